@@ -46,13 +46,18 @@ bool InDrivePurge(const Drive &drive, DrivePurge purge)
 
 int PurgeDriveList(DrivePurge purge)
 {
+    return PurgeDriveList([purge](const Drive &drive) { return InDrivePurge(drive, purge); });
+}
+
+int PurgeDriveList(const std::function<bool(const Drive &)> &remove)
+{
     QMutexLocker lock(&DriveListBuildLock());
     int removed = 0;
     Drive *previous = nullptr;
     Drive *node = gApp.DriveList;
     while (node) {
         Drive *next = node->Next;
-        if (InDrivePurge(*node, purge)) {
+        if (remove(*node)) {
             if (previous)
                 previous->Next = next;
             else

@@ -5,6 +5,8 @@
 // program-wide drive list.
 #pragma once
 
+#include <functional>
+
 struct Drive;
 
 // The sets of entries the purges remove.
@@ -26,3 +28,5 @@ bool InDrivePurge(const Drive &drive, DrivePurge purge);
 // on the last remaining node (null for an empty list), so that appending
 // goes on after it. Returns how many nodes were removed.
 int PurgeDriveList(DrivePurge purge);
+// The same for the nodes that `remove` picks.
+int PurgeDriveList(const std::function<bool(const Drive &)> &remove);

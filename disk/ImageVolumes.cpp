@@ -207,23 +207,15 @@ private:
         if (!SectorHasText(Read(1, 1), 0, "EFI PART"))
             return false;
         bool appended = false;
-        const int perSector = int(m_sectorBytes) / kGptEntrySize;
-        for (quint64 lba = kFirstGptEntrySector; lba <= kLastGptEntrySector && qint64(lba) < m_fileSectors; ++lba) {
-            const QByteArray entries = Read(lba, 1);
-            if (SectorIsZero(entries))
-                break;
-            for (int i = 0; i < perSector; ++i) {
-                const quint8 *e = SectorData(entries) + i * kGptEntrySize;
-                const Guid type = GuidAt(e);
-                const quint64 first = ReadLittleEndian64(e + kGptFirstLbaOffset);
-                const quint64 last = ReadLittleEndian64(e + kGptLastLbaOffset);
+        ForEachGptEntry([this](quint64 lba) { return Read(lba, 1); }, m_sectorBytes, m_fileSectors,
+                        [&](const Guid &type, quint64 first, quint64 last) {
                 // An entry that ends before it starts has no size to list.
                 if ((type != kLinuxDataGuid && type != kBasicDataGuid) || last < first)
-                    continue;
+                    return;
                 appended = true;
                 if (type == kLinuxDataGuid) {
                     Append(first, last - first + 1, last, 0x83, FileSysExt, "EXTx");
-                    continue;
+                    return;
                 }
                 Drive *drive = Append(first, last - first + 1, last, 2, FileSysFat, "FAT32");
                 VolumeRecord &v = *drive->Volume();
@@ -243,8 +235,7 @@ private:
                     v.FsCode = 0x83;
                     SetFileSystem(v, FileSysExt, "EXTx");
                 }
-            }
-        }
+            });
         return appended;
     }
 

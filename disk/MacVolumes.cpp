@@ -97,17 +97,6 @@ bool IsHfsPlusHeader(const QByteArray &header)
 
 // An Apple partition map entry that becomes a volume: "PM" and a type that
 // begins with one of the accepted names (longer types count too).
-bool IsCountedMapEntry(const quint8 *entry)
-{
-    if (entry[0] != 'P' || entry[1] != 'M')
-        return false;
-    const char *type = reinterpret_cast<const char *>(entry + kMapTypeOffset);
-    for (const char *accepted : {"Apple_HFS", "Apple_Free", "DOS_FAT_32", "Windows_NTFS"}) {
-        if (std::strncmp(type, accepted, std::strlen(accepted)) == 0)
-            return true;
-    }
-    return false;
-}
 
 bool TypeBegins(const quint8 *entry, const char *prefix)
 {
@@ -292,7 +281,7 @@ void ForEachCountedMapEntry(const SectorReader &read, quint32 units, qint64 sect
         ProcessPendingEvents();
         bool entryRead = false;
         const QByteArray entry = read(at, step, &entryRead);
-        if (entryRead && IsCountedMapEntry(SectorData(entry)))
+        if (entryRead && IsCountedAppleMapEntry(SectorData(entry)))
             visit(SectorData(entry), doubled);
     }
 }
@@ -794,4 +783,16 @@ bool GetVol::AddApfsImageVolumes(quint32 units, const QString &imagePath)
         probe.FreeVolumeList();
     });
     return added;
+}
+
+bool IsCountedAppleMapEntry(const quint8 *entry)
+{
+    if (entry[0] != 'P' || entry[1] != 'M')
+        return false;
+    const char *type = reinterpret_cast<const char *>(entry + kMapTypeOffset);
+    for (const char *accepted : {"Apple_HFS", "Apple_Free", "DOS_FAT_32", "Windows_NTFS"}) {
+        if (std::strncmp(type, accepted, std::strlen(accepted)) == 0)
+            return true;
+    }
+    return false;
 }

@@ -33,6 +33,11 @@ struct MacPartitionCandidate
     char16_t name[64] = {};  // GPT: the entry's name (32 characters); MBR: "Drive n"
 };
 
+// A sector of an Apple partition map ("PM") whose partition type makes the
+// disk a Mac-partitioned one: Apple_HFS (and Apple_HFSX), Apple_Free,
+// DOS_FAT_32 or Windows_NTFS. `entry` holds at least 512 bytes.
+bool IsCountedAppleMapEntry(const quint8 *entry);
+
 // Whether the drive list offers an APFS volume of this role found inside an
 // image file (no role, data and backup volumes).
 bool ApfsImageVolumeListed(quint16 role);

@@ -224,19 +224,9 @@ private:
         const QByteArray header = Read(1, 1, &ok);
         if (!ok || !SectorHasText(header, 0, "EFI PART"))
             return false;
-        const int perSector = int(m_units) * 512 / kGptEntrySize;
-        for (quint64 lba = kFirstGptEntrySector; lba <= kLastGptEntrySector; ++lba) {
-            const QByteArray entries = Read(lba, 1, nullptr);
-            if (SectorIsZero(entries))
-                break;
-            for (int i = 0; i < perSector; ++i) {
-                const quint8 *e = SectorData(entries) + i * kGptEntrySize;
-                const Guid type = GuidAt(e);
-                const quint64 first = ReadLittleEndian64(e + kGptFirstLbaOffset);
-                const quint64 last = ReadLittleEndian64(e + kGptLastLbaOffset);
-                RecordGptEntry(type, first, last);
-            }
-        }
+        ForEachGptEntry([this](quint64 lba) { return Read(lba, 1, nullptr); }, m_units * 512,
+                        std::numeric_limits<qint64>::max(),
+                        [this](const Guid &type, quint64 first, quint64 last) { RecordGptEntry(type, first, last); });
         return true;
     }
 
@@ -556,4 +546,19 @@ bool IsBitLockerBootSector(const QByteArray &boot, const std::function<QByteArra
     const QByteArray backup = readBackup();
     return SectorHasBootSignature(backup) && SectorHasText(backup, 3, "MSWIN4.1")
         && std::memcmp(boot.constData(), backup.constData(), 512) != 0;
+}
+
+void ForEachGptEntry(const std::function<QByteArray(quint64 lba)> &readSector, quint32 sectorBytes, qint64 sectors,
+                     const std::function<void(const std::array<quint8, 16> &type, quint64 first, quint64 last)> &visit)
+{
+    const int perSector = int(sectorBytes) / kGptEntrySize;
+    for (quint64 lba = kFirstGptEntrySector; lba <= kLastGptEntrySector && qint64(lba) < sectors; ++lba) {
+        const QByteArray entries = readSector(lba);
+        if (entries.size() < perSector * kGptEntrySize || SectorIsZero(entries))
+            break;
+        for (int i = 0; i < perSector; ++i) {
+            const quint8 *e = SectorData(entries) + i * kGptEntrySize;
+            visit(GuidAt(e), ReadLittleEndian64(e + kGptFirstLbaOffset), ReadLittleEndian64(e + kGptLastLbaOffset));
+        }
+    }
 }

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -145,6 +146,13 @@ void ScanPartitionTable(quint8 drive, quint32 tableSector, quint32 units, quint8
 // The same walk for the ext volumes of a disk only (kind 0x83, partition type
 // 0), appended to GlobalApp::DiskPartitionList alone.
 void ScanLinuxPartitions(const DiskRecord &disk, quint32 tableSector);
+
+// Every entry of a GPT whose entry sectors `readSector` gives: sectors 2
+// to 62, never at or past `sectors` (the disk's or file's size), ending at
+// a sector that is all zeros; in array order, with its type GUID as it lies
+// on disk (disk/GptGuids.h) and its first and last LBA.
+void ForEachGptEntry(const std::function<QByteArray(quint64 lba)> &readSector, quint32 sectorBytes, qint64 sectors,
+                     const std::function<void(const std::array<quint8, 16> &type, quint64 first, quint64 last)> &visit);
 
 // Removes from GlobalApp::AllPartitionList the partitions already listed as
 // volume drives, the EFI system and recovery partitions and the NTFS

@@ -12,6 +12,7 @@
 #include "raid_vm/engine/VmImageType.h"
 #include "ui/kit/CustomHeader.h"
 #include "ui/kit/ExtendedMessageDlg.h"
+#include "ui/kit/ImageFileList.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitStyles.h"
 #include "ui/kit/MsgIconKind.h"
@@ -135,47 +136,20 @@ void VirtualMachineWindow::BuildPageLayout()
     m_pDescriptionLabel->setWordWrap(true);
     m_pDescriptionLabel->setFixedHeight(Scaled(30));
 
-    m_pImageList = new MyTreeWidget(this);
+    m_pImageList = CreateImageFileList(this, &m_pListHeader, ColumnCount, {ColumnId, ColumnLocation},
+                                       {{ColumnName, 290}, {ColumnSize, 100}, {ColumnPath, 200}, {ColumnType, 120}});
     m_pImageList->setObjectName(QStringLiteral("VmImageList"));
-    m_pImageList->setFrameShape(QFrame::NoFrame);
-    m_pListHeader = new CustomHeader(m_pImageList);
-    m_pImageList->setHeader(m_pListHeader);
-    if (m_pListHeader->CheckBox())
-        m_pListHeader->CheckBox()->hide();
-    m_pImageList->setColumnCount(ColumnCount);
-    m_pImageList->setColumnHidden(ColumnId, true);
-    m_pImageList->setColumnHidden(ColumnLocation, true);
-    const int widths[][2] = {{ColumnName, 290}, {ColumnSize, 100}, {ColumnPath, 200}, {ColumnType, 120}};
-    for (const auto &w : widths)
-        m_pListHeader->resizeSection(w[0], Scaled(w[1]));
-    m_pListHeader->setSectionsClickable(true);
-    m_pListHeader->setStretchLastSection(true);
-    m_pImageList->setTextElideMode(Qt::ElideMiddle);
-    m_pImageList->setUniformRowHeights(true);
-    m_pImageList->setMinimumWidth(Scaled(255));
-    m_pImageList->setIconSize(QSize(Scaled(26), Scaled(26)));
     m_pImageList->setRootIsDecorated(false);
     if (QTreeWidgetItem *header = m_pImageList->headerItem()) {
-        for (int column = 0; column < ColumnCount; ++column) {
-            header->setFont(column, Roboto(10));
+        for (int column = 0; column < ColumnCount; ++column)
             header->setForeground(column, QBrush(Qt::white));
-            header->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
-        }
     }
 
     m_pAddButton = new MyButton(this);
     m_pAddButton->setObjectName(QStringLiteral("AddImageButton"));
-    m_pAddButton->setFixedSize(Scaled(26), Scaled(26));
     m_pRemoveButton = new MyOverrideButton(this);
     m_pRemoveButton->setObjectName(QStringLiteral("RemoveImageButton"));
-    m_pRemoveButton->setFixedSize(Scaled(26), Scaled(26));
-    m_pRemoveButton->setEnabled(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(Scaled(4));
-    buttons->addWidget(m_pAddButton);
-    buttons->addWidget(m_pRemoveButton);
-    buttons->addStretch(1);
+    QHBoxLayout *buttons = CreateAddRemoveRow(m_pAddButton, m_pRemoveButton);
 
     m_pSelectedFolderLabel = new QLabel(this);
     m_pSelectedFolderLabel->setObjectName(QStringLiteral("SelectedFolderLabel"));
@@ -193,19 +167,8 @@ void VirtualMachineWindow::BuildPageLayout()
     m_pFindButton->setStyleSheet(QStringLiteral("QPushButton{background-color: transparent; border: 0px;border-radius: 1px;}"));
     SetFindButtonSize();
 
-    auto *content = new QGridLayout;
-    content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(0);
     int row = 0;
-    content->setRowMinimumHeight(row++, Scaled(30));
-    content->addWidget(m_pTitleLabel, row++, 0);
-    content->setRowMinimumHeight(row++, Scaled(30));
-    content->addWidget(m_pDescriptionLabel, row++, 0);
-    content->setRowMinimumHeight(row++, Scaled(10));
-    content->addWidget(m_pImageList, row, 0);
-    content->setRowStretch(row++, 1);
-    content->setRowMinimumHeight(row++, Scaled(3));
-    content->addLayout(buttons, row++, 0);
+    QGridLayout *content = CreateImageFileColumn(m_pTitleLabel, m_pDescriptionLabel, 30, m_pImageList, buttons, &row);
     content->setRowMinimumHeight(row++, Scaled(20));
     content->addWidget(m_pSelectedFolderLabel, row++, 0);
     content->setRowMinimumHeight(row++, Scaled(10));

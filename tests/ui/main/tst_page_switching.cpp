@@ -396,7 +396,6 @@ void TestPageSwitching::unbuiltPagesOfferNothing_data()
 {
     QTest::addColumn<int>("theme");
     QTest::addColumn<int>("page");
-    QTest::newRow("Recover From Image, Dark") << int(ThemeDark) << int(PageZozozudiFromImage);
     QTest::newRow("RAID, Vibrant") << int(ThemeVibrant) << int(PageRAIDMain);
     QTest::newRow("RAID, Light") << int(ThemeLight) << int(PageRAIDMain);
 }
@@ -413,10 +412,7 @@ void TestPageSwitching::unbuiltPagesOfferNothing()
     QTRY_COMPARE(window->CurrentPage, int(PageWhatToRecover));
     QVERIFY(window->ScanBar->isVisible() && window->ScanBar->m_pActionButton->isEnabled());
 
-    if (page == PageZozozudiFromImage)
-        window->ShowZozozudiFromImagePage();
-    else
-        window->ShowRAIDMainPage();
+    window->ShowRAIDMainPage();
     QTRY_COMPARE(window->CurrentPage, page);
     QTRY_COMPARE(window->PageWidget(page)->pos(), QPoint(0, 0));
     auto *notice = window->PageWidget(page)->findChild<QLabel *>(QStringLiteral("NotAvailableNotice"));

@@ -1,0 +1,199 @@
+#include "imaging/engine/ImageSources.h"
+
+#include "core/ByteOrder.h"
+#include "core/GlobalApp.h"
+#include "disk/DriveList.h"
+#include "disk/DrivePurge.h"
+#include "disk/DriveRecords.h"
+#include "disk/ImageVolumes.h"
+#include "disk/SectorEngines.h"
+#include "imaging/engine/ImageTrailer.h"
+#include "platform/RawDevice.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr int kSectorSizeAt = int(offsetof(ImageTrailer, SectorSize));
+constexpr int kSignatureAt = int(offsetof(ImageTrailer, Signature));
+
+quint32 UnitsOfSectorSize(quint32 sectorSize)
+{
+    return sectorSize < 512 ? 1 : sectorSize / 512;
+}
+
+// Byte position of `sector`; false when it does not fit a file offset.
+bool ByteOffset(quint64 sector, quint32 units, qint64 *offset)
+{
+    const quint64 sectorBytes = quint64(units) * 512;
+    if (sector > quint64(std::numeric_limits<qint64>::max()) / sectorBytes)
+        return false;
+    *offset = qint64(sector * sectorBytes);
+    return true;
+}
+
+bool IsImageSourceKind(const Drive &drive)
+{
+    return drive.Kind == DriveKindDiskImage || drive.Kind == DriveKindVolumeImage
+        || drive.Kind == DriveKindRemovableDiskImage || drive.Kind == DriveKindImageVolume;
+}
+
+// The raw-region layout a volume without a recognised file system is read
+// with: FAT32 with one-sector tables.
+void SetRawVolumeLayout(VolumeRecord &v)
+{
+    v.FsCode = 2;
+    v.FatSectors = 1;
+    v.ReservedSectors = 1;
+    v.RootEntries = 0;
+    v.ClusterSectors = 1;
+    v.RootCluster = 1;
+}
+
+} // namespace
+
+quint32 GetImageSectorUnits(const QString &imagePath)
+{
+    if (imagePath.isEmpty())
+        return 1;
+    QFile file(imagePath);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < kImageTrailerBytes)
+        return 1;
+    if (!file.seek(file.size() - kImageTrailerBytes))
+        return 1;
+    const QByteArray trailer = file.read(kImageTrailerBytes);
+    if (trailer.size() != kImageTrailerBytes)
+        return 1;
+    return UnitsOfSectorSize(ReadLittleEndian32(trailer.constData() + kSectorSizeAt));
+}
+
+ImageLoadResult LoadImageDrive(const QString &imagePath)
+{
+    if (imagePath.isEmpty())
+        return ImageLoadResult::NotOurs;
+    {
+        QFile probe(imagePath);
+        if (!probe.open(QIODevice::ReadOnly) || !imagePath.endsWith(QLatin1String(".img"), Qt::CaseSensitive))
+            return ImageLoadResult::Undefined;
+    }
+    ImageTail tail = ReadImageTail(imagePath, gApp.Product);
+    if (!tail.ok) {
+        // Another product's image (or no image at all) is passed over in
+        // silence; an image of ours that cannot be used is named.
+        QFile file(imagePath);
+        QByteArray trailer;
+        if (file.open(QIODevice::ReadOnly) && file.size() >= kImageTrailerBytes && file.seek(file.size() - kImageTrailerBytes))
+            trailer = file.read(kImageTrailerBytes);
+        const bool ours = trailer.size() == kImageTrailerBytes
+            && trailer.mid(kSignatureAt, kImageSignatureBytes) == ImageSignatureFor(gApp.Product);
+        return ours ? ImageLoadResult::Undefined : ImageLoadResult::NotOurs;
+    }
+    const quint8 type = tail.Type();
+    if (type != ImageTypeFixedDisk && type != ImageTypeVolume && type != ImageTypeRemovableDisk)
+        return ImageLoadResult::Undefined;
+
+    const quint32 units = tail.SectorUnits();
+    const quint64 counted = tail.trailer.SectorCount;
+    const qint64 sectors = counted > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                                                 : qint64(counted);
+    Drive *drive = tail.source.release();
+    if (DiskRecord *disk = drive->Disk()) {
+        disk->SectorCount = sectors;
+        disk->SectorUnits = units;
+    } else if (VolumeRecord *volume = drive->Volume()) {
+        volume->SectorUnits = units;
+        if (volume->RawRegion == 16)
+            SetRawVolumeLayout(*volume);
+    }
+    drive->SetImagePath(imagePath);
+    drive->SetDisplayName(QFileInfo(imagePath).fileName());
+    drive->SetDateText(tail.trailer.GetCreatedText());
+    drive->SetSizeText(FormatSizeString(units, sectors));
+
+    // The earlier image sources go first; the selection moves to the new
+    // drive before anything else can look at the list.
+    gApp.SelectedDrive = nullptr;
+    PurgeDriveList([](const Drive &d) { return IsImageSourceKind(d); });
+    {
+        QMutexLocker build(&DriveListBuildLock());
+        drive->Id = gApp.NextDriveId++;
+        AppendDrive(drive);
+    }
+    gApp.ImageFilePath = drive->GetImagePath();
+    gApp.SelectedDrive = drive;
+    return ImageLoadResult::Loaded;
+}
+
+void SelectImageVolume(const QString &imagePath, qint64 firstSector, int marker, quint32 apfsVolumeOid,
+                       quint32 apfsFsIndex)
+{
+    gApp.SelectedDrive = nullptr;
+    const quint32 units = GetImageSectorUnits(imagePath);
+    // Each click would otherwise append the image's volumes once more.
+    PurgeDriveList([&imagePath](const Drive &d) {
+        return d.Kind == DriveKindImageVolume && d.GetImagePath() == imagePath;
+    });
+    AddImageDrives(imagePath, units);
+
+    QMutexLocker build(&DriveListBuildLock());
+    for (Drive *d = gApp.DriveList; d; d = d->Next) {
+        const VolumeRecord *v = d->Volume();
+        if (d->Kind != DriveKindImageVolume || !v || d->GetImagePath() != imagePath || v->StartSector != firstSector)
+            continue;
+        if (marker == FileSysApfs && (v->ApfsVolumeOid != apfsVolumeOid || v->ApfsVolumeIndex2 != apfsFsIndex))
+            continue;
+        d->SetDisplayName(v->GetShortName());
+        d->SetSizeText(v->GetSizeText());
+        gApp.SelectedDrive = d;
+        gApp.ImageFilePath = d->GetImagePath();
+        return;
+    }
+}
+
+int ReadPlainImageSectors(quint32 units, const QString &imagePath, quint64 sector, void *buffer, quint32 bytes)
+{
+    units = units ? units : 1;
+    std::memset(buffer, 0, bytes);
+    qint64 offset = 0;
+    if (!ByteOffset(sector, units, &offset))
+        return 0;
+    const platform::RawDevice file = platform::RawDevice::Open(imagePath);
+    if (!file.IsOpen())
+        return 0;
+    const qint64 got = file.ReadAt(offset, buffer, bytes);
+    if (got == qint64(bytes))
+        return 1;
+    // What was read stays; the rest reads as zeros.
+    const qint64 kept = qMax<qint64>(got, 0);
+    std::memset(static_cast<char *>(buffer) + kept, 0, size_t(bytes - quint64(kept)));
+    return 0;
+}
+
+int ReadImageSectors(quint32 units, const QString &imagePath, quint64 sector, void *buffer, quint32 bytes)
+{
+    if (!gApp.BitLockerMode)
+        return ReadPlainImageSectors(units, imagePath, sector, buffer, bytes);
+    units = units ? units : 1;
+    std::memset(buffer, 0, bytes);
+    const VolumeRecord *volume = gApp.SelectedDrive ? gApp.SelectedDrive->Volume() : nullptr;
+    if (!volume || volume->StartSector < 0 || sector < quint64(volume->StartSector))
+        return 0;
+    qint64 offset = 0;
+    if (!ByteOffset(sector - quint64(volume->StartSector), units, &offset))
+        return 0;
+    const platform::RawDevice file = platform::RawDevice::Open(imagePath);
+    if (!file.IsOpen())
+        return 0;
+    std::vector<char> scratch(bytes, 0);
+    if (Engines().BitLockerReadSectors(units, scratch.data(), buffer, bytes, offset, 1, file))
+        return 1;
+    std::memset(buffer, 0, bytes);
+    return 0;
+}
