@@ -514,6 +514,11 @@ public:
     qint32 CurrentLdmRaidVolume = 0;
     qint64 CurrentLdmRaidVolumeStart = 0; // first sector of that volume in the virtual space
     qint32 RaidLayoutEntryCount = 0;      // entries of a RAID 6 map
+    // The last search's results can be shown again ("Load Reconstructed RAID").
+    bool RaidResultsReady = false;
+    // The virtual RAID entries of the drive list were replaced; the RAID
+    // volume page rebuilds its list when it finds this set.
+    bool RaidDriveListChanged = false;
     // The opened VHDX image: its block allocation table (one byte offset
     // per entry, -1 for an absent block), its partitions and geometry.
     QList<qint64> VhdxBat;
