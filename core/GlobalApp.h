@@ -514,10 +514,14 @@ public:
     qint32 CurrentLdmRaidVolume = 0;
     qint64 CurrentLdmRaidVolumeStart = 0; // first sector of that volume in the virtual space
     qint32 RaidLayoutEntryCount = 0;      // entries of a RAID 6 map
-    // The last search's results can be shown again ("Load Reconstructed RAID").
+    // The layout search: the combinations that scored in the last sweep,
+    // whether results (or the automatic row) are on show and can be shown
+    // again, the parity order of dynamic-disk RAID 5 volumes, the virtual
+    // disk's size, and the drive list's virtual RAID entries replaced.
+    RaidResultList RaidResults;
     bool RaidResultsReady = false;
-    // The virtual RAID entries of the drive list were replaced; the RAID
-    // volume page rebuilds its list when it finds this set.
+    qint32 RaidParityIndex = 0;
+    qint64 RaidVirtualSectors = 0;
     bool RaidDriveListChanged = false;
     // The opened VHDX image: its block allocation table (one byte offset
     // per entry, -1 for an absent block), its partitions and geometry.

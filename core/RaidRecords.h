@@ -91,6 +91,23 @@ struct RaidPartitionRecord
 
 #pragma pack(pop)
 
+// One combination of a RAID parameter sweep that scored: what it applied
+// and its points. The percentage is filled in when the results are ranked.
+struct RaidResult
+{
+    static constexpr int kMaxMembers = 65;
+
+    qint32 PartitionCount = 0;              // partitions listed when it was scored
+    std::array<qint32, kMaxMembers> DiskOrder{}; // first n used; -1, -2 placeholders
+    quint32 BlockKb = 0;
+    qint64 StartSector = 0;                 // 0 when start sectors were not chosen
+    qint32 ParityCode = 0;                  // parity order + 1 (1 to 4); 0 dynamic-disk RAID 0
+    qint32 Score = 0;
+    qint32 Percentage = 0;
+};
+
+using RaidResultList = std::vector<RaidResult>;
+
 struct RaidLayoutEntry
 {
     qint32 MemberDisk = 0;

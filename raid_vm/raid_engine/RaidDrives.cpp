@@ -1,0 +1,222 @@
+// A chosen search result applied again, and the virtual RAID disk with its
+// volumes put into the program-wide drive list.
+#include "raid_vm/raid_engine/RaidSearch.h"
+
+#include "core/GlobalApp.h"
+#include "disk/DriveList.h"
+#include "disk/DriveRecords.h"
+#include "disk/DynamicDisk.h"
+#include "disk/PartitionTables.h"
+#include "disk/VirtualRaid.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr qint64 kSector = 512;
+
+qint64 Product(quint64 a, quint64 b)
+{
+    quint64 p = 0;
+    if (__builtin_mul_overflow(a, b, &p) || p > quint64(std::numeric_limits<qint64>::max()))
+        return 0;
+    return qint64(p);
+}
+
+bool IsDriveListRaidKind(quint8 kind)
+{
+    return kind >= DriveKindVirtualRaidDisk && kind <= DriveKindFoundPartition19;
+}
+
+// The file-system fields of a RAID volume from its partition's kind byte
+// and boot sector.
+void DescribeVolume(const RaidPartitionRecord &partition, VolumeRecord &v)
+{
+    const quint8 *boot = partition.BootSector;
+    const quint8 kind = partition.TypeCode;
+    const bool exfat = std::memcmp(boot + 3, "EXFAT", 5) == 0;
+    auto fat = [&](quint8 code, const char *name, bool fat32) {
+        v.FsCode = code;
+        v.FileSysKind = FileSysFat;
+        v.SetFsName(QString::fromLatin1(name));
+        FatBpbInfo info{};
+        ParseFatBpb(boot, kSector, info);
+        v.ClusterSectors = info.sectorsPerCluster;
+        v.FatSectors = quint32(std::max(info.sectorsPerFat, 0));
+        v.ReservedSectors = quint32(std::max(info.reservedSectors, 0));
+        v.RootEntries = fat32 ? 0 : info.rootDirSectors;
+        v.RootCluster = fat32 ? info.rootCluster : 0;
+    };
+    switch (kind) {
+    case 1:
+        fat(0, "FAT", false);
+        return;
+    case 4:
+    case 6:
+    case 14:
+        fat(1, "FAT", false);
+        return;
+    case 11:
+    case 12:
+        fat(2, "FAT32", true);
+        return;
+    default:
+        break;
+    }
+    const bool ntfsKind = kind == 5 || kind == 7 || kind == 15 || kind == 66 || kind == 134 || kind == 135;
+    if (exfat) {
+        v.FsCode = 3;
+        v.FileSysKind = FileSysExFat;
+        v.SetFsName(QStringLiteral("exFAT"));
+        const quint64 length = qFromLittleEndian<quint64>(boot + 0x48);
+        const quint32 clusters = qFromLittleEndian<quint32>(boot + 0x5C);
+        const quint64 perCluster = clusters ? length / clusters : 0;
+        v.ClusterSectors = perCluster <= 255 ? quint8(perCluster) : 0;
+        v.FatSectors = qFromLittleEndian<quint32>(boot + 0x54);
+        v.ReservedSectors = qFromLittleEndian<quint32>(boot + 0x50);
+        v.RootCluster = qFromLittleEndian<quint32>(boot + 0x60);
+    } else if (ntfsKind) {
+        v.FsCode = 7;
+        v.FileSysKind = FileSysNtfs;
+        v.SetFsName(QStringLiteral("NTFS"));
+        const quint8 perCluster = boot[0x0D];
+        v.NtfsClusterSectors = perCluster;
+        v.MftSector = Product(qFromLittleEndian<quint64>(boot + 0x30), perCluster);
+        v.MftMirrSector = Product(qFromLittleEndian<quint64>(boot + 0x38), perCluster);
+    } else {
+        v.FsCode = 4;
+        v.FileSysKind = FileSysFat;
+        v.SetFsName(QStringLiteral("RAW"));
+    }
+}
+
+} // namespace
+
+bool RaidSearch::ApplyResult(int index)
+{
+    gApp.VirtualRaidMode = 1;
+    gApp.VmImageMode = 0;
+    gApp.BitLockerMode = 0;
+    if (gApp.RaidResults.empty())
+        return true;
+    if (index < 0 || size_t(index) >= gApp.RaidResults.size())
+        index = 0;
+    const RaidResult r = gApp.RaidResults[size_t(index)];
+    const int n = std::clamp(gApp.RaidMemberCount, 0, RaidResult::kMaxMembers);
+    for (int m = 0; m < n; ++m) {
+        RaidMember &member = gApp.RaidMembers[size_t(m)];
+        member.Disk = r.DiskOrder[size_t(m)];
+        member.Start = r.StartSector;
+        member.TotalSectors = 0;
+        for (int k = 0; k < n; ++k) {
+            const RaidMember &own = gApp.RaidMemberDefaults[size_t(k)];
+            if (own.Disk != member.Disk)
+                continue;
+            member.TotalSectors = own.TotalSectors;
+            // The sweep gave each disk its own start when start sectors
+            // were not chosen; the result must read the same sectors.
+            if (!gApp.RaidStartFromCandidate)
+                member.Start = own.Start;
+            break;
+        }
+    }
+    gApp.RaidStripeSectors = r.BlockKb * 2;
+    gApp.RaidStripeBytes = qint64(r.BlockKb) * 1024;
+    gApp.RaidLayoutPeriod = quint32(std::max(n - 1, 0) * int(gApp.RaidParityDelay) * n);
+    BuildLayoutMap(r.ParityCode);
+
+    QByteArray block;
+    ReadUnit(0, block);
+    const quint8 *sector0 = reinterpret_cast<const quint8 *>(block.constData());
+    gApp.LdmRaidMode = 0;
+    gApp.RaidPartitions.clear();
+
+    gApp.LdmHeaders.clear();
+    if (ReadLdmPrivateHeaders()) {
+        gApp.RaidParityIndex = 0;
+        if (gApp.LdmHeaders.empty())
+            return false;
+        ReadLdmVblkRecords();
+        if (gApp.LdmComponents.empty() || gApp.LdmDisks.empty() || gApp.LdmPartitions.empty()
+            || gApp.LdmVolumes.empty())
+            return false;
+        gApp.LdmRaidMode = 1;
+        std::stable_sort(gApp.LdmDisks.begin(), gApp.LdmDisks.end(),
+                         [](const LdmDiskRecord &a, const LdmDiskRecord &b) { return a.DiskNumber < b.DiskNumber; });
+        const size_t count = std::min(size_t(n), gApp.LdmDisks.size());
+        for (size_t m = 0; m < count; ++m) {
+            gApp.LdmDisks[m].DriveNumber = gApp.RaidMembers[m].Disk;
+            gApp.LdmDisks[m].MemberStart = gApp.RaidMembers[m].Start;
+        }
+        BuildLdmRaidVolumes();
+        gApp.RaidParityIndex = std::max(r.ParityCode - 1, 0);
+        CountRaidVolumesFound(gApp.RaidParityIndex);
+        return true;
+    }
+    RaidPartitionReader reader(m_reader);
+    reader.Reset();
+    if (!reader.ListGptPartitions(sector0))
+        reader.ListMbrPartitions(0, sector0);
+    return true;
+}
+
+void RaidSearch::AddVirtualRaidDrives(bool diskOnly)
+{
+    // The entries of an earlier RAID (and the reserved kinds next to them).
+    Drive *previous = nullptr;
+    for (Drive *d = gApp.DriveList; d;) {
+        Drive *next = d->Next;
+        if (IsDriveListRaidKind(d->Kind)) {
+            if (previous)
+                previous->Next = next;
+            else
+                gApp.DriveList = next;
+            FreeDrive(d);
+        } else {
+            previous = d;
+        }
+        d = next;
+    }
+    gApp.DriveListTail = previous;
+
+    Drive *disk = NewDrive(DriveKindVirtualRaidDisk);
+    disk->Id = gApp.DriveListTail ? quint16(gApp.DriveListTail->Id + 1) : 0;
+    DiskRecord *record = disk->Disk();
+    const qint64 sectors = std::max<qint64>(gApp.RaidVirtualSectors, 0);
+    record->DriveNumber = 255;
+    record->SectorCount = sectors;
+    record->SectorUnits = 1;
+    record->SetSizeText(FormatSizeString(1, sectors));
+    disk->SetSizeText(FormatSizeString(1, sectors));
+    AppendDrive(disk);
+
+    if (!diskOnly) {
+        quint16 id = disk->Id;
+        int number = 0;
+        for (const RaidPartitionRecord &partition : gApp.RaidPartitions) {
+            Drive *drive = NewDrive(DriveKindVirtualRaidVolume);
+            drive->Id = ++id;
+            VolumeRecord *v = drive->Volume();
+            v->Letter = 255;
+            v->SetShortName(QStringLiteral("Raid-Vol ") + QString::number(number++));
+            v->SetTypeText(QStringLiteral("FIXED"));
+            v->SectorUnits = 1;
+            v->StartSector = partition.Start;
+            v->SectorCount = std::max<qint64>(partition.Size, 0);
+            v->EndSector = v->StartSector + v->SectorCount;
+            v->TotalBytes = Product(quint64(v->SectorCount), kSector);
+            v->SetSizeText(FormatSizeString(1, v->SectorCount));
+            drive->SetSizeText(FormatSizeString(1, v->SectorCount));
+            v->ParentDiskId = disk->Id;
+            DescribeVolume(partition, *v);
+            if (v->GetFsName() != QLatin1String("RAW"))
+                v->SetLabel(QStringLiteral("RaidVol"));
+            AppendDrive(drive);
+        }
+    }
+    gApp.RaidDriveListChanged = true;
+}
