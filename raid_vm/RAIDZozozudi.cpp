@@ -446,7 +446,7 @@ void RAIDZozozudi::GetDiskForRAIDZozozudi(QTreeWidgetItem *pItem, int)
                 gApp.SelectedDrive = d;
                 // A volume of a dynamic-disk RAID has its own geometry: the
                 // reader maps the chosen one.
-                SelectLdmRaidVolume(volumeIndex, RaidParityOrderOfName(gApp.RaidParityOrderName));
+                SelectLdmRaidVolume(volumeIndex, gApp.RaidParityIndex);
                 return;
             }
         }

@@ -185,10 +185,13 @@ void RaidSearch::AddVirtualRaidDrives(bool diskOnly)
 
     Drive *disk = NewDrive(DriveKindVirtualRaidDisk);
     disk->Id = gApp.DriveListTail ? quint16(gApp.DriveListTail->Id + 1) : 0;
-    DiskRecord *record = disk->Disk();
+    // The virtual RAID disk carries a volume record (NewDrive's record of
+    // kind 16): its drive number, size and size text live there.
+    VolumeRecord *record = disk->Volume();
     const qint64 sectors = std::max<qint64>(gApp.RaidVirtualSectors, 0);
     record->DriveNumber = 255;
     record->SectorCount = sectors;
+    record->EndSector = sectors;
     record->SectorUnits = 1;
     record->SetSizeText(FormatSizeString(1, sectors));
     disk->SetSizeText(FormatSizeString(1, sectors));

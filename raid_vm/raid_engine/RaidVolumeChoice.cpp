@@ -11,16 +11,6 @@ constexpr qint64 kSector = 512;
 
 } // namespace
 
-int RaidParityOrderOfName(const QString &name)
-{
-    static const char *const names[] = {"Left Synchronous", "Left Asynchronous", "Right Synchronous",
-                                        "Right Asynchronous"};
-    for (int i = 0; i < 4; ++i)
-        if (name == QLatin1String(names[i]))
-            return i;
-    return -1;
-}
-
 bool SelectLdmRaidVolume(int partitionIndex, int parityOrder)
 {
     if (!gApp.LdmRaidMode || partitionIndex < 0 || size_t(partitionIndex) >= gApp.RaidPartitions.size())

@@ -4,12 +4,6 @@
 // maps. GUI thread only, like the RAID state it writes.
 #pragma once
 
-#include <QString>
-
-// The parity order's position for its name ("Left Synchronous" 0 ... "Right
-// Asynchronous" 3); -1 for any other text.
-int RaidParityOrderOfName(const QString &name);
-
 // With GlobalApp::LdmRaidMode set: the RAID state of the partition at
 // `partitionIndex` of GlobalApp::RaidPartitions (the order of the RAID
 // volume entries): CurrentLdmRaidVolume, the stripe unit, the members, the

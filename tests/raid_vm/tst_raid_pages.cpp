@@ -21,6 +21,7 @@
 #include "raid_vm/RAIDZozozudi.h"
 #include "raid_vm/raid_engine/RaidBuildEngine.h"
 #include "raid_vm/raid_engine/RaidPartitionReader.h"
+#include "raid_vm/raid_engine/RaidSearch.h"
 #include "raid_vm/raid_engine/RaidVolumeChoice.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/ResultViews.h"
@@ -68,47 +69,12 @@ QList<SourceVolume> SourceVolumes(const QString &disk)
     return volumes;
 }
 
-// The file-system name of a boot sector, as the virtual RAID entries name it.
-QString BootSectorFs(const RaidPartitionRecord &p)
-{
-    const QByteArray oem(reinterpret_cast<const char *>(p.BootSector) + 3, 8);
-    if (oem.startsWith("EXFAT"))
-        return QStringLiteral("exFAT");
-    if (oem.startsWith("NTFS"))
-        return QStringLiteral("NTFS");
-    return p.TypeCode == 0x0b || p.TypeCode == 0x0c ? QStringLiteral("FAT32") : QStringLiteral("FAT");
-}
-
 Drive *AppendEntry(quint8 kind, quint16 id)
 {
     Drive *d = NewDrive(kind);
     d->Id = id;
     AppendDrive(d);
     return d;
-}
-
-// The virtual RAID disk and its volumes as the drive list carries them: the
-// disk with drive number 255, one "FIXED" volume per partition.
-void AppendRaidEntries(qint64 diskSectors)
-{
-    const quint16 diskId = gApp.DriveListTail ? quint16(gApp.DriveListTail->Id + 1) : 0;
-    Drive *disk = AppendEntry(DriveKindVirtualRaidDisk, diskId);
-    disk->Volume()->DriveNumber = 255;
-    disk->Volume()->SetSizeText(FormatSizeString(1, diskSectors));
-    int i = 0;
-    for (const RaidPartitionRecord &p : gApp.RaidPartitions) {
-        Drive *d = AppendEntry(DriveKindVirtualRaidVolume, quint16(diskId + 1 + i));
-        VolumeRecord &v = *d->Volume();
-        v.SetShortName(QStringLiteral("Raid-Vol ") + QString::number(i++));
-        v.SetLabel(QStringLiteral("RaidVol"));
-        v.SetTypeText(QStringLiteral("FIXED"));
-        v.SetFsName(BootSectorFs(p));
-        v.SetSizeText(FormatSizeString(1, p.Size));
-        v.DriveNumber = 255;
-        v.StartSector = p.Start;
-        v.SectorCount = p.Size;
-    }
-    gApp.RaidDriveListChanged = true;
 }
 
 int EntriesOfKinds(quint8 first, quint8 last)
@@ -171,7 +137,9 @@ class TstRaidPages : public QObject
         RaidPartitionReader reader;
         QVERIFY(reader.ReadDisk(true));
         m_virtualSectors = smallest * (m_members.size() - 1);
-        AppendRaidEntries(m_virtualSectors);
+        ComputeVirtualRaidSize();
+        QCOMPARE(gApp.RaidVirtualSectors, m_virtualSectors);
+        RaidSearch::AddVirtualRaidDrives(false);
     }
 
     static void ClearRaid()
@@ -561,7 +529,7 @@ private slots:
     {
         gApp.RaidLevel = 5;
         gApp.RaidMemberCount = 3;
-        gApp.RaidParityOrderName = QStringLiteral("Left Asynchronous");
+        gApp.RaidParityIndex = RaidLeftAsynchronous;
         gApp.LdmRaidMode = 1;
         const auto volume = [](quint32 stripe, qint32 firstDisk, qint64 memberStart, int members) {
             LdmRaidVolume v;
@@ -579,7 +547,7 @@ private slots:
             p.VolumeIndex = j;
             gApp.RaidPartitions.push_back(p);
         }
-        AppendRaidEntries(4000);
+        RaidSearch::AddVirtualRaidDrives(false);
         auto page = ShownPage();
         page->RefreshDiskList();
         QTreeWidgetItem *parts = Header(*page, QStringLiteral("Partitions"));
@@ -605,8 +573,6 @@ private slots:
         QVERIFY(!SelectLdmRaidVolume(7, 0));
         gApp.LdmRaidMode = 0;
         QVERIFY(!SelectLdmRaidVolume(0, 0));
-        QCOMPARE(RaidParityOrderOfName(QStringLiteral("Right Asynchronous")), 3);
-        QCOMPARE(RaidParityOrderOfName(QStringLiteral("No Parity")), -1);
     }
 
     // Both pages in each theme, inside the themed main window.
