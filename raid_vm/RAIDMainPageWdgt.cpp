@@ -2,6 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "raid_vm/SourcePageLook.h"
 #include "ui/kit/PageShell.h"
 
 #include <QEvent>
@@ -10,31 +11,7 @@
 #include <QLabel>
 #include <QPixmap>
 
-namespace {
-
-int Scaled(int pixels)
-{
-    return int(float(pixels) * gApp.UiScale);
-}
-
-QString ThemeFolder()
-{
-    switch (gApp.Theme) {
-    case ThemeLight: return QStringLiteral(":/images/Res/Light/");
-    case ThemeDark: return QStringLiteral(":/images/Res/Dark/");
-    default: return QStringLiteral(":/images/Res/Rainbow/");
-    }
-}
-
-void SetGrey(QLabel *label, int v)
-{
-    QPalette palette = label->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::WindowText, QColor(v, v, v, 255));
-    label->setPalette(palette);
-}
-
-} // namespace
+using namespace source_page;
 
 RAIDMainPageWdgt::RAIDMainPageWdgt(QWidget *parent) : QWidget(parent)
 {
@@ -42,8 +19,6 @@ RAIDMainPageWdgt::RAIDMainPageWdgt(QWidget *parent) : QWidget(parent)
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
 
     m_pBackgroundLabel = new QLabel(this);
-    m_pBackgroundLabel->setScaledContents(true);
-    m_pBackgroundLabel->setAttribute(Qt::WA_TranslucentBackground);
 
     m_pPictureLabel = new QLabel(m_pBackgroundLabel);
     m_pPictureLabel->setFixedSize(Scaled(256), Scaled(256));
@@ -78,21 +53,7 @@ RAIDMainPageWdgt::RAIDMainPageWdgt(QWidget *parent) : QWidget(parent)
 
     m_pMaximizedSpacer = CreateMaximizedSpacer(m_pBackgroundLabel);
     m_pMaximizedSpacer->setFixedHeight(Scaled(1));
-    auto *outer = new QGridLayout(m_pBackgroundLabel);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->setColumnMinimumWidth(0, Scaled(260));
-    outer->addWidget(m_pMaximizedSpacer, 0, 1);
-    outer->addLayout(inner, 0, 2);
-    outer->setColumnStretch(2, 1);
-    outer->setColumnMinimumWidth(3, Scaled(40));
-
-    auto *page = new QGridLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(m_pBackgroundLabel, 0, 0);
-    resize(1050, 553);
-    setMinimumSize(1050, 553);
+    PlaceOnBackground(this, m_pBackgroundLabel, m_pMaximizedSpacer, inner);
 
     RetranslatePage();
     SetThemeIcons();
@@ -112,7 +73,7 @@ void RAIDMainPageWdgt::SetThemeIcons()
     const int grey = gApp.Theme == ThemeLight ? 80 : 255;
     for (QLabel *label : {m_pPictureLabel, m_pTitleLabel, m_pDescriptionLabel})
         SetGrey(label, grey);
-    m_pPictureLabel->setPixmap(QPixmap(ThemeFolder() + QStringLiteral("img_RAIDHome.png")));
+    m_pPictureLabel->setPixmap(QPixmap(ThemePictureFolder() + QStringLiteral("img_RAIDHome.png")));
 }
 
 void RAIDMainPageWdgt::SetLabelSizes()

@@ -7,6 +7,7 @@
 #include "disk/DriveListThread.h"
 #include "disk/DriveRecords.h"
 #include "raid_vm/ListPagePresses.h"
+#include "raid_vm/SourcePageLook.h"
 #include "raid_vm/VirtualSourceClose.h"
 #include "raid_vm/raid_engine/RaidVolumeChoice.h"
 #include "ui/kit/CustomHeader.h"
@@ -31,32 +32,7 @@
 
 namespace {
 
-int Scaled(int pixels)
-{
-    return int(float(pixels) * gApp.UiScale);
-}
-
-QFont Roboto(int points)
-{
-    return QFont(QStringLiteral("Roboto"), points);
-}
-
-void SetGrey(QLabel *label, int v)
-{
-    QPalette palette = label->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::WindowText, QColor(v, v, v, 255));
-    label->setPalette(palette);
-}
-
-QString ThemeFolder()
-{
-    switch (gApp.Theme) {
-    case ThemeLight: return QStringLiteral(":/images/Res/Light/");
-    case ThemeDark: return QStringLiteral(":/images/Res/Dark/");
-    default: return QStringLiteral(":/images/Res/Rainbow/");
-    }
-}
+using namespace source_page;
 
 QString RowIconPath()
 {
@@ -65,16 +41,6 @@ QString RowIconPath()
     case ThemeDark: return QStringLiteral(":/images/Res/Dark/img_Volume.png");
     default: return QStringLiteral(":/images/RAID/Rainbow/img_RAIDVolume.png");
     }
-}
-
-QWidget *MainWindowWidget()
-{
-    return gApp.MainWnd ? static_cast<QWidget *>(gApp.MainWnd) : nullptr;
-}
-
-QRect MainWindowArea()
-{
-    return gApp.MainWnd ? MainWindowWidget()->frameGeometry() : QRect();
 }
 
 // The virtual RAID disk's drive number and size text: NewDrive gives kind 16
@@ -130,8 +96,6 @@ RAIDZozozudi::RAIDZozozudi(QWidget *parent) : QWidget(parent)
 void RAIDZozozudi::BuildPageLayout()
 {
     m_pBackgroundLabel = new QLabel(this);
-    m_pBackgroundLabel->setScaledContents(true);
-    m_pBackgroundLabel->setAttribute(Qt::WA_TranslucentBackground);
     QWidget *host = m_pBackgroundLabel;
 
     m_pTitleLabel = new QLabel(host);
@@ -210,21 +174,7 @@ void RAIDZozozudi::BuildPageLayout()
 
     m_pMaximizedSpacer = CreateMaximizedSpacer(host);
     m_pMaximizedSpacer->setFixedHeight(Scaled(1));
-    auto *outer = new QGridLayout(host);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->setColumnMinimumWidth(0, Scaled(260));
-    outer->addWidget(m_pMaximizedSpacer, 0, 1);
-    outer->addLayout(content, 0, 2);
-    outer->setColumnStretch(2, 1);
-    outer->setColumnMinimumWidth(3, Scaled(40));
-
-    auto *page = new QGridLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(m_pBackgroundLabel, 0, 0);
-    resize(1050, 553);
-    setMinimumSize(1050, 553);
+    PlaceOnBackground(this, m_pBackgroundLabel, m_pMaximizedSpacer, content);
 
     RetranslatePage();
     SetButtonSizes();
@@ -316,22 +266,14 @@ void RAIDZozozudi::SetThemeButtonStyle()
                                          "QPushButton:hover{border-image: url(%1img_BackPageHover.png);}"
                                          "QPushButton:pressed{border-image: url(%1img_BackPageHover.png);}"
                                          "QPushButton:checked{border-image: url(%1img_BackPageHover.png);}")
-                              .arg(ThemeFolder());
+                              .arg(ThemePictureFolder());
     m_pReconstructButton->setStyleSheet(sheet);
     m_pLoadButton->setStyleSheet(sheet);
 }
 
 void RAIDZozozudi::SetThemeBackButtonStyle()
 {
-    const QString text = gApp.Theme == ThemeLight ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF");
-    m_pBackButton->setStyleSheet(
-        QStringLiteral("QPushButton{background-color: transparent; border: 0px; border-radius: 4px; color: %1;"
-                       "border-image: url(%2img_LostScreenBack.png);}"
-                       "QPushButton:hover{border-image: url(%2img_LostScreenBackHover.png);}"
-                       "QPushButton:checked{border-image: url(%2img_LostScreenBackHover.png);}"
-                       "QPushButton:pressed{border-image: url(%2img_LostScreenBackPressed.png);}"
-                       "QToolTip{color: #000000; background-color: #FFFFFF;}")
-            .arg(text, ThemeFolder()));
+    m_pBackButton->setStyleSheet(LostScreenBackStyle());
 }
 
 void RAIDZozozudi::SetThemeListStyle()
