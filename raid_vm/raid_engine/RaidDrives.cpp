@@ -72,10 +72,11 @@ void DescribeVolume(const RaidPartitionRecord &partition, VolumeRecord &v)
         v.FsCode = 3;
         v.FileSysKind = FileSysExFat;
         v.SetFsName(QStringLiteral("exFAT"));
-        const quint64 length = qFromLittleEndian<quint64>(boot + 0x48);
-        const quint32 clusters = qFromLittleEndian<quint32>(boot + 0x5C);
-        const quint64 perCluster = clusters ? length / clusters : 0;
-        v.ClusterSectors = perCluster <= 255 ? quint8(perCluster) : 0;
+        // The cluster size is the power of two the boot sector names;
+        // volume length / cluster count overshoots it by the heap offset
+        // and the tail (a 16 MiB volume of 4 KiB clusters gives 9).
+        const quint8 shift = boot[0x6D];
+        v.ClusterSectors = shift <= 7 ? quint8(1u << shift) : 0;
         v.FatSectors = qFromLittleEndian<quint32>(boot + 0x54);
         v.ReservedSectors = qFromLittleEndian<quint32>(boot + 0x50);
         v.RootCluster = qFromLittleEndian<quint32>(boot + 0x60);
@@ -183,15 +184,16 @@ void RaidSearch::AddVirtualRaidDrives(bool diskOnly)
     }
     gApp.DriveListTail = previous;
 
+    // The drive list's records give the virtual RAID disk (kind 16) a
+    // volume record; its pages and the lost-partition search read it there.
     Drive *disk = NewDrive(DriveKindVirtualRaidDisk);
     disk->Id = gApp.DriveListTail ? quint16(gApp.DriveListTail->Id + 1) : 0;
-    // The virtual RAID disk carries a volume record (NewDrive's record of
-    // kind 16): its drive number, size and size text live there.
     VolumeRecord *record = disk->Volume();
     const qint64 sectors = std::max<qint64>(gApp.RaidVirtualSectors, 0);
     record->DriveNumber = 255;
     record->SectorCount = sectors;
     record->EndSector = sectors;
+    record->TotalBytes = Product(quint64(sectors), kSector);
     record->SectorUnits = 1;
     record->SetSizeText(FormatSizeString(1, sectors));
     disk->SetSizeText(FormatSizeString(1, sectors));

@@ -616,9 +616,12 @@ qint32 RaidSearch::ScoreFat(const RaidPartitionRecord &partition, bool *reject)
     if (fatSectors == 0 || clusterSectors == 0 || clusterSectors > kMaxClusterSectors)
         return points;
     // The FAT's entries are read a sector at a time as the chain needs
-    // them; the chain ends at an index beyond the FAT, and, since a damaged
-    // FAT can loop, after as many steps as the FAT has entries.
+    // them; the chain ends at an index beyond the FAT. A damaged FAT can
+    // loop: the walk also ends after as many clusters as a directory can
+    // fill (65,536 entries of 32 bytes), never more than the FAT's entries.
     const quint64 entries = quint64(fatSectors) * (kSector / 4);
+    const quint64 steps = std::min<quint64>(entries, (quint64(65536) * 32 + clusterSectors * kSector - 1)
+                                                         / (clusterSectors * kSector));
     qint64 cachedSector = -1;
     QByteArray fatSector;
     auto next = [&](quint32 cluster) -> quint32 {
@@ -635,7 +638,7 @@ qint32 RaidSearch::ScoreFat(const RaidPartitionRecord &partition, bool *reject)
     quint32 cluster = rootCluster;
     QByteArray directory;
     QByteArray child;
-    for (quint64 steps = 0; steps < entries; ++steps) {
+    for (quint64 step = 0; step < steps; ++step) {
         if (cluster < 2 || cluster >= entries || cluster == 0x0FFFFFFF)
             break;
         const qint64 first = Offset(dataStart, cluster - 2, clusterSectors);

@@ -132,7 +132,9 @@ public:
     bool ApplyResult(int index);
     // Replaces the drive list's virtual RAID entries (kinds 16 to 19) by
     // the virtual disk and, unless `diskOnly`, one "Raid-Vol n" volume per
-    // partition; sets GlobalApp::RaidDriveListChanged.
+    // partition; sets GlobalApp::RaidDriveListChanged. The disk (kind 16)
+    // carries a VolumeRecord, as every kind outside IsDiskKind does: drive
+    // number 255, SectorCount GlobalApp::RaidVirtualSectors, its size text.
     static void AddVirtualRaidDrives(bool diskOnly);
 
     // The name of a 1024-byte MFT record (update sequence applied; a
