@@ -556,6 +556,9 @@ public:
     NasParityLayout AsustorParityLayout;
     // The member order the RAID pages show; a NAS layout build empties it.
     QString RaidDiskOrderText;
+    // The id the RAID process dialog gives its next result row: rows count
+    // from 0, so an id is the row's index into the ranked results.
+    qint32 RaidResultRowId = 0;
 
     // --- Partition lists of a drive-list build -------------------------------
     // Nodes are allocated and freed by disk/ (FreePartitionLists, which the

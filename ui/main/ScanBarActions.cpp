@@ -4,6 +4,7 @@
 #include "ui/main/ScanBarActions.h"
 
 #include "core/GlobalApp.h"
+#include "core/window/WindowHelpers.h"
 #include "disk/DriveRecords.h"
 #include "forensic/ForensicCalculateHashWdgt.h"
 #include "forensic/ForensicDiskImageWdgt.h"
@@ -17,6 +18,7 @@
 #include "imaging/LostVolumeScanWdgt.h"
 #include "imaging/LostVolumeSearchWdgt.h"
 #include "imaging/ZozozudiFromImage.h"
+#include "raid_vm/RAIDBuildDialog.h"
 #include "raid_vm/VirtualMachineDriveWindow.h"
 #include "raid_vm/VirtualMachineWindow.h"
 #include "ui/main/CustomScanWidget.h"
@@ -376,8 +378,10 @@ void CustomScanWidget::OnRAIDMainPageNext()
 {
     gApp.DialogParent = gApp.MainWnd;
     gApp.ImageFileMode = 0;
-    // The RAID builder dialog comes with the RAID pages.
-    ShowNotAvailableYet(MessageParent());
+    RAIDBuildDialog dialog(gApp.GetCurrentPageId(), nullptr);
+    if (gApp.MainWnd)
+        CenterWidgetOnRect(&dialog, gApp.MainWnd->geometry());
+    dialog.exec();
 }
 
 void CustomScanWidget::OnRAIDZozozudiScan()
