@@ -7,6 +7,8 @@
 #include "disk/DriveListThread.h"
 #include "disk/DriveRecords.h"
 #include "raid_vm/ListPagePresses.h"
+#include "raid_vm/RAIDBuildDialog.h"
+#include "raid_vm/RAIDProcessDialog.h"
 #include "raid_vm/SourcePageLook.h"
 #include "raid_vm/VirtualSourceClose.h"
 #include "raid_vm/raid_engine/RaidVolumeChoice.h"
@@ -17,7 +19,6 @@
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
-#include "ui/main/FloatingPanels.h"
 #include "ui/main/MainWindow.h"
 
 #include <QCheckBox>
@@ -91,6 +92,16 @@ RAIDZozozudi::RAIDZozozudi(QWidget *parent) : QWidget(parent)
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     BuildPageLayout();
     ConnectSignals();
+}
+
+RAIDZozozudi::~RAIDZozozudi()
+{
+    delete m_buildDialog;
+}
+
+RAIDBuildDialog *RAIDZozozudi::BuildDialog() const
+{
+    return m_buildDialog;
 }
 
 void RAIDZozozudi::BuildPageLayout()
@@ -398,11 +409,24 @@ void RAIDZozozudi::GetDiskForRAIDZozozudi(QTreeWidgetItem *pItem, int)
 
 void RAIDZozozudi::OnReconstructRAID()
 {
+    // One build dialog at a time: both would write the one RAID state.
+    if (m_buildDialog && m_buildDialog->isVisible()) {
+        m_buildDialog->raise();
+        m_buildDialog->activateWindow();
+        return;
+    }
+    delete m_buildDialog;
+    // The screen of the page's own position; the first screen when none
+    // holds it.
     const QPoint corner(std::max(0, x()), std::max(0, y()));
     const int screen = std::max(0, int(QGuiApplication::screens().indexOf(QGuiApplication::screenAt(corner))));
-    Q_UNUSED(screen);
-    gApp.DialogParent = MainWindowWidget();
-    ShowNotAvailableYet(MainWindowWidget() ? MainWindowWidget() : this);
+    m_buildDialog = new RAIDBuildDialog(gApp.GetCurrentPageId(), nullptr);
+    m_buildDialog->ReapplyFrameStyle();
+    m_buildDialog->SetLabelPalette();
+    MoveToScreenCentre(m_buildDialog, screen);
+    // Shown without waiting: the page stays usable behind it.
+    m_buildDialog->setWindowModality(Qt::NonModal);
+    m_buildDialog->show();
 }
 
 void RAIDZozozudi::OnLoadConstructedRAID()
@@ -410,7 +434,13 @@ void RAIDZozozudi::OnLoadConstructedRAID()
     if (!gApp.RaidResultsReady)
         return;
     gApp.DialogParent = MainWindowWidget();
-    ShowNotAvailableYet(MainWindowWidget() ? MainWindowWidget() : this);
+    auto *process = new RAIDProcessDialog(gApp.GetCurrentPageId(), RaidSearchStoredResults, nullptr);
+    process->SetReleaseWhenDone(true);
+    if (gApp.MainWnd)
+        CenterWidgetOnRect(process, MainWindowArea());
+    process->setWindowModality(Qt::NonModal);
+    process->StartSearch();
+    process->show();
 }
 
 void RAIDZozozudi::ReloadDriveList()

@@ -7,6 +7,7 @@
 // the RAID home page.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class CustomHeader;
@@ -14,12 +15,14 @@ class MyButton;
 class MyTreeWidget;
 class QLabel;
 class QTreeWidgetItem;
+class RAIDBuildDialog;
 
 class RAIDZozozudi : public QWidget
 {
     Q_OBJECT
 public:
     explicit RAIDZozozudi(QWidget *parent = nullptr);
+    ~RAIDZozozudi() override;
 
     // Columns of the list.
     enum Column {
@@ -49,6 +52,8 @@ public:
     MyButton *ReconstructButton() const { return m_pReconstructButton; }
     MyButton *LoadButton() const { return m_pLoadButton; }
     MyButton *BackButton() const { return m_pBackButton; }
+    // The build dialog "Reconstruct RAID" shows (without a parent).
+    RAIDBuildDialog *BuildDialog() const;
     QLabel *TitleLabel() const { return m_pTitleLabel; }
     QLabel *DescriptionLabel() const { return m_pDescriptionLabel; }
 
@@ -86,6 +91,7 @@ private:
     MyButton *m_pReconstructButton = nullptr;
     MyButton *m_pLoadButton = nullptr;
     MyButton *m_pBackButton = nullptr;
+    QPointer<RAIDBuildDialog> m_buildDialog;
     int m_reconstructWidth = 170;
     int m_loadWidth = 180;
 };

@@ -17,7 +17,9 @@
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "disk/VirtualRaid.h"
+#include "raid_vm/RAIDBuildDialog.h"
 #include "raid_vm/RAIDMainPageWdgt.h"
+#include "raid_vm/RAIDProcessDialog.h"
 #include "raid_vm/RAIDZozozudi.h"
 #include "raid_vm/raid_engine/RaidBuildEngine.h"
 #include "raid_vm/raid_engine/RaidPartitionReader.h"
@@ -28,6 +30,9 @@
 #include "ui/main/MainWindow.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -481,6 +486,53 @@ private slots:
         QCOMPARE(page.DescriptionLabel()->height(), 50);
         QCOMPARE(page.RaidList()->header()->sectionSize(RAIDZozozudi::ColumnMediaName), 187);
         QCOMPARE(page.RaidList()->iconSize(), QSize(32, 32));
+    }
+
+    // "Reconstruct RAID" shows the build dialog without blocking the page,
+    // on the page's screen, one at a time; "Load Reconstructed RAID" shows
+    // the stored results in a search dialog of its own, and nothing without
+    // them.
+    void dialogsOfThePage()
+    {
+        auto page = ShownPage();
+        page->ReconstructButton()->click();
+        RAIDBuildDialog *build = page->BuildDialog();
+        QVERIFY(build && build->isVisible());
+        QVERIFY(!build->isModal());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(page->isEnabled());
+        const QRect screen = QGuiApplication::screens().first()->geometry();
+        QCOMPARE(build->pos(), QPoint(screen.x() + (screen.width() - build->width()) / 2,
+                                      screen.y() + (screen.height() - build->height()) / 2 - 25));
+        page->ReconstructButton()->click();
+        QCOMPARE(page->BuildDialog(), build);
+        QPointer<RAIDBuildDialog> first(build);
+        build->hide();
+        page->ReconstructButton()->click();
+        QVERIFY(first.isNull());
+        QVERIFY(page->BuildDialog() && page->BuildDialog()->isVisible());
+        page->BuildDialog()->hide();
+
+        const auto processDialogs = [] {
+            QList<RAIDProcessDialog *> found;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<RAIDProcessDialog *>(w); d && d->isVisible())
+                    found << d;
+            return found;
+        };
+        page->OnLoadConstructedRAID();
+        QVERIFY(processDialogs().isEmpty());
+        gApp.RaidResultsReady = true;
+        page->RefreshDiskList();
+        page->LoadButton()->click();
+        const QList<RAIDProcessDialog *> shown = processDialogs();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first()->Mode(), RaidSearchStoredResults);
+        QCOMPARE(shown.first()->parent(), nullptr);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QPointer<RAIDProcessDialog> process(shown.first());
+        process->OnClose();
+        QTRY_VERIFY(process.isNull());
     }
 
     // Back: reads go to the real devices, the list is rebuilt from them (the
