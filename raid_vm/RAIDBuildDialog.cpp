@@ -582,6 +582,7 @@ void RAIDBuildDialog::RefreshParityMap()
     const RaidBuildChoices choices = Choices();
     if (int(choices.Members.size()) < RaidMinimumMembers(m_level))
         return;
+    gApp.RaidDriveListChanged = false;
     const RaidParityMap map = m_engine.RefreshParityMap(choices);
     if (!m_engine.Message().isEmpty())
         ShowMessage(m_engine.Message());
@@ -861,6 +862,7 @@ void RAIDBuildDialog::OnBuildRaid()
         return;
     }
     gApp.RaidPartitions.clear();
+    gApp.RaidDriveListChanged = false;
     RaidSearchMode mode = RaidSearchAutomatic;
     const RaidBuildChoices choices = Choices();
     if (!m_engine.BuildRaid(choices, &mode)) {
@@ -971,13 +973,7 @@ void RAIDBuildDialog::changeEvent(QEvent *event)
 
 void RAIDBuildDialog::ReapplyFrameStyle()
 {
-    // Scoped to the frame pieces: a bare declaration would draw the border
-    // and the gradient on every widget inside as well.
-    const QString background = DialogBackground(m_pageId);
-    m_pBackgroundFrame->setStyleSheet(QStringLiteral("QFrame#m_pBackgroundFrame{%1}").arg(background));
-    m_pTitleLabel->setStyleSheet(QStringLiteral("QLabel#m_pTitleLabel{%1}").arg(background));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(QStringLiteral("QDialog#%1{%2}").arg(objectName(), DialogFrameStyle(m_pageId)));
+    ApplyScopedFrameStyle();
     const QString border = SectionBorderColour();
     for (QFrame *f : {StartSectorFrame, BlockSizeFrame, ParityOrderFrame, ParityDelayFrame, RAID6TypeFrame})
         f->setStyleSheet(QStringLiteral("QFrame#%1{border: 1px solid %2; border-radius: 8px;}")

@@ -7,16 +7,30 @@
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitStyles.h"
 #include "ui/kit/MsgIconKind.h"
-#include "ui/main/FloatingPanels.h"
+#include "disk/DriveList.h"
+#include "disk/OpticalDriveInfo.h"
+#include "raid_vm/RAIDZozozudi.h"
+#include "raid_vm/raid_engine/RaidSearch.h"
+#include "raid_vm/raid_engine/RaidSearchWorker.h"
+#include "ui/kit/ExtendedMessageDlg.h"
+#include "ui/kit/ProgressDlg.h"
+#include "ui/main/CustomZozozudiOptionWidget.h"
+#include "ui/main/LabServiceDlg.h"
 #include "ui/main/MainWindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QMutexLocker>
+#include <QTextEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -40,12 +54,12 @@ const QVector<GeometryRow> &Geometry()
           {"ScanningGroupBox", QRect(10, 248, 601, 115), false},
           {"SearchingLabel", QRect(10, 22, 300, 18), false},
           {"progressBar", QRect(10, 46, 460, 18), false},
-          {"SelectDescLabel", QRect(10, 20, 411, 51), false},
-          {"LabServiceLabel", QRect(10, 20, 422, 32), false},
-          {"ShowVolumeListButton", QRect(460, 78, 131, 28), true},
-          {"CreateRAIDButton", QRect(290, 78, 161, 28), true},
+          {"SelectDescLabel", QRect(10, 18, 430, 42), false},
+          {"LabServiceLabel", QRect(10, 62, 430, 40), false},
+          {"ShowVolumeListButton", QRect(460, 80, 131, 28), true},
+          {"CreateRAIDButton", QRect(450, 46, 141, 28), true},
           {"StopButton", QRect(490, 42, 101, 28), true},
-          {"LabButton", QRect(450, 78, 141, 28), true}}},
+          {"LabButton", QRect(450, 80, 141, 28), true}}},
     };
     return table;
 }
@@ -61,9 +75,8 @@ RAIDProcessDialog::RAIDProcessDialog(int pageId, RaidSearchMode mode, QWidget *p
     SetWindowKind(WindowKind::TopLevel);
     setWindowModality(Qt::ApplicationModal);
     SetupTitleBar();
-    SetBackground(m_pageId);
+    ApplyScopedFrameStyle();
     ApplyStyles();
-    FinishFrame();
     connect(StopButton, &QPushButton::clicked, this, &RAIDProcessDialog::OnStopRaid);
     connect(RAIDTreeWidget, &QTreeWidget::itemClicked, this, &RAIDProcessDialog::OnRaidVolListClicked);
     connect(CreateRAIDButton, &QPushButton::clicked, this, &RAIDProcessDialog::OnCreateRaidDisk);
@@ -72,7 +85,11 @@ RAIDProcessDialog::RAIDProcessDialog(int pageId, RaidSearchMode mode, QWidget *p
     connect(CloseButton, &QPushButton::clicked, this, &RAIDProcessDialog::OnClose);
 }
 
-RAIDProcessDialog::~RAIDProcessDialog() = default;
+RAIDProcessDialog::~RAIDProcessDialog()
+{
+    if (m_worker)
+        m_worker->RequestStop();
+}
 
 void RAIDProcessDialog::BuildForm()
 {
@@ -246,43 +263,298 @@ void RAIDProcessDialog::ShowStoredLook()
 
 void RAIDProcessDialog::StartSearch()
 {
+    if (m_searching)
+        return;
+    m_nothingFound = false;
+    RAIDTreeWidget->clear();
+    gApp.RaidResultRowId = 0;
     if (m_mode == RaidSearchStoredResults) {
         ShowStoredLook();
+    } else {
+        ShowSearchingLook();
+        SearchingLabel->setText(RaidSearchingText());
+        if (m_mode == RaidSearchSweep)
+            ScanningGroupBox->setTitle(RaidScanningTitle());
+    }
+    if (gApp.WorkerBusy || gApp.ScanRunning) {
+        // The RAID state belongs to the running job until it ends.
+        LeaveSearch();
+        ShowMessage(tr("Build RAID"), tr("Another operation is running. Try again when it has finished."));
         emit SearchDone();
         return;
     }
-    // The layout search comes with the search engine.
-    ShowNotAvailableYet(this);
-    m_nothingFound = true;
+    m_worker = std::make_unique<RaidSearchWorker>();
+    connect(m_worker.get(), &RaidSearchWorker::ProgressRangeChanged, this,
+            [this](qint64 maximum) {
+                m_progressMaximum = maximum;
+                progressBar->setRange(0, int(std::min<qint64>(maximum, std::numeric_limits<int>::max())));
+            });
+    connect(m_worker.get(), &RaidSearchWorker::ProgressChanged, this, [this](qint64 value) {
+        m_progressValue = value;
+        progressBar->setValue(int(std::min<qint64>(value, progressBar->maximum())));
+    });
+    QEventLoop loop;
+    RaidSearchOutcome outcome;
+    connect(m_worker.get(), &RaidSearchWorker::SearchFinished, &loop,
+            [&](const RaidSearchOutcome &finished) {
+                outcome = finished;
+                loop.quit();
+            });
+    m_searching = true;
+    gApp.WorkerBusy = 1;
+    m_worker->StartSearch(m_mode);
+    loop.exec();
+    m_worker->wait();
+    gApp.WorkerBusy = 0;
+    m_searching = false;
+    ShowOutcome(outcome);
     emit SearchDone();
+}
+
+void RAIDProcessDialog::LeaveSearch()
+{
+    SearchingLabel->hide();
+    progressBar->hide();
+    StopButton->hide();
+    SelectDescLabel->show();
+    CloseButton->setEnabled(true);
+}
+
+void RAIDProcessDialog::ShowOutcome(const RaidSearchOutcome &outcome)
+{
+    LeaveSearch();
+    m_nothingFound = outcome.Kind == RaidSearchOutcomeKind::NothingFound;
+    if (outcome.Kind == RaidSearchOutcomeKind::Results)
+        AddResultRows();
+    else if (outcome.Kind == RaidSearchOutcomeKind::AutomaticRow)
+        AddAutomaticRow();
+    if (outcome.Kind == RaidSearchOutcomeKind::None) {
+        // Nothing stored to show again.
+        SelectDescLabel->clear();
+        ShowVolumeListButton->hide();
+        return;
+    }
+    if (!outcome.StatusTitle.isEmpty())
+        ScanningGroupBox->setTitle(outcome.StatusTitle);
+    SelectDescLabel->setText(outcome.StatusText);
+    LabServiceLabel->setText(outcome.LabText);
+    LabServiceLabel->setVisible(outcome.ShowLabAdvice);
+    LabButton->setVisible(outcome.ShowLabAdvice);
+    ShowVolumeListButton->setVisible(outcome.ShowVolumeListButton);
+    CreateRAIDButton->setVisible(outcome.ShowCreateRaidButton);
+    if (!outcome.MessageTitle.isEmpty())
+        ShowMessage(outcome.MessageTitle, outcome.MessageText, 2);
+}
+
+QTreeWidgetItem *RAIDProcessDialog::NewRow(const QString &details)
+{
+    auto *row = new QTreeWidgetItem(RAIDTreeWidget);
+    row->setText(ColumnDetails, details);
+    row->setText(ColumnId, QString::number(gApp.RaidResultRowId++));
+    QString theme = QStringLiteral("Light");
+    if (gApp.Theme == ThemeVibrant)
+        theme = QStringLiteral("Rainbow");
+    else if (gApp.Theme == ThemeDark)
+        theme = QStringLiteral("Dark");
+    row->setIcon(ColumnDetails, QIcon(QStringLiteral(":/images/RAID/%1/img_%2.png").arg(theme, QStringLiteral("CreatedRAID"))));
+    row->setSizeHint(ColumnDetails, QSize(Scaled(200), Scaled(56)));
+    const QFont roboto10(QStringLiteral("Roboto"), 10);
+    for (int c : {int(ColumnDetails), int(ColumnScore), int(ColumnStart), int(ColumnParity), int(ColumnBlock)})
+        row->setFont(c, roboto10);
+    return row;
+}
+
+QString RAIDProcessDialog::DetailsText(int partitions, const QString &order)
+{
+    return QString::number(partitions) + QLatin1Char(' ') + tr("Partitions found") + QLatin1Char('\n')
+           + tr("HDD Order") + QStringLiteral(": ") + order;
+}
+
+void RAIDProcessDialog::AddResultRows()
+{
+    const int n = std::clamp(gApp.RaidMemberCount, 0, RaidResult::kMaxMembers);
+    for (const RaidResult &r : gApp.RaidResults) {
+        QTreeWidgetItem *row = NewRow(DetailsText(r.PartitionCount, RaidResultOrderText(r, n, gApp.RaidLevel)));
+        row->setText(ColumnScore, QString::number(r.Percentage) + QLatin1Char('%'));
+        row->setForeground(ColumnScore, r.Percentage == 100 ? QColor(Qt::darkGreen) : QColor(Qt::black));
+        row->setText(ColumnStart, QString::number(r.StartSector));
+        row->setText(ColumnParity, RaidResultParityText(r.ParityCode, gApp.RaidLevel));
+        row->setText(ColumnBlock, QString::number(r.BlockKb));
+        for (int c = ColumnScore; c <= ColumnBlock; ++c)
+            row->setTextAlignment(c, Qt::AlignCenter);
+    }
+    RAIDTreeWidget->setColumnHidden(ColumnScore, false);
+}
+
+void RAIDProcessDialog::AddAutomaticRow()
+{
+    QTreeWidgetItem *row = NewRow(DetailsText(int(gApp.RaidPartitions.size()), gApp.RaidOrderText));
+    row->setText(ColumnStart, QString::number(gApp.RaidMembers[0].Start));
+    row->setText(ColumnParity, gApp.RaidLevel == 0 ? QStringLiteral(": ") + tr("No Parity") : gApp.RaidParityOrderName);
+    row->setText(ColumnBlock, QString::number(gApp.RaidStripeBytes / 1024) + QLatin1Char(' ') + tr("KB"));
+    for (int c = ColumnStart; c <= ColumnBlock; ++c)
+        row->setTextAlignment(c, Qt::AlignCenter);
+    row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    RAIDTreeWidget->setColumnHidden(ColumnScore, true);
+}
+
+void RAIDProcessDialog::ShowMessage(const QString &title, const QString &text, int buttonMode)
+{
+    gApp.DialogParent = gApp.MainWnd;
+    const QRect area = gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
+    gApp.ShowSmallMessageDlg(MsgIconInformation, title, text, buttonMode, area, gApp.DialogParent);
+}
+
+bool RAIDProcessDialog::Ask(const char *name, const QString &title, const QString &html, int buttonHeight)
+{
+    Q_UNUSED(buttonHeight);
+    ExtendedMessageDlg question(gApp.GetCurrentPageId(), MsgIconQuestion, this);
+    question.setObjectName(QLatin1String(name));
+    question.SetTitle(title);
+    question.textEdit->setHtml(html);
+    question.YesButton->show();
+    question.NoButton->show();
+    question.ProceedButton->hide();
+    question.CancelButton->hide();
+    CenterWidgetOnRect(&question, geometry());
+    return question.exec() == QDialog::Accepted && question.YesButton->isChecked();
 }
 
 void RAIDProcessDialog::RefreshDriveList()
 {
-    ShowNotAvailableYet(this);
+    if (gApp.WorkerBusy || gApp.ScanRunning) {
+        // Another job reads the list now; it is rebuilt when the job ends.
+        ShowMessage(tr("Refreshing"), tr("The drive list cannot be refreshed while another operation is running."));
+        return;
+    }
+    ProgressDlg wait(gApp.GetCurrentPageId(), this);
+    wait.setObjectName(QStringLiteral("RefreshDriveListWait"));
+    if (gApp.MainWnd)
+        CenterWidgetOnRect(&wait, gApp.MainWnd->geometry());
+    wait.progressBar->reset();
+    wait.progressBar->setRange(0, 3);
+    wait.InfoLabel->setText(tr("Refreshing drive list, Please wait..."));
+    if (QLabel *title = wait.TitleTextLabel())
+        title->setText(tr("Refreshing"));
+    wait.StartBusyAnimation();
+    wait.show();
+    wait.progressBar->setValue(1);
+    QCoreApplication::processEvents();
+    {
+        QMutexLocker lock(&DriveListBuildLock());
+        gApp.VirtualRaidMode = 0;
+        gApp.VmImageMode = 0;
+        gApp.ImageFileMode = 0;
+        gApp.BitLockerMode = 0;
+        {
+            CCreateDiskDriveList builder;
+            builder.CreateDriveList();
+        }
+        wait.progressBar->setValue(2);
+        QCoreApplication::processEvents();
+        DriveServices().AddMacVolumes();
+        CCreateDiskDriveList::ReadSmartInfo();
+        if (gApp.OpticalDriveInfo) {
+            gApp.ScannedOpticalDrive = nullptr;
+            gApp.OpticalDriveInfo->FreeDriveList();
+            delete gApp.OpticalDriveInfo;
+            gApp.OpticalDriveInfo = nullptr;
+        }
+        gApp.OpticalDriveInfo = new CCDInfo;
+        gApp.OpticalDriveInfo->EnumerateOpticalDrives();
+    }
+    wait.progressBar->setValue(3);
+    wait.StopBusyAnimation();
+    wait.hide();
+}
+
+void RAIDProcessDialog::EndVirtualModes()
+{
+    RefreshDriveList();
+    gApp.VirtualRaidMode = 0;
+    gApp.VmImageMode = 0;
+    gApp.BitLockerMode = 0;
 }
 
 void RAIDProcessDialog::OnClose()
 {
+    if (m_searching)
+        return;
     m_closeAllowed = true;
+    if (m_mode == RaidSearchStoredResults || m_nothingFound) {
+        if (m_nothingFound)
+            EndVirtualModes();
+        close();
+        return;
+    }
+    const QString html =
+        QStringLiteral("<p></p><p style=\"font-family:Roboto;font-size:10pt\">%1</p>")
+            .arg(tr("Do you want to go back to reconstruct RAID again with new parameters ?").toHtmlEscaped());
+    if (!Ask("ReconstructRaidQuestion", tr("Reconstruct RAID"), html)) {
+        m_closeAllowed = false;
+        return;
+    }
+    EndVirtualModes();
     close();
 }
 
-void RAIDProcessDialog::OnStopRaid() {}
+void RAIDProcessDialog::OnStopRaid()
+{
+    const QString html =
+        QStringLiteral("<p></p><p style=\"font-family:Roboto;font-size:11pt;font-weight:bold\">%1</p>"
+                       "<p></p><p style=\"font-family:Roboto;font-size:10pt\">%2</p>")
+            .arg(tr("Scanning process cannot be resumed from the current stage.").toHtmlEscaped(),
+                 tr("Do you wish to abort the scanning process?").toHtmlEscaped());
+    if (Ask("AbortRaidQuestion", tr("Abort Process"), html) && m_worker)
+        m_worker->RequestStop();
+}
 
 void RAIDProcessDialog::OnShowVolumeList()
 {
-    ShowNotAvailableYet(this);
+    if (m_searching)
+        return;
+    int index = 0;
+    const QList<QTreeWidgetItem *> selected = RAIDTreeWidget->selectedItems();
+    if (!selected.isEmpty()) {
+        bool ok = false;
+        index = selected.first()->text(ColumnId).toInt(&ok);
+        if (!ok || index < 0) {
+            ShowMessage(tr("Select RAID"), tr("Select RAID from the list to proceed."), 1);
+            return;
+        }
+    }
+    if (m_mode != RaidSearchAutomatic && !gApp.RaidResults.empty())
+        m_search.ApplyResult(index);
+    RaidSearch::AddVirtualRaidDrives(false);
+    hide();
+    auto *window = qobject_cast<MainWindow *>(gApp.MainWnd);
+    if (!window)
+        return;
+    if (window->RAIDZozozudiPage && window->RAIDZozozudiPage->isVisible())
+        window->RAIDZozozudiPage->RefreshDiskList();
+    else if (window->OptionMenu)
+        window->OptionMenu->GoRAIDZozozudiVolumeList();
 }
 
 void RAIDProcessDialog::OnCreateRaidDisk()
 {
-    ShowNotAvailableYet(this);
+    if (m_searching)
+        return;
+    ComputeVirtualRaidSize();
+    RaidSearch::AddVirtualRaidDrives(true);
 }
 
 void RAIDProcessDialog::OnLabServices()
 {
-    ShowNotAvailableYet(this);
+    if (m_searching)
+        return;
+    auto *window = qobject_cast<MainWindow *>(gApp.MainWnd);
+    LabServiceDlg offer(gApp.GetCurrentPageId(), this);
+    offer.setObjectName(QStringLiteral("LabServiceDlgForRAID"));
+    if (window)
+        CenterWidgetOnRect(&offer, window->geometry());
+    offer.setWindowModality(Qt::ApplicationModal);
+    offer.exec();
 }
 
 void RAIDProcessDialog::closeEvent(QCloseEvent *event)

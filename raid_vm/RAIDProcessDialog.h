@@ -15,6 +15,7 @@
 #pragma once
 
 #include "raid_vm/raid_engine/RaidBuildChoices.h"
+#include "raid_vm/raid_engine/RaidSearch.h"
 #include "ui/kit/KitDialog.h"
 
 #include <functional>
@@ -26,7 +27,6 @@ class QProgressBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class RaidSearchWorker;
-struct RaidSearchOutcome;
 
 class RAIDProcessDialog : public KitDialog
 {
@@ -56,6 +56,9 @@ public:
     bool Searching() const { return m_searching; }
     bool NothingFound() const { return m_nothingFound; }
     bool CloseAllowed() const { return m_closeAllowed; }
+    // The progress the search reported last: its range and value.
+    qint64 ProgressMaximum() const { return m_progressMaximum; }
+    qint64 ProgressValue() const { return m_progressValue; }
     // A dialog that nobody keeps: deleted (later) once hidden or closed.
     void SetReleaseWhenDone(bool release) { m_releaseWhenDone = release; }
 
@@ -109,8 +112,19 @@ private:
     void AddAutomaticRow();
     QTreeWidgetItem *NewRow(const QString &details);
     void LeaveSearch();
+    static QString DetailsText(int partitions, const QString &order);
+    void ShowMessage(const QString &title, const QString &text, int buttonMode = 1);
+    // A Yes/No question centred on this dialog; true for Yes.
+    bool Ask(const char *name, const QString &title, const QString &html, int buttonHeight = 0);
+    // The drive list rebuilt and the virtual modes cleared.
+    void EndVirtualModes();
 
     RaidSearchMode m_mode;
+    std::unique_ptr<RaidSearchWorker> m_worker;
+    // Re-applies a chosen result in the GUI thread once no search runs.
+    RaidSearch m_search;
+    qint64 m_progressMaximum = 0;
+    qint64 m_progressValue = 0;
     bool m_searching = false;
     bool m_nothingFound = false;
     bool m_closeAllowed = false;

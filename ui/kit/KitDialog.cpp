@@ -81,6 +81,15 @@ void KitDialog::FinishFrame()
     setStyleSheet(DialogFrameStyle(m_pageId));
 }
 
+void KitDialog::ApplyScopedFrameStyle()
+{
+    const QString background = DialogBackground(m_pageId);
+    m_pBackgroundFrame->setStyleSheet(QStringLiteral("QFrame#m_pBackgroundFrame{%1}").arg(background));
+    m_pTitleLabel->setStyleSheet(QStringLiteral("QLabel#m_pTitleLabel{%1}").arg(background));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setStyleSheet(QStringLiteral("QDialog#%1{%2}").arg(objectName(), DialogFrameStyle(m_pageId)));
+}
+
 void KitDialog::MoveAboveScreenCentre()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();

@@ -62,6 +62,10 @@ protected:
     void SetBackground(int pageId, int vibrantFixed = 0);
     // Translucent dialog; the border of the page id with the round corners.
     void FinishFrame();
+    // SetBackground and FinishFrame with each sheet scoped to its own
+    // widget (by object name), so that the border and the background are
+    // not drawn again on every widget inside.
+    void ApplyScopedFrameStyle();
     // Moves the dialog to the primary screen's centre, 25 pixels up (its
     // callers centre it on the main window afterwards); (0, 0) without a
     // screen.

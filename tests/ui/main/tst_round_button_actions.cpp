@@ -152,6 +152,7 @@ private slots:
     void actions_data();
     void actions();
     void slideInProgress();
+    void raidNextOpensBuilder();
     void mainWindowRoads();
 
 private:
@@ -310,7 +311,6 @@ void TestRoundButtonActions::actions_data()
     *row("13 empty partition list: silent") << 13u << 13 << 2 << "" << lostScan
                                             << L({"lostScan.IsPartitionSelected"}) << none
                                             << L({"lostScan.IsPartitionSelected"}) << 7 << 0;
-    *row("18 RAID builder not built") << 18u << 18 << -1 << "" << none << none << none << none << 0 << 1;
     *row("19 virtual RAID disk") << 19u << 19 << 16 << "" << none << none << none << L({"menu.GoRAIDVolumeScan"})
                                  << 7 << 0;
     *row("19 RAID volume") << 19u << 19 << 17 << "" << none << none << none << L({"menu.GoScanResult"}) << 7 << 0;
@@ -399,6 +399,30 @@ void TestRoundButtonActions::actions()
     QCOMPARE(told.size(), notAvailable);
     for (const QString &text : told)
         QVERIFY2(text.contains(kNotAvailable), qPrintable(text));
+}
+
+// Next on the RAID page runs the RAID build dialog modally, without a
+// parent; the image-file flag is cleared first.
+void TestRoundButtonActions::raidNextOpensBuilder()
+{
+    UseRecorders({}, {});
+    gApp.ImageFileMode = 1;
+    m_bar->SetMode(18);
+    QString seen;
+    bool parentless = false;
+    AnswerNextModal([&](QWidget *modal) {
+        seen = modal->objectName();
+        parentless = !modal->parent();
+        if (auto *close = modal->findChild<QPushButton *>(QStringLiteral("CloseButton")))
+            close->click();
+        else
+            modal->close();
+    });
+    m_bar->SetItemClicked(18);
+    QCOMPARE(seen, QStringLiteral("RAIDBuildDlg"));
+    QVERIFY(parentless);
+    QCOMPARE(int(gApp.ImageFileMode), 0);
+    QVERIFY(m_log.isEmpty());
 }
 
 // A click while a page slides is dropped; the same click afterwards runs,
