@@ -183,10 +183,18 @@ private:
     static QTreeWidgetItem *RowWith(const QString &list, int column, const QString &text)
     {
         auto *tree = ByName<QTreeWidget>(list);
-        for (QTreeWidgetItemIterator it(tree ? tree : nullptr); tree && *it; ++it)
+        if (!tree)
+            return nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
             if ((*it)->text(column).trimmed() == text)
                 return *it;
         return nullptr;
+    }
+    // A radio button takes a click on its indicator, at its left.
+    static void ClickIndicator(QAbstractButton *button)
+    {
+        if (button)
+            Click(button, QPoint(8, button->height() / 2));
     }
     static void ClickRow(QTreeWidgetItem *item)
     {
@@ -232,7 +240,7 @@ private:
                            },
                            [this]() {
                                Log(QStringLiteral("disk order: ") + m_raidDisks.join(QStringLiteral(", ")));
-                               Click(ByName<QAbstractButton>(QStringLiteral("ManuallyRadioButton")));
+                               ClickIndicator(ByName<QAbstractButton>(QStringLiteral("ManuallyRadioButton")));
                            },
                            {}});
         // The check marks as a user leaves them: only the members' block
@@ -259,7 +267,11 @@ private:
                                tick();
                                Click(Button(QStringLiteral("Build RAID")));
                            },
-                           {}});
+                           []() {
+                               auto *manual = ByName<QAbstractButton>(QStringLiteral("ManuallyRadioButton"));
+                               if (manual && !manual->isChecked())
+                                   ClickIndicator(manual);
+                           }});
         const auto resultRow = [this]() -> QTreeWidgetItem * {
             auto *tree = ByName<QTreeWidget>(QStringLiteral("RAIDTreeWidget"));
             if (!tree || !ByName<QAbstractButton>(QStringLiteral("ShowVolumeListButton")))
