@@ -28,6 +28,8 @@ bool InDrivePurge(const Drive &drive, DrivePurge purge)
         return KindIn(drive.Kind, {2, 3, 13, 14});
     case DrivePurge::ImagePartitions:
         return KindIn(drive.Kind, {13, 14});
+    case DrivePurge::VirtualRaid:
+        return KindIn(drive.Kind, {16, 17, 18, 19});
     case DrivePurge::ScannedSource:
         if (KindIn(drive.Kind, {2, 3, 13, 14}))
             return true;

@@ -1,6 +1,7 @@
 // Removal of the drive entries that a flow added for a while (lost
 // partitions found by a search, image files and what was found inside them,
-// the disks and volumes of an opened virtual-machine image) from the
+// the disks and volumes of an opened virtual-machine image, the virtual
+// RAID disk and its volumes) from the
 // program-wide drive list.
 #pragma once
 
@@ -12,6 +13,7 @@ enum class DrivePurge {
     ScannedSource,    // kinds 2, 3, 13, 14 and the virtual-machine disks and volumes
     FoundPartitions,  // kinds 2, 3, 13, 14
     ImagePartitions,  // kinds 13, 14
+    VirtualRaid,      // kinds 16, 17, 18, 19: the virtual RAID disk and its volumes
 };
 
 // Whether `drive` belongs to the set.

@@ -1,14 +1,14 @@
-// A chosen search result applied again, and the virtual RAID disk with its
-// volumes put into the program-wide drive list.
+// The virtual RAID disk and its volumes put into the program-wide drive list.
 #include "raid_vm/raid_engine/RaidSearch.h"
 
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
+#include "disk/DrivePurge.h"
 #include "disk/DriveRecords.h"
-#include "disk/DynamicDisk.h"
 #include "disk/PartitionTables.h"
 #include "disk/VirtualRaid.h"
 
+#include <QMutexLocker>
 #include <QtEndian>
 
 #include <algorithm>
@@ -25,11 +25,6 @@ qint64 Product(quint64 a, quint64 b)
     if (__builtin_mul_overflow(a, b, &p) || p > quint64(std::numeric_limits<qint64>::max()))
         return 0;
     return qint64(p);
-}
-
-bool IsDriveListRaidKind(quint8 kind)
-{
-    return kind >= DriveKindVirtualRaidDisk && kind <= DriveKindFoundPartition19;
 }
 
 // The file-system fields of a RAID volume from its partition's kind byte
@@ -97,92 +92,11 @@ void DescribeVolume(const RaidPartitionRecord &partition, VolumeRecord &v)
 
 } // namespace
 
-bool RaidSearch::ApplyResult(int index)
-{
-    gApp.VirtualRaidMode = 1;
-    gApp.VmImageMode = 0;
-    gApp.BitLockerMode = 0;
-    if (gApp.RaidResults.empty())
-        return true;
-    if (index < 0 || size_t(index) >= gApp.RaidResults.size())
-        index = 0;
-    const RaidResult r = gApp.RaidResults[size_t(index)];
-    const int n = std::clamp(gApp.RaidMemberCount, 0, RaidResult::kMaxMembers);
-    for (int m = 0; m < n; ++m) {
-        RaidMember &member = gApp.RaidMembers[size_t(m)];
-        member.Disk = r.DiskOrder[size_t(m)];
-        member.Start = r.StartSector;
-        member.TotalSectors = 0;
-        for (int k = 0; k < n; ++k) {
-            const RaidMember &own = gApp.RaidMemberDefaults[size_t(k)];
-            if (own.Disk != member.Disk)
-                continue;
-            member.TotalSectors = own.TotalSectors;
-            // The sweep gave each disk its own start when start sectors
-            // were not chosen; the result must read the same sectors.
-            if (!gApp.RaidStartFromCandidate)
-                member.Start = own.Start;
-            break;
-        }
-    }
-    gApp.RaidStripeSectors = r.BlockKb * 2;
-    gApp.RaidStripeBytes = qint64(r.BlockKb) * 1024;
-    gApp.RaidLayoutPeriod = quint32(std::max(n - 1, 0) * int(gApp.RaidParityDelay) * n);
-    BuildLayoutMap(r.ParityCode);
-
-    QByteArray block;
-    ReadUnit(0, block);
-    const quint8 *sector0 = reinterpret_cast<const quint8 *>(block.constData());
-    gApp.LdmRaidMode = 0;
-    gApp.RaidPartitions.clear();
-
-    gApp.LdmHeaders.clear();
-    if (ReadLdmPrivateHeaders()) {
-        gApp.RaidParityIndex = 0;
-        if (gApp.LdmHeaders.empty())
-            return false;
-        ReadLdmVblkRecords();
-        if (gApp.LdmComponents.empty() || gApp.LdmDisks.empty() || gApp.LdmPartitions.empty()
-            || gApp.LdmVolumes.empty())
-            return false;
-        gApp.LdmRaidMode = 1;
-        std::stable_sort(gApp.LdmDisks.begin(), gApp.LdmDisks.end(),
-                         [](const LdmDiskRecord &a, const LdmDiskRecord &b) { return a.DiskNumber < b.DiskNumber; });
-        const size_t count = std::min(size_t(n), gApp.LdmDisks.size());
-        for (size_t m = 0; m < count; ++m) {
-            gApp.LdmDisks[m].DriveNumber = gApp.RaidMembers[m].Disk;
-            gApp.LdmDisks[m].MemberStart = gApp.RaidMembers[m].Start;
-        }
-        BuildLdmRaidVolumes();
-        gApp.RaidParityIndex = std::max(r.ParityCode - 1, 0);
-        CountRaidVolumesFound(gApp.RaidParityIndex);
-        return true;
-    }
-    RaidPartitionReader reader(m_reader);
-    reader.Reset();
-    if (!reader.ListGptPartitions(sector0))
-        reader.ListMbrPartitions(0, sector0);
-    return true;
-}
-
 void RaidSearch::AddVirtualRaidDrives(bool diskOnly)
 {
     // The entries of an earlier RAID (and the reserved kinds next to them).
-    Drive *previous = nullptr;
-    for (Drive *d = gApp.DriveList; d;) {
-        Drive *next = d->Next;
-        if (IsDriveListRaidKind(d->Kind)) {
-            if (previous)
-                previous->Next = next;
-            else
-                gApp.DriveList = next;
-            FreeDrive(d);
-        } else {
-            previous = d;
-        }
-        d = next;
-    }
-    gApp.DriveListTail = previous;
+    PurgeDriveList(DrivePurge::VirtualRaid);
+    QMutexLocker lock(&DriveListBuildLock());
 
     // The drive list's records give the virtual RAID disk (kind 16) a
     // volume record; its pages and the lost-partition search read it there.

@@ -83,7 +83,7 @@ void SelectVirtualRaid()
 }
 
 // The database found on the members is usable: a private header, the four
-// kinds of record and at least `members` disks.
+// kinds of record and at least `members` disks (after ReadLdmVblkRecords).
 bool DatabaseUsable(int members)
 {
     if (gApp.LdmHeaders.empty())
@@ -219,6 +219,14 @@ void RaidSearch::SetProgressCallbacks(std::function<void(qint64)> range, std::fu
     m_value = std::move(value);
 }
 
+// Each search starts with a cleared stop request, unless the worker
+// cleared it already before its thread ran.
+void RaidSearch::BeginStopTests()
+{
+    if (!m_stopCleared.exchange(false))
+        m_stop.store(false);
+}
+
 void RaidSearch::Range(qint64 maximum) const
 {
     if (m_range)
@@ -316,7 +324,7 @@ void RaidSearch::ApplyCandidate(const RaidCandidate &candidate)
 
 RaidSearchOutcome RaidSearch::SearchByParameters()
 {
-    m_stop.store(false);
+    BeginStopTests();
     SelectVirtualRaid();
     gApp.RaidResultsReady = false;
     gApp.RaidResults.clear();
@@ -397,7 +405,7 @@ RaidSearchOutcome RaidSearch::SearchByParameters()
 
 RaidSearchOutcome RaidSearch::SearchAutomatically()
 {
-    m_stop.store(false);
+    BeginStopTests();
     SelectVirtualRaid();
     Range(1);
     Step(0);
@@ -450,6 +458,7 @@ RaidSearchOutcome RaidSearch::SearchAutomatically()
 
 RaidSearchOutcome RaidSearch::ShowStoredResults()
 {
+    BeginStopTests();
     if (!gApp.RaidResults.empty())
         return ResultsOutcome(false);
     if (!gApp.RaidPartitions.empty())
@@ -504,6 +513,63 @@ void RaidSearch::RankResults(RaidResultList &results)
     }
     std::stable_sort(results.begin(), results.end(),
                      [](const RaidResult &a, const RaidResult &b) { return a.Percentage > b.Percentage; });
+}
+
+bool RaidSearch::ApplyResult(int index)
+{
+    SelectVirtualRaid();
+    if (gApp.RaidResults.empty())
+        return true;
+    if (index < 0 || size_t(index) >= gApp.RaidResults.size())
+        index = 0;
+    const RaidResult r = gApp.RaidResults[size_t(index)];
+    const int n = std::clamp(gApp.RaidMemberCount, 0, RaidResult::kMaxMembers);
+    for (int m = 0; m < n; ++m) {
+        RaidMember &member = gApp.RaidMembers[size_t(m)];
+        member.Disk = r.DiskOrder[size_t(m)];
+        member.Start = r.StartSector;
+        member.TotalSectors = 0;
+        for (int k = 0; k < n; ++k) {
+            const RaidMember &own = gApp.RaidMemberDefaults[size_t(k)];
+            if (own.Disk != member.Disk)
+                continue;
+            member.TotalSectors = own.TotalSectors;
+            // The sweep gave each disk its own start when start sectors
+            // were not chosen; the result must read the same sectors.
+            if (!gApp.RaidStartFromCandidate)
+                member.Start = own.Start;
+            break;
+        }
+    }
+    gApp.RaidStripeSectors = r.BlockKb * 2;
+    gApp.RaidStripeBytes = qint64(r.BlockKb) * 1024;
+    gApp.RaidLayoutPeriod = quint32(std::max(n - 1, 0) * int(gApp.RaidParityDelay) * n);
+    BuildLayoutMap(r.ParityCode);
+
+    QByteArray block;
+    ReadUnit(0, block);
+    const quint8 *sector0 = reinterpret_cast<const quint8 *>(block.constData());
+    gApp.LdmRaidMode = 0;
+    gApp.RaidPartitions.clear();
+
+    gApp.LdmHeaders.clear();
+    if (ReadLdmPrivateHeaders()) {
+        gApp.RaidParityIndex = 0;
+        if (!DatabaseUsable(0))
+            return false;
+        gApp.LdmRaidMode = 1;
+        SortDatabaseDisks();
+        CopyMembersToDatabase();
+        BuildLdmRaidVolumes();
+        gApp.RaidParityIndex = std::max(r.ParityCode - 1, 0);
+        CountRaidVolumesFound(gApp.RaidParityIndex);
+        return true;
+    }
+    RaidPartitionReader reader(m_reader);
+    reader.Reset();
+    if (!reader.ListGptPartitions(sector0))
+        reader.ListMbrPartitions(0, sector0);
+    return true;
 }
 
 // --- Scoring -----------------------------------------------------------------

@@ -108,6 +108,14 @@ public:
 
     // Asks the running search to stop at its next stop test (any thread).
     void RequestStop() { m_stop.store(true); }
+    // Clears the stop request now, for a search about to start in another
+    // thread: that search then keeps a stop asked for in between instead
+    // of clearing it as it begins.
+    void ClearStopBeforeStart()
+    {
+        m_stop.store(false);
+        m_stopCleared.store(true);
+    }
     bool StopRequested() const { return m_stop.load(); }
     bool NothingFound() const { return m_nothingFound; }
 
@@ -157,12 +165,14 @@ private:
     RaidSearchOutcome ResultsOutcome(bool stopped) const;
     RaidSearchOutcome AutomaticOutcome() const;
     void Range(qint64 maximum) const;
+    void BeginStopTests();
     void Step(qint64 value) const;
 
     BlockReader m_reader;
     std::function<void(qint64)> m_range;
     std::function<void(qint64)> m_value;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stopCleared{false};
     bool m_nothingFound = false;
     qint32 m_score = 0;
 };

@@ -22,6 +22,7 @@ bool RaidSearchWorker::StartSearch(RaidSearchMode mode)
         return false;
     m_mode = mode;
     m_outcome = {};
+    m_search.ClearStopBeforeStart();
     start();
     return true;
 }

@@ -72,6 +72,8 @@ void TestDrivePurge::survivors_data()
         << QStringList{"3", "2", "0", "13", "14", "1"} << DrivePurge::FoundPartitions << QList<int>{3, 6};
     QTest::newRow("every node removed") << QStringList{"2", "3", "13"} << DrivePurge::FoundPartitions << QList<int>{};
     QTest::newRow("empty list") << QStringList{} << DrivePurge::Transient << QList<int>{};
+    QTest::newRow("virtual RAID kinds")
+        << QStringList{"16", "0", "17", "18", "19", "1", "15", "20"} << DrivePurge::VirtualRaid << QList<int>{2, 6, 7, 8};
     QTest::newRow("transient kinds")
         << QStringList{"2", "3", "6", "7", "9", "10", "13", "14", "4", "16"} << DrivePurge::Transient
         << QList<int>{9, 10};

@@ -8,6 +8,7 @@
 #include "FakePlatform.h"
 #include "ProgramOutput.h"
 #include "TestPaths.h"
+#include "VolumeSystemOracles.h"
 #include "bench/RaidMembers.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
@@ -566,18 +567,10 @@ private slots:
             QVERIFY(p.waitForFinished(-1));
             QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
         }
-        const QStringList all{"mbr_d1.img", "mbr_d2.img", "mbr_d3.img"};
-        QStringList devices;
-        for (const QString &i : all)
-            devices << QStringLiteral("-d") << ldm + '/' + i;
-        const QString guid = QJsonDocument::fromJson(RunProgram(QStringLiteral("ldmtool"), devices + QStringList{"scan"}).toUtf8())
-                                 .array()
-                                 .at(0)
-                                 .toString();
-        const QJsonObject oracle =
-            QJsonDocument::fromJson(
-                RunProgram(QStringLiteral("ldmtool"), devices + QStringList{"show", "volume", guid, volume}).toUtf8())
-                .object();
+        QStringList all;
+        for (const char *i : {"mbr_d1.img", "mbr_d2.img", "mbr_d3.img"})
+            all << ldm + '/' + i;
+        const QJsonObject oracle = LdmtoolVolume(all, volume);
         QCOMPARE(oracle.value("name").toString(), volume);
 
         // The member disks as the pages set them up: disks 0.., their

@@ -162,9 +162,13 @@ QString Sha256OfVirtualDisk(qint64 bytes)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+// sha256sum of a source disk, once per file.
 QString Sha256Sum(const QString &file)
 {
-    return RunProgram(QStringLiteral("sha256sum"), {file}).section(QLatin1Char(' '), 0, 0);
+    static QMap<QString, QString> sums;
+    if (!sums.contains(file))
+        sums.insert(file, RunProgram(QStringLiteral("sha256sum"), {file}).section(QLatin1Char(' '), 0, 0));
+    return sums.value(file);
 }
 
 int ResultIndex(const QList<qint32> &order, int kb, int code)
@@ -575,18 +579,7 @@ private slots:
         const RaidPartitionRecord volume = gApp.RaidPartitions.front();
         QCOMPARE(int(volume.TypeCode), 7);
 
-        QStringList devices;
-        for (const QString &i : images)
-            devices << QStringLiteral("-d") << ldm + QLatin1Char('/') + i;
-        const QString guid =
-            QJsonDocument::fromJson(RunProgram(QStringLiteral("ldmtool"), devices + QStringList{"scan"}).toUtf8())
-                .array()
-                .at(0)
-                .toString();
-        const QJsonObject oracle = QJsonDocument::fromJson(RunProgram(QStringLiteral("ldmtool"),
-                                                                      devices + QStringList{"show", "volume", guid, "Volume4"})
-                                                               .toUtf8())
-                                       .object();
+        const QJsonObject oracle = LdmtoolVolume(members, QStringLiteral("Volume4"));
         QCOMPARE(volume.Size, qint64(oracle.value("size").toDouble()));
         QFile out(Path(QStringLiteral("volume4.img")));
         QVERIFY(out.open(QIODevice::WriteOnly));

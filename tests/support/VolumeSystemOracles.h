@@ -4,6 +4,9 @@
 
 #include "ProgramOutput.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
 #include <QString>
@@ -57,4 +60,20 @@ inline QString ReportValue(const QString &report, const QString &key)
 {
     const auto m = QRegularExpression(QRegularExpression::escape(key) + QStringLiteral(":\\s*(\\S+)")).match(report);
     return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// ldmtool's report of a dynamic-disk volume by name ("Volume4"), from the
+// disk group that the first scan of `images` finds.
+inline QJsonObject LdmtoolVolume(const QStringList &images, const QString &volume)
+{
+    QStringList devices;
+    for (const QString &image : images)
+        devices << QStringLiteral("-d") << image;
+    const QString group = QJsonDocument::fromJson(RunProgram(QStringLiteral("ldmtool"), devices + QStringList{"scan"}).toUtf8())
+                              .array()
+                              .at(0)
+                              .toString();
+    return QJsonDocument::fromJson(
+               RunProgram(QStringLiteral("ldmtool"), devices + QStringList{"show", "volume", group, volume}).toUtf8())
+        .object();
 }
