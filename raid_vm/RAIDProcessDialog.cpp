@@ -8,14 +8,14 @@
 #include "ui/kit/KitStyles.h"
 #include "ui/kit/MsgIconKind.h"
 #include "disk/DriveList.h"
-#include "disk/OpticalDriveInfo.h"
+#include "disk/DriveListThread.h"
 #include "raid_vm/RAIDZozozudi.h"
 #include "raid_vm/raid_engine/RaidSearch.h"
 #include "raid_vm/raid_engine/RaidSearchWorker.h"
 #include "ui/kit/ExtendedMessageDlg.h"
 #include "ui/kit/ProgressDlg.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
-#include "ui/main/LabServiceDlg.h"
+#include "ui/main/LabServiceDlgForRAID.h"
 #include "ui/main/MainWindow.h"
 
 #include <QCloseEvent>
@@ -441,27 +441,11 @@ void RAIDProcessDialog::RefreshDriveList()
     wait.progressBar->setValue(1);
     QCoreApplication::processEvents();
     {
+        // The house rebuild: the modes cleared, the list, the Mac volumes,
+        // the SMART summaries and the optical drives anew.
         QMutexLocker lock(&DriveListBuildLock());
-        gApp.VirtualRaidMode = 0;
-        gApp.VmImageMode = 0;
-        gApp.ImageFileMode = 0;
-        gApp.BitLockerMode = 0;
-        {
-            CCreateDiskDriveList builder;
-            builder.CreateDriveList();
-        }
         wait.progressBar->setValue(2);
-        QCoreApplication::processEvents();
-        DriveServices().AddMacVolumes();
-        CCreateDiskDriveList::ReadSmartInfo();
-        if (gApp.OpticalDriveInfo) {
-            gApp.ScannedOpticalDrive = nullptr;
-            gApp.OpticalDriveInfo->FreeDriveList();
-            delete gApp.OpticalDriveInfo;
-            gApp.OpticalDriveInfo = nullptr;
-        }
-        gApp.OpticalDriveInfo = new CCDInfo;
-        gApp.OpticalDriveInfo->EnumerateOpticalDrives();
+        RebuildDriveList();
     }
     wait.progressBar->setValue(3);
     wait.StopBusyAnimation();
@@ -549,8 +533,7 @@ void RAIDProcessDialog::OnLabServices()
     if (m_searching)
         return;
     auto *window = qobject_cast<MainWindow *>(gApp.MainWnd);
-    LabServiceDlg offer(gApp.GetCurrentPageId(), this);
-    offer.setObjectName(QStringLiteral("LabServiceDlgForRAID"));
+    LabServiceDlgForRAID offer(gApp.GetCurrentPageId(), this);
     if (window)
         CenterWidgetOnRect(&offer, window->geometry());
     offer.setWindowModality(Qt::ApplicationModal);

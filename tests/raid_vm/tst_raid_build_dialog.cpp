@@ -5,7 +5,7 @@
 // 32-entry cap, the messages of "Build RAID" and its hand-over to the
 // search dialog, a member disk that cannot be opened, Escape and the
 // window system's close, a language change, and pictures per theme.
-#include "tests/ui/main/MainTestSupport.h"
+#include "RaidDialogTestSupport.h"
 #include "tests/ui/main/ModalAnswer.h"
 
 #include "ContextTranslator.h"
@@ -32,34 +32,6 @@
 #include <QtTest>
 
 namespace {
-
-// Answers every dialog that opens while `during` runs with the button
-// named in `answers` (in order; "OkButton" when the list is used up) and
-// returns "title: text" of each.
-QStringList AnswerDialogs(const QStringList &answers, const std::function<void()> &during)
-{
-    QStringList seen;
-    QTimer poller;
-    QPointer<QWidget> last;
-    QObject::connect(&poller, &QTimer::timeout, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal == last || !qobject_cast<KitMessageDialog *>(modal))
-            return;
-        last = modal;
-        const auto *box = static_cast<KitMessageDialog *>(modal);
-        auto *edit = modal->findChild<QTextEdit *>(QStringLiteral("textEdit"));
-        seen << box->Title() + QStringLiteral(": ") + (edit ? edit->toPlainText().trimmed() : QString());
-        const QString answer = answers.value(seen.size() - 1, QStringLiteral("OkButton"));
-        if (auto *button = modal->findChild<QPushButton *>(answer))
-            button->click();
-        else
-            modal->close();
-    });
-    poller.start(10);
-    during();
-    QTest::qWait(20);
-    return seen;
-}
 
 QStringList Column(const QTreeWidget *list, int column)
 {
@@ -160,12 +132,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_env = new MainWindowEnvironment;
         m_scopedDisks = std::make_unique<platform::ScopedDisks>(&m_disks);
-        ScrollBarStyleSheet composer;
-        m_window = new MainWindow;
-        m_window->move(40, 40);
-        m_window->show();
-        m_window->ShowHomeAtStart();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_window = NewShownMainWindow();
         MakeDriveList();
     }
     void cleanupTestCase()
@@ -356,7 +323,7 @@ private slots:
         QString text = QStringLiteral("x1");
         int pos = 0;
         QCOMPARE(d.SectorLineEdit->validator()->validate(text, pos), QValidator::Invalid);
-        QStringList seen = AnswerDialogs({}, [&] {
+        QStringList seen = AnswerMessages({}, [&] {
             d.SectorLineEdit->setText(QStringLiteral("63"));
             d.AddSectorButton->click();
             d.SectorLineEdit->clear();
@@ -371,7 +338,7 @@ private slots:
         QCOMPARE(d.SectorTreeWidget->topLevelItemCount(), 32);
         QCOMPARE(d.SectorTreeWidget->topLevelItem(31)->checkState(0), Qt::Unchecked);
         QCOMPARE(d.SectorLineEdit->text(), QStringLiteral("4119"));
-        seen = AnswerDialogs({}, [&] {
+        seen = AnswerMessages({}, [&] {
             d.SectorLineEdit->setText(QStringLiteral("99999"));
             d.AddSectorButton->click();
         });
@@ -429,7 +396,7 @@ private slots:
         if (uncheck.contains("sectors"))
             CheckAll(d.SectorTreeWidget, false);
         d.show();
-        const QStringList seen = AnswerDialogs({}, [&] { d.BuildRaidButton->click(); });
+        const QStringList seen = AnswerMessages({}, [&] { d.BuildRaidButton->click(); });
         m_disks.nodes.insert(4, disk4);
         QCOMPARE(seen, QStringList{"Build RAID: " + message});
         QVERIFY(d.isVisible());
@@ -486,8 +453,8 @@ private slots:
             QCOMPARE(first.ParityCode, 1);
             QCOMPARE(gApp.RaidCandidates.At(3).ParityCode, 4);
         }
-        // Released once it is closed.
-        process->OnClose();
+        // Released once it is hidden.
+        process->hide();
         QTRY_VERIFY(!process);
     }
 
@@ -593,12 +560,7 @@ private slots:
         QFETCH(int, theme);
         QFETCH(QColor, label);
         gApp.Theme = quint8(theme);
-        ScrollBarStyleSheet composer;
-        auto *window = new MainWindow;
-        window->move(40, 40);
-        window->show();
-        window->ShowHomeAtStart();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        MainWindow *window = NewShownMainWindow();
         {
             RAIDBuildDialog d(gApp.GetCurrentPageId());
             for (const char *disk : {"Disk 1", "Missing or Corrupt", "Disk 3"})
@@ -611,22 +573,8 @@ private slots:
             CenterWidgetOnRect(&d, window->geometry());
             d.show();
             QVERIFY(QTest::qWaitForWindowExposed(&d));
-            static const QRegularExpression url(QStringLiteral("url\\(([^)]+)\\)"));
-            for (QWidget *w : d.findChildren<QWidget *>()) {
-                auto it = url.globalMatch(w->styleSheet());
-                while (it.hasNext()) {
-                    const QString picture = it.next().captured(1);
-                    QVERIFY2(QFile::exists(picture), qPrintable(picture));
-                }
-            }
-            QImage picture(window->size(), QImage::Format_ARGB32);
-            picture.fill(Qt::transparent);
-            window->render(&picture);
-            {
-                QPainter painter(&picture);
-                painter.drawImage(d.pos() - window->pos(), d.grab().toImage());
-            }
-            KeepPicture(picture, QStringLiteral("raid_build_dialog_") + QTest::currentDataTag());
+            QCOMPARE(MissingSheetPicture(&d), QString());
+            KeepDialogOverWindow(window, &d, QStringLiteral("raid_build_dialog_") + QTest::currentDataTag());
         }
         MainWindowEnvironment::Forget(window);
         gApp.PageTransitionBusy = false;

@@ -8,7 +8,7 @@
 // zeros give the nothing-found and no-partition outcomes; stored results
 // give the row texts; Stop, the close rules, the drive-list refresh and
 // its refusal while a job runs, a language change and pictures per theme.
-#include "tests/ui/main/MainTestSupport.h"
+#include "RaidDialogTestSupport.h"
 #include "tests/ui/main/ModalAnswer.h"
 
 #include "ContextTranslator.h"
@@ -42,34 +42,6 @@
 namespace {
 
 constexpr qint64 kSector = 512;
-
-// Answers the message dialogs that open while `during` runs: a dialog
-// named in `byName` gets that button, every other message its "OkButton".
-// Returns "title: text" of each, in order.
-QStringList AnswerDialogs(const QMap<QString, QString> &byName, const std::function<void()> &during)
-{
-    QStringList seen;
-    QTimer poller;
-    QPointer<QWidget> last;
-    QObject::connect(&poller, &QTimer::timeout, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal == last || !qobject_cast<KitMessageDialog *>(modal))
-            return;
-        last = modal;
-        auto *edit = modal->findChild<QTextEdit *>(QStringLiteral("textEdit"));
-        seen << static_cast<KitMessageDialog *>(modal)->Title() + QStringLiteral(": ")
-                    + (edit ? edit->toPlainText().trimmed() : QString());
-        const QString answer = byName.value(modal->objectName(), QStringLiteral("OkButton"));
-        if (auto *button = modal->findChild<QPushButton *>(answer))
-            button->click();
-        else
-            modal->close();
-    });
-    poller.start(5);
-    during();
-    QTest::qWait(20);
-    return seen;
-}
 
 void CheckOnly(QTreeWidget *list, const QStringList &texts)
 {
@@ -152,7 +124,7 @@ class TstRaidProcessDialog : public QObject
         }
         d.show();
         QPointer<RAIDProcessDialog> process;
-        const QStringList told = AnswerDialogs(byName, [&] {
+        const QStringList told = AnswerMessages(byName, [&] {
             d.BuildRaidButton->click();
             process = d.ProcessDialog();
         });
@@ -171,12 +143,7 @@ private slots:
         QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
         m_env = new MainWindowEnvironment;
         m_scopedDisks = std::make_unique<platform::ScopedDisks>(&m_disks);
-        ScrollBarStyleSheet composer;
-        m_window = new MainWindow;
-        m_window->move(40, 40);
-        m_window->show();
-        m_window->ShowHomeAtStart();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_window = NewShownMainWindow();
     }
     void cleanupTestCase()
     {
@@ -343,9 +310,29 @@ private slots:
         QCOMPARE(process->RAIDTreeWidget->topLevelItemCount(), 0);
         QCOMPARE(process->LabButton->isVisible(), !hideLab);
         QCOMPARE(process->LabServiceLabel->isVisible(), !hideLab);
-        if (!hideLab)
+        if (!hideLab) {
             QCOMPARE(process->LabServiceLabel->text(),
                      QStringLiteral("It is recommended to avail 'Lab Services' for zaro roravuzo from your RAID."));
+            // The offer with the language's texts from the product key,
+            // modal over the dialog, ended by Close.
+            m_env->SetProductKeyValue(QStringLiteral("EN/LabTitleForRAID"), QStringLiteral("RAID Lab"));
+            m_env->SetProductKeyValue(QStringLiteral("EN/LabServiceTextForRAID"), QStringLiteral("We rebuild it."));
+            m_env->SetProductKeyValue(QStringLiteral("EN/LabServiceCallForRAID"), QStringLiteral("Call 0800"));
+            QString title, text, call;
+            AnswerNextModal([&](QWidget *modal) {
+                auto *offer = qobject_cast<KitDialog *>(modal);
+                QVERIFY(offer && modal->objectName() == QLatin1String("LabServiceDlgForRAID"));
+                title = offer->TitleTextLabel()->text();
+                text = modal->findChild<QTextEdit *>(QStringLiteral("textEdit"))->toPlainText();
+                call = modal->findChild<QLabel *>(QStringLiteral("CallLabel"))->text();
+                modal->findChild<QPushButton *>(QStringLiteral("CloseButton"))->click();
+            });
+            process->LabButton->click();
+            QCOMPARE(title, QStringLiteral("RAID Lab"));
+            QCOMPARE(text, QStringLiteral("We rebuild it."));
+            QCOMPARE(call, QStringLiteral("Call 0800"));
+            QVERIFY(process->isVisible());
+        }
         QVERIFY(!process->ShowVolumeListButton->isVisible());
         QCOMPARE(process->CreateRAIDButton->isVisible(), create);
         QCOMPARE(process->NothingFound(), manual);
@@ -362,7 +349,7 @@ private slots:
         // Closing after nothing found asks nothing; it refreshes and ends
         // the virtual mode. Otherwise the question comes first.
         gApp.VirtualRaidMode = 1;
-        seen = AnswerDialogs({{"ReconstructRaidQuestion", "YesButton"}}, [&] { process->CloseButton->click(); });
+        seen = AnswerMessages({{"ReconstructRaidQuestion", "YesButton"}}, [&] { process->CloseButton->click(); });
         QCOMPARE(seen.size(), manual ? 0 : 1);
         QTRY_VERIFY(!process);
         QCOMPARE(int(gApp.VirtualRaidMode), 0);
@@ -378,7 +365,7 @@ private slots:
         QVERIFY(process);
         const int rows = process->RAIDTreeWidget->topLevelItemCount();
         QVERIFY(gApp.VirtualRaidMode);
-        QStringList seen = AnswerDialogs({{"ReconstructRaidQuestion", "NoButton"}},
+        QStringList seen = AnswerMessages({{"ReconstructRaidQuestion", "NoButton"}},
                                          [&] { process->CloseButton->click(); });
         QCOMPARE(seen, QStringList{"Reconstruct RAID: Do you want to go back to reconstruct RAID again with new "
                                    "parameters ?"});
@@ -396,7 +383,7 @@ private slots:
                     waitSteps = std::max(waitSteps, w->findChild<QProgressBar *>()->maximum());
         });
         watcher.start(1);
-        seen = AnswerDialogs({{"ReconstructRaidQuestion", "YesButton"}}, [&] { process->CloseButton->click(); });
+        seen = AnswerMessages({{"ReconstructRaidQuestion", "YesButton"}}, [&] { process->CloseButton->click(); });
         QCOMPARE(seen.size(), 1);
         QTRY_VERIFY(!process);
         QCOMPARE(waitSteps, 3);
@@ -464,7 +451,7 @@ private slots:
         // A row whose id is below 0 is refused with a sentence.
         row->setText(1, QStringLiteral("-1"));
         p.RAIDTreeWidget->setCurrentItem(row);
-        const QStringList seen = AnswerDialogs({}, [&] { p.ShowVolumeListButton->click(); });
+        const QStringList seen = AnswerMessages({}, [&] { p.ShowVolumeListButton->click(); });
         QCOMPARE(seen, QStringList{"Select RAID: Select RAID from the list to proceed."});
         QVERIFY(p.isVisible());
         // Mode 1 closes without a question.
@@ -515,7 +502,7 @@ private slots:
         (scan ? gApp.ScanRunning : gApp.WorkerBusy) = 1;
         gApp.VirtualRaidMode = 1;
         RAIDProcessDialog p(0, RaidSearchStoredResults);
-        const QStringList seen = AnswerDialogs({}, [&] { p.RefreshDriveList(); });
+        const QStringList seen = AnswerMessages({}, [&] { p.RefreshDriveList(); });
         QCOMPARE(seen, QStringList{"Refreshing: The drive list cannot be refreshed while another operation is "
                                    "running."});
         QCOMPARE(RaidEntries().size(), 1);
@@ -557,12 +544,7 @@ private slots:
     {
         QFETCH(int, theme);
         gApp.Theme = quint8(theme);
-        ScrollBarStyleSheet composer;
-        auto *window = new MainWindow;
-        window->move(40, 40);
-        window->show();
-        window->ShowHomeAtStart();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        MainWindow *window = NewShownMainWindow();
         {
             gApp.RaidLevel = 5;
             gApp.RaidMemberCount = 3;
@@ -582,24 +564,10 @@ private slots:
             p.show();
             QVERIFY(QTest::qWaitForWindowExposed(&p));
             p.StartSearch();
-            static const QRegularExpression url(QStringLiteral("url\\(([^)]+)\\)"));
-            for (QWidget *w : p.findChildren<QWidget *>()) {
-                auto it = url.globalMatch(w->styleSheet());
-                while (it.hasNext()) {
-                    const QString picture = it.next().captured(1);
-                    QVERIFY2(QFile::exists(picture), qPrintable(picture));
-                }
-            }
+            QCOMPARE(MissingSheetPicture(&p), QString());
             QVERIFY(!p.RAIDTreeWidget->topLevelItem(0)->icon(0).isNull());
             QCOMPARE(p.RAIDTreeWidget->alternatingRowColors(), theme != ThemeVibrant);
-            QImage picture(window->size(), QImage::Format_ARGB32);
-            picture.fill(Qt::transparent);
-            window->render(&picture);
-            {
-                QPainter painter(&picture);
-                painter.drawImage(p.pos() - window->pos(), p.grab().toImage());
-            }
-            KeepPicture(picture, QStringLiteral("raid_process_dialog_") + QTest::currentDataTag());
+            KeepDialogOverWindow(window, &p, QStringLiteral("raid_process_dialog_") + QTest::currentDataTag());
         }
         MainWindowEnvironment::Forget(window);
         gApp.PageTransitionBusy = false;
