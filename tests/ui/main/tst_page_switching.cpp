@@ -397,8 +397,8 @@ void TestPageSwitching::unbuiltPagesOfferNothing_data()
     QTest::addColumn<int>("theme");
     QTest::addColumn<int>("page");
     QTest::newRow("Recover From Image, Dark") << int(ThemeDark) << int(PageZozozudiFromImage);
-    QTest::newRow("RAID, Vibrant") << int(ThemeVibrant) << int(PageRAIDMain);
-    QTest::newRow("RAID, Light") << int(ThemeLight) << int(PageRAIDMain);
+    QTest::newRow("Recover From Image, Vibrant") << int(ThemeVibrant) << int(PageZozozudiFromImage);
+    QTest::newRow("Recover From Image, Light") << int(ThemeLight) << int(PageZozozudiFromImage);
 }
 
 void TestPageSwitching::unbuiltPagesOfferNothing()
