@@ -5,6 +5,7 @@
 #include "core/window/WindowHelpers.h"
 #include "disk/DriveRecords.h"
 #include "raid_vm/ListPagePresses.h"
+#include "raid_vm/SourcePageLook.h"
 #include "raid_vm/VirtualSourceClose.h"
 #include "raid_vm/engine/VmImageDrives.h"
 #include "ui/kit/CustomHeader.h"
@@ -24,34 +25,9 @@
 
 namespace {
 
+using namespace source_page;
+
 enum Column { ColumnDrive = 0, ColumnId, ColumnType, ColumnKind, ColumnFs, ColumnSize, ColumnVirtualType, ColumnCount };
-
-int Scaled(int pixels)
-{
-    return int(float(pixels) * gApp.UiScale);
-}
-
-QFont Roboto(int points)
-{
-    return QFont(QStringLiteral("Roboto"), points);
-}
-
-void SetGrey(QLabel *label, int v)
-{
-    QPalette palette = label->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::WindowText, QColor(v, v, v, 255));
-    label->setPalette(palette);
-}
-
-QString ThemeFolder()
-{
-    switch (gApp.Theme) {
-    case ThemeLight: return QStringLiteral(":/images/Res/Light/");
-    case ThemeDark: return QStringLiteral(":/images/Res/Dark/");
-    default: return QStringLiteral(":/images/Res/Rainbow/");
-    }
-}
 
 QString RowIconPath()
 {
@@ -60,16 +36,6 @@ QString RowIconPath()
     case ThemeDark: return QStringLiteral(":/images/Res/Dark/img_Drive.png");
     default: return QStringLiteral(":/images/Res/Rainbow/img_DriveforVM.png");
     }
-}
-
-QRect MainWindowArea()
-{
-    return gApp.MainWnd ? static_cast<QWidget *>(gApp.MainWnd)->frameGeometry() : QRect();
-}
-
-QWidget *MainWindowWidget()
-{
-    return gApp.MainWnd ? static_cast<QWidget *>(gApp.MainWnd) : nullptr;
 }
 
 } // namespace
@@ -206,16 +172,7 @@ void VirtualMachineDriveWindow::SetThemePalette()
 
 void VirtualMachineDriveWindow::SetThemeButtonStyle()
 {
-    const QString folder = ThemeFolder();
-    const QString text = gApp.Theme == ThemeLight ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF");
-    m_pBackButton->setStyleSheet(
-        QStringLiteral("QPushButton{background-color: transparent; border: 0px; border-radius: 4px; color: %1;"
-                       "border-image: url(%2img_LostScreenBack.png);}"
-                       "QPushButton:hover{border-image: url(%2img_LostScreenBackHover.png);}"
-                       "QPushButton:checked{border-image: url(%2img_LostScreenBackHover.png);}"
-                       "QPushButton:pressed{border-image: url(%2img_LostScreenBackPressed.png);}"
-                       "QToolTip{color: #000000; background-color: #FFFFFF;}")
-            .arg(text, folder));
+    m_pBackButton->setStyleSheet(LostScreenBackStyle());
 }
 
 void VirtualMachineDriveWindow::SetThemeListStyle()

@@ -247,6 +247,7 @@ void MainWindow::ApplyTheme()
     VirtualMachineDrivePage->SetThemeButtonStyle();
     VirtualMachineDrivePage->SetThemeListStyle();
     RAIDMainPage->SetThemeIcons();
+    RAIDZozozudiPage->SetThemePalette();
     RAIDZozozudiPage->SetThemeBackButtonStyle();
     RAIDZozozudiPage->SetThemeListStyle();
     RAIDZozozudiPage->SetThemeButtonStyle();

@@ -62,6 +62,19 @@
 //   SX_ROAD_RESUME   non-empty: resume SX_ROAD_SCANFILE instead of scanning
 //   SX_ROAD_VM       a virtual-machine image: the virtual-machine road
 //   SX_ROAD_IMAGE    the image file to create: the imaging road
+//   SX_ROAD_RAID     the RAID road: the member disks' sector counts in member
+//                    order, comma-separated ("40960,41984,43008"); the build
+//                    dialog's rows are told apart by them
+//   SX_ROAD_RAID_BLOCK, SX_ROAD_RAID_PARITY  the block size ("64 KB") and the
+//                    parity order ("Left Synchronous") the members were
+//                    striped with
+//
+// With SX_ROAD_RAID: "RAID Zozozudi" in the option menu, Next, the members
+// added to the disk order in member order, manual mode with the block size
+// and every parity order ticked, "Build RAID"; among the results the 100 %
+// row of the members' order, parity and block, "Show Volume List", the
+// volume row SX_ROAD_LABEL ("Raid-Vol 0"), "Scan"; then the scan, the marks
+// and the recovery as on the main road, and No on the way out.
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QApplication>
@@ -124,6 +137,9 @@ public:
         m_sample = Env("SX_ROAD_SAMPLE");
         m_vmImage = Env("SX_ROAD_VM");
         m_createdImage = Env("SX_ROAD_IMAGE");
+        m_raidMembers = Env("SX_ROAD_RAID").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        m_raidBlock = Env("SX_ROAD_RAID_BLOCK");
+        m_raidParity = Env("SX_ROAD_RAID_PARITY");
         if (Env("SX_ROAD_PROGRAM") == QLatin1String("Mendolith"))
             BuildPhotoSteps();
         else if (Env("SX_ROAD_PROGRAM") == QLatin1String("Kinoveld"))
@@ -171,6 +187,162 @@ private:
                            },
                            []() { Click(Button(QStringLiteral("Scan"))); },
                            {}});
+    }
+
+    // The row of a shown list (by object name) whose column `column` reads `text`.
+    static QTreeWidgetItem *RowWith(const QString &list, int column, const QString &text)
+    {
+        auto *tree = ByName<QTreeWidget>(list);
+        if (!tree)
+            return nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->text(column).trimmed() == text)
+                return *it;
+        return nullptr;
+    }
+    // A radio button takes a click on its indicator, at its left.
+    static void ClickIndicator(QAbstractButton *button)
+    {
+        if (button)
+            Click(button, QPoint(8, button->height() / 2));
+    }
+    static void ClickRow(QTreeWidgetItem *item)
+    {
+        if (!item)
+            return;
+        QTreeWidget *tree = item->treeWidget();
+        tree->scrollToItem(item);
+        Click(tree->viewport(), tree->visualItemRect(item).center());
+    }
+
+    // The RAID road up to the scan of the rebuilt volume.
+    void RaidSteps(int wait)
+    {
+        const auto menuEntry = []() { return AncestorOf<QAbstractButton>(LabelWith(QStringLiteral("RAID Zozozudi"))); };
+        m_steps.push_back({QStringLiteral("the option menu's \"RAID Zozozudi\""), wait,
+                           [menuEntry]() { return menuEntry() != nullptr; },
+                           [menuEntry]() { Click(menuEntry()); }, {}});
+        m_steps.push_back({QStringLiteral("the RAID home page, \"Next\""), wait,
+                           []() { return ByName(QStringLiteral("RAIDMainPageWidget")) && Button(QStringLiteral("Next")); },
+                           []() { Click(Button(QStringLiteral("Next"))); }, {}});
+        // Column 3 of the source list holds the disk's sector count.
+        for (int m = 0; m < m_raidMembers.size(); ++m) {
+            const QString sectors = m_raidMembers[m];
+            m_steps.push_back({QStringLiteral("member %1 (%2 sectors) in the source list").arg(m).arg(sectors), wait,
+                               [sectors]() { return RowWith(QStringLiteral("SourceDiskTreeWidget"), 3, sectors) != nullptr; },
+                               [sectors]() { ClickRow(RowWith(QStringLiteral("SourceDiskTreeWidget"), 3, sectors)); }, {}});
+            m_steps.push_back({QStringLiteral("member %1 chosen, \"Add\"").arg(m), wait,
+                               [sectors]() {
+                                   QTreeWidgetItem *row = RowWith(QStringLiteral("SourceDiskTreeWidget"), 3, sectors);
+                                   return row && row->isSelected() && ByName<QAbstractButton>(QStringLiteral("AddButton"));
+                               },
+                               [this, sectors]() {
+                                   m_raidDisks << RowWith(QStringLiteral("SourceDiskTreeWidget"), 3, sectors)->text(0).trimmed();
+                                   Click(ByName<QAbstractButton>(QStringLiteral("AddButton")));
+                               },
+                               [sectors]() { ClickRow(RowWith(QStringLiteral("SourceDiskTreeWidget"), 3, sectors)); }});
+        }
+        m_steps.push_back({QStringLiteral("the disk order complete, manual mode"), wait,
+                           [this]() {
+                               auto *order = ByName<QTreeWidget>(QStringLiteral("DiskOrderDiskTreeWidget"));
+                               return order && order->topLevelItemCount() == m_raidMembers.size()
+                                      && ByName<QAbstractButton>(QStringLiteral("ManuallyRadioButton"));
+                           },
+                           [this]() {
+                               Log(QStringLiteral("disk order: ") + m_raidDisks.join(QStringLiteral(", ")));
+                               ClickIndicator(ByName<QAbstractButton>(QStringLiteral("ManuallyRadioButton")));
+                           },
+                           {}});
+        // The check marks as a user leaves them: only the members' block
+        // size, every parity order.
+        const auto tick = [this]() {
+            for (QWidget *w : QApplication::allWidgets()) {
+                auto *tree = qobject_cast<QTreeWidget *>(w);
+                if (!tree)
+                    continue;
+                const bool blocks = tree->objectName() == QLatin1String("StripBlockSizeTreeWidget");
+                const bool parity = tree->objectName() == QLatin1String("ParityOrderTreeWidget");
+                for (int i = 0; (blocks || parity) && i < tree->topLevelItemCount(); ++i) {
+                    QTreeWidgetItem *item = tree->topLevelItem(i);
+                    item->setCheckState(0, parity || item->text(0).trimmed() == m_raidBlock ? Qt::Checked : Qt::Unchecked);
+                }
+            }
+        };
+        m_steps.push_back({QStringLiteral("manual mode: %1 and every parity order ticked, \"Build RAID\"").arg(m_raidBlock), wait,
+                           []() {
+                               auto *manual = qobject_cast<QAbstractButton *>(ByName(QStringLiteral("ManuallyRadioButton")));
+                               return manual && manual->isChecked() && Button(QStringLiteral("Build RAID"));
+                           },
+                           [tick]() {
+                               tick();
+                               Click(Button(QStringLiteral("Build RAID")));
+                           },
+                           []() {
+                               auto *manual = ByName<QAbstractButton>(QStringLiteral("ManuallyRadioButton"));
+                               if (manual && !manual->isChecked())
+                                   ClickIndicator(manual);
+                           }});
+        const auto resultRow = [this]() -> QTreeWidgetItem * {
+            auto *tree = ByName<QTreeWidget>(QStringLiteral("RAIDTreeWidget"));
+            if (!tree || !ByName<QAbstractButton>(QStringLiteral("ShowVolumeListButton")))
+                return nullptr;
+            QStringList numbers;
+            for (const QString &disk : m_raidDisks)
+                numbers << disk.section(QLatin1Char(' '), -1);
+            const QString order = QStringLiteral("HDD Order: ") + numbers.join(QLatin1Char('-'));
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                QTreeWidgetItem *row = tree->topLevelItem(i);
+                QString details = row->text(0);
+                details.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                if (details.contains(order) && row->text(2).trimmed().startsWith(QLatin1String("100"))
+                    && row->text(4).contains(m_raidParity) && row->text(5).contains(m_raidBlock.section(QLatin1Char(' '), 0, 0)))
+                    return row;
+            }
+            return nullptr;
+        };
+        m_steps.push_back({QStringLiteral("the search's 100 % row of the members' layout"), 4 * wait,
+                           [resultRow]() { return resultRow() != nullptr; },
+                           [this, resultRow]() {
+                               auto *tree = ByName<QTreeWidget>(QStringLiteral("RAIDTreeWidget"));
+                               for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                                   QTreeWidgetItem *row = tree->topLevelItem(i);
+                                   Log(QStringLiteral("  row: %1 | %2 | %3 | %4")
+                                           .arg(row->text(0).replace(QLatin1Char('\n'), QLatin1Char(' ')), row->text(2),
+                                                row->text(4), row->text(5)));
+                               }
+                               ClickRow(resultRow());
+                           },
+                           {}});
+        m_steps.push_back({QStringLiteral("the row chosen, \"Show Volume List\""), wait,
+                           [resultRow]() {
+                               QTreeWidgetItem *row = resultRow();
+                               return row && row->isSelected();
+                           },
+                           []() { Click(ByName<QAbstractButton>(QStringLiteral("ShowVolumeListButton"))); },
+                           [resultRow]() { ClickRow(resultRow()); }});
+        const auto volume = [this]() -> QTreeWidgetItem * {
+            auto *page = ByName(QStringLiteral("RAIDZozozudiWidget"));
+            auto *tree = page ? page->findChild<QTreeWidget *>() : nullptr;
+            if (!tree || !Shown(tree))
+                return nullptr;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                if ((*it)->text(0).trimmed() == m_label)
+                    return *it;
+            return nullptr;
+        };
+        m_steps.push_back({QStringLiteral("the volume row \"%1\"").arg(m_label), wait,
+                           [volume]() { return volume() != nullptr; }, [volume]() { ClickRow(volume()); }, {}});
+        m_steps.push_back({QStringLiteral("the volume chosen, \"Scan\""), wait,
+                           [volume]() {
+                               QTreeWidgetItem *item = volume();
+                               return item && item->isSelected() && Button(QStringLiteral("Scan"));
+                           },
+                           []() { Click(Button(QStringLiteral("Scan"))); },
+                           [volume]() {
+                               QTreeWidgetItem *item = volume();
+                               if (item && !item->isSelected())
+                                   ClickRow(item);
+                           }});
     }
 
     // "Resume Zozozudi", the kept scan chosen in its list, "Resume".
@@ -495,7 +667,9 @@ private:
         // Limits for a program that hangs, not for a slow one: a busy
         // machine may take many times as long as an idle one.
         const int wait = 90000;
-        if (!m_vmImage.isEmpty())
+        if (!m_raidMembers.isEmpty())
+            RaidSteps(wait);
+        else if (!m_vmImage.isEmpty())
             VmSteps(wait);
         else if (!m_createdImage.isEmpty())
             CreateImageSteps(wait);
@@ -861,6 +1035,10 @@ private:
     QString m_sample;
     QString m_vmImage;
     QString m_createdImage;
+    QStringList m_raidMembers;
+    QString m_raidBlock;
+    QString m_raidParity;
+    QStringList m_raidDisks; // "Disk N" of each member as the build dialog lists it
     QString m_label;
     QString m_dest;
     QString m_page;

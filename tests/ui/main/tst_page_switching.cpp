@@ -396,8 +396,9 @@ void TestPageSwitching::unbuiltPagesOfferNothing_data()
 {
     QTest::addColumn<int>("theme");
     QTest::addColumn<int>("page");
-    QTest::newRow("RAID, Vibrant") << int(ThemeVibrant) << int(PageRAIDMain);
-    QTest::newRow("RAID, Light") << int(ThemeLight) << int(PageRAIDMain);
+    QTest::newRow("raw file formats, Dark") << int(ThemeDark) << int(PageRawFileFormats);
+    QTest::newRow("raw file formats, Vibrant") << int(ThemeVibrant) << int(PageRawFileFormats);
+    QTest::newRow("raw file formats, Light") << int(ThemeLight) << int(PageRawFileFormats);
 }
 
 void TestPageSwitching::unbuiltPagesOfferNothing()
@@ -412,7 +413,7 @@ void TestPageSwitching::unbuiltPagesOfferNothing()
     QTRY_COMPARE(window->CurrentPage, int(PageWhatToRecover));
     QVERIFY(window->ScanBar->isVisible() && window->ScanBar->m_pActionButton->isEnabled());
 
-    window->ShowRAIDMainPage();
+    window->ShowRawFileFormatsPage();
     QTRY_COMPARE(window->CurrentPage, page);
     QTRY_COMPARE(window->PageWidget(page)->pos(), QPoint(0, 0));
     auto *notice = window->PageWidget(page)->findChild<QLabel *>(QStringLiteral("NotAvailableNotice"));
