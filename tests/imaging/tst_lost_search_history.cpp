@@ -245,6 +245,11 @@ void TestLostSearchHistory::roundTrip()
     QCOMPARE(disk->text(LostColumnName), wiped);
     QCOMPARE(disk->text(LostColumnRowCode), QString("5"));
     QCOMPARE(disk->text(LostColumnSize), QString("1.00 GB"));
+    // The saved search's own pictures, drawn by the build.
+    for (QTreeWidgetItem *row : {disk, disk->child(0)}) {
+        const QString picture = row->data(LostColumnName, Qt::UserRole).toString();
+        QVERIFY2(QFile::exists(picture), qPrintable(picture));
+    }
     QVERIFY(Window()->ScanBar->m_pActionButton->isEnabled());
     // The partitions are in the drive list once, marked as read back; the
     // rebuilt ext4 volume carries no list.
