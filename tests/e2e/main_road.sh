@@ -10,6 +10,10 @@
 # The imaging road: Create Image of the FAT volume's tile into an empty
 # folder, the created image's volume scanned and everything recovered; the
 # image holds the volume's bytes and what was saved is checked as above.
+# The lost-partition road: a disk whose one partition at sector 2048 holds
+# the FAT volume, its partition table wiped; "Can't Find Drive", the disk,
+# Search, the FAT32 partition found, Scan, everything recovered; what was
+# saved equals tsk_recover -o 2048 of the intact disk and the originals.
 #
 # Usage: main_road.sh PROGRAM PLUGIN_DIR
 # Exits 77 (skipped) without root, loop devices or the outside tools.
@@ -22,7 +26,7 @@ export PATH="$PATH:/usr/sbin:/sbin"
 skip() { echo "SKIP: $1"; exit 77; }
 [ "$(id -u)" = 0 ] || skip "needs root to attach loop devices"
 [ -e /dev/loop-control ] || skip "no /dev/loop-control"
-for tool in Xvfb losetup mkfs.vfat mcopy mkntfs ntfscp tsk_recover sha256sum python3 convert cjpeg; do
+for tool in Xvfb losetup mkfs.vfat mcopy mkntfs ntfscp sfdisk mmls tsk_recover sha256sum python3 convert cjpeg; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [ -f "$plugins/generic/libroaddriver.so" ] || { echo "FAIL: no driver plugin in $plugins/generic"; exit 1; }
@@ -50,6 +54,8 @@ start() {
   before=$(sha256sum < "$img")
   device=$(losetup --read-only --find --show "$img")
   devices+=("$device")
+  # A disk's tile names the disk by its device: "Untitled Disk (loop3)".
+  [ "$label" = DISK ] && label="($(basename "$device"))"
   echo "== $name ($leg): $img on $device"
   env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
     HOME="$run/home" XDG_CONFIG_HOME="$run/home/config" XDG_CACHE_HOME="$run/home/cache" \
@@ -148,6 +154,39 @@ image_road() {
 }
 
 [ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != image ] || image_road
+# lost_road: the FAT volume as the one partition of a disk at 2048 (the
+# intact copy), then the same disk with its partition entries (446-509)
+# zeroed; the wiped disk searched for lost partitions, its FAT32 partition
+# scanned and everything recovered, checked against the intact copy.
+lost_road() {
+  local run=$work/lost
+  local intact=$work/lost-intact.img
+  mkdir -p "$run/home/run" "$run/dest" "$run/tsk" "${SX_ROAD_KEEP:-$run}"
+  chmod 700 "$run/home/run"
+  local fat_bytes
+  fat_bytes=$(stat -c %s "$work/fat.img")
+  truncate -s $((fat_bytes + 2 * 1024 * 1024)) "$intact"
+  printf 'label: dos\nstart=2048, size=%d, type=c\n' $((fat_bytes / 512)) | sfdisk -q "$intact"
+  dd if="$work/fat.img" of="$intact" bs=1M seek=1 conv=notrunc status=none
+  mmls "$intact" | grep -q "000002048" || { echo "FAIL: lost: the intact disk has no partition at 2048"; exit 1; }
+  cp "$intact" "$work/lost.img"
+  dd if=/dev/zero of="$work/lost.img" bs=1 seek=446 count=64 conv=notrunc status=none
+  ! mmls "$work/lost.img" 2>/dev/null | grep -q "000002048" \
+    || { echo "FAIL: lost: the wiped disk still has its table"; exit 1; }
+  # The fixture's partition is 64 MiB, below the size a fresh install hides
+  # from the search: this user has turned the hiding off on the General page.
+  mkdir -p "$run/home/config/Vorlith"
+  printf '[General]\nHideSmallDisk=false\n' > "$run/home/config/Vorlith/DiroRavoreroZuzi.ini"
+  start lost DISK scan "$run/dest" SX_ROAD_LOST=1
+  grep -q "message: Process to search lost partitions completed." "$run/scan.log" \
+    || { echo "FAIL: lost: the search did not complete"; exit 1; }
+  grep -q "listed: .*|FAT32|2048|" "$run/scan.log" \
+    || { echo "FAIL: lost: the FAT32 partition at 2048 was not listed"; exit 1; }
+  tsk_recover -e -o 2048 "$intact" "$run/tsk" > /dev/null
+  python3 "$here/main_road_check.py" "$work/fat.sums" "$run/tsk" "$run/dest/#Root"
+}
+
+[ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != lost ] || lost_road
 # An ext4 partition of a disk: the program finds it through the disk's
 # partition table ("Linux Disk (/SXROADEXT)"), scans and recovers it once.
 if [ -z "${SX_ROAD_ONLY:-}" ] || [ "$SX_ROAD_ONLY" = ext ]; then

@@ -41,6 +41,13 @@
 // and the recovery as on the main road, and No to every question on the way
 // out.
 //
+// With SX_ROAD_LOST it takes the lost-partition road instead: "Can't Find
+// Drive" on the Recover From page, "Scan", the disk's tile SX_ROAD_LABEL on
+// the Select Disk page, "Search", the search's end notice taken, the FAT32
+// partition found at sector 2048 chosen, "Scan"; then the scan's end, the
+// marks and the recovery as on the main road, and No to every question on
+// the way out.
+//
 // Settings come from the environment:
 //   SX_ROAD_PROGRAM  "Mendolith" for the photo road, "Kinoveld" for the video
 //                    road; otherwise the main program
@@ -62,6 +69,8 @@
 //   SX_ROAD_RESUME   non-empty: resume SX_ROAD_SCANFILE instead of scanning
 //   SX_ROAD_VM       a virtual-machine image: the virtual-machine road
 //   SX_ROAD_IMAGE    the image file to create: the imaging road
+//   SX_ROAD_LOST     non-empty: the lost-partition road, SX_ROAD_LABEL naming
+//                    the disk's tile ("(loop3)")
 //   SX_ROAD_RAID     the RAID road: the member disks' sector counts in member
 //                    order, comma-separated ("40960,41984,43008"); the build
 //                    dialog's rows are told apart by them
@@ -137,6 +146,7 @@ public:
         m_sample = Env("SX_ROAD_SAMPLE");
         m_vmImage = Env("SX_ROAD_VM");
         m_createdImage = Env("SX_ROAD_IMAGE");
+        m_lost = !Env("SX_ROAD_LOST").isEmpty();
         m_raidMembers = Env("SX_ROAD_RAID").split(QLatin1Char(','), Qt::SkipEmptyParts);
         m_raidBlock = Env("SX_ROAD_RAID_BLOCK");
         m_raidParity = Env("SX_ROAD_RAID_PARITY");
@@ -154,8 +164,8 @@ public:
     }
 
 private:
-    // What to recover, the volume tile, Scan.
-    void ScanSteps(int wait)
+    // What to recover: everything, Next.
+    void EverythingSteps(int wait)
     {
         // 1. What to recover: everything.
         m_steps.push_back({QStringLiteral("the \"Everything\" tile"), wait,
@@ -173,6 +183,12 @@ private:
                            },
                            []() { Click(Button(QStringLiteral("Next"))); },
                            {}});
+    }
+
+    // What to recover, the volume tile, Scan.
+    void ScanSteps(int wait)
+    {
+        EverythingSteps(wait);
         // 2. Recover from: the image's volume tile, by the label it shows; deep scan off.
         m_steps.push_back({QStringLiteral("the volume tile showing \"%1\"").arg(m_label), wait,
                            [this]() { return AncestorOf<QAbstractButton>(LabelWith(m_label)) != nullptr; },
@@ -463,6 +479,100 @@ private:
                            }});
     }
 
+    // The lost-partition pages: "Can't Find Drive", Scan; the disk's tile
+    // SX_ROAD_LABEL, "Search"; the search's end notice taken; the FAT32
+    // partition found at sector 2048 chosen, deep scan off, "Scan".
+    void LostSteps(int wait)
+    {
+        EverythingSteps(wait);
+        const auto lostTile = []() {
+            return AncestorOf<QAbstractButton>(LabelWith(QStringLiteral("Can't Find Drive")));
+        };
+        m_steps.push_back({QStringLiteral("the \"Can't Find Drive\" tile"), wait,
+                           [lostTile]() { return lostTile() != nullptr; }, [lostTile]() { Click(lostTile()); }, {}});
+        m_steps.push_back({QStringLiteral("the tile chosen, \"Scan\""), wait,
+                           [lostTile]() {
+                               QAbstractButton *tile = lostTile();
+                               return tile && tile->isChecked() && Button(QStringLiteral("Scan"));
+                           },
+                           []() { Click(Button(QStringLiteral("Scan"))); },
+                           // Other disks attached meanwhile rebuild the tiles unchosen.
+                           [lostTile]() {
+                               QAbstractButton *tile = lostTile();
+                               if (tile && !tile->isChecked())
+                                   Click(tile);
+                           }});
+        const auto diskTile = [this]() -> QAbstractButton * {
+            auto *page = ByName(QStringLiteral("SearchLostVolumeWidget"));
+            auto *button = AncestorOf<QAbstractButton>(LabelWith(m_label));
+            return page && button && page->isAncestorOf(button) ? button : nullptr;
+        };
+        m_steps.push_back({QStringLiteral("the Select Disk page's tile showing \"%1\"").arg(m_label), wait,
+                           [diskTile]() { return diskTile() != nullptr; }, [diskTile]() { Click(diskTile()); }, {}});
+        m_steps.push_back({QStringLiteral("the disk chosen, \"Search\""), wait,
+                           [diskTile]() {
+                               QAbstractButton *tile = diskTile();
+                               return tile && tile->isChecked() && Button(QStringLiteral("Search"));
+                           },
+                           []() { Click(Button(QStringLiteral("Search"))); },
+                           [diskTile]() {
+                               QAbstractButton *tile = diskTile();
+                               if (tile && !tile->isChecked())
+                                   Click(tile);
+                           }});
+        const QString completed = QStringLiteral("Process to search lost partitions completed.");
+        const auto notice = [completed]() -> QAbstractButton * {
+            QWidget *window = WindowWith(completed);
+            return window ? Button(QStringLiteral("OK"), window) : nullptr;
+        };
+        m_steps.push_back({QStringLiteral("\"%1\"").arg(completed), 2 * wait,
+                           [notice]() { return notice() != nullptr; },
+                           [this, notice, completed]() {
+                               QWidget *window = WindowWith(completed);
+                               QString body;
+                               for (auto *text : window->findChildren<QTextEdit *>())
+                                   body += text->toPlainText().simplified() + QLatin1Char(' ');
+                               for (auto *label : window->findChildren<QLabel *>())
+                                   body += label->text().simplified() + QLatin1Char(' ');
+                               Log(QStringLiteral("message: ") + completed + QStringLiteral(" (") + body.trimmed()
+                                   + QLatin1Char(')'));
+                               Click(notice());
+                           },
+                           {}});
+        // The partition row: file system FAT32, starting at sector 2048.
+        const auto partition = []() -> QTreeWidgetItem * {
+            auto *tree = ByName<QTreeWidget>(QStringLiteral("LostVolumeTree"));
+            if (!tree)
+                return nullptr;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                if ((*it)->text(5).trimmed() == QLatin1String("FAT32") && (*it)->text(7).trimmed() == QLatin1String("2048"))
+                    return *it;
+            return nullptr;
+        };
+        m_steps.push_back({QStringLiteral("the notice closed, the FAT32 partition at 2048"), wait,
+                           [partition, completed]() { return !WindowWith(completed) && partition(); },
+                           [partition]() { ClickRow(partition()); }, {}});
+        m_steps.push_back({QStringLiteral("the partition chosen, deep scan off, \"Scan\""), wait,
+                           [partition]() {
+                               QTreeWidgetItem *item = partition();
+                               auto *deep = ByName<QAbstractSlider>(QStringLiteral("DeepScanSwitch"));
+                               return item && item->isSelected() && Button(QStringLiteral("Scan"))
+                                      && (!deep || deep->value() == deep->minimum());
+                           },
+                           [this, partition]() {
+                               QTreeWidgetItem *item = partition();
+                               Log(QStringLiteral("listed: %1 |%2|%3|%4|")
+                                       .arg(item->text(0).trimmed(), item->text(4).trimmed(), item->text(5).trimmed(),
+                                            item->text(7).trimmed()));
+                               Click(Button(QStringLiteral("Scan")));
+                           },
+                           [partition]() {
+                               QTreeWidgetItem *item = partition();
+                               if (item && !item->isSelected())
+                                   ClickRow(item);
+                           }});
+    }
+
     // The imaging pages: "Create Image", the volume tile, "Create", the
     // image file named in the save picker; the job's end notice; the
     // created image's row the page selected, "Scan".
@@ -673,6 +783,8 @@ private:
             VmSteps(wait);
         else if (!m_createdImage.isEmpty())
             CreateImageSteps(wait);
+        else if (m_lost)
+            LostSteps(wait);
         else if (m_resume)
             ResumeSteps(wait);
         else
@@ -1035,6 +1147,7 @@ private:
     QString m_sample;
     QString m_vmImage;
     QString m_createdImage;
+    bool m_lost = false;
     QStringList m_raidMembers;
     QString m_raidBlock;
     QString m_raidParity;
