@@ -589,9 +589,12 @@ void TestMonitorClonePage::stopByTheUser()
     QVERIFY(!page->ProgressLabel->isHidden());
     QFile release(source.Image() + QStringLiteral(".release"));
     QVERIFY(release.open(QIODevice::WriteOnly));
-    QTRY_VERIFY_WITH_TIMEOUT(page->InfoDlg->isVisible(), 120000);
-    QCOMPARE(InfoText(page->InfoDlg),
-             QStringLiteral("Clone Disk|Cloning aborted.|Cloning process aborted by the user."));
+    // The worker tells the stop and then its end, one queued call each: the
+    // notice reads its last words once both have arrived.
+    QTRY_COMPARE_WITH_TIMEOUT(InfoText(page->InfoDlg),
+                              QStringLiteral("Clone Disk|Cloning aborted.|Cloning process aborted by the user."),
+                              120000);
+    QVERIFY(page->InfoDlg->isVisible());
     QVERIFY(window.m_pCloneDiskButton->isDown());
     QVERIFY(page->ProgressBar->value() < 100.0);
     QTest::mouseClick(page->InfoDlg->OkButton, Qt::LeftButton);
