@@ -62,7 +62,8 @@ find_program(SX_GOLD_LINKER ld.gold)
 function(sx_add_qtest name)
   cmake_parse_arguments(ARG "ASAN" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test)
+  # sx_test_support brings the guards every test carries (tests/support/QtFaultGuard.h).
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} sx_test_support Qt5::Test)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   if(NOT SX_TEST_DEBUG_INFO)
@@ -84,9 +85,46 @@ function(sx_add_qtest name)
     _sx_use_pch(${name})
   endif()
   add_test(NAME ${name} COMMAND ${name})
-  # A limit for a test that hangs: on a busy machine a test may take many
-  # times as long as on an idle one.
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 1500)
+  # A test not yet in tests/test_limits.txt gets this limit; the table's
+  # limit replaces it at the end of the folder (sx_apply_test_limits).
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 600)
+  sx_defer_test_limits()
+endfunction()
+
+# Each test's ctest limit lives in tests/test_limits.txt, one "name seconds"
+# a line: about three times the test's time in a full parallel run on a
+# loaded machine, and at least 60 s (scripts/test-limits writes it from
+# ctest's logs). A test that hangs then costs minutes, not the half hour a
+# limit for every test would have to allow.
+function(sx_read_test_limits file)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  file(STRINGS ${file} _lines REGEX "^[^#]")
+  foreach(_line IN LISTS _lines)
+    if(_line MATCHES "^([^ \t]+)[ \t]+([0-9]+)$")
+      set_property(GLOBAL PROPERTY SX_TEST_LIMIT_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+    endif()
+  endforeach()
+endfunction()
+
+# Gives every test of the current folder its limit from the table.
+function(sx_apply_test_limits)
+  get_property(_tests DIRECTORY PROPERTY TESTS)
+  foreach(_test IN LISTS _tests)
+    get_property(_limit GLOBAL PROPERTY SX_TEST_LIMIT_${_test})
+    if(_limit)
+      set_tests_properties(${_test} PROPERTIES TIMEOUT ${_limit})
+    endif()
+  endforeach()
+endfunction()
+
+# Runs sx_apply_test_limits once at the end of the current folder, after
+# every add_test and set_tests_properties of its own.
+function(sx_defer_test_limits)
+  get_property(_deferred DIRECTORY PROPERTY SX_TEST_LIMITS_DEFERRED)
+  if(NOT _deferred)
+    set_property(DIRECTORY PROPERTY SX_TEST_LIMITS_DEFERRED TRUE)
+    cmake_language(DEFER CALL sx_apply_test_limits)
+  endif()
 endfunction()
 
 # sx_add_bench(name SOURCES ... LIBS ...): built, never run by ctest.

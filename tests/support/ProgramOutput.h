@@ -9,12 +9,13 @@
 
 // Standard output of the program, waited for as long as it runs (a busy
 // machine may take many times as long as an idle one; ctest's limit for
-// the test stops one that hangs); `exitCode` gets its exit code, -1 when it
+// the test stops one that hangs), its input closed; `exitCode` gets its exit code, -1 when it
 // did not exit normally, and `errorOutput` its error output.
 inline QString RunProgram(const QString &program, const QStringList &arguments, int *exitCode = nullptr,
                           QString *errorOutput = nullptr)
 {
     QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
     p.start(program, arguments);
     p.waitForFinished(-1);
     if (exitCode)
@@ -28,6 +29,7 @@ inline QString RunProgram(const QString &program, const QStringList &arguments, 
 inline QByteArray RunProgramBytes(const QString &program, const QStringList &arguments)
 {
     QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
     p.start(program, arguments);
     p.waitForFinished(-1);
     return p.readAllStandardOutput();

@@ -1,8 +1,17 @@
 #include "QtFaultGuard.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -40,6 +49,72 @@ void FailOnFaultMessage(QtMsgType type, const QMessageLogContext &context, const
                                   Qt::QueuedConnection);
 }
 
+// A modal dialog that waits for an answer nobody gives would hold the test
+// until ctest's limit. Once a test function runs, a timer looks at the
+// application's active modal widget: one that waits in its own event loop
+// for longer than ModalGuardLimitMs() fails the running test function, with
+// its title and texts, and is closed so that the code that opened it goes
+// on. Windows that show progress close themselves when their job ends and
+// are left alone. Tests that expect a dialog answer it well within the limit
+// (ModalAnswer.h and the like).
+class ModalGuard : public QObject
+{
+public:
+    explicit ModalGuard(QObject *parent) : QObject(parent)
+    {
+        auto *timer = new QTimer(this);
+        timer->setInterval(200);
+        connect(timer, &QTimer::timeout, this, &ModalGuard::Look);
+        timer->start();
+    }
+
+private:
+    void Look()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        // Outside a nested event loop nothing can be waiting for an answer.
+        if (!modal || !modal->isVisible() || QThread::currentThread()->loopLevel() == 0 || ShowsProgress(modal)) {
+            m_seen.clear();
+            return;
+        }
+        if (modal != m_seen) {
+            m_seen = modal;
+            m_since.start();
+            return;
+        }
+        if (m_since.elapsed() < ModalGuardLimitMs())
+            return;
+        m_seen.clear();
+        const QString what = ModalDialogDescription(modal);
+        const QByteArray text = QStringLiteral("a modal dialog nobody answered stayed open for %1 s and was closed: %2")
+                                    .arg(ModalGuardLimitMs() / 1000.0)
+                                    .arg(what)
+                                    .toLocal8Bit();
+        if (QTest::currentTestFunction())
+            QTest::qFail(text.constData(), __FILE__, __LINE__);
+        else
+            qCritical("%s", text.constData());
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        if (modal->isVisible())
+            modal->close();
+    }
+
+    static bool ShowsProgress(const QWidget *modal)
+    {
+        for (const QWidget *child : modal->findChildren<QWidget *>()) {
+            if (child->isVisible() &&
+                (qobject_cast<const QProgressBar *>(child) ||
+                 QString::fromLatin1(child->metaObject()->className()).contains(QLatin1String("Progress"))))
+                return true;
+        }
+        return QString::fromLatin1(modal->metaObject()->className()).contains(QLatin1String("Progress"));
+    }
+
+    QPointer<QWidget> m_seen;
+    QElapsedTimer m_since;
+};
+
 // QtTest puts its own message handler in place when it starts the test
 // functions and passes nothing on to the handler it found, so the guard
 // has to come after it. Every event the application delivers passes this
@@ -56,6 +131,8 @@ public:
         if (!m_done && QTest::currentTestFunction()) {
             m_done = true;
             gBelow = qInstallMessageHandler(FailOnFaultMessage);
+            if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+                new ModalGuard(QCoreApplication::instance());
             QCoreApplication::instance()->removeEventFilter(this);
         }
         return false;
@@ -90,4 +167,38 @@ bool IsQtFaultMessage(const QString &message)
             return true;
     }
     return false;
+}
+
+int ModalGuardLimitMs()
+{
+    // The guard's own test shortens the wait.
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("SX_MODAL_GUARD_MS", &ok);
+    return ok && ms > 0 ? ms : 10000;
+}
+
+QString ModalDialogDescription(const QWidget *modal)
+{
+    QStringList texts;
+    if (auto *box = qobject_cast<const QMessageBox *>(modal)) {
+        texts << box->text();
+        if (!box->informativeText().isEmpty())
+            texts << box->informativeText();
+    }
+    for (const QLabel *label : modal->findChildren<QLabel *>()) {
+        if (label->isVisible() && !label->text().trimmed().isEmpty() && !texts.contains(label->text()))
+            texts << label->text();
+    }
+    QStringList buttons;
+    for (const QAbstractButton *button : modal->findChildren<QAbstractButton *>()) {
+        if (button->isVisible() && !button->text().isEmpty())
+            buttons << button->text();
+    }
+    QString description = QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(modal->metaObject()->className()),
+                                                          modal->windowTitle());
+    if (!texts.isEmpty())
+        description += QStringLiteral(", text: \"%1\"").arg(texts.join(QStringLiteral(" | ")));
+    if (!buttons.isEmpty())
+        description += QStringLiteral(", buttons: %1").arg(buttons.join(QStringLiteral(", ")));
+    return description;
 }

@@ -8,6 +8,11 @@
 // The guard sits above QtTest's own message handler, so QTest::ignoreMessage
 // does not hide a listed message from it: such a message is a fault to mend
 // in the code that prints it, never an expected output.
+//
+// In a widget test the same guard fails the running test function when a
+// modal dialog waits for an answer for longer than ModalGuardLimitMs()
+// (10 s), printing its title and texts, and closes it: a dialog the test
+// did not expect never holds the run until ctest's limit.
 #pragma once
 
 #include <QString>
@@ -18,3 +23,10 @@ QStringList QtFaultMessages();
 
 // Whether `message` holds one of them.
 bool IsQtFaultMessage(const QString &message);
+
+// How long a modal dialog may wait for an answer (SX_MODAL_GUARD_MS, else 10 s).
+int ModalGuardLimitMs();
+
+// A modal dialog's class, title, texts and buttons, as the guard prints them.
+class QWidget;
+QString ModalDialogDescription(const QWidget *modal);

@@ -1,15 +1,22 @@
-// The guard every test program carries (QtFaultGuard.h): a test function
+// The guards every test program carries (QtFaultGuard.h): a test function
 // during which Qt prints a message of the list fails, whatever thread
-// printed it; other messages pass. Each case runs in a child process of
-// this program, whose probe test object prints the message.
+// printed it; other messages pass. A modal dialog nobody answers fails the
+// test function and is closed; one answered in time, or a window showing
+// progress, does not. Each case runs in a child process of this program,
+// whose probe test object prints the message or opens the dialog.
 #include "QtFaultGuard.h"
 #include "TestPaths.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
+#include <QProgressBar>
+#include <QTimer>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -70,6 +77,25 @@ private slots:
         label.setStyleSheet(QStringLiteral("QLabel {color: #FFFFFF;}"));
         label.grab();
     }
+    void unansweredMessageBox()
+    {
+        QMessageBox::warning(nullptr, QStringLiteral("Scan stopped"), QStringLiteral("The disk went away."));
+    }
+    void answeredMessageBox()
+    {
+        QTimer::singleShot(300, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->accept();
+        });
+        QMessageBox::question(nullptr, QStringLiteral("Overwrite"), QStringLiteral("Replace the file?"));
+    }
+    void progressWindow()
+    {
+        QDialog dialog;
+        new QProgressBar(&dialog);
+        QTimer::singleShot(3000, &dialog, &QDialog::accept);
+        dialog.exec();
+    }
 };
 
 class TestQtFaultGuard : public QObject
@@ -80,6 +106,8 @@ private slots:
     void listIsRead();
     void probe_data();
     void probe();
+    void modalProbe_data();
+    void modalProbe();
 };
 
 void TestQtFaultGuard::listIsRead()
@@ -109,6 +137,47 @@ void TestQtFaultGuard::probe_data()
     QTest::newRow("from a worker thread") << "faultInWorkerThread" << true << "QObject::connect";
     QTest::newRow("ordinary warning") << "ordinaryWarning" << false << "";
     QTest::newRow("accepted sheet") << "acceptedSheet" << false << "";
+}
+
+void TestQtFaultGuard::modalProbe_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<int>("limitMs");
+    QTest::addColumn<QString>("failure");
+    // The limit every test has, once.
+    QTest::newRow("message box nobody answers")
+        << "unansweredMessageBox" << 0
+        << "a modal dialog nobody answered stayed open for 10 s and was closed: QMessageBox \"Scan stopped\", "
+           "text: \"The disk went away.\"";
+    QTest::newRow("message box answered in time") << "answeredMessageBox" << 2000 << "";
+    QTest::newRow("window showing progress") << "progressWindow" << 500 << "";
+}
+
+void TestQtFaultGuard::modalProbe()
+{
+    QFETCH(QString, function);
+    QFETCH(int, limitMs);
+    QFETCH(QString, failure);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SX_FAULT_GUARD_PROBE"), QStringLiteral("1"));
+    if (limitMs > 0)
+        environment.insert(QStringLiteral("SX_MODAL_GUARD_MS"), QString::number(limitMs));
+    else
+        environment.remove(QStringLiteral("SX_MODAL_GUARD_MS"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    child.start(QCoreApplication::applicationFilePath(), {function});
+    QVERIFY(child.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    qInfo("%s ended after %.1f s", qPrintable(function), clock.elapsed() / 1000.0);
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QVERIFY2((child.exitCode() != 0) == !failure.isEmpty(), qPrintable(output));
+    if (!failure.isEmpty())
+        QVERIFY2(output.contains(QStringLiteral("FAIL!  : GuardProbe::%1() ").arg(function) + failure),
+                 qPrintable(output));
 }
 
 void TestQtFaultGuard::probe()
