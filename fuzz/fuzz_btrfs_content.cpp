@@ -1,7 +1,8 @@
 // Arbitrary bytes as BTRFS file data. The first byte picks the test: the
 // expansion of a compressed extent of one of the three kinds (the rest of
 // the input as its stored bytes, the second and third bytes giving the
-// expanded size), or a file-system tree leaf (the input's first 4096 bytes,
+// expanded size; each expansion gives exactly that size, or less with a
+// reason), or a file-system tree leaf (the input's first 4096 bytes,
 // or 16,384 when the second byte is odd, at volume byte 65,536) whose extent items are parsed and every file they
 // give walked over a volume that repeats the input, logical addresses equal
 // to physical ones. Every expansion and walk must end, stay inside its
@@ -53,7 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (mode != 0) {
         const quint32 limit = quint32(data[1] | (data[2] << 8)) * 2 % (btrfs::kMaxCompressedExtent + 1);
         std::vector<quint8> out;
-        if (!btrfs::DecompressExtent(mode, data + 3, quint32(size - 3), limit, out) && out.size() != limit)
+        // LZO's segments: the sector sizes of 4 KiB and 16 KiB volumes.
+        const quint32 sectorBytes = data[1] & 1 ? 16384 : 4096;
+        const char *why = btrfs::DecompressExtent(mode, data + 3, quint32(size - 3), limit, sectorBytes, out);
+        if (why ? out.size() >= limit && limit > 0 : out.size() != limit)
             std::abort();
         return 0;
     }

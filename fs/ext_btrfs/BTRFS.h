@@ -135,7 +135,10 @@ struct BtrfsPiece
     quint64 storedBytes = 0;   // Compressed: the stored extent's size
     quint64 skip = 0;          // Compressed: where the bytes start in the expanded extent
     quint8 compression = 0;
-    quint64 expandedBytes = 0; // Compressed: the extent's expanded size
+    // Compressed: the bytes the extent must expand to: an inline extent's
+    // ram bytes (the kernel reads it whole), else the end of the bytes taken.
+    quint64 expandedBytes = 0;
+    quint32 sectorSize = btrfs::kDefaultSectorSize; // Compressed: the volume's (LZO's segments)
 };
 
 class BTRFS : public FileSystemReader, public ReaderRoleHost

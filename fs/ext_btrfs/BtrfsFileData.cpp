@@ -185,8 +185,13 @@ const char *BTRFS::LocateBtrfsBytes(const FoundEntry &entry, quint64 offset, qui
                 return "a compressed extent expands past 128 KiB";
             if (node.extentOffset > node.ramBytes || node.bytes > node.ramBytes - node.extentOffset)
                 return "an extent reaches past its stored extent";
-            out.push_back({from, to - from, BtrfsPiece::Compressed, node.dataOffset, quint64(node.length),
-                           node.extentOffset + skip, node.compression, node.ramBytes});
+            // The kernel expands an inline extent whole; of a regular one it
+            // expands what the read needs and stops there.
+            const quint64 inExtent = node.extentOffset + skip;
+            const quint64 expanded =
+                node.kind == BtrfsExtentNode::kInline ? node.ramBytes : inExtent + (to - from);
+            out.push_back({from, to - from, BtrfsPiece::Compressed, node.dataOffset, quint64(node.length), inExtent,
+                           node.compression, expanded, Superblock ? Superblock->sectorSize : kDefaultSectorSize});
         }
     }
     // Volumes with the no-holes feature record no item for a hole at the end.
@@ -232,8 +237,15 @@ ContentFeedResult BTRFS::FeedBtrfsFileRange(const FoundEntry &entry, quint64 off
             if (!ReadVolumeBytes(piece.volumeOffset, stored.data(), quint32(piece.storedBytes)))
                 return result.Broken("a compressed extent cannot be read");
             if (const char *why = DecompressExtent(piece.compression, stored.data(), quint32(piece.storedBytes),
-                                                   quint32(piece.expandedBytes), expanded))
+                                                   quint32(piece.expandedBytes), piece.sectorSize, expanded)) {
+                // The bytes that came out before the fault are still the file's.
+                const quint64 whole = expanded.size() > piece.skip ? expanded.size() - piece.skip : 0;
+                const quint32 given = quint32(qMin(whole, piece.bytes));
+                left -= given;
+                if (given && !result.Feed(sink, expanded.data() + piece.skip, given, left))
+                    return result;
                 return result.Broken(why);
+            }
             left -= piece.bytes;
             if (!result.Feed(sink, expanded.data() + piece.skip, quint32(piece.bytes), left))
                 return result;

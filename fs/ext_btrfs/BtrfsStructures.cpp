@@ -3,10 +3,10 @@
 #include <lzo/lzo1x.h>
 #include <zlib.h>
 #include <zstd.h>
-#include <zstd_errors.h>
 
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace btrfs {
 
@@ -40,6 +40,9 @@ bool ParseSuperblock(const quint8 *block, quint32 bytes, SuperblockInfo &out)
     out.totalBytes = Le64(block + 0x70);
     out.bytesUsed = Le64(block + 0x78);
     out.nodeSize = nodeSize;
+    const quint32 sectorSize = Le32(block + 0x90);
+    if (ValidSectorSize(sectorSize))
+        out.sectorSize = sectorSize;
     out.leafSize = Le32(block + 0x98);
     out.systemArraySize = qMin(Le32(block + 0xA0), kSystemArrayMax);
     out.systemArray = QByteArray(reinterpret_cast<const char *>(block + kSystemArrayOffset), int(out.systemArraySize));
@@ -208,102 +211,138 @@ bool ParseFileExtentItem(const quint8 *data, quint32 size, FileExtentItem &out)
 
 namespace {
 
+// Each decoder below fills `out` up to `limit` bytes and stops there: the
+// kernel compresses whole sectors, so a stream may go on past the bytes an
+// extent holds (an inline extent of 3,000 bytes expanding to 4,096), and it
+// reads no further than it needs. A stream that ends before `limit` leaves
+// `out` at the bytes it gave; damaged data leave it empty (what a decoder
+// gives just before it sees the damage may be wrong already).
+
 const char *InflateZlib(const quint8 *data, quint32 bytes, quint32 limit, std::vector<quint8> &out)
 {
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         return "the zlib decoder could not start";
-    // One byte of room past the limit tells an overlong stream.
-    out.assign(size_t(limit) + 1, 0);
+    out.assign(limit, 0);
     z.next_in = const_cast<Bytef *>(data);
     z.avail_in = bytes;
     z.next_out = out.data();
-    z.avail_out = limit + 1;
-    const int rc = inflate(&z, Z_FINISH);
-    const quint64 produced = z.total_out;
+    z.avail_out = limit;
+    // All the input is there: one call runs until the output is full, the
+    // stream ends, the input runs out or the data prove damaged.
+    const int rc = limit ? inflate(&z, Z_NO_FLUSH) : Z_OK;
+    const quint32 produced = limit - z.avail_out;
     inflateEnd(&z);
-    if (rc != Z_STREAM_END) {
-        if (produced > limit)
-            return "the zlib data expand past the extent's size";
+    out.resize(produced);
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+        out.clear();
         return "the zlib data are damaged";
     }
-    if (produced > limit)
-        return "the zlib data expand past the extent's size";
-    out.resize(limit);
-    std::fill(out.begin() + qint64(produced), out.end(), quint8(0));
-    return nullptr;
+    if (produced == limit)
+        return nullptr;
+    return rc == Z_STREAM_END ? "the zlib data end before the extent's size" : "the zlib data are cut short";
 }
 
 const char *InflateZstd(const quint8 *data, quint32 bytes, quint32 limit, std::vector<quint8> &out)
 {
-    // The stored extent is padded to whole sectors after its one frame.
-    const size_t frame = ZSTD_findFrameCompressedSize(data, bytes);
-    if (ZSTD_isError(frame))
-        return "the zstd data are damaged";
-    out.assign(size_t(limit) + 1, 0);
-    const size_t produced = ZSTD_decompress(out.data(), out.size(), data, frame);
-    if (ZSTD_isError(produced))
-        return ZSTD_getErrorCode(produced) == ZSTD_error_dstSize_tooSmall
-                   ? "the zstd data expand past the extent's size"
-                   : "the zstd data are damaged";
-    if (produced > limit)
-        return "the zstd data expand past the extent's size";
-    out.resize(limit);
-    std::fill(out.begin() + qint64(produced), out.end(), quint8(0));
-    return nullptr;
+    using Context = std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx *)>;
+    thread_local Context context(nullptr, ZSTD_freeDCtx);
+    if (!context)
+        context.reset(ZSTD_createDCtx());
+    if (!context)
+        return "the zstd decoder could not start";
+    ZSTD_DCtx *dctx = context.get();
+    ZSTD_DCtx_reset(dctx, ZSTD_reset_session_and_parameters);
+    // The kernel writes windows of at most 128 KiB; a larger one is no
+    // extent of its, and would only cost memory.
+    ZSTD_DCtx_setParameter(dctx, ZSTD_d_windowLogMax, 17);
+    out.assign(limit, 0);
+    ZSTD_inBuffer in{data, bytes, 0};
+    ZSTD_outBuffer output{out.data(), limit, 0};
+    bool ended = false;
+    // The stored extent is padded to whole sectors after its one frame: the
+    // walk stops at the frame's end.
+    while (output.pos < output.size && !ended) {
+        const size_t usedIn = in.pos, usedOut = output.pos;
+        const size_t rc = ZSTD_decompressStream(dctx, &output, &in);
+        if (ZSTD_isError(rc)) {
+            out.clear();
+            return "the zstd data are damaged";
+        }
+        ended = rc == 0;
+        if (!ended && in.pos == usedIn && output.pos == usedOut)
+            break; // the input ran out inside the frame
+    }
+    out.resize(output.pos);
+    if (output.pos == limit)
+        return nullptr;
+    return ended ? "the zstd data end before the extent's size" : "the zstd data are cut short";
 }
 
 // The kernel's LZO framing: the total length (4 bytes), then segments of a
-// 4-byte length and LZO1X data expanding to at most 4 KiB each; a segment
-// header never straddles a 4 KiB boundary (the tail of the sector is
-// padding then).
-const char *InflateLzo(const quint8 *data, quint32 bytes, quint32 limit, std::vector<quint8> &out)
+// 4-byte length and LZO1X data expanding to at most one sector each; a
+// segment header never straddles a sector boundary (the tail of the sector
+// is padding then). An inline extent holds the same framing.
+const char *const kLzoDamaged = "the LZO data are damaged";
+
+const char *InflateLzo(const quint8 *data, quint32 bytes, quint32 limit, quint32 sectorBytes,
+                       std::vector<quint8> &out)
 {
-    constexpr quint32 kSegment = 4096;
     static const bool ready = lzo_init() == LZO_E_OK;
     if (!ready)
         return "the LZO decoder could not start";
     if (bytes < 4)
-        return "the LZO data are damaged";
+        return kLzoDamaged;
     const quint32 total = Le32(data);
     if (total < 4 || total > bytes)
-        return "the LZO data are damaged";
+        return kLzoDamaged;
     out.assign(limit, 0);
+    std::vector<quint8> segment(sectorBytes);
     quint32 at = 4;
     quint32 produced = 0;
-    while (at < total && produced < limit) {
-        const quint32 room = kSegment - at % kSegment;
+    const char *why = nullptr;
+    while (produced < limit) {
+        const quint32 room = sectorBytes - at % sectorBytes;
         if (room < 4) {
             at += room;
             continue;
         }
-        if (total - at < 4)
-            return "the LZO data are damaged";
+        if (at >= total) {
+            why = "the LZO data end before the extent's size";
+            break;
+        }
+        if (total - at < 4) {
+            why = kLzoDamaged;
+            break;
+        }
         const quint32 length = Le32(data + at);
         at += 4;
-        if (length == 0 || length > total - at)
-            return "the LZO data are damaged";
-        quint8 segment[kSegment];
-        lzo_uint got = kSegment;
-        const int rc = lzo1x_decompress_safe(data + at, length, segment, &got, nullptr);
-        if (rc != LZO_E_OK && rc != LZO_E_INPUT_NOT_CONSUMED)
-            return rc == LZO_E_OUTPUT_OVERRUN ? "the LZO data expand past the extent's size"
-                                              : "the LZO data are damaged";
-        if (got > limit - produced)
-            return "the LZO data expand past the extent's size";
-        std::memcpy(out.data() + produced, segment, got);
-        produced += quint32(got);
+        if (length == 0 || length > total - at) {
+            why = kLzoDamaged;
+            break;
+        }
+        lzo_uint got = sectorBytes;
+        const int rc = lzo1x_decompress_safe(data + at, length, segment.data(), &got, nullptr);
+        if (rc != LZO_E_OK && rc != LZO_E_INPUT_NOT_CONSUMED) {
+            why = kLzoDamaged;
+            break;
+        }
+        // The last segment may hold more than the extent: its end is cut off.
+        const quint32 take = quint32(qMin<lzo_uint>(got, limit - produced));
+        std::memcpy(out.data() + produced, segment.data(), take);
+        produced += take;
         at += length;
     }
-    if (at < total)
-        return "the LZO data expand past the extent's size";
-    return nullptr;
+    if (why == kLzoDamaged)
+        produced = 0;
+    out.resize(produced);
+    return why;
 }
 
 } // namespace
 
 const char *DecompressExtent(quint8 compression, const quint8 *data, quint32 bytes, quint32 limit,
-                             std::vector<quint8> &out)
+                             quint32 sectorBytes, std::vector<quint8> &out)
 {
     out.clear();
     if (!data || bytes == 0)
@@ -314,7 +353,9 @@ const char *DecompressExtent(quint8 compression, const quint8 *data, quint32 byt
     case CompressZlib:
         return InflateZlib(data, bytes, limit, out);
     case CompressLzo:
-        return InflateLzo(data, bytes, limit, out);
+        if (!ValidSectorSize(sectorBytes))
+            return "the volume's sector size is not one LZO segments can have";
+        return InflateLzo(data, bytes, limit, sectorBytes, out);
     case CompressZstd:
         return InflateZstd(data, bytes, limit, out);
     default:

@@ -53,6 +53,12 @@ quint16 Le16(const quint8 *p);
 quint32 Le32(const quint8 *p);
 quint64 Le64(const quint8 *p);
 
+constexpr quint32 kDefaultSectorSize = 4096;
+constexpr bool ValidSectorSize(quint32 bytes)
+{
+    return bytes >= 4096 && bytes <= 65536 && (bytes & (bytes - 1)) == 0;
+}
+
 struct SuperblockInfo
 {
     quint64 rootTree = 0;
@@ -63,6 +69,10 @@ struct SuperblockInfo
     quint64 freeSpaceTree = 0;
     quint32 nodeSize = 0;
     quint32 leafSize = 0;
+    // The data block size (the kernel's "sectorsize"; LZO's segment size);
+    // 4 KiB, the size of nearly every volume, when the field is no power of
+    // two from 4 KiB to 64 KiB.
+    quint32 sectorSize = kDefaultSectorSize;
     quint32 systemArraySize = 0;
     QByteArray systemArray; // systemArraySize bytes (at most kSystemArrayMax)
 };
@@ -180,12 +190,15 @@ struct FileExtentItem
 bool ParseFileExtentItem(const quint8 *data, quint32 size, FileExtentItem &out);
 
 // Expands a compressed extent (`compression` 1 zlib, 2 LZO in the kernel's
-// 4 KiB-segment framing, 3 zstd) of `bytes` stored bytes into `out`, at
-// most `limit` bytes; an output that ends early is filled with zeros to
-// `limit`, as the kernel does. Null when done, else why it failed (a
-// damaged stream, one that expands past `limit`, an unknown kind).
+// framing of one-sector segments, `sectorBytes` the volume's sector size,
+// 3 zstd) of `bytes` stored bytes into `out`, up to `limit` bytes and no
+// further, as the kernel reads it: a stream that goes on past `limit` is
+// cut there. Null when `out` holds all `limit` bytes; else why not (a
+// stream that ends early or is cut, damaged data, an unknown kind), `out`
+// then holding the bytes that came out before an early end or a cut (none
+// for damage).
 const char *DecompressExtent(quint8 compression, const quint8 *data, quint32 bytes, quint32 limit,
-                             std::vector<quint8> &out);
+                             quint32 sectorBytes, std::vector<quint8> &out);
 
 // UTF-8 bytes as text, the bytes first cut to `maxBytes` at a character
 // boundary.

@@ -133,7 +133,7 @@ class TstSavingBtrfs : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QString m_restored; // btrfs restore's tree of syno.img's shared subvolume
+    QString m_restored; // the oracle's tree of syno.img's shared subvolume (make_btrfs.sh)
     bool m_shapes = false;
 
     QString Path(const QString &name) const { return m_dir.filePath(name); }
@@ -198,15 +198,10 @@ private slots:
         m_shapes = Text(Path(QStringLiteral("shapes.txt"))).contains(QLatin1String("made"));
         if (!m_shapes)
             QSKIP(qPrintable(Text(Path(QStringLiteral("shapes.txt")))));
-        // The oracle's bytes, kept for the hashes and the previews.
-        m_restored = Path(QStringLiteral("restored"));
-        QVERIFY(QDir().mkpath(m_restored));
-        int code = -1;
-        const QString out = Run(QStringLiteral("btrfs"),
-                                {QStringLiteral("restore"), QStringLiteral("-r"), QStringLiteral("257"),
-                                 Path(QStringLiteral("syno.img")), m_restored},
-                                &code);
-        QVERIFY2(code == 0, qPrintable(out));
+        // The oracle's bytes, kept for the hashes and the previews: what
+        // btrfs restore extracts, or the files as written where it cannot.
+        m_restored = Path(QStringLiteral("syno.files"));
+        QVERIFY(QDir(m_restored).exists());
     }
 
     void init()

@@ -295,12 +295,9 @@ QMap<QString, QByteArray> TestScanInfoLinuxMac::OracleFiles(const QString &row, 
     if (row.startsWith(QLatin1String("apfs/")))
         return IcatFiles({QStringLiteral("-P"), QStringLiteral("apfs"), QStringLiteral("-B"), QStringLiteral("107"), image});
     if (row.startsWith(QLatin1String("btrfs/"))) {
-        const QString out = m_dir.filePath(QStringLiteral("restored"));
-        if (!QDir(out).exists()) {
-            QDir().mkpath(out);
-            Run(QStringLiteral("btrfs"), {QStringLiteral("restore"), QStringLiteral("-r"), QStringLiteral("257"), image, out});
-        }
-        return FolderFiles(out);
+        // make_btrfs.sh keeps what btrfs restore extracts (or, where it
+        // cannot read the volume, the files as written) beside the image.
+        return FolderFiles(image.left(image.size() - 4) + QStringLiteral(".files"));
     }
     // make_ext.sh names the oracle of each file (icat, or debugfs where
     // icat cannot read it); the other ext images are read by icat alone.

@@ -15,6 +15,8 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
+#include <QSet>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -91,12 +93,51 @@ QByteArray Assemble(const QByteArray &image, const std::vector<BtrfsPiece> &piec
             const QByteArray stored = image.mid(int(p.volumeOffset), int(p.storedBytes));
             std::vector<quint8> expanded;
             if (btrfs::DecompressExtent(p.compression, reinterpret_cast<const quint8 *>(stored.constData()),
-                                        quint32(stored.size()), quint32(p.expandedBytes), expanded))
+                                        quint32(stored.size()), quint32(p.expandedBytes), p.sectorSize, expanded))
                 return {};
             out += QByteArray(reinterpret_cast<const char *>(expanded.data()) + p.skip, int(p.bytes));
         }
     }
     return out;
+}
+
+// `data` in the kernel's LZO framing for `sectorBytes` sectors: a total
+// length, then one segment per sector of input, a segment header never
+// straddling a sector boundary.
+QByteArray LzoFrame(const QByteArray &data, quint32 sectorBytes)
+{
+    QByteArray lzo(4, 0);
+    QByteArray work(LZO1X_1_MEM_COMPRESS, 0);
+    for (int at = 0; at < data.size(); at += int(sectorBytes)) {
+        const QByteArray in = data.mid(at, int(sectorBytes));
+        QByteArray out(in.size() + in.size() / 16 + 64 + 3, 0);
+        lzo_uint outLength = 0;
+        lzo1x_1_compress(reinterpret_cast<const quint8 *>(in.constData()), lzo_uint(in.size()),
+                         reinterpret_cast<quint8 *>(out.data()), &outLength, work.data());
+        if (sectorBytes - lzo.size() % sectorBytes < 4)
+            lzo += QByteArray(int(sectorBytes - lzo.size() % sectorBytes), 0);
+        const quint32 n = quint32(outLength);
+        lzo += QByteArray(reinterpret_cast<const char *>(&n), 4) + out.left(int(outLength));
+    }
+    const quint32 total = quint32(lzo.size());
+    std::memcpy(lzo.data(), &total, 4);
+    return lzo;
+}
+
+QByteArray Zstd(const QByteArray &data)
+{
+    QByteArray out(int(ZSTD_compressBound(size_t(data.size()))), 0);
+    out.resize(int(ZSTD_compress(out.data(), size_t(out.size()), data.constData(), size_t(data.size()), 3)));
+    return out;
+}
+
+// The first `bytes` of `line` said over and over, as `yes` says it.
+QByteArray Repeated(const QByteArray &line, int bytes)
+{
+    QByteArray out;
+    while (out.size() < bytes)
+        out += line + '\n';
+    return out.left(bytes);
 }
 
 // "path<TAB>size" of every file entry (with `folders`, "path/" of every
@@ -616,7 +657,8 @@ private slots:
         if (name == QLatin1String("syno")) {
             const QString dump = Text(Path(QStringLiteral("syno.fsdump")));
             for (const char *shape : {"extent compression 1", "extent compression 2", "extent compression 3",
-                                      "ram_bytes 3000 compression 1", "ram_bytes 3000 compression 3"})
+                                      "ram_bytes 3000 compression 1", "ram_bytes 3000 compression 2",
+                                      "ram_bytes 3000 compression 3"})
                 QVERIFY2(dump.contains(QLatin1String(shape)), shape);
             QVERIFY(dump.contains(QRegularExpression(QStringLiteral("extent data offset [1-9]"))));
             QVERIFY(dump.count(QStringLiteral("EXTENT_DATA")) > 200);
@@ -712,28 +754,12 @@ private slots:
         damaged[40] = char(damaged[40] ^ 0x5A);
         damaged[41] = char(damaged[41] ^ 0xA5);
         put(kData + 0x12000, damaged);
-        // LZO in the kernel's framing: 4 KiB input segments, a header never
-        // straddling a 4 KiB boundary.
-        QByteArray lzo(4, 0);
-        {
-            QByteArray work(LZO1X_1_MEM_COMPRESS, 0);
-            for (int at = 0; at < text.size(); at += 4096) {
-                const QByteArray in = text.mid(at, 4096);
-                QByteArray out(in.size() + in.size() / 16 + 64 + 3, 0);
-                lzo_uint outLength = 0;
-                lzo1x_1_compress(reinterpret_cast<const quint8 *>(in.constData()), lzo_uint(in.size()),
-                                 reinterpret_cast<quint8 *>(out.data()), &outLength, work.data());
-                if (4096 - lzo.size() % 4096 < 4)
-                    lzo += QByteArray(4096 - lzo.size() % 4096, 0);
-                const quint32 n = quint32(outLength);
-                lzo += QByteArray(reinterpret_cast<const char *>(&n), 4) + out.left(int(outLength));
-            }
-            const quint32 total = quint32(lzo.size());
-            std::memcpy(lzo.data(), &total, 4);
-        }
+        const QByteArray lzo = LzoFrame(text, 4096);
         put(kData + 0x18000, lzo);
-        QByteArray zstd(int(ZSTD_compressBound(3000)), 0);
-        zstd.resize(int(ZSTD_compress(zstd.data(), size_t(zstd.size()), text.constData(), 3000, 3)));
+        const QByteArray zstd = Zstd(text.left(3000));
+        // As a kernel of today writes a 3,000-byte inline extent: the whole
+        // 4 KiB sector compressed, the zeros past the file's end with it.
+        const QByteArray sector = text.left(3000) + QByteArray(1096, 0);
 
         auto row = [&](const char *title, const Leaf &l, const QByteArray &expected, const QString &broken = {},
                        const QString &name = QStringLiteral("file"), int inlinePosition = -1) {
@@ -805,6 +831,37 @@ private slots:
         }
         {
             Leaf l;
+            file(l, 3000);
+            l.Inline(300, qCompress(sector).mid(4), 1, 3000);
+            row("zlib inline extent expanding past its ram bytes", l, text.left(3000));
+        }
+        {
+            Leaf l;
+            file(l, 3000);
+            l.Inline(300, LzoFrame(sector, 4096), 2, 3000);
+            row("LZO inline extent expanding past its ram bytes", l, text.left(3000));
+        }
+        {
+            Leaf l;
+            file(l, 3000);
+            l.Inline(300, Zstd(sector), 3, 3000);
+            row("zstd inline extent expanding past its ram bytes", l, text.left(3000));
+        }
+        {
+            Leaf l;
+            file(l, 3000);
+            l.Inline(300, Zstd(text.left(2000)), 3, 3000);
+            row("inline extent ending before its ram bytes", l, text.left(2000), QStringLiteral("end before"));
+        }
+        {
+            Leaf l;
+            file(l, 8192);
+            l.Extent(300, 0, kLogical + kData + 0x10000, quint64(zlib.size()), 0, 8192, 1, 8192);
+            row("regular extent ending before the bytes the file takes", l, text.left(6000),
+                QStringLiteral("end before"));
+        }
+        {
+            Leaf l;
             file(l, 0);
             row("empty file", l, {});
         }
@@ -824,7 +881,7 @@ private slots:
             Leaf l;
             file(l, 4096);
             l.Extent(300, 0, kLogical + kData + 0x10000, quint64(zlib.size()), 0, 4096, 1, 4096);
-            row("zlib data past the extent's expanded size", l, {}, QStringLiteral("expand past"));
+            row("zlib data going on past the extent's size end there", l, text.left(4096));
         }
         {
             Leaf l;
@@ -995,6 +1052,129 @@ private slots:
         r.FileHash = nullptr;
         e.name = nullptr;
         QCOMPARE(hash.result(), QCryptographicHash::hash(expected, QCryptographicHash::Sha256));
+    }
+
+    // The three decoders as the kernel reads: up to the size asked for and
+    // no further, however far the stream goes on; an early end, damage or a
+    // cut stream say so, an early end and a cut keeping the bytes that came
+    // out before.
+    void expansion_data()
+    {
+        QTest::addColumn<quint8>("compression");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArray>("whole"); // what the stream holds
+        QTest::addColumn<quint32>("limit");
+        QTest::addColumn<quint32>("sectorBytes");
+        QTest::addColumn<QString>("why");
+        QByteArray text;
+        for (int i = 0; text.size() < 40000; ++i)
+            text += "line " + QByteArray::number(i * 7919 % 10007) + '\n';
+        text.truncate(40000);
+        const QByteArray page = text.left(4096), all = text.left(20000);
+        const QByteArray zlib = qCompress(page).mid(4), lzo = LzoFrame(page, 4096), zstd = Zstd(page);
+        auto row = [](const char *title, quint8 kind, const QByteArray &stored, const QByteArray &whole,
+                      quint32 limit, quint32 sector = 4096, const QString &why = {}) {
+            QTest::newRow(title) << kind << stored << whole << limit << sector << why;
+        };
+        row("zlib, all of it", 1, zlib, page, 4096);
+        row("zlib, stopped at the size asked for", 1, zlib, page, 3000);
+        row("zlib, ending early", 1, zlib, page, 5000, 4096, QStringLiteral("end before"));
+        row("zlib, cut", 1, zlib.left(zlib.size() / 2), page, 4096, 4096, QStringLiteral("cut short"));
+        row("LZO, stopped inside its one segment", 2, lzo, page, 3000);
+        row("LZO, ending early", 2, lzo, page, 5000, 4096, QStringLiteral("end before"));
+        row("LZO, segments across sector ends", 2, LzoFrame(all, 4096), all, 20000);
+        row("LZO, stopped in a later segment", 2, LzoFrame(all, 4096), all, 9000);
+        row("LZO, 16 KiB sectors", 2, LzoFrame(all, 16384), all, 20000, 16384);
+        row("LZO, 16 KiB segments read as 4 KiB ones", 2, LzoFrame(all, 16384), all, 20000, 4096,
+            QStringLiteral("damaged"));
+        row("LZO, a segment length past the total", 2, lzo.left(lzo.size() - 10), page, 4096, 4096,
+            QStringLiteral("damaged"));
+        row("LZO, sector size no volume has", 2, lzo, page, 4096, 6000, QStringLiteral("sector size"));
+        row("zstd, stopped at the size asked for", 3, zstd, page, 3000);
+        row("zstd, padded to the sector", 3, zstd + QByteArray(4096 - zstd.size(), 0), page, 4096);
+        row("zstd, ending early", 3, zstd, page, 5000, 4096, QStringLiteral("end before"));
+        row("zstd, cut", 3, zstd.left(zstd.size() - 8), page, 4096, 4096, QStringLiteral("cut short"));
+        row("zstd, not a frame", 3, zlib, page, 4096, 4096, QStringLiteral("damaged"));
+        row("unknown kind", 4, zlib, page, 4096, 4096, QStringLiteral("unknown"));
+    }
+
+    void expansion()
+    {
+        QFETCH(quint8, compression);
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, whole);
+        QFETCH(quint32, limit);
+        QFETCH(quint32, sectorBytes);
+        QFETCH(QString, why);
+        std::vector<quint8> out;
+        const char *fault = btrfs::DecompressExtent(compression, reinterpret_cast<const quint8 *>(stored.constData()),
+                                                    quint32(stored.size()), limit, sectorBytes, out);
+        const QByteArray got(reinterpret_cast<const char *>(out.data()), int(out.size()));
+        if (why.isEmpty()) {
+            QVERIFY2(!fault, fault);
+            QCOMPARE(got, whole.left(int(limit)));
+            return;
+        }
+        QVERIFY(fault);
+        QVERIFY2(QString::fromLatin1(fault).contains(why), fault);
+        QVERIFY(got.size() < int(limit));
+        QCOMPARE(got, whole.left(got.size()));
+        if (why == QLatin1String("end before"))
+            QCOMPARE(got, whole);
+        // What a decoder gave before it saw damage is no one's bytes.
+        if (why == QLatin1String("damaged"))
+            QCOMPARE(got, QByteArray());
+    }
+
+    // A volume a Linux 7.3 kernel wrote (the folders zlib, lzo and zstd,
+    // each with a 3,000-byte small.txt in a compressed inline extent whose
+    // stream covers the whole 4 KiB sector, and a 300 KiB text.txt in
+    // regular ones): every file reads back as the kernel gives it.
+    void kernelInlineExtents()
+    {
+        const QString packed =
+            SourceDir() + QStringLiteral("/../shared/findings/btrfs-inline-compressed.img.xz");
+        if (!QFile::exists(packed))
+            QSKIP(qPrintable(packed + QStringLiteral(" is not beside the source tree")));
+        const QString image = Path(QStringLiteral("kernel-inline.img"));
+        {
+            QProcess xz;
+            xz.setStandardInputFile(QProcess::nullDevice());
+            xz.setStandardOutputFile(image, QIODevice::Truncate);
+            xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), packed});
+            QVERIFY2(xz.waitForFinished(120000), "xz did not finish");
+            QVERIFY2(xz.exitStatus() == QProcess::NormalExit && xz.exitCode() == 0, xz.readAllStandardError());
+        }
+        // What the files hold, as a read-only mount of the volume gives them.
+        const QByteArray small = Repeated("a line of text that compresses well", 3000);
+        const QByteArray text = Repeated("another line, longer, that compresses well too", 307200);
+        QCOMPARE(QCryptographicHash::hash(small, QCryptographicHash::Sha256).toHex(),
+                 QByteArray("820176dd893862d248ea97012e42c983579fd5710ed2a1197083473ff8862ccd"));
+        QCOMPARE(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex(),
+                 QByteArray("fc38c35bd787a57273920d1f45cbc509ae67cfc78d5b6238681a90f76073ba04"));
+        DrivePtr drive;
+        BTRFS &r = Scan(QStringLiteral("kernel-inline.img"), 1, 0, 0, drive);
+        QSet<QString> read;
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (IsFolderEntry(*e) || !e->name || e->typeState == kTypeLevelCategory
+                || e->typeState == kTypeLevelExtension || e == gApp.FoundListHead)
+                continue;
+            const QString path = EntryPath(e);
+            const QString name = QString::fromUtf16(e->name);
+            if (name != QLatin1String("small.txt") && name != QLatin1String("text.txt"))
+                continue;
+            QByteArray bytes;
+            const ContentFeedResult fed = r.FeedBtrfsFileContent(*e, [&](const quint8 *data, quint32 n) {
+                bytes.append(reinterpret_cast<const char *>(data), int(n));
+                return true;
+            });
+            QVERIFY2(fed.Whole(), qPrintable(path + QLatin1Char(' ') + QLatin1String(fed.broken ? fed.broken : "")));
+            QCOMPARE(bytes, name == QLatin1String("small.txt") ? small : text);
+            read.insert(path);
+        }
+        QCOMPARE(read, (QSet<QString>{QStringLiteral("zlib/small.txt"), QStringLiteral("zlib/text.txt"),
+                                      QStringLiteral("lzo/small.txt"), QStringLiteral("lzo/text.txt"),
+                                      QStringLiteral("zstd/small.txt"), QStringLiteral("zstd/text.txt")}));
     }
 
     void utf8Cut()

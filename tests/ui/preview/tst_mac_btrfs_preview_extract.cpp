@@ -529,10 +529,8 @@ private slots:
             if (line.size() > 66)
                 sums.insert(QString::fromUtf8(line.mid(66)), line.left(64));
         QVERIFY(sums.size() > 10);
-        const QString restored = m_btrfs.filePath(QStringLiteral("restored"));
-        QDir().mkpath(restored);
-        ToolBytes(QStringLiteral("btrfs"), {QStringLiteral("restore"), QStringLiteral("-r"), QStringLiteral("257"), image,
-                                            restored});
+        // What btrfs restore extracts, or the files as written where it cannot (make_btrfs.sh).
+        const QString restored = m_btrfs.filePath(QStringLiteral("syno.files"));
         QStringList wrong;
         int finder = 0;
         for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
@@ -590,10 +588,8 @@ private slots:
         FoundEntry *found = ModelFileAt(file);
         QVERIFY(found);
         FoundEntry e = *found;
-        const QString restored = m_btrfs.filePath(QStringLiteral("damaged_restore"));
-        QDir().mkpath(restored);
-        ToolBytes(QStringLiteral("btrfs"), {QStringLiteral("restore"), QStringLiteral("-r"), QStringLiteral("257"), image,
-                                            restored});
+        // The damage is to the reader's records only: the volume's own bytes stand.
+        const QString restored = m_btrfs.filePath(QStringLiteral("syno.files"));
         const QByteArray whole = ReadAll(restored + QLatin1Char('/') + file);
         QCOMPARE(quint64(whole.size()), e.size);
         if (damage == QLatin1String("unknown")) {
