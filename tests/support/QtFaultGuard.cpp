@@ -51,8 +51,8 @@ void FailOnFaultMessage(QtMsgType type, const QMessageLogContext &context, const
 
 // A modal dialog that waits for an answer nobody gives would hold the test
 // until ctest's limit. Once a test function runs, a timer looks at the
-// application's active modal widget: one that waits in its own event loop
-// for longer than ModalGuardLimitMs() fails the running test function, with
+// application's active modal widget: a dialog that stays open while an
+// event loop waits for longer than ModalGuardLimitMs() fails the running test function, with
 // its title and texts, and is closed so that the code that opened it goes
 // on. Windows that show progress close themselves when their job ends and
 // are left alone. Tests that expect a dialog answer it well within the limit
@@ -71,8 +71,10 @@ public:
 private:
     void Look()
     {
-        QWidget *modal = QApplication::activeModalWidget();
-        // Outside a nested event loop nothing can be waiting for an answer.
+        // Dialogs wait for answers; a modal main window (the preview) shows
+        // what it loads and is closed by the test that opened it. Outside a
+        // nested event loop nothing can be waiting for an answer.
+        auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!modal || !modal->isVisible() || QThread::currentThread()->loopLevel() == 0 || ShowsProgress(modal)) {
             m_seen.clear();
             return;
@@ -94,8 +96,7 @@ private:
             QTest::qFail(text.constData(), __FILE__, __LINE__);
         else
             qCritical("%s", text.constData());
-        if (auto *dialog = qobject_cast<QDialog *>(modal))
-            dialog->reject();
+        modal->reject();
         if (modal->isVisible())
             modal->close();
     }
@@ -111,7 +112,7 @@ private:
         return QString::fromLatin1(modal->metaObject()->className()).contains(QLatin1String("Progress"));
     }
 
-    QPointer<QWidget> m_seen;
+    QPointer<QDialog> m_seen;
     QElapsedTimer m_since;
 };
 

@@ -4,6 +4,7 @@
 // menu's backgrounds as drawn (pictures kept under <build>/screenshots/main),
 // and a saved scan of a real FAT32 volume opened through the hand-off.
 #include "MainTestSupport.h"
+#include "ModalAnswer.h"
 
 #include "TestPaths.h"
 #include "disk/DriveRecords.h"
@@ -19,6 +20,7 @@
 #include "ui/setup/ResumeZozozudiWdgt.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
@@ -459,11 +461,21 @@ void TestOptionHandOffs::savedScanThroughHandOff()
 
     MainWindow *window = Build();
     window->OptionMenu->SelectRecoverFromOption();
+    // The loaded scan ends with the scan's completion notice, answered here.
+    QString notice;
+    AnswerNextModal([&notice](QWidget *dialog) {
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            notice += label->text() + QLatin1Char('\n');
+        dialog->close();
+    }, 120000);
     window->OptionMenu->OpenSavedScan(saved);
     ScanResultPageWdgt *page = gApp.ScanResultPage;
     QVERIFY(page && page->isVisible());
     QSignalSpy loaded(&page->m_ScanInfoThread, &QThread::finished);
     QVERIFY(loaded.wait(60000) || page->m_ScanInfoThread.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(!notice.isEmpty(), 60000);
+    CancelPendingAnswers();
+    QVERIFY2(notice.contains(QLatin1String("Scanning Completed Successfully!")), qPrintable(notice));
     QTRY_VERIFY_WITH_TIMEOUT(page->m_pBackButton->isEnabled(), 20000);
     QCOMPARE(quint64(gApp.FoundFileCount), files);
     QVERIFY(page->m_pNormalListTree->topLevelItemCount() + page->m_pFileListTree->topLevelItemCount() > 0);
