@@ -16,6 +16,7 @@
 # Usage: bootable_road.sh PROGRAM PLUGIN_DIR
 # Exits 77 (skipped) without root, loop devices, unshare or the outside tools.
 set -euo pipefail
+case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/{s/^# \{0,1\}//;p}}' "$0"; exit 0 ;; esac
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 export PATH="$PATH:/usr/sbin:/sbin"

@@ -13,6 +13,9 @@ the limit, one for the whole test.
 Usage: bootwright_x11.py PROGRAM RESIZE WIDTH HEIGHT
   RESIZE: "true" or "false", the main program's "ResizeAppforDPI".
   WIDTH x HEIGHT: the window expected on this screen."""
+import sys  # noqa: E402
+if __name__ == "__main__" and {"-h", "--help"} & set(sys.argv[1:]):
+    sys.exit(print(__doc__))
 import os
 import shutil
 import sys

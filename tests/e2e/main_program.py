@@ -13,6 +13,9 @@ Only a program that hangs meets the limit, one for the whole test.
 Usage: main_program.py PROGRAM WIDTH HEIGHT [TITLE]
   WIDTH x HEIGHT: the main window expected on this screen.
   TITLE: the main window's title, "Salvorix" when not given."""
+import sys  # noqa: E402
+if __name__ == "__main__" and {"-h", "--help"} & set(sys.argv[1:]):
+    sys.exit(print(__doc__))
 import os
 import subprocess
 import sys

@@ -12,6 +12,9 @@ there; the two sets are equal except zero-length files, which tsk_recover
 does not write (those are compared with the originals only). Names are
 compared after the saving rule: each of its 31 characters, control
 characters too, becomes "-"."""
+import sys  # noqa: E402
+if __name__ == "__main__" and {"-h", "--help"} & set(sys.argv[1:]):
+    sys.exit(print(__doc__))
 import hashlib
 import os
 import sys

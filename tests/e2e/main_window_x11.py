@@ -11,6 +11,9 @@ makes it take: the windows, then their first paint. Only a program that
 hangs or ends meets the limit, one for the whole test.
 
 Usage: main_window_x11.py PROGRAM WIDTH HEIGHT MENU_WIDTH MENU_HEIGHT MENU_DY PICTURE"""
+import sys  # noqa: E402
+if __name__ == "__main__" and {"-h", "--help"} & set(sys.argv[1:]):
+    sys.exit(print(__doc__))
 import os
 import re
 import subprocess

@@ -33,6 +33,7 @@
 # Exits 77 (skipped) without root, loop devices or the outside tools.
 # SX_MONITOR_KEEP_WORK=1 keeps the work folder (logs, the stand-ins' calls).
 set -euo pipefail
+case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/{s/^# \{0,1\}//;p}}' "$0"; exit 0 ;; esac
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 export PATH="$PATH:/usr/sbin:/sbin"

@@ -23,6 +23,9 @@ No start prints a Qt message of tests/support/qt_fault_messages.txt.
 Usage: notifier_road.py PROGRAM PLUGIN_DIR
 Exits 77 (skipped) without trayer or python3-xlib, or when the machine's
 "/" lies on no disk the notifier lists (it then has no boot disk to read)."""
+import sys  # noqa: E402
+if __name__ == "__main__" and {"-h", "--help"} & set(sys.argv[1:]):
+    sys.exit(print(__doc__))
 import atexit
 import configparser
 from collections import Counter

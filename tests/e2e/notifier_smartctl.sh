@@ -5,6 +5,7 @@
 # <name>.rc is the exit status (0 without it), and with <name>.hang it never
 # ends; "any" stands for every node without a report of its own. Without
 # either, smartctl's own answer for a missing device.
+case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/{s/^# \{0,1\}//;p}}' "$0"; exit 0 ;; esac
 for last in "$@"; do :; done
 name=${last##*/}
 dir=${SX_NOTIFIER_REPORTS:?}

@@ -5,6 +5,9 @@ that does not exist, a painter or layout used the wrong way).
 
 Usage: qt_faults.py OUTPUT...
   prints each such line with FAIL and exits 1 when there is one."""
+import sys  # noqa: E402
+if __name__ == "__main__" and {"-h", "--help"} & set(sys.argv[1:]):
+    sys.exit(print(__doc__))
 import os
 import sys
 

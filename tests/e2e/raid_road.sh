@@ -15,6 +15,7 @@
 # Usage: raid_road.sh PROGRAM PLUGIN_DIR
 # Exits 77 (skipped) without root, loop devices or the outside tools.
 set -euo pipefail
+case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/{s/^# \{0,1\}//;p}}' "$0"; exit 0 ;; esac
 program=$1
 plugins=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

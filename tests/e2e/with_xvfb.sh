@@ -10,6 +10,7 @@
 # soon as its server is ready, however busy the machine. A server that
 # cannot start ends the wait at once.
 set -euo pipefail
+case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/{s/^# \{0,1\}//;p}}' "$0"; exit 0 ;; esac
 options=$1
 shift
 
