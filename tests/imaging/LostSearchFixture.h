@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 // One message box seen: its title and its text.
@@ -200,19 +202,41 @@ protected:
     MainWindow *Window() { return ShownWindow(m_window); }
     LostVolumeScanWdgt *ScanPage() { return Window()->LostVolumeScanPage; }
 
-    // The fixture's folder; 77 where it cannot be made here.
+    // The fixture's folder; 77 where it cannot be made here (m_fixtureLog
+    // then tells why). Any other failure gives 1 or the script's status, and
+    // m_fixtureLog the command line, how the script ended and the last 40
+    // lines it wrote.
     QString FixtureDir(int *code)
     {
         const QString dir = m_work.filePath(QStringLiteral("fixture"));
         if (m_fixtureCode < 0) {
+            const QStringList arguments = QStringList{FixtureScript(QStringLiteral("make_lost_partition_disk.sh"))}
+                                          + m_fixtureOptions + QStringList{dir};
             QProcess make;
-            make.start(QStringLiteral("bash"), QStringList{FixtureScript(QStringLiteral("make_lost_partition_disk.sh"))}
-                                                   + m_fixtureOptions + QStringList{dir});
-            if (!make.waitForFinished(600000) || make.exitStatus() != QProcess::NormalExit)
-                m_fixtureCode = 1;
+            make.setProcessChannelMode(QProcess::MergedChannels);
+            make.setStandardInputFile(QProcess::nullDevice());
+            make.start(QStringLiteral("bash"), arguments);
+            const int limitMs = 600000;
+            const bool finished = make.waitForFinished(limitMs);
+            const QString output = QString::fromLocal8Bit(make.readAll());
+            QString ending;
+            if (make.error() == QProcess::FailedToStart)
+                ending = QStringLiteral("did not start: ") + make.errorString();
+            else if (!finished)
+                ending = QStringLiteral("did not finish within %1 s").arg(limitMs / 1000);
+            else if (make.exitStatus() == QProcess::CrashExit)
+                ending = QStringLiteral("was killed by signal %1 (%2)").arg(make.exitCode()).arg(strsignal(make.exitCode()));
             else
-                m_fixtureCode = make.exitCode();
-            m_fixtureLog = QString::fromLocal8Bit(make.readAllStandardError());
+                ending = QStringLiteral("ended with exit status %1").arg(make.exitCode());
+            m_fixtureCode = finished && make.exitStatus() == QProcess::NormalExit ? make.exitCode() : 1;
+            if (m_fixtureCode == 0 || m_fixtureCode == 77) {
+                m_fixtureLog = output;
+            } else {
+                const QStringList lines = output.trimmed().split(QLatin1Char('\n'));
+                m_fixtureLog = QStringLiteral("bash %1 %2; its last output:\n%3")
+                                   .arg(arguments.join(QLatin1Char(' ')), ending,
+                                        lines.mid(std::max(0, int(lines.size()) - 40)).join(QLatin1Char('\n')));
+            }
         }
         *code = m_fixtureCode;
         return dir;

@@ -6,6 +6,7 @@
 #include "photo_repair/engine/RepairFileReader.h"
 #include "photo_repair/engine/RepairState.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -101,7 +102,12 @@ class JpegFixtures
 public:
     bool Make(QString *error)
     {
-        return dir_.isValid() && RunFixtureScript(QStringLiteral("make_jpegs.sh"), {dir_.path()}, 600000, error);
+        if (!dir_.isValid()) {
+            *error = QStringLiteral("no temporary folder for make_jpegs.sh in %1: %2")
+                         .arg(QDir::tempPath(), dir_.errorString());
+            return false;
+        }
+        return RunFixtureScript(QStringLiteral("make_jpegs.sh"), {dir_.path()}, 600000, error);
     }
     QString Path(const QString &name) const { return dir_.filePath(name); }
     QString Jpeg(const QString &name) const { return Path(name + QStringLiteral(".jpg")); }
