@@ -9,6 +9,7 @@
 #include "imaging/LostVolumeScanWdgt.h"
 #include "ui/kit/KitMessageDialog.h"
 
+#include "FixtureRun.h"
 #include "TestPaths.h"
 
 #include <QApplication>
@@ -212,31 +213,13 @@ protected:
         if (m_fixtureCode < 0) {
             const QStringList arguments = QStringList{FixtureScript(QStringLiteral("make_lost_partition_disk.sh"))}
                                           + m_fixtureOptions + QStringList{dir};
-            QProcess make;
-            make.setProcessChannelMode(QProcess::MergedChannels);
-            make.setStandardInputFile(QProcess::nullDevice());
-            make.start(QStringLiteral("bash"), arguments);
-            const int limitMs = 600000;
-            const bool finished = make.waitForFinished(limitMs);
-            const QString output = QString::fromLocal8Bit(make.readAll());
-            QString ending;
-            if (make.error() == QProcess::FailedToStart)
-                ending = QStringLiteral("did not start: ") + make.errorString();
-            else if (!finished)
-                ending = QStringLiteral("did not finish within %1 s").arg(limitMs / 1000);
-            else if (make.exitStatus() == QProcess::CrashExit)
-                ending = QStringLiteral("was killed by signal %1 (%2)").arg(make.exitCode()).arg(strsignal(make.exitCode()));
-            else
-                ending = QStringLiteral("ended with exit status %1").arg(make.exitCode());
-            m_fixtureCode = finished && make.exitStatus() == QProcess::NormalExit ? make.exitCode() : 1;
-            if (m_fixtureCode == 0 || m_fixtureCode == 77) {
-                m_fixtureLog = output;
-            } else {
-                const QStringList lines = output.trimmed().split(QLatin1Char('\n'));
-                m_fixtureLog = QStringLiteral("bash %1 %2; its last output:\n%3")
-                                   .arg(arguments.join(QLatin1Char(' ')), ending,
-                                        lines.mid(std::max(0, int(lines.size()) - 40)).join(QLatin1Char('\n')));
-            }
+            QString why;
+            QString output;
+            int exitCode = -1;
+            // 60 s on an idle machine, so at most 600 s on a busy one.
+            const bool made = RunFixtureProgram(QStringLiteral("bash"), arguments, 60000, &why, &output, &exitCode);
+            m_fixtureCode = made ? 0 : exitCode == 77 ? 77 : 1;
+            m_fixtureLog = made || exitCode == 77 ? output : why;
         }
         *code = m_fixtureCode;
         return dir;

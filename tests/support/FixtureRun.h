@@ -78,9 +78,11 @@ inline QString FixtureFailure(const QString &program, const QStringList &argumen
 // error output merged; true when it ended with 0. `limitMs` is a limit for
 // an idle machine: on a busy one a fixture may take many times as long, so
 // it counts as hung only after ten times that. `why` gets FixtureFailure()
-// when it fails, its error output when it succeeds; `output` all it printed.
+// when it fails, its output when it succeeds; `output` all it printed;
+// `exitCode` its exit code, -1 when it did not exit (77: the fixture cannot
+// be made on this machine, which a test takes as a skip).
 inline bool RunFixtureProgram(const QString &program, const QStringList &arguments, int limitMs, QString *why,
-                              QString *output = nullptr)
+                              QString *output = nullptr, int *exitCode = nullptr)
 {
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
@@ -95,7 +97,10 @@ inline bool RunFixtureProgram(const QString &program, const QStringList &argumen
     const QString printed = QString::fromLocal8Bit(p.readAll());
     if (output)
         *output = printed;
-    const bool ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const bool exited = finished && p.exitStatus() == QProcess::NormalExit;
+    if (exitCode)
+        *exitCode = exited ? p.exitCode() : -1;
+    const bool ok = exited && p.exitCode() == 0;
     if (why)
         *why = ok ? printed : FixtureFailure(program, arguments, p, finished, waitMs, printed);
     return ok;
