@@ -23,8 +23,12 @@ tree_state() {
 touch "$work/stamp"
 sleep 1
 
+# By name, else by the first line (scripts/ holds Python without .py).
 interpreter() {
-  case $1 in *.py) echo python3 ;; *) echo bash ;; esac
+  case $1 in
+    *.py) echo python3 ;;
+    *) case $(head -n 1 "$1") in *python*) echo python3 ;; *) echo bash ;; esac ;;
+  esac
 }
 
 # run NAME ARG...: the script in a fresh empty folder with a fresh home;
