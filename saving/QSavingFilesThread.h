@@ -7,7 +7,10 @@
 //   (platform/TargetFiles.h): never through the process's current folder,
 //   never through a link in the destination, and an existing file is only
 //   replaced after an "Overwrite" answer;
-// - every name goes through SafeName (saving/SaveNames.h);
+// - every name goes through SafeName (platform/TargetNames.h): a saved name
+//   is the found name with only what the destination's file system cannot
+//   hold replaced (its rule is read when the run opens the destination;
+//   archive entries follow the Posix rule), and each changed name is listed;
 // - a destination on the source device, or on a file system mounted from
 //   the image being read, is refused before anything is written;
 // - unreadable sectors are written as zeros and counted, and every file that
@@ -19,6 +22,7 @@
 #pragma once
 
 #include "fs/common/ContentFeed.h"
+#include "platform/TargetNames.h"
 
 #include <QHash>
 #include <QMutex>
@@ -253,6 +257,10 @@ public:
     QStringList Failures() const { return m_failures; }
     QString StopReason() const { return m_stopReason; }
     QString RootFolderPath() const { return rootFolderPath; }
+    // The names of the run's destination and the names it changed to fit,
+    // one line each: "<saved path>  (found as \"<name>\")".
+    NameRule TargetNameRule() const { return m_nameRule; }
+    QStringList ChangedNames() const { return m_changedNames; }
 
     // Fields, in the order the program reads them.
     QString targetPath;
@@ -318,6 +326,8 @@ signals:
     // ("<path>: <reason>"), the files it could not save whole; `stopReason`
     // is empty unless the run ended early for a reason of its own (the
     // destination is full, lies on the source, cannot be created).
+    // Before RunSummary: the names the run changed (ChangedNames), when any.
+    void NamesChanged(const QStringList &changedNames);
     void RunSummary(unsigned long saved, unsigned long failed, qulonglong bytes, const QStringList &failedFiles,
                     const QString &stopReason);
 
@@ -469,6 +479,12 @@ private:
     // The open folder of each walk level (plain runs and archives per file).
     std::vector<std::unique_ptr<platform::TargetFolder>> m_folders;
     std::unique_ptr<platform::TargetFolder> m_destination;
+    NameRule m_nameRule = NameRule::Posix; // of the destination's file system
+    // The rule of names written now: the destination's, or Posix into the shared archive.
+    NameRule WrittenNameRule() const;
+    // Lists `savedPath` when its last component is not `foundName` as found.
+    void NoteChangedName(const QString &foundName, const QString &savedPath);
+    QStringList m_changedNames;
     // The shared archive of a single-archive run and its folder stack.
     QuaZip *zip = nullptr;
     QFile *m_zipFile = nullptr;
