@@ -245,6 +245,7 @@ void QSavingFilesThread::run()
     m_savedBytes = 0;
     m_failures.clear();
     m_changedNames.clear();
+    m_changedNamesLog.clear();
     m_nameRule = NameRule::Posix;
     m_failedEntries.clear();
     m_stopReason.clear();
@@ -337,6 +338,7 @@ void QSavingFilesThread::run()
                 SaveSelection(rootEntry, itemList, rootId, targetPath, 0);
             }
             m_folders.clear();
+            WriteChangedNamesLog();
             m_destination.reset();
         }
         // The forensic case report arrives with the forensic part of the program.
@@ -345,8 +347,6 @@ void QSavingFilesThread::run()
         if (m_walked)
             MarkAllEntriesSaved();
         // The summary first: the page shows it when the run's end arrives.
-        if (!m_changedNames.isEmpty())
-            emit NamesChanged(m_changedNames);
         emit RunSummary(m_savedCount, static_cast<unsigned long>(m_failures.size()), m_savedBytes, m_failures,
                         m_stopReason);
         emit ProcessFinish(gApp.SavingStopRequested != 0);
@@ -495,7 +495,7 @@ bool QSavingFilesThread::SaveSelection(FoundEntry *folder, void *items, quint32 
                     entered = m_folders.back()->EnterChild(enteredName, &error);
                 }
                 if (entered.IsOpen())
-                    NoteChangedName(name, m_folders.back()->Path() + QLatin1Char('/') + enteredName);
+                    NoteChangedName(name, shownName, m_folders.back()->Path() + QLatin1Char('/') + enteredName);
             }
         }
         if (!entered.IsOpen()) {
@@ -681,11 +681,39 @@ NameRule QSavingFilesThread::WrittenNameRule() const
     return zipOutput && zipSingleFile ? NameRule::Posix : m_nameRule;
 }
 
-void QSavingFilesThread::NoteChangedName(const QString &foundName, const QString &savedPath)
+void QSavingFilesThread::NoteChangedName(const QString &foundName, const QString &cleanedName,
+                                         const QString &savedPath)
 {
     const QString found = foundName.section(QChar(0), 0, 0);
-    if (savedPath.midRef(savedPath.lastIndexOf(QLatin1Char('/')) + 1) != found)
-        m_changedNames << tr("%1  (found as \"%2\")").arg(savedPath, found);
+    if (cleanedName != found)
+        m_changedNames << savedPath + QLatin1Char('\t') + found;
+}
+
+void QSavingFilesThread::WriteChangedNamesLog()
+{
+    if (m_changedNames.isEmpty() || !m_destination || !m_destination->IsOpen())
+        return;
+    QByteArray text = tr("Names changed to fit the destination's file system (saved as, then found as):")
+                          .toUtf8()
+        + '\n';
+    for (const QString &line : qAsConst(m_changedNames))
+        text += line.toUtf8() + '\n';
+    // Never over a file of the user's: the first free name.
+    const QString base = tr("Changed names");
+    int error = 0;
+    for (int n = 1; n < 100; ++n) {
+        const QString name = SafeName(n == 1 ? base + QStringLiteral(".txt") : QStringLiteral("%1 (%2).txt").arg(base).arg(n),
+                                      0, m_nameRule);
+        platform::TargetFile file = m_destination->CreateNew(name, &error);
+        if (!file.IsOpen() && error == EEXIST)
+            continue;
+        if (!file.IsOpen() || !file.WriteAll(text.constData(), text.size(), &error) || !file.Close(&error))
+            m_failures << m_destination->Path() + QLatin1Char('/') + name
+                    + tr(": the list of changed names cannot be written (%1)").arg(ErrorText(error ? error : EIO));
+        else
+            m_changedNamesLog = m_destination->Path() + QLatin1Char('/') + name;
+        return;
+    }
 }
 
 void QSavingFilesThread::RecordFailure(const FoundEntry *e, const QString &reason)
@@ -761,12 +789,12 @@ QSavingFilesThread::TargetChoice QSavingFilesThread::GetUniqueFileName(const pla
                                                                        const QString &suffix)
 {
     TargetChoice choice;
+    const QString cleaned = SafeName(name, id, m_nameRule);
     const auto chosen = [&]() {
         if (choice.action != TargetAction::Skip)
-            NoteChangedName(name + suffix, folder.Path() + QLatin1Char('/') + choice.name);
+            NoteChangedName(name, cleaned, folder.Path() + QLatin1Char('/') + choice.name);
         return choice;
     };
-    const QString cleaned = SafeName(name, id, m_nameRule);
     const QString first = FitName(cleaned + suffix);
     if (!folder.Exists(first)) {
         choice.action = TargetAction::Create;
@@ -1184,8 +1212,9 @@ bool QSavingFilesThread::WriteClustersToZip(FoundEntry *e, const CopyWalk &walk)
 {
     if (!zip || gApp.SavingStopRequested)
         return false;
-    const QString entryName = SharedZipEntryName(SafeName(currentFileName, e->id));
-    NoteChangedName(currentFileName, currentFolderPath + entryName.mid(entryName.lastIndexOf(QLatin1Char('/')) + 1));
+    const QString cleaned = SafeName(currentFileName, e->id);
+    const QString entryName = SharedZipEntryName(cleaned);
+    NoteChangedName(currentFileName, cleaned, zipPath + QLatin1Char('/') + entryName);
     CopyResult r;
     if (!WriteZipEntry(*zip, entryName, walk, r)) {
         RecordFailure(e, tr("the archive entry cannot be opened"));

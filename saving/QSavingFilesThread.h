@@ -257,10 +257,13 @@ public:
     QStringList Failures() const { return m_failures; }
     QString StopReason() const { return m_stopReason; }
     QString RootFolderPath() const { return rootFolderPath; }
-    // The names of the run's destination and the names it changed to fit,
-    // one line each: "<saved path>  (found as \"<name>\")".
+    // The name rule of the run's destination, and the names the run changed
+    // to fit it, one line each: "<saved path>\t<found name>". When there are
+    // any, the run lists them in "Changed names.txt" beside "#Root" (or
+    // beside the archive), never over a file already there.
     NameRule TargetNameRule() const { return m_nameRule; }
     QStringList ChangedNames() const { return m_changedNames; }
+    QString ChangedNamesLog() const { return m_changedNamesLog; }
 
     // Fields, in the order the program reads them.
     QString targetPath;
@@ -326,8 +329,6 @@ signals:
     // ("<path>: <reason>"), the files it could not save whole; `stopReason`
     // is empty unless the run ended early for a reason of its own (the
     // destination is full, lies on the source, cannot be created).
-    // Before RunSummary: the names the run changed (ChangedNames), when any.
-    void NamesChanged(const QStringList &changedNames);
     void RunSummary(unsigned long saved, unsigned long failed, qulonglong bytes, const QStringList &failedFiles,
                     const QString &stopReason);
 
@@ -482,9 +483,11 @@ private:
     NameRule m_nameRule = NameRule::Posix; // of the destination's file system
     // The rule of names written now: the destination's, or Posix into the shared archive.
     NameRule WrittenNameRule() const;
-    // Lists `savedPath` when its last component is not `foundName` as found.
-    void NoteChangedName(const QString &foundName, const QString &savedPath);
+    // Lists `savedPath` when the rule changed `foundName` into `cleanedName`.
+    void NoteChangedName(const QString &foundName, const QString &cleanedName, const QString &savedPath);
+    void WriteChangedNamesLog();
     QStringList m_changedNames;
+    QString m_changedNamesLog;
     // The shared archive of a single-archive run and its folder stack.
     QuaZip *zip = nullptr;
     QFile *m_zipFile = nullptr;

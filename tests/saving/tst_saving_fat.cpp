@@ -230,6 +230,54 @@ private slots:
         QCOMPARE(Sha256(Ci(dest.path(), "#Root/x_y.txt")), afterRename.value("#root/one.txt"));
     }
 
+    // Names from the source never climb out of the destination: "../x",
+    // an absolute name and a folder named ".." are saved inside it with
+    // "/" and ".." replaced, and "Changed names.txt" lists each beside the
+    // name found.
+    void hostileNamesStayInside()
+    {
+        Load(QStringLiteral("save16.img"));
+        const auto rename = [](FoundEntry *e, const QString &name) {
+            QVERIFY(e);
+            delete[] e->name;
+            e->name = new char16_t[name.size() + 1];
+            std::memcpy(e->name, name.utf16(), sizeof(char16_t) * size_t(name.size() + 1));
+        };
+        FoundEntry *docs = nullptr;
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            if (IsFolderEntry(*e) && e->name && QString::fromUtf16(e->name) == QLatin1String("Docs"))
+                docs = e;
+        rename(FindFile(QStringLiteral("one.txt")), QStringLiteral("../escape.txt"));
+        rename(FindFile(QStringLiteral("a_b.txt")), QStringLiteral("/tmp/abs.txt"));
+        rename(docs, QStringLiteral(".."));
+        QTemporaryDir outer;
+        const QString dest = outer.filePath(QStringLiteral("dest"));
+        QSavingFilesThread t;
+        const RunResult r = RunSave(t, dest);
+        QVERIFY(r.finished);
+        QVERIFY2(r.failures.isEmpty(), qPrintable(r.failures.join(QLatin1Char('\n'))));
+        QCOMPARE(QDir(outer.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                 QStringList{"dest"});
+        QCOMPARE(Sha256(dest + "/#Root/.._escape.txt"), Sha256(m_dir.filePath(QStringLiteral("src/one.txt"))));
+        QCOMPARE(Sha256(dest + "/#Root/_tmp_abs.txt"), Sha256(m_dir.filePath(QStringLiteral("src/a_b.txt"))));
+        QCOMPARE(Sha256(Ci(dest, "#Root/__/report.doc")), Sha256(m_dir.filePath(QStringLiteral("src/report.doc"))));
+        QCOMPARE(t.ChangedNames().size(), 3);
+        QFile log(dest + QStringLiteral("/Changed names.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        for (const QString &line : {"#Root/.._escape.txt\t../escape.txt", "#Root/_tmp_abs.txt\t/tmp/abs.txt",
+                                    "#Root/__\t.."})
+            QVERIFY2(text.contains(QLatin1Char('/') + line + QLatin1Char('\n')), qPrintable(text));
+        // A second run keeps the first list and writes its own beside it.
+        const QByteArray first = Sha256(log.fileName());
+        MarkAll();
+        Receiver answers(t);
+        answers.existScript = QStringList{QStringLiteral("skipall")};
+        RunSave(t, dest);
+        QVERIFY(QFileInfo::exists(dest + QStringLiteral("/Changed names (2).txt")));
+        QCOMPARE(Sha256(log.fileName()), first);
+    }
+
     // Links planted in the destination and entries that are not regular
     // files are never followed or replaced, whatever the answer.
     void plantedLinksAndForeignEntries()

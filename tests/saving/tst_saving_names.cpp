@@ -153,6 +153,8 @@ private slots:
         const QMap<QString, QByteArray> saved = Below(ExactTree(dest.path()), names);
         if (fs != QLatin1String("optical")) {
             QCOMPARE(saved, expected);
+            // Nothing was renamed, so no list of changed names was written.
+            QVERIFY(!QFileInfo::exists(dest.filePath(QStringLiteral("Changed names.txt"))));
             return;
         }
         // The disc's Joliet view lands in the same folder beside the Rock
@@ -202,6 +204,9 @@ private slots:
         }
         const bool saved = Save(QStringLiteral("ext"), image, mnt);
         const QMap<QString, QByteArray> tree = Below(ExactTree(mnt), QStringLiteral("#Root/Names/"));
+        QFile list(mnt + QStringLiteral("/Changed names.txt"));
+        const QString listed = list.open(QIODevice::ReadOnly) ? QString::fromUtf8(list.readAll()) : QString();
+        list.close();
         Run(QStringLiteral("umount"), {mnt});
         if (!loop.isEmpty())
             Run(QStringLiteral("losetup"), {"-d", loop});
@@ -221,6 +226,12 @@ private slots:
         for (auto it = written.begin(); it != written.end(); ++it)
             expected.insert(changed.value(it.key(), it.key()), it.value());
         QCOMPARE(tree, expected);
+        // Each changed name beside the one found, and no other.
+        QCOMPARE(listed.count(QLatin1Char('\n')), changed.size() + 1);
+        for (auto it = changed.begin(); it != changed.end(); ++it) {
+            const QString line = mnt + QStringLiteral("/#Root/Names/") + it.value() + QLatin1Char('\t') + it.key();
+            QVERIFY2(listed.contains(line + QLatin1Char('\n')), qPrintable(listed));
+        }
     }
 };
 
