@@ -11,6 +11,7 @@
 #include "SavingSupport.h"
 
 #include "FixtureRun.h"
+#include "platform/TargetFiles.h"
 
 #include <QTemporaryDir>
 
@@ -202,6 +203,8 @@ private slots:
                 QSKIP(qPrintable(QStringLiteral("exfat-fuse cannot mount here: ") + log));
             }
         }
+        // The rule every saver (the repair programs' too) takes for this folder.
+        const NameRule rule = NameRuleOfFolder(platform::TargetFolder::OpenPath(mnt).Descriptor());
         const bool saved = Save(QStringLiteral("ext"), image, mnt);
         const QMap<QString, QByteArray> tree = Below(ExactTree(mnt), QStringLiteral("#Root/Names/"));
         QFile list(mnt + QStringLiteral("/Changed names.txt"));
@@ -210,6 +213,8 @@ private slots:
         Run(QStringLiteral("umount"), {mnt});
         if (!loop.isEmpty())
             Run(QStringLiteral("losetup"), {"-d", loop});
+        QVERIFY(rule == NameRule::Windows);
+        QVERIFY(NameRuleOfFolder(platform::TargetFolder::OpenPath(m_dir.path()).Descriptor()) == NameRule::Posix);
         QVERIFY(saved);
         // The names, written out by hand; the rest as found.
         const QHash<QString, QString> changed = {
