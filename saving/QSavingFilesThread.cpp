@@ -702,8 +702,9 @@ void QSavingFilesThread::WriteChangedNamesLog()
     const QString base = tr("Changed names");
     int error = 0;
     for (int n = 1; n < 100; ++n) {
-        const QString name = SafeName(n == 1 ? base + QStringLiteral(".txt") : QStringLiteral("%1 (%2).txt").arg(base).arg(n),
-                                      0, m_nameRule);
+        const QString numbered =
+            n == 1 ? base + QStringLiteral(".txt") : QStringLiteral("%1 (%2).txt").arg(base).arg(n);
+        const QString name = SafeName(numbered, 0, m_nameRule);
         platform::TargetFile file = m_destination->CreateNew(name, &error);
         if (!file.IsOpen() && error == EEXIST)
             continue;

@@ -148,7 +148,8 @@ private slots:
     void zipEntryNames()
     {
         ZipNameBook book;
-        const QString folder = ZipNameBook::FolderPath({QStringLiteral("A:1"), QStringLiteral(".."), QStringLiteral("/")});
+        const QString folder =
+            ZipNameBook::FolderPath({QStringLiteral("A:1"), QStringLiteral(".."), QStringLiteral("/")});
         QCOMPARE(folder, QStringLiteral("A:1/__/_/"));
         QCOMPARE(book.NewFolderEntries(folder), QStringList({"A:1/", "A:1/__/", "A:1/__/_/"}));
         QCOMPARE(book.NewFolderEntries(folder), QStringList());

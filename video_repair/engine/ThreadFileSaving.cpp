@@ -105,8 +105,9 @@ void ThreadFileSaving::run()
         const QString &path = m_FileList.at(i);
         qDebug().noquote() << path;
         emit ProgressValue(uint(i));
-        const QString failure = folderFailure.isEmpty() ? CopyInto(path, folder, SafeName(QFileInfo(path).fileName(), 0, rule))
-                                                        : folderFailure;
+        const QString failure = folderFailure.isEmpty()
+            ? CopyInto(path, folder, SafeName(QFileInfo(path).fileName(), 0, rule))
+            : folderFailure;
         if (failure.isEmpty())
             ++saved;
         else
