@@ -1,6 +1,8 @@
-// Names of recovered files from arbitrary UTF-16 units: a cleaned name is
-// one safe component (no "/" or NUL, never "", "." or "..", at most 255
-// UTF-8 bytes) and cleaning it again changes nothing; archive entry names
+// Names of recovered files from arbitrary UTF-16 units: under either rule a
+// cleaned name is one safe component (no "/" or NUL, never "", "." or "..",
+// at most 255 UTF-8 bytes), under the Windows rule also without \ : * ? " < >
+// | or control characters and with no trailing dot or space, and cleaning
+// it again changes nothing; archive entry names
 // built from such components have no empty, "." or ".." component and never
 // repeat.
 #include "saving/SaveNames.h"
@@ -35,6 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CheckComponent(name);
     Require(SafeName(name) == name);
     CheckComponent(PrefixedName(QStringLiteral("Copy123_"), name));
+    const QString windows = SafeName(units, quint32(size), NameRule::Windows);
+    CheckComponent(windows);
+    Require(SafeName(windows, 0, NameRule::Windows) == windows);
+    for (const QChar c : windows)
+        Require(!IsReplacedCharacter(c.unicode(), NameRule::Windows));
+    Require(!windows.endsWith(QLatin1Char('.')) && !windows.endsWith(QLatin1Char(' ')));
+    const QString copy = PrefixedName(QStringLiteral("Copy123_"), windows, NameRule::Windows);
+    CheckComponent(copy);
+    Require(!copy.endsWith(QLatin1Char('.')) && !copy.endsWith(QLatin1Char(' ')));
 
     // The same units as a folder path split at U+0001, the last part the file.
     const QStringList parts = units.split(QChar(1));

@@ -244,6 +244,9 @@ void QSavingFilesThread::run()
     m_savedCount = 0;
     m_savedBytes = 0;
     m_failures.clear();
+    m_changedNames.clear();
+    m_changedNamesLog.clear();
+    m_nameRule = NameRule::Posix;
     m_failedEntries.clear();
     m_stopReason.clear();
     m_stopAfterFile = false;
@@ -297,6 +300,8 @@ void QSavingFilesThread::run()
             // The destination itself, one level, may be new.
             QDir().mkdir(targetPath);
             m_destination.reset(new platform::TargetFolder(platform::TargetFolder::OpenPath(targetPath, &error)));
+            if (m_destination->IsOpen())
+                m_nameRule = NameRuleOfFolder(m_destination->Descriptor());
             if (!m_destination->IsOpen()) {
                 m_stopReason = tr("The destination folder cannot be opened: %1").arg(ErrorText(error));
             } else if (zipOutput && zipSingleFile) {
@@ -333,6 +338,7 @@ void QSavingFilesThread::run()
                 SaveSelection(rootEntry, itemList, rootId, targetPath, 0);
             }
             m_folders.clear();
+            WriteChangedNamesLog();
             m_destination.reset();
         }
         // The forensic case report arrives with the forensic part of the program.
@@ -470,7 +476,7 @@ bool QSavingFilesThread::SaveSelection(FoundEntry *folder, void *items, quint32 
             // is no single name is cleaned.
             const QString rootName = shownName.contains(QLatin1Char('/')) || shownName.startsWith(QLatin1Char('.'))
                     || shownName.isEmpty()
-                ? SafeName(shownName)
+                ? SafeName(shownName, 0, m_nameRule)
                 : shownName;
             entered = m_destination->EnterChild(rootName, &error);
             if (entered.IsOpen()) {
@@ -478,14 +484,18 @@ bool QSavingFilesThread::SaveSelection(FoundEntry *folder, void *items, quint32 
                 gApp.CreateRootFolderPending = 0;
             }
         } else {
-            shownName = SafeName(name, folderId);
+            shownName = SafeName(name, folderId, m_nameRule);
             if (!m_folders.empty()) {
-                entered = m_folders.back()->EnterChild(shownName, &error);
+                QString enteredName = shownName;
+                entered = m_folders.back()->EnterChild(enteredName, &error);
                 // Something that is no folder (a file saved here, a link) has
                 // the name: the folder goes beside it as "Copy<n>_<name>".
-                for (quint32 n = 1; !entered.IsOpen() && (error == ENOTDIR || error == ELOOP) && n < 100; ++n)
-                    entered = m_folders.back()->EnterChild(PrefixedName(QStringLiteral("Copy%1_").arg(n), shownName),
-                                                           &error);
+                for (quint32 n = 1; !entered.IsOpen() && (error == ENOTDIR || error == ELOOP) && n < 100; ++n) {
+                    enteredName = PrefixedName(QStringLiteral("Copy%1_").arg(n), shownName, m_nameRule);
+                    entered = m_folders.back()->EnterChild(enteredName, &error);
+                }
+                if (entered.IsOpen())
+                    NoteChangedName(name, shownName, m_folders.back()->Path() + QLatin1Char('/') + enteredName);
             }
         }
         if (!entered.IsOpen()) {
@@ -663,7 +673,48 @@ void QSavingFilesThread::MarkAllEntriesSaved()
 
 QString QSavingFilesThread::EntryPath(const FoundEntry *e) const
 {
-    return currentFolderPath + SafeName(e ? e->name : nullptr, e ? e->id : 0);
+    return currentFolderPath + SafeName(e ? e->name : nullptr, e ? e->id : 0, WrittenNameRule());
+}
+
+NameRule QSavingFilesThread::WrittenNameRule() const
+{
+    return zipOutput && zipSingleFile ? NameRule::Posix : m_nameRule;
+}
+
+void QSavingFilesThread::NoteChangedName(const QString &foundName, const QString &cleanedName,
+                                         const QString &savedPath)
+{
+    const QString found = foundName.section(QChar(0), 0, 0);
+    if (cleanedName != found)
+        m_changedNames << savedPath + QLatin1Char('\t') + found;
+}
+
+void QSavingFilesThread::WriteChangedNamesLog()
+{
+    if (m_changedNames.isEmpty() || !m_destination || !m_destination->IsOpen())
+        return;
+    QByteArray text = tr("Names changed to fit the destination's file system (saved as, then found as):")
+                          .toUtf8()
+        + '\n';
+    for (const QString &line : qAsConst(m_changedNames))
+        text += line.toUtf8() + '\n';
+    // Never over a file of the user's: the first free name.
+    const QString base = tr("Changed names");
+    int error = 0;
+    for (int n = 1; n < 100; ++n) {
+        const QString numbered =
+            n == 1 ? base + QStringLiteral(".txt") : QStringLiteral("%1 (%2).txt").arg(base).arg(n);
+        const QString name = SafeName(numbered, 0, m_nameRule);
+        platform::TargetFile file = m_destination->CreateNew(name, &error);
+        if (!file.IsOpen() && error == EEXIST)
+            continue;
+        if (!file.IsOpen() || !file.WriteAll(text.constData(), text.size(), &error) || !file.Close(&error))
+            m_failures << m_destination->Path() + QLatin1Char('/') + name
+                    + tr(": the list of changed names cannot be written (%1)").arg(ErrorText(error ? error : EIO));
+        else
+            m_changedNamesLog = m_destination->Path() + QLatin1Char('/') + name;
+        return;
+    }
 }
 
 void QSavingFilesThread::RecordFailure(const FoundEntry *e, const QString &reason)
@@ -739,12 +790,17 @@ QSavingFilesThread::TargetChoice QSavingFilesThread::GetUniqueFileName(const pla
                                                                        const QString &suffix)
 {
     TargetChoice choice;
-    const QString cleaned = SafeName(name, id);
+    const QString cleaned = SafeName(name, id, m_nameRule);
+    const auto chosen = [&]() {
+        if (choice.action != TargetAction::Skip)
+            NoteChangedName(name, cleaned, folder.Path() + QLatin1Char('/') + choice.name);
+        return choice;
+    };
     const QString first = FitName(cleaned + suffix);
     if (!folder.Exists(first)) {
         choice.action = TargetAction::Create;
         choice.name = first;
-        return choice;
+        return chosen();
     }
     choice.existed = true;
     auto &answers = gApp.FileExistAnswers;
@@ -759,11 +815,11 @@ QSavingFilesThread::TargetChoice QSavingFilesThread::GetUniqueFileName(const pla
             m_feed->Flush();
             emit FileExistAction(&newName, attempt == 0 ? name + suffix : asked, folder.Path());
             if (answers[AnswerRename]) {
-                const QString renamed = FitName(SafeName(newName, id) + suffix);
+                const QString renamed = FitName(SafeName(newName, id, m_nameRule) + suffix);
                 if (!folder.Exists(renamed)) {
                     choice.action = TargetAction::Create;
                     choice.name = renamed;
-                    return choice;
+                    return chosen();
                 }
                 asked = renamed;
                 continue;
@@ -775,27 +831,28 @@ QSavingFilesThread::TargetChoice QSavingFilesThread::GetUniqueFileName(const pla
                 && folder.Identity(asked).Overlaps(platform::IdentityOfPath(m_sourcePath))) {
                 m_failures << folder.Path() + QLatin1Char('/') + asked
                         + tr(": is the source being read and was not replaced");
-                return choice;
+                return chosen();
             }
             choice.action = TargetAction::Overwrite;
             choice.name = asked;
-            return choice;
+            return chosen();
         }
         if (answers[AnswerRenameAll]) {
             for (quint32 n = 1; n < 100000; ++n) {
-                const QString candidate = FitName(PrefixedName(QStringLiteral("Copy%1_").arg(n), cleaned) + suffix);
+                const QString candidate =
+                    FitName(PrefixedName(QStringLiteral("Copy%1_").arg(n), cleaned, m_nameRule) + suffix);
                 if (!folder.Exists(candidate)) {
                     choice.action = TargetAction::Create;
                     choice.name = candidate;
-                    return choice;
+                    return chosen();
                 }
             }
-            return choice;
+            return chosen();
         }
         // Skip, Skip All, or no answer at all: the existing file stays.
-        return choice;
+        return chosen();
     }
-    return choice;
+    return chosen();
 }
 
 platform::TargetFile QSavingFilesThread::OpenTarget(const platform::TargetFolder &folder,
@@ -1156,7 +1213,9 @@ bool QSavingFilesThread::WriteClustersToZip(FoundEntry *e, const CopyWalk &walk)
 {
     if (!zip || gApp.SavingStopRequested)
         return false;
-    const QString entryName = SharedZipEntryName(SafeName(currentFileName, e->id));
+    const QString cleaned = SafeName(currentFileName, e->id);
+    const QString entryName = SharedZipEntryName(cleaned);
+    NoteChangedName(currentFileName, cleaned, zipPath + QLatin1Char('/') + entryName);
     CopyResult r;
     if (!WriteZipEntry(*zip, entryName, walk, r)) {
         RecordFailure(e, tr("the archive entry cannot be opened"));

@@ -7,7 +7,10 @@
 //   (platform/TargetFiles.h): never through the process's current folder,
 //   never through a link in the destination, and an existing file is only
 //   replaced after an "Overwrite" answer;
-// - every name goes through SafeName (saving/SaveNames.h);
+// - every name goes through SafeName (platform/TargetNames.h): a saved name
+//   is the found name with only what the destination's file system cannot
+//   hold replaced (its rule is read when the run opens the destination;
+//   archive entries follow the Posix rule), and each changed name is listed;
 // - a destination on the source device, or on a file system mounted from
 //   the image being read, is refused before anything is written;
 // - unreadable sectors are written as zeros and counted, and every file that
@@ -19,6 +22,7 @@
 #pragma once
 
 #include "fs/common/ContentFeed.h"
+#include "platform/TargetNames.h"
 
 #include <QHash>
 #include <QMutex>
@@ -253,6 +257,13 @@ public:
     QStringList Failures() const { return m_failures; }
     QString StopReason() const { return m_stopReason; }
     QString RootFolderPath() const { return rootFolderPath; }
+    // The name rule of the run's destination, and the names the run changed
+    // to fit it, one line each: "<saved path>\t<found name>". When there are
+    // any, the run lists them in "Changed names.txt" beside "#Root" (or
+    // beside the archive), never over a file already there.
+    NameRule TargetNameRule() const { return m_nameRule; }
+    QStringList ChangedNames() const { return m_changedNames; }
+    QString ChangedNamesLog() const { return m_changedNamesLog; }
 
     // Fields, in the order the program reads them.
     QString targetPath;
@@ -469,6 +480,14 @@ private:
     // The open folder of each walk level (plain runs and archives per file).
     std::vector<std::unique_ptr<platform::TargetFolder>> m_folders;
     std::unique_ptr<platform::TargetFolder> m_destination;
+    NameRule m_nameRule = NameRule::Posix; // of the destination's file system
+    // The rule of names written now: the destination's, or Posix into the shared archive.
+    NameRule WrittenNameRule() const;
+    // Lists `savedPath` when the rule changed `foundName` into `cleanedName`.
+    void NoteChangedName(const QString &foundName, const QString &cleanedName, const QString &savedPath);
+    void WriteChangedNamesLog();
+    QStringList m_changedNames;
+    QString m_changedNamesLog;
     // The shared archive of a single-archive run and its folder stack.
     QuaZip *zip = nullptr;
     QFile *m_zipFile = nullptr;

@@ -271,7 +271,8 @@ void QSavingFilesThread::WritePreviews(FoundEntry *e, const QString &photoName, 
     const auto taken = [this, single](const QString &name) {
         if (single || m_folders.empty())
             return false; // the archive's name book numbers repeated entries itself
-        return m_folders.back()->Exists(FitName(SafeName(name) + (zipOutput ? QStringLiteral(".zip") : QString())));
+        return m_folders.back()->Exists(
+            FitName(SafeName(name, 0, m_nameRule) + (zipOutput ? QStringLiteral(".zip") : QString())));
     };
     for (int i = 0; i < 2; ++i) {
         const quint64 offset = e->extent->values[2 * i];
@@ -319,7 +320,7 @@ void QSavingFilesThread::WritePreviews(FoundEntry *e, const QString &photoName, 
 QString QSavingFilesThread::WriteEmbeddedPreview(const FoundEntry *photo, const QString &fileName,
                                                  const CopyWalk &walk)
 {
-    const QString cleaned = SafeName(fileName);
+    const QString cleaned = SafeName(fileName, 0, WrittenNameRule());
     CopyResult r;
     if (zipOutput && zipSingleFile) {
         if (!zip)

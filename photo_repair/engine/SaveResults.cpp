@@ -4,6 +4,7 @@
 #include "photo_repair/engine/SaveFile.h"
 
 #include "platform/TargetFiles.h"
+#include "platform/TargetNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -246,6 +247,8 @@ bool CopyResultToDestination(const QString &name, const QString &suffix, QString
 
     int folderError = 0;
     platform::TargetFolder folder = OpenTargetFolder(RepairState::SaveName, &folderError);
+    // The copy keeps the photo's name, but for what the destination cannot hold.
+    RepairState::SaveName = SafeName(RepairState::SaveName, 0, NameRuleOfFolder(folder.Descriptor()));
     bool replace = false;
     if (RepairState::FolderOverwrite == 1 && folder.Exists(RepairState::SaveName)) {
         const QString target = SaveFile::ResolveTargetPath(TargetFolderOf(RepairState::SaveName) + RepairState::SaveName);

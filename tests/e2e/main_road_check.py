@@ -10,25 +10,15 @@ Usage: main_road_check.py SUMS TSK_DIR SAVED_ROOT
 Every saved file equals tsk_recover's file at its path and the original
 there; the two sets are equal except zero-length files, which tsk_recover
 does not write (those are compared with the originals only). Names are
-compared after the saving rule: each of its 31 characters, control
-characters too, becomes "-"."""
+compared as they are: onto a Linux folder the program keeps every name
+("_", "(", "&", "#", "+", "," and non-ASCII ones included), as tsk_recover
+does."""
 import sys  # noqa: E402
 if __name__ == "__main__" and {"-h", "--help"} & set(sys.argv[1:]):
     sys.exit(print(__doc__))
 import hashlib
 import os
 import sys
-
-REPLACED = set("`~!@#$%^&*()_+=|:;<>,?/{}'\"[]\\\ufffd")
-
-
-def saved_name(name):
-    out = "".join("-" if c in REPLACED or ord(c) < 0x20 or ord(c) == 0x7F else c for c in name)
-    return "-" * len(out) if out and set(out) == {"."} else out
-
-
-def saved_path(path):
-    return "/".join(saved_name(part) for part in path.split("/"))
 
 
 def files_under(root):
@@ -49,10 +39,10 @@ def main():
     with open(sums, encoding="utf-8") as f:
         for line in f:
             digest, path = line.rstrip("\n").split("  ", 1)
-            originals[saved_path(path)] = digest
+            originals[path] = digest
     # tsk_recover also writes exFAT's own metadata files ($ALLOC_BITMAP,
     # $UPCASE_TABLE), which are no user's files.
-    tsk = {saved_path(path): value for path, value in files_under(tsk_dir).items()
+    tsk = {path: value for path, value in files_under(tsk_dir).items()
            if not os.path.basename(path).startswith("$")}
     saved = files_under(saved_root)
     faults = []

@@ -89,7 +89,7 @@ private slots:
         const QMap<QString, QByteArray> oracle = TreeHashes(tsk);
         int compared = 0;
         for (auto it = oracle.begin(); it != oracle.end(); ++it) {
-            const QString key = CleanedPath(it.key()).toLower();
+            const QString key = it.key().toLower();
             // tsk_recover also writes the volume's system files and the deleted
             // tree, which the reader files under its lost branch; that tree is
             // compared by name below.
@@ -114,7 +114,7 @@ private slots:
             stamp.setTimeSpec(Qt::UTC);
             QCOMPARE(QFileInfo(dest.filePath(QStringLiteral("#Root/readme.txt"))).lastModified().toUTC(), stamp);
         }
-        QVERIFY(saved.contains(QStringLiteral("photos/chain-a.bin")));
+        QVERIFY(saved.contains(QStringLiteral("photos/chain_a.bin")));
         QCOMPARE(saved.value(QStringLiteral("documents/gr\u00f6\u00dfe.txt")),
                  oracle.value(QStringLiteral("documents/gr\u00f6\u00dfe.txt")));
         // The deleted tree's files, wherever the reader placed them.
@@ -281,7 +281,7 @@ private slots:
         int code = 0;
         Run(QStringLiteral("bash"), {"-c", QStringLiteral("icat '%1' %2 > '%3'").arg(m_image, m.captured(1), tsk)}, &code);
         QCOMPARE(code, 0);
-        QCOMPARE(Sha256(Ci(dest.path(), "#Root/IMG-0001.JPG")), Sha256(tsk));
+        QCOMPARE(Sha256(Ci(dest.path(), "#Root/IMG_0001.JPG")), Sha256(tsk));
     }
 
     // A real movie (ffmpeg MOV) in a camera's layout by make_camera_movie.py,
@@ -341,7 +341,7 @@ private slots:
         QVERIFY(run.finished);
         QVERIFY2(run.failures.isEmpty(), qPrintable(run.failures.join(QLatin1Char('\n'))));
         QCOMPARE(ImageSum(card), sum);
-        CheckSavedCameraMovie(Ci(dest.path(), "#Root/MVI-0001.MOV"), layout, joined);
+        CheckSavedCameraMovie(Ci(dest.path(), "#Root/MVI_0001.MOV"), layout, joined);
     }
 
     // The developer tool saves what it found and ends with its summary line;
@@ -368,7 +368,7 @@ private slots:
         const auto m = summary.match(last);
         QVERIFY2(m.hasMatch(), qPrintable(last));
         QVERIFY(m.captured(1).toInt() >= 160);
-        QCOMPARE(Sha256(out + "/#Root/Photos/Copy1_chain-a.bin"), Sha256(out + "/#Root/Photos/chain-a.bin"));
+        QCOMPARE(Sha256(out + "/#Root/Photos/Copy1_chain_a.bin"), Sha256(out + "/#Root/Photos/chain_a.bin"));
     }
 
     // The image mounted through exfat-fuse: a destination inside it lies on

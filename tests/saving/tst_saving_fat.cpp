@@ -45,7 +45,7 @@ class TstSavingFat : public QObject
         QMap<QString, QByteArray> expected;
         const QMap<QString, QByteArray> tsk = TreeHashes(out);
         for (auto it = tsk.begin(); it != tsk.end(); ++it)
-            expected.insert(CleanedPath(it.key()).toLower(), it.value());
+            expected.insert(it.key().toLower(), it.value());
         return expected;
     }
 
@@ -101,7 +101,7 @@ private slots:
     }
 
     // Every live file and the deleted one come out as tsk_recover -e writes
-    // them, below "#Root" with the cleaned names.
+    // them, below "#Root", name for name.
     void plainSaveMatchesSleuthKit_data()
     {
         QTest::addColumn<QString>("image");
@@ -123,9 +123,9 @@ private slots:
         const QMap<QString, QByteArray> expected = Oracle(Image(image));
         QVERIFY(expected.size() >= 10);
         QCOMPARE(Saved(dest.path()), expected);
-        // The cleaned names users rely on.
-        QVERIFY(QFileInfo::exists(Ci(dest.path(), "#Root/a-b.txt")));
-        QVERIFY(QFileInfo::exists(Ci(dest.path(), "#Root/Fotos-Bilder/a-b-c--d-e.txt")));
+        // The found names, kept.
+        QVERIFY(QFileInfo::exists(Ci(dest.path(), "#Root/a_b.txt")));
+        QVERIFY(QFileInfo::exists(Ci(dest.path(), "#Root/Fotos+Bilder/a#b(c)_d,e.txt")));
         // Every entry ends the run saved.
         for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
             QCOMPARE(e->treeMark, kMarkUnchecked);
@@ -168,7 +168,7 @@ private slots:
         const QDateTime expected = QDateTime::fromString(w.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         QDateTime stamp = expected;
         stamp.setTimeSpec(Qt::UTC);
-        QCOMPARE(QFileInfo(Ci(dest.path(), "#Root/a-b.txt")).lastModified().toUTC(), stamp);
+        QCOMPARE(QFileInfo(Ci(dest.path(), "#Root/a_b.txt")).lastModified().toUTC(), stamp);
     }
 
     // A second and third run into the same destination with "Rename All":
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(r.failures.isEmpty());
         QCOMPARE(answers.askedNames.size(), 1); // the answer holds for the run
         QVERIFY(answers.onGuiThread);
-        QCOMPARE(Sha256(Ci(dest.path(), "#Root/Copy1_a-b.txt")), Sha256(Ci(dest.path(), "#Root/a-b.txt")));
+        QCOMPARE(Sha256(Ci(dest.path(), "#Root/Copy1_a_b.txt")), Sha256(Ci(dest.path(), "#Root/a_b.txt")));
         MarkAll();
         QVERIFY(RunSave(t, dest.path()).finished);
         QVERIFY(QFileInfo::exists(Ci(dest.path(), "#Root/Docs/2019/Q1/Copy2_report.doc")));
@@ -223,10 +223,59 @@ private slots:
         MarkAll(3);
         FindFile(QStringLiteral("one.txt"))->treeMark = kMarkChecked;
         answers.askedNames.clear();
-        answers.existScript = QStringList{"rename:" + SavedName("a_b.txt"), QStringLiteral("rename:x?y.txt")};
+        answers.existScript = QStringList{"rename:" + SavedName("a_b.txt"), QStringLiteral("rename:x/y.txt")};
         r = RunSave(t, dest.path(), 0, 0, ScopeIncludeDeleted, 0);
-        QCOMPARE(answers.askedNames, QStringList({"one.txt", "a-b.txt"}));
-        QCOMPARE(Sha256(Ci(dest.path(), "#Root/x-y.txt")), afterRename.value("#root/one.txt"));
+        QCOMPARE(answers.askedNames, QStringList({"one.txt", "a_b.txt"}));
+        // A typed "/" never makes a path.
+        QCOMPARE(Sha256(Ci(dest.path(), "#Root/x_y.txt")), afterRename.value("#root/one.txt"));
+    }
+
+    // Names from the source never climb out of the destination: "../x",
+    // an absolute name and a folder named ".." are saved inside it with
+    // "/" and ".." replaced, and "Changed names.txt" lists each beside the
+    // name found.
+    void hostileNamesStayInside()
+    {
+        Load(QStringLiteral("save16.img"));
+        const auto rename = [](FoundEntry *e, const QString &name) {
+            QVERIFY(e);
+            delete[] e->name;
+            e->name = new char16_t[name.size() + 1];
+            std::memcpy(e->name, name.utf16(), sizeof(char16_t) * size_t(name.size() + 1));
+        };
+        FoundEntry *docs = nullptr;
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            if (IsFolderEntry(*e) && e->name && QString::fromUtf16(e->name) == QLatin1String("Docs"))
+                docs = e;
+        rename(FindFile(QStringLiteral("one.txt")), QStringLiteral("../escape.txt"));
+        rename(FindFile(QStringLiteral("a_b.txt")), QStringLiteral("/tmp/abs.txt"));
+        rename(docs, QStringLiteral(".."));
+        QTemporaryDir outer;
+        const QString dest = outer.filePath(QStringLiteral("dest"));
+        QSavingFilesThread t;
+        const RunResult r = RunSave(t, dest);
+        QVERIFY(r.finished);
+        QVERIFY2(r.failures.isEmpty(), qPrintable(r.failures.join(QLatin1Char('\n'))));
+        QCOMPARE(QDir(outer.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                 QStringList{"dest"});
+        QCOMPARE(Sha256(dest + "/#Root/.._escape.txt"), Sha256(m_dir.filePath(QStringLiteral("src/one.txt"))));
+        QCOMPARE(Sha256(dest + "/#Root/_tmp_abs.txt"), Sha256(m_dir.filePath(QStringLiteral("src/a_b.txt"))));
+        QCOMPARE(Sha256(Ci(dest, "#Root/__/report.doc")), Sha256(m_dir.filePath(QStringLiteral("src/report.doc"))));
+        QCOMPARE(t.ChangedNames().size(), 3);
+        QFile log(dest + QStringLiteral("/Changed names.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        for (const QString &line : {"#Root/.._escape.txt\t../escape.txt", "#Root/_tmp_abs.txt\t/tmp/abs.txt",
+                                    "#Root/__\t.."})
+            QVERIFY2(text.contains(QLatin1Char('/') + line + QLatin1Char('\n')), qPrintable(text));
+        // A second run keeps the first list and writes its own beside it.
+        const QByteArray first = Sha256(log.fileName());
+        MarkAll();
+        Receiver answers(t);
+        answers.existScript = QStringList{QStringLiteral("skipall")};
+        RunSave(t, dest);
+        QVERIFY(QFileInfo::exists(dest + QStringLiteral("/Changed names (2).txt")));
+        QCOMPARE(Sha256(log.fileName()), first);
     }
 
     // Links planted in the destination and entries that are not regular
@@ -497,9 +546,9 @@ private slots:
         QVERIFY(r.finished);
         const QString failures = r.failures.join(QLatin1Char('\n'));
         QVERIFY2(failures.contains(QLatin1String("one.txt: not handled"), Qt::CaseInsensitive), qPrintable(failures));
-        QVERIFY2(failures.contains(QLatin1String("a-b.txt"), Qt::CaseInsensitive), qPrintable(failures));
+        QVERIFY2(failures.contains(QLatin1String("a_b.txt"), Qt::CaseInsensitive), qPrintable(failures));
         QVERIFY2(failures.contains(QLatin1String("after.bin"), Qt::CaseInsensitive), qPrintable(failures));
-        QVERIFY(QFileInfo(Ci(dest.path(), "#Root/a-b.txt")).size() < 4 * 1024 * 1024);
+        QVERIFY(QFileInfo(Ci(dest.path(), "#Root/a_b.txt")).size() < 4 * 1024 * 1024);
         QCOMPARE(QFileInfo(Ci(dest.path(), "#Root/after.bin")).size(), 0);
         QVERIFY(QFileInfo::exists(Ci(dest.path(), "#Root/Docs/2019/Q1/report.doc")));
         QVERIFY(!QFileInfo::exists(Ci(dest.path(), "#Root/Docs/2019/Q1/2019/Q1")));
@@ -566,13 +615,13 @@ print(json.dumps(out))
         QSavingFilesThread t;
         Receiver answers(t);
         QVERIFY(RunSave(t, dest.path(), 1, 0).failures.isEmpty());
-        const QString zip = Ci(dest.path(), "#Root/a-b.txt.zip");
+        const QString zip = Ci(dest.path(), "#Root/a_b.txt.zip");
         const QString listing = Run(QStringLiteral("zipinfo"), {QStringLiteral("-1"), zip});
-        QCOMPARE(listing.trimmed().toLower(), QStringLiteral("a-b.txt"));
+        QCOMPARE(listing.trimmed().toLower(), QStringLiteral("a_b.txt"));
         int code = 0;
         Run(QStringLiteral("unzip"), {QStringLiteral("-t"), Ci(dest.path(), "#Root/Docs/2019/big.bin.zip")}, &code);
         QCOMPARE(code, 0);
-        // A plain file "a-b.txt" does not clash with the archive; an existing archive does.
+        // A plain file "frag.bin" does not clash with the archive; an existing archive does.
         QFile plain(dest.path() + "/#Root/" + SavedName("frag.bin"));
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();
@@ -584,10 +633,10 @@ print(json.dumps(out))
             QVERIFY2(asked.endsWith(QLatin1String(".zip")), qPrintable(asked));
         QCOMPARE(QFileInfo(dest.path() + "/#Root/" + SavedName("frag.bin")).size(), 0);
         QVERIFY(QFileInfo::exists(dest.path() + "/#Root/Copy1_" + SavedName("frag.bin") + ".zip"));
-        QCOMPARE(Run(QStringLiteral("zipinfo"), {QStringLiteral("-1"), Ci(dest.path(), "#Root/Copy1_a-b.txt.zip")})
+        QCOMPARE(Run(QStringLiteral("zipinfo"), {QStringLiteral("-1"), Ci(dest.path(), "#Root/Copy1_a_b.txt.zip")})
                      .trimmed()
                      .toLower(),
-                 QStringLiteral("copy1_a-b.txt"));
+                 QStringLiteral("copy1_a_b.txt"));
     }
 
     // A destination on a file system mounted from the image being read, or

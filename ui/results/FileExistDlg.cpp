@@ -4,7 +4,6 @@
 #include "core/StartupChoices.h"
 #include "platform/TargetFiles.h"
 #include "saving/QSavingFilesThread.h"
-#include "saving/SaveNames.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitStyles.h"
 
@@ -62,19 +61,18 @@ QString FieldStyle()
 
 } // namespace
 
-QString QFileExistDlg::ProposedName(const QString &fileName, const std::function<bool(const QString &)> &taken)
+QString QFileExistDlg::ProposedName(const QString &fileName, const std::function<bool(const QString &)> &taken,
+                                   NameRule rule)
 {
     // A name longer than the system stores is first shortened with its
     // extension kept, then cleaned; the prefix then takes from the stem.
-    const QString cleaned = SafeName(FitName(fileName.left(fileName.indexOf(QChar(0)) >= 0
-                                                               ? fileName.indexOf(QChar(0))
-                                                               : fileName.size())));
+    const QString cleaned = SafeName(FitName(fileName.section(QChar(0), 0, 0)), 0, rule);
     for (int n = 1; n < 100000; ++n) {
-        const QString candidate = PrefixedName(QStringLiteral("Copy%1-").arg(n), cleaned);
+        const QString candidate = PrefixedName(QStringLiteral("Copy%1_").arg(n), cleaned, rule);
         if (!taken(candidate))
             return candidate;
     }
-    return PrefixedName(QStringLiteral("Copy-"), cleaned);
+    return PrefixedName(QStringLiteral("Copy_"), cleaned, rule);
 }
 
 QFileExistDlg::QFileExistDlg(int pageId, QString *newName, const QString &fileName, const QString &folderPath)
@@ -83,9 +81,9 @@ QFileExistDlg::QFileExistDlg(int pageId, QString *newName, const QString &fileNa
     // The existence test the worker uses: no link followed, anything of that
     // name (an unreadable file too) counts as taken.
     const platform::TargetFolder folder = platform::TargetFolder::OpenPath(folderPath);
-    const QString proposal = ProposedName(fileName, [&folder](const QString &name) {
-        return folder.IsOpen() && folder.Exists(name);
-    });
+    m_nameRule = NameRuleOfFolder(folder.Descriptor());
+    const QString proposal = ProposedName(
+        fileName, [&folder](const QString &name) { return folder.IsOpen() && folder.Exists(name); }, m_nameRule);
     if (m_newName)
         *m_newName = proposal;
 
@@ -172,7 +170,7 @@ void QFileExistDlg::Answer(int flag)
 void QFileExistDlg::onRenameBtnClick()
 {
     if (m_newName)
-        *m_newName = SafeName(RenameToValueLabel->text());
+        *m_newName = SafeName(RenameToValueLabel->text(), 0, m_nameRule);
     Answer(AnswerRename);
 }
 

@@ -6,6 +6,7 @@
 // otherwise writes nothing, which the worker takes as Skip.
 #pragma once
 
+#include "platform/TargetNames.h"
 #include "ui/kit/KitDialog.h"
 
 #include <functional>
@@ -21,9 +22,11 @@ public:
 
     void ApplyLanguageGeometry() override;
 
-    // The first "Copy<n>-<name>" (cleaned as a whole, at most 255 UTF-8
-    // bytes, the extension kept) for which `taken` says no.
-    static QString ProposedName(const QString &fileName, const std::function<bool(const QString &)> &taken);
+    // The first "Copy<n>_<name>" (the name cleaned by the rule of the
+    // folder's file system, at most 255 UTF-8 bytes, the extension kept)
+    // for which `taken` says no.
+    static QString ProposedName(const QString &fileName, const std::function<bool(const QString &)> &taken,
+                                NameRule rule = NameRule::Posix);
 
     QLabel *FileNameLabel = nullptr;
     QLabel *FileNameValueLabel = nullptr;
@@ -51,4 +54,5 @@ protected:
 private:
     void Answer(int flag);
     QString *m_newName = nullptr;
+    NameRule m_nameRule = NameRule::Posix; // of the folder being written
 };

@@ -2,6 +2,7 @@
 
 #include "platform/RawDevice.h"
 #include "platform/TargetFiles.h"
+#include "platform/TargetNames.h"
 #include "video_repair/engine/VideoRepairState.h"
 
 #include <QDebug>
@@ -96,14 +97,17 @@ void ThreadFileSaving::run()
     const QString folderFailure = folder.IsOpen()
         ? QString()
         : QStringLiteral("the destination folder cannot be opened: ") + SystemError(error);
+    // A copy keeps its video's name, but for what the destination cannot hold.
+    const NameRule rule = NameRuleOfFolder(folder.Descriptor());
     uint saved = 0;
     QStringList failures;
     for (int i = 0; i < m_FileList.size(); ++i) {
         const QString &path = m_FileList.at(i);
         qDebug().noquote() << path;
         emit ProgressValue(uint(i));
-        const QString failure = folderFailure.isEmpty() ? CopyInto(path, folder, QFileInfo(path).fileName())
-                                                        : folderFailure;
+        const QString failure = folderFailure.isEmpty()
+            ? CopyInto(path, folder, SafeName(QFileInfo(path).fileName(), 0, rule))
+            : folderFailure;
         if (failure.isEmpty())
             ++saved;
         else

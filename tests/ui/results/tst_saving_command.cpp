@@ -653,7 +653,7 @@ private slots:
     }
 
     // The file-exists question in its real dialog while the run waits, on
-    // a destination already holding one.txt, Copy1-one.txt and a-b.txt:
+    // a destination already holding one.txt, Copy1_one.txt and a_b.txt:
     // the proposal, each answer, and the files and contents it leaves.
     void fileExists_data()
     {
@@ -662,12 +662,12 @@ private slots:
         QTest::addColumn<int>("questions");
         QTest::addColumn<QString>("newOne");   // where one.txt's data went ("" nowhere new)
         QTest::addColumn<bool>("oneReplaced"); // the old one.txt was overwritten
-        QTest::newRow("rename as proposed") << QStringList{"RenameBtn", "SkipBtn"} << "" << 2 << "Copy2-one.txt"
+        QTest::newRow("rename as proposed") << QStringList{"RenameBtn", "SkipBtn"} << "" << 2 << "Copy2_one.txt"
                                             << false;
-        QTest::newRow("rename typed") << QStringList{"RenameBtn", "SkipBtn"} << "x:y.txt" << 2 << "x-y.txt" << false;
+        QTest::newRow("rename typed") << QStringList{"RenameBtn", "SkipBtn"} << "x/y.txt" << 2 << "x_y.txt" << false;
         QTest::newRow("skip") << QStringList{"SkipBtn"} << "" << 2 << "" << false;
         QTest::newRow("overwrite") << QStringList{"OverBtn", "SkipBtn"} << "" << 2 << "" << true;
-        QTest::newRow("rename all") << QStringList{"RenAllBtn"} << "" << 1 << "Copy1_one.txt" << false;
+        QTest::newRow("rename all") << QStringList{"RenAllBtn"} << "" << 1 << "Copy2_one.txt" << false;
         QTest::newRow("skip all") << QStringList{"SkipAllBtn"} << "" << 1 << "" << false;
         QTest::newRow("overwrite all") << QStringList{"OverAllBtn"} << "" << 1 << "" << true;
         QTest::newRow("closed") << QStringList{"close"} << "" << 2 << "" << false;
@@ -682,7 +682,7 @@ private slots:
         const QString dest = NewDestination();
         const QString root = dest + QStringLiteral("/#Root");
         QDir().mkpath(root);
-        for (const char *name : {"one.txt", "Copy1-one.txt", "a-b.txt"}) {
+        for (const char *name : {"one.txt", "Copy1_one.txt", "a_b.txt"}) {
             QFile f(root + QLatin1Char('/') + QLatin1String(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("old");
@@ -711,19 +711,19 @@ private slots:
         QCOMPARE(answers.askedNames.size(), questions);
         const int oneAt = answers.askedNames.indexOf(QStringLiteral("one.txt"));
         QVERIFY(oneAt >= 0);
-        QCOMPARE(answers.proposals.at(oneAt), QStringLiteral("Copy2-one.txt"));
+        QCOMPARE(answers.proposals.at(oneAt), QStringLiteral("Copy2_one.txt"));
         QCOMPARE(Sha256(root + QStringLiteral("/one.txt")), oneReplaced ? oneSum : oldSum);
-        QCOMPARE(Sha256(root + QStringLiteral("/Copy1-one.txt")), oldSum);
+        QCOMPARE(Sha256(root + QStringLiteral("/Copy1_one.txt")), oldSum);
         // a_b.txt was asked after one.txt, or silenced by an "all" answer.
         const bool abReplaced = buttons.first() == QLatin1String("OverAllBtn");
-        QCOMPARE(Sha256(root + QStringLiteral("/a-b.txt")),
+        QCOMPARE(Sha256(root + QStringLiteral("/a_b.txt")),
                  abReplaced ? Sha256(m_dir.filePath(QStringLiteral("src/a_b.txt"))) : oldSum);
-        QStringList expected = {"Copy1-one.txt", "a-b.txt", "one.txt"};
+        QStringList expected = {"Copy1_one.txt", "a_b.txt", "one.txt"};
         if (!newOne.isEmpty()) {
             QCOMPARE(Sha256(root + QLatin1Char('/') + newOne), oneSum);
             expected << newOne;
-            if (newOne.startsWith(QStringLiteral("Copy1_")))
-                expected << QStringLiteral("Copy1_a-b.txt");
+            if (buttons.first() == QLatin1String("RenAllBtn"))
+                expected << QStringLiteral("Copy1_a_b.txt");
         }
         expected.sort();
         QStringList present = QDir(root).entryList(QDir::Files);

@@ -430,26 +430,31 @@ private slots:
             QCOMPARE(d.size(), QSize(628, 253));
     }
 
-    // The proposal: the first free "Copy<n>-" name in the folder (links and
-    // unreadable files count as taken), cleaned as a whole, within 255
-    // bytes with the extension kept; the found name shown as plain text.
+    // The proposal: the first free "Copy<n>_" name in the folder (links and
+    // unreadable files count as taken), the found name kept but for what the
+    // folder's file system cannot hold, within 255 bytes with the extension
+    // kept; the found name shown as plain text.
     void fileExistProposal()
     {
         QTemporaryDir dir;
-        for (const char *name : {"report.doc", "Copy1-report.doc"}) {
+        for (const char *name : {"report.doc", "Copy1_report.doc"}) {
             QFile f(dir.filePath(QLatin1String(name)));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        QFile::link(QStringLiteral("/nonexistent/target"), dir.filePath("Copy2-a-b-c.txt"));
+        QFile::link(QStringLiteral("/nonexistent/target"), dir.filePath("Copy1_a_b#c (1).txt"));
         QString proposal;
         QFileExistDlg d(1, &proposal, QStringLiteral("report.doc"), dir.path());
-        QCOMPARE(proposal, QStringLiteral("Copy2-report.doc"));
+        QCOMPARE(proposal, QStringLiteral("Copy2_report.doc"));
         QCOMPARE(d.RenameToValueLabel->text(), proposal);
         QCOMPARE(d.FileNameValueLabel->text(), QStringLiteral("report.doc"));
 
-        QFileExistDlg special(1, &proposal, QStringLiteral("a_b#c.txt"), dir.path());
-        QCOMPARE(special.FileNameValueLabel->text(), QStringLiteral("a_b#c.txt"));
-        QCOMPARE(proposal, QStringLiteral("Copy1-a-b-c.txt"));
+        QFileExistDlg special(1, &proposal, QStringLiteral("a_b#c (1).txt"), dir.path());
+        QCOMPARE(special.FileNameValueLabel->text(), QStringLiteral("a_b#c (1).txt"));
+        QCOMPARE(proposal, QStringLiteral("Copy2_a_b#c (1).txt"));
+        // A FAT, exFAT or NTFS folder cannot hold ":" or "?".
+        QCOMPARE(QFileExistDlg::ProposedName(QStringLiteral("a:b?.txt"), [](const QString &) { return false; },
+                                             NameRule::Windows),
+                 QStringLiteral("Copy1_a_b_.txt"));
 
         QFileExistDlg markup(1, &proposal, QStringLiteral("<b>x</b>.txt"), dir.path());
         QCOMPARE(markup.FileNameValueLabel->textFormat(), Qt::PlainText);
@@ -459,7 +464,7 @@ private slots:
             const QString name = QString(units - 4, QChar(0x6587)) + QStringLiteral(".txt");
             const QString p = QFileExistDlg::ProposedName(name, [](const QString &) { return false; });
             QVERIFY2(p.toUtf8().size() <= 255, qPrintable(QString::number(p.toUtf8().size())));
-            QVERIFY(p.startsWith(QStringLiteral("Copy1-")));
+            QVERIFY(p.startsWith(QStringLiteral("Copy1_")));
             QVERIFY(p.endsWith(QStringLiteral(".txt")));
         }
     }
@@ -489,12 +494,12 @@ private slots:
         ExecWith(d, [&] {
             QTest::keyClick(&d, Qt::Key_Escape);
             QVERIFY(d.isVisible());
-            d.RenameToValueLabel->setText(QStringLiteral("x:y.txt"));
+            d.RenameToValueLabel->setText(QStringLiteral("../x_y.txt"));
             QTest::mouseClick(d.findChild<QPushButton *>(button), Qt::LeftButton);
         });
         for (int i = 0; i < 6; ++i)
             QCOMPARE(int(gApp.FileExistAnswers[size_t(i)]), i == flag ? 1 : 0);
-        QCOMPARE(name, flag == AnswerRename ? QStringLiteral("x-y.txt") : QStringLiteral("Copy1-report.doc"));
+        QCOMPARE(name, flag == AnswerRename ? QStringLiteral(".._x_y.txt") : QStringLiteral("Copy1_report.doc"));
     }
     void fileExistClosedOrEmpty()
     {
@@ -509,7 +514,7 @@ private slots:
         });
         for (const auto &a : gApp.FileExistAnswers)
             QCOMPARE(int(a), 0);
-        QCOMPARE(name, QStringLiteral("Copy1-report.doc"));
+        QCOMPARE(name, QStringLiteral("Copy1_report.doc"));
     }
 };
 
