@@ -204,12 +204,14 @@ private:
             WriteUnit(at, length);
     }
 
-    // The frame [start, end) behind its ADTS header; above the ADTS limit
-    // the average frame length from its start.
+    // The frame [start, end) behind its ADTS header; a span that is no
+    // whole frame is left out.
     void WriteFrame(quint64 start, quint64 end)
     {
-        if (!WriteAdtsFrame(m_in, start, end - start, &m_result.averageAudioFrameSize))
+        if (!WriteAdtsFrame(m_in, start, end - start)) {
+            ++m_result.framesLeftOut;
             return;
+        }
         ++m_result.framesWritten;
         Progress(end);
     }

@@ -40,6 +40,7 @@ struct GuidedExtractionResult
     quint32 averageAudioFrameSize = 0; // as the long frames left it
     quint64 unitsWritten = 0;
     quint64 framesWritten = 0;
+    quint64 framesLeftOut = 0; // spans between two starts that are no whole frame (WriteAdtsFrame)
     quint64 parameterSetRepeats = 0; // copies of the parameter sets written in front of units
 };
 

@@ -186,6 +186,10 @@ bool ThreadVideoRepair::RepairOneVideo(const QString &path, const QString &jobRe
             repaired = false;
             output.clear();
             m_RouteDetail = QStringLiteral("no repaired file was written");
+        } else if (!stopped && !DecodesCleanly(output, &m_RouteDetail)) {
+            // The file stays for the user to look at; it is no repair.
+            repaired = false;
+            qDebug().noquote() << "not repaired:" << output << m_RouteDetail;
         }
     }
     QString detail = RoadName(road);

@@ -49,6 +49,12 @@ public:
     // `limitMs` < 0: no limit. A stop request kills the run unless
     // FfmpegMuxRunning is set.
     FfmpegResult RunFfmpeg(const QStringList &arguments, int limitMs);
+    // The check behind every "repaired": ffmpeg decodes the whole file at
+    // `path` (errors only, output discarded) within a limit that grows
+    // with its size. True when it ran to its end without a word on its
+    // error output; else false with `why` (the first line it wrote, or why
+    // it did not finish).
+    bool DecodesCleanly(const QString &path, QString *why);
 
     // Set before a job is handed over: run() calls it in place of
     // RepairVideos (a window's tests script their jobs through it, as the

@@ -107,8 +107,8 @@ private slots:
     void scan_data();
     void scan();
     void stopEndsTheScan();
-    void frameLength_data();
-    void frameLength();
+    void frameSpan_data();
+    void frameSpan();
     void frameRate_data();
     void frameRate();
     void muxArguments_data();
@@ -333,27 +333,30 @@ void TestHevcExtraction::stopEndsTheScan()
     QCOMPARE(out.video, QByteArray());
 }
 
-void TestHevcExtraction::frameLength_data()
+void TestHevcExtraction::frameSpan_data()
 {
-    QTest::addColumn<quint64>("span");
-    QTest::addColumn<quint32>("average");
-    QTest::addColumn<int>("length");
-    QTest::addColumn<quint32>("averageAfter");
-    QTest::newRow("short") << quint64(100) << 600u << 100 << 600u;
-    QTest::newRow("8184") << quint64(8184) << 600u << 8184 << 600u;
-    QTest::newRow("8185 takes the average") << quint64(8185) << 600u << 600 << 600u;
-    QTest::newRow("average 8184 fits") << quint64(9000) << 8184u << 8184 << 8184u;
-    // 8185 + 7 does not fit the 13-bit frame length.
-    QTest::newRow("average 8185 does not fit") << quint64(9000) << 8185u << 2000 << 2000u;
-    QTest::newRow("huge span, no average") << (quint64(1) << 40) << 0u << 0 << 0u;
+    QTest::addColumn<QByteArray>("span");
+    QTest::addColumn<bool>("whole");
+    // ffmpeg's AAC frames end in 07, 0E, 1C, 38, 70, E0, C0 or 80.
+    QTest::newRow("end element in the last byte") << QByteArray::fromHex("211a0b3355e0") << true;
+    QTest::newRow("end element across two bytes") << QByteArray::fromHex("211a0b3301c0") << true;
+    QTest::newRow("end element, no alignment") << QByteArray::fromHex("211a0b3307") << true;
+    QTest::newRow("one byte") << QByteArray::fromHex("e0") << true;
+    QTest::newRow("ends with a zero byte") << QByteArray::fromHex("211a0b33e000") << false;
+    QTest::newRow("two 1 bits only") << QByteArray::fromHex("211a0b3360") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("8184 bytes") << QByteArray(8183, '\x77') + '\xE0' << true;
+    QTest::newRow("8185 bytes") << QByteArray(8184, '\x77') + '\xE0' << false;
+    QTest::newRow("63 zeros inside") << QByteArray(10, '\x77') + QByteArray(63, '\0') + '\xE0' << true;
+    QTest::newRow("64 zeros inside: a zeroed block") << QByteArray(10, '\x77') + QByteArray(64, '\0') + '\xE0' << false;
 }
 
-void TestHevcExtraction::frameLength()
+// A span between two frame starts is passed on as a frame only when it can
+// be one whole frame.
+void TestHevcExtraction::frameSpan()
 {
-    QFETCH(quint64, span);
-    QFETCH(quint32, average);
-    QTEST(AudioFrameLength(span, &average), "length");
-    QTEST(average, "averageAfter");
+    QFETCH(QByteArray, span);
+    QTEST(PlausibleAacFrameSpan(reinterpret_cast<const quint8 *>(span.constData()), span.size()), "whole");
 }
 
 void TestHevcExtraction::frameRate_data()
