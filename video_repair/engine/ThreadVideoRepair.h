@@ -55,6 +55,12 @@ public:
     // error output; else false with `why` (the first line it wrote, or why
     // it did not finish).
     bool DecodesCleanly(const QString &path, QString *why);
+    // What the ISO BMFF road reports: `written` only when the file it wrote
+    // (the route's own output, else the video's name in the work folder)
+    // passes m_Roads.Iso.CheckOutput; a file that does not stays where it
+    // is, and m_RouteDetail says what the check found.
+    bool CheckedResult(bool written);
+    QString OutputPath() const;
 
     // Set before a job is handed over: run() calls it in place of
     // RepairVideos (a window's tests script their jobs through it, as the
