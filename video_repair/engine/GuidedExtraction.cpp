@@ -360,10 +360,11 @@ private:
                     return Mode::End;
                 continue;
             }
-            if (UnitStartAt(r, m_later, &length)) {
+            // A "unit" of length 0 is the zeros in front of a frame start.
+            if (UnitStartAt(r, m_later, &length) && length > 0) {
                 const quint64 successor = r + 4 + length;
                 const bool chain = UnitStartFar(successor, m_later);
-                if (!chain && unitEnd == 0 && length > 0 && (successor == m_end || (successor < m_end && ZerosAt(successor)))) {
+                if (!chain && unitEnd == 0 && (successor == m_end || (successor < m_end && ZerosAt(successor)))) {
                     unitEnd = r;
                     unitLength = length;
                 }

@@ -279,6 +279,19 @@ void TestAvcRoute::extraction_data()
                                         << Adts(Frame(10)) + Adts(Frame(5));
     QTest::newRow("last frame before zeros") << kMdat + Frame(10) + Frame(5) + QByteArray(100, '\0') << kAac << true
                                              << QByteArray() << Adts(Frame(10)) + Adts(Frame(5));
+    // A movie whose media data box ends with the file ends with its last
+    // frame (its movie box is in front); one whose box says "to the end"
+    // may have been cut inside it.
+    const QByteArray tail = u65 + u12 + Frame(10) + Frame(5);
+    QTest::newRow("last frame where the media data ends") << movie::U32(quint32(8 + tail.size())) + QByteArray("mdat") + tail << kAac
+                                                          << true << AnnexB(u65) + AnnexB(u12) << Adts(Frame(10)) + Adts(Frame(5));
+    QTest::newRow("last frame of media data to the end") << kMdat + tail << kAac << true << AnnexB(u65) + AnnexB(u12)
+                                                         << Adts(Frame(10));
+    // A unit behind a frame whose length leads into zeros (a zeroed block
+    // cut its chain) ends the frame; the unit is lost with its successor.
+    QTest::newRow("a unit into zeros ends a frame")
+        << kMdat + u65 + u12 + Frame(10) + Unit(kSlice, 20) + QByteArray(200, '\0') + Frame(5) + u8 + u9 << kAac << true
+        << AnnexB(u65) + AnnexB(u12) + AnnexB(u8) + AnnexB(u9) << Adts(Frame(10)) + Adts(Frame(5));
     QTest::newRow("last frame before too few zeros") << kMdat + Frame(10) + Frame(5) + QByteArray(63, '\0') << kAac << true
                                                      << QByteArray() << Adts(Frame(10));
     // The lookup goes from the cursor to the table's end: right after a
