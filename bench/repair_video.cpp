@@ -6,7 +6,10 @@
 // DIR receives the work folder "Repaired" (without it, each video's own
 // folder does). --keep-work leaves the routes' stream work files there. One line per FILE, in order:
 //   <repaired|failed>\t<FILE>\t<output path or ->\t<road and reason>
-// then "files=N repaired=N failed=N seconds=S". Exit 0 when every video was
+// then "files=N repaired=N failed=N seconds=S". A movie of the MP4 family
+// is "repaired" only when ffmpeg decodes the output without an error; one
+// that does not stays in the work folder, "failed" with ffmpeg's first
+// complaint as the reason. Exit 0 when every video was
 // repaired, 1 otherwise, 2 for bad arguments (one line on stderr). It reads
 // nothing from its standard input, which it leaves to the caller (a shell
 // loop may feed the next file names there).

@@ -254,3 +254,21 @@ bool PlausibleAacFrameStart(const quint8 *bytes, quint32 sampleRate, quint32 cha
     }
     return false;
 }
+
+bool PlausibleAacFrameSpan(const quint8 *bytes, qint64 size)
+{
+    if (size < 1 || size > kMaxAdtsPayload || bytes[size - 1] == 0)
+        return false;
+    for (qint64 i = 0, zeros = 0; i < size; ++i) {
+        zeros = bytes[i] == 0 ? zeros + 1 : 0;
+        if (zeros >= kZerosInsideAacFrame)
+            return false;
+    }
+    // The last two bytes as one number: above the trailing zero bits of the
+    // last byte stand the end element's three 1 bits.
+    const quint32 tail = (size >= 2 ? quint32(bytes[size - 2]) << 8 : 0) | bytes[size - 1];
+    int zeroBits = 0;
+    while (((tail >> zeroBits) & 1) == 0)
+        ++zeroBits;
+    return ((tail >> zeroBits) & 7) == 7;
+}

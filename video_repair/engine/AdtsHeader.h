@@ -68,3 +68,16 @@ constexpr int kAacStartBytes = 48;
 // and, in a pair with a common window, a valid mid/side mode. About one
 // position in a thousand of arbitrary data passes.
 bool PlausibleAacFrameStart(const quint8 *bytes, quint32 sampleRate, quint32 channelConfiguration);
+
+// Zero bytes in a row that no AAC frame holds: a zeroed block of the movie
+// (or the padding behind its media data) inside the span.
+constexpr int kZerosInsideAacFrame = 64;
+
+// Whether the `size` bytes between two frame starts can be one whole raw
+// AAC frame: 1 to kMaxAdtsPayload bytes, no kZerosInsideAacFrame zero bytes
+// in a row, and an end as every raw data block has: its end element (the
+// three bits 111) followed only by the zero bits that align it to a byte,
+// so the last byte is never 0. A span that damage cut, merged or filled
+// with zeros, or that picture data ends, fails about three times in four
+// on its end alone.
+bool PlausibleAacFrameSpan(const quint8 *bytes, qint64 size);

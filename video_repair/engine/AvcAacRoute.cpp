@@ -406,8 +406,12 @@ bool AvcAacRoute::ExtractStreams()
     QElapsedTimer clock;
     clock.start();
     const GuidedExtractionResult result = ExtractGuidedStreams(in);
+    const char *last = result.lastUnit == GuidedExtractionResult::LastUnit::Whole ? "; the last unit, whole, kept"
+                     : result.lastUnit == GuidedExtractionResult::LastUnit::Cut   ? "; the last unit, cut by the end of the movie, left out"
+                                                                                  : "";
     qDebug().noquote() << "H.264 extraction:" << result.unitsWritten << "units," << result.framesWritten << "frames,"
-                       << result.parameterSetRepeats << "parameter-set copies in" << clock.elapsed() << "ms";
+                       << result.parameterSetRepeats << "parameter-set copies in" << clock.elapsed() << "ms; left out:"
+                       << result.framesLeftOut << "sound spans that are no whole frame" + QString::fromLatin1(last);
     if (!ExtractionDone(result.stopped, result.unitsWritten, result.averageAudioFrameSize, movie,
                         QStringLiteral("no H.264 unit was found in it")))
         return false;

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 
 const QString kNotAvailable = QStringLiteral("ffmpeg is not available on this system");
@@ -112,4 +114,36 @@ FfmpegResult ThreadVideoRepair::RunFfmpeg(const QStringList &arguments, int limi
     const QFileInfo made(m_RepairedFolder + QLatin1Char('/') + output);
     result.outputPresent = made.isFile() && !made.isSymLink() && made.size() > 0;
     return result;
+}
+
+bool ThreadVideoRepair::DecodesCleanly(const QString &path, QString *why)
+{
+    QString notFound;
+    const QString program = FindFfmpegProgram(&notFound);
+    if (program.isEmpty()) {
+        *why = notFound;
+        return false;
+    }
+    const QStringList args = {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-v"),
+                              QStringLiteral("error"),    QStringLiteral("-i"),           QStringLiteral("file:") + path,
+                              QStringLiteral("-f"),       QStringLiteral("null"),         QStringLiteral("-")};
+    platform::ProcessOptions options;
+    options.timeoutMs = FfmpegMuxTimeLimitMs(quint64(std::max<qint64>(0, QFileInfo(path).size())));
+    options.stopRequested = [this] { return m_Destroying.load() || gVideoRepair.RepairStopRequested.load(); };
+    qDebug().noquote() << "ffmpeg decode check" << args.join(QLatin1Char(' '));
+    const platform::ProcessResult run = platform::Processes().Run(program, args, options);
+    const QString first = QString::fromUtf8(run.standardError).section(QLatin1Char('\n'), 0, 0, QString::SectionSkipEmpty).trimmed();
+    if (!run.started)
+        *why = QStringLiteral("ffmpeg could not be started to check it: ") + run.errorText;
+    else if (run.stopped)
+        *why = QStringLiteral("stopped while it was checked");
+    else if (run.timedOut)
+        *why = QStringLiteral("its check by ffmpeg did not end in time");
+    else if (!first.isEmpty())
+        *why = QStringLiteral("it does not decode cleanly: ") + first;
+    else if (run.exitCode != 0)
+        *why = QStringLiteral("ffmpeg cannot decode it (exit code %1)").arg(run.exitCode);
+    else
+        return true;
+    return false;
 }

@@ -112,6 +112,13 @@ private:
     bool AudioStartAt(quint64 p) { return AudioStart(p, m_movie.Peek(p, 3)); }
     bool AudioStartFar(quint64 p) { return AudioStart(p, ReadFarBytes(m_movie, p).data()); }
 
+    // Four zero bytes at p, read aside.
+    bool ZerosAt(quint64 p)
+    {
+        const auto b = ReadFarBytes(m_movie, p);
+        return b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0;
+    }
+
     // `length` bytes at p all 00 or all FF.
     bool Filler(quint64 p, int length)
     {
@@ -135,9 +142,14 @@ private:
         if (!kWalkedBoxes.Contains(b + 4))
             return false;
         const quint32 size = ReadBigEndian32(b);
-        if (std::memcmp(b + 4, "mdat", 4) == 0)
+        if (std::memcmp(b + 4, "mdat", 4) == 0) {
             *next = at + (size == 1 ? 16 : 8);
-        else if (size >= 8)
+            const quint64 declared = size == 1 ? ReadBigEndian64(ReadFarBytes(m_movie, at + 8).data()) : size;
+            // The media data ends with the file: its last sample does too.
+            // (A size of 0, "up to the end", is what a recording cut short
+            // leaves as well.)
+            m_mediaDataEndsWithFile = size != 0 && at <= m_end && declared == m_end - at;
+        } else if (size >= 8)
             *next = at + size;
         else
             return false;
@@ -200,16 +212,26 @@ private:
     // whole inside the file (a unit that runs past the end was cut).
     void WriteLastUnit(quint64 at, quint32 length)
     {
-        if (!Stopped() && at <= m_end && quint64(length) + 4 <= m_end - at)
+        if (Stopped())
+            return;
+        if (at <= m_end && quint64(length) + 4 <= m_end - at) {
             WriteUnit(at, length);
+            m_result.lastUnit = GuidedExtractionResult::LastUnit::Whole;
+        } else {
+            m_result.lastUnit = GuidedExtractionResult::LastUnit::Cut;
+        }
     }
 
-    // The frame [start, end) behind its ADTS header; above the ADTS limit
-    // the average frame length from its start.
-    void WriteFrame(quint64 start, quint64 end)
+    // The frame [start, end) behind its ADTS header, or [start, unitEnd)
+    // when that is a whole frame: a unit starts there whose length leads
+    // into zeros (a zeroed block cut its chain) or to the movie's end, so
+    // the span beyond holds picture bytes. A span that is no whole frame is left out.
+    void WriteFrame(quint64 start, quint64 end, quint64 unitEnd = 0)
     {
-        if (!WriteAdtsFrame(m_in, start, end - start, &m_result.averageAudioFrameSize))
+        if (!(unitEnd > start && WriteAdtsFrame(m_in, start, unitEnd - start)) && !WriteAdtsFrame(m_in, start, end - start)) {
+            ++m_result.framesLeftOut;
             return;
+        }
         ++m_result.framesWritten;
         Progress(end);
     }
@@ -239,9 +261,16 @@ private:
     Mode FirstSearch()
     {
         quint32 length = 0;
+        quint64 next = 0;
         while (m_p < m_end && Tick()) {
             if (Filler(m_p, 128)) {
                 m_p += 128;
+                continue;
+            }
+            // A media data box behind a zeroed head (a movie box in front
+            // of it wiped) is entered too.
+            if (m_end - m_p >= 16 && m_movie.Equals(m_p + 4, "mdat", 4) && PassBox(m_p, &next)) {
+                m_p = next;
                 continue;
             }
             if (ChainStartsAt(m_p, m_first, &length) && length > 0)
@@ -318,19 +347,29 @@ private:
         quint64 start = m_p;
         quint64 r = start + 1, next = 0;
         quint32 length = 0;
+        // The first unit start behind the frame's start whose length leads
+        // into zeros or to the end of the movie (WriteFrame).
+        quint64 unitEnd = 0;
+        quint32 unitLength = 0;
         while (r < m_end && Tick()) {
             if (AudioStartAt(r)) {
-                WriteFrame(start, r);
+                WriteFrame(start, r, unitEnd);
                 start = r++;
+                unitEnd = 0;
                 if (Stopped())
                     return Mode::End;
                 continue;
             }
-            if (UnitStartAt(r, m_later, &length)) {
+            // A "unit" of length 0 is the zeros in front of a frame start.
+            if (UnitStartAt(r, m_later, &length) && length > 0) {
                 const quint64 successor = r + 4 + length;
                 const bool chain = UnitStartFar(successor, m_later);
+                if (!chain && unitEnd == 0 && (successor == m_end || (successor < m_end && ZerosAt(successor)))) {
+                    unitEnd = r;
+                    unitLength = length;
+                }
                 if (chain || AudioStartFar(successor)) {
-                    WriteFrame(start, r);
+                    WriteFrame(start, r, unitEnd);
                     m_p = r;
                     // The second return from sound to a chain of units on,
                     // every unit gets the parameter sets in front.
@@ -342,7 +381,7 @@ private:
             if (PassBox(r, &next)) {
                 // A box (the movie box behind the media data) ends the
                 // frame in front of it; the search goes on behind it.
-                WriteFrame(start, r);
+                WriteFrame(start, r, unitEnd);
                 m_p = next;
                 return FirstSearch();
             }
@@ -351,10 +390,25 @@ private:
             else
                 ++r;
         }
-        // The movie ends inside the frame.
-        const quint64 end = Stopped() ? 0 : LastFrameEnd(m_movie, start, m_end);
+        // The movie ends inside the frame, or with it when its media data
+        // box says the file ends there (as a movie with its movie box in
+        // front does); cut short, its end is not known.
+        if (Stopped())
+            return Mode::End;
+        if (m_mediaDataEndsWithFile && unitEnd > start && unitEnd + 4 + unitLength == m_end) {
+            // The movie's last sample is a unit behind the frame.
+            WriteFrame(start, unitEnd);
+            WriteLastUnit(unitEnd, unitLength);
+            return Mode::End;
+        }
+        // Frames whose starts the lookup missed pass for one whole frame
+        // too: the rest counts only when it is no longer than two average
+        // frames.
+        quint64 end = LastFrameEnd(m_movie, start, m_end);
+        if (end == 0 && m_mediaDataEndsWithFile && m_end - start <= 2 * quint64(m_result.averageAudioFrameSize))
+            end = m_end;
         if (end != 0)
-            WriteFrame(start, end);
+            WriteFrame(start, end, unitEnd);
         return Mode::End;
     }
 
@@ -415,6 +469,7 @@ private:
     quint64 m_steps = 0;
     qint64 m_returns = 0;               // returns from sound to a chain of units
     bool m_repeatParameterSets = false; // every unit from now on gets the parameter sets
+    bool m_mediaDataEndsWithFile = false; // the "mdat" entered ends where the file does
     quint32 m_percent = quint32(-1);
 };
 

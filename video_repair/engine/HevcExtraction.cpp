@@ -15,7 +15,6 @@ namespace {
 const QByteArray kStartCode("\x00\x00\x00\x01", 4);
 // Written by some recorders after their media data: the scan ends there.
 const char kEndMark[8] = {'\x00', '\x8B', '\xD0', '\x14', '\x9F', '\x01', '\x6B', '\x46'};
-constexpr quint32 kLongFrameFallback = 2000;
 
 class Extraction
 {
@@ -162,8 +161,12 @@ private:
     // and not written.
     void WriteFrame(quint64 start, quint64 end)
     {
-        if (end > start && WriteAdtsFrame(m_in, start, end - start, &m_result.averageAudioFrameSize))
+        if (end <= start)
+            return;
+        if (WriteAdtsFrame(m_in, start, end - start))
             ++m_result.framesWritten;
+        else
+            ++m_result.framesLeftOut;
     }
 
     // The video table compared at P, from the cursor on; exhausted, the
@@ -627,24 +630,20 @@ private:
 
 } // namespace
 
-qint32 AudioFrameLength(quint64 span, quint32 *average)
+bool WriteAdtsFrame(const StreamExtractionInput &in, quint64 start, quint64 span)
 {
-    if (span <= quint64(kMaxAdtsPayload))
-        return qint32(span);
-    if (*average <= quint32(kMaxAdtsPayload))
-        return qint32(*average);
-    *average = kLongFrameFallback;
-    return qint32(kLongFrameFallback);
-}
-
-bool WriteAdtsFrame(const StreamExtractionInput &in, quint64 start, quint64 span, quint32 *average)
-{
-    const qint32 length = AudioFrameLength(span, average);
+    if (span == 0 || span > quint64(kMaxAdtsPayload))
+        return false;
+    // Read aside, so the caller's window stays where its scan is.
+    const qint32 length = qint32(span);
+    std::array<quint8, kMaxAdtsPayload> bytes;
+    if (in.movie->ReadFar(start, bytes.data(), length) != length || !PlausibleAacFrameSpan(bytes.data(), length))
+        return false;
     const auto header = BuildAdtsHeader(length, in.soundSampleRate, in.channelConfiguration);
     if (!header)
         return false;
     in.audioOut->Write(header->data(), qint64(header->size()));
-    in.audioOut->CopyFrom(*in.movie, start, quint64(length));
+    in.audioOut->Write(bytes.data(), length);
     return true;
 }
 

@@ -42,6 +42,7 @@ struct HevcExtractionResult
     quint32 averageAudioFrameSize = 0; // as the long frames left it
     quint64 unitsWritten = 0;
     quint64 framesWritten = 0;
+    quint64 framesLeftOut = 0; // spans between two starts that are no whole frame (WriteAdtsFrame)
     // Video or audio starts the main search found in passes of each mode.
     quint64 normalStarts = 0;
     quint64 delimiterStarts = 0;
@@ -52,15 +53,12 @@ struct HevcExtractionResult
 // no frame receives 7 bytes FF. The outputs stay open.
 HevcExtractionResult ExtractHevcStreams(const HevcExtractionInput &input);
 
-// The frame length written for `span` bytes between two starts: the span
-// itself up to 8184 bytes, else `*average` when that fits, else 2000
-// (which then becomes the average for later frames).
-qint32 AudioFrameLength(quint64 span, quint32 *average);
-
-// The frame of `span` bytes at `start` of the input's movie, cut to
-// AudioFrameLength, behind its ADTS header, appended to the input's sound
-// stream. False (nothing written) when no header can be made.
-bool WriteAdtsFrame(const StreamExtractionInput &in, quint64 start, quint64 span, quint32 *average);
+// The frame of `span` bytes at `start` of the input's movie behind its
+// ADTS header, appended to the input's sound stream. False, nothing
+// written, when the span is no whole frame (PlausibleAacFrameSpan: cut,
+// merged with the next, zeroed or no sound at all) or no header can be
+// made: the frame is left out rather than handed on damaged.
+bool WriteAdtsFrame(const StreamExtractionInput &in, quint64 start, quint64 span);
 
 // Whether an AAC frame of the input's sound (its rate and channel
 // configuration) may begin at `p` of its movie (PlausibleAacFrameStart).

@@ -361,7 +361,7 @@ bool HevcMovieRoad::ExtractElementaryStreams()
     const HevcExtractionResult result = ExtractHevcStreams(in);
     qDebug().noquote() << "HEVC extraction:" << result.unitsWritten << "units," << result.framesWritten << "frames in"
                        << clock.elapsed() << "ms; starts in normal / delimiter mode:" << result.normalStarts
-                       << result.delimiterStarts;
+                       << result.delimiterStarts << "; left out:" << result.framesLeftOut << "sound spans that are no whole frame";
     if (!ExtractionDone(result.stopped, result.unitsWritten, result.averageAudioFrameSize, movie,
                         QStringLiteral("no video sample of the reference's kind was found in it")))
         return false;

@@ -151,7 +151,7 @@ bool ThreadVideoRepair::RepairIsoBmffVideo(const QString &referencePath)
         const bool written = RemuxImkhMovie(m_InputPath);
         if (StopRequested())
             return false;
-        emit WriteStatus(written, false, m_InputFileName, false);
+        emit WriteStatus(CheckedResult(written), false, m_InputFileName, false);
         return true;
     }
 
@@ -196,7 +196,7 @@ bool ThreadVideoRepair::RepairIsoBmffVideo(const QString &referencePath)
     if (StopRequested())
         return true;
     const bool failed = gVideoRepair.RouteFailed.exchange(false);
-    emit WriteStatus(!failed, false, m_InputFileName, plain);
+    emit WriteStatus(CheckedResult(!failed), false, m_InputFileName, plain);
     m_VideoRuns.clear();
     m_SoundRuns.clear();
     return true;

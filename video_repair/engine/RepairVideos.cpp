@@ -180,7 +180,7 @@ bool ThreadVideoRepair::RepairOneVideo(const QString &path, const QString &jobRe
     bool repaired = m_StatusSeen && m_StatusRepaired;
     QString output;
     if (repaired) {
-        output = m_RouteOutput.isEmpty() ? m_RepairedFolder + QLatin1Char('/') + m_InputFileName : m_RouteOutput;
+        output = OutputPath();
         const QFileInfo made(output);
         if (!made.isFile() || made.size() == 0) {
             repaired = false;
@@ -200,6 +200,27 @@ bool ThreadVideoRepair::RepairOneVideo(const QString &path, const QString &jobRe
     emit VideoReport(m_InputFileName, repaired, output, detail);
     m_RepairedDir = platform::TargetFolder();
     return goOn;
+}
+
+QString ThreadVideoRepair::OutputPath() const
+{
+    return m_RouteOutput.isEmpty() ? m_RepairedFolder + QLatin1Char('/') + m_InputFileName : m_RouteOutput;
+}
+
+bool ThreadVideoRepair::CheckedResult(bool written)
+{
+    if (!written || gVideoRepair.RepairStopRequested)
+        return written;
+    const QString output = OutputPath();
+    // A missing or empty file is the job's own finding (RepairOneVideo).
+    if (QFileInfo(output).size() <= 0)
+        return true;
+    if (!m_Roads.Iso.CheckOutput)
+        m_RouteDetail = QStringLiteral("the repaired file cannot be checked");
+    else if (m_Roads.Iso.CheckOutput(*this, output, &m_RouteDetail))
+        return true;
+    qDebug().noquote() << "not repaired:" << output << m_RouteDetail;
+    return false;
 }
 
 void ThreadVideoRepair::ReportNotRepaired(VideoRoad road, const QString &reason)

@@ -168,7 +168,49 @@ bool StreamRoute::TimeVideoStream(const QString &videoStream, VideoCodec codec, 
                        << result.leadFrames << "decoded before the first shown; left out:" << c.damaged << "damaged,"
                        << c.beforeStart << "before the first start," << c.missingRefs << "without their references,"
                        << c.unitsDropped << "units; in" << clock.elapsed() << "ms";
+    if (made && c.beforeStart > 0 && timing.Valid() && !DropLeadingSound(double(c.beforeStart) * timing.sampleDelta / timing.timeScale)) {
+        *why = QStringLiteral("the sound stream cannot be rewritten");
+        return false;
+    }
     return made;
+}
+
+bool StreamRoute::DropLeadingSound(double seconds)
+{
+    const QString name = kAudioStream;
+    QFile in(WorkPath(name));
+    if (!in.exists() || in.size() <= 7)
+        return true; // no sound taken
+    const quint32 rate = AdtsHeaderRate(m_Facts.SoundSampleRate);
+    const quint64 frames = quint64(seconds * rate / 1024 + 0.5);
+    if (frames == 0 || !in.open(QIODevice::ReadOnly))
+        return frames == 0;
+    // Past the frames through their ADTS lengths (the extraction wrote them).
+    qint64 at = 0;
+    quint64 dropped = 0;
+    for (; dropped < frames; ++dropped) {
+        uchar h[7];
+        if (!in.seek(at) || in.read(reinterpret_cast<char *>(h), 7) != 7 || h[0] != 0xFF || (h[1] & 0xF0) != 0xF0)
+            break;
+        const qint64 length = (qint64(h[3] & 3) << 11) | (qint64(h[4]) << 3) | (h[5] >> 5);
+        if (length < 7)
+            break;
+        at += length;
+    }
+    const QString trimmed = name + QStringLiteral(".trimmed");
+    QString why;
+    RebuildOutput out = RebuildOutput::Create(m_Job, trimmed, &why);
+    if (!out.IsOpen() || !in.seek(std::min(at, in.size())))
+        return false;
+    for (QByteArray block = in.read(1 << 20); !block.isEmpty(); block = in.read(1 << 20))
+        out.Write(block);
+    in.close();
+    if (!out.Close() || !m_Job.m_RepairedDir.RenameOver(trimmed, name)) {
+        m_Job.m_RepairedDir.RemoveFile(trimmed);
+        return false;
+    }
+    qDebug().noquote() << m_Label << "sound:" << dropped << "frames beside the pictures in front of the first start left out";
+    return true;
 }
 
 bool StreamRoute::MuxTimedVideo(const QString &videoStream, VideoCodec codec, const FrameTiming &timing,

@@ -128,6 +128,11 @@ protected:
     QString TimedVideoName() const;
     // Deletes `workFiles` from the work folder (unless they are kept).
     void RemoveWorkFiles(const QStringList &workFiles);
+    // The pictures the timed movie left out in front of its first start
+    // (`seconds` of them) played with the sound found beside them: as many
+    // frames leave the front of "/audio.aac", so that the sound starts with
+    // the first picture shown. False when the stream cannot be rewritten.
+    bool DropLeadingSound(double seconds);
 
     ThreadVideoRepair &m_Job;
     const char *m_Label;

@@ -49,6 +49,18 @@ public:
     // `limitMs` < 0: no limit. A stop request kills the run unless
     // FfmpegMuxRunning is set.
     FfmpegResult RunFfmpeg(const QStringList &arguments, int limitMs);
+    // The check behind every "repaired": ffmpeg decodes the whole file at
+    // `path` (errors only, output discarded) within a limit that grows
+    // with its size. True when it ran to its end without a word on its
+    // error output; else false with `why` (the first line it wrote, or why
+    // it did not finish).
+    bool DecodesCleanly(const QString &path, QString *why);
+    // What the ISO BMFF road reports: `written` only when the file it wrote
+    // (the route's own output, else the video's name in the work folder)
+    // passes m_Roads.Iso.CheckOutput; a file that does not stays where it
+    // is, and m_RouteDetail says what the check found.
+    bool CheckedResult(bool written);
+    QString OutputPath() const;
 
     // Set before a job is handed over: run() calls it in place of
     // RepairVideos (a window's tests script their jobs through it, as the

@@ -47,6 +47,11 @@ struct IsoRoutes
     // After the route (the index file closed): turns the index at the path
     // into the repaired movie, or only records the file a route wrote.
     std::function<void(ThreadVideoRepair &, const QString &indexPath)> RebuildFromIndex;
+    // The check of the file a route or the rebuild wrote (its path): true
+    // when it plays; else false with what was found in `why`
+    // (ThreadVideoRepair::DecodesCleanly). Empty: nothing can check it, so
+    // it is not repaired.
+    std::function<bool(ThreadVideoRepair &, const QString &path, QString *why)> CheckOutput;
 };
 
 struct VideoRoads

@@ -117,15 +117,11 @@ private:
     {
         if (end <= start)
             return;
-        quint64 n = end - start;
-        if (n > 8184) {
-            if (average <= 8184) {
-                n = average;
-            } else {
-                average = 2000;
-                n = 2000;
-            }
-        }
+        // A span no frame can fill is left out, and so is one that is no
+        // whole frame (the engine's check of its ends, tested on its own).
+        const quint64 n = end - start;
+        if (n > 8184 || !PlausibleAacFrameSpan(reinterpret_cast<const quint8 *>(Bytes(start, n).constData()), qint64(n)))
+            return;
         const quint64 length = n + 7;
         quint8 h[7];
         h[0] = 0xFF;

@@ -81,13 +81,18 @@ inline QByteArray RepairBuiltExpecting(const QString &folder, const QString &nam
 // there, when one is named) into `out`; the video must come out repaired,
 // with only itself and the index file in the work folder. The repaired
 // file's path; empty when a check failed.
-inline QString RepairCase(const QString &cases, const QString &damaged, const QString &reference, const QString &out)
+// `plays` false: the rebuilt file is left but is no repair, as the check
+// found it does not decode cleanly.
+inline QString RepairCase(const QString &cases, const QString &damaged, const QString &reference, const QString &out,
+                          bool plays = true)
 {
     const auto reports = RunVideoRepairJob({cases + QLatin1Char('/') + damaged}, out,
                                            reference.isEmpty() ? QString() : cases + QLatin1Char('/') + reference);
     [&] {
         QCOMPARE(int(reports.size()), 1);
-        QVERIFY2(reports[0].repaired, qPrintable(reports[0].detail));
+        QVERIFY2(reports[0].repaired == plays, qPrintable(reports[0].detail));
+        if (!plays)
+            QVERIFY2(reports[0].detail.contains(QLatin1String(": it does not decode cleanly: ")), qPrintable(reports[0].detail));
         QStringList work{damaged, QStringLiteral("logFile.txt")};
         work.sort();
         QCOMPARE(WorkFiles(out), work);

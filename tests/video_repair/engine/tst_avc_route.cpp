@@ -53,7 +53,7 @@ QByteArray AnnexB(const QByteArray &unit)
 // An AAC frame: the record and `fill` bytes of 0x33.
 QByteArray Frame(int fill)
 {
-    return kAac + QByteArray(fill, '\x33');
+    return kAac + QByteArray(fill, '\x37');
 }
 
 QByteArray Adts(const QByteArray &payload)
@@ -259,12 +259,18 @@ void TestAvcRoute::extraction_data()
     QTest::newRow("delimiters copied") << kMdat + aud + u65 + aud + u5 + aud + u3 << QByteArray() << false
                                        << AnnexB(aud) + AnnexB(u65) + AnnexB(aud) + AnnexB(u5) + AnnexB(aud) + AnnexB(u3)
                                        << QByteArray();
-    // Gaps between audio starts: up to 8184 bytes one frame of the gap,
-    // beyond the average frame length (600) from the frame's start.
+    // Gaps between audio starts: up to 8184 bytes one frame; a longer gap
+    // is no frame (starts were lost in it) and is left out.
     const QByteArray g8184 = Frame(8181), g8185 = Frame(8182);
     QTest::newRow("gap of 8184") << kMdat + g8184 + Frame(5) + kAac << kAac << true << QByteArray() << Adts(g8184) + Adts(Frame(5));
-    QTest::newRow("gap of 8185") << kMdat + g8185 + Frame(5) + kAac << kAac << true << QByteArray()
-                                 << Adts(g8185.left(600)) + Adts(Frame(5));
+    QTest::newRow("gap of 8185") << kMdat + g8185 + Frame(5) + kAac << kAac << true << QByteArray() << Adts(Frame(5));
+    // Zeros inside a span, or a span that does not end as a frame does
+    // (its end element), are no frame either.
+    const QByteArray zeroed = kAac + QByteArray(4, '\x37') + QByteArray(64, '\0') + QByteArray(3, '\x37');
+    QTest::newRow("zeroed block inside a span") << kMdat + zeroed + Frame(10) + Frame(5) + kAac << kAac << true << QByteArray()
+                                                << Adts(Frame(10)) + Adts(Frame(5));
+    QTest::newRow("span without an end element") << kMdat + kAac + QByteArray(10, '\x33') + Frame(5) + kAac << kAac << true
+                                                 << QByteArray() << Adts(Frame(5));
     // A box ends the frame in front of it (a movie box behind media data
     // whose size was lost); the search goes on behind it. The movie ending
     // inside a frame loses it, unless zeros tell where it ends.
@@ -273,20 +279,33 @@ void TestAvcRoute::extraction_data()
                                         << Adts(Frame(10)) + Adts(Frame(5));
     QTest::newRow("last frame before zeros") << kMdat + Frame(10) + Frame(5) + QByteArray(100, '\0') << kAac << true
                                              << QByteArray() << Adts(Frame(10)) + Adts(Frame(5));
+    // A movie whose media data box ends with the file ends with its last
+    // frame (its movie box is in front); one whose box says "to the end"
+    // may have been cut inside it.
+    const QByteArray tail = u65 + u12 + Frame(10) + Frame(5);
+    QTest::newRow("last frame where the media data ends") << movie::U32(quint32(8 + tail.size())) + QByteArray("mdat") + tail << kAac
+                                                          << true << AnnexB(u65) + AnnexB(u12) << Adts(Frame(10)) + Adts(Frame(5));
+    QTest::newRow("last frame of media data to the end") << kMdat + tail << kAac << true << AnnexB(u65) + AnnexB(u12)
+                                                         << Adts(Frame(10));
+    // A unit behind a frame whose length leads into zeros (a zeroed block
+    // cut its chain) ends the frame; the unit is lost with its successor.
+    QTest::newRow("a unit into zeros ends a frame")
+        << kMdat + u65 + u12 + Frame(10) + Unit(kSlice, 20) + QByteArray(200, '\0') + Frame(5) + u8 + u9 << kAac << true
+        << AnnexB(u65) + AnnexB(u12) + AnnexB(u8) + AnnexB(u9) << Adts(Frame(10)) + Adts(Frame(5));
     QTest::newRow("last frame before too few zeros") << kMdat + Frame(10) + Frame(5) + QByteArray(63, '\0') << kAac << true
                                                      << QByteArray() << Adts(Frame(10));
     // The lookup goes from the cursor to the table's end: right after a
     // match of the second record, bytes equal to the first one are no start
     // (the failed lookup resets the cursor); with the records the other way
-    // round they are. (Both records open a channel pair, as the stereo
-    // sound's frames must.)
+    // round they are (the one byte in front of that start is no frame).
+    // (Both records open a channel pair, as the stereo sound's frames must.)
     const QByteArray b("\x20\x21\x1A", 3), a = kAac;
-    const QByteArray starts = kMdat + b + QByteArray("\x0B", 1) + QByteArray(10, '\x08') + b + QByteArray(5, '\x08') + b + QByteArray(4, '\x08');
+    const QByteArray starts = kMdat + b + QByteArray("\x0B", 1) + QByteArray(10, '\x0E') + b + QByteArray(5, '\x0E') + b + QByteArray(4, '\x0E');
     const QByteArray body = starts.mid(8);
     QTest::newRow("a record before the cursor") << starts << a + b << true << QByteArray()
                                                 << Adts(body.left(14)) + Adts(body.mid(14, 8));
     QTest::newRow("a record after the cursor") << starts << b + a << true << QByteArray()
-                                               << Adts(body.left(1)) + Adts(body.mid(1, 13)) + Adts(body.mid(14, 8));
+                                               << Adts(body.mid(1, 13)) + Adts(body.mid(14, 8));
     QTest::newRow("seven FF without frames") << kMdat + u65 + u12 + u5 + u3 << kAac << true
                                              << AnnexB(u65) + AnnexB(u12) + AnnexB(u5) + AnnexB(u3) << QByteArray(7, '\xFF');
     // A held unit written where a chain goes on: from then on every unit
@@ -631,9 +650,11 @@ void TestAvcRoute::containerFollowsTheName()
 void TestAvcRoute::ownStructure_data()
 {
     QTest::addColumn<QString>("video");
-    QTest::addColumn<QString>("detail"); // empty: remuxed
+    QTest::addColumn<QString>("detail"); // empty: remuxed and repaired; ending in "*": remuxed, not repaired
     QTest::newRow("intact") << "avc_bf0.mp4" << "";
-    QTest::newRow("8 KiB zeroed in the media data") << "avc_bf0_hole8k.mp4" << "";
+    // The remux copies the zeroed packets too: the file is left, but it does
+    // not play cleanly, so it is no repair.
+    QTest::newRow("8 KiB zeroed in the media data") << "avc_bf0_hole8k.mp4" << "ISO BMFF: avc1 + mp4a → H.264 road: it does not decode cleanly: *";
     QTest::newRow("one frame: one chunk") << "avc_one.mp4"
                                           << "ISO BMFF: avc1 → H.264 road: its video chunk table has fewer than 2 entries; a reference video is needed";
 }
@@ -649,12 +670,15 @@ void TestAvcRoute::ownStructure()
     QTemporaryDir out;
     const std::vector<VideoJobReport> reports = RunVideoRepairJob({Case(video)}, out.path(), QString());
     QCOMPARE(int(reports.size()), 1);
+    const bool remuxed = detail.isEmpty() || detail.endsWith(QLatin1Char('*'));
     if (!detail.isEmpty()) {
         QVERIFY(!reports[0].repaired);
-        QCOMPARE(reports[0].detail, detail);
-        return;
+        QVERIFY2(remuxed ? reports[0].detail.startsWith(detail.chopped(1)) : reports[0].detail == detail, qPrintable(reports[0].detail));
+        if (!remuxed)
+            return;
+    } else {
+        QVERIFY2(reports[0].repaired, qPrintable(reports[0].detail));
     }
-    QVERIFY2(reports[0].repaired, qPrintable(reports[0].detail));
     const QString output = out.path() + QStringLiteral("/Repaired/") + video;
     QCOMPARE(PacketHashes(output, QStringLiteral("v")), PacketHashes(Case(video), QStringLiteral("v")));
     QCOMPARE(PacketHashes(output, QStringLiteral("a")), PacketHashes(Case(video), QStringLiteral("a")));

@@ -107,8 +107,8 @@ private slots:
     void scan_data();
     void scan();
     void stopEndsTheScan();
-    void frameLength_data();
-    void frameLength();
+    void frameSpan_data();
+    void frameSpan();
     void frameRate_data();
     void frameRate();
     void muxArguments_data();
@@ -153,28 +153,26 @@ void TestHevcExtraction::scan_data()
                                         << AnnexB(u1) + AnnexB(u3) + AnnexB(u4) << ff << 600u;
     // A length of 0 at a start: the chain moves on one byte and reads the
     // next length from there (00 00 00 26: a unit of 38 bytes at 5).
-    const QByteArray zeroLength = QByteArray(4, '\0') + kIdr + QByteArray(36, '\x55');
+    const QByteArray zeroLength = QByteArray(4, '\0') + kIdr + QByteArray(36, '\x77');
     QTest::newRow("NAL length 0") << zeroLength + u3 + u4 + QByteArray(8, '\0') << table << true << 600u
                                   << QByteArray("\x00\x00\x00\x01", 4) + zeroLength.mid(5, 38) + AnnexB(u3) + AnnexB(u4) << ff
                                   << 600u;
 
-    // Sound: frames run from one audio start to the next.
-    const QByteArray span9000 = kAac + QByteArray(9000 - 3, '\x55');
-    QTest::newRow("a 9000-byte span takes the average of 600") << span9000 + kAac + QByteArray(10, '\x55') << table << true
-                                                               << 600u << QByteArray() << Adts(span9000.left(600)) << 600u;
-    QTest::newRow("an average of 9000 becomes 2000 for later frames")
-        << span9000 + span9000 + kAac + QByteArray(10, '\x55') << table << true << 9000u << QByteArray()
-        << Adts(span9000.left(2000)) + Adts(span9000.left(2000)) << 2000u;
-    const QByteArray longest = kAac + QByteArray(8184 - 3, '\x55');
-    QTest::newRow("a span of 8184 bytes is one frame") << longest + kAac + QByteArray(10, '\x55') << table << true << 600u
+    // Sound: frames run from one audio start to the next; a span longer
+    // than a frame can be (starts were lost between) is left out.
+    const QByteArray span9000 = kAac + QByteArray(9000 - 3, '\x77');
+    QTest::newRow("a 9000-byte span is left out") << span9000 + kAac + QByteArray(10, '\x77') << table << true << 600u
+                                                  << QByteArray() << ff << 600u;
+    const QByteArray longest = kAac + QByteArray(8184 - 3, '\x77');
+    QTest::newRow("a span of 8184 bytes is one frame") << longest + kAac + QByteArray(10, '\x77') << table << true << 600u
                                                        << QByteArray() << Adts(longest) << 600u;
     // A video record whose byte 4 before is not 0 does not end the frame.
-    const QByteArray frame = kAac + QByteArray(20, '\x55') + kIdr + QByteArray(20, '\x55');
-    QTest::newRow("video record behind a non-zero byte") << frame + kAac + QByteArray(10, '\x55') << table << true << 600u
+    const QByteArray frame = kAac + QByteArray(20, '\x77') + kIdr + QByteArray(20, '\x77');
+    QTest::newRow("video record behind a non-zero byte") << frame + kAac + QByteArray(10, '\x77') << table << true << 600u
                                                          << QByteArray() << Adts(frame) << 600u;
     // With a zero byte 4 before it, it ends the frame 4 bytes early and
     // the chain takes the unit.
-    const QByteArray head = kAac + QByteArray(17, '\x55');
+    const QByteArray head = kAac + QByteArray(17, '\x77');
     QTest::newRow("video record ends a frame") << head + u3 + u4 + QByteArray(8, '\0') << table << true << 600u
                                                << AnnexB(u3) + AnnexB(u4)
                                                << Adts(head) << 600u;
@@ -182,50 +180,51 @@ void TestHevcExtraction::scan_data()
     // TRAIL_N start 00 01 E0 in 00 01 E0 10) or of one of 480 bytes (in the
     // last three bytes of 00 00 01 E0), behind a frame that ends in zeros:
     // the frame ends at the length field and the unit is taken whole, from
-    // its own header on.
+    // its own header on. The span in front, ending in zeros, is no whole
+    // frame and is left out.
     const QByteArray trailN("\x00\x01\xE0", 3);
     const QByteArray padded = head + QByteArray(4, '\0');
     for (const int length : {0x1E010, 0x1E0}) {
         const QByteArray big = Unit(kTrail, length - 3);
         QTest::newRow(qPrintable(QStringLiteral("a record in the length field %1").arg(length, 8, 16, QLatin1Char('0'))))
             << padded + big + u4 + QByteArray(8, '\0') << table + trailN << true << 600u << AnnexB(big) + AnnexB(u4)
-            << Adts(padded) << 600u;
+            << ff << 600u;
     }
     // A TRAIL_N slice found behind such a frame with a record 4 bytes into
     // it: its own length leads to the next unit, so it is a start.
     const QByteArray trailNUnit = Unit(trailN + "\x55" + kTrail, 10);
     QTest::newRow("a TRAIL_N slice with a record behind its header")
         << padded + trailNUnit + u4 + QByteArray(8, '\0') << table + trailN << true << 600u << AnnexB(trailNUnit) + AnnexB(u4)
-        << Adts(padded) << 600u;
+        << ff << 600u;
     // Back from sound a second time: the parameter sets come again.
     QTest::newRow("second return from sound") << head + u3 + head + u4 + QByteArray(8, '\0') << table << true << 600u
                                               << AnnexB(u3) + kIndexing + AnnexB(u4) << Adts(head) + Adts(head) << 600u;
     // A camera's data (the code GPMF) ends the run; "GP" and other bytes,
     // common inside AAC frames, do not.
-    QTest::newRow("GP closes a frame") << kAac + QByteArray(10, '\x55') + "GPMF" + QByteArray(10, '\x55') << table << true << 600u
-                                       << QByteArray() << Adts(kAac + QByteArray(10, '\x55')) << 600u;
-    const QByteArray gpInside = kAac + QByteArray(10, '\x55') + "GP\x8F\x01" + QByteArray(10, '\x55');
-    QTest::newRow("GP inside a frame") << gpInside + kAac + QByteArray(5, '\x55') << table << true << 600u << QByteArray()
+    QTest::newRow("GP closes a frame") << kAac + QByteArray(10, '\x77') + "GPMF" + QByteArray(10, '\x77') << table << true << 600u
+                                       << QByteArray() << Adts(kAac + QByteArray(10, '\x77')) << 600u;
+    const QByteArray gpInside = kAac + QByteArray(10, '\x77') + "GP\x8F\x01" + QByteArray(10, '\x77');
+    QTest::newRow("GP inside a frame") << gpInside + kAac + QByteArray(5, '\x77') << table << true << 600u << QByteArray()
                                        << Adts(gpInside) << 600u;
     // Zeros inside a frame in front of a record (00 00 00 00 00 01 FA) are
     // no length field: no unit is taken, the frame goes on.
-    const QByteArray zerosInside = kAac + QByteArray(10, '\x55') + QByteArray(4, '\0') + kTrail + QByteArray(10, '\x55');
-    QTest::newRow("record behind zeros in a frame") << zerosInside + kAac + QByteArray(5, '\x55') << table << true << 600u
+    const QByteArray zerosInside = kAac + QByteArray(10, '\x77') + QByteArray(4, '\0') + kTrail + QByteArray(10, '\x77');
+    QTest::newRow("record behind zeros in a frame") << zerosInside + kAac + QByteArray(5, '\x77') << table << true << 600u
                                                     << QByteArray() << Adts(zerosInside) << 600u;
     // A length that runs past the end of the movie is none either.
-    const QByteArray pastEnd = kAac + QByteArray(10, '\x55') + QByteArray("\x00\x00\x40\x00", 4) + kTrail + QByteArray(10, '\x55');
-    QTest::newRow("record behind a length past the end") << pastEnd + kAac + QByteArray(5, '\x55') << table << true << 600u
+    const QByteArray pastEnd = kAac + QByteArray(10, '\x77') + QByteArray("\x00\x00\x40\x00", 4) + kTrail + QByteArray(10, '\x77');
+    QTest::newRow("record behind a length past the end") << pastEnd + kAac + QByteArray(5, '\x77') << table << true << 600u
                                                          << QByteArray() << Adts(pastEnd) << 600u;
     // A "moov" box behind a frame (the media data's size lost) ends it.
     const QByteArray moovBox = QByteArray("\x00\x00\x00\x10moov", 8) + QByteArray(8, '\x33');
-    QTest::newRow("moov behind a frame") << kAac + QByteArray(10, '\x55') + moovBox + kAac + QByteArray(5, '\x55') << table
-                                         << true << 600u << QByteArray() << Adts(kAac + QByteArray(10, '\x55')) << 600u;
+    QTest::newRow("moov behind a frame") << kAac + QByteArray(10, '\x77') + moovBox + kAac + QByteArray(5, '\x77') << table
+                                         << true << 600u << QByteArray() << Adts(kAac + QByteArray(10, '\x77')) << 600u;
     // The movie ends in a frame followed by zeros (its movie box zeroed):
     // the frame runs to its last non-zero byte. Cut inside a frame, with
     // no zeros behind it, the frame is lost (see the rows above).
-    QTest::newRow("last frame before zeros") << kAac + QByteArray(10, '\x55') + QByteArray(200, '\0') << table << true << 600u
-                                             << QByteArray() << Adts(kAac + QByteArray(10, '\x55')) << 600u;
-    QTest::newRow("filler blocks are passed") << QByteArray(1024, '\xFF') + u1 + u2 + kAac + QByteArray(5, '\x55') << table
+    QTest::newRow("last frame before zeros") << kAac + QByteArray(10, '\x77') + QByteArray(200, '\0') << table << true << 600u
+                                             << QByteArray() << Adts(kAac + QByteArray(10, '\x77')) << 600u;
+    QTest::newRow("filler blocks are passed") << QByteArray(1024, '\xFF') + u1 + u2 + kAac + QByteArray(5, '\x77') << table
                                               << true << 600u << AnnexB(u1) + AnnexB(u2) << ff << 600u;
 
     // Without sound the units are followed and resynchronised on video
@@ -233,7 +232,7 @@ void TestHevcExtraction::scan_data()
     QTest::newRow("video only") << u1 + u2 + garbage + QByteArray(512, '\0') + u3 + u4 + QByteArray(8, '\0') << table << false
                                 << 600u << AnnexB(u1) + AnnexB(u2) + AnnexB(u3) + AnnexB(u4) << QByteArray() << 600u;
     QTest::newRow("video only, record behind a non-zero byte skipped")
-        << u1 + u2 + QByteArray("\x01\x00\x00\x00", 4) + kTrail + QByteArray(3, '\x55') + u3 + u4 + QByteArray(8, '\0')
+        << u1 + u2 + QByteArray("\x01\x00\x00\x00", 4) + kTrail + QByteArray(3, '\x77') + u3 + u4 + QByteArray(8, '\0')
         << table << false << 600u << AnnexB(u1) + AnnexB(u2) + AnnexB(u3) + AnnexB(u4) << QByteArray() << 600u;
     QTest::newRow("empty video table") << u1 + u2 << QByteArray() << false << 600u << QByteArray() << QByteArray() << 600u;
 
@@ -287,15 +286,15 @@ void TestHevcExtraction::scan_data()
     // Sound: a video record ends the frame 4 bytes before it whatever
     // stands there; "GP" ends nothing.
     QTest::newRow("delimiter mode: frame ended by a video record")
-        << kAac + QByteArray(17, '\x55') + slice + QByteArray(10, '\x55') << delimiterTable << true << 600u << QByteArray()
-        << Adts(kAac + QByteArray(13, '\x55')) << 600u;
-    const QByteArray gpFrame = kAac + QByteArray(10, '\x55') + "GP" + QByteArray(10, '\x55');
-    QTest::newRow("delimiter mode: no GP rule") << gpFrame + kAac + QByteArray(5, '\x55') << delimiterTable << true << 600u
+        << kAac + QByteArray(17, '\x77') + slice + QByteArray(10, '\x77') << delimiterTable << true << 600u << QByteArray()
+        << Adts(kAac + QByteArray(13, '\x77')) << 600u;
+    const QByteArray gpFrame = kAac + QByteArray(10, '\x77') + "GP" + QByteArray(10, '\x77');
+    QTest::newRow("delimiter mode: no GP rule") << gpFrame + kAac + QByteArray(5, '\x77') << delimiterTable << true << 600u
                                                 << QByteArray() << Adts(gpFrame) << 600u;
     // After a pass stopped on a record that does not begin with 09, the
     // next pass runs in normal mode: its chain takes a unit whose successor
     // has the VPS header 40 (plausible there, not in delimiter mode).
-    QByteArray switching = kAac + QByteArray(14, '\x55') + QByteArray(3, '\0') + "\x41\x9A\x02\x06" + QByteArray(62, '\x55');
+    QByteArray switching = kAac + QByteArray(14, '\x77') + QByteArray(3, '\0') + "\x41\x9A\x02\x06" + QByteArray(62, '\x77');
     switching += QByteArray("\x00\x00\x00\x05\x40\x01\x55\x55\x55", 9) + QByteArray(8, '\0');
     QTest::newRow("a pass switches to normal mode") << switching << delimiterTable + "\x9A\x02\x06" << true << 600u
                                                    << QByteArray("\x00\x00\x00\x01", 4) + switching.mid(21, 65)
@@ -333,27 +332,30 @@ void TestHevcExtraction::stopEndsTheScan()
     QCOMPARE(out.video, QByteArray());
 }
 
-void TestHevcExtraction::frameLength_data()
+void TestHevcExtraction::frameSpan_data()
 {
-    QTest::addColumn<quint64>("span");
-    QTest::addColumn<quint32>("average");
-    QTest::addColumn<int>("length");
-    QTest::addColumn<quint32>("averageAfter");
-    QTest::newRow("short") << quint64(100) << 600u << 100 << 600u;
-    QTest::newRow("8184") << quint64(8184) << 600u << 8184 << 600u;
-    QTest::newRow("8185 takes the average") << quint64(8185) << 600u << 600 << 600u;
-    QTest::newRow("average 8184 fits") << quint64(9000) << 8184u << 8184 << 8184u;
-    // 8185 + 7 does not fit the 13-bit frame length.
-    QTest::newRow("average 8185 does not fit") << quint64(9000) << 8185u << 2000 << 2000u;
-    QTest::newRow("huge span, no average") << (quint64(1) << 40) << 0u << 0 << 0u;
+    QTest::addColumn<QByteArray>("span");
+    QTest::addColumn<bool>("whole");
+    // ffmpeg's AAC frames end in 07, 0E, 1C, 38, 70, E0, C0 or 80.
+    QTest::newRow("end element in the last byte") << QByteArray::fromHex("211a0b3355e0") << true;
+    QTest::newRow("end element across two bytes") << QByteArray::fromHex("211a0b3301c0") << true;
+    QTest::newRow("end element, no alignment") << QByteArray::fromHex("211a0b3307") << true;
+    QTest::newRow("one byte") << QByteArray::fromHex("e0") << true;
+    QTest::newRow("ends with a zero byte") << QByteArray::fromHex("211a0b33e000") << false;
+    QTest::newRow("two 1 bits only") << QByteArray::fromHex("211a0b3360") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("8184 bytes") << QByteArray(8183, '\x77') + '\xE0' << true;
+    QTest::newRow("8185 bytes") << QByteArray(8184, '\x77') + '\xE0' << false;
+    QTest::newRow("63 zeros inside") << QByteArray(10, '\x77') + QByteArray(63, '\0') + '\xE0' << true;
+    QTest::newRow("64 zeros inside: a zeroed block") << QByteArray(10, '\x77') + QByteArray(64, '\0') + '\xE0' << false;
 }
 
-void TestHevcExtraction::frameLength()
+// A span between two frame starts is passed on as a frame only when it can
+// be one whole frame.
+void TestHevcExtraction::frameSpan()
 {
-    QFETCH(quint64, span);
-    QFETCH(quint32, average);
-    QTEST(AudioFrameLength(span, &average), "length");
-    QTEST(average, "averageAfter");
+    QFETCH(QByteArray, span);
+    QTEST(PlausibleAacFrameSpan(reinterpret_cast<const quint8 *>(span.constData()), span.size()), "whole");
 }
 
 void TestHevcExtraction::frameRate_data()

@@ -237,6 +237,10 @@ void InstallRoutes(ThreadVideoRepair &t, QStringList &calls, const QString &fail
         if (out.open(QIODevice::WriteOnly))
             out.write("rebuilt");
     };
+    r.CheckOutput = [](ThreadVideoRepair &, const QString &path, QString *why) {
+        *why = QStringLiteral("check of %1").arg(QFileInfo(path).fileName());
+        return !path.contains(QLatin1String("unplayable"));
+    };
 }
 
 struct RoadRun
@@ -328,6 +332,11 @@ void TestIsoRoad::roadSelection_data()
     // A route that failed: the rebuild still runs, the one status says so.
     QTest::newRow("route failed") << Movie("avc1", "sowt") << "a.mov" << "RepairSowtVideo" << "" << byPath("RepairSowtVideo", "a.mov")
                                   << "WriteStatus 0 0 a.mov 0" << "VideoReport a.mov 0 - ISO BMFF: avc1 + sowt → sowt road: route failed";
+    // The rebuilt file fails its check: not repaired, the check's words
+    // are the reason.
+    QTest::newRow("rebuilt file does not play") << Movie("avc1", "sowt") << "unplayable.mov" << "" << ""
+                                                << byPath("RepairSowtVideo", "unplayable.mov") << "WriteStatus 0 0 unplayable.mov 0"
+                                                << "VideoReport unplayable.mov 0 - ISO BMFF: avc1 + sowt → sowt road: check of unplayable.mov";
     // A route not built yet: no rebuild.
     QTest::newRow("route not built") << Movie("avc1", "sowt") << "a.mov" << "" << "RepairSowtVideo" << QStringList()
                                      << "WriteStatus 0 0 a.mov 0" << "VideoReport a.mov 0 - ISO BMFF: avc1 + sowt → sowt road: not available yet";

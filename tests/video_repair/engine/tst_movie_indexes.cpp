@@ -247,8 +247,9 @@ void TestMovieIndexes::repairedMovies_data()
 }
 
 // The movie rebuilt from the index through the repair job: its frames
-// decode as the intact movie's (but for the 3GP frames cut short) and the
-// PCM is the intact movie's, byte for byte.
+// decode as the intact movie's and the PCM is the intact movie's, byte for
+// byte. The 3GP index cuts frames short: the file is left, but the check
+// finds it does not decode cleanly, so it is no repair.
 void TestMovieIndexes::repairedMovies()
 {
     QFETCH(QString, damaged);
@@ -256,7 +257,7 @@ void TestMovieIndexes::repairedMovies()
     QFETCH(QString, intact);
     QFETCH(int, frames);
     QTemporaryDir out;
-    const QString repaired = RepairCase(m_cases, damaged, reference, out.path());
+    const QString repaired = RepairCase(m_cases, damaged, reference, out.path(), !damaged.endsWith(QLatin1String(".3gp")));
     if (repaired.isEmpty())
         return;
     const QString original = m_cases + QLatin1Char('/') + intact;

@@ -71,11 +71,13 @@ const QMap<QString, QString> kIsoDetails = {
     {"avc_aac_faststart.mp4", "avc1 + mp4a → H.264 road"},
     {"clip.mp4", "avc1 + mp4a → H.264 road"},
     {"clip.mov", "avc1 + mp4a → H.264 road"},
-    {"clip.3gp", "mp4v + mp4a → 3GP road"},
-    {"mpeg4.3gp", "mp4v + mp4a → 3GP road"},
-    {"mpeg4_vo.3gp", "mp4v → 3GP road"},
-    {"ref_mpeg4.3gp", "mp4v → 3GP road"},
-    {"mpeg4_vo_mdat_zeroed.3gp", "mp4v → 3GP road"},
+    // The MPEG-4 part 2 index cuts frames short: what the rebuild wrote
+    // does not decode cleanly, so it is no repair.
+    {"clip.3gp", "mp4v + mp4a → 3GP road: it does not decode cleanly: *"},
+    {"mpeg4.3gp", "mp4v + mp4a → 3GP road: it does not decode cleanly: *"},
+    {"mpeg4_vo.3gp", "mp4v → 3GP road: it does not decode cleanly: *"},
+    {"ref_mpeg4.3gp", "mp4v → 3GP road: it does not decode cleanly: *"},
+    {"mpeg4_vo_mdat_zeroed.3gp", "mp4v → 3GP road: it does not decode cleanly: *"},
     {"mpeg4_vo_cut.3gp", "movie box not found"},
     // ffmpeg's "s263" entry is 127 bytes long, which sets no flag; its
     // first chunk begins with a zero byte, so it is remuxed.
@@ -105,7 +107,8 @@ const QMap<QString, QString> kIsoDetails = {
     {"sowt.mov", "avc1 + sowt → sowt road"},
     {"sowt_mono.mov", "avc1 + sowt → sowt road"},
     {"sowt_noaud.mov", "avc1 + sowt → sowt road"},
-    {"sowt_mdat_holes.mov", "avc1 + sowt → sowt road"},
+    // The remux copies the zeroed bytes too.
+    {"sowt_mdat_holes.mov", "avc1 + sowt → sowt road: it does not decode cleanly: *"},
     {"ref_sowt.mov", "avc1 + sowt → sowt road"},
     {"ref_sowt_noaud.mov", "avc1 + sowt → sowt road"},
     {"len_20_10.mov", "avc1 + sowt → sowt road"},
@@ -134,10 +137,9 @@ const QMap<QString, QString> kIsoDetails = {
 const QSet<QString> kIsoRepaired = {"imkh_ts.mp4", "hevc_aac.mov", "hevc_lpcm.mov", "lpcm.mov", "avc_aac.mp4", "avc_aac_bf0.mp4",
                                     "avc_aac_faststart.mp4", "clip.mp4", "clip.mov", "h263.3gp",
                                     "mjpeg_aac.mov", "ref_mjpeg.mov", "mjpeg_small.mov", "mjpeg_head.mov",
-                                    "clip.3gp", "mpeg4.3gp", "mpeg4_vo.3gp", "ref_mpeg4.3gp",
-                                    "mpeg4_vo_mdat_zeroed.3gp", "prores_twos.mov", "ref_prores.mov",
+                                    "prores_twos.mov", "ref_prores.mov",
                                     "prores_mdat_zeroed.mov", "twos.mov", "ref_twos.mov", "twos_mdat_zeroed.mov",
-                                    "sowt.mov", "sowt_mono.mov", "sowt_noaud.mov", "sowt_mdat_holes.mov", "ref_sowt.mov",
+                                    "sowt.mov", "sowt_mono.mov", "sowt_noaud.mov", "ref_sowt.mov",
                                     "ref_sowt_noaud.mov", "len_20_10.mov", "len_10_14.mov", "len_10_15.mov"};
 
 bool Matches(const QString &line, const QString &expected)
@@ -281,9 +283,11 @@ void TestRepairVideoTool::isoRoadWithReference_data()
     QTest::newRow("movie box zeroed") << "avc_aac.mp4" << "moov_zeroed.mp4" << "avc1 + mp4a → H.264 road" << true;
     QTest::newRow("cut before the movie box") << "avc_aac.mp4" << "cut_before_moov.mp4" << "avc1 + mp4a → H.264 road" << true;
     QTest::newRow("sowt, movie box cut away") << "ref_sowt.mov" << "sowt_cut.mov" << "avc1 + sowt → sowt road" << true;
-    // The "sowt" road indexes the video with the reference's starts (it
-    // finds the few units that begin like the reference's).
-    QTest::newRow("the reference's codecs decide") << "sowt.mov" << "avc_aac.mp4" << "avc1 + sowt → sowt road" << true;
+    // The "sowt" road indexes the video with the reference's starts: it
+    // finds the few units that begin like the reference's, and the movie
+    // made of them does not decode cleanly.
+    QTest::newRow("the reference's codecs decide") << "sowt.mov" << "avc_aac.mp4" << "avc1 + sowt → sowt road: it does not decode cleanly: *"
+                                                   << false;
     QTest::newRow("reference without a movie box") << "random.mp4" << "avc_aac.mp4" << "movie box not found in the reference" << false;
     // The reference is searched, not the video: no "IMKH" remux, and the
     // transport stream inside holds no length-prefixed units.
@@ -303,7 +307,7 @@ void TestRepairVideoTool::isoRoadWithReference()
     if (repaired)
         QCOMPARE(r.out.value(0), QStringLiteral("repaired\t%1\t%2/Repaired/%3\tISO BMFF: %4").arg(path, out.path(), video, detail));
     else
-        QCOMPARE(r.out.value(0), QStringLiteral("failed\t%1\t-\tISO BMFF: %2").arg(path, detail));
+        QVERIFY2(Matches(r.out.value(0), QStringLiteral("failed\t%1\t-\tISO BMFF: %2").arg(path, detail)), qPrintable(r.out.value(0)));
 }
 
 // "IMKH" + an MPEG-TS: remuxed into Matroska under the video's own name,

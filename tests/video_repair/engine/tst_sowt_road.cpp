@@ -428,6 +428,7 @@ void TestSowtRoad::withoutReference_data()
 {
     QTest::addColumn<QString>("patch");
     QTest::addColumn<QString>("detail");
+    // The remux copies the zeroed bytes too: left for the user, no repair.
     QTest::newRow("8 KiB of mdat zeroed: remuxed") << "" << "";
     QTest::newRow("first video chunk opens with 01")
         << "chunk" << "avc1 + sowt → sowt road: its own chunk table does not point at video units; a reference video is needed";
@@ -437,8 +438,9 @@ void TestSowtRoad::withoutReference_data()
 
 // Without a reference the movie's own table decides: a movie whose first
 // video chunks open with unit lengths is rewritten by ffmpeg, its streams
-// copied (the packets and the PCM payload are the damaged movie's own);
-// otherwise it is refused with the reason and nothing is left.
+// copied (the packets and the PCM payload are the damaged movie's own, so
+// its damage too, which the check finds); otherwise it is refused with the
+// reason and nothing is left.
 void TestSowtRoad::withoutReference()
 {
     QFETCH(QString, patch);
@@ -468,8 +470,9 @@ void TestSowtRoad::withoutReference()
     }
     const auto reports = RunVideoRepairJob({input}, QString(), QString());
     QCOMPARE(int(reports.size()), 1);
-    QVERIFY2(reports[0].repaired, qPrintable(reports[0].detail));
-    QCOMPARE(reports[0].detail, QStringLiteral("ISO BMFF: avc1 + sowt → sowt road"));
+    QVERIFY(!reports[0].repaired);
+    QVERIFY2(reports[0].detail.startsWith(QStringLiteral("ISO BMFF: avc1 + sowt → sowt road: it does not decode cleanly: ")),
+             qPrintable(reports[0].detail));
     QCOMPARE(WorkFiles(dir.path()), (QStringList{QStringLiteral("holes.mov"), QStringLiteral("logFile.txt")}));
     const QString repaired = dir.filePath(QStringLiteral("Repaired/holes.mov"));
     const ProbedVideo probe = Probe(repaired);
