@@ -72,6 +72,15 @@ ThreadDriveClone::Fetched ThreadDriveClone::FetchBootFile(const QString &what, c
         Fail(tr("The download link of the %1 is not set: the recovery drive cannot be created.").arg(what));
         return Fetched::Ended;
     }
+    // Only a file whose digest the product key names is written: https tells
+    // the server, not the file. Without a digest nothing is fetched.
+    const QByteArray expected = platform::NormalisedSha256(sha256);
+    if (expected.isEmpty()) {
+        Fail(tr("The %1 could not be verified: the product key holds no SHA-256 digest for it. "
+                "The USB drive was not changed.")
+                 .arg(what));
+        return Fetched::Ended;
+    }
     emit SetProgressValue(progress);
     const QString download = QDir(folder).filePath(QFileInfo(target).fileName());
     qDebug().noquote() << "Recovery drive: downloading" << link << "to" << download;
@@ -88,16 +97,26 @@ ThreadDriveClone::Fetched ThreadDriveClone::FetchBootFile(const QString &what, c
     }
     if (result.bytes < minimum)
         return Fetched::Incomplete;
-    const QByteArray expected = platform::NormalisedSha256(sha256);
-    if (!sha256.trimmed().isEmpty() && (expected.isEmpty() || expected != result.sha256Hex)) {
-        Fail(tr("The downloaded %1 is not the expected file: its SHA-256 digest differs.").arg(what));
+    if (expected != result.sha256Hex) {
+        Fail(tr("The downloaded %1 could not be verified: its SHA-256 digest differs from the expected one. "
+                "The USB drive was not changed.")
+                 .arg(what));
         return Fetched::Ended;
     }
-    // A file already in the media folder stays as it is.
+    // A file already in the media folder stays when it is the same file;
+    // anything else there gives way to the verified download.
     if (QFileInfo::exists(target)) {
-        qDebug().noquote() << "Recovery drive: kept" << target;
-        QFile::remove(download);
-        return Fetched::Ok;
+        if (platform::FileSha256(target) == expected) {
+            qDebug().noquote() << "Recovery drive: kept" << target;
+            QFile::remove(download);
+            return Fetched::Ok;
+        }
+        qDebug().noquote() << "Recovery drive: replacing" << target << "(another SHA-256 digest)";
+        QFile old(target);
+        if (!old.remove()) {
+            Fail(tr("The %1 could not be put into the media folder (%2): %3.").arg(what, target, old.errorString()));
+            return Fetched::Ended;
+        }
     }
     QDir().mkpath(QFileInfo(target).path());
     QFile moved(download);

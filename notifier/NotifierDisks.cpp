@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 
 #include <QFile>
+#include <QHash>
 
 namespace {
 
@@ -21,6 +22,22 @@ int DiskIndexOf(const QString &diskNumber)
     if (!ok || index < 0 || index >= kMaxDisks || text.startsWith(QLatin1Char('+')))
         return -1;
     return index;
+}
+
+// The clone list's text as a model: its words, each followed by one blank.
+QString ModelWords(const QString &entry)
+{
+    QString model = QStringLiteral("");
+    for (const QString &word : entry.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        model += word + QLatin1Char(' ');
+    return model;
+}
+
+// The last report each device node gave while awake, for the ticks it sleeps.
+QHash<QString, NotifierSmartRun> &AwakeReports()
+{
+    static QHash<QString, NotifierSmartRun> reports;
+    return reports;
 }
 
 } // namespace
@@ -64,11 +81,17 @@ QString GetDiskModel(const QString &diskNumber, const QString &sysRoot, int time
     const int index = DiskIndexOf(diskNumber);
     if (index < 0)
         return QStringLiteral("");
-    const QString entry = monitor::SourceEntryTextOfDisk(index, sysRoot.isEmpty() ? SystemFiles().sysRoot : sysRoot, timeoutMs);
-    QString model = QStringLiteral("");
-    for (const QString &word : entry.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        model += word + QLatin1Char(' ');
-    return model;
+    return ModelWords(
+        monitor::SourceEntryTextOfDisk(index, sysRoot.isEmpty() ? SystemFiles().sysRoot : sysRoot, timeoutMs));
+}
+
+QString DiskModelOfReport(const QString &diskNumber, const QByteArray &report, const QString &sysRoot)
+{
+    const int index = DiskIndexOf(diskNumber);
+    if (index < 0)
+        return QStringLiteral("");
+    return ModelWords(monitor::SourceEntryTextOfDisk(index, monitor::ReadSmartIdentityText(report),
+                                                     sysRoot.isEmpty() ? SystemFiles().sysRoot : sysRoot));
 }
 
 QString SmartDeviceNodeOf(const QString &diskNumber)
@@ -85,13 +108,33 @@ NotifierSmartRun RunSmartctl(const QString &diskNumber, int timeoutMs)
         run.errorText = QString::fromLatin1(monitor::kSmartNoDiskText);
         return run;
     }
-    const monitor::SmartctlResult result = monitor::RunSmartctl(index, {QStringLiteral("-a")}, timeoutMs);
+    const monitor::SmartctlResult result = monitor::RunSmartctl(index, monitor::LeavingAsleep(), timeoutMs);
+    const QString node = result.arguments.isEmpty() ? QString() : result.arguments.constLast();
+    if (result.asleep) {
+        const auto known = AwakeReports().constFind(node);
+        if (known != AwakeReports().constEnd())
+            run = *known;
+        else
+            run.errorText = result.errorText;
+        run.ran = result.ran;
+        run.asleep = true;
+        return run;
+    }
     run.ran = result.ran;
     run.exitCode = result.exitCode;
     run.errorText = result.errorText == QLatin1String(monitor::kSmartNeedsRootText)
                         ? QString::fromLatin1(kNotifierNeedsRootText)
                         : result.errorText;
-    if (run.errorText.isEmpty())
+    if (run.errorText.isEmpty()) {
         run.text = result.text;
+        AwakeReports().insert(node, run);
+    } else {
+        AwakeReports().remove(node);
+    }
     return run;
+}
+
+void ForgetAwakeReports()
+{
+    AwakeReports().clear();
 }

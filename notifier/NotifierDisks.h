@@ -32,20 +32,28 @@ QString GetBootDiskNumber(const QByteArray &mountInfo = QByteArray(), const QStr
 // no disk. The smartctl run it takes is limited to `timeoutMs`.
 QString GetDiskModel(const QString &diskNumber, const QString &sysRoot = QString(),
                      int timeoutMs = platform::SmartctlRunner::kDefaultTimeoutMs);
+// The same model with the identity of a report already read (empty: none),
+// without a smartctl run of its own.
+QString DiskModelOfReport(const QString &diskNumber, const QByteArray &report, const QString &sysRoot = QString());
 
 // The device node of a disk number, trimmed decimal text; empty for any
 // other text and for a number the enumeration does not know.
 QString SmartDeviceNodeOf(const QString &diskNumber);
 
-// One "smartctl -a" of a disk number (the SAT pass-through for a disk behind
-// USB), its output in memory, at most `timeoutMs`.
+// One "smartctl -n standby -a" of a disk number (the SAT pass-through for a
+// disk behind USB), its output in memory, at most `timeoutMs`. Every read of
+// the notifier is periodic: a disk in standby or sleep is left asleep, and
+// the run gives the report last read from that disk while it was awake.
 struct NotifierSmartRun
 {
     bool ran = false;    // smartctl started and ended by itself
-    int exitCode = -1;
+    int exitCode = -1;   // of the report in `text`
     QByteArray text;     // its report; empty when errorText is set
     QString errorText;   // why there are no data; empty otherwise
+    bool asleep = false; // left asleep: `text` is the last report read awake
 };
 NotifierSmartRun RunSmartctl(const QString &diskNumber, int timeoutMs = platform::SmartctlRunner::kDefaultTimeoutMs);
+// Forgets the reports kept for sleeping disks.
+void ForgetAwakeReports();
 
 extern const char kNotifierNeedsRootText[]; // "SMART data need administrator (root) rights."

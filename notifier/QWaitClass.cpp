@@ -40,7 +40,9 @@ struct BootReading
     QString number; // the boot disk's number; empty when none was found
     bool known = false;
     int celsius = 0;
-    QString problem; // why there is no reading
+    bool asleep = false; // the figure is the disk's last one read awake
+    QByteArray report;   // the report it was read from
+    QString problem;     // why there is no reading, or that it is an old one
 };
 
 BootReading ReadBootTemperature()
@@ -57,9 +59,13 @@ BootReading ReadBootTemperature()
         reading.problem = run.errorText;
         return reading;
     }
+    reading.report = run.text;
+    reading.asleep = run.asleep;
     reading.known = TemperatureNumber(ParseSmartTemperature(run.text), &reading.celsius);
     if (!reading.known)
         reading.problem = ControllerText("The disk reports no temperature.");
+    else if (reading.asleep)
+        reading.problem = ControllerText("The disk is asleep: its last reading is shown.");
     return reading;
 }
 
@@ -133,8 +139,7 @@ void QWaitClass::OnInitialize()
     gNotifier.TrayTemperatureText = reading.known ? QString::number(shown) + kDegree : QStringLiteral("--");
     gNotifier.TemperatureProblem = reading.problem;
     CreateTrayIcon();
-    gNotifier.BootDiskModel =
-        reading.number.isEmpty() ? QString() : GetDiskModel(reading.number, QString(), gNotifier.SmartctlTimeoutMs);
+    gNotifier.BootDiskModel = reading.number.isEmpty() ? QString() : DiskModelOfReport(reading.number, reading.report);
 
     // A new menu; the old one goes with its entries and connections.
     std::unique_ptr<QMenu> old = std::move(m_trayMenu);
@@ -155,8 +160,8 @@ void QWaitClass::OnInitialize()
     old.reset();
 
     // No reading, no temperature warning: a disk that cannot be read is not
-    // a disk at 0 degrees.
-    if (reading.known)
+    // a disk at 0 degrees; nor does the old figure of a sleeping disk warn.
+    if (reading.known && !reading.asleep)
         ShowTemperatureWarnings(shown);
 }
 
@@ -208,9 +213,11 @@ void QWaitClass::GetAllDiskTemperature()
             temperature += QString::number(ToFahrenheit(celsius)) + kDegree + QLatin1Char('F');
         else
             temperature += QString::number(celsius) + kDegree + QLatin1Char('C');
+        if (run.asleep)
+            temperature += QLatin1Char(' ') + ControllerText("(asleep)");
 
         QMenu *disk = m_trayMenu->addMenu(QIcon(QStringLiteral(":/images/img_Moniter-drive.png")),
-                                          GetDiskModel(number, QString(), gNotifier.SmartctlTimeoutMs));
+                                          DiskModelOfReport(number, run.text));
         m_trayMenu->addSeparator();
         disk->addSeparator();
         QAction *temperatureAction = disk->addAction(temperature);
@@ -272,7 +279,8 @@ void QWaitClass::GetHealthAndPerformanceWarning()
     if (number.isEmpty())
         return;
     const NotifierSmartRun run = RunSmartctl(number, gNotifier.SmartctlTimeoutMs);
-    if (!run.errorText.isEmpty())
+    // A sleeping disk has nothing new to say; the next check reads it.
+    if (!run.errorText.isEmpty() || run.asleep)
         return;
     // A failing disk counts as health 0; one that passed by its figure.
     const bool failed = ReportFailed(run.text, run.exitCode);

@@ -2,8 +2,9 @@
 // and its menu of every disk, the three warnings (built once, hidden), and
 // the two polls: the temperature every 30 seconds (which rebuilds icon and
 // menu) and the health every 90 minutes (also once at start). Everything
-// runs in the GUI thread; each smartctl run has a time limit. Only "Exit"
-// ends the notifier.
+// runs in the GUI thread; each smartctl run has a time limit and leaves a
+// sleeping disk asleep (its last figures stay, marked, and warn of nothing
+// new). Only "Exit" ends the notifier.
 #pragma once
 
 #include <QObject>

@@ -34,6 +34,15 @@ QByteArray NormalisedSha256(const QString &text)
     return digest;
 }
 
+QByteArray FileSha256(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !digest.addData(&file))
+        return {};
+    return digest.result().toHex();
+}
+
 DownloadResult Downloader::Download(const QString &link, const QString &targetPath,
                                     const DownloadOptions &options) const
 {

@@ -46,4 +46,7 @@ public:
 // digits.
 QByteArray NormalisedSha256(const QString &text);
 
+// The lower-case SHA-256 digest of a file's bytes; empty when it cannot be read.
+QByteArray FileSha256(const QString &path);
+
 } // namespace platform

@@ -72,7 +72,10 @@ QString StatusOf(const QString &state)
     return state;
 }
 
-DiskInfoRecord ReadPhysicalDisk(int diskIndex, const QString &sysRoot, int timeoutMs)
+namespace {
+
+// The disk's facts; `known` null: smartctl is asked for its identity.
+DiskInfoRecord PhysicalDiskRecord(int diskIndex, const QString &sysRoot, const SmartIdentity *known, int timeoutMs)
 {
     DiskInfoRecord record;
     const QString node = platform::Disks().DiskNode(diskIndex);
@@ -86,11 +89,21 @@ DiskInfoRecord ReadPhysicalDisk(int diskIndex, const QString &sysRoot, int timeo
     record.WmicModel = QStringList{vendor, sysfs.model}.join(QLatin1Char(' ')).simplified();
     record.InterfaceType = InterfaceTypeOf(sysfs.transport, sysfs.usb);
     record.Status = StatusOf(sysfs.state);
-    const SmartIdentity identity = GetDiskIdentityFromSmart(diskIndex, timeoutMs);
+    const SmartIdentity identity = known ? *known : GetDiskIdentityFromSmart(diskIndex, timeoutMs);
     record.Model = identity.model;
     record.SerialNumber = identity.serial;
     record.FirmwareVersion = identity.firmware;
     return record;
+}
+
+// The drive list's text of a disk with these facts.
+QString EntryTextOfRecord(int diskIndex, const DiskInfoRecord &record, const QString &sysRoot);
+
+} // namespace
+
+DiskInfoRecord ReadPhysicalDisk(int diskIndex, const QString &sysRoot, int timeoutMs)
+{
+    return PhysicalDiskRecord(diskIndex, sysRoot, nullptr, timeoutMs);
 }
 
 DiskInfoList ReadPhysicalDisks(const QString &sysRoot)
@@ -122,10 +135,23 @@ QString SourceEntryText(const SourceEntryFacts &facts)
 
 QString SourceEntryTextOfDisk(int diskIndex, const QString &sysRoot, int timeoutMs)
 {
-    const platform::DiskEnumerator &disks = platform::Disks();
-    if (disks.DiskNode(diskIndex).isEmpty())
+    if (platform::Disks().DiskNode(diskIndex).isEmpty())
         return {};
-    const DiskInfoRecord record = ReadPhysicalDisk(diskIndex, sysRoot, timeoutMs);
+    return EntryTextOfRecord(diskIndex, ReadPhysicalDisk(diskIndex, sysRoot, timeoutMs), sysRoot);
+}
+
+QString SourceEntryTextOfDisk(int diskIndex, const SmartIdentity &identity, const QString &sysRoot)
+{
+    if (platform::Disks().DiskNode(diskIndex).isEmpty())
+        return {};
+    return EntryTextOfRecord(diskIndex, PhysicalDiskRecord(diskIndex, sysRoot, &identity, 0), sysRoot);
+}
+
+namespace {
+
+QString EntryTextOfRecord(int diskIndex, const DiskInfoRecord &record, const QString &sysRoot)
+{
+    const platform::DiskEnumerator &disks = platform::Disks();
     SourceEntryFacts facts;
     facts.record = &record;
     facts.driveNumber = record.DiskNumber;
@@ -143,6 +169,8 @@ QString SourceEntryTextOfDisk(int diskIndex, const QString &sysRoot, int timeout
     }
     return SourceEntryText(facts);
 }
+
+} // namespace
 
 void CollectPhysicalDisks(const QString &sysRoot)
 {

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include "drive_monitor/smart/SmartIdentity.h"
 #include "platform/SmartctlRunner.h"
 #include <QtGlobal>
 
@@ -89,6 +90,8 @@ DiskInfoRecord ReadPhysicalDisk(int diskIndex, const QString &sysRoot = QStringL
                                 int timeoutMs = platform::SmartctlRunner::kDefaultTimeoutMs);
 QString SourceEntryTextOfDisk(int diskIndex, const QString &sysRoot = QStringLiteral("/sys"),
                               int timeoutMs = platform::SmartctlRunner::kDefaultTimeoutMs);
+// The same text with the identity a report already read gave: no smartctl run.
+QString SourceEntryTextOfDisk(int diskIndex, const SmartIdentity &identity, const QString &sysRoot);
 
 // The names of a disk's records ("sdb1", "sdb2"), in partition order.
 QStringList VolumeNamesOfDisk(const VolumeInfoList &volumes, int diskIndex);

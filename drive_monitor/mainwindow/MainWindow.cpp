@@ -775,7 +775,8 @@ void MainWindow::GetSmartTemprature()
     if (TemperatureJob->IsRunning())
         return;
     SelectDriveOfCurrentEntry();
-    TemperatureJob->Start(DriveCombobox->currentData(Qt::UserRole).toInt() - 128, {QStringLiteral("-a")});
+    // A disk the system let spin down is left asleep.
+    TemperatureJob->Start(DriveCombobox->currentData(Qt::UserRole).toInt() - 128, monitor::LeavingAsleep());
 }
 
 void MainWindow::OnSmartTempratureRead(const monitor::SmartctlResult &result)
@@ -783,6 +784,15 @@ void MainWindow::OnSmartTempratureRead(const monitor::SmartctlResult &result)
     // The page or the disk changed during the read: the tile is no longer its.
     if (!m_pDiskStatusButton->isDown() || result.disk != gMonitor.SelectedDiskNumber)
         return;
+    if (result.asleep) {
+        // The tile keeps the last figure read, marked; a later tick reads
+        // the disk again once it is awake.
+        QLabel *value = m_pDiskStatus->TemperatureValLbl;
+        const QString mark = QLatin1Char(' ') + tr("(asleep)");
+        if (!value->text().endsWith(mark))
+            value->setText(value->text() + mark);
+        return;
+    }
     monitor::SmartData data;
     monitor::LoadSmartData(result, data);
     ShowTemperature(*m_pDiskStatus, monitor::ParseSmartTemperature(data),

@@ -133,15 +133,16 @@ void QGridView::paintEvent(QPaintEvent *)
             fillCell(filled - 1, InProgressColor());
         }
 
-        const BadSectorList::CellMarks marks = gMonitor.BadSectors.Cells(perCell, cells);
+        // The last cell also holds the sectors past the whole cells.
+        const BadSectorList::CellMarks marks = gMonitor.BadSectors.Cells(perCell, cells, total);
         for (int k = 0; k < cells; ++k) {
             if (marks.bad[size_t(k)])
                 fillCell(k, BadColor());
         }
         // A bad sector of the chunk being read shows as in progress until the
         // position passes it.
-        if (m_position != 0 && marks.lastSector >= m_position && marks.lastSector / perCell < cells)
-            fillCell(marks.lastSector / perCell, InProgressColor());
+        if (m_position != 0 && marks.lastSector >= m_position)
+            fillCell(BadSectorList::CellOf(marks.lastSector, perCell, cells, total), InProgressColor());
     }
 
     painter.setPen(QPen(GridColor(), 1));

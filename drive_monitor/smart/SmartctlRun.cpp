@@ -11,6 +11,20 @@ const char kSmartNotSupportedText[] = "This disk does not support SMART.";
 const char kSmartNoAnswerText[] = "The disk did not answer.";
 const char kSmartNoDiskText[] = "The disk could not be found.";
 const char kSmartctlBrokeText[] = "smartctl ended before it had read the disk.";
+const char kSmartAsleepText[] = "The disk is asleep; it is read again once it is awake.";
+
+QStringList LeavingAsleep(const QStringList &options)
+{
+    return QStringList{QStringLiteral("-n"), QStringLiteral("standby")} + options;
+}
+
+bool SmartctlFoundAsleep(int exitCode, const QByteArray &text)
+{
+    if (exitCode < 0 || !(exitCode & SmartExitOpenFailed))
+        return false;
+    const int at = text.indexOf("Device is in ");
+    return at >= 0 && text.indexOf(" mode, exit(", at) > at;
+}
 
 QString SmartDeviceName(int disk)
 {
@@ -47,6 +61,7 @@ SmartctlResult RunSmartctl(int disk, const QStringList &options, int timeoutMs)
     result.exitCode = report.exitCode;
     result.text = report.text;
     result.errorText = SmartctlRunErrorText(report);
+    result.asleep = report.ran && SmartctlFoundAsleep(report.exitCode, report.text);
     return result;
 }
 
@@ -59,6 +74,8 @@ QString SmartctlRunErrorText(const platform::SmartctlReport &report)
     if (!report.ran)
         return QString::fromLatin1(kSmartctlBrokeText);
     const QByteArray &text = report.text;
+    if (SmartctlFoundAsleep(report.exitCode, text))
+        return QString::fromLatin1(kSmartAsleepText);
     if ((report.exitCode & SmartExitOpenFailed)
         && (text.contains("Permission denied") || text.contains("Operation not permitted")))
         return QString::fromLatin1(kSmartNeedsRootText);

@@ -19,6 +19,7 @@ extern const char kSmartNotSupportedText[];
 extern const char kSmartNoAnswerText[];    // killed at the time limit
 extern const char kSmartNoDiskText[];      // no device node for the number
 extern const char kSmartctlBrokeText[];    // ended abnormally
+extern const char kSmartAsleepText[];      // left in standby or sleep by "-n standby"
 
 // smartctl's exit bits (its man page).
 enum : int {
@@ -36,7 +37,17 @@ struct SmartctlResult
     int exitCode = -1;      // kept as smartctl gave it
     QByteArray text;        // its standard output
     QString errorText;      // empty when the output is smartctl's report of the disk
+    bool asleep = false;    // "-n standby" found the disk asleep and left it so
 };
+
+// The options of a periodic read: "-n standby" first, so that smartctl
+// leaves a disk in standby or sleep as it is (exit bit 1, "Device is in
+// STANDBY mode, exit(2)") instead of spinning it up, then `options`.
+QStringList LeavingAsleep(const QStringList &options = {QStringLiteral("-a")});
+
+// smartctl's answer for a disk that "-n" left asleep: exit bit 1 and its
+// "Device is in ... mode, exit(" line (also "STANDBY (OS)", "SLEEP").
+bool SmartctlFoundAsleep(int exitCode, const QByteArray &text);
 
 // The device node of physical disk n as the system names it (/dev/sda,
 // /dev/nvme0n1, /dev/vda ...); empty when there is no such disk.
@@ -52,7 +63,8 @@ SmartctlResult RunSmartctl(int disk, const QStringList &options = {QStringLitera
                            int timeoutMs = platform::SmartctlRunner::kDefaultTimeoutMs);
 
 // The sentence for a run whose output is no report of the disk: smartctl
-// missing, killed, the open refused, a device smartctl cannot talk to.
+// missing, killed, the disk left asleep, the open refused, a device
+// smartctl cannot talk to.
 // Empty when the output is worth reading.
 QString SmartctlRunErrorText(const platform::SmartctlReport &report);
 

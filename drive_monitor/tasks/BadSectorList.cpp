@@ -4,12 +4,17 @@
 
 #include <algorithm>
 
+qint64 BadSectorList::CellOf(qint64 sector, qint64 sectorsPerCell, int cellCount, qint64 sectorCount)
+{
+    if (sectorsPerCell <= 0 || cellCount <= 0 || sector < 0 || sector >= sectorCount)
+        return -1;
+    return qMin<qint64>(sector / sectorsPerCell, cellCount - 1);
+}
+
 void BadSectorList::MarkLocked(qint64 sector) const
 {
-    if (m_cellSectors <= 0 || sector < 0)
-        return;
-    const qint64 cell = sector / m_cellSectors;
-    if (cell < qint64(m_cells.size()))
+    const qint64 cell = CellOf(sector, m_cellSectors, int(m_cells.size()), m_diskSectors);
+    if (cell >= 0)
         m_cells[size_t(cell)] = 1;
 }
 
@@ -39,12 +44,13 @@ std::vector<qint64> BadSectorList::Sectors() const
     return m_sectors;
 }
 
-BadSectorList::CellMarks BadSectorList::Cells(qint64 sectorsPerCell, int cellCount) const
+BadSectorList::CellMarks BadSectorList::Cells(qint64 sectorsPerCell, int cellCount, qint64 sectorCount) const
 {
     QMutexLocker lock(&m_mutex);
     cellCount = qMax(cellCount, 0);
-    if (sectorsPerCell != m_cellSectors || size_t(cellCount) != m_cells.size()) {
+    if (sectorsPerCell != m_cellSectors || size_t(cellCount) != m_cells.size() || sectorCount != m_diskSectors) {
         m_cellSectors = sectorsPerCell;
+        m_diskSectors = sectorCount;
         m_cells.assign(size_t(cellCount), 0);
         for (qint64 sector : m_sectors)
             MarkLocked(sector);

@@ -13,7 +13,9 @@
 class BadSectorList
 {
 public:
-    // What a map of `cellCount` cells of `sectorsPerCell` sectors each shows.
+    // What a map of `cellCount` cells of `sectorsPerCell` sectors each shows
+    // for a disk of `sectorCount` sectors. When the disk is not a whole number
+    // of cells, its last cell also holds the sectors past the others.
     struct CellMarks
     {
         std::vector<char> bad; // one per cell: a listed sector lies in it
@@ -27,7 +29,11 @@ public:
 
     qint64 Count() const;
     std::vector<qint64> Sectors() const;
-    CellMarks Cells(qint64 sectorsPerCell, int cellCount) const;
+    CellMarks Cells(qint64 sectorsPerCell, int cellCount, qint64 sectorCount) const;
+
+    // The cell that shows `sector` in that layout; -1 for a sector outside
+    // the disk or a layout without cells.
+    static qint64 CellOf(qint64 sector, qint64 sectorsPerCell, int cellCount, qint64 sectorCount);
 
 private:
     void MarkLocked(qint64 sector) const;
@@ -37,5 +43,6 @@ private:
     // The marks of the layout asked for last; rebuilt from the whole list only
     // when a map asks for another layout.
     mutable qint64 m_cellSectors = 0;
+    mutable qint64 m_diskSectors = 0;
     mutable std::vector<char> m_cells;
 };

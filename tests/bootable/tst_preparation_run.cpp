@@ -1,9 +1,10 @@
 // The preparation run in its thread, its boot files served by a local
 // HTTPS server as sparse files at and one byte below their minimums: the
-// self-test, 404s, plain http, empty links, digests, a file already in the
-// media folder, a stop during a download, a system without what the run
-// needs; and (root) the whole run onto a loop device shown as a USB stick,
-// with its seven progress steps and the files on the stick.
+// self-test, 404s, plain http, empty links, digests missing or differing, a
+// file already in the media folder, a stop during a download, a system
+// without what the run needs; and (root) on a loop device shown as a USB
+// stick: files that cannot be verified leave it untouched, and the whole
+// run writes it, with its seven progress steps and the files on the stick.
 #include "bootable/ThreadDriveClone.h"
 #include "platform/PrivateTempFolder.h"
 
@@ -60,15 +61,23 @@ private slots:
     void cleanup();
     void downloads_data();
     void downloads();
-    void fileInMediaFolderKept();
+    void fileInMediaFolder_data();
+    void fileInMediaFolder();
     void stopDuringDownload();
     void notAvailableTouchesNothing();
+    void unverifiedFileLeavesStick_data();
+    void unverifiedFileLeavesStick();
     void wholeRunWritesStick();
 
 private:
     // Runs the thread to its end and records its signals.
     RunRecord Run();
-    void SetLinks(const QString &image, const QString &manager, const QString &imageSha = {});
+    void SetLinks(const QString &image, const QString &manager, const QString &imageSha, const QString &managerSha);
+    // The server's two files at their minimums, with their digests.
+    void SetServedLinks();
+    // The loop device, in the made-up sysfs, as the stick of the run.
+    void UseLoopAsStick(fakes::FakeSysfs &sys, const QString &node);
+    static constexpr qint64 kStickBytes = qint64(9) << 30;
 
     std::unique_ptr<bootmedia::HttpsServer> m_server;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -76,6 +85,8 @@ private:
     std::unique_ptr<fakes::FakePlatformPaths> m_paths;
     std::unique_ptr<platform::ScopedPaths> m_scopedPaths;
     std::unique_ptr<ThreadDriveClone> m_thread;
+    QString m_imageSha; // of the served boot.wim, upper case as a product key may hold it
+    QString m_managerSha;
     QString m_media;
     UsbDrive m_drive;
 };
@@ -90,6 +101,10 @@ void TestPreparationRun::initTestCase()
              {kServedManager, ThreadDriveClone::kBootManagerMinimum},
              {QStringLiteral("short.efi"), ThreadDriveClone::kBootManagerMinimum - 1}})
         QVERIFY(m_server->Serve(name, bytes));
+    m_imageSha = QString::fromLatin1(FileSha256(m_server->Folder() + QLatin1Char('/') + kServedImage).toUpper());
+    m_managerSha = QString::fromLatin1(FileSha256(m_server->Folder() + QLatin1Char('/') + kServedManager));
+    QCOMPARE(m_imageSha.size(), 64);
+    QCOMPARE(m_managerSha.size(), 64);
 }
 
 void TestPreparationRun::init()
@@ -142,12 +157,27 @@ void TestPreparationRun::cleanup()
     gBootable.SelectedDiskIndex = -1;
 }
 
-void TestPreparationRun::SetLinks(const QString &image, const QString &manager, const QString &imageSha)
+void TestPreparationRun::SetLinks(const QString &image, const QString &manager, const QString &imageSha,
+                                  const QString &managerSha)
 {
     QVariantMap &key = m_stores->provider.stores[bootabletest::ProductKeyKey()];
     key.insert(QStringLiteral("DownloadbootwimFile_Link"), image);
     key.insert(QStringLiteral("Downloadbootmgr_Link"), manager);
     key.insert(QStringLiteral("DownloadbootwimFile_Sha256"), imageSha);
+    key.insert(QStringLiteral("Downloadbootmgr_Sha256"), managerSha);
+}
+
+void TestPreparationRun::SetServedLinks()
+{
+    SetLinks(m_server->Link(kServedImage), m_server->Link(kServedManager), m_imageSha, m_managerSha);
+}
+
+void TestPreparationRun::UseLoopAsStick(fakes::FakeSysfs &sys, const QString &node)
+{
+    bootmedia::AddLoopAsStick(sys, node, kStickBytes, m_drive.serial);
+    m_drive.node = node;
+    m_drive.sizeBytes = kStickBytes;
+    m_thread->SetTargetDrive(m_drive);
 }
 
 RunRecord TestPreparationRun::Run()
@@ -172,7 +202,8 @@ void TestPreparationRun::downloads_data()
 {
     QTest::addColumn<QString>("imageLink");   // "@" stands for the server's https address
     QTest::addColumn<QString>("managerLink");
-    QTest::addColumn<QString>("imageSha");
+    QTest::addColumn<QString>("imageSha");    // "@": the served file's
+    QTest::addColumn<QString>("managerSha");
     QTest::addColumn<QList<int>>("progress");
     QTest::addColumn<bool>("incomplete");
     QTest::addColumn<QString>("sentence");    // part of the run's last sentence; empty: none
@@ -180,26 +211,36 @@ void TestPreparationRun::downloads_data()
     QTest::addColumn<bool>("managerMoved");
 
     const QString refused = QStringLiteral("is not a removable USB drive");
-    QTest::newRow("both at their minimum") << "@/boot.wim" << "@/bootmgr.efi" << "" << QList<int>{5, 20, 35} << false
-                                           << refused << true << true;
-    QTest::newRow("boot image one byte short") << "@/short.wim" << "@/bootmgr.efi" << "" << QList<int>{5} << true << ""
-                                               << false << false;
-    QTest::newRow("boot manager one byte short") << "@/boot.wim" << "@/short.efi" << "" << QList<int>{5, 20} << true
-                                                 << "" << true << false;
-    QTest::newRow("boot image 404") << "@/gone.wim" << "@/bootmgr.efi" << "" << QList<int>{5} << false
+    const QString zeros(64, QLatin1Char('0'));
+    QTest::newRow("both at their minimum") << "@/boot.wim" << "@/bootmgr.efi" << "@" << "@" << QList<int>{5, 20, 35}
+                                           << false << refused << true << true;
+    QTest::newRow("boot image one byte short") << "@/short.wim" << "@/bootmgr.efi" << "@" << "@" << QList<int>{5}
+                                               << true << "" << false << false;
+    QTest::newRow("boot manager one byte short") << "@/boot.wim" << "@/short.efi" << "@" << "@" << QList<int>{5, 20}
+                                                 << true << "" << true << false;
+    QTest::newRow("boot image 404") << "@/gone.wim" << "@/bootmgr.efi" << "@" << "@" << QList<int>{5} << false
                                     << "The boot image could not be downloaded: the server answered 404" << false << false;
     QTest::newRow("boot manager over http")
-        << "@/boot.wim" << "http://127.0.0.1:1/bootmgr.efi" << "" << QList<int>{5, 20} << false
+        << "@/boot.wim" << "http://127.0.0.1:1/bootmgr.efi" << "@" << "@" << QList<int>{5, 20} << false
         << "The boot manager could not be downloaded: the link is not an https address." << true << false;
-    QTest::newRow("boot image link empty") << "" << "@/bootmgr.efi" << "" << QList<int>{} << false
+    QTest::newRow("boot image link empty") << "" << "@/bootmgr.efi" << "@" << "@" << QList<int>{} << false
                                            << "The download link of the boot image is not set" << false << false;
-    QTest::newRow("boot manager link empty") << "@/boot.wim" << "  " << "" << QList<int>{5} << false
+    QTest::newRow("boot manager link empty") << "@/boot.wim" << "  " << "@" << "@" << QList<int>{5} << false
                                              << "The download link of the boot manager is not set" << true << false;
-    QTest::newRow("boot image digest differs")
-        << "@/boot.wim" << "@/bootmgr.efi" << QString(64, QLatin1Char('0')) << QList<int>{5} << false
-        << "The downloaded boot image is not the expected file: its SHA-256 digest differs." << false << false;
-    QTest::newRow("boot image digest matches") << "@/boot.wim" << "@/bootmgr.efi" << "served" << QList<int>{5, 20, 35}
-                                               << false << refused << true << true;
+    // Without a digest nothing is fetched.
+    const QString noDigest = QStringLiteral("could not be verified: the product key holds no SHA-256 digest for it.");
+    QTest::newRow("boot image without digest") << "@/boot.wim" << "@/bootmgr.efi" << "" << "@" << QList<int>{} << false
+                                               << "The boot image " + noDigest << false << false;
+    QTest::newRow("boot manager without digest") << "@/boot.wim" << "@/bootmgr.efi" << "@" << " " << QList<int>{5}
+                                                 << false << "The boot manager " + noDigest << true << false;
+    QTest::newRow("boot image digest not hexadecimal")
+        << "@/boot.wim" << "@/bootmgr.efi" << QString(64, QLatin1Char('g')) << "@" << QList<int>{} << false
+        << "The boot image " + noDigest << false << false;
+    const QString differs = QStringLiteral("could not be verified: its SHA-256 digest differs from the expected one.");
+    QTest::newRow("boot image digest differs") << "@/boot.wim" << "@/bootmgr.efi" << zeros << "@" << QList<int>{5}
+                                               << false << "The downloaded boot image " + differs << false << false;
+    QTest::newRow("boot manager digest differs") << "@/boot.wim" << "@/bootmgr.efi" << "@" << zeros << QList<int>{5, 20}
+                                                 << false << "The downloaded boot manager " + differs << true << false;
 }
 
 void TestPreparationRun::downloads()
@@ -207,6 +248,7 @@ void TestPreparationRun::downloads()
     QFETCH(QString, imageLink);
     QFETCH(QString, managerLink);
     QFETCH(QString, imageSha);
+    QFETCH(QString, managerSha);
     QFETCH(QList<int>, progress);
     QFETCH(bool, incomplete);
     QFETCH(QString, sentence);
@@ -215,9 +257,8 @@ void TestPreparationRun::downloads()
     const QString base = QStringLiteral("https://127.0.0.1:%1").arg(m_server->Port());
     imageLink.replace(QLatin1Char('@'), base);
     managerLink.replace(QLatin1Char('@'), base);
-    if (imageSha == QLatin1String("served"))
-        imageSha = QString::fromLatin1(FileSha256(m_server->Folder() + QStringLiteral("/boot.wim")).toUpper());
-    SetLinks(imageLink, managerLink, imageSha);
+    SetLinks(imageLink, managerLink, imageSha == QLatin1String("@") ? m_imageSha : imageSha,
+             managerSha == QLatin1String("@") ? m_managerSha : managerSha);
 
     const RunRecord record = Run();
     QCOMPARE(record.progress, progress);
@@ -242,17 +283,38 @@ void TestPreparationRun::downloads()
                 .isEmpty());
 }
 
-void TestPreparationRun::fileInMediaFolderKept()
+void TestPreparationRun::fileInMediaFolder_data()
 {
+    QTest::addColumn<bool>("same");
+    QTest::newRow("the same file stays") << true;
+    QTest::newRow("another file gives way") << false;
+}
+
+void TestPreparationRun::fileInMediaFolder()
+{
+    QFETCH(bool, same);
     QVERIFY(QDir().mkpath(m_media + QStringLiteral("/sources")));
-    QFile old(m_media + QStringLiteral("/sources/boot.wim"));
-    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("kept boot image") == 15);
-    old.close();
-    SetLinks(m_server->Link(kServedImage), m_server->Link(kServedManager));
+    const QString target = m_media + QStringLiteral("/sources/boot.wim");
+    const QString served = m_server->Folder() + QLatin1Char('/') + kServedImage;
+    if (same) {
+        // A second link to the served file: kept, the link is still there.
+        QVERIFY(::link(QFile::encodeName(served).constData(), QFile::encodeName(target).constData()) == 0);
+    } else {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old boot image") == 14);
+    }
+    SetServedLinks();
 
     const RunRecord record = Run();
     QCOMPARE(record.progress, (QList<int>{5, 20, 35}));
-    QCOMPARE(FileBytes(old.fileName()), QByteArray("kept boot image"));
+    QCOMPARE(record.sentences.size(), 1);
+    QVERIFY2(record.sentences[0].contains(QStringLiteral("is not a removable USB drive")), qPrintable(record.sentences[0]));
+    QCOMPARE(FileSha256(target).toUpper(), m_imageSha.toLatin1());
+    QCOMPARE(QFileInfo(served).size(), ThreadDriveClone::kBootImageMinimum);
+    struct stat kept {}, original {};
+    QVERIFY(::stat(QFile::encodeName(target).constData(), &kept) == 0);
+    QVERIFY(::stat(QFile::encodeName(served).constData(), &original) == 0);
+    QCOMPARE(kept.st_ino == original.st_ino, same);
     QVERIFY(QFileInfo::exists(m_media + QStringLiteral("/bootmgr.efi")));
 }
 
@@ -262,7 +324,7 @@ void TestPreparationRun::stopDuringDownload()
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     const QString link = QStringLiteral("https://127.0.0.1:%1/").arg(silent.serverPort());
-    SetLinks(link + kServedImage, link + kServedManager);
+    SetLinks(link + kServedImage, link + kServedManager, m_imageSha, m_managerSha);
     // Asked for once the run waits for the boot image.
     connect(m_thread.get(), &ThreadDriveClone::SetProgressValue, this, [](int) { gBootable.StopRequested = true; },
             Qt::DirectConnection);
@@ -277,7 +339,7 @@ void TestPreparationRun::stopDuringDownload()
 void TestPreparationRun::notAvailableTouchesNothing()
 {
     QVERIFY(QFile::remove(m_media + QStringLiteral("/EFI/BOOT/BOOTX64.EFI")));
-    SetLinks(m_server->Link(kServedImage), m_server->Link(kServedManager));
+    SetServedLinks();
 
     const RunRecord record = Run();
     QVERIFY(record.progress.isEmpty());
@@ -288,6 +350,55 @@ void TestPreparationRun::notAvailableTouchesNothing()
     QVERIFY(record.sentences[0].endsWith(QStringLiteral("has no UEFI loader EFI/BOOT/BOOTX64.EFI.")));
     QVERIFY(!QFileInfo::exists(m_media + QStringLiteral("/sources/boot.wim")));
     QCOMPARE(FileBytes(m_drive.node), QByteArray());
+}
+
+void TestPreparationRun::unverifiedFileLeavesStick_data()
+{
+    QTest::addColumn<QString>("imageSha"); // "@": the served file's
+    QTest::addColumn<QString>("managerSha");
+    QTest::addColumn<QString>("sentence");
+    const QString zeros(64, QLatin1Char('0'));
+    QTest::newRow("boot image without digest")
+        << "" << "@" << "The boot image could not be verified: the product key holds no SHA-256 digest for it.";
+    QTest::newRow("boot manager without digest")
+        << "@" << "" << "The boot manager could not be verified: the product key holds no SHA-256 digest for it.";
+    QTest::newRow("boot manager digest differs")
+        << "@" << zeros << "The downloaded boot manager could not be verified: its SHA-256 digest differs";
+}
+
+// Files of the right size over https, on a stick the run would write: a
+// file that cannot be verified ends the run before the stick is touched.
+void TestPreparationRun::unverifiedFileLeavesStick()
+{
+    QFETCH(QString, imageSha);
+    QFETCH(QString, managerSha);
+    QFETCH(QString, sentence);
+    if (!bootmedia::RunningAsRoot())
+        QSKIP("loop devices need root");
+    const QString image = m_dir->filePath(QStringLiteral("stick.img"));
+    QFile file(image);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(kStickBytes));
+    QVERIFY(file.seek(kStickBytes / 2) && file.write("stick data") == 10);
+    file.close();
+    const QByteArray before = bootmedia::SparseDigest(image);
+    QVERIFY(!before.isEmpty());
+    bootmedia::WritableLoop loop(image);
+    QVERIFY(!loop.Node().isEmpty());
+    fakes::FakeSysfs sys(m_dir->filePath(QStringLiteral("sys")));
+    UseLoopAsStick(sys, loop.Node());
+    SetLinks(m_server->Link(kServedImage), m_server->Link(kServedManager),
+             imageSha == QLatin1String("@") ? m_imageSha : imageSha,
+             managerSha == QLatin1String("@") ? m_managerSha : managerSha);
+
+    const RunRecord record = Run();
+    QCOMPARE(record.sentences.size(), 1);
+    QVERIFY2(record.sentences[0].startsWith(sentence), qPrintable(record.sentences[0]));
+    QVERIFY(record.sentences[0].endsWith(QStringLiteral("The USB drive was not changed.")));
+    QCOMPARE(record.completions, 0);
+    QVERIFY(!record.progress.contains(35));
+    QVERIFY(!m_thread->WroteDisk());
+    loop.Detach();
+    QCOMPARE(bootmedia::SparseDigest(image), before);
 }
 
 void TestPreparationRun::wholeRunWritesStick()
@@ -304,16 +415,13 @@ void TestPreparationRun::wholeRunWritesStick()
     }
     const QString image = m_dir->filePath(QStringLiteral("stick.img"));
     QFile file(image);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(9) << 30));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(kStickBytes));
     file.close();
     bootmedia::WritableLoop loop(image);
     QVERIFY(!loop.Node().isEmpty());
     fakes::FakeSysfs sys(m_dir->filePath(QStringLiteral("sys")));
-    bootmedia::AddLoopAsStick(sys, loop.Node(), qint64(9) << 30, m_drive.serial);
-    m_drive.node = loop.Node();
-    m_drive.sizeBytes = qint64(9) << 30;
-    m_thread->SetTargetDrive(m_drive);
-    SetLinks(m_server->Link(kServedImage), m_server->Link(kServedManager));
+    UseLoopAsStick(sys, loop.Node());
+    SetServedLinks();
 
     const RunRecord record = Run();
     QVERIFY2(record.sentences.isEmpty(), qPrintable(record.sentences.join(QLatin1Char('|'))));

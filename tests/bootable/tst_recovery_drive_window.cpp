@@ -85,7 +85,7 @@ constexpr int kAnsweringLimitMs = 120000;
 
 // A program folder whose media folder has a loader (enough for a run to
 // start), and the product key's links to boot.wim and bootmgr.efi below
-// `base`.
+// `base` with digests (no run here gets as far as comparing them).
 class RunFolders
 {
 public:
@@ -94,6 +94,8 @@ public:
         QVariantMap &key = settings.stores[bootabletest::ProductKeyKey()];
         key.insert(QStringLiteral("DownloadbootwimFile_Link"), base + QStringLiteral("boot.wim"));
         key.insert(QStringLiteral("Downloadbootmgr_Link"), base + QStringLiteral("bootmgr.efi"));
+        key.insert(QStringLiteral("DownloadbootwimFile_Sha256"), QString(64, QLatin1Char('a')));
+        key.insert(QStringLiteral("Downloadbootmgr_Sha256"), QString(64, QLatin1Char('b')));
         m_paths.applicationDir = m_program.path();
         const QString loader = ThreadDriveClone::MediaFolder() + QStringLiteral("/EFI/BOOT/BOOTX64.EFI");
         QFile file(loader);

@@ -113,7 +113,18 @@ void TestBlockMap::cells_data()
         << 1.0f << qint64(2000) << qint64(250) << Sectors{12, 260} << Runs("B2R1B46G1W2G1W347");
     QTest::newRow("bad sector passed") << 1.0f << qint64(2000) << qint64(300) << Sectors{260}
                                        << Runs("B52R1B6G1W340");
-    QTest::newRow("bad past the cells") << 1.0f << qint64(2003) << qint64(0) << Sectors{2001} << Runs("W400");
+    // 2003 sectors: the last cell holds sectors 1995 to 2002.
+    QTest::newRow("bad in the last partial cell") << 1.0f << qint64(2003) << qint64(0) << Sectors{2001}
+                                                  << Runs("W399R1");
+    QTest::newRow("bad past the disk") << 1.0f << qint64(2003) << qint64(0) << Sectors{2003} << Runs("W400");
+    // 1,000,003 sectors: 2500 a cell, the last one 2503.
+    const Sectors firstAndLast{0, 999999, 1000002};
+    QTest::newRow("first and last sectors of an odd disk")
+        << 1.0f << qint64(1000003) << qint64(1000003) << firstAndLast << Runs("R1B398R1");
+    QTest::newRow("odd disk before the scan") << 1.0f << qint64(1000003) << qint64(0) << firstAndLast
+                                              << Runs("R1W398R1");
+    QTest::newRow("odd disk, last sector being read")
+        << 1.25f << qint64(1000003) << qint64(1000001) << firstAndLast << Runs("R1B398G1");
     // Fewer sectors than cells: a cell a sector; the whole disk counted fills
     // its last row.
     QTest::newRow("30 sectors counted") << 1.0f << qint64(30) << qint64(30) << Sectors{29} << Runs("B29R1B20W350");

@@ -413,19 +413,27 @@ void TestSurfaceScan::cellMarksFollowAppends()
     BadSectorList list;
     list.Append(5);
     // The first request for a layout walks the list once.
-    BadSectorList::CellMarks marks = list.Cells(10, 4);
+    BadSectorList::CellMarks marks = list.Cells(10, 4, 40);
     QCOMPARE(marks.bad, (std::vector<char>{1, 0, 0, 0}));
-    // Later appends mark their cells; sectors past the cells are kept, not drawn.
+    // Later appends mark their cells; sectors past the disk are kept, not drawn.
     list.Append(31);
     list.Append(400);
-    marks = list.Cells(10, 4);
+    marks = list.Cells(10, 4, 40);
     QCOMPARE(marks.bad, (std::vector<char>{1, 0, 0, 1}));
     QCOMPARE(marks.lastSector, qint64(400));
     QCOMPARE(marks.count, qint64(3));
     // Another layout is rebuilt from the whole list.
-    QCOMPARE(list.Cells(100, 5).bad, (std::vector<char>{1, 0, 0, 0, 1}));
+    QCOMPARE(list.Cells(100, 5, 500).bad, (std::vector<char>{1, 0, 0, 0, 1}));
+    // A disk that is not a whole number of cells: its last cell takes the rest.
     list.Clear();
-    marks = list.Cells(100, 5);
+    list.Append(12);
+    QCOMPARE(list.Cells(4, 3, 13).bad, (std::vector<char>{0, 0, 1}));
+    list.Append(11);
+    QCOMPARE(list.Cells(4, 3, 13).bad, (std::vector<char>{0, 0, 1}));
+    QCOMPARE(BadSectorList::CellOf(13, 4, 3, 13), qint64(-1));
+    QCOMPARE(BadSectorList::CellOf(0, 0, 3, 13), qint64(-1));
+    list.Clear();
+    marks = list.Cells(100, 5, 500);
     QCOMPARE(marks.bad, (std::vector<char>(5, 0)));
     QCOMPARE(marks.lastSector, qint64(-1));
 }

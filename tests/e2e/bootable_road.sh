@@ -125,7 +125,9 @@ while [ -z "$port" ]; do
   [ -n "$port" ] || sleep 0.1
 done
 
-# The main program's product key names the local server.
+# The main program's product key names the local server and the files' digests.
+image_sha=$(sha256sum "$www/boot.wim" | cut -d' ' -f1)
+manager_sha=$(sha256sum "$www/bootmgr.efi" | cut -d' ' -f1)
 key_dir="$work/home/config/Salvorix/Zaro Roravuzo"
 mkdir -p "$key_dir" "$work/home/run"
 chmod 700 "$work/home/run"
@@ -133,6 +135,8 @@ cat > "$key_dir/Salvorix for Windows.ini" <<INI
 [General]
 DownloadbootwimFile_Link=https://127.0.0.1:$port/boot.wim
 Downloadbootmgr_Link=https://127.0.0.1:$port/bootmgr.efi
+DownloadbootwimFile_Sha256=$image_sha
+Downloadbootmgr_Sha256=$manager_sha
 InternetCheck_Link=https://127.0.0.1:$port/index.html
 INI
 

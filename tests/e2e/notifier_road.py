@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Healthwisp along its road on a real X server (run by with_xvfb.sh), with
-trayer as the tray host: fresh settings (ShowWarning true, WarningValue 30,
+trayer as the tray host, in a mount namespace of the road's own whose "/"
+lies on a loop device the road makes (an ext4 image's file system stacked
+on "/": the programs keep the real root, /proc/self/mountinfo names the loop
+device) and whose /sys/block lists that device only: fresh settings (ShowWarning true, WarningValue 30,
 ShutDownValue 100), the stand-in smartctl of notifier_smartctl.sh first on
 PATH answering every disk with a real output of tests/fixtures/smart, and a
 program folder whose "Spindlewarde" and "Salvorix" are stand-ins recording
@@ -18,11 +21,13 @@ Three legs:
   "CloneDisk####QEMUNVMeCtrl"; then the same right click and Exit;
 - the notifier before trayer: it runs and warns without a tray, and its icon
   docks into the panel once trayer starts.
+In the first leg the loop device is the boot disk the notifier reads, and
+every smartctl run it makes leaves a sleeping disk asleep ("-n standby").
 No start prints a Qt message of tests/support/qt_fault_messages.txt.
 
 Usage: notifier_road.py PROGRAM PLUGIN_DIR
-Exits 77 (skipped) without trayer or python3-xlib, or when the machine's
-"/" lies on no disk the notifier lists (it then has no boot disk to read)."""
+Exits 77 (skipped) without root, trayer, python3-xlib, losetup, mkfs.ext4 or
+unshare."""
 import sys  # noqa: E402
 if __name__ == "__main__" and {"-h", "--help"} & set(sys.argv[1:]):
     sys.exit(print(__doc__))
@@ -124,6 +129,13 @@ class Leg:
         common.wait_for('driver line "%s"' % line, lambda: line in self.driver_lines(), process,
                         lambda: "; logged: %s" % self.driver_lines())
         print("%s: %s" % (self.name, line), flush=True)
+
+    def smartctl_calls(self):
+        try:
+            with open(os.path.join(self.env["SX_NOTIFIER_REPORTS"], "calls.log"), encoding="utf-8") as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
 
     def store_value(self, name):
         parser = configparser.ConfigParser()
@@ -240,6 +252,34 @@ def exit_through_menu(disp, leg, notifier, icon):
     print("%s: Exit ended the notifier with 0; ShowTrayIcon false, FirstTimeLaunch true" % leg.name, flush=True)
 
 
+def make_root_disk(work):
+    """A loop device over a small ext4 image of the road's own."""
+    image = os.path.join(work, "root.img")
+    with open(image, "wb") as f:
+        f.truncate(16 << 20)
+    subprocess.run(["mkfs.ext4", "-q", "-F", image], check=True)
+    return subprocess.run(["losetup", "--show", "-f", image], check=True, capture_output=True,
+                          text=True).stdout.strip()
+
+
+def enter_root_disk(device, work):
+    """Inside the road's mount namespace: the loop device's file system on "/"
+    and a /sys/block with that device only."""
+    subprocess.run(["mount", device, "/"], check=True)
+    mounts = open("/proc/self/mountinfo", encoding="utf-8").read().splitlines()
+    major_minor = open("/sys/block/%s/dev" % os.path.basename(device)).read().strip()
+    if not any(f.split()[2] == major_minor and f.split()[4] == "/" for f in mounts):
+        common.fail('the mount table shows no "/" on %s' % device)
+    block = os.path.join(work, "block")
+    os.mkdir(block)
+    name = os.path.basename(device)
+    os.symlink(os.path.realpath("/sys/block/" + name), os.path.join(block, name))
+    subprocess.run(["mount", "--bind", block, "/sys/block"], check=True)
+    if os.listdir("/sys/block") != [name]:
+        common.fail("/sys/block lists %s" % os.listdir("/sys/block"))
+    print('"/" on %s (%s), the only disk of /sys/block' % (device, major_minor), flush=True)
+
+
 def no_boot_disk(path):
     with open(path, encoding="utf-8", errors="replace") as f:
         text = f.read()
@@ -248,10 +288,34 @@ def no_boot_disk(path):
 
 def main():
     program, plugins = sys.argv[1], sys.argv[2]
+    if len(sys.argv) == 6 and sys.argv[3] == "--inside":
+        device = sys.argv[4]
+        enter_root_disk(device, sys.argv[5])
+        legs(program, plugins, device)
+        return
     if not shutil.which("trayer"):
         skip("trayer is not installed")
+    if os.geteuid() != 0:
+        skip("needs root for a loop device and a mount namespace")
+    for tool in ("losetup", "mkfs.ext4", "unshare", "mount"):
+        if not shutil.which(tool):
+            skip(tool + " is not installed")
+    if subprocess.run(["unshare", "--mount", "true"], capture_output=True).returncode != 0:
+        skip("unshare --mount is not allowed here")
     if not os.path.exists(os.path.join(plugins, "generic", "libnotifierdriver.so")):
         common.fail("no driver plugin in %s/generic" % plugins)
+    work = tempfile.mkdtemp(prefix="sx-notifier-road-disk-")
+    device = make_root_disk(work)
+    try:
+        status = subprocess.run(["unshare", "--mount", "--propagation", "private", sys.executable,
+                                 os.path.abspath(__file__), program, plugins, "--inside", device, work]).returncode
+    finally:
+        subprocess.run(["losetup", "-d", device])
+        shutil.rmtree(work, True)
+    sys.exit(status)
+
+
+def legs(program, plugins, device):
     disp = xdisplay.Display()
 
     # Leg 1: tray first, a healthy ATA disk.
@@ -264,9 +328,15 @@ def main():
         common.wait_for("the notifier's first poll", lambda: leg.driver_lines() or no_boot_disk(common.OUTPUTS[-1]),
                         notifier)
         if no_boot_disk(common.OUTPUTS[-1]):
-            notifier.kill()
-            skip('"/" lies on no disk the notifier lists')
+            common.fail('"/" lies on %s, yet the notifier found no boot disk' % device)
         leg.wait_line("shown SmartWarning Disk: VZR-HDD-1000 ", notifier)
+        calls = leg.smartctl_calls()
+        if not any(call.endswith(" " + device) for call in calls):
+            common.fail("smartctl was never asked for %s: %s" % (device, calls))
+        woken = [call for call in calls if not call.startswith("-n standby -a ")]
+        if woken:
+            common.fail("smartctl runs without -n standby: %s" % woken)
+        print("%s: %d smartctl runs for %s, each with -n standby" % (leg.name, len(calls), device), flush=True)
         icon = check_docked(disp, leg, trayer, notifier)
         if any(l.startswith("shown HealthWarning") for l in leg.driver_lines()):
             common.fail("a healthy disk got the health warning")

@@ -2,9 +2,12 @@
 // (tests/e2e/notifier_smartctl.sh, printing reports of tests/fixtures/smart)
 // over a made-up machine: the icon by DPI and display choice, its text and
 // tooltip, the menu after many ticks, the temperature warnings at their
-// thresholds, the health warning of a worn or failing boot disk, a smartctl
-// that never ends, and Exit.
+// thresholds, the health warning of a worn or failing boot disk, disks that
+// sleep and wake between ticks (left asleep, never woken), a smartctl that
+// never ends, and Exit.
 #include "notifier/QWaitClass.h"
+
+#include "drive_monitor/smart/SmartctlRun.h"
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
@@ -75,6 +78,9 @@ private slots:
     void menuAfterManyTicks();
     void healthWarning_data();
     void healthWarning();
+    void sleepingBootDisk_data();
+    void sleepingBootDisk();
+    void tenTicksLeaveDisksAsleep();
     void hangingSmartctl();
     void exitWritesTheStore();
 
@@ -82,6 +88,10 @@ private:
     // Disk n is /dev/sdzq<n>; the boot disk holds "/" on its partition.
     void MakeMachine(int disks, int bootDisk);
     void SetReport(int disk, const QByteArray &report, int exitCode = 0);
+    // The disk sleeps until a run without "-n standby" wakes it.
+    void SetAsleep(int disk, bool asleep);
+    // The arguments of every smartctl run so far.
+    QStringList Calls() const;
     void SetStore(const QVariantMap &values);
     QVariant StoreValue(const QString &name);
 
@@ -120,6 +130,7 @@ void TestNotifierController::init()
     gNotifier = NotifierState();
     gNotifier.SettingsRegPath = NotifierSettingsRegPath();
     gNotifier.SmartctlTimeoutMs = 30000;
+    ForgetAwakeReports();
     m_disks.nodes.clear();
     m_disks.geometry.clear();
 }
@@ -168,6 +179,26 @@ void TestNotifierController::SetReport(int disk, const QByteArray &report, int e
     QFile rc(base + QStringLiteral(".rc"));
     QVERIFY(rc.open(QIODevice::WriteOnly));
     rc.write(QByteArray::number(exitCode));
+}
+
+void TestNotifierController::SetAsleep(int disk, bool asleep)
+{
+    const QString name = m_reports + QStringLiteral("/sdzq%1.standby").arg(disk);
+    if (!asleep) {
+        QFile::remove(name);
+        return;
+    }
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(ReadSmartFixture(QStringLiteral("ata_standby.txt")));
+}
+
+QStringList TestNotifierController::Calls() const
+{
+    QFile log(m_reports + QStringLiteral("/calls.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 void TestNotifierController::SetStore(const QVariantMap &values)
@@ -381,6 +412,87 @@ void TestNotifierController::healthWarning()
     warning->hide();
     controller.GetHealthAndPerformanceWarning();
     QCOMPARE(warning->isVisible(), shown);
+}
+
+void TestNotifierController::sleepingBootDisk_data()
+{
+    // One letter a tick (the first is the start): A awake at 31 C, H awake
+    // at 60 C, S asleep. What each shows: the tray text, "z" when the
+    // tooltip says the figure is the last one, "W" when the warning is up.
+    QTest::addColumn<QString>("ticks");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("awake, asleep, awake") << "ASA" << "31 31z 31";
+    QTest::newRow("hot, asleep: no new warning") << "HSSH" << "60W 60z 60z 60W";
+    QTest::newRow("asleep from the start") << "SSA" << "-- -- 31";
+    QTest::newRow("cooled while asleep") << "HSA" << "60W 60z 31";
+}
+
+void TestNotifierController::sleepingBootDisk()
+{
+    QFETCH(QString, ticks);
+    QFETCH(QString, shown);
+    MakeMachine(1, 0);
+    SetStore({{"TempValue", "C"}, {"ShowWarning", true}, {"WarningValue", 50}, {"ShutDownValue", 90}});
+    std::unique_ptr<QWaitClass> controller;
+    QStringList seen;
+    for (const QChar tick : ticks) {
+        SetReport(0, AtaWithTemperature(tick == QLatin1Char('H') ? 60 : 31));
+        SetAsleep(0, tick == QLatin1Char('S'));
+        if (!controller) {
+            controller = std::make_unique<QWaitClass>();
+        } else {
+            controller->SmartWarningDialog()->hide();
+            controller->GetSmartTemprature();
+        }
+        const QString tip = controller->TrayToolTip();
+        QString text = gNotifier.TrayTemperatureText;
+        text.remove(kDegree);
+        if (tip.endsWith(QStringLiteral("The disk is asleep: its last reading is shown.")))
+            text += QLatin1Char('z');
+        else if (tick == QLatin1Char('S'))
+            QVERIFY2(tip.endsWith(QString::fromLatin1(monitor::kSmartAsleepText)), qPrintable(tip));
+        if (controller->SmartWarningDialog()->isVisible())
+            text += QLatin1Char('W');
+        seen << text;
+        // The menu marks the old figure.
+        const QMenu *disk = controller->TrayMenu()->actions().first()->menu();
+        if (disk)
+            QCOMPARE(MenuTexts(disk).at(1).endsWith(QStringLiteral(" (asleep)")), text.endsWith(QLatin1Char('z')));
+        else
+            QVERIFY(text == QLatin1String("--"));
+    }
+    QCOMPARE(seen.join(QLatin1Char(' ')), shown);
+    // The boot disk keeps its model while it sleeps.
+    QCOMPARE(gNotifier.BootDiskModel, QStringLiteral("VZR-HDD-1000 "));
+    for (const QString &call : Calls())
+        QVERIFY2(call.startsWith(QStringLiteral("-n standby -a ")), qPrintable(call));
+}
+
+void TestNotifierController::tenTicksLeaveDisksAsleep()
+{
+    MakeMachine(3, 1);
+    for (int disk = 0; disk < 3; ++disk) {
+        SetReport(disk, ReadSmartFixture(QStringLiteral("ata_hdd_a.txt")));
+        SetAsleep(disk, true);
+    }
+    SetStore({{"ShowWarning", true}, {"WarningValue", 0}, {"ShutDownValue", 0}});
+    QWaitClass controller;
+    for (int tick = 0; tick < 10; ++tick)
+        controller.GetSmartTemprature();
+    controller.GetHealthAndPerformanceWarning();
+    const QStringList calls = Calls();
+    // The start (boot disk, three disks, health), ten ticks of four and one
+    // more health check; not one without "-n standby".
+    QCOMPARE(calls.size(), 5 + 10 * 4 + 1);
+    for (const QString &call : calls)
+        QVERIFY2(call.startsWith(QStringLiteral("-n standby -a /dev/sdzq")), qPrintable(call));
+    for (int disk = 0; disk < 3; ++disk)
+        QVERIFY(QFile::exists(m_reports + QStringLiteral("/sdzq%1.standby").arg(disk)));
+    // Nothing known, nothing shown: no warning, no menu entry.
+    QCOMPARE(gNotifier.TrayTemperatureText, QStringLiteral("--"));
+    QVERIFY(!controller.SmartWarningDialog()->isVisible());
+    QVERIFY(!controller.ShutDownWarningDialog()->isVisible());
+    QCOMPARE(MenuTexts(controller.TrayMenu()).first(), QStringLiteral("-"));
 }
 
 void TestNotifierController::hangingSmartctl()

@@ -1,15 +1,18 @@
 // The notifier's view of the disks: numbers in the enumeration's order, the
 // boot disk from made-up mount tables over a made-up sysfs, the models (from
 // smartctl's reports of tests/fixtures/smart, else the kernel's), the device
-// nodes and the smartctl runs; and the clone request's text against the
+// nodes and the smartctl runs, which leave a sleeping disk asleep and give
+// its last report read awake; and the clone request's text against the
 // drive monitor's own source list built over the same disks.
 #include "notifier/NotifierDisks.h"
+#include "notifier/NotifierFigures.h"
 
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "drive_monitor/diskinfo/DiskInfo.h"
 #include "drive_monitor/mainwindow/DriveLists.h"
+#include "drive_monitor/smart/SmartctlRun.h"
 #include "platform/Platform.h"
 #include "FakePlatform.h"
 #include "FakeSysfs.h"
@@ -80,8 +83,11 @@ private slots:
     void models();
     void deviceNodes_data();
     void deviceNodes();
+    void cleanup() { ForgetAwakeReports(); }
     void smartctlRuns_data();
     void smartctlRuns();
+    void sleepingDiskSequences_data();
+    void sleepingDiskSequences();
     void cloneRequestMatchesSourceList();
 };
 
@@ -192,6 +198,15 @@ void TestNotifierDisks::smartctlRuns_data()
     QTest::addColumn<QString>("errorText");
 
     QTest::newRow("report") << "0" << ReadSmartFixture(QStringLiteral("ata_hdd_a.txt")) << 0 << true << "";
+    // Exit bit 1 of a disk smartctl cannot talk to is no sleeping disk.
+    QTest::newRow("USB bridge unanswered, exit 2")
+        << "0" << ReadSmartFixture(QStringLiteral("usb_sat12_a.txt")) << 2 << true << "";
+    QTest::newRow("asleep, never read awake") << "0" << ReadSmartFixture(QStringLiteral("ata_standby.txt")) << 2
+                                              << false << QString::fromLatin1(monitor::kSmartAsleepText);
+    QTest::newRow("asleep as the kernel says") << "0" << ReadSmartFixture(QStringLiteral("ata_standby_os.txt")) << 2
+                                               << false << QString::fromLatin1(monitor::kSmartAsleepText);
+    QTest::newRow("standby line without exit bit 1")
+        << "0" << ReadSmartFixture(QStringLiteral("ata_standby.txt")) << 0 << true << "";
     QTest::newRow("failing disk keeps its report")
         << "0" << ReadSmartFixture(QStringLiteral("ata_failed.txt")) << 8 << true << "";
     QTest::newRow("no root rights")
@@ -210,19 +225,71 @@ void TestNotifierDisks::smartctlRuns()
     QFETCH(QString, errorText);
     MadeUpMachine machine;
     fakes::FakeProcessRunner smartctl;
-    smartctl.answers.push_back({{"-a", "/dev/sda"}, output, exitCode});
+    smartctl.answers.push_back({{"-n", "standby", "-a", "/dev/sda"}, output, exitCode});
     platform::ScopedDisks useDisks(&machine.disks);
     platform::ScopedProcesses useRunner(&smartctl);
 
     const NotifierSmartRun run = RunSmartctl(number, 5000);
     QCOMPARE(run.errorText, errorText);
     QCOMPARE(run.text.isEmpty(), !hasData);
+    QCOMPARE(run.asleep, errorText == QLatin1String(monitor::kSmartAsleepText));
     if (hasData) {
         QCOMPARE(run.text, output);
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(int(smartctl.calls.size()), 1);
         QCOMPARE(smartctl.calls[0].timeoutMs, 5000);
     }
+}
+
+void TestNotifierDisks::sleepingDiskSequences_data()
+{
+    // One letter a run: A awake (31 C), a awake (45 C, a new report),
+    // S asleep, F the open refused; what each run gives: its report's
+    // temperature, "-" none, and "z" when marked asleep.
+    QTest::addColumn<QString>("states");
+    QTest::addColumn<QString>("given");
+    QTest::newRow("awake, asleep, awake") << "ASa" << "31 31z 45";
+    QTest::newRow("asleep from the start") << "SSA" << "- - 31";
+    QTest::newRow("long sleep keeps the last report") << "AaSSSS" << "31 45 45z 45z 45z 45z";
+    QTest::newRow("a refused open forgets it") << "AFS" << "31 - -";
+}
+
+void TestNotifierDisks::sleepingDiskSequences()
+{
+    QFETCH(QString, states);
+    QFETCH(QString, given);
+    MadeUpMachine machine;
+    fakes::FakeProcessRunner smartctl;
+    platform::ScopedDisks useDisks(&machine.disks);
+    platform::ScopedProcesses useRunner(&smartctl);
+    const QStringList arguments{"-n", "standby", "-a", "/dev/sda"};
+    QByteArray hotter = ReadSmartFixture(QStringLiteral("ata_hdd_a.txt"));
+    hotter.replace("-       31 (Min/Max 31/31)", "-       45 (Min/Max 31/45)");
+    QStringList runs;
+    for (const QChar state : states) {
+        if (state == QLatin1Char('A'))
+            smartctl.QueueAnswer({arguments, ReadSmartFixture(QStringLiteral("ata_hdd_a.txt")), 0});
+        else if (state == QLatin1Char('a'))
+            smartctl.QueueAnswer({arguments, hotter, 0});
+        else if (state == QLatin1Char('S'))
+            smartctl.QueueAnswer({arguments, ReadSmartFixture(QStringLiteral("ata_standby.txt")), 2});
+        else
+            smartctl.QueueAnswer(
+                {arguments, "smartctl 7.3\n\nSmartctl open device: /dev/sda failed: Permission denied\n", 2});
+        const NotifierSmartRun run = RunSmartctl(QStringLiteral("0"), 5000);
+        QCOMPARE(run.asleep, state == QLatin1Char('S'));
+        QString figure = QStringLiteral("-");
+        if (!run.text.isEmpty()) {
+            figure = ParseSmartTemperature(run.text);
+            QCOMPARE(run.exitCode, 0);
+            QVERIFY(run.errorText.isEmpty());
+        }
+        runs << figure + (run.asleep && !run.text.isEmpty() ? QStringLiteral("z") : QString());
+    }
+    QCOMPARE(runs.join(QLatin1Char(' ')), given);
+    // Every run left a sleeping disk asleep.
+    for (const auto &call : smartctl.calls)
+        QCOMPARE(call.arguments, arguments);
 }
 
 // The drive monitor's clone page names its source disks by the same rule:

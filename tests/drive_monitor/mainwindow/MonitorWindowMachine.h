@@ -70,6 +70,8 @@ struct Machine
             disks.nodes[n] = node;
             disks.geometry[n].valid = true;
             runner.answers.push_back({{QStringLiteral("-a"), node}, report, 0});
+            // The tile's refresh leaves a sleeping disk asleep.
+            runner.answers.push_back({{QStringLiteral("-n"), QStringLiteral("standby"), QStringLiteral("-a"), node}, report, 0});
 
             Drive *drive = NewDrive(DriveKindFixedDisk);
             drive->Id = quint16(128 + n);

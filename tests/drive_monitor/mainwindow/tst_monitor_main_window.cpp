@@ -3,7 +3,8 @@
 // smartctl answered from a kept report, both SMART pages from end to end
 // with the real smartctl replaying healthy and failing disks and with kept
 // NVMe reports, the rights sentence once per disk, one fill per finished
-// read, the minute's temperature refresh of the Disk Status tile, the navigation's looks, page switches and deferred switches, the About box,
+// read, the minute's temperature refresh of the Disk Status tile (which leaves
+// a sleeping disk asleep), the navigation's looks, page switches and deferred switches, the About box,
 // the first start with the notifier started beside the program, and
 // pictures of every page at three scales, the notifier checked and the log
 // folder made with each read.
@@ -207,6 +208,7 @@ private slots:
     void temperatureRefresh();
     void temperatureRefreshSkipped();
     void temperatureTickDuringRead();
+    void temperatureRefreshLeavesDiskAsleep();
     void navigation_data();
     void navigation();
     void hoverAndLeave();
@@ -840,6 +842,35 @@ void TestMonitorMainWindow::temperatureRefreshSkipped()
     QCOMPARE(machine.SmartRuns(), before + 1);
     QVERIFY(window.m_pDiskStatus->TemperatureValLbl->text().isEmpty());
     QVERIFY(window.m_pDiskStatus->tempratureLbl->pixmap(Qt::ReturnByValue).isNull());
+}
+
+// The tile of a disk that sleeps keeps its last figure, marked, over ten
+// ticks, none of which wakes it; awake again, it shows the new figure.
+void TestMonitorMainWindow::temperatureRefreshLeavesDiskAsleep()
+{
+    Machine machine({{QStringLiteral("TempValue"), QStringLiteral("C")}});
+    MainWindow window;
+    QVERIFY(ReadsSettled(window, machine));
+    const QString degree(QChar(0x00B0));
+    QCOMPARE(window.m_pDiskStatus->TemperatureValLbl->text(), "31" + degree + "C");
+    const size_t before = machine.runner.Calls().size();
+    const QStringList asleep{QStringLiteral("-n"), QStringLiteral("standby"), QStringLiteral("-a"),
+                             machine.disks.nodes[0]};
+    for (int tick = 0; tick < 10; ++tick) {
+        machine.runner.QueueAnswer({asleep, ReadSmartFixture(QStringLiteral("ata_standby.txt")), 2});
+        emit window.TemperatureTimer->timeout({});
+        QVERIFY(QTest::qWaitFor([&] { return !window.TemperatureJob->IsRunning(); }));
+        QCoreApplication::processEvents();
+        QCOMPARE(window.m_pDiskStatus->TemperatureValLbl->text(), "31" + degree + "C (asleep)");
+    }
+    const std::vector<fakes::FakeProcessRunner::Call> calls = machine.runner.Calls();
+    QCOMPARE(calls.size(), before + 10);
+    for (size_t n = before; n < calls.size(); ++n)
+        QCOMPARE(calls[n].arguments, asleep);
+
+    AnswerDisk(machine, 0, ReportWithTemperature(45));
+    emit window.TemperatureTimer->timeout({});
+    QTRY_COMPARE(window.m_pDiskStatus->TemperatureValLbl->text(), "45" + degree + "C");
 }
 
 void TestMonitorMainWindow::temperatureTickDuringRead()

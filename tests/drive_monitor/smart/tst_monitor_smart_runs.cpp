@@ -1,7 +1,9 @@
 // smartctl runs of the drive monitor: the device argument of a disk, the
-// argument lists, a stand-in smartctl killed at its limit, the rights
-// sentence from the real program, the one-run job and the loading thread.
+// argument lists, a stand-in smartctl killed at its limit, the answers for a
+// disk "-n standby" left asleep, the rights sentence and a periodic read from
+// the real program, the one-run job and the loading thread.
 #include "drive_monitor/smart/SMARTThread.h"
+#include "drive_monitor/smart/SmartFigures.h"
 #include "drive_monitor/smart/SmartOutputParser.h"
 #include "drive_monitor/smart/SmartctlJob.h"
 
@@ -96,6 +98,9 @@ private slots:
     void argumentLists();
     void standInKilledAtLimit();
     void standInExitCodeKept();
+    void asleepAnswers_data();
+    void asleepAnswers();
+    void periodicReadOfReplayedDisk();
     void rightsSentenceFromRealSmartctl();
     void selfTestLogFromRealSmartctl();
     void jobRunsOneAtATime();
@@ -165,6 +170,10 @@ void TestMonitorSmartRuns::argumentLists_data()
     QTest::newRow("abort") << QStringList{"-X"} << false << QStringList{"-X", "/dev/sdb"};
     QTest::newRow("self-test log") << QStringList{"-l", "selftest"} << false
                                    << QStringList{"-l", "selftest", "/dev/sdb"};
+    QTest::newRow("periodic report") << monitor::LeavingAsleep() << false
+                                     << QStringList{"-n", "standby", "-a", "/dev/sdb"};
+    QTest::newRow("periodic report over USB") << monitor::LeavingAsleep() << true
+                                              << QStringList{"-n", "standby", "-a", "-d", "sat,12", "/dev/sdb"};
 }
 
 void TestMonitorSmartRuns::argumentLists()
@@ -238,6 +247,72 @@ void TestMonitorSmartRuns::standInExitCodeKept()
     QCOMPARE(data.exitStatus, 8);
     QCOMPARE(data.verdict, monitor::SmartVerdict::Failed);
     QCOMPARE(int(data.SmartAttributeList.size()), 7);
+}
+
+void TestMonitorSmartRuns::asleepAnswers_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("asleep");
+    QTest::addColumn<QString>("errorText");
+
+    const QString sentence = QString::fromLatin1(monitor::kSmartAsleepText);
+    QTest::newRow("standby") << ReadSmartFixture(QStringLiteral("ata_standby.txt")) << 2 << true << sentence;
+    QTest::newRow("standby as the kernel says") << ReadSmartFixture(QStringLiteral("ata_standby_os.txt")) << 2 << true
+                                                << sentence;
+    QByteArray sleep = ReadSmartFixture(QStringLiteral("ata_standby.txt"));
+    sleep.replace("STANDBY", "SLEEP");
+    QTest::newRow("sleep") << sleep << 2 << true << sentence;
+    QTest::newRow("a report") << ReadSmartFixture(QStringLiteral("ata_hdd_a.txt")) << 0 << false << "";
+    QTest::newRow("exit 2 of a USB bridge") << ReadSmartFixture(QStringLiteral("usb_sat12_a.txt")) << 2 << false << "";
+    QTest::newRow("the line without exit bit 1") << ReadSmartFixture(QStringLiteral("ata_standby.txt")) << 4 << false
+                                                 << "";
+    QTest::newRow("refused open") << QByteArray("smartctl 7.3\n\nSmartctl open device: /dev/sda failed: Permission denied\n")
+                                  << 2 << false << QString::fromLatin1(monitor::kSmartNeedsRootText);
+}
+
+void TestMonitorSmartRuns::asleepAnswers()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(int, exitCode);
+    QFETCH(bool, asleep);
+    QFETCH(QString, errorText);
+    fakes::FakeDiskEnumerator disks;
+    disks.nodes[0] = QStringLiteral("/dev/sda");
+    disks.geometry[0].valid = true;
+    fakes::FakeProcessRunner runner;
+    runner.answers.push_back({{"-n", "standby", "-a", "/dev/sda"}, output, exitCode});
+    platform::ScopedDisks diskScope(&disks);
+    platform::ScopedProcesses processScope(&runner);
+
+    const SmartctlResult run = monitor::RunSmartctl(0, monitor::LeavingAsleep());
+    QCOMPARE(run.asleep, asleep);
+    QCOMPARE(run.errorText, errorText);
+    // The run's sentence is what the pages show.
+    if (!errorText.isEmpty()) {
+        monitor::SmartData data;
+        monitor::LoadSmartData(run, data);
+        QCOMPARE(data.errorText, errorText);
+        QVERIFY(data.SmartAttributeList.empty());
+    }
+}
+
+// The replay answers CHECK POWER MODE with "active": smartctl then reads the
+// whole report as without "-n standby".
+void TestMonitorSmartRuns::periodicReadOfReplayedDisk()
+{
+    if (!HaveSmartctl())
+        QSKIP("smartctl (smartmontools) is not installed");
+    ReplayAsDisk replayed(ReadSmartFixture(QStringLiteral("ata_replay.debug")));
+    QVERIFY(replayed.Ok());
+    const SmartctlResult run = monitor::RunSmartctl(0, monitor::LeavingAsleep());
+    QCOMPARE(replayed.Arguments(), (QStringList{"-n", "standby", "-a", "-"}));
+    QVERIFY(!run.asleep);
+    QVERIFY2(run.errorText.isEmpty(), qPrintable(run.errorText));
+    monitor::SmartData data;
+    monitor::LoadSmartData(run, data);
+    QCOMPARE(int(data.SmartAttributeList.size()), 7);
+    QCOMPARE(monitor::ParseSmartTemperature(data), 31);
 }
 
 void TestMonitorSmartRuns::rightsSentenceFromRealSmartctl()
