@@ -22,6 +22,26 @@ function(sx_add_pch_target)
   endif()
 endfunction()
 
+# The test programs' precompiled header (cmake/sx_test_pch.h), built with
+# the test sources' own flags.
+function(sx_add_test_pch_target)
+  if(SX_FUZZ)
+    return()
+  endif()
+  add_library(sx_test_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
+  target_link_libraries(sx_test_pch PUBLIC Qt5::Core Qt5::Widgets Qt5::Test)
+  target_include_directories(sx_test_pch PUBLIC ${CMAKE_SOURCE_DIR}/cmake)
+  target_precompile_headers(sx_test_pch PRIVATE "<sx_test_pch.h>")
+  if(NOT SX_TEST_DEBUG_INFO)
+    target_compile_options(sx_test_pch PRIVATE -g0)
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(sx_test_pch PUBLIC -fpch-preprocess)
+  elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(sx_test_pch PUBLIC -Xclang -fno-pch-timestamp)
+  endif()
+endfunction()
+
 # The fuzz build (clang) compiles only the few libraries its targets need and
 # goes without: clang's precompiled headers hold absolute paths, so they would
 # keep ccache from hitting in a fresh clone.
@@ -81,8 +101,9 @@ function(sx_add_qtest name)
     target_link_options(${name} PRIVATE -fsanitize=address)
     # Qt and the font libraries keep allocations until exit on purpose.
     list(APPEND _env "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
-  else()
-    _sx_use_pch(${name})
+  elseif(NOT SX_FUZZ)
+    target_precompile_headers(${name} REUSE_FROM sx_test_pch)
+    target_link_libraries(${name} PRIVATE sx_test_pch)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   # A test not yet in tests/test_limits.txt gets this limit; the table's
