@@ -78,14 +78,14 @@ bool QSavingFilesThread::SaveJoinedVideoFile(FoundEntry *e)
     const bool ok = WriteWalk(e, [&](const ByteSink &sink) {
         return CopyContent([&](const ContentSink &feed) {
             return FeedSplitCameraVideo(reader, start.sector, e->rawDetail, e->size, feed);
-        }, e->size, sink);
+        }, e->size, sink, true);
     });
     AfterFile();
     return ok;
 }
 
 QSavingFilesThread::CopyResult QSavingFilesThread::CopyContent(const ContentWalk &walk, quint64 size,
-                                                               const ByteSink &sink)
+                                                               const ByteSink &sink, bool sizeIsEstimate)
 {
     CopyResult r;
     emit SetProgressTemp(100);
@@ -94,11 +94,17 @@ QSavingFilesThread::CopyResult QSavingFilesThread::CopyContent(const ContentWalk
             r.end = CopyEnd::Aborted;
             return false;
         }
-        if (!sink(data, bytes, &r.error)) {
+        // Never more than the recorded size, whatever a reader hands on.
+        const bool past = !sizeIsEstimate && bytes > size - r.written;
+        if (past)
+            bytes = quint32(size - r.written);
+        if (bytes && !sink(data, bytes, &r.error)) {
             r.end = CopyEnd::WriteFailed;
             return false;
         }
         r.written += bytes;
+        if (past)
+            return false;
         if (size && !hashOnly) {
             const quint64 percent = qMin<quint64>(100, 100 * r.written / size);
             if (percent)
