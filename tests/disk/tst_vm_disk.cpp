@@ -194,6 +194,28 @@ private slots:
         QFile::remove(reference);
     }
 
+    // An extent line claiming 2^40 sectors over a 96 MiB file: the disk
+    // ends where the file does, the rest is counted missing, and a sector
+    // past the file fails instead of reading as zeros.
+    void extentPastItsFile()
+    {
+        QVERIFY(Open(QStringLiteral("oversize/disk.vmdk")));
+        const qint64 fileBytes = QFileInfo(Path(QStringLiteral("monolithicFlat/disk-flat.vmdk"))).size();
+        QCOMPARE(VmDiskSizeBytes(), fileBytes);
+        QCOMPARE(VmdkMissingBytes(), (qint64(1) << 40) * 512 - fileBytes);
+        QFile raw(Path(QStringLiteral("disk.raw")));
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        QCOMPARE(Sector(0), raw.read(512));
+        quint32 result = 0;
+        QVERIFY(raw.seek(fileBytes - 512));
+        QCOMPARE(Sector(fileBytes / 512 - 1, &result), raw.read(512));
+        QVERIFY(result != 0);
+        Sector(fileBytes / 512, &result);
+        QCOMPARE(result, 0u);
+        QVERIFY(Open(QStringLiteral("monolithicFlat/disk.vmdk")));
+        QCOMPARE(VmdkMissingBytes(), 0);
+    }
+
     // The 5 GiB disk as three extents: the marker at every GiB is where
     // qemu-img put it, also without the descriptor (the extents' own sizes)
     // and with an extent missing (its sectors zeros, the read failed).
