@@ -667,11 +667,12 @@ void QSavingFilesThread::RecordFailure(const FoundEntry *e, const QString &reaso
     m_failedEntries.insert(e);
 }
 
-void QSavingFilesThread::RecordWriteError(const FoundEntry *e, int error)
+void QSavingFilesThread::RecordWriteError(const FoundEntry *e, int error, bool removed)
 {
     RecordFailure(e, tr("writing failed (%1)").arg(ErrorText(error)));
     if (error == ENOSPC || error == EDQUOT)
-        StopForSpace(tr("The destination is full; the file being written was removed."));
+        StopForSpace(removed ? tr("The destination is full; the file being written was removed.")
+                             : tr("The destination is full."));
 }
 
 void QSavingFilesThread::StopForSpace(const QString &why)
@@ -1168,7 +1169,7 @@ bool QSavingFilesThread::WritePlain(FoundEntry *e, const CopyWalk &walk)
     // A file cut short by a failed write is not left to pass for the recovered one.
     if (r.end == CopyEnd::WriteFailed || !closed) {
         folder.RemoveFile(choice.name);
-        RecordWriteError(e, r.end == CopyEnd::WriteFailed ? r.error : closeError);
+        RecordWriteError(e, r.end == CopyEnd::WriteFailed ? r.error : closeError, true);
         return false;
     }
     if (NothingLocated(r))
@@ -1303,7 +1304,7 @@ bool QSavingFilesThread::WriteClustersToOwnZip(FoundEntry *e, const CopyWalk &wa
     }
     if (r.end == CopyEnd::WriteFailed) {
         folder.RemoveFile(choice.name);
-        RecordWriteError(e, r.error ? r.error : EIO);
+        RecordWriteError(e, r.error ? r.error : EIO, true);
         return false;
     }
     if (NothingLocated(r))

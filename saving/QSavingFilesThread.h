@@ -456,7 +456,8 @@ private:
     bool PollStop();
     void AfterFile();
     void RecordFailure(const FoundEntry *entry, const QString &reason);
-    void RecordWriteError(const FoundEntry *entry, int error);
+    // `removed`: the file the write cut short was taken away again.
+    void RecordWriteError(const FoundEntry *entry, int error, bool removed = false);
     // Ends the run for want of space: `why`, then what was saved.
     void StopForSpace(const QString &why);
     // Whether the destination has `bytes` free (statvfs). Before the run

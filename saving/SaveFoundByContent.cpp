@@ -351,6 +351,11 @@ QString QSavingFilesThread::WriteEmbeddedPreview(const FoundEntry *photo, const 
         platform::TargetFile file = folder.CreateNew(archiveName, &error);
         if (!file.IsOpen() || !WriteOwnArchive(file, cleaned, photo, walk, r))
             return QString();
+        if (r.end == CopyEnd::WriteFailed) {
+            folder.RemoveFile(archiveName);
+            RecordWriteError(photo, r.error ? r.error : EIO, true);
+            return QString();
+        }
         return folder.Path() + QLatin1Char('/') + archiveName;
     }
     platform::TargetFile file = folder.CreateNew(cleaned, &error);
@@ -358,6 +363,13 @@ QString QSavingFilesThread::WriteEmbeddedPreview(const FoundEntry *photo, const 
         return QString();
     r = walk([&file](const quint8 *data, qint64 bytes, int *err) { return file.WriteAll(data, bytes, err); });
     SetTargetFileTimes(photo, file);
-    file.Close();
+    int closeError = 0;
+    const bool closed = file.Close(&closeError);
+    // A preview a failed write cut short is not left as if it were whole.
+    if (r.end == CopyEnd::WriteFailed || !closed) {
+        folder.RemoveFile(cleaned);
+        RecordWriteError(photo, r.end == CopyEnd::WriteFailed ? r.error : closeError, true);
+        return QString();
+    }
     return folder.Path() + QLatin1Char('/') + cleaned;
 }
