@@ -994,10 +994,14 @@ int ScanVmVolume(QCoreApplication &app, const Options &options, const ReaderRoad
     gApp.VmImageMode = 1;
     VirtualMachineZozozudi reader;
     int exitCode = 0;
-    if (!OpenVmImageFile(reader, VmImageKindOf(path), path))
+    if (!OpenVmImageFile(reader, VmImageKindOf(path), path)) {
         exitCode = Fail(QStringLiteral("cannot open the virtual-machine image %1").arg(options.vm));
-    else
+    } else {
+        if (VmdkMissingBytes() > 0)
+            std::fprintf(stderr, "# the extents claim %lld bytes more than their files hold; those read as missing\n",
+                         static_cast<long long>(VmdkMissingBytes()));
         exitCode = ScanDispatcherVolume(app, options, road, VmDiskSizeBytes() / 512, QFileInfo(path).fileName());
+    }
     gApp.VmImageMode = 0;
     return exitCode;
 }

@@ -144,6 +144,7 @@ struct ExtentFile
 {
     bool tried = false;
     std::shared_ptr<RawDevice> device;
+    qint64 bytes = 0; // the file's size when it was opened
     bool layoutRead = false;
     SparseLayout layout;
     QHash<quint64, quint32> directory;                     // directory index -> table sector
@@ -178,6 +179,7 @@ struct ReadCache
     quint32 imageType = 0;
     bool imageTried = false;
     std::shared_ptr<RawDevice> image; // the VDI, VHD or VHDX file
+    qint64 imageBytes = 0;
     ImageTables tables;
     QString path, createType;
     int extentCount = -1;
@@ -237,8 +239,10 @@ const RawDevice *FileOf(ReadCache &c, int extent)
         if (!c.imageTried) {
             c.imageTried = true;
             auto device = std::make_shared<RawDevice>(RawDevice::Open(c.path));
-            if (device->IsOpen())
+            if (device->IsOpen()) {
+                c.imageBytes = device->Size();
                 c.image = std::move(device);
+            }
         }
         return c.image.get();
     }
@@ -248,11 +252,19 @@ const RawDevice *FileOf(ReadCache &c, int extent)
         const QString name = gApp.VmdkExtents.at(extent).FileName;
         if (!name.isEmpty()) {
             auto device = std::make_shared<RawDevice>(RawDevice::Open(ExtentPath(FolderOf(c.path), name)));
-            if (device->IsOpen())
+            if (device->IsOpen()) {
+                f.bytes = device->Size();
                 f.device = std::move(device);
+            }
         }
     }
     return f.device.get();
+}
+
+// The size of a file FileOf opened.
+qint64 FileBytesOf(const ReadCache &c, int extent)
+{
+    return extent == kImageFile ? c.imageBytes : c.files[size_t(extent)].bytes;
 }
 
 enum class PieceKind { Failed, Zero, Data };
@@ -557,8 +569,13 @@ int ReadThroughExtents(qint64 lba, quint8 *buffer, quint32 bytes)
             result = 1;
             break;
         case PieceKind::Data: {
+            // Data placed past the end of its file (a flat extent or a block
+            // table that claims more than the file holds) is missing, not zeros.
             const RawDevice *file = FileOf(c, first.extent);
-            result = file && ReadAt(*file, first.offset, buffer + from, length) ? 1 : 0;
+            result = file && first.offset + qint64(length) <= FileBytesOf(c, first.extent)
+                             && ReadAt(*file, first.offset, buffer + from, length)
+                         ? 1
+                         : 0;
             break;
         }
         }
@@ -1308,6 +1325,45 @@ void VirtualMachineZozozudi::ListVhdxPartitions(const RawDevice &file)
 
 // --- Opening --------------------------------------------------------------------------------
 
+namespace {
+
+qint64 gVmdkMissingBytes = 0; // of the VMDK opened last
+
+// A FLAT extent holds no more than its file: the bytes its line claims past
+// the file's end are counted missing, and the last extent is cut to what
+// its file holds so that the disk ends where its data does.
+void BoundFlatExtents(const QString &path)
+{
+    QList<VmdkExtent> &extents = gApp.VmdkExtents;
+    const qint64 unit = gApp.VmdkSizesInBytes ? 1 : 512;
+    for (int i = 0; i < extents.size(); ++i) {
+        VmdkExtent &e = extents[i];
+        if (e.Type != QLatin1String("FLAT") || (gApp.VmdkFirstExtentOnly && i == 0))
+            continue;
+        const RawDevice file = RawDevice::Open(ExtentPath(FolderOf(path), e.FileName));
+        if (!file.IsOpen())
+            continue; // a missing file reads as failed sectors
+        const qint64 first = qMax<qint64>(e.Offset, 0);
+        const qint64 fileBytes = qMax<qint64>(file.Size(), 0);
+        const qint64 have = first > fileBytes / 512 ? 0 : (fileBytes - first * 512) / unit;
+        const qint64 declared = qMax<qint64>(e.Sectors, 0);
+        if (declared <= have)
+            continue;
+        const qint64 lost = declared - have;
+        gVmdkMissingBytes = lost > std::numeric_limits<qint64>::max() / unit ? std::numeric_limits<qint64>::max()
+                                                                             : gVmdkMissingBytes + lost * unit;
+        if (i == extents.size() - 1)
+            e.Sectors = have;
+    }
+}
+
+} // namespace
+
+qint64 VmdkMissingBytes()
+{
+    return gVmdkMissingBytes;
+}
+
 bool OpenVmImageFile(VirtualMachineZozozudi &vm, quint32 kind, const QString &path)
 {
     DropVmReadCache();
@@ -1317,6 +1373,7 @@ bool OpenVmImageFile(VirtualMachineZozozudi &vm, quint32 kind, const QString &pa
     gApp.VmdkCreateType.clear();
     gApp.VmImageType = kind;
     gApp.VmImagePath = path;
+    gVmdkMissingBytes = 0;
     bool opened = false;
     if (kind == 1) {
         if (!vm.CheckVmdkDescriptor(path)) {
@@ -1332,6 +1389,8 @@ bool OpenVmImageFile(VirtualMachineZozozudi &vm, quint32 kind, const QString &pa
         };
         opened = opened && !gApp.VmdkExtents.isEmpty() && IsReadableCreateType(gApp.VmdkCreateType)
                  && std::none_of(gApp.VmdkExtents.cbegin(), gApp.VmdkExtents.cend(), tooLong);
+        if (opened)
+            BoundFlatExtents(path);
     } else if (kind == 2) {
         opened = vm.OpenVdi(path);
     } else if (kind == 3) {

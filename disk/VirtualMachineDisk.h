@@ -122,8 +122,12 @@ bool OpenVmImageFile(VirtualMachineZozozudi &vm, quint32 kind, const QString &pa
 // VHD 3, VHDX 4, anything else VMDK (1).
 quint32 VmImageKindOf(const QString &path);
 
-// Size in bytes of the opened VMDK disk: the sum of its extents.
+// Size in bytes of the opened VMDK disk: the sum of its extents (the last
+// FLAT extent cut to what its file holds).
 qint64 VmdkDiskSizeBytes();
+// The bytes the opened VMDK's FLAT extent lines claim past their files'
+// ends; those sectors read as failed.
+qint64 VmdkMissingBytes();
 // Size in bytes of the opened disk of any kind: VMDK as above, VDI the
 // header's disk size, VHD the size its open found (a fixed disk's file
 // size, footer included), VHDX the virtual size.

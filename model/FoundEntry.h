@@ -69,6 +69,9 @@ constexpr quint8 kEntryDeleted = 0x01;
 constexpr quint8 kEntryCompressedOrFatChain = 0x02;
 constexpr quint8 kEntryRemnantOrSignature = 0x04;
 constexpr quint8 kEntryEncrypted = 0x08;
+// The recorded size was larger than the file's mapped data could hold: the
+// size was cut to what the mapping reaches.
+constexpr quint8 kEntrySizeBeyondData = 0x20;
 
 // Mark states of treeMark, typeMark, deletedMark, tagMark.
 constexpr quint8 kMarkChecked = 1;

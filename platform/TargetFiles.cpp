@@ -420,11 +420,14 @@ QString NearestExistingPath(const QString &path)
     }
 }
 
-quint64 FreeBytesAt(const QString &path)
+quint64 FreeBytesAt(const QString &path, bool *known)
 {
     const QString existing = NearestExistingPath(path);
     struct statvfs fs {};
-    if (existing.isEmpty() || ::statvfs(QFile::encodeName(existing).constData(), &fs) != 0)
+    const bool asked = !existing.isEmpty() && ::statvfs(QFile::encodeName(existing).constData(), &fs) == 0;
+    if (known)
+        *known = asked;
+    if (!asked)
         return 0;
     return quint64(fs.f_bavail) * quint64(fs.f_frsize);
 }

@@ -113,7 +113,8 @@ bool DestinationOverlapsSource(const QString &destination, const QString &source
 // does not exist yet; empty when nothing of it exists.
 QString NearestExistingPath(const QString &path);
 // Bytes an unprivileged writer may still use on the file system that holds
-// `path` (or its nearest existing ancestor); 0 when that cannot be asked.
-quint64 FreeBytesAt(const QString &path);
+// `path` (or its nearest existing ancestor); 0 when that cannot be asked
+// (`known` false then).
+quint64 FreeBytesAt(const QString &path, bool *known = nullptr);
 
 } // namespace platform

@@ -367,6 +367,6 @@ bool QSavingFilesThread::HashJoinedVideoFile(FoundEntry *e, bool askOnStop)
     FileSystemReader &reader = *start.reader;
     const CopyResult r = CopyContent(
         [&](const ContentSink &feed) { return FeedSplitCameraVideo(reader, start.sector, e->rawDetail, e->size, feed); },
-        e->size, HashSink());
+        e->size, HashSink(), true);
     return HashWalkEnded(e, r);
 }

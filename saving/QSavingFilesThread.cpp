@@ -8,9 +8,14 @@
 #include "core/TimeConverters.h"
 #include "disk/DriveRecords.h"
 #include "disk/SectorAccess.h"
+#include "fs/common/ContentFeed.h"
+#include "fs/common/FileSystemReader.h"
 #include "fs/fat/CexFAT.h"
+#include "fs/ext_btrfs/BTRFS.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/fat/DosPartition.h"
+#include "fs/hfs_apfs/MacFileSys.h"
+#include "fs/hfs_apfs/QAPFS.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/optical/CDFilesys.h"
 #include "model/FoundEntry.h"
@@ -295,7 +300,7 @@ void QSavingFilesThread::run()
         emit SetProgressMsg1(tr("Saving Files..."));
         emit SetProgressRange(markedCount);
 
-        if (CheckDestination(targetPath)) {
+        if (CheckDestination(targetPath) && RoomFor(MarkedFileBytes(wholeSelection), nullptr)) {
             int error = 0;
             // The destination itself, one level, may be new.
             QDir().mkdir(targetPath);
@@ -582,17 +587,7 @@ bool QSavingFilesThread::SaveEntry(const std::vector<FoundEntry *> &list, quint8
         } else if (wholeSelection != 1) {
             continue;
         }
-        if (!gApp.SaveFilterList.isEmpty()
-            && !GlobalApp::IsExtensionInList(e->name, &gApp.SaveFilterList, gApp.SaveFilterExclude))
-            continue;
-        bool save = false;
-        switch (saveScope) {
-        case ScopeExcludeDeleted: save = !IsDeletedEntry(*e); break;
-        case ScopeIncludeDeleted: save = true; break;
-        case ScopeOnlyDeleted: save = IsDeletedEntry(*e); break;
-        default: continue;
-        }
-        if (save) {
+        if (InSaveScope(*e)) {
             bool ok = false;
             switch (fileSysKind) {
             case 2: ok = SaveFatEntry(e, deletedFolder); break;
@@ -723,14 +718,91 @@ void QSavingFilesThread::RecordFailure(const FoundEntry *e, const QString &reaso
     m_failedEntries.insert(e);
 }
 
-void QSavingFilesThread::RecordWriteError(const FoundEntry *e, int error)
+void QSavingFilesThread::RecordWriteError(const FoundEntry *e, int error, bool removed)
 {
     RecordFailure(e, tr("writing failed (%1)").arg(ErrorText(error)));
-    if (error == ENOSPC || error == EDQUOT) {
-        m_stopReason = tr("The destination is full. Saving was stopped.");
-        gApp.SavingStopRequested = 1;
-        gApp.SavingInProgress = 0;
+    if (error == ENOSPC || error == EDQUOT)
+        StopForSpace(removed ? tr("The destination is full; the file being written was removed.")
+                             : tr("The destination is full."));
+}
+
+void QSavingFilesThread::StopForSpace(const QString &why)
+{
+    m_stopReason = why + QLatin1Char(' ')
+                   + tr("Saving was stopped after %1 files (%2) were saved.")
+                         .arg(m_savedCount)
+                         .arg(GlobalApp::FormatSize(m_savedBytes));
+    gApp.SavingStopRequested = 1;
+    gApp.SavingInProgress = 0;
+}
+
+bool QSavingFilesThread::RoomFor(quint64 bytes, const FoundEntry *e)
+{
+    bool known = false;
+    const quint64 free = platform::FreeBytesAt(targetPath, &known);
+    // A destination whose space cannot be asked is left to the writes' own errors.
+    if (!known || free >= bytes)
+        return true;
+    const QString needed = GlobalApp::FormatSize(bytes);
+    const QString room = GlobalApp::FormatSize(free);
+    if (!e) {
+        m_stopReason = tr("The marked files need %1 but the destination has only %2 free. Nothing was saved.")
+                           .arg(needed, room);
+        return false;
     }
+    RecordFailure(e, tr("not saved: it needs %1 and the destination has %2 free").arg(needed, room));
+    StopForSpace(tr("The destination has only %1 free and the next file needs %2.").arg(room, needed));
+    return false;
+}
+
+bool QSavingFilesThread::InSaveScope(const FoundEntry &e) const
+{
+    if (!gApp.SaveFilterList.isEmpty()
+        && !GlobalApp::IsExtensionInList(e.name, &gApp.SaveFilterList, gApp.SaveFilterExclude))
+        return false;
+    switch (saveScope) {
+    case ScopeExcludeDeleted: return !IsDeletedEntry(e);
+    case ScopeIncludeDeleted: return true;
+    case ScopeOnlyDeleted: return IsDeletedEntry(e);
+    default: return false;
+    }
+}
+
+quint64 QSavingFilesThread::SourceVolumeBytes() const
+{
+    const FileSystemReader *reader = nullptr;
+    switch (fileSysKind) {
+    case 2: reader = gApp.FatReader; break;
+    case 3: reader = gApp.ExFatReader; break;
+    case 4: reader = gApp.NtfsReader; break;
+    case 6: reader = gApp.ExtReader; break;
+    case 7: reader = gApp.HfsReader; break;
+    case 9: reader = gApp.ApfsReader; break;
+    case 10: reader = gApp.BtrfsReader; break;
+    default: break;
+    }
+    if (!reader || reader->SourceSectors <= 0)
+        return std::numeric_limits<quint64>::max();
+    return quint64(reader->SourceSectors) * reader->SectorBytes();
+}
+
+quint64 QSavingFilesThread::SpaceNeeded(const FoundEntry &e) const
+{
+    // A size the savers refuse writes nothing; a damaged one larger than
+    // the whole volume is cut by the walk to what the volume holds (only
+    // holes of a sparse file go further, and the writes' errors tell those).
+    if (qint64(e.size) < 0)
+        return 0;
+    return qMin(e.size, SourceVolumeBytes());
+}
+
+quint64 QSavingFilesThread::MarkedFileBytes(quint8 whole) const
+{
+    quint64 total = 0;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (!IsFolderEntry(*e) && (whole == 1 || EntryChecked(e)) && InSaveScope(*e))
+            total += qMin<quint64>(SpaceNeeded(*e), std::numeric_limits<quint64>::max() - total);
+    return total;
 }
 
 bool QSavingFilesThread::SaveNotHandled(FoundEntry *e, const QString &why)
@@ -1078,6 +1150,9 @@ bool QSavingFilesThread::WritePieces(FoundEntry *e, const std::vector<SavePiece>
 bool QSavingFilesThread::WriteWalk(FoundEntry *e, const CopyWalk &walk)
 {
     gApp.FileExistAnswers[AnswerSkip] = 0;
+    // Checked again before every file: the destination may fill from outside.
+    if (!RoomFor(SpaceNeeded(*e), e))
+        return false;
     if (zipOutput && zipSingleFile)
         return WriteClustersToZip(e, walk);
     if (zipOutput)
@@ -1110,6 +1185,10 @@ bool QSavingFilesThread::NothingLocated(const CopyResult &r)
 void QSavingFilesThread::CountCopy(const FoundEntry *e, const CopyResult &r)
 {
     QString damage = CopyDamage(r.unreadableSectors, r.missingBytes, r.broken, r.end == CopyEnd::Aborted);
+    // The listing cut the recorded size to the mapped data; the copy holds that much.
+    const QString beyond = QString::fromLatin1(kSizeBeyondDataText);
+    if ((e->entryFlags & kEntrySizeBeyondData) && !damage.contains(beyond))
+        damage = damage.isEmpty() ? beyond : beyond + QStringLiteral("; ") + damage;
     // A file cut short by "Abort Immediately" stays on the destination
     // (partial data can help) but must not pass for a whole one.
     if (r.end == CopyEnd::Aborted)
@@ -1144,12 +1223,10 @@ bool QSavingFilesThread::WritePlain(FoundEntry *e, const CopyWalk &walk)
     SetTargetFileTimes(e, file);
     int closeError = 0;
     const bool closed = file.Close(&closeError);
-    if (r.end == CopyEnd::WriteFailed) {
-        RecordWriteError(e, r.error);
-        return false;
-    }
-    if (!closed) {
-        RecordWriteError(e, closeError);
+    // A file cut short by a failed write is not left to pass for the recovered one.
+    if (r.end == CopyEnd::WriteFailed || !closed) {
+        folder.RemoveFile(choice.name);
+        RecordWriteError(e, r.end == CopyEnd::WriteFailed ? r.error : closeError, true);
         return false;
     }
     if (NothingLocated(r))
@@ -1285,7 +1362,8 @@ bool QSavingFilesThread::WriteClustersToOwnZip(FoundEntry *e, const CopyWalk &wa
         return false;
     }
     if (r.end == CopyEnd::WriteFailed) {
-        RecordWriteError(e, r.error ? r.error : EIO);
+        folder.RemoveFile(choice.name);
+        RecordWriteError(e, r.error ? r.error : EIO, true);
         return false;
     }
     if (NothingLocated(r))

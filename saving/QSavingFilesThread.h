@@ -373,9 +373,10 @@ private:
                             bool report = true);
     // A reader's walk over a file (fs/common/ContentFeed.h) into `sink`,
     // with the stop question before every piece and progress in per cent
-    // of `size`.
+    // of `size`; nothing past `size` is written unless `sizeIsEstimate`
+    // (a joined movie, whose pieces end it).
     using ContentWalk = std::function<ContentFeedResult(const ContentSink &sink)>;
-    CopyResult CopyContent(const ContentWalk &walk, quint64 size, const ByteSink &sink);
+    CopyResult CopyContent(const ContentWalk &walk, quint64 size, const ByteSink &sink, bool sizeIsEstimate = false);
     // A file whose bytes a reader's walk gives, into the run's output; then
     // `previews` (its embedded previews, also when it was skipped) and the
     // end of the file. False without writing on a stop or a size that is
@@ -466,7 +467,23 @@ private:
     bool PollStop();
     void AfterFile();
     void RecordFailure(const FoundEntry *entry, const QString &reason);
-    void RecordWriteError(const FoundEntry *entry, int error);
+    // `removed`: the file the write cut short was taken away again.
+    void RecordWriteError(const FoundEntry *entry, int error, bool removed = false);
+    // Ends the run for want of space: `why`, then what was saved.
+    void StopForSpace(const QString &why);
+    // Whether the destination has `bytes` free (statvfs). Before the run
+    // (`entry` null) a refusal only sets the stop reason; before a file it
+    // records the file as not saved and stops the run.
+    bool RoomFor(quint64 bytes, const FoundEntry *entry);
+    // The bytes of the source volume the run saves from (the largest
+    // quint64 when not known).
+    quint64 SourceVolumeBytes() const;
+    // What saving `entry` may take on the destination.
+    quint64 SpaceNeeded(const FoundEntry &entry) const;
+    // What saving the files of the run may take.
+    quint64 MarkedFileBytes(quint8 wholeSelection) const;
+    // The save filter and the deleted-files scope of the run.
+    bool InSaveScope(const FoundEntry &entry) const;
     QString EntryPath(const FoundEntry *entry) const;
     bool CheckDestination(const QString &destination);
     void AnnounceFile(const FoundEntry *entry, quint64 pieces);

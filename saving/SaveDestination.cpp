@@ -38,7 +38,7 @@ QString SourceStoragePath(const Drive *drive, bool opticalSource)
 
 DestinationProbe SystemDestinationProbe()
 {
-    return {&platform::DestinationOverlapsSource, &platform::FreeBytesAt};
+    return {&platform::DestinationOverlapsSource, [](const QString &path) { return platform::FreeBytesAt(path); }};
 }
 
 DestinationCheck CheckDestinationRules(const QString &destination, const QString &sourcePath, qint64 required,

@@ -78,14 +78,14 @@ bool QSavingFilesThread::SaveJoinedVideoFile(FoundEntry *e)
     const bool ok = WriteWalk(e, [&](const ByteSink &sink) {
         return CopyContent([&](const ContentSink &feed) {
             return FeedSplitCameraVideo(reader, start.sector, e->rawDetail, e->size, feed);
-        }, e->size, sink);
+        }, e->size, sink, true);
     });
     AfterFile();
     return ok;
 }
 
 QSavingFilesThread::CopyResult QSavingFilesThread::CopyContent(const ContentWalk &walk, quint64 size,
-                                                               const ByteSink &sink)
+                                                               const ByteSink &sink, bool sizeIsEstimate)
 {
     CopyResult r;
     emit SetProgressTemp(100);
@@ -94,11 +94,17 @@ QSavingFilesThread::CopyResult QSavingFilesThread::CopyContent(const ContentWalk
             r.end = CopyEnd::Aborted;
             return false;
         }
-        if (!sink(data, bytes, &r.error)) {
+        // Never more than the recorded size, whatever a reader hands on.
+        const bool past = !sizeIsEstimate && bytes > size - r.written;
+        if (past)
+            bytes = quint32(size - r.written);
+        if (bytes && !sink(data, bytes, &r.error)) {
             r.end = CopyEnd::WriteFailed;
             return false;
         }
         r.written += bytes;
+        if (past)
+            return false;
         if (size && !hashOnly) {
             const quint64 percent = qMin<quint64>(100, 100 * r.written / size);
             if (percent)
@@ -346,6 +352,11 @@ QString QSavingFilesThread::WriteEmbeddedPreview(const FoundEntry *photo, const 
         platform::TargetFile file = folder.CreateNew(archiveName, &error);
         if (!file.IsOpen() || !WriteOwnArchive(file, cleaned, photo, walk, r))
             return QString();
+        if (r.end == CopyEnd::WriteFailed) {
+            folder.RemoveFile(archiveName);
+            RecordWriteError(photo, r.error ? r.error : EIO, true);
+            return QString();
+        }
         return folder.Path() + QLatin1Char('/') + archiveName;
     }
     platform::TargetFile file = folder.CreateNew(cleaned, &error);
@@ -353,6 +364,13 @@ QString QSavingFilesThread::WriteEmbeddedPreview(const FoundEntry *photo, const 
         return QString();
     r = walk([&file](const quint8 *data, qint64 bytes, int *err) { return file.WriteAll(data, bytes, err); });
     SetTargetFileTimes(photo, file);
-    file.Close();
+    int closeError = 0;
+    const bool closed = file.Close(&closeError);
+    // A preview a failed write cut short is not left as if it were whole.
+    if (r.end == CopyEnd::WriteFailed || !closed) {
+        folder.RemoveFile(cleaned);
+        RecordWriteError(photo, r.end == CopyEnd::WriteFailed ? r.error : closeError, true);
+        return QString();
+    }
     return folder.Path() + QLatin1Char('/') + cleaned;
 }

@@ -9,6 +9,9 @@
 #include <functional>
 #include <vector>
 
+// Why a walk ended before the recorded size: no mapped data backs the rest.
+constexpr const char *kSizeBeyondDataText = "the file's size is larger than its data";
+
 // Gets the next `bytes` of the file; answers false to stop the walk.
 using ContentSink = std::function<bool(const quint8 *data, quint32 bytes)>;
 

@@ -418,6 +418,11 @@ void LinuxFileSys::AddFoundFile(quint32 inode, const quint8 *inodeBytes, const Q
         CreateRootEntry(RootKindExt);
     FoundEntry e{};
     e.size = InodeSize64(inodeBytes);
+    const quint64 mapped = MappedBytes(inodeBytes, InodeSize);
+    if (e.size > mapped) {
+        e.size = mapped;
+        e.entryFlags |= kEntrySizeBeyondData;
+    }
     e.id = inode;
     e.parentId = folder->id;
     e.attributes = kAttrFile;

@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -333,6 +334,56 @@ ExtBlockRun *LinuxFileSys::GetInodeBlockList(const quint8 *inode, quint32 inodeB
     return runs.Take(blockCount);
 }
 
+quint64 LinuxFileSys::MappedBytesBound(const quint8 *inode, quint32 inodeBytes)
+{
+    const quint64 size = InodeFileSize(inode);
+    const quint64 blockBytes = BlockBytes();
+    if (inodeBytes < ExtInode::BaseBytes || blockBytes == 0)
+        return size;
+    const quint32 flags = Le32(inode + ExtInode::Flags);
+    if (flags & ExtInode::InlineDataFlag)
+        return ExtInode::BlockAreaBytes + quint64(inodeBytes);
+    const quint8 *area = inode + ExtInode::BlockArea;
+    quint64 blocks = 0;
+    if (flags & ExtInode::ExtentsFlag) {
+        // Down the last entry of every level: the last leaf extent ends the file's mapping.
+        std::vector<quint8> node(area, area + ExtInode::BlockAreaBytes);
+        const quint64 volumeBlocks = VolumeBlocks();
+        for (int level = 0;; ++level) {
+            const quint32 capacity = (quint32(node.size()) - ExtExtent::HeaderBytes) / ExtExtent::EntryBytes;
+            const quint32 entries = Le16(node.data() + 2);
+            const int depth = Le16(node.data() + 6);
+            if (Le16(node.data()) != ExtExtent::Magic || entries > capacity || level > ExtExtent::MaxDepth)
+                return size;
+            if (entries == 0)
+                break;
+            const quint8 *last = node.data() + ExtExtent::HeaderBytes + (entries - 1) * ExtExtent::EntryBytes;
+            if (depth == 0) {
+                quint32 length = Le16(last + 4);
+                if (length > ExtExtent::InitializedMax)
+                    length -= ExtExtent::InitializedMax;
+                blocks = quint64(Le32(last)) + length;
+                break;
+            }
+            const quint64 child = (quint64(Le16(last + 8)) << 32) | Le32(last + 4);
+            if (child == 0 || child >= volumeBlocks)
+                return size;
+            node.assign(blockBytes, 0);
+            if (!ReadBlock(child, 0, node.data(), SectorsPerBlock))
+                return size;
+        }
+    } else {
+        // The deepest pointer set bounds the blocks a block map can list.
+        const quint64 perBlock = blockBytes / 4;
+        const quint64 reach[3] = {12 + perBlock, 12 + perBlock + perBlock * perBlock,
+                                  12 + perBlock + perBlock * perBlock + perBlock * perBlock * perBlock};
+        for (int i = 14; i >= 0 && blocks == 0; --i)
+            if (Le32(area + 4 * i) != 0)
+                blocks = i >= 12 ? reach[i - 12] : quint64(i) + 1;
+    }
+    return blocks > std::numeric_limits<quint64>::max() / blockBytes ? size : blocks * blockBytes;
+}
+
 ExtBlockRun *LinuxFileSys::GetExtentList(quint32 inode, quint32 *blockCount, quint8 *isInline, quint8 *inlineOffset,
                                          quint8 *inlineLength)
 {
@@ -419,6 +470,33 @@ ExtBlockRun *LinuxFileSys::GetBlockMapList(qint64 fileSize, qint64 firstBlock, q
 
 // --- File data ---------------------------------------------------------------------------------
 
+quint64 LinuxFileSys::MappedEnd(const ExtBlockRun *runs, quint64 size) const
+{
+    // Holes after the last run on disk (zero block pointers at the end) map
+    // nothing: the file's data ends with its last allocated run.
+    quint64 blocks = 0;
+    for (const ExtBlockRun *run = runs; run; run = run->next)
+        if (run->kind != ExtRunHole)
+            blocks = qMax(blocks, run->logicalBlock + run->blockCount);
+    const quint64 blockBytes = BlockBytes();
+    return blockBytes == 0 || blocks > std::numeric_limits<quint64>::max() / blockBytes ? size : blocks * blockBytes;
+}
+
+quint64 LinuxFileSys::MappedBytes(const quint8 *inode, quint32 inodeBytes)
+{
+    const quint64 size = InodeFileSize(inode);
+    if (size <= MappedBytesBound(inode, inodeBytes))
+        return size;
+    if (Le32(inode + ExtInode::Flags) & ExtInode::InlineDataFlag)
+        return MappedBytesBound(inode, inodeBytes);
+    bool cut = false;
+    ExtBlockRun *runs = GetInodeBlockList(inode, inodeBytes, nullptr, &cut);
+    const quint64 mapped = MappedEnd(runs, size);
+    FreeBlockRuns(runs);
+    // A list cut by damage is told by the walk that reads it.
+    return cut ? MappedBytesBound(inode, inodeBytes) : qMin(size, mapped);
+}
+
 ContentFeedResult LinuxFileSys::FeedRuns(const ExtBlockRun *runs, quint64 size, quint32 sectorOffset, bool cut,
                                          const ContentSink &sink, bool stopAtUnreadable)
 {
@@ -440,7 +518,8 @@ ContentFeedResult LinuxFileSys::FeedRuns(const ExtBlockRun *runs, quint64 size, 
     const SectorRead read = VolumeRead();
     const quint32 pieceSectors = qMax<quint32>(1, kPieceUnits / qMax<quint32>(1, SectorUnits));
     std::vector<quint8> buffer;
-    quint64 left = size;
+    const quint64 mapped = MappedEnd(runs, size);
+    quint64 left = qMin(size, mapped);
     quint64 position = 0; // file block
     for (const ExtBlockRun *run = runs; run && left > 0; run = run->next) {
         if (run->logicalBlock < position)
@@ -462,11 +541,14 @@ ContentFeedResult LinuxFileSys::FeedRuns(const ExtBlockRun *runs, quint64 size, 
         }
         position += run->blockCount;
     }
-    if (left > 0) {
-        if (cut)
-            return result.Broken("the file's block list is damaged");
-        feedZeros(left, left); // a sparse end
-    }
+    // A list that damage ended early tells nothing of the rest.
+    if (cut && (left > 0 || size > mapped))
+        return result.Broken("the file's block list is damaged");
+    if (left > 0)
+        feedZeros(left, left);
+    // No run backs the rest: a size beyond the mapping is not a hole.
+    if (size > mapped && !result.stopped)
+        result.Broken(kSizeBeyondDataText);
     return result;
 }
 

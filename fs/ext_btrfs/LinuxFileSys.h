@@ -109,6 +109,17 @@ public:
     // Null when the inode lists nothing.
     ExtBlockRun *GetInodeBlockList(const quint8 *inode, quint32 inodeBytes, quint32 *blockCount,
                                    bool *cut = nullptr);
+    // The bytes the inode's data mapping can reach at most (the rightmost
+    // extent, the deepest block pointer set, the inline area): a recorded
+    // size beyond it cannot be backed by data. The inode's own size when the
+    // mapping cannot be read.
+    quint64 MappedBytesBound(const quint8 *inode, quint32 inodeBytes);
+    // The inode's size, or where its mapped data ends when the size goes
+    // past it (the block list walked only then).
+    quint64 MappedBytes(const quint8 *inode, quint32 inodeBytes);
+    // The end of the last run on disk of `runs` in bytes (`size` when it
+    // cannot be told).
+    quint64 MappedEnd(const ExtBlockRun *runs, quint64 size) const;
     // The runs of inode `inode`; for an inline file null with `isInline` 1,
     // `inlineOffset` 40 and `inlineLength` its size (below 256).
     ExtBlockRun *GetExtentList(quint32 inode, quint32 *blockCount, quint8 *isInline, quint8 *inlineOffset,

@@ -194,6 +194,45 @@ private slots:
         QFile::remove(reference);
     }
 
+    // An extent line claiming 2^40 sectors over a 96 MiB file: the disk
+    // ends where the file does, the rest is counted missing, and a sector
+    // past the file fails instead of reading as zeros; so does a block a
+    // cut image's map places past its end.
+    void dataPastItsFile()
+    {
+        QVERIFY(Open(QStringLiteral("oversize/disk.vmdk")));
+        const qint64 fileBytes = QFileInfo(Path(QStringLiteral("monolithicFlat/disk-flat.vmdk"))).size();
+        QCOMPARE(VmDiskSizeBytes(), fileBytes);
+        QCOMPARE(VmdkMissingBytes(), (qint64(1) << 40) * 512 - fileBytes);
+        QFile raw(Path(QStringLiteral("disk.raw")));
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        QCOMPARE(Sector(0), raw.read(512));
+        quint32 result = 0;
+        QVERIFY(raw.seek(fileBytes - 512));
+        QCOMPARE(Sector(fileBytes / 512 - 1, &result), raw.read(512));
+        QVERIFY(result != 0);
+        Sector(fileBytes / 512, &result);
+        QCOMPARE(result, 0u);
+        QVERIFY(Open(QStringLiteral("monolithicFlat/disk.vmdk")));
+        QCOMPARE(VmdkMissingBytes(), 0);
+
+        // A static VDI cut behind 48 MiB of its data: blocks before the cut
+        // read as written, a block the map places past the end fails.
+        QFile vdi(Path(QStringLiteral("vdi/static.vdi")));
+        QVERIFY(vdi.open(QIODevice::ReadOnly));
+        const QByteArray head = vdi.read(512);
+        const qint64 dataStart = qint64(quint8(head[344])) | qint64(quint8(head[345])) << 8
+                                 | qint64(quint8(head[346])) << 16 | qint64(quint8(head[347])) << 24;
+        QVERIFY(vdi.seek(0));
+        WriteFile(Path(QStringLiteral("cutdata.vdi")), vdi.read(dataStart + 48 * 1024 * 1024));
+        QVERIFY(Open(QStringLiteral("cutdata.vdi")));
+        QVERIFY(raw.seek(40 * 1024 * 1024));
+        QCOMPARE(Sector(40 * 2048, &result), raw.read(512));
+        QVERIFY(result != 0);
+        Sector(60 * 2048, &result);
+        QCOMPARE(result, 0u);
+    }
+
     // The 5 GiB disk as three extents: the marker at every GiB is where
     // qemu-img put it, also without the descriptor (the extents' own sizes)
     // and with an extent missing (its sectors zeros, the read failed).

@@ -17,10 +17,14 @@
 #include "HashOracle.h"
 #include "core/FileHashTable.h"
 #include "core/FileHashing.h"
+#include "fs/common/ContentFeed.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
+#include "platform/TargetFiles.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 using namespace savetest;
 
@@ -99,6 +103,18 @@ class TstSavingExt : public QObject
     FoundTreeFeed m_feed;
 
     QString Image(const QString &name) const { return m_dir.filePath(name + QStringLiteral(".img")); }
+
+    // make_ext_sizes.sh's folder, made on first use; empty (the reason in
+    // `*error`) when the script could not run.
+    QTemporaryDir m_sizesDir;
+    bool m_sizesMade = false;
+    QString SizesImage(const QString &name, QString *error)
+    {
+        if (!m_sizesMade && !RunFixtureScript(QStringLiteral("make_ext_sizes.sh"), {m_sizesDir.path()}, 120000, error))
+            return QString();
+        m_sizesMade = true;
+        return m_sizesDir.filePath(name + QStringLiteral(".img"));
+    }
 
     // A quick scan of `image` into the result model through the ext reader.
     bool LoadExtImage(const QString &image)
@@ -429,6 +445,145 @@ private slots:
         QVERIFY(!QFileInfo::exists(dest.path() + QStringLiteral("/#Root/medium.bin")));
         QVERIFY(QFileInfo::exists(dest.path() + QStringLiteral("/#Root/frag.bin")));
         QCOMPARE(ImageSum(copy), before);
+    }
+
+    // Sizes set by debugfs "sif" far past the data: the listing cuts each to
+    // the end of its mapped data (one block; 293 blocks reached through
+    // indirect blocks or extents) and says so; the saving run writes that
+    // much, keeps the file as damaged and saves the untouched file whole.
+    void sizeBeyondData_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("ext2 block maps") << "ext2";
+        QTest::newRow("ext3 block maps") << "ext3";
+        QTest::newRow("ext4 extents") << "ext4";
+    }
+
+    void sizeBeyondData()
+    {
+        QFETCH(QString, kind);
+        QString error;
+        const QString image = SizesImage(kind, &error);
+        if (image.isEmpty()) {
+            if (error.contains(QLatin1String("missing")))
+                QSKIP(qPrintable(error));
+            QFAIL(qPrintable(error));
+        }
+        const QByteArray before = ImageSum(image);
+        QVERIFY(LoadExtImage(image));
+        const QString src = m_sizesDir.filePath(QStringLiteral("src/"));
+        const struct { const char *name; quint64 mapped; } cut[] = {{"small.txt", 1024}, {"big.bin", 293 * 1024}};
+        for (const auto &c : cut) {
+            FoundEntry *e = FindFile(QString::fromLatin1(c.name));
+            QVERIFY2(e, c.name);
+            QCOMPARE(e->size, c.mapped);
+            QVERIFY(e->entryFlags & kEntrySizeBeyondData);
+        }
+        FoundEntry *note = FindFile(QStringLiteral("note.txt"));
+        QVERIFY(note && !(note->entryFlags & kEntrySizeBeyondData));
+        const quint32 files = MarkAll();
+        QSavingFilesThread t;
+        Receiver answers(t);
+        QTemporaryDir dest;
+        const RunResult r = RunSave(t, dest.path());
+        QVERIFY(r.finished);
+        QCOMPARE(r.saved, files - 2);
+        QCOMPARE(r.failures.size(), 2);
+        for (const QString &failure : r.failures)
+            QVERIFY2(failure.contains(QLatin1String(kSizeBeyondDataText)), qPrintable(failure));
+        for (const auto &c : cut) {
+            const QByteArray saved = ReadBytes(dest.path() + QStringLiteral("/#Root/") + QLatin1String(c.name));
+            const QByteArray original = ReadBytes(src + QLatin1String(c.name));
+            QCOMPARE(quint64(saved.size()), c.mapped);
+            QVERIFY(saved.startsWith(original));
+        }
+        QCOMPARE(ReadBytes(dest.path() + QStringLiteral("/#Root/note.txt")), ReadBytes(src + "note.txt"));
+        QCOMPARE(ImageSum(image), before);
+    }
+
+    // Into a 4 MiB ext2 loop volume (1 KiB blocks, nothing reserved) of
+    // which a filler leaves little: with less room than the 2 MiB file the
+    // run stops before writing and names both figures; with just that room
+    // (the file's indirect blocks do not fit) the write meets ENOSPC, the
+    // partial file is removed and the stop says what was saved.
+    void fullDestination_data()
+    {
+        QTest::addColumn<qint64>("spare"); // bytes free beyond the file's size
+        QTest::addColumn<bool>("before");
+        QTest::newRow("too small before the run") << qint64(-64 * 1024) << true;
+        QTest::newRow("full while writing") << qint64(2048) << false;
+    }
+
+    void fullDestination()
+    {
+        QFETCH(qint64, spare);
+        QFETCH(bool, before);
+        if (::geteuid() != 0)
+            QSKIP("needs root to mount a loop volume");
+        QString error;
+        const QString image = SizesImage(QStringLiteral("fill"), &error);
+        if (image.isEmpty())
+            QSKIP(qPrintable(error));
+        QVERIFY(LoadExtImage(image));
+        FoundEntry *fill = FindFile(QStringLiteral("fill.bin"));
+        QVERIFY(fill && fill->size == 2 * 1024 * 1024);
+        MarkAll();
+
+        QTemporaryDir work;
+        const QString volume = work.filePath(QStringLiteral("dest.img"));
+        const QString mnt = work.filePath(QStringLiteral("mnt"));
+        QVERIFY(QDir().mkpath(mnt));
+        int code = 0;
+        Run(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("4M"), volume}, &code);
+        QCOMPARE(code, 0);
+        Run(QStringLiteral("mkfs.ext2"), {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-b"),
+                                          QStringLiteral("1024"), QStringLiteral("-m"), QStringLiteral("0"), volume},
+            &code);
+        QCOMPARE(code, 0);
+        Run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), volume, mnt}, &code);
+        if (code != 0)
+            QSKIP("cannot mount a loop volume here");
+        // One large filler, then pieces of at most 12 blocks (no indirect
+        // block of their own) until exactly `want` bytes are left.
+        const qint64 want = qint64(fill->size) + spare;
+        for (int piece = 0; piece < 16; ++piece) {
+            const qint64 free = qint64(platform::FreeBytesAt(mnt));
+            const qint64 bytes = piece == 0 ? free - want - 48 * 1024 : qMin<qint64>(free - want, 12 * 1024);
+            if (bytes <= 0)
+                break;
+            QFile filler(mnt + QStringLiteral("/filler%1").arg(piece));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            QCOMPARE(filler.write(QByteArray(int(bytes), 'f')), bytes);
+            filler.close();
+            Run(QStringLiteral("sync"), {});
+        }
+        const qint64 room = qint64(platform::FreeBytesAt(mnt));
+        QSavingFilesThread t;
+        Receiver answers(t);
+        const QString dest = mnt + QStringLiteral("/out");
+        const RunResult r = RunSave(t, dest);
+        const bool rootMade = QFileInfo::exists(dest + QStringLiteral("/#Root"));
+        const bool partial = QFileInfo::exists(dest + QStringLiteral("/#Root/fill.bin"));
+        Run(QStringLiteral("umount"), {mnt});
+        QVERIFY2(room == want, qPrintable(QStringLiteral("free %1, wanted %2").arg(room).arg(want)));
+        QVERIFY(r.finished);
+        QCOMPARE(r.saved, 0ul);
+        QVERIFY(!partial);
+        if (before) {
+            QVERIFY2(r.stopReason.contains(GlobalApp::FormatSize(fill->size))
+                         && r.stopReason.contains(GlobalApp::FormatSize(quint64(room)))
+                         && r.stopReason.contains(QLatin1String("Nothing was saved")),
+                     qPrintable(r.stopReason));
+            QVERIFY(r.failures.isEmpty());
+            QVERIFY(!rootMade);
+        } else {
+            QVERIFY2(r.stopReason.startsWith(QLatin1String("The destination is full"))
+                         && r.stopReason.contains(QLatin1String("after 0 files")),
+                     qPrintable(r.stopReason));
+            QCOMPARE(r.failures.size(), 1);
+            QVERIFY2(r.failures.first().contains(QLatin1String("fill.bin: writing failed")),
+                     qPrintable(r.failures.first()));
+        }
     }
 };
 

@@ -411,8 +411,8 @@ private slots:
         QCOMPARE(FindFile(QStringLiteral("one.txt"))->treeMark, kMarkUnchecked);
     }
 
-    // A full destination (a small tmpfs) stops the run with a message; the
-    // file that did not fit is reported.
+    // A destination too small for the marked files (a 128 KiB tmpfs) stops
+    // the run before it writes, with a sentence naming the free space.
     void fullDestinationStops()
     {
         if (::geteuid() != 0)
@@ -426,13 +426,16 @@ private slots:
             QSKIP("cannot mount a tmpfs here");
         QSavingFilesThread t;
         const RunResult r = RunSave(t, mnt);
+        const QStringList written = QDir(mnt).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         Run(QStringLiteral("umount"), {mnt});
         QVERIFY(r.finished);
-        QVERIFY(r.stopped);
-        QVERIFY2(r.stopReason.contains(QLatin1String("full")), qPrintable(r.stopReason));
-        QVERIFY(!r.failures.isEmpty());
-        QVERIFY2(r.failures.last().contains(QLatin1String("No space"), Qt::CaseInsensitive),
-                 qPrintable(r.failures.join(QLatin1Char('\n'))));
+        // The marked files do not fit: the run ends before it writes anything.
+        QVERIFY2(r.stopReason.contains(GlobalApp::FormatSize(128 * 1024))
+                     && r.stopReason.contains(QLatin1String("Nothing was saved")),
+                 qPrintable(r.stopReason));
+        QVERIFY(r.failures.isEmpty());
+        QCOMPARE(r.saved, 0ul);
+        QVERIFY2(written.isEmpty(), qPrintable(written.join(QLatin1Char(' '))));
     }
 
     // The abort question: 0 goes on, 1 finishes this file and ends the run,

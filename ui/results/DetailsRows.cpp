@@ -186,6 +186,16 @@ QString KindText(int code)
     }
 }
 
+// The kind column's text: a file whose recorded size went past its data
+// says so beside its kind.
+QString EntryKindText(const FoundEntry &entry)
+{
+    const QString kind = KindText(KindCode(entry));
+    if (IsFolderEntry(entry) || !(entry.entryFlags & kEntrySizeBeyondData))
+        return kind;
+    return kind + QStringLiteral(" (") + Tr("size larger than its data") + QLatin1Char(')');
+}
+
 // The hash texts of the entry's record, in the record's value order; empty
 // when it has none.
 QStringList HashTexts(const FoundEntry &entry)
@@ -364,7 +374,7 @@ QVariant DetailsRowItem::Cell(int column, int role) const
     case Qt::EditRole:
         switch (column) {
         case DetailsNameColumn: return EntryName(e);
-        case DetailsTypeColumn: return QString(m_KindBlanks, QLatin1Char(' ')) + KindText(KindCode(e));
+        case DetailsTypeColumn: return QString(m_KindBlanks, QLatin1Char(' ')) + EntryKindText(e);
         case DetailsIdColumn: return QString::number(e.id);
         case DetailsParentIdColumn: return QString::number(m_ListParent);
         case DetailsSizeColumn:
@@ -465,7 +475,7 @@ void FillDetailsRow(QTreeWidgetItem &row, const FoundEntry &entry, const Details
     const int edge = int(22 * gApp.UiScale);
     row.setSizeHint(DetailsNameColumn, QSize(edge, edge));
 
-    row.setText(DetailsTypeColumn, spec.kindPrefix + KindText(kind));
+    row.setText(DetailsTypeColumn, spec.kindPrefix + EntryKindText(entry));
     row.setText(DetailsIdColumn, QString::number(entry.id));
     row.setText(DetailsParentIdColumn, QString::number(spec.listParent));
     if (folder) {

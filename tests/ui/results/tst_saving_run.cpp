@@ -602,8 +602,9 @@ private slots:
             panel->close();
     }
 
-    // A destination that fills up: the outcome names the files not saved,
-    // they stay checked and counted, and a second run retries exactly them.
+    // A destination too small for the marked files: the outcome names the
+    // space needed and free, nothing is written, the files stay checked and
+    // counted, and a second run into a larger one saves them.
     void destinationFull()
     {
         if (::geteuid() != 0)
@@ -622,12 +623,16 @@ private slots:
         gApp.ResultViewMode = 1;
         Watcher watcher;
         const bool ran = RunTo(small);
+        const QStringList written = FilesBelow(small);
         Run("umount", {small});
         QVERIFY(ran);
         QVERIFY(watcher.panels.isEmpty());
         QCOMPARE(watcher.messages.size(), 1);
-        QVERIFY2(watcher.messages[0].contains(QStringLiteral("abig.bin"), Qt::CaseInsensitive),
+        // The marked files do not fit: the run says so before it writes.
+        QVERIFY2(watcher.messages[0].contains(GlobalApp::FormatSize(4 * 1024 * 1024))
+                     && watcher.messages[0].contains(QStringLiteral("Nothing was saved")),
                  qPrintable(watcher.messages[0]));
+        QVERIFY2(written.isEmpty(), qPrintable(written.join(QLatin1Char(' '))));
         QVERIFY(m_page->m_Selection[0].MarkedFiles >= 1);
         QVERIFY(m_page->m_Selection[0].MarkedBytes >= 30 * 1024 * 1024);
         // The retry saves what is still marked.

@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Damaged variants of the fixture images of every reader through
+scan_image --mode quick --save: no crash, no hang, no output past the
+limit, no change to the source, nothing written outside the save folder.
+
+Usage: damaged_image_sweep.py SCAN_IMAGE FIXTURES_DIR [WORK_DIR]
+
+The images come from the fixture scripts (ext2/3/4 from make_ext_sizes.sh,
+FAT16, exFAT, NTFS, HFS+, APFS and BTRFS from their own scripts); each gets
+VARIANTS copies with bytes changed at places drawn from a fixed seed (runs
+of random bytes, of 0xFF and of zeros, most in the first 4 MiB where the
+file systems keep their records). Every run is limited by prlimit --fsize
+(twice the image's size per written file) and timeout; the source's sha256
+is compared after it, and every path below the save folder must resolve
+inside it. Exit 0 when all runs were clean, 1 with the faults listed, 77
+when prlimit, timeout or every fixture script is missing.
+"""
+import hashlib
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SEED = 20261230
+VARIANTS = 5
+RUN_SECONDS = 60
+
+# script, image below its folder, --fs value
+IMAGES = [
+    ("make_ext_sizes.sh", "ext2.img", "ext"),
+    ("make_ext_sizes.sh", "ext3.img", "ext"),
+    ("make_ext_sizes.sh", "ext4.img", "ext"),
+    ("make_fat.sh", "save16.img", "fat"),
+    ("make_exfat_fixture.sh", "exfat.img", "exfat"),
+    ("make_ntfs_fixture.sh", "ntfs.img", "ntfs"),
+    ("make_hfs.sh", "h.img", "hfs"),
+    ("make_apfs.sh", "mkapfs.img", "apfs"),
+    ("make_btrfs.sh", "plain.img", "btrfs"),
+]
+
+
+def sha256(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            h.update(block)
+    return h.hexdigest()
+
+
+def damage(path, rng):
+    size = os.path.getsize(path)
+    with open(path, "r+b") as f:
+        for _ in range(24):
+            span = min(size, 4 << 20) if rng.random() < 0.8 else size
+            at = rng.randrange(0, max(1, span - 16))
+            length = rng.choice((1, 2, 4, 8, 16))
+            kind = rng.random()
+            if kind < 0.5:
+                data = bytes(rng.randrange(256) for _ in range(length))
+            elif kind < 0.8:
+                data = b"\xff" * length
+            else:
+                data = b"\0" * length
+            f.seek(at)
+            f.write(data)
+
+
+def inside(root, path):
+    real = os.path.realpath(path)
+    return real == root or real.startswith(root + os.sep)
+
+
+def main(argv):
+    if len(argv) > 1 and argv[1] in ("--help", "-h"):
+        print(__doc__.strip())
+        return 0
+    if len(argv) < 3:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    scan_image, fixtures = argv[1], argv[2]
+    for tool in ("prlimit", "timeout"):
+        if not shutil.which(tool):
+            print(f"{tool} missing", file=sys.stderr)
+            return 77
+    if len(argv) > 3:
+        return sweep(scan_image, fixtures, argv[3])
+    with tempfile.TemporaryDirectory(prefix="sweep-") as work:
+        return sweep(scan_image, fixtures, work)
+
+
+def sweep(scan_image, fixtures, work):
+    made = {}
+    faults = []
+    runs = 0
+    rng = random.Random(SEED)
+    for script, name, fs in IMAGES:
+        folder = os.path.join(work, script[:-3])
+        if script not in made:
+            p = subprocess.run(["bash", os.path.join(fixtures, script), folder], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=300)
+            made[script] = p.returncode == 0
+            if p.returncode != 0:
+                print(f"# {script} gave {p.returncode}: {p.stderr.decode(errors='replace').strip()[:200]}")
+        image = os.path.join(folder, name)
+        if not made[script] or not os.path.exists(image):
+            continue
+        limit = 2 * os.path.getsize(image)
+        for v in range(VARIANTS):
+            case = os.path.join(work, "runs", f"{name}.{v}")
+            os.makedirs(case)
+            variant = os.path.join(case, name)
+            subprocess.run(["cp", "--sparse=always", image, variant], check=True)
+            damage(variant, rng)
+            before = sha256(variant)
+            out = os.path.join(case, "saved")
+            command = ["prlimit", f"--fsize={limit}", "timeout", "-s", "KILL", str(RUN_SECONDS), scan_image,
+                       "--fs", fs, "--mode", "quick", "--save", out, variant]
+            p = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            runs += 1
+            label = f"{name} variant {v}"
+            if p.returncode == 137 or p.returncode == -9:
+                faults.append(f"{label}: no end within {RUN_SECONDS} s")
+            elif p.returncode in (-25, 153):  # SIGXFSZ: a file reached the prlimit
+                faults.append(f"{label}: a saved file grew past {limit} bytes")
+            elif p.returncode < 0 or p.returncode > 128:
+                faults.append(f"{label}: ended by signal {abs(p.returncode) % 128} "
+                              f"({p.stderr.decode(errors='replace').strip()[-200:]})")
+            if sha256(variant) != before:
+                faults.append(f"{label}: the source changed")
+            root = os.path.realpath(out)
+            total = 0
+            for base, folders, files in os.walk(out):
+                for entry in folders + files:
+                    path = os.path.join(base, entry)
+                    if not inside(root, path):
+                        faults.append(f"{label}: {path} leads outside the save folder")
+                for entry in files:
+                    total += os.lstat(os.path.join(base, entry)).st_size
+            if total > limit:
+                faults.append(f"{label}: {total} bytes saved from a {limit // 2}-byte image")
+            extra = sorted(set(os.listdir(case)) - {name, "saved"})
+            if extra:
+                faults.append(f"{label}: written beside the save folder: {' '.join(extra)}")
+            shutil.rmtree(case)
+    if runs == 0:
+        print("no fixture image could be made", file=sys.stderr)
+        return 77
+    for fault in faults:
+        print(fault)
+    print(f"{runs} runs, {len(faults)} faults")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
