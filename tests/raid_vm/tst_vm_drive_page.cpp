@@ -530,17 +530,17 @@ private slots:
         QCOMPARE(tree->topLevelItemCount(), 1);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
         QVERIFY(gApp.SelectedDrive && IsVmImageDisk(*gApp.SelectedDrive));
-        window->ScanBar->OnVirtualDriveScan();
-        QWidget *search = window->PageWidget(PageLostVolumeScan);
-        QTRY_VERIFY(search && search->isVisible() && !gApp.PageTransitionBusy);
-        QCOMPARE(gApp.SelectedDrive->Disk()->VirtualDiskMark, quint8(11));
-        // The search over the empty disk ends with its notice, answered here
-        // rather than left open for whatever runs next.
+        // The search over the empty disk ends with its notice, which may
+        // come while the page still slides in: answered from the start.
         QString ending;
         AnswerNextModal([&ending](QWidget *dialog) {
             ending = DialogTexts(dialog);
             dialog->close();
         }, 120000);
+        window->ScanBar->OnVirtualDriveScan();
+        QWidget *search = window->PageWidget(PageLostVolumeScan);
+        QTRY_VERIFY(search && search->isVisible() && !gApp.PageTransitionBusy);
+        QCOMPARE(gApp.SelectedDrive->Disk()->VirtualDiskMark, quint8(11));
         QTRY_VERIFY_WITH_TIMEOUT(!ending.isEmpty(), 120000);
         QVERIFY2(ending.contains(QLatin1String("Process to search lost partitions completed.")), qPrintable(ending));
         QVERIFY2(ending.contains(QLatin1String("Total Lost/Deleted Partitions Found: 0")), qPrintable(ending));
