@@ -14,11 +14,17 @@ function(sx_add_pch_target)
   # a fresh clone in another folder then hits the same ccache entries.
   target_include_directories(sx_pch PUBLIC ${CMAKE_SOURCE_DIR}/cmake)
   target_precompile_headers(sx_pch PRIVATE "<sx_pch.h>")
+  _sx_pch_cache_options(sx_pch)
+endfunction()
+
+# What lets ccache hit with a precompiled header: gcc hashes the
+# preprocessed header instead of refusing the .gch; clang leaves out the
+# header's time.
+function(_sx_pch_cache_options target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # Lets ccache hash the preprocessed header instead of refusing the .gch.
-    target_compile_options(sx_pch PUBLIC -fpch-preprocess)
+    target_compile_options(${target} PUBLIC -fpch-preprocess)
   elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    target_compile_options(sx_pch PUBLIC -Xclang -fno-pch-timestamp)
+    target_compile_options(${target} PUBLIC -Xclang -fno-pch-timestamp)
   endif()
 endfunction()
 
@@ -35,11 +41,7 @@ function(sx_add_test_pch_target)
   if(NOT SX_TEST_DEBUG_INFO)
     target_compile_options(sx_test_pch PRIVATE -g0)
   endif()
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(sx_test_pch PUBLIC -fpch-preprocess)
-  elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    target_compile_options(sx_test_pch PUBLIC -Xclang -fno-pch-timestamp)
-  endif()
+  _sx_pch_cache_options(sx_test_pch)
 endfunction()
 
 # The fuzz build (clang) compiles only the few libraries its targets need and
