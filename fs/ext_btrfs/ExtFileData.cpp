@@ -472,8 +472,13 @@ ExtBlockRun *LinuxFileSys::GetBlockMapList(qint64 fileSize, qint64 firstBlock, q
 
 quint64 LinuxFileSys::MappedEnd(const ExtBlockRun *runs, quint64 size) const
 {
-    // Holes after the last run on disk (zero block pointers at the end) map
-    // nothing: the file's data ends with its last allocated run.
+    // A file may end in a hole (mke2fs -d and cp --sparse leave its zero
+    // blocks unallocated, truncate makes one): up to the volume's size its
+    // size is believed and the hole reads as zeros. Beyond the volume a
+    // size the runs do not reach is damage, not a hole: the file's data
+    // ends with its last allocated run.
+    if (size <= VolumeBlocks() * BlockBytes())
+        return size;
     quint64 blocks = 0;
     for (const ExtBlockRun *run = runs; run; run = run->next)
         if (run->kind != ExtRunHole)
@@ -485,7 +490,7 @@ quint64 LinuxFileSys::MappedEnd(const ExtBlockRun *runs, quint64 size) const
 quint64 LinuxFileSys::MappedBytes(const quint8 *inode, quint32 inodeBytes)
 {
     const quint64 size = InodeFileSize(inode);
-    if (size <= MappedBytesBound(inode, inodeBytes))
+    if (size <= VolumeBlocks() * BlockBytes() || size <= MappedBytesBound(inode, inodeBytes))
         return size;
     if (Le32(inode + ExtInode::Flags) & ExtInode::InlineDataFlag)
         return MappedBytesBound(inode, inodeBytes);

@@ -117,8 +117,9 @@ public:
     // The inode's size, or where its mapped data ends when the size goes
     // past it (the block list walked only then).
     quint64 MappedBytes(const quint8 *inode, quint32 inodeBytes);
-    // The end of the last run on disk of `runs` in bytes (`size` when it
-    // cannot be told).
+    // `size` while it is within the volume's size (a sparse end reads as
+    // zeros); beyond it the end of the last run on disk of `runs` in bytes
+    // (`size` when it cannot be told).
     quint64 MappedEnd(const ExtBlockRun *runs, quint64 size) const;
     // The runs of inode `inode`; for an inline file null with `isInline` 1,
     // `inlineOffset` 40 and `inlineLength` its size (below 256).
