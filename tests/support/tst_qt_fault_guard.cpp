@@ -125,6 +125,28 @@ void TestQtFaultGuard::listIsRead()
     QVERIFY(!IsQtFaultMessage(QStringLiteral("This plugin does not support raise()")));
 }
 
+// Runs the probe's `function` in a child process of this program, with the
+// dialog guard's wait set to `limitMs` (0: the guard's own); its output, and
+// in `exitCode` its exit code (-1 when it did not end normally).
+static QString RunProbe(const QString &function, int limitMs, int *exitCode)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SX_FAULT_GUARD_PROBE"), QStringLiteral("1"));
+    if (limitMs > 0)
+        environment.insert(QStringLiteral("SX_MODAL_GUARD_MS"), QString::number(limitMs));
+    else
+        environment.remove(QStringLiteral("SX_MODAL_GUARD_MS"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setStandardInputFile(QProcess::nullDevice());
+    child.start(QCoreApplication::applicationFilePath(), {function});
+    const bool ended = child.waitForFinished(120000);
+    *exitCode = ended && child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    return ended ? output : QStringLiteral("the probe did not end within 120 s\n") + output;
+}
+
 void TestQtFaultGuard::probe_data()
 {
     QTest::addColumn<QString>("function");
@@ -158,23 +180,12 @@ void TestQtFaultGuard::modalProbe()
     QFETCH(QString, function);
     QFETCH(int, limitMs);
     QFETCH(QString, failure);
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("SX_FAULT_GUARD_PROBE"), QStringLiteral("1"));
-    if (limitMs > 0)
-        environment.insert(QStringLiteral("SX_MODAL_GUARD_MS"), QString::number(limitMs));
-    else
-        environment.remove(QStringLiteral("SX_MODAL_GUARD_MS"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
+    int exitCode = -1;
     QElapsedTimer clock;
     clock.start();
-    child.start(QCoreApplication::applicationFilePath(), {function});
-    QVERIFY(child.waitForFinished(120000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
+    const QString output = RunProbe(function, limitMs, &exitCode);
     qInfo("%s ended after %.1f s", qPrintable(function), clock.elapsed() / 1000.0);
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QVERIFY2((child.exitCode() != 0) == !failure.isEmpty(), qPrintable(output));
+    QVERIFY2((exitCode != 0) == !failure.isEmpty(), qPrintable(output));
     if (!failure.isEmpty())
         QVERIFY2(output.contains(QStringLiteral("FAIL!  : GuardProbe::%1() ").arg(function) + failure),
                  qPrintable(output));
@@ -185,16 +196,9 @@ void TestQtFaultGuard::probe()
     QFETCH(QString, function);
     QFETCH(bool, fails);
     QFETCH(QString, message);
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("SX_FAULT_GUARD_PROBE"), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {function});
-    QVERIFY(child.waitForFinished(120000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QVERIFY2((child.exitCode() != 0) == fails, qPrintable(output));
+    int exitCode = -1;
+    const QString output = RunProbe(function, 0, &exitCode);
+    QVERIFY2((exitCode != 0) == fails, qPrintable(output));
     if (fails) {
         const QString failure = QStringLiteral("FAIL!  : GuardProbe::%1() Qt printed a message that means a broken "
                                                "look or wiring: ")
