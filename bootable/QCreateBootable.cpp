@@ -24,6 +24,10 @@
 
 namespace {
 
+// Create without a drive to write looks off as well as being off.
+const QString kDisabledCreateStyle =
+    QStringLiteral("QPushButton:disabled {border-image: none; background-color: #c9cdd3; color: #5f646b;}");
+
 // The rows of the layout that differ by language, at scale 1.
 struct DialogLayout
 {
@@ -145,7 +149,7 @@ void QCreateBootable::ApplyStyles()
     const QString folder = PictureSetFolder();
     CreateBootable->setStyleSheet(PictureButtonStyle(folder, QStringLiteral("img_ButtonNormal.png"),
                                                      QStringLiteral("img_ButtonHover.png"))
-                                  + QStringLiteral("QPushButton {color : #ffffff;}"));
+                                  + QStringLiteral("QPushButton {color : #ffffff;}") + kDisabledCreateStyle);
     CancelButton->setStyleSheet(PictureButtonStyle(folder, QStringLiteral("img_BigButton.png"),
                                                    QStringLiteral("img_BigButtonActive.png")));
     if (!folder.isEmpty())
@@ -180,6 +184,22 @@ void QCreateBootable::ListUSBDrives()
     const bool any = !m_drives.empty();
     CreateBootable->setEnabled(any);
     DiskComboBox->setEnabled(any);
+    ShowWhyCreateIsOff();
+}
+
+void QCreateBootable::ShowWhyCreateIsOff()
+{
+    // A button that is off says why, on it and under the list.
+    const QString why = tr("Connect a USB drive to create the recovery drive; it is listed here once it is plugged in.");
+    const bool off = m_drives.empty();
+    CreateBootable->setToolTip(off ? why : QString());
+    if (off) {
+        label_2->setText(why);
+        label_2->show();
+    } else if (label_2->text() == why) {
+        label_2->clear();
+        label_2->hide();
+    }
 }
 
 UsbDrive QCreateBootable::SelectedDrive() const
@@ -318,6 +338,8 @@ void QCreateBootable::ReturnToReady()
     }
     CreateBootable->setEnabled(!m_drives.empty());
     DiskComboBox->setEnabled(!m_drives.empty());
+    if (m_drives.empty())
+        ShowWhyCreateIsOff();
 }
 
 void QCreateBootable::OnPrintRunningProcess(const QString &text)

@@ -31,7 +31,7 @@ public:
     ~QCreateBootable() override;
 
     // Fills the drive list: the USB drives, or "No USB drive found" with
-    // Create and the list disabled.
+    // Create and the list disabled, the reason shown.
     void ListUSBDrives();
     // The rectangles of gBootable.Language at the scale.
     void SetLanguageGeometry();
@@ -76,6 +76,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // With no drive to write, the reason on Create and under the list.
+    void ShowWhyCreateIsOff();
     void BuildTitleBar();
     void ApplyStyles();
     void OnStorageChanged(const QString &deviceName);

@@ -135,7 +135,8 @@ void TestBootableDialogs::windowLayout()
     const int side = int(26.0f * gBootable.UiScale);
     QCOMPARE(window->TitleCloseButton()->size(), QSize(side, side));
     QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
-    QVERIFY(window->label_2->isHidden());
+    // No drive in the tree: the status line says why Create is off.
+    QVERIFY(!window->label_2->isHidden());
     QVERIFY(window->progressBar->isHidden());
 }
 
@@ -246,7 +247,8 @@ void TestBootableDialogs::picturesBelowScaleOne()
     QCOMPARE(gBootable.UiScale, 0.75f);
     bootabletest::DriveTree tree;
     const auto window = tree.Window();
-    QCOMPARE(window->CreateBootable->styleSheet(), QStringLiteral("QPushButton {color : #ffffff;}"));
+    QVERIFY(window->CreateBootable->styleSheet().startsWith(QLatin1String("QPushButton {color : #ffffff;}")));
+    QVERIFY(!window->CreateBootable->styleSheet().contains(QLatin1String("url(")));
     QCOMPARE(window->CancelButton->styleSheet(), QString());
     QCOMPARE(window->ImageLabel->pixmap(Qt::ReturnByValue).size(), QSize(64, 64));
     InfoDialogClass info;

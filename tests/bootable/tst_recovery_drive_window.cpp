@@ -291,7 +291,8 @@ void TestRecoveryDriveWindow::stickGoneBeforeOk()
     window->ConfirmationDialog()->OkButton->click();
     QVERIFY(!window->ConfirmationDialog()->isVisible());
     QCOMPARE(gBootable.SelectedDiskIndex, -1);
-    QVERIFY(window->label_2->isHidden());
+    // The status line says why Create is off now.
+    QVERIFY(window->label_2->text().startsWith(QLatin1String("Connect a USB drive")));
     QVERIFY(window->CreateBootable->isVisible());
     QVERIFY(!window->CreateBootable->isEnabled());
     QVERIFY(window->CancelButton->isEnabled());

@@ -134,6 +134,14 @@ void TestUsbDriveList::windowWithoutDrives()
     QVERIFY(!window->DiskComboBox->isEnabled());
     QVERIFY(!window->CreateBootable->isEnabled());
     QCOMPARE(window->SelectedDrive().diskIndex, -1);
+    // Off, it says why, and looks off: drawn unlike the same button on.
+    const QString why = window->CreateBootable->toolTip();
+    QVERIFY(why.startsWith(QLatin1String("Connect a USB drive")));
+    QVERIFY(!window->label_2->isHidden());
+    QCOMPARE(window->label_2->text(), why);
+    const QImage off = window->CreateBootable->grab().toImage();
+    window->CreateBootable->setEnabled(true);
+    QVERIFY(window->CreateBootable->grab().toImage() != off);
 }
 
 void TestUsbDriveList::windowWithTwoSticks()
@@ -169,6 +177,8 @@ void TestUsbDriveList::datagramRelists()
     QCOMPARE(window->DiskComboBox->itemText(0), QStringLiteral("SanDisk Cruzer Blade "));
     QCOMPARE(window->DiskComboBox->itemData(0).toInt(), 0);
     QVERIFY(window->CreateBootable->isEnabled());
+    QVERIFY(window->CreateBootable->toolTip().isEmpty());
+    QVERIFY(window->label_2->isHidden());
 
     QVERIFY(QFile::remove(tree.sys.Root() + QStringLiteral("/block/sdb")));
     const QByteArray remove = Datagram("remove@" + devpath, {"ACTION=remove", "DEVPATH=" + devpath,
@@ -177,6 +187,7 @@ void TestUsbDriveList::datagramRelists()
     QCOMPARE(removed.count(), 1);
     QCOMPARE(window->DiskComboBox->itemText(0), QStringLiteral("No USB drive found"));
     QVERIFY(!window->CreateBootable->isEnabled());
+    QVERIFY(!window->label_2->isHidden());
 }
 
 QTEST_MAIN(TestUsbDriveList)
