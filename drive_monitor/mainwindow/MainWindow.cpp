@@ -26,7 +26,6 @@
 #include "drive_monitor/smart/SmartOutputParser.h"
 #include "drive_monitor/smart/SmartctlJob.h"
 #include "platform/Platform.h"
-#include "platform/ProcessList.h"
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
@@ -755,16 +754,10 @@ void MainWindow::FillSmartIdentity()
 
 void MainWindow::CheckNotifier(bool showTrayIcon)
 {
-    if (!NotifierProgram)
-        return;
-    if (showTrayIcon) {
+    // Started when the settings ask for it; a notifier the user started
+    // is left running (only unticking it in the settings ends it).
+    if (NotifierProgram && showTrayIcon)
         StartNotifierWhenAbsent(NotifierProgram());
-        return;
-    }
-    // Ended at once, as a forced end: the window does not wait for it.
-    const QString program = NotifierProgram();
-    if (QFileInfo(program).isAbsolute())
-        platform::ProcessList::Terminate(program, 0);
 }
 
 void MainWindow::GetSmartTemprature()

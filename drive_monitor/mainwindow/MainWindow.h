@@ -464,7 +464,7 @@ private:
     void HideSummaryLabels();
     void ConnectSmartOnce();
     // Starts the notifier when the settings show its icon and it does not
-    // run; ends it when they do not.
+    // run; a running one is never ended here.
     void CheckNotifier(bool showTrayIcon);
     // The SMART Status page's disk lines: interface, serial and capacity.
     void FillSmartIdentity();

@@ -1205,7 +1205,8 @@ void TestMonitorMainWindow::notifierByTrayIcon_data()
 
     QTest::newRow("shown, absent: started") << true << false << 1 << false;
     QTest::newRow("shown, running: left") << true << true << 0 << true;
-    QTest::newRow("hidden, running: ended") << false << true << 0 << false;
+    // One the user started runs on: the monitor never ends it unasked.
+    QTest::newRow("hidden, running: left") << false << true << 0 << true;
     QTest::newRow("hidden, absent") << false << false << 0 << false;
 }
 
