@@ -5,9 +5,11 @@
 #include "drive_monitor/MonitorState.h"
 #include "drive_monitor/diskinfo/BootDisk.h"
 #include "drive_monitor/diskinfo/DiskInfo.h"
+#include "platform/Platform.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstring>
 
@@ -94,6 +96,34 @@ void SelectDriveOfEntry(const QHash<int, int> &driveIdByEntry, int entry)
     gMonitor.SelectedSizeText = drive->GetSizeText();
 }
 
+namespace {
+
+// A fixed disk's entry: its name, serial number and size, each only when
+// known. The name is smartctl's model, else the identity's, else the
+// kernel's, else the device's own name ("loop0"), else its number.
+QString FixedDiskBarText(const monitor::DiskInfoRecord &record, const DiskRecord *disk, const QString &diskDriveText,
+                         const QString &sizeText)
+{
+    const QString identityModel = disk && disk->Identity ? disk->Identity->GetModel().trimmed() : QString();
+    const QString identitySerial = disk && disk->Identity ? disk->Identity->GetSerial().trimmed() : QString();
+    const QString node = platform::Disks().DiskNode(record.Index);
+    QString name;
+    for (const QString &candidate : {record.Model.trimmed(), identityModel, record.WmicModel.trimmed(),
+                                     node.isEmpty() ? QString() : QFileInfo(node).fileName(), diskDriveText}) {
+        if (name.isEmpty())
+            name = candidate;
+    }
+    QStringList fields{name};
+    const QString serial = record.SerialNumber.trimmed().isEmpty() ? identitySerial : record.SerialNumber.trimmed();
+    for (const QString &field : {serial, sizeText.trimmed()}) {
+        if (!field.isEmpty())
+            fields << field;
+    }
+    return fields.join(QStringLiteral(" | "));
+}
+
+} // namespace
+
 void FillDriveLists(const DriveListTargets &targets, const BootDiskSources &boot)
 {
     targets.DriveCombobox->clear();
@@ -124,8 +154,7 @@ void FillDriveLists(const DriveListTargets &targets, const BootDiskSources &boot
         QString barText;
         if (record && fixed) {
             SelectDriveOfEntry(*targets.DriveIdByEntry, entry);
-            barText = record->Model + QStringLiteral(" | ") + record->SerialNumber + QStringLiteral(" | ")
-                      + gMonitor.SelectedSizeText;
+            barText = FixedDiskBarText(*record, disk, diskDriveText, gMonitor.SelectedSizeText);
         } else if (record) {
             barText = record->WmicModel.isEmpty() ? diskDriveText : record->WmicModel;
         }

@@ -94,32 +94,37 @@ void TestMonitorDriveLists::entryTexts_data()
     QTest::addColumn<int>("data");
     QTest::addColumn<QString>("displayName");
     QTest::addColumn<int>("sourceData"); // of the clone page's source entry
+    QTest::addColumn<QString>("node");   // the enumeration's node of the disk, empty for none
 
     QTest::newRow("fixed disk") << true << true << QStringList{"WDC WD5000", "WX41A", "WDC"}
                                 << QStringList{"WDC ident", "ID1"} << "WDC WD5000 | WX41A | 465.76 GB" << "WDC WD5000"
-                                << 130 << "WDC ident (ID1)" << 130;
+                                << 130 << "WDC ident (ID1)" << 130 << "";
     QTest::newRow("fixed disk without model and serial")
-        << true << true << QStringList{"", "", "WDC"} << QStringList{"WDC ident", "ID1"} << " |  | 465.76 GB"
-        << "WDC ident" << 130 << "WDC ident (ID1)" << 130;
+        << true << true << QStringList{"", "", "WDC"} << QStringList{"WDC ident", "ID1"} << "WDC ident | ID1 | 465.76 GB"
+        << "WDC ident" << 130 << "WDC ident (ID1)" << 130 << "";
     QTest::newRow("fixed disk with only an identity serial")
-        << true << true << QStringList{"", "", ""} << QStringList{"", "ID1"} << " |  | 465.76 GB" << "ID1" << 130
-        << " (ID1)" << 130;
+        << true << true << QStringList{"", "", ""} << QStringList{"", "ID1"} << "Disk Drive 2 | ID1 | 465.76 GB" << "ID1" << 130
+        << " (ID1)" << 130 << "";
     QTest::newRow("fixed disk known by nothing")
-        << true << true << QStringList{"", "", ""} << QStringList{"", ""} << " |  | 465.76 GB" << "Disk Drive 2"
-        << 130 << " ()" << 130;
+        << true << true << QStringList{"", "", ""} << QStringList{"", ""} << "Disk Drive 2 | 465.76 GB" << "Disk Drive 2"
+        << 130 << " ()" << 130 << "";
     QTest::newRow("removable disk with a model")
         << false << true << QStringList{"Ultra", "S1", "SanDisk Cruzer"} << QStringList{"", ""} << "SanDisk Cruzer"
-        << "SanDisk Cruzer" << 130 << "Removable Drive" << 130;
+        << "SanDisk Cruzer" << 130 << "Removable Drive" << 130 << "";
     QTest::newRow("removable disk without a model")
         << false << true << QStringList{"Ultra", "S1", ""} << QStringList{"", ""} << "Disk Drive 2" << "Disk Drive 2"
-        << 130 << "Removable Drive" << 130;
+        << 130 << "Removable Drive" << 130 << "";
+    // A loop disk: no model, serial or identity; never empty fields
+    // between bars, its device name instead.
+    QTest::newRow("loop disk") << true << true << QStringList{"", "", ""} << QStringList{"", ""}
+                               << "loop0 | 465.76 GB" << "Disk Drive 2" << 130 << " ()" << 130 << "/dev/loop0";
     // Without facts the source entry still names the disk by its number.
     QTest::newRow("fixed disk without disk facts")
         << true << false << QStringList{"", "", ""} << QStringList{"WDC ident", "ID1"} << "" << "Disk Drive 2"
-        << 0 << "WDC ident (ID1)" << 130;
+        << 0 << "WDC ident (ID1)" << 130 << "";
     QTest::newRow("removable disk without disk facts")
         << false << false << QStringList{"", "", ""} << QStringList{"", ""} << "" << "Disk Drive 2" << 0
-        << "Removable Drive" << 130;
+        << "Removable Drive" << 130 << "";
 }
 
 void TestMonitorDriveLists::entryTexts()
@@ -128,6 +133,11 @@ void TestMonitorDriveLists::entryTexts()
     QFETCH(bool, hasFacts);
     QFETCH(QStringList, facts);
     QFETCH(QStringList, identity);
+    QFETCH(QString, node);
+    fakes::FakeDiskEnumerator disks;
+    if (!node.isEmpty())
+        disks.nodes[2] = node;
+    platform::ScopedDisks scope(&disks);
 
     Drive *drive = AddDisk(fixed ? DriveKindFixedDisk : DriveKindRemovableDisk, 2, QStringLiteral("465.76 GB"),
                            identity[0], identity[1]);
