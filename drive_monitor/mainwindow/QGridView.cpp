@@ -1,5 +1,6 @@
 #include "drive_monitor/mainwindow/QGridView.h"
 
+#include "disk/DriveList.h"
 #include "drive_monitor/MonitorState.h"
 #include "drive_monitor/tasks/BadSectorList.h"
 
@@ -75,6 +76,11 @@ int QGridView::CellAt(const QPoint &point) const
     return cell < l.cells ? cell : -1;
 }
 
+QString BlockSizeText(qint64 sectors)
+{
+    return SizeTextOfBytes(sectors > 0 ? sectors * 512 : 0);
+}
+
 QString QGridView::BlockToolTip(const QPoint &point) const
 {
     const int cell = CellAt(point);
@@ -85,7 +91,7 @@ QString QGridView::BlockToolTip(const QPoint &point) const
     const qint64 end = cell == CurrentLayout().cells - 1 ? m_rangeEnd : m_rangeStart + (cell + 1) * block;
     return tr("Start Sector of current block: ") + QString::number(first) + QLatin1Char('\n')
            + tr("End Sector of current block: ") + QString::number(end) + QLatin1Char('\n')
-           + tr("Current Block Size : ") + QString::number(block * 512 / 1048576) + tr(" MB");
+           + tr("Current Block Size : ") + BlockSizeText(block);
 }
 
 void QGridView::mouseMoveEvent(QMouseEvent *event)

@@ -13,6 +13,10 @@
 #include <QWidget>
 #include <QtGlobal>
 
+// A block of `sectors` 512-byte sectors in the size text of the disk
+// lists ("96.00 KB", "2.33 GB"): a small disk's block is no "0 MB".
+QString BlockSizeText(qint64 sectors);
+
 class QGridView : public QWidget
 {
     Q_OBJECT

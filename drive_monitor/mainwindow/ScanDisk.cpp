@@ -487,7 +487,7 @@ void ScanDisk::ScanProgValForDisk(qint64 block)
 
 void ScanDisk::OnTotalBlockCount(qint64 current, qint64, qint64 blockSize)
 {
-    BlockSizeValLbl->setText(QString::number(blockSize * 512 / 1048576) + tr(" MB"));
+    BlockSizeValLbl->setText(BlockSizeText(blockSize));
     ProcessedVal->setText(QString::number(current));
 }
 

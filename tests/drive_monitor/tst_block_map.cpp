@@ -179,21 +179,24 @@ void TestBlockMap::toolTip_data()
     QTest::addColumn<int>("cell");
     QTest::addColumn<QString>("text");
 
-    const auto text = [](qint64 first, qint64 end, qint64 mb) {
+    const auto text = [](qint64 first, qint64 end, const char *size) {
         return QStringLiteral("Start Sector of current block: %1\nEnd Sector of current block: %2\n"
-                              "Current Block Size : %3 MB")
+                              "Current Block Size : %3")
             .arg(first)
             .arg(end)
-            .arg(mb);
+            .arg(QLatin1String(size));
     };
-    // A disk of 1,953,525,168 sectors: blocks of 4,883,813 sectors (2384 MB).
+    // A disk of 1,953,525,168 sectors: blocks of 4,883,813 sectors (2.32 GiB).
     const qint64 disk = 1953525168;
     const qint64 b = 4883813;
-    QTest::newRow("first cell") << 1.0f << QPoint(5, 5) << b << disk << 0 << text(0, b, 2384);
-    QTest::newRow("second row at 1.25") << 1.25f << QPoint(5, 30) << b << disk << 25 << text(25 * b, 26 * b, 2384);
+    QTest::newRow("first cell") << 1.0f << QPoint(5, 5) << b << disk << 0 << text(0, b, "2.33 GB");
+    QTest::newRow("second row at 1.25") << 1.25f << QPoint(5, 30) << b << disk << 25 << text(25 * b, 26 * b, "2.33 GB");
     QTest::newRow("last cell ends at the range end")
-        << 1.0f << QPoint(485, 305) << b << disk << 399 << text(399 * b, disk, 2384);
-    QTest::newRow("before any scan") << 1.0f << QPoint(45, 5) << qint64(0) << qint64(0) << 2 << text(0, 0, 0);
+        << 1.0f << QPoint(485, 305) << b << disk << 399 << text(399 * b, disk, "2.33 GB");
+    QTest::newRow("before any scan") << 1.0f << QPoint(45, 5) << qint64(0) << qint64(0) << 2 << text(0, 0, "0.00 KB");
+    // A 96 MiB disk in 400 blocks: 491 sectors each, no "0 MB".
+    QTest::newRow("small disk") << 1.0f << QPoint(5, 5) << qint64(491) << qint64(196608) << 0
+                                << text(0, 491, "245.50 KB");
     QTest::newRow("right of the cells") << 1.0f << QPoint(505, 5) << b << disk << -1 << QString();
     QTest::newRow("below the cells") << 1.0f << QPoint(5, 325) << b << disk << -1 << QString();
 }

@@ -15,6 +15,7 @@
 #include "drive_monitor/MonitorState.h"
 #include "drive_monitor/app/HoverButtons.h"
 #include "drive_monitor/app/QuestionWidgets.h"
+#include "disk/DriveList.h"
 #include "drive_monitor/mainwindow/DriveLists.h"
 #include "drive_monitor/mainwindow/QGridView.h"
 #include "drive_monitor/mainwindow/ScanDisk.h"
@@ -316,7 +317,9 @@ void TestMonitorScanDisk::scanThroughPage()
     QCOMPARE(InfoTexts(page->InfoDlg), outcome.replace(QLatin1String("<node>"), node).replace(QLatin1String("<count>"), count));
     if (disk != QLatin1String("missing")) {
         QCOMPARE(page->ProcessedVal->text(), QString::number(sectors));
-        QCOMPARE(page->BlockSizeValLbl->text(), QStringLiteral("0 MB")); // 40 or 64 MiB in 400 blocks
+        // 40 or 64 MiB in 400 blocks: a size in KB, never "0 MB".
+        QCOMPARE(page->BlockSizeValLbl->text(), SizeTextOfBytes(gMonitor.ScanBlockSize * 512));
+        QVERIFY(page->BlockSizeValLbl->text().endsWith(QLatin1String(" KB")));
         window.repaint();
         QCOMPARE(PixelsOf(page->GridView, QGridView::ProcessedColor()) == 0, disk == QLatin1String("tiny"));
     }
