@@ -195,12 +195,19 @@ void QWaitClass::GetAllDiskTemperature()
     for (const QString &entry : DiskIndexList()) {
         const QString number = entry.trimmed();
         const NotifierSmartRun run = RunSmartctl(number, gNotifier.SmartctlTimeoutMs);
-        // Without SMART data a disk stays out; a failing one stays in.
-        if (!run.errorText.isEmpty())
+        // Every disk is listed; one without SMART figures says why instead.
+        const bool failed = run.errorText.isEmpty() && ReportFailed(run.text, run.exitCode);
+        if (!run.errorText.isEmpty() || (!failed && !PassedBeforeTemperature(run.text))) {
+            QMenu *disk = m_trayMenu->addMenu(QIcon(QStringLiteral(":/images/img_Moniter-drive.png")),
+                                              DiskModelOfReport(number, run.text));
+            m_trayMenu->addSeparator();
+            const QString why = run.errorText.isEmpty() ? ControllerText("The disk reports no SMART health.")
+                                                        : run.errorText;
+            disk->addAction(ControllerText("No SMART figures: ") + why)->setEnabled(false);
+            disk->addSeparator();
+            disk->addAction(MenuPicture(folder, QStringLiteral("Partition")), PartitionText(fileSystems, number.toInt()));
             continue;
-        const bool failed = ReportFailed(run.text, run.exitCode);
-        if (!failed && !PassedBeforeTemperature(run.text))
-            continue;
+        }
         const int health = failed ? 0 : GetSmartHealthPercent(run.text);
         const int performance = GetSmartPerformancePercent(run.text);
         const QString temperatureText = ParseSmartTemperature(run.text);

@@ -354,9 +354,13 @@ void TestNotifierController::menuAfterManyTicks()
         controller.GetSmartTemprature();
     QVERIFY(!first); // each rebuild frees the menu before
     QMenu *menu = controller.TrayMenu();
-    QCOMPARE(MenuTexts(menu), (QStringList{"VZR-HDD-1000 ", "-", "QEMU NVMe Ctrl ", "-", "QEMU NVMe Ctrl ", "-", "-",
-                                           "Go to Spindlewarde", "-", "-", "Exit"}));
+    // Every disk is listed: the one without SMART says why.
+    QCOMPARE(MenuTexts(menu), (QStringList{"VZR-HDD-1000 ", "-", "QEMU NVMe Ctrl ", "-", "Kernel Model 2 ", "-",
+                                           "QEMU NVMe Ctrl ", "-", "-", "Go to Spindlewarde", "-", "-", "Exit"}));
     const QList<QAction *> actions = menu->actions();
+    QCOMPARE(MenuTexts(actions[4]->menu()),
+             (QStringList{"No SMART figures: This disk does not support SMART.", "-", "Partition: "}));
+    QVERIFY(!actions[4]->menu()->actions().first()->isEnabled());
     QCOMPARE(MenuTexts(actions[0]->menu()),
              (QStringList{"-", "Temperature: 87" + QString(kDegree) + "F", "-", "Health: 100 %", "-",
                           "Performance: 100 %", "-", "Partition: "}));
@@ -370,7 +374,7 @@ void TestNotifierController::menuAfterManyTicks()
     QVERIFY(!actions[0]->menu()->icon().isNull());
     // One set of entries and nothing left of the earlier menus.
     QCOMPARE(controller.findChildren<QAction *>().size(), 0);
-    QCOMPARE(menu->findChildren<QMenu *>().size(), 3);
+    QCOMPARE(menu->findChildren<QMenu *>().size(), 4);
 }
 
 void TestNotifierController::healthWarning_data()
@@ -488,11 +492,14 @@ void TestNotifierController::tenTicksLeaveDisksAsleep()
         QVERIFY2(call.startsWith(QStringLiteral("-n standby -a /dev/sdzq")), qPrintable(call));
     for (int disk = 0; disk < 3; ++disk)
         QVERIFY(QFile::exists(m_reports + QStringLiteral("/sdzq%1.standby").arg(disk)));
-    // Nothing known, nothing shown: no warning, no menu entry.
+    // Nothing known: no warning; each disk listed, saying it sleeps.
     QCOMPARE(gNotifier.TrayTemperatureText, QStringLiteral("--"));
     QVERIFY(!controller.SmartWarningDialog()->isVisible());
     QVERIFY(!controller.ShutDownWarningDialog()->isVisible());
-    QCOMPARE(MenuTexts(controller.TrayMenu()).first(), QStringLiteral("-"));
+    QCOMPARE(MenuTexts(controller.TrayMenu()).mid(0, 6),
+             (QStringList{"Kernel Model 0 ", "-", "Kernel Model 1 ", "-", "Kernel Model 2 ", "-"}));
+    QCOMPARE(MenuTexts(controller.TrayMenu()->actions().first()->menu()).first(),
+             QStringLiteral("No SMART figures: The disk is asleep; it is read again once it is awake."));
 }
 
 void TestNotifierController::hangingSmartctl()
@@ -509,7 +516,9 @@ void TestNotifierController::hangingSmartctl()
     QCOMPARE(gNotifier.TrayTemperatureText, QStringLiteral("--"));
     QCOMPARE(controller.TrayToolTip(), QStringLiteral("Spindlewarde\n--\nThe disk did not answer."));
     QVERIFY(!controller.SmartWarningDialog()->isVisible());
-    QCOMPARE(MenuTexts(controller.TrayMenu()).first(), QStringLiteral("VZR-HDD-1000 "));
+    QCOMPARE(MenuTexts(controller.TrayMenu()).mid(0, 4), (QStringList{"Kernel Model 0 ", "-", "VZR-HDD-1000 ", "-"}));
+    QCOMPARE(MenuTexts(controller.TrayMenu()->actions().first()->menu()).first(),
+             QStringLiteral("No SMART figures: The disk did not answer."));
 }
 
 void TestNotifierController::exitWritesTheStore()
