@@ -420,9 +420,6 @@ private:
     qint32 m_queuedFileCount = 0;
     bool m_hasFinishedRows = false;
     bool m_resultPageActive = false;
-    // Photos the writers called invalid in the run (the completion notice
-    // names their count).
-    std::atomic<int> m_invalidFiles{0};
     // The repair with a sample: the button last pressed, the paths to
     // repair and the damaged photo's suffix.
     quint32 m_clickedButtonId = 0;

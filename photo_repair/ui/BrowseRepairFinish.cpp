@@ -127,7 +127,14 @@ void BrowseRepairDlg::OnCompletionMsgBox()
 
     QString message = tr("Repair process completed.\n\nThumbnails are listed as 'filename_Tx' if available.\nThumbnails "
                          "are small sized images of large JPEGs.");
-    if (const int invalid = m_invalidFiles; invalid > 0)
+    // The count is of the photos that offer Advance Repair: one rule for both.
+    int invalid = 0;
+    for (int r = 0; r < m_resultList->topLevelItemCount(); ++r) {
+        const ResultRowState state = RowState(m_resultList->topLevelItem(r));
+        invalid += state == ResultRowState::Failed || state == ResultRowState::QueuedForSample
+                   || state == ResultRowState::SampleTried;
+    }
+    if (invalid > 0)
         message += QStringLiteral("\n") + QString::number(invalid) + QStringLiteral(" Invalid Files");
     {
         repairFinishDialog notice(this);

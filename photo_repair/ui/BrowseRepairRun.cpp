@@ -240,7 +240,6 @@ void BrowseRepairDlg::MarkStoppedFrom(int first)
 void BrowseRepairDlg::RepairCheckedFiles()
 {
     m_runActive = false;
-    m_invalidFiles = 0;
     const bool ready = BeginRepairRun();
     emit Showlabel();
     const int count = m_queuedFileCount;
@@ -294,8 +293,6 @@ void BrowseRepairDlg::RepairCheckedFiles()
             break;
         }
         const RepairOutcome outcome = RepairPhoto ? RepairPhoto(row->path) : RepairOneFile(row->path);
-        if (outcome.invalidFiles > 0)
-            ++m_invalidFiles;
         if (LoopMustStop() || !ListOutputs(r, row->path, outcome)) {
             MarkStoppedFrom(r);
             break;

@@ -141,14 +141,14 @@ void BrowseRepairDlg::OnClickAddReference(unsigned int id)
     if (upper == QLatin1String("JPG") || upper == QLatin1String("JPEG")) {
         advice.label->setText(
             tr("Advance Repair\n\nUse this option to repair severely damaged JPEG. \nClick Next to add a 'sample JPEG' of "
-               "the same format,\nshot using the same device.The sample and the damaged JPEGs remain unchanged during "
+               "the same format,\nshot using the same device. The sample and the damaged JPEGs remain unchanged during "
                "repair process."));
     } else if (upper == QLatin1String("HEIC") || upper == QLatin1String("HEIF")) {
         const int slices = int(jpg_repair().CheckHeicSample(m_sampleQueue.first()));
         advice.label->setText(tr("Advance Repair\n\nUse this option to repair severely damaged HEIC image. \nClick Next "
                                  "to add a ' sample HEIC image")
                               + QLatin1Char(' ') + HeicSampleKind(slices) + QStringLiteral(" '")
-                              + tr(" of the same format.The sample and the damaged HEIC remain unchanged during repair "
+                              + tr(" of the same format. The sample and the damaged HEIC remain unchanged during repair "
                                    "process."));
     }
     const QRect window = geometry();
@@ -183,7 +183,6 @@ void BrowseRepairDlg::ReferenceRepairProcess()
 bool BrowseRepairDlg::BeginSampleRun()
 {
     m_runActive = false;
-    m_invalidFiles = 0;
     emit ShowString();
     emit displayItem();
     emit EnableProgressBar();

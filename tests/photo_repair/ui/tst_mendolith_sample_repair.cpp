@@ -156,6 +156,7 @@ private slots:
     void heicKindNames();
     void completionButtons_data();
     void completionButtons();
+    void invalidCountMatchesButtons();
     void saveRule_data();
     void saveRule();
     void hintNames_data();
@@ -233,6 +234,8 @@ void TestMendolithSampleRepair::jpegWithSample()
     ReferenceFileDlg *dialog = window.SampleDialog();
     QVERIFY(SampleRepair(window, 0, m_jpegs.Path(QStringLiteral("sample-plain.jpg")), false, &advice));
     QVERIFY(advice.contains(QLatin1String("'sample JPEG' of the same format")));
+    // Each sentence ends with a stop and a blank.
+    QVERIFY2(advice.contains(QLatin1String("the same device. The sample")), qPrintable(advice));
     // The JPEG dialog offered the apply-to-all box, enabled once a sample was chosen.
     QVERIFY(!dialog->refe_CheckBox->isHidden() && dialog->refe_CheckBox->isEnabled());
     QCOMPARE(dialog->RefPath_Edit->toPlainText(), m_jpegs.Path(QStringLiteral("sample-plain.jpg")));
@@ -362,7 +365,7 @@ void TestMendolithSampleRepair::heicWithSample()
     QString advice;
     QVERIFY(SampleRepair(window, 0, m_heics.filePath(QStringLiteral("mdat7x3.heic")), false, &advice));
     // 22 slices in the damaged grid.
-    QVERIFY2(advice.contains(QLatin1String("' sample HEIC image FullPhoto_selfie ' of the same format.")),
+    QVERIFY2(advice.contains(QLatin1String("' sample HEIC image FullPhoto_selfie ' of the same format. The sample")),
              qPrintable(advice));
     QVERIFY(window.SampleDialog()->refe_CheckBox->isHidden());
     QCOMPARE(int(BrowseRepairDlg::RowState(source)), 5);
@@ -448,6 +451,43 @@ void TestMendolithSampleRepair::completionButtons()
     QCOMPARE(window.label_7->text(), QStringLiteral("Click on the 'Save Repaired Files' to save all your repaired "
                                                     "photos. Click the file to preview it. "));
     QVERIFY(window.checkBox1_2->isChecked() && window.checkBox1_2->isEnabled());
+}
+
+// The completion's "N Invalid Files" counts the photos that offer Advance
+// Repair, whatever made each one fail: the writers' invalid file, outputs
+// that do not decode, a HEIC photo with nothing rebuilt.
+void TestMendolithSampleRepair::invalidCountMatchesButtons()
+{
+    BrowseRepairDlg window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.RepairPhoto = [](const QString &path) {
+        RepairOutcome outcome;
+        outcome.status = RepairOutcome::Status::Ran;
+        const QString name = QFileInfo(path).fileName();
+        if (name == QLatin1String("invalid.jpg")) {
+            outcome.invalidFiles = 1;
+        } else if (name == QLatin1String("undecodable.jpg")) {
+            outcome.outputNames << QStringLiteral("/undecodable.jpg");
+            outcome.outputPaths << path;
+            outcome.outputChecks << PhotoCheck{PhotoVerdict::Failed, QStringLiteral("Bogus marker length")};
+        }
+        return outcome;
+    };
+    QStringList paths;
+    for (const char *name : {"invalid.jpg", "undecodable.jpg", "nothing.heic", "plain.jpg"}) {
+        paths << m_inputs->filePath(QLatin1String(name));
+        QVERIFY(WriteAll(paths.last(), "photo"));
+    }
+    QVERIFY(AddAndRepair(window, paths));
+    int offering = 0;
+    for (int r = 0; r < paths.size(); ++r) {
+        const CustomButton *button = window.RowButtons().at(r)->button;
+        offering += button->isVisible() && button->text() == QLatin1String("Advance Repair");
+    }
+    QCOMPARE(offering, 3);
+    QCOMPARE(m_notices.size(), 1);
+    QVERIFY2(m_notices.first().endsWith(QLatin1String("\n3 Invalid Files")), qPrintable(m_notices.first()));
 }
 
 void TestMendolithSampleRepair::saveRule_data()

@@ -518,7 +518,7 @@ void TestPhotoDialogs::screenshots()
         if (auto *offer = qobject_cast<AdvancedRepairDlg *>(dialog.get()))
             offer->label->setText(QStringLiteral(
                 "Advance Repair\n\nUse this option to repair severely damaged JPEG. \nClick Next to add a 'sample JPEG' "
-                "of the same format,\nshot using the same device.The sample and the damaged JPEGs remain unchanged "
+                "of the same format,\nshot using the same device. The sample and the damaged JPEGs remain unchanged "
                 "during repair process."));
         if (auto *sample = qobject_cast<ReferenceFileDlg *>(dialog.get()))
             sample->PrepareFor(QStringLiteral("jpg"));
