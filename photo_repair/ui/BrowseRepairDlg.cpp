@@ -40,9 +40,9 @@ const char *const kLanguageCodes[] = {"EN", "DE", "FR", "IT", "ES", "JA", "CN", 
 // Tools button the window makes itself.
 const LayoutRow kLayoutRows[] = {
     {"frame", {0, 0, 850, 600}, {}},
-    {"AddFilesBtnN", {15, 510, 101, 32}, {{"DE FR IT ES JA CN KO", {17, 510, 101, 32}}}},
+    {"AddFilesBtnN", {15, 530, 101, 32}, {{"DE FR IT ES JA CN KO", {17, 530, 101, 32}}}},
     {"AbutBtn", {115, 40, 20, 20}, {}},
-    {"Add_FilesmainString", {24, 512, 697, 31}, {}},
+    {"Add_FilesmainString", {135, 531, 686, 31}, {}},
     {"CloseBtn", {804, 1, 45, 29}, {}},
     {"HelpBtn", {145, 40, 20, 20}, {}},
     {"MenuBtn", {22, 40, 20, 20}, {}},
@@ -387,10 +387,14 @@ void BrowseRepairDlg::SetAddFileButtonImages()
         if (language == QLatin1String(entry.first))
             code = entry.second;
     }
+    m_addFilesOverlay->setToolTip(tr("Add photos"));
     if (!folder || !code) {
+        // No picture: the button shows its word instead of nothing.
         m_addFilesOverlay->setStyleSheet(QString());
+        m_addFilesOverlay->setText(tr("+ Add"));
         return;
     }
+    m_addFilesOverlay->setText(QString());
     const QString path = (language == QLatin1String("KO") ? QStringLiteral(":/images/Korean/") : QStringLiteral(":/images/"))
                          + QLatin1String(folder) + '/';
     m_addFilesOverlay->setStyleSheet(
@@ -471,7 +475,11 @@ void BrowseRepairDlg::ConnectSignals()
 void BrowseRepairDlg::Init()
 {
     m_addFilesOverlay->show();
-    AddFilesBtnN->hide();
+    // The start page has its Add button and a line saying what to do.
+    AddFilesBtnN->show();
+    AddFilesBtnN->setEnabled(true);
+    AddFilesBtnN->setText(tr("Add"));
+    Add_FilesmainString->show();
     RemovFileBtnN->hide();
     StartRepairFilesBtnN->hide();
     frame2->hide();

@@ -87,7 +87,7 @@ void Ui_Q_Dialog::setupUi(QDialog *window)
 
     frame = Page(window, "frame");
     frame->setAutoFillBackground(false);
-    AddFilesBtnN = ImageButton(frame, "AddFilesBtnN", {22, 510, 101, 32}, "add 1", "add 2", "add 3");
+    AddFilesBtnN = ImageButton(frame, "AddFilesBtnN", {22, 530, 101, 32}, "add 1", "add 2", "add 3");
     RemovFileBtnN = ImageButton(frame, "RemovFileBtnN", {128, 478, 105, 35}, "Remove File 1", "Remove File 2",
                                 "Remove File 3");
     StartRepairFilesBtnN = ImageButton(frame, "StartRepairFilesBtnN", {710, 530, 117, 32}, "Repair 1",
@@ -106,7 +106,7 @@ void Ui_Q_Dialog::setupUi(QDialog *window)
     CloseBtn = ImageButton(frame, "CloseBtn", {810, 2, 45, 29}, "close-1", "", "close-2");
     CloseBtn->setIconSize(QSize(20, 20));
     checkBox1 = Make<QCheckBox>(frame, "checkBox1", {22, 227, 16, 20}, SizeFont(8));
-    Add_FilesmainString = Make<QLabel>(frame, "Add_FilesmainString", {24, 512, 697, 31});
+    Add_FilesmainString = Make<QLabel>(frame, "Add_FilesmainString", {135, 531, 686, 31});
     label_2 = Make<QLabel>(frame, "label_2", {45, 227, 46, 20}, PhotoFont("Segoe UI", 9));
     label_3 = Make<QLabel>(frame, "label_3", {320, 7, 201, 20}, PhotoFont("Segoe UI Semibold", 10, true));
     label_5 = Make<QLabel>(frame, "label_5", {20, 5, 24, 24});
@@ -181,8 +181,7 @@ void Ui_Q_Dialog::retranslateUi(QDialog *window)
     label_3->setText(tr("Mendolith "));
     label_4->setText(tr("Mendolith "));
     ShowLabl->setText(tr("Show Thumbnail"));
-    Add_FilesmainString->setText(
-        tr("<html><head/><body style=\" font-family:'MS Shell Dlg 2'; font-size:8pt;\"><p><br/></p></body></html>"));
+    Add_FilesmainString->setText(tr("Add the damaged photos to repair: click Add, or double-click the list."));
     label->setText(tr("<html><head/><body style=\" font-family:'Segoe UI'; font-size:10pt; font-weight:600;\">"
                       "<p><span style=\" font-family:'Segoe UI Semibold';\"><br/></span></p></body></html>"));
     progressBar->setFormat(QString());

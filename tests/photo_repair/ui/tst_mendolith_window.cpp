@@ -261,7 +261,26 @@ void TestMendolithWindow::startState()
     QVERIFY(window.frame->isVisible());
     QVERIFY(!window.frame2->isVisible());
     QVERIFY(window.AddFilesOverlayBtn()->isVisible());
-    QVERIFY(!window.AddFilesBtnN->isVisible());
+    // The start page says what to do and has its Add button, clear of the
+    // list; Add opens the file dialog.
+    QVERIFY(window.AddFilesBtnN->isVisible() && window.AddFilesBtnN->isEnabled());
+    QCOMPARE(window.AddFilesBtnN->text(), QStringLiteral("Add"));
+    QVERIFY(window.Add_FilesmainString->isVisible());
+    QVERIFY(window.Add_FilesmainString->text().startsWith(QLatin1String("Add the damaged photos")));
+    QVERIFY(!window.AddFilesBtnN->geometry().intersects(window.PhotoList()->geometry()));
+    QVERIFY(!window.AddFilesBtnN->geometry().intersects(window.Add_FilesmainString->geometry()));
+    QVERIFY(window.Add_FilesmainString->fontMetrics().horizontalAdvance(window.Add_FilesmainString->text())
+            <= window.Add_FilesmainString->width());
+    QVERIFY(!window.AddFilesOverlayBtn()->text().isEmpty() || !window.AddFilesOverlayBtn()->styleSheet().isEmpty());
+    int asked = 0;
+    BrowseRepairDlg::ChooseFiles = [&asked](QWidget *, const QString &, const QString &, const QString &) {
+        ++asked;
+        return QStringList();
+    };
+    window.AddFilesBtnN->click();
+    BrowseRepairDlg::ChooseFiles = nullptr;
+    QCOMPARE(asked, 1);
+    QVERIFY(window.AddFilesBtnN->isVisible());
     QVERIFY(!window.StartRepairFilesBtnN->isVisible());
     QVERIFY(!window.label_2->isVisible() && !window.checkBox1->isVisible());
     QVERIFY(window.ThumbChkbx->isChecked() && !window.ThumbChkbx->isEnabled());
