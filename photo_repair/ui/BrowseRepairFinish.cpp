@@ -186,6 +186,10 @@ void BrowseRepairDlg::OnCompletionMsgBox()
             button->setEnabled(false);
             break;
         case ResultRowState::NotProcessed:
+            // Nothing to do on such a row: no button that does nothing.
+            button->setText(QString());
+            button->hide();
+            button->setEnabled(false);
             break;
         }
     });

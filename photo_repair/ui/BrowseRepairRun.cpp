@@ -461,9 +461,24 @@ bool BrowseRepairDlg::ListOutputs(int r, const QString &path, const RepairOutcom
             emit ExpandThumb(source);
         });
     }
-    PostToGuiThread([this, r] {
-        if (QTreeWidgetItem *source = m_resultList->topLevelItem(r))
-            RemoveCheckBox(source);
+    // A JPEG whose own picture did not decode, only its thumbnails: the
+    // photo is not repaired, and Advance Repair may still repair it.
+    const bool onlyThumbnails = road == PhotoRoad::Jpeg && !repaired;
+    if (onlyThumbnails)
+        emit setCustomButton(quint32(r + 1));
+    const QString why = onlyThumbnails ? tr("Only the thumbnail was recovered: the photo itself does not decode. "
+                                            "Advance Repair with a sample photo may repair it.")
+                                       : QString();
+    PostToGuiThread([this, r, onlyThumbnails, why] {
+        QTreeWidgetItem *source = m_resultList->topLevelItem(r);
+        if (!source)
+            return;
+        if (onlyThumbnails) {
+            SetState(source, ResultRowState::Failed);
+            source->setToolTip(0, why);
+            source->setToolTip(1, why);
+        }
+        RemoveCheckBox(source);
     });
     return true;
 }

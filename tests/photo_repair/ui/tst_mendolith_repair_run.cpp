@@ -562,8 +562,9 @@ void TestMendolithRepairRun::listingRules_data()
     QTest::newRow("JPEG: first name _[T1], reversed")
         << "a.jpg" << QStringList{"/a_[T1].jpg=16", "/a_[T2].jpg=8", "/a.jpg=64"}
         << QStringList{"a.jpg:Repaired:4", "a_[T2].jpg:Thumbnail:4", "a_[T1].jpg:Thumbnail:4"} << 5;
-    QTest::newRow("JPEG: thumbnails only stay 0") << "a.jpg" << QStringList{"/a_[T1].jpg=16"}
-                                                  << QStringList{"a_[T1].jpg:Thumbnail:4"} << 0;
+    // Only a thumbnail: the photo itself is not repaired and offers Advance Repair.
+    QTest::newRow("JPEG: thumbnails only fail") << "a.jpg" << QStringList{"/a_[T1].jpg=16"}
+                                                << QStringList{"a_[T1].jpg:Thumbnail:4"} << 2;
     QTest::newRow("RAW: 1616 then 160") << "b.Cr2" << QStringList{"/b1.jpg=1616", "/b2.jpg=160"}
                                         << QStringList{"b1.jpg:Extracted:4", "b2.jpg:Thumbnail:4"} << 5;
     QTest::newRow("RAW: 160 then 1616") << "b.NEF" << QStringList{"/b1.jpg=160", "/b2.jpg=1616"}
@@ -632,7 +633,12 @@ void TestMendolithRepairRun::listingRules()
     }
     QCOMPARE(got, rows);
     QCOMPARE(int(BrowseRepairDlg::RowState(source)), state);
-    QCOMPARE(window.RowButtons().first()->button->text() == QLatin1String("Advance Repair"), state == 2);
+    const CustomButton *button = window.RowButtons().first()->button;
+    QCOMPARE(button->text() == QLatin1String("Advance Repair"), state == 2);
+    // Every button shown does something: none is left blank.
+    QVERIFY(!button->isVisible() || !button->text().isEmpty());
+    if (state == 2)
+        QVERIFY(!source->toolTip(1).isEmpty());
 }
 
 // ---------------------------------------------------------------------------------------------
