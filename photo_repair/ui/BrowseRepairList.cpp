@@ -167,8 +167,8 @@ void BrowseRepairDlg::SetupPhotoList()
     list->setTextElideMode(Qt::ElideMiddle);
     for (int column : {3, 4, 5, 6})
         list->setColumnHidden(column, true);
-    list->header()->resizeSection(0, Scaled(150));
-    list->header()->resizeSection(1, Scaled(150));
+    list->header()->resizeSection(0, Scaled(230));
+    list->header()->resizeSection(1, Scaled(130));
     list->header()->resizeSection(2, Scaled(70));
     list->header()->resizeSection(7, Scaled(165));
     list->header()->resizeSection(8, Scaled(165));
@@ -194,9 +194,10 @@ void BrowseRepairDlg::SetupRepairedListHeader()
     for (int column : {2, 4, 5, 6})
         list->setColumnHidden(column, true);
     const bool dutch = gRepairProgram.LanguageCode() == QLatin1String("DU");
-    list->header()->resizeSection(0, Scaled(150));
-    list->header()->resizeSection(1, Scaled(dutch ? 180 : 140));
-    list->header()->resizeSection(3, Scaled(dutch ? 95 : 90));
+    // The name takes what the type and resolution leave of the list.
+    list->header()->resizeSection(0, Scaled(dutch ? 160 : 210));
+    list->header()->resizeSection(1, Scaled(dutch ? 150 : 115));
+    list->header()->resizeSection(3, Scaled(dutch ? 90 : 75));
     list->setFont(ListFont());
     list->setStyleSheet(ListStyleSheet(gRepairProgram.Scale));
 }
@@ -281,6 +282,9 @@ void BrowseRepairDlg::AddFilesProcess()
         row->setText(0, info.fileName());
         row->setIcon(0, icon);
         row->setText(1, path);
+        // The columns cut long names in the middle; the tips hold them whole.
+        row->setToolTip(0, path);
+        row->setToolTip(1, path);
         row->setText(2, FormatSizeInKB(size));
         row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         row->setText(3, QString::number(m_nextFileId));

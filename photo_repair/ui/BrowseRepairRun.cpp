@@ -117,6 +117,7 @@ void BrowseRepairDlg::OnSaveWindow()
         auto *row = new QTreeWidgetItem(m_resultList);
         row->setText(0, photo->text(0));
         row->setText(2, photo->text(1));
+        row->setToolTip(0, NameTip(row));
         row->setCheckState(0, Qt::Checked);
         auto *button = new CustomButton(m_resultList);
         button->setMouseTracking(true);
@@ -366,7 +367,7 @@ bool BrowseRepairDlg::ListOutputs(int r, const QString &path, const RepairOutcom
                 }
                 row->setText(1, tr("Not repaired"));
             }
-            row->setToolTip(0, why);
+            row->setToolTip(0, NameTip(row, why));
             row->setToolTip(1, why);
             RemoveCheckBox(row);
         });
@@ -449,7 +450,7 @@ bool BrowseRepairDlg::ListOutputs(int r, const QString &path, const RepairOutcom
             row->setIcon(0, iconKind == 0 ? m_jpegIcon : iconKind == 1 ? m_heicIcon : m_otherIcon);
             row->setCheckState(0, Qt::Unchecked);
             row->setText(3, last.resolution);
-            row->setToolTip(0, last.verdict);
+            row->setToolTip(0, NameTip(row, last.verdict));
             for (int c = 0; c < children.size() && c < source->childCount(); ++c) {
                 QTreeWidgetItem *child = source->child(c);
                 child->setText(1, LabelText(children[c].label, children[c].damaged));
@@ -475,7 +476,7 @@ bool BrowseRepairDlg::ListOutputs(int r, const QString &path, const RepairOutcom
             return;
         if (onlyThumbnails) {
             SetState(source, ResultRowState::Failed);
-            source->setToolTip(0, why);
+            source->setToolTip(0, NameTip(source, why));
             source->setToolTip(1, why);
         }
         RemoveCheckBox(source);

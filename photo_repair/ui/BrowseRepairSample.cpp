@@ -286,7 +286,7 @@ void BrowseRepairDlg::ListSampleOutcome(const QString &path, const RepairOutcome
                                 : tr("The sample did not repair this photo: %1").arg(outcome.reason);
         PostToGuiThread([this, path, why] {
             if (QTreeWidgetItem *row = SourceRowOf(path)) {
-                row->setToolTip(0, why);
+                row->setToolTip(0, NameTip(row, why));
                 row->setToolTip(1, why);
             }
         });
@@ -325,11 +325,11 @@ void BrowseRepairDlg::ListSampleOutcome(const QString &path, const RepairOutcome
         row->setText(1, damaged ? tr("Repaired with visible damage") : tr("Repaired"));
         row->setText(3, resolution);
         row->setIcon(0, heic ? m_heicIcon : m_jpegIcon);
-        row->setToolTip(0, verdict);
+        row->setToolTip(0, NameTip(row, verdict));
         row->setToolTip(1, verdict);
         SetState(row, ResultRowState::OutputRow);
         SetState(source, ResultRowState::Repaired);
-        source->setToolTip(0, QString());
+        source->setToolTip(0, NameTip(source));
         source->setToolTip(1, QString());
         RemoveCheckBox(source);
         m_hasFinishedRows = true;

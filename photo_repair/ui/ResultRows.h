@@ -24,6 +24,14 @@ inline void SetState(QTreeWidgetItem *row, ResultRowState state)
     row->setText(4, state == ResultRowState::NotProcessed ? QString() : QString::number(int(state)));
 }
 
+// A row's name tip: its whole name, or the source photo's whole path, that
+// an elided column may cut, then the extra line when there is one.
+inline QString NameTip(const QTreeWidgetItem *row, const QString &extra = QString())
+{
+    const QString whole = row->text(2).isEmpty() ? row->text(0) : row->text(2);
+    return extra.isEmpty() ? whole : whole + QLatin1Char('\n') + extra;
+}
+
 // A row without a check box: it counts as unchecked and shows none.
 inline void RemoveCheckBox(QTreeWidgetItem *row)
 {

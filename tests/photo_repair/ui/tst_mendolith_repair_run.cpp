@@ -123,6 +123,7 @@ private slots:
     void progressTexts();
     void listingRules_data();
     void listingRules();
+    void namesReadable();
     void stopDuringRun_data();
     void stopDuringRun();
     void closeDuringRun();
@@ -639,6 +640,50 @@ void TestMendolithRepairRun::listingRules()
     QVERIFY(!button->isVisible() || !button->text().isEmpty());
     if (state == 2)
         QVERIFY(!source->toolTip(1).isEmpty());
+}
+
+// Two camera names that differ only in the middle stay apart in both lists
+// at the default size, each whole in its cell, with its whole text as tip.
+void TestMendolithRepairRun::namesReadable()
+{
+    BrowseRepairDlg window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QStringList names{"IMG_1001_tables_zeroed.JPG", "IMG_1002_tables_zeroed.JPG"};
+    QStringList paths;
+    for (const QString &name : names) {
+        paths << Input(name);
+        QVERIFY(WriteAll(paths.last(), "photo"));
+    }
+    Add(window, paths);
+    // Room for the text once the check box, the icon and the margins are
+    // drawn (a child row is one indentation further in).
+    const auto fits = [](const QTreeWidget *list, const QTreeWidgetItem *row) {
+        int depth = 0;
+        for (const QTreeWidgetItem *up = row->parent(); up; up = up->parent())
+            ++depth;
+        const int room = list->header()->sectionSize(0) - depth * list->indentation() - list->iconSize().width()
+                         - list->style()->pixelMetric(QStyle::PM_IndicatorWidth) - 16;
+        const int need = QFontMetrics(row->font(0)).horizontalAdvance(row->text(0));
+        return need <= room;
+    };
+    for (int r = 0; r < names.size(); ++r) {
+        const QTreeWidgetItem *row = window.PhotoList()->topLevelItem(r);
+        QCOMPARE(row->text(0), names[r]);
+        QVERIFY2(fits(window.PhotoList(), row), qPrintable(names[r]));
+        QCOMPARE(row->toolTip(0), paths[r]);
+        QCOMPARE(row->toolTip(1), paths[r]);
+    }
+    RepairOutcome outcome;
+    outcome.status = RepairOutcome::Status::Ran;
+    outcome.invalidFiles = 1;
+    window.RepairPhoto = [outcome](const QString &) { return outcome; };
+    QVERIFY(Repair(window));
+    for (int r = 0; r < names.size(); ++r) {
+        const QTreeWidgetItem *row = window.ResultList()->topLevelItem(r);
+        QVERIFY2(fits(window.ResultList(), row), qPrintable(names[r]));
+        QVERIFY2(row->toolTip(0).startsWith(paths[r] + QLatin1Char('\n')), qPrintable(row->toolTip(0)));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -314,7 +314,8 @@ void TestMendolithSampleRepair::applyToAll()
     }
     const QTreeWidgetItem *failed = list->topLevelItem(1);
     QCOMPARE(failed->childCount(), 0);
-    QVERIFY(failed->toolTip(0).startsWith(QLatin1String("The sample did not repair this photo: ")));
+    QVERIFY(failed->toolTip(1).startsWith(QLatin1String("The sample did not repair this photo: ")));
+    QVERIFY(failed->toolTip(0).endsWith(failed->toolTip(1)));
     CustomButton *button = window.RowButtons().at(1)->button;
     QVERIFY(button->isVisible() && button->isEnabled());
     QCOMPARE(button->text(), QStringLiteral("Advance Repair"));
@@ -359,7 +360,7 @@ void TestMendolithSampleRepair::heicWithSample()
     QCOMPARE(int(BrowseRepairDlg::RowState(source)), 7);
     QCOMPARE(source->childCount(), 0);
     QVERIFY(window.RowButtons().at(0)->button->isVisible());
-    QVERIFY(source->toolTip(0).startsWith(QLatin1String("The sample did not repair this photo: ")));
+    QVERIFY(source->toolTip(1).startsWith(QLatin1String("The sample did not repair this photo: ")));
     QVERIFY(!QFileInfo::exists(RepairState::WorkFolder + QStringLiteral("/HEIC_Repaired/cut.heic")));
     QVERIFY(!window.SaveRepairBtn->isEnabled());
     QString advice;
