@@ -12,5 +12,6 @@ QString ListedPathKey(const QString &path)
 
 QString ListDateText(const QDateTime &time)
 {
-    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("ddd MMM dd yyyy hh:mm:ss")) : QString();
+    // Short enough for the date columns at the default size.
+    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm")) : QString();
 }

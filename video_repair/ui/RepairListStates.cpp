@@ -71,6 +71,9 @@ QTreeWidgetItem *VideoRepairWindow::AddQueuedRepairRow(unsigned int id, const QS
         SetRepairViewHeaders();
     auto *row = new QTreeWidgetItem(RepairView);
     row->setText(NameColumn, QFileInfo(sourcePath).fileName());
+    // The columns cut long names in the middle; the tips hold them whole.
+    row->setToolTip(NameColumn, sourcePath);
+    row->setToolTip(1, sourcePath);
     row->setCheckState(NameColumn, Qt::Checked);
     row->setText(OutputColumn, outputPath);
     SetRowStatus(row, RepairRowState::Queued, QColor());

@@ -117,7 +117,7 @@ void VideoRepairWindow::OnRepairMOVFiles()
     RepairView->setStyleSheet(VideoListHeaderSheet(scale));
     RepairView->setFont(RowFont(true));
 
-    const QSize buttonSize = language == 0 ? QSize(110, 20) : QSize(180, 20);
+    const QSize buttonSize = language == 0 ? QSize(118, 20) : QSize(180, 20);
     for (int i = 0; i < VideoList->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *video = VideoList->topLevelItem(i);
         if (video->checkState(0) != Qt::Checked)

@@ -100,7 +100,7 @@ void EnglishRows(LayoutTable &table, int optionShowAsDisabled)
         {"saveBtn", QRect(680, 545, 152, 32)},
         {"stringLabl", QRect(22, 80, 321, 21)},
         {"stringLabl_2", QRect(22, 101, 743, 40)},
-        {"Select_All", QRect(22, 150, 101, 17)},
+        {"Select_All", QRect(22, 150, 150, 17)},
     };
     table.places.insert(table.places.end(), rest.begin(), rest.end());
     if (moreTools)
@@ -206,15 +206,11 @@ LayoutTable MainWindow(int language, int optionShowAsDisabled)
     return table;
 }
 
-LayoutTable AdvancedRepairDlg(int language, float scale)
+LayoutTable AdvancedRepairDlg(int language, float)
 {
     const bool german = GermanRows(language);
-    const aboutbox::DpiClass step = aboutbox::ClassOfScale(scale);
-    QPoint link = german ? QPoint(81, 155) : QPoint(240, 130);
-    if (step == aboutbox::DpiClass::Dpi120 && !german)
-        link = QPoint(205, 130);
-    else if (step == aboutbox::DpiClass::Dpi144)
-        link = german ? QPoint(81, 150) : QPoint(240, 128);
+    // Below the advice, left in the row of the buttons: never over the text.
+    const QPoint link = german ? QPoint(97, 238) : QPoint(110, 240);
     return {QSize(510, 275),
             {{"frame", QRect(0, 0, 510, 275)},
              {"NextBtn", german ? QRect(300, 238, 96, 29) : QRect(310, 240, 90, 26)},

@@ -31,9 +31,8 @@ void SetHindiGeometry(LayoutTable &table, int optionShowAsDisabled);
 // The main window's size and the rows of a language (Korean for none).
 LayoutTable MainWindow(int language, int optionShowAsDisabled);
 
-// The dialogs. The Learn More link of the advanced-repair dialog sits in
-// the wrapped explanation, so its place also follows the picture step of
-// the scale; a scale between the steps takes the 1.0 place.
+// The dialogs. The Learn More link of the advanced-repair dialog stands
+// below the explanation, at the same place at every scale.
 LayoutTable AdvancedRepairDlg(int language, float scale);
 LayoutTable CloseApplicationDlg(int language);
 LayoutTable ReferenceFileDlg(int language);

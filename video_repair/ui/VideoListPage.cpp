@@ -171,6 +171,8 @@ void VideoRepairWindow::OnAddMOVFile()
         row->setText(0, info.fileName());
         row->setIcon(0, platform::SystemIconForName(info.fileName(), false));
         row->setText(1, path);
+        row->setToolTip(0, path);
+        row->setToolTip(1, path);
         row->setText(2, FormatSizeMB(size));
         row->setTextAlignment(2, Qt::AlignRight | Qt::AlignHCenter | Qt::AlignVCenter);
         row->setText(3, QString::number(NextFileId++));

@@ -296,10 +296,10 @@ void TestMendolithRepairRun::rowContents()
     QCOMPARE(row->text(4), QStringLiteral("1"));
     QCOMPARE(row->text(5), QString::number(info.size()));
     QCOMPARE(row->text(6), photo);
-    QCOMPARE(row->text(7), info.lastModified().toString(QStringLiteral("ddd MMM dd yyyy hh:mm:ss")));
+    QCOMPARE(row->text(7), info.lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
     // Empty where the file system keeps no creation time.
     QCOMPARE(row->text(8), info.birthTime().isValid()
-                               ? info.birthTime().toString(QStringLiteral("ddd MMM dd yyyy hh:mm:ss"))
+                               ? info.birthTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"))
                                : QString());
     QCOMPARE(row->checkState(0), Qt::Checked);
     // The desktop's icon for the name (none where the theme has none).

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -129,6 +130,7 @@ private slots:
     void saving();
     void advanceRepair_data();
     void advanceRepair();
+    void readableAtDefaultSize();
 };
 
 void TestKinoveldRepairPage::initTestCase()
@@ -493,6 +495,48 @@ void TestKinoveldRepairPage::advanceRepair()
         QCOMPARE(readReference, sample);
     QVERIFY(gVideoRepair.ReferenceRepairMode);
     QVERIFY(window.BackBtn->isEnabled());
+}
+
+// The repair list at the default size: names, dates, status and headings
+// whole in their columns, the Action links and Select All uncut.
+void TestKinoveldRepairPage::readableAtDefaultSize()
+{
+    QTemporaryDir dir;
+    QStringList videos;
+    for (const char *name : {"MOV_0001.MP4", "MOV_0002.MP4"}) {
+        videos << dir.filePath(QLatin1String(name));
+        QVERIFY(Write(videos.last(), "damaged"));
+    }
+    VideoRepairWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ListVideos(window, videos, QStringLiteral("11"));
+    ScriptJob(window.RepairThread, QStringLiteral("rn"));
+    RunRepair(window, true);
+    QTreeWidget *list = window.RepairView;
+    const QHeaderView *header = list->header();
+    const auto width = [](const QFont &font, const QString &text) { return QFontMetrics(font).horizontalAdvance(text); };
+    for (int column : {0, 2, 6, 7, 8, 9}) {
+        const QString heading = list->headerItem()->text(column);
+        QVERIFY2(width(header->font(), heading) + 4 <= header->sectionSize(column), qPrintable(heading));
+    }
+    for (int r = 0; r < list->topLevelItemCount(); ++r) {
+        const QTreeWidgetItem *row = list->topLevelItem(r);
+        // The name beside its check box and icon.
+        const int nameRoom = header->sectionSize(0) - list->iconSize().width()
+                             - list->style()->pixelMetric(QStyle::PM_IndicatorWidth) - 16;
+        QVERIFY2(width(row->font(0), row->text(0)) <= nameRoom, qPrintable(row->text(0)));
+        QCOMPARE(row->toolTip(0), videos.at(r));
+        QCOMPARE(row->toolTip(1), videos.at(r));
+        for (int column : {6, 7, 8})
+            QVERIFY2(width(row->font(column), row->text(column)) + 8 <= header->sectionSize(column),
+                     qPrintable(row->text(column)));
+        const QPushButton *action = window.RecordOfRow(r).Button;
+        QVERIFY(action && action->isVisible());
+        QVERIFY2(width(action->font(), action->text()) <= action->width(), qPrintable(action->text()));
+        QVERIFY(action->width() <= header->sectionSize(9));
+    }
+    QVERIFY(width(window.Select_All->font(), window.Select_All->text()) + 24 <= window.Select_All->width());
 }
 
 QTEST_MAIN(TestKinoveldRepairPage)

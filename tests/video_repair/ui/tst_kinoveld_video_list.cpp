@@ -178,7 +178,7 @@ void TestKinoveldVideoList::addVideos()
     QCOMPARE(row->text(2), QStringLiteral("1.43"));
     QCOMPARE(row->text(3), QStringLiteral("2"));
     QCOMPARE(row->text(5), QStringLiteral("1500000"));
-    QCOMPARE(row->text(7), QFileInfo(a).lastModified().toString(QStringLiteral("ddd MMM dd yyyy hh:mm:ss")));
+    QCOMPARE(row->text(7), QFileInfo(a).lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
     QCOMPARE(row->checkState(0), Qt::Checked);
     QVERIFY(window.RepairBtn->isEnabled() && !window.RepairBtn->isHidden());
     QVERIFY(window.RemoveBtn->isEnabled());

@@ -341,15 +341,10 @@ void TestVideoLayouts::dialogRows_data()
     QTest::addColumn<QString>("widget");
     QTest::addColumn<QRect>("rect");
     const QString advanced = QStringLiteral("AdvancedRepairDlg");
-    QTest::newRow("link English 1.0") << advanced << int(LanguageEN) << 1.0f << "LearnMoreLink" << QRect(240, 130, 90, 26);
-    QTest::newRow("link English 1.25") << advanced << int(LanguageEN) << 1.25f << "LearnMoreLink" << QRect(205, 130, 90, 26);
-    QTest::newRow("link English 1.5") << advanced << int(LanguageEN) << 1.5f << "LearnMoreLink" << QRect(240, 128, 90, 26);
-    QTest::newRow("link English 2.0") << advanced << int(LanguageEN) << 2.0f << "LearnMoreLink" << QRect(240, 128, 90, 26);
-    QTest::newRow("link between steps") << advanced << int(LanguageEN) << 1.1f << "LearnMoreLink" << QRect(240, 130, 90, 26);
-    QTest::newRow("link German 1.25") << advanced << int(LanguageDE) << 1.25f << "LearnMoreLink" << QRect(81, 155, 120, 26);
-    QTest::newRow("link German 1.5") << advanced << int(LanguageDE) << 1.5f << "LearnMoreLink" << QRect(81, 150, 120, 26);
-    QTest::newRow("link Spanish 1.5") << advanced << int(LanguageES) << 1.5f << "LearnMoreLink" << QRect(81, 150, 120, 26);
-    QTest::newRow("link Japanese 1.25") << advanced << int(LanguageJA) << 1.25f << "LearnMoreLink" << QRect(205, 130, 90, 26);
+    // The link stands below the advice at every step, never over its text.
+    QTest::newRow("link English 1.0") << advanced << int(LanguageEN) << 1.0f << "LearnMoreLink" << QRect(110, 240, 90, 26);
+    QTest::newRow("link English 1.5") << advanced << int(LanguageEN) << 1.5f << "LearnMoreLink" << QRect(110, 240, 90, 26);
+    QTest::newRow("link German 1.25") << advanced << int(LanguageDE) << 1.25f << "LearnMoreLink" << QRect(97, 238, 120, 26);
     QTest::newRow("advanced German text") << advanced << int(LanguageDE) << 1.0f << "label" << QRect(97, 35, 400, 201);
     QTest::newRow("exit German") << "CloseApplicationDlg" << int(LanguageDE) << 1.0f << "label_2" << QRect(102, 55, 300, 50);
     QTest::newRow("exit Italian") << "CloseApplicationDlg" << int(LanguageIT) << 1.0f << "label_2" << QRect(102, 55, 300, 50);
@@ -374,7 +369,10 @@ void TestVideoLayouts::dialogRows()
     QFETCH(float, scale);
     QFETCH(QString, widget);
     QFETCH(QRect, rect);
-    QCOMPARE(TableOf(window, language, scale).RectOf(qPrintable(widget)), rect);
+    const LayoutTable table = TableOf(window, language, scale);
+    QCOMPARE(table.RectOf(qPrintable(widget)), rect);
+    if (widget == QLatin1String("LearnMoreLink"))
+        QVERIFY(!rect.intersects(table.RectOf("label")));
 }
 
 // The applier passes over a name its window lacks, so a misspelt row would
@@ -406,7 +404,7 @@ void TestVideoLayouts::dialogAtScale()
     auto advanced = BuildForm("AdvancedRepairDlg");
     ApplyLayoutTable(advanced.get(), videolayouts::AdvancedRepairDlg(LanguageEN, 1.25f), 1.25f);
     QCOMPARE(advanced->size(), QSize(637, 343));
-    QCOMPARE(advanced->findChild<QWidget *>("LearnMoreLink")->geometry(), QRect(256, 162, 112, 32));
+    QCOMPARE(advanced->findChild<QWidget *>("LearnMoreLink")->geometry(), QRect(137, 300, 112, 32));
 }
 
 void TestVideoLayouts::textFit_data()
