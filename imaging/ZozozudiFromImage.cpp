@@ -162,7 +162,8 @@ void ZozozudiFromImage::BuildPage()
 void ZozozudiFromImage::RetranslatePage()
 {
     m_pTitleLabel->setText(tr("Recover From Image"));
-    m_pDescriptionLabel->setText(tr("Select an image to scan and recover files."));
+    m_pDescriptionLabel->setText(tr("Select an image made by Create Image (*.img) to scan and recover files.") + QLatin1Char(' ')
+                                 + OtherImagesText());
     m_pBusyTextLabel->setText(QStringLiteral("   ") + tr("Refreshing list...") + QStringLiteral("   "));
     m_pAddButton->setToolTip(tr("Add an image to the list"));
     m_pRemoveButton->setToolTip(tr("Remove an image from the list"));
@@ -289,20 +290,26 @@ bool ZozozudiFromImage::PathListed(const QString &path) const
     return false;
 }
 
-QTreeWidgetItem *ZozozudiFromImage::AddImageRow(const QString &path)
+QTreeWidgetItem *ZozozudiFromImage::AddImageRow(const QString &path, QString *why)
 {
     // ReadImageTail takes only files named exactly "*.img" whose trailer
     // carries this product's signature.
     const ImageTail tail = ReadImageTail(path, gApp.Product);
-    if (!tail.ok)
+    if (!tail.ok) {
+        if (why)
+            *why = tail.error;
         return nullptr;
+    }
     int kind = 0;
-    if (tail.Type() == ImageTypeFixedDisk || tail.Type() == ImageTypeRemovableDisk)
+    if (tail.Type() == ImageTypeFixedDisk || tail.Type() == ImageTypeRemovableDisk) {
         kind = ImageRowDiskImage;
-    else if (tail.Type() == ImageTypeVolume)
+    } else if (tail.Type() == ImageTypeVolume) {
         kind = ImageRowVolumeImage;
-    else
+    } else {
+        if (why)
+            *why = tr("The image is of a disc, which this page does not read.");
         return nullptr;
+    }
     const QFileInfo info(path);
     auto *item = new QTreeWidgetItem(m_pImageList);
     item->setText(ColumnName, info.fileName());
@@ -392,8 +399,10 @@ QString ZozozudiFromImage::AskImageFile()
     if (AddFileAnswer)
         return AddFileAnswer();
     // The system's dialog in English, the program's own in the other
-    // languages; no filter, so that the name rule can speak.
-    return AskOpenFileName(tr("Open File"), QString(), QStringLiteral(":/"), QDir::rootPath());
+    // languages; the images this page reads first, any file second, so
+    // that the name rule can speak.
+    return AskOpenFileName(tr("Open File"), tr("Images made by Create Image (*.img);;All files (*)"),
+                           QStringLiteral(":/"), QDir::rootPath());
 }
 
 void ZozozudiFromImage::OnAdd()
@@ -407,18 +416,28 @@ void ZozozudiFromImage::OnAdd()
     // Only the exact ".img" name is read as an image; every other name,
     // ".IMG" too, is told so.
     if (!path.endsWith(QLatin1String(".img"), Qt::CaseSensitive)) {
-        ShowInvalidImageMessage();
+        ShowInvalidImageMessage(tr("The file name does not end in \".img\"."));
         return;
     }
-    QTreeWidgetItem *item = AddImageRow(path);
-    if (!item)
+    // A file that cannot be listed says why: nothing is refused unsaid.
+    QString why;
+    QTreeWidgetItem *item = AddImageRow(path, &why);
+    if (!item) {
+        ShowInvalidImageMessage(why);
         return;
+    }
     SelectRow(item);
     if (item->text(ColumnKind).toInt() == ImageRowDiskImage)
         ListImageVolumes(path);
 }
 
-void ZozozudiFromImage::ShowInvalidImageMessage()
+QString ZozozudiFromImage::OtherImagesText()
+{
+    return tr("Raw disk images (dd) are not read yet; virtual machine disks (VMDK, VDI, VHD, VHDX) open in Virtual "
+              "Machine Recovery.");
+}
+
+void ZozozudiFromImage::ShowInvalidImageMessage(const QString &reason)
 {
     QString product;
     if (gApp.EditionCode == 6)
@@ -430,7 +449,9 @@ void ZozozudiFromImage::ShowInvalidImageMessage()
     gApp.DialogParent = gApp.MainWnd;
     gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Invalid Image"),
                              tr("It is not a valid image file.") + QLatin1Char('\n')
-                                 + tr("Please select a valid image (*.img) file that is created by %1.").arg(product),
+                                 + (reason.isEmpty() ? QString() : reason + QLatin1Char('\n'))
+                                 + tr("Please select a valid image (*.img) file that is created by %1.").arg(product)
+                                 + QLatin1Char('\n') + OtherImagesText(),
                              1, MainWindowArea(), this);
 }
 

@@ -95,10 +95,14 @@ private:
     void SizeDeepScanLabel();
     void ApplyDeepScanLabelPalette();
     void ShowDeepScanSwitch();
-    void ShowInvalidImageMessage();
+    // "Invalid Image", with the reason the file was refused for.
+    void ShowInvalidImageMessage(const QString &reason);
+    // What else there is and where it opens.
+    static QString OtherImagesText();
     // A top-level row for the image at `path` when its trailer is the
-    // product's and its type has a row; null otherwise.
-    QTreeWidgetItem *AddImageRow(const QString &path);
+    // product's and its type has a row; null otherwise, `why` (optional)
+    // then says why.
+    QTreeWidgetItem *AddImageRow(const QString &path, QString *why = nullptr);
     void ListImageVolumes(const QString &path);
     void SelectRow(QTreeWidgetItem *item);
     bool PathListed(const QString &path) const;

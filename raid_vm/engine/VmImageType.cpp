@@ -23,7 +23,7 @@ int VmImageTypeOfPath(const QString &path)
 QString VmImageTypeText(int type)
 {
     switch (type) {
-    case VmImageVmdk: return QStringLiteral("   VMWare (VMDK)");
+    case VmImageVmdk: return QStringLiteral("   VMware (VMDK)");
     case VmImageVdi: return QStringLiteral("   VirtualBox (VDI)");
     case VmImageVhd: return QStringLiteral("   VirtualPC (VHD)");
     case VmImageVhdx: return QStringLiteral("   Hyper-V (VHDX)");

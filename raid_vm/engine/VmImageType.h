@@ -12,5 +12,5 @@ enum VmImageTypeCode { VmImageUnknown = 0, VmImageVmdk = 1, VmImageVdi = 2, VmIm
 int VmImageTypeOfName(const QString &fileName);
 // The same for a path: its file name after the last "/".
 int VmImageTypeOfPath(const QString &path);
-// The list's type text of a code ("   VMWare (VMDK)"); empty for 0.
+// The list's type text of a code ("   VMware (VMDK)"); empty for 0.
 QString VmImageTypeText(int type);

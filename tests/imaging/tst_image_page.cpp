@@ -23,6 +23,7 @@
 #include "ui/main/CustomScanWidget.h"
 #include "ui/main/MainWindow.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -274,9 +275,31 @@ private slots:
                  qPrintable(seen[0]));
         QCOMPARE(page->ImageList()->topLevelItemCount(), 1);
 
-        for (const QString &quiet : {m_disk, m_photo}) {
-            page->AddFileAnswer = [&] { return quiet; };
-            QCOMPARE(MessagesOf([&] { page->OnAdd(); }), QStringList{});
+        // Listed already: selected again without a word.
+        page->AddFileAnswer = [&] { return m_disk; };
+        QCOMPARE(MessagesOf([&] { page->OnAdd(); }), QStringList{});
+        QCOMPARE(page->ImageList()->topLevelItemCount(), 1);
+        // Every refusal says why, and where other images open.
+        QTemporaryDir raw;
+        const QString fat = raw.filePath(QStringLiteral("usb-stick.img"));
+        // A raw FAT image as dd or mkfs.fat leaves it, no trailer of ours.
+        QProcess mkfs;
+        mkfs.setStandardInputFile(QProcess::nullDevice());
+        mkfs.start(QStringLiteral("mkfs.fat"), {QStringLiteral("-C"), fat, QStringLiteral("1024")});
+        QVERIFY2(mkfs.waitForFinished(60000) && mkfs.exitCode() == 0, qPrintable(mkfs.readAllStandardError()));
+        const QString vmdk = raw.filePath(QStringLiteral("disk.vmdk"));
+        QVERIFY(QFile::copy(fat, vmdk));
+        const QList<QPair<QString, QString>> refused{
+            {m_photo, "The disk image was made by another edition of the program."},
+            {fat, "The file is not a disk image of this program."},
+            {vmdk, "The file name does not end in \".img\"."}};
+        for (const auto &file : refused) {
+            page->AddFileAnswer = [&] { return file.first; };
+            const QStringList said = MessagesOf([&] { page->OnAdd(); });
+            QCOMPARE(said.size(), 1);
+            QVERIFY2(said[0].contains(file.second) && said[0].contains("Raw disk images (dd) are not read yet")
+                         && said[0].contains("VMDK"),
+                     qPrintable(said[0]));
             QCOMPARE(page->ImageList()->topLevelItemCount(), 1);
         }
         QCOMPARE(gApp.ImageFilePath, m_disk);

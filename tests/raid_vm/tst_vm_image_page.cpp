@@ -198,7 +198,7 @@ private slots:
         QCOMPARE(row->text(1), QStringLiteral("1"));
         QCOMPARE(row->text(2), QStringLiteral("   1.5 KB "));
         QCOMPARE(row->text(3), QStringLiteral("   ") + Path("vms/disk.vmdk"));
-        QCOMPARE(row->text(4), QStringLiteral("   VMWare (VMDK)"));
+        QCOMPARE(row->text(4), QStringLiteral("   VMware (VMDK)"));
         QVERIFY(row->isSelected());
         QVERIFY(Page()->RemoveButton()->isEnabled());
         QVERIFY(list->isColumnHidden(1) && list->isColumnHidden(5));
