@@ -231,8 +231,8 @@ Drive *NewVmVolumeEntry(const VmPartitionNode &record, const QString &name)
     Drive *drive = NewImageVolume(ext ? DriveKindLinuxVolume : DriveKindVolume, 0, record.Start, record.Size);
     VolumeRecord &v = *drive->Volume();
     v.SetShortName(name);
-    if (!ext)
-        v.SetLabel(Tr("Partition"));
+    // Every volume row has its type, a Linux one too.
+    v.SetLabel(Tr("Partition"));
     const std::array<quint8, 512> &boot = record.BootSector;
     switch (type) {
     case 0x01:

@@ -246,7 +246,8 @@ private slots:
             }
             QCOMPARE(row->text(4), QStringLiteral("   ") + fs);
             QCOMPARE(volumes[i]->Kind, quint8(rows[i].type == 0x83 ? DriveKindLinuxVolume : DriveKindVolume));
-            QCOMPARE(row->text(2), rows[i].type == 0x83 ? QStringLiteral("   ") : QStringLiteral("   Partition"));
+            // Every row has its type, the Linux one too.
+            QCOMPARE(row->text(2), QStringLiteral("   Partition"));
             QCOMPARE(row->text(6), QStringLiteral("10"));
         }
     }
