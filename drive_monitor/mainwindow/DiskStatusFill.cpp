@@ -51,6 +51,17 @@ QString SectorCountText(const Drive *drive)
     return disk ? QString::number(disk->SectorCount) : QString();
 }
 
+// Where a tile's texts end: before the sign of its picture, which stands
+// from about 38 % of the picture's width (the texts begin behind the
+// layout's left margin). 0 when the tile has no picture yet.
+int TileTextRoom(const QWidget *tile)
+{
+    const auto *label = qobject_cast<const QLabel *>(tile);
+    const QPixmap picture = label ? label->pixmap(Qt::ReturnByValue) : QPixmap();
+    const int width = picture.isNull() ? 0 : picture.width();
+    return width > 0 ? width * 36 / 100 - int(10 * gMonitor.Scale) : 0;
+}
+
 void SetTileTexts(QLabel *caption, QLabel *value, const QString &captionText, const QString &valueText)
 {
     const QString black = QStringLiteral("QLabel {color : black;}");
@@ -60,9 +71,24 @@ void SetTileTexts(QLabel *caption, QLabel *value, const QString &captionText, co
     value->setStyleSheet(black);
     QFont italic(QStringLiteral("Segoe UI"), 15);
     italic.setItalic(true);
+    // A long value ("Not Supported") ends before the tile's picture: a
+    // smaller size, on two lines when one is too short.
+    const int room = TileTextRoom(caption->parentWidget());
+    const int oneLine = int(28 * gMonitor.Scale);
+    int height = oneLine;
+    if (room > 0 && QFontMetrics(italic).horizontalAdvance(valueText) > room) {
+        italic.setPointSize(11);
+        const QFontMetrics metrics(italic);
+        if (metrics.horizontalAdvance(valueText) > room)
+            height = qMax(oneLine, 2 * metrics.lineSpacing());
+    }
+    value->setWordWrap(height > oneLine);
+    value->setMaximumWidth(room > 0 ? room : QWIDGETSIZE_MAX);
+    value->setFixedHeight(height);
     value->setFont(italic);
     value->setText(valueText);
 }
+
 
 void SetTilePicture(QLabel *tile, const QString &path)
 {

@@ -347,6 +347,21 @@ void TestMonitorDiskStatus::tiles()
     QCOMPARE(page.Figures.SmartHealthPercent, 100);
     QCOMPARE(page.HealthValLbl->text(), QStringLiteral("Not Supported"));
     QCOMPARE(page.PerformanceValLbl->text(), QStringLiteral("Not Supported"));
+    // The words end before the sign of the tile's picture (from 38 % of
+    // its width), and a figure keeps the large size.
+    for (QLabel *value : {page.HealthValLbl, page.PerformanceValLbl}) {
+        const auto *tile = qobject_cast<QLabel *>(value->parentWidget());
+        const int sign = tile->pixmap(Qt::ReturnByValue).width() * 38 / 100;
+        QVERIFY(sign > 0);
+        // Each line of the words (they wrap within the label's width).
+        QVERIFY2(10 + value->maximumWidth() <= sign, qPrintable(value->objectName()));
+        for (const QString &word : value->text().split(QLatin1Char(' ')))
+            QVERIFY(value->fontMetrics().horizontalAdvance(word) <= value->maximumWidth());
+        if (value->fontMetrics().horizontalAdvance(value->text()) > value->maximumWidth())
+            QVERIFY(value->wordWrap() && value->height() >= 2 * value->fontMetrics().lineSpacing());
+    }
+    GetSmartHealthPercent(page, healthy);
+    QCOMPARE(page.HealthValLbl->font().pointSize(), 15);
 }
 
 void TestMonitorDiskStatus::fill_data()
