@@ -48,7 +48,7 @@ void EnglishRows(LayoutTable &table, int optionShowAsDisabled)
         {"MiniMaBtn", QRect(760, 1, 44, 29)},
         {"RemoveBtn", QRect(52, 455, 28, 28)},
         {"RepairBtn", QRect(710, 545, 117, 32)},
-        {"SelectAllBtn", QRect(22, 180, 80, 17)},
+        {"SelectAllBtn", QRect(22, 180, 120, 17)},
         {"SeperateLbl_1", QRect(57, 42, 1, 16)},
     };
     if (moreTools)

@@ -96,7 +96,9 @@ QString VideoRepairWindow::VideoListHeaderSheet(float scale)
                           "QHeaderView::up-arrow {image: url(%1img_up_arrow.png);}"
                           "QHeaderView::section {border: 0px;height: %2px; margin: 1px;background:rgb(185,185,185);}"
                           "QTreeView::indicator:checked {image: url(%1img_SelectCheckBox.png);}"
-                          "QTreeView::indicator:unchecked {image: url(%1img_UnSelectCheckBox.png);}")
+                          "QTreeView::indicator:unchecked {image: url(%1img_UnSelectCheckBox.png);}"
+                          // A light selection: the blue tick of a checked row stays seen on it.
+                          "QTreeView::item:selected {background-color: #d6e6fa; color: #000000;}")
         .arg(folder)
         .arg(height);
 }

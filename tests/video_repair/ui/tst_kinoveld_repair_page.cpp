@@ -131,6 +131,7 @@ private slots:
     void advanceRepair_data();
     void advanceRepair();
     void readableAtDefaultSize();
+    void selectedRowShowsItsCheck();
 };
 
 void TestKinoveldRepairPage::initTestCase()
@@ -495,6 +496,46 @@ void TestKinoveldRepairPage::advanceRepair()
         QCOMPARE(readReference, sample);
     QVERIFY(gVideoRepair.ReferenceRepairMode);
     QVERIFY(window.BackBtn->isEnabled());
+}
+
+// A selected row's check box reads as checked: its tick stands out from
+// the selection behind it.
+void TestKinoveldRepairPage::selectedRowShowsItsCheck()
+{
+    QTemporaryDir dir;
+    QStringList videos;
+    for (const char *name : {"MOV_0001.MP4", "MOV_0002.MP4"}) {
+        videos << dir.filePath(QLatin1String(name));
+        QVERIFY(Write(videos.last(), "damaged"));
+    }
+    VideoRepairWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ListVideos(window, videos, QStringLiteral("11"));
+    ScriptJob(window.RepairThread, QStringLiteral("rn"));
+    RunRepair(window, true);
+    QTreeWidget *list = window.RepairView;
+    QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Checked);
+    QCOMPARE(list->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    // The check box's square of each row, drawn selected.
+    const auto indicator = [list](int r) {
+        list->setCurrentItem(list->topLevelItem(r));
+        const QRect row = list->visualItemRect(list->topLevelItem(r));
+        const int side = row.height();
+        return list->viewport()->grab(QRect(row.left(), row.top(), list->indentation() + side, side)).toImage();
+    };
+    const QImage checked = indicator(0);
+    const QImage unchecked = indicator(1);
+    QCOMPARE(checked.size(), unchecked.size());
+    int standingOut = 0;
+    for (int y = 0; y < checked.height(); ++y) {
+        for (int x = 0; x < checked.width(); ++x) {
+            const QColor a = checked.pixelColor(x, y);
+            const QColor b = unchecked.pixelColor(x, y);
+            standingOut += qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) > 150;
+        }
+    }
+    QVERIFY2(standingOut >= 12, qPrintable(QString::number(standingOut)));
 }
 
 // The repair list at the default size: names, dates, status and headings

@@ -188,6 +188,9 @@ void TestKinoveldVideoList::addVideos()
     // At (22, 180); the language's table fixes its size.
     QCOMPARE(window.SelectAllBtn->geometry(), window.Layout().RectOf("SelectAllBtn"));
     QCOMPARE(window.SelectAllBtn->pos(), QPoint(22, 180));
+    // Its words whole beside the box.
+    QVERIFY(window.SelectAllBtn->fontMetrics().horizontalAdvance(window.SelectAllBtn->text()) + 24
+            <= window.SelectAllBtn->width());
 
     // The same file twice in one answer and again by another spelling of
     // its path: one notice each, no second row; "A.mp4" is another file.
