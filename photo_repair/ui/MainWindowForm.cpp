@@ -88,7 +88,7 @@ void Ui_Q_Dialog::setupUi(QDialog *window)
     frame = Page(window, "frame");
     frame->setAutoFillBackground(false);
     AddFilesBtnN = ImageButton(frame, "AddFilesBtnN", {22, 530, 101, 32}, "add 1", "add 2", "add 3");
-    RemovFileBtnN = ImageButton(frame, "RemovFileBtnN", {128, 478, 105, 35}, "Remove File 1", "Remove File 2",
+    RemovFileBtnN = ImageButton(frame, "RemovFileBtnN", {128, 528, 105, 35}, "Remove File 1", "Remove File 2",
                                 "Remove File 3");
     StartRepairFilesBtnN = ImageButton(frame, "StartRepairFilesBtnN", {710, 530, 117, 32}, "Repair 1",
                                        "Repair 2", "Repair 3");

@@ -656,6 +656,12 @@ void TestMendolithRepairRun::namesReadable()
         QVERIFY(WriteAll(paths.last(), "photo"));
     }
     Add(window, paths);
+    // Add and Remove stand clear of the list, where they can be pressed.
+    for (QPushButton *button : {window.AddFilesBtnN, window.RemovFileBtnN}) {
+        QVERIFY(button->isVisible() && button->isEnabled());
+        QVERIFY2(!button->geometry().intersects(window.PhotoList()->geometry()), qPrintable(button->objectName()));
+    }
+    QVERIFY(!window.AddFilesBtnN->geometry().intersects(window.RemovFileBtnN->geometry()));
     // Room for the text once the check box, the icon and the margins are
     // drawn (a child row is one indentation further in).
     const auto fits = [](const QTreeWidget *list, const QTreeWidgetItem *row) {
