@@ -71,6 +71,13 @@ public:
     // keeps (read with a context of its own: the reader's unlock stays as
     // it is); false when the container, the volume or the keybag gives none.
     static bool PasswordHintOf(const Drive *drive, QString &hint);
+    // What `password` does to the encrypted volume of `drive`, tried with a
+    // context of its own (the reader's unlock stays as it is) over the
+    // source as the sector layer reads it now: Opens (a volume that is not
+    // encrypted opens too), Wrong, or Unreadable when the container, the
+    // volume superblock or the container keybag cannot be read.
+    enum class PasswordCheck { Opens, Wrong, Unreadable };
+    static PasswordCheck CheckVolumePassword(const Drive *drive, const QString &password);
     // Keeps the password's UTF-8 bytes (up to a first zero) for the next
     // unlock only: the unlock wipes them. An empty text keeps the stored one.
     void SetVolumePassword(const QString &password);
