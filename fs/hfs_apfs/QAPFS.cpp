@@ -119,7 +119,7 @@ void QAPFS::InitScanState()
     RawDataFolderIndex = 0;
     FusionContainer = 0;
     ChainReaches = 0;
-    BackupVolume = EncryptedVolume = false;
+    BackupVolume = EncryptedVolume = VolumeLocked = false;
     UsedBytes = 0;
 
     ClearScanCounters();

@@ -142,6 +142,10 @@ public:
     bool BackupVolume = false;
     // The volume's blocks come decrypted (its record's encrypted mark).
     bool EncryptedVolume = false;
+    // An encrypted volume whose saved scan was loaded without a password
+    // that unlocks it: its files are listed but never read (FeedEntryContent
+    // refuses them rather than hand over undecrypted bytes).
+    bool VolumeLocked = false;
     quint64 UsedBytes = 0;
     // How long the switch notice stays up.
     quint32 SwitchNoticeMs = 1500;
