@@ -598,6 +598,8 @@ void DescribeApfs()
                  static_cast<unsigned long long>(r->VolumeObjectMapAddress),
                  static_cast<unsigned long long>(r->RootTreeId), r->BackupVolume ? "yes" : "no",
                  static_cast<unsigned long long>(leaves), gApp.ReadErrorCount.load());
+    for (const QString &note : r->SpaceManagerNotes)
+        std::fprintf(stderr, "# %s\n", qPrintable(note));
 }
 
 // The first APFS volume of the container image the drive list would offer,

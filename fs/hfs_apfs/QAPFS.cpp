@@ -111,6 +111,7 @@ void QAPFS::InitScanState()
     SpacemanRetryCount = 0;
     LeafSequence = 0;
     FreeBitsSeen = 0;
+    SpaceManagerNotes.clear();
     NextRecordIndex = kApfsFirstRecordIndex;
     BlockCount = ContainerObjectMapOid = CheckpointDescBase = NextObjectId = 0;
     CheckpointDescBlocks = 0;

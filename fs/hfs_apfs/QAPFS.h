@@ -25,6 +25,7 @@
 #include <QMultiHash>
 #include <QMutex>
 #include <QSet>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -111,7 +112,16 @@ public:
     // Looked for again (ReadContainerSuperblock) at most four times when no
     // chunk-info address comes out.
     void ReadSpaceManager(quint64 base, quint32 blocks, quint32 blockSize, quint64 xid, quint64 omapOid);
+    // The chunk-info block addresses of the space manager object at
+    // `paddr` (id `oid`, `objectBytes` long) into ChunkInfoList: its own
+    // array, or on large containers the arrays of its chunk-info address
+    // blocks. Records that point outside the container or cannot be read
+    // are passed over with a sentence in SpaceManagerNotes.
+    void CollectChunkInfoAddresses(quint64 paddr, quint64 oid, quint32 objectBytes);
     void ReadChunkInfoBlock(quint64 address, quint32 blockSize);
+    // What the space manager's damaged records left out, one sentence each.
+    QStringList SpaceManagerNotes;
+    void NoteSpaceManagerDamage(const QString &sentence);
     // Runs of clear bits (least significant first) into FreeRangeList.
     void ScanFreeBitmap(quint64 bitmap, quint64 firstBlock, quint32 blockCount, quint32 freeCount, quint32 blockSize);
     void ScanVolumeSectors();
