@@ -187,6 +187,9 @@ public:
     // source, which must be present again (a damaged header or a missing
     // source tells the resume page and gives false).
     bool RestoreFromScanInfo(const char *header, qsizetype size);
+    // A connected disk holds the saved container when its superblock
+    // ("NXSB") lies at the saved start.
+    bool RestoredVolumeOn(quint8 drive, quint32 sectorUnits) override;
     // Then one object node; false (nothing taken) when it is damaged.
     bool RestoreObjectNode(const QByteArray &node);
     // Once the source is readable again: the container's block count.

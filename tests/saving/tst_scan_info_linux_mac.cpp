@@ -32,6 +32,7 @@
 #include "saving/ScanInfoFormat.h"
 #include "saving/ThreadForSavingScanInfo.h"
 #include "FakeDiskList.h"
+#include "FakePlatform.h"
 #include "FixtureRun.h"
 #include "HashOracle.h"
 #include "ScanInfoSupport.h"
@@ -194,6 +195,8 @@ private slots:
     void damagedFiles();
     void sourceFoundAgain_data();
     void sourceFoundAgain();
+    void macDiskByItsVolume_data();
+    void macDiskByItsVolume();
 
 private:
     // The folder of a fixture, made once; empty (with the reason) when it
@@ -782,4 +785,87 @@ void TestScanInfoLinuxMac::sourceFoundAgain()
 }
 
 QTEST_GUILESS_MAIN(TestScanInfoLinuxMac)
+// A Mac volume's scan saved from a disk without model or serial: the
+// connected disk whose sectors hold the saved volume (the HFS+ header at
+// byte 1024, the APFS container superblock) is read, wherever it stands,
+// and none when two hold one (the wrong one would be saved as the scan's).
+void TestScanInfoLinuxMac::macDiskByItsVolume_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("disks"); // "blank" or "volume", disks 1, 2, ...
+    QTest::addColumn<int>("driveNumber");   // 0: not found, -1: not told apart
+    for (int kind : {int(FileSysHfsPlus), int(FileSysApfs)}) {
+        const QString k = kind == FileSysApfs ? QStringLiteral("APFS") : QStringLiteral("HFS+");
+        QTest::newRow(qPrintable(k + QStringLiteral(": a blank disk first")))
+            << kind << QStringList{"blank", "volume"} << 0x82;
+        QTest::newRow(qPrintable(k + QStringLiteral(": the volume first")))
+            << kind << QStringList{"volume", "blank"} << 0x81;
+        QTest::newRow(qPrintable(k + QStringLiteral(": only blank disks"))) << kind << QStringList{"blank", "blank"} << 0;
+        QTest::newRow(qPrintable(k + QStringLiteral(": two disks hold it")))
+            << kind << QStringList{"volume", "blank", "volume"} << -1;
+    }
+}
+void TestScanInfoLinuxMac::macDiskByItsVolume()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, disks);
+    QFETCH(int, driveNumber);
+    const bool apfs = kind == FileSysApfs;
+    QString why;
+    const QString folder = Fixture(apfs ? QStringLiteral("apfs") : QStringLiteral("hfs"), &why);
+    if (folder.isEmpty())
+        QSKIP(qPrintable(why));
+    const QByteArray volume = ReadAll(folder + (apfs ? QStringLiteral("/apfs.raw") : QStringLiteral("/hfs.raw")));
+    QVERIFY(!volume.isEmpty());
+    constexpr qint64 kStart = 64;
+    fakes::FakeDiskEnumerator enumerator;
+    for (int i = 0; i < disks.size(); ++i) {
+        const QString path = m_dir.filePath(QStringLiteral("mac%1.img").arg(i + 1));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(kStart * 512 + volume.size()));
+        if (disks[i] == QLatin1String("volume")) {
+            QVERIFY(f.seek(kStart * 512));
+            QCOMPARE(f.write(volume), qint64(volume.size()));
+        }
+        f.close();
+        enumerator.nodes.insert(i + 1, path);
+    }
+    platform::ScopedDisks scoped(&enumerator);
+    gApp.SendHintOfDrive = [this](const QString &hint) { m_hints << hint; };
+    ScanInfoSourceFields source;
+    source.driveNumber = 0x80;
+    source.sectorUnits = 1;
+    source.source.driveKind = quint8(apfs ? DriveKindApfsVolume : DriveKindMacPartition);
+    const qint64 sectors = volume.size() / 512;
+    const ScanInfoVolumeFields fields{0, kStart, kStart + sectors - 1, sectors};
+    QByteArray header(kScanInfoHeaderBytes, '\0');
+    FileSystemReader *reader = nullptr;
+    bool restored = false;
+    if (apfs) {
+        ApfsScanInfoHeader h;
+        static_cast<ScanInfoSourceFields &>(h) = source;
+        h.volume = fields;
+        StoreApfsScanInfoHeader(header, h);
+        reader = EnsureApfsReader();
+        restored = gApp.ApfsReader->RestoreFromScanInfo(header.constData(), header.size());
+    } else {
+        HfsScanInfoHeader h;
+        static_cast<ScanInfoSourceFields &>(h) = source;
+        h.volume = fields;
+        StoreHfsScanInfoHeader(header, h);
+        reader = EnsureHfsReader();
+        restored = gApp.HfsReader->RestoreFromScanInfo(header.constData(), header.size());
+    }
+    QCOMPARE(restored, driveNumber > 0);
+    if (driveNumber > 0) {
+        QCOMPARE(int(reader->DriveNumber), driveNumber);
+    } else if (driveNumber == 0) {
+        QCOMPARE(m_hints, QStringList{QStringLiteral("(Untitled Disk)")});
+    } else {
+        QCOMPARE(m_hints.size(), 1);
+        QVERIFY2(m_hints[0].contains(QStringLiteral("more than one connected disk")), qPrintable(m_hints[0]));
+    }
+}
+
 #include "tst_scan_info_linux_mac.moc"
