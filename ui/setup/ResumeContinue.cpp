@@ -13,6 +13,7 @@
 #include "saving/ThreadForSavingScanInfo.h"
 #include "disk/BitLockerUnlock.h"
 #include "fs/common/ReaderSource.h"
+#include "fs/hfs_apfs/QAPFS.h"
 #include "ui/kit/ExtendedMediumMessageDlg.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/MsgIconKind.h"
@@ -159,7 +160,12 @@ void ResumeZozozudiWdgt::OnRefreshedShow()
                                  tr("Resuming a saved scan is not available yet."), 2, MainArea(this), this);
     };
     if (ScanInfoDrivePtr saved = ThreadForSavingScanInfo::SavedEncryptedApfsVolume(path)) {
-        // The password is tried on the saved source as the load reads it.
+        // The password is tried on the saved source as the load reads it:
+        // the disk found again may have another number now.
+        if (const QAPFS *reader = gApp.ApfsReader) {
+            saved->Volume()->DriveNumber = reader->DriveNumber;
+            saved->Volume()->SectorUnits = reader->SectorUnits;
+        }
         const quint8 imageMode = gApp.ImageFileMode;
         const QString imagePath = gApp.ImageFilePath;
         TakeImageSource(saved.get());

@@ -594,6 +594,7 @@ private slots:
         page.m_selectedPath = kept;
         page.m_selectedType = 7;
         int asked = 0;
+        bool refreshedDuringQuestion = false;
         QPointer<QWidget> last;
         QTimer answerer;
         QObject::connect(&answerer, &QTimer::timeout, [&] {
@@ -601,6 +602,9 @@ private slots:
             if (!dialog || dialog == last || !dialog->isVisible())
                 return;
             last = dialog;
+            // A device change while the question is up starts no refresh.
+            page.RefreshDrivesIfVisible();
+            refreshedDuringQuestion = refreshedDuringQuestion || page.m_driveListThread.isRunning();
             const QString answer = answers.value(asked++);
             if (answer == "-cancel") {
                 dialog->CancelButton->click();
@@ -618,6 +622,7 @@ private slots:
         }, 300);
         answerer.stop();
         QCOMPARE(asked, answers.size());
+        QVERIFY(!refreshedDuringQuestion);
         QCOMPARE(seen.size(), answers.size() - (opens ? 1 : 0));
         if (answers.size() > 1)
             QVERIFY2(seen.first().contains("does not unlock the volume"), qPrintable(seen.first()));
