@@ -10,13 +10,37 @@
 //
 // Prints, in MB/s (10^6 bytes, as openssl counts):
 //   xts decrypt=R cached=R openssl=R ratio=X cached/openssl=Y
+//
+//   apfs_scan --deep IMAGE PLACES [--list HeaderFile64.cfg]
+//     the reader's deep scan of the first volume of the container IMAGE
+//     (tests/fixtures/make_apfs_deep.sh: deep.img and places.tsv, the files
+//     written into its free blocks, "name block size sha256 type") beside
+//     `photorec` over the whole image, each the best of two runs. A file
+//     counts as byte-exact when the sha256 of its bytes (the reader's walk;
+//     PhotoRec's carved file) is one of PLACES'. Prints
+//       deep ours=S files=N exact=E photorec=S carved=C exact=E ratio=R
+//     (ratio: our seconds / PhotoRec's; target <= 1.0 with exact >= its).
 #include "fs/hfs_apfs/AesXtsContext.h"
+#include "fs/hfs_apfs/APFSVol.h"
+#include "fs/hfs_apfs/QAPFS.h"
+#include "fs/common/ContentFeed.h"
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "disk/MacVolumes.h"
+#include "model/FoundModel.h"
+#include "bench/PhotoRecRun.h"
 
 #include "BenchTiming.h"
 #include "CommandLine.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -102,15 +126,108 @@ int RunXts(qint64 bytes)
     return 0;
 }
 
+// The sha256 of the files written into the image's free blocks.
+QSet<QByteArray> PlacedDigests(const QString &places)
+{
+    QSet<QByteArray> out;
+    QFile f(places);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() >= 4)
+            out.insert(fields[3].trimmed().toLower());
+    }
+    return out;
+}
+
+int RunDeep(const QString &image, const QString &places, const QString &list)
+{
+    const QSet<QByteArray> wanted = PlacedDigests(places);
+    if (wanted.isEmpty())
+        return Fail(QStringLiteral("no sha256 in ") + places);
+    gApp.Product = ProductDataRecovery;
+    gApp.HeaderFilePath = list;
+    gApp.LoadFileHeaderRecords();
+    if (gApp.ActiveHeaderList.empty())
+        return Fail(QStringLiteral("no signature list at ") + list);
+    APFSVol &probe = *InstallApfsVolumeProber();
+    probe.Reset(1, 0);
+    Drive *drive = nullptr;
+    if (probe.ProbeContainer(0, 0, image, 1)) {
+        for (const ApfsVolumeRecord *r = probe.VolumeList; r && !drive; r = r->next)
+            if (ApfsImageVolumeListed(r->role))
+                drive = NewApfsImageVolume(image, *r, probe, 0, QFileInfo(image).size() / 512 - 1, 1);
+        probe.FreeVolumeList();
+    }
+    if (!drive)
+        return Fail(QStringLiteral("no APFS volume in ") + image);
+    gApp.SelectedDrive = drive;
+    gApp.ImageFileMode = 1;
+    gApp.ImageFilePath = image;
+    gApp.ScanCategoryFlags.fill(0);
+    gApp.ScanCategoryFlags[0] = 1;
+    gApp.QuickScanFlag = 0;
+    gApp.DeepScanFlag = 1;
+    QAPFS &reader = *EnsureApfsReader();
+    reader.SwitchNoticeMs = 0;
+    quint32 files = 0, exact = 0;
+    const double ours = TimeBest(
+        [&] {
+            ClearFoundModel();
+            reader.ResetScanData();
+            reader.InitScanState();
+            reader.ConnectRawFileSysSignals(true);
+            gApp.SignatureSearchOn = 1;
+            gApp.ScanStopRequested = 0;
+            reader.RunDeepScan();
+        },
+        2);
+    // Byte-exact: the reader's walk of the file, as the savers read it.
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        if (IsFolderEntry(*e))
+            continue;
+        ++files;
+        QCryptographicHash sha(QCryptographicHash::Sha256);
+        const ContentFeedResult r = reader.FeedEntryContent(*e, [&sha](const quint8 *data, quint32 bytes) {
+            sha.addData(reinterpret_cast<const char *>(data), int(bytes));
+            return true;
+        });
+        if (!r.broken && wanted.contains(sha.result().toHex()))
+            ++exact;
+    }
+    QTemporaryDir work;
+    int carved = 0;
+    const double theirs = TimeBest([&] { carved = RunPhotoRec(work.path(), image, QStringLiteral("wholespace")); }, 2);
+    int carvedExact = 0;
+    for (QDirIterator it(work.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly)
+            && wanted.contains(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex()))
+            ++carvedExact;
+    }
+    std::printf("deep ours=%.3f files=%u exact=%u photorec=%.3f carved=%d exact=%d ratio=%.2f\n", ours, files, exact,
+                theirs, carved, carvedExact, ours / theirs);
+    ClearFoundModel();
+    DeleteApfsReader();
+    FreeDrive(drive);
+    return exact ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const CommandLine line =
-        ParseCommandLine(app.arguments().mid(1), {QStringLiteral("--mib")}, {QStringLiteral("--xts")});
+    const CommandLine line = ParseCommandLine(app.arguments().mid(1), {QStringLiteral("--mib"), QStringLiteral("--list")},
+                                              {QStringLiteral("--xts"), QStringLiteral("--deep")});
+    if (line.error.isEmpty() && line.switches.contains(QStringLiteral("--deep")) && line.files.size() == 2) {
+        const QString list = line.values.value(QStringLiteral("--list"), QCoreApplication::applicationDirPath()
+                                                                             + QStringLiteral("/../HeaderFile64.cfg"));
+        return RunDeep(QFileInfo(line.files[0]).absoluteFilePath(), line.files[1], list);
+    }
     if (!line.error.isEmpty() || !line.switches.contains(QStringLiteral("--xts")) || !line.files.isEmpty())
-        return Fail(QStringLiteral("usage: apfs_scan --xts [--mib N]"));
+        return Fail(QStringLiteral("usage: apfs_scan --xts [--mib N] | apfs_scan --deep IMAGE PLACES [--list FILE]"));
     const qint64 bytes = line.values.value(QStringLiteral("--mib"), QStringLiteral("1024")).toLongLong() << 20;
     if (bytes <= 0)
         return Fail(QStringLiteral("--mib must be a positive number"));

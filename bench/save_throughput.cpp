@@ -48,6 +48,14 @@
 // `xorriso -osirrox on -indev IMG -extract / DIR`. Before the timing the
 // saved tree equals xorriso's (sha256).
 //
+//        save_throughput --fs hfs WORKDIR
+// The HFS+ volume of tests/fixtures/make_hfs_bench.sh --preview
+// (WORKDIR/hfs_bench_preview.img: 440 files of 2 MiB and big.bin of
+// 100,000,000 random bytes; made once) read by the HFS+ reader's quick
+// scan: the whole tree saved beside `tsk_recover -a -f hfs`, big.bin beside
+// `icat -f hfs`. Before the timing the saved tree equals tsk_recover's
+// (sha256).
+//
 //        save_throughput --hash-only [--image-mib N] [--big-mib N] WORKDIR
 // A hash-only run over one big file of a FAT32 image (defaults 1024 and
 // 512; WORKDIR/bench.img is reused when it exists), SHA-256 and then MD5
@@ -68,6 +76,7 @@
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/fat/QFileSysThread.h"
+#include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/optical/CDFilesys.h"
 #include "fs/optical/QCDDVDScanThread.h"
 #include "model/FileTypeView.h"
@@ -556,6 +565,98 @@ int ExtBench(const QString &work, int bigMib)
     return 0;
 }
 
+// The HFS+ volume `image` as the selected drive, read by a quick scan.
+bool LoadHfsModel(const QString &image, FoundTreeFeed &feed)
+{
+    SelectVolumeImage(image, FileSysHfsPlus, feed);
+    feed.Reset();
+    MacFileSys &hfs = *EnsureHfsReader();
+    hfs.ResetScanData();
+    hfs.InitScanState();
+    hfs.SetTreeFeed(&feed);
+    hfs.SwitchNoticeMs = 0;
+    gApp.RootFolderItemCreated = 0;
+    gApp.ScanStopRequested = 0;
+    gApp.QuickScanFlag = 1;
+    gApp.DeepScanFlag = 0;
+    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+    hfs.ConnectRawFileSysSignals(true);
+    hfs.RunQuickScan();
+    gApp.QuickScanFlag = 0;
+    return gApp.FoundFileCount > 0;
+}
+
+// The HFS+ road: the tree beside tsk_recover, big.bin beside icat.
+int HfsBench(const QString &work)
+{
+    const QString image = work + QStringLiteral("/hfs_bench_preview.img");
+    if (!QFileInfo::exists(image)
+        && !Shell(QStringLiteral("bash %1 %2 --preview")
+                      .arg(Quote(SourceTree() + "/tests/fixtures/make_hfs_bench.sh"), Quote(work))))
+        return Fail(QStringLiteral("cannot make the HFS+ image"));
+    const QString out = work + QStringLiteral("/out");
+    auto fresh = [&] {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+    };
+    FoundTreeFeed feed;
+    if (!LoadHfsModel(image, feed))
+        return Fail(QStringLiteral("the HFS+ reader cannot read the image"));
+    quint64 bytes = 0;
+    const FoundEntry *big = nullptr;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        bytes += IsFolderEntry(*e) ? 0 : e->size;
+        if (!IsFolderEntry(*e) && e->name && QString::fromUtf16(e->name) == QLatin1String("big.bin"))
+            big = e;
+    }
+    const quint32 files = gApp.FoundFileCount;
+    if (!big)
+        return Fail(QStringLiteral("the scan lists no big.bin"));
+    const quint32 bigId = big->id;
+    auto all = [](const FoundEntry *) { return true; };
+    auto onlyBig = [bigId](const FoundEntry *e) { return e->id == bigId; };
+
+    fresh();
+    Mark(all);
+    Save(out + QStringLiteral("/ours"), false);
+    Shell(QStringLiteral("tsk_recover -a -f hfs %1 %2 >/dev/null").arg(Quote(image), Quote(out + "/tsk")));
+    // The Sleuth Kit's own files ($CatalogFile and the like) are no user's.
+    Shell(QStringLiteral("find %1 -maxdepth 1 -name '$*' -type f -delete").arg(Quote(out + "/tsk")));
+    if (TreeSums(out + QStringLiteral("/ours/#Root")) != TreeSums(out + QStringLiteral("/tsk")))
+        return Fail(QStringLiteral("the saved tree differs from tsk_recover's"));
+    std::printf("sha256: saved tree equals tsk_recover -a's (%u files)\n", files);
+    const QString icat = QStringLiteral("icat -f hfs %1 %2 > %3").arg(Quote(image)).arg(bigId).arg(Quote(out + "/icat.bin"));
+    Shell(icat);
+    QString sums;
+    Shell(QStringLiteral("sha256sum %1 %2 | cut -d' ' -f1 | uniq | wc -l")
+              .arg(Quote(out + "/ours/#Root/big.bin"), Quote(out + "/icat.bin")),
+          &sums);
+    if (sums.trimmed() != QLatin1String("1"))
+        return Fail(QStringLiteral("the saved big.bin differs from icat's"));
+    std::printf("sha256: the saved big.bin equals icat's\n");
+
+    std::vector<double> ours, tsk, oursBig, icats;
+    for (int run = 0; run < 3; ++run) {
+        fresh();
+        Mark(all);
+        ours.push_back(Save(out + QStringLiteral("/ours"), false));
+        tsk.push_back(TimeShell(QStringLiteral("tsk_recover -a -f hfs %1 %2 >/dev/null").arg(Quote(image), Quote(out + "/tsk"))));
+        fresh();
+        Mark(onlyBig);
+        oursBig.push_back(Save(out + QStringLiteral("/big"), false));
+        icats.push_back(TimeShell(icat));
+    }
+    const double o = Median(ours), t = Median(tsk), ob = Median(oursBig), ic = Median(icats);
+    std::printf("files=%u bytes=%llu\n", files, static_cast<unsigned long long>(bytes));
+    std::printf("plain vs tsk_recover -a: ours=%.3f peer=%.3f ratio=%.2f\n", o, t, t / o);
+    std::printf("big file vs icat: ours=%.3f peer=%.3f ratio=%.2f\n", ob, ic, ic / ob);
+    QDir(out).removeRecursively();
+    ClearFoundModel();
+    FreeGlobalDriveList();
+    DeleteHfsReader();
+    return 0;
+}
+
 // The BTRFS volume `image` as the selected drive, its Synology share at
 // `treeRoot`, read by a quick scan.
 bool LoadBtrfsModel(const QString &image, quint64 treeRoot, FoundTreeFeed &feed)
@@ -803,6 +904,11 @@ int main(int argc, char **argv)
         QDir().mkpath(work);
         return ExtBench(work, args.contains(QLatin1String("--big-mib")) ? bigMib : 512);
     }
+    if (fs == QLatin1String("hfs") && !work.isEmpty()) {
+        work = QFileInfo(work).absoluteFilePath();
+        QDir().mkpath(work);
+        return HfsBench(work);
+    }
     if (fs == QLatin1String("btrfs") && !work.isEmpty()) {
         work = QFileInfo(work).absoluteFilePath();
         QDir().mkpath(work);
@@ -820,7 +926,7 @@ int main(int argc, char **argv)
     }
     if (work.isEmpty() || fs != QLatin1String("fat") || imageMib < 64 || bigMib < 1 || bigMib > imageMib / 2
         || files < 1)
-        return Fail(QStringLiteral("usage: save_throughput [--fs fat|raw|ntfs|ext|btrfs|iso] [--hash-only] [--image-mib N] [--big-mib N] "
+        return Fail(QStringLiteral("usage: save_throughput [--fs fat|raw|ntfs|ext|hfs|btrfs|iso] [--hash-only] [--image-mib N] [--big-mib N] "
                                    "[--files N] WORKDIR"));
     work = QFileInfo(work).absoluteFilePath();
     QDir().mkpath(work);

@@ -22,7 +22,7 @@
 // Usage: scan_image --fs ntfs|fat|exfat|hfs|btrfs|ext|apfs|raw --mode quick|deep [--categories LIST]
 //                   [--times] [--hash CODES] [--save-info FILE]
 //                   [--save DIR [--zip single|per-file]] [--location PATH] [--password TEXT] IMAGE
-//        scan_image --load-info FILE [--save-info FILE] [--save DIR [--zip ...]]
+//        scan_image --load-info FILE [--password TEXT] [--save-info FILE] [--save DIR [--zip ...]]
 // ntfs, fat, exfat, hfs, ext: IMAGE is one volume, the reader finds its kind
 // (FAT12, 16 or 32; HFS+ or HFSX) and geometry itself; raw: IMAGE is a whole disk, searched for
 // files by their signatures (deep mode only).
@@ -60,7 +60,8 @@
 // is loaded instead of scanning (its source must be where it was), then
 // printed, saved (--save-info, --save) as after a scan; the summary's MiB/s
 // is over FILE's size. A file that does not load: the reason on stderr,
-// exit code 1.
+// exit code 1. A kept scan of an encrypted APFS volume takes its password
+// again with --password (without it the files are listed, never read).
 // --vm FILE --start SECTOR (instead of IMAGE; not with raw or --location):
 // the volume at that 512-byte sector of a virtual-machine disk file (VMDK
 // descriptor or extent, VDI, VHD or VHDX by the name's suffix), read through the sector dispatcher in
@@ -597,6 +598,8 @@ void DescribeApfs()
                  static_cast<unsigned long long>(r->VolumeObjectMapAddress),
                  static_cast<unsigned long long>(r->RootTreeId), r->BackupVolume ? "yes" : "no",
                  static_cast<unsigned long long>(leaves), gApp.ReadErrorCount.load());
+    for (const QString &note : r->SpaceManagerNotes)
+        std::fprintf(stderr, "# %s\n", qPrintable(note));
 }
 
 // The first APFS volume of the container image the drive list would offer,
@@ -852,7 +855,8 @@ bool SaveScanInfo(QCoreApplication &app, const QString &file)
 
 // Loads the scan kept in a scan-information file through `thread` (which
 // keeps the loaded drive); false (the reason on stderr) when nothing loaded.
-bool LoadScanInfo(QCoreApplication &app, const QString &file, ThreadForSavingScanInfo &thread)
+bool LoadScanInfo(QCoreApplication &app, const QString &file, const QString &password,
+                  ThreadForSavingScanInfo &thread)
 {
     QString status;
     QObject::connect(&thread, &ThreadForSavingScanInfo::ScanFileStatus, &app,
@@ -861,7 +865,7 @@ bool LoadScanInfo(QCoreApplication &app, const QString &file, ThreadForSavingSca
     QString hint;
     gApp.SendHintOfDrive = [&hint](const QString &text) { hint = text; };
     const QString path = QFileInfo(file).absoluteFilePath();
-    thread.SetLoadParams(reinterpret_cast<const char16_t *>(path.utf16()), 0, QString(), 0, 0);
+    thread.SetLoadParams(reinterpret_cast<const char16_t *>(path.utf16()), 0, password, 0, 0);
     app.exec();
     thread.wait();
     gApp.SendHintOfDrive = nullptr;
@@ -1120,7 +1124,7 @@ int main(int argc, char **argv)
         ThreadForSavingScanInfo loader;
         QElapsedTimer timer;
         timer.start();
-        const bool loaded = LoadScanInfo(app, options.loadInfo, loader);
+        const bool loaded = LoadScanInfo(app, options.loadInfo, options.password, loader);
         const double seconds = qMax(timer.nsecsElapsed() / 1e9, 1e-9);
         const ReaderRoad *loadedRoad = loaded ? RoadOfLoadedScan(options.loadInfo) : nullptr;
         int exitCode = 1;

@@ -72,12 +72,12 @@ quint8 QSavingFilesThread::HasherCodeOf(quint8 kind)
     case 3: return HasherExFat;
     case 4: return HasherNtfs;
     case 6: return HasherExt;
-    case 7: return HasherHfsPlus;
+    // Classic HFS volumes are read by the HFS+ reader.
+    case 7: case 8: return HasherHfsPlus;
     case 9: return HasherApfs;
     case 10: return HasherBtrfs;
     case 5: return HasherOptical;
     case 11: return HasherCloud;
-    // Classic HFS volumes have none.
     default: return 0;
     }
 }

@@ -410,7 +410,7 @@ std::vector<FoundEntry *> QSavingFilesThread::BuildChildList(quint32 folderId, q
     std::reverse(children.begin(), children.end()); // discovery order
     quint32 rootParent = 0;
     switch (fileSysKind) {
-    case 7: case 9: case 11: rootParent = 2; break;
+    case 7: case 8: case 9: case 11: rootParent = 2; break;
     case 2: case 3: case 6: rootParent = 1; break;
     case 4: case 10: rootParent = 5; break;
     default: break;
@@ -595,11 +595,14 @@ bool QSavingFilesThread::SaveEntry(const std::vector<FoundEntry *> &list, quint8
             case 4: ok = SaveNtfsEntry(e, deletedFolder); break;
             case 5: ok = SaveOpticalEntry(e, deletedFolder); break;
             case 6: ok = SaveExtEntry(e, deletedFolder); break;
-            case 7: ok = SaveHfsEntry(e, deletedFolder); break;
+            // Classic HFS volumes are read by the HFS+ reader.
+            case 7: case 8: ok = SaveHfsEntry(e, deletedFolder); break;
             case 9: ok = SaveApfsEntry(e, deletedFolder); break;
             case 10: ok = SaveBtrfsEntry(e, deletedFolder); break;
             case 11: ok = SaveCloudEntry(e, deletedFolder); break;
-            default: continue;
+            // A file of a kind no saver knows is a failure the summary
+            // counts, never a file passed over in silence.
+            default: ok = SaveNotHandled(e, tr("files of this file system cannot be saved yet")); break;
             }
             // A file not saved whole (cut short, damaged) keeps its mark
             // for a retry.
@@ -776,7 +779,7 @@ quint64 QSavingFilesThread::SourceVolumeBytes() const
     case 3: reader = gApp.ExFatReader; break;
     case 4: reader = gApp.NtfsReader; break;
     case 6: reader = gApp.ExtReader; break;
-    case 7: reader = gApp.HfsReader; break;
+    case 7: case 8: reader = gApp.HfsReader; break;
     case 9: reader = gApp.ApfsReader; break;
     case 10: reader = gApp.BtrfsReader; break;
     default: break;

@@ -179,10 +179,9 @@ bool ThreadForSavingScanInfo::SaveApfsScanInfo()
     const QAPFS *r = gApp.ApfsReader;
     if (!r)
         return Refuse(tr("There is no APFS scan to save."));
-    // An encrypted volume's files are read with the key of its unlock,
-    // which a file never keeps.
-    if (r->EncryptedVolume)
-        return Refuse(tr("Saving the scan information of an encrypted APFS volume is not available yet."));
+    // An encrypted volume is kept like a plain one: its saved volume record
+    // says it is encrypted, and the key of its unlock is never written (the
+    // password is asked for again when the scan is resumed).
     QByteArray header(kScanInfoHeaderBytes, '\0');
     quint32 nodes = 0;
     const QByteArray objects = r->SavedObjectNodes(nodes);
@@ -252,6 +251,35 @@ bool ThreadForSavingScanInfo::LoadApfsState(const ScanInfoImage &image)
         if (b.kind == K::ApfsObjectNode && !r->RestoreObjectNode(b.bytes))
             return Damaged();
     return true;
+}
+
+ScanInfoDrivePtr ThreadForSavingScanInfo::SavedEncryptedApfsVolume(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(1) != QByteArray(1, char(FileSysApfs)))
+        return nullptr;
+    file.close();
+    ScanInfoImage image;
+    if (!ReadScanInfoFile(path, image, nullptr) || !image.selected)
+        return nullptr;
+    const VolumeRecord *v = image.selected->Volume();
+    if (!v || v->FileSysKind != FileSysApfs || !v->EncryptedApfs)
+        return nullptr;
+    return std::move(image.selected);
+}
+
+void ThreadForSavingScanInfo::ReopenEncryptedApfsVolume()
+{
+    QAPFS *r = gApp.ApfsReader;
+    if (!r)
+        return;
+    r->EncryptedVolume = true;
+    r->SetVolumePassword(m_credential);
+    r->VolumeLocked = m_credential.isEmpty() || !r->UnlockSelectedVolume(quint64(qMax<qint64>(r->VolumeStartSector, 0)));
+    if (!r->VolumeLocked)
+        return;
+    m_lastError = tr("The encrypted APFS volume stays locked: its files can be listed but not read.");
+    emit ScanFileStatus(m_lastError);
 }
 
 bool ThreadForSavingScanInfo::LoadBtrfsState(const ScanInfoImage &image)

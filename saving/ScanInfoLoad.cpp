@@ -460,6 +460,9 @@ bool ThreadForSavingScanInfo::LoadScanInfo(ScanInfoImage &image)
         // The container is read through the image path of the scanned drive.
         TakeImageSource(gApp.SelectedDrive);
         gApp.ApfsReader->RestoreContainerSize();
+        const VolumeRecord *v = gApp.SelectedDrive ? gApp.SelectedDrive->Volume() : nullptr;
+        if (v && v->EncryptedApfs)
+            ReopenEncryptedApfsVolume();
     }
     if (const VolumeRecord *v = gApp.SelectedDrive ? gApp.SelectedDrive->Volume() : nullptr; v && v->BitLocker == 1)
         ReopenBitLockerVolume();

@@ -64,11 +64,20 @@ public:
     static bool CheckProductOf(const QString &path);
     static bool CheckVersionOf(const QString &path);
     bool RestoreSourceFromHeader(const QString &path);
+    // The saved source of an APFS scan whose volume is encrypted (its
+    // password is asked for again: a file never keeps it); null for any
+    // other file and for one that cannot be read.
+    static ScanInfoDrivePtr SavedEncryptedApfsVolume(const QString &path);
 
     // Load steps (run calls them in this order).
     void ResetBeforeLoad();
     bool LoadScanInfo(ScanInfoImage &image);
     void ReopenBitLockerVolume();
+    // The loaded encrypted APFS volume unlocked with the credential given to
+    // the load (the password), its files then read decrypted; without it,
+    // or when it does not unlock the volume, the files can be listed but
+    // not read, and the load says so.
+    void ReopenEncryptedApfsVolume();
 
     // How a BitLocker credential is taken: a startup-key file with the
     // key-file flag; else eight groups of six characters between "-" (empty

@@ -39,6 +39,19 @@ constexpr quint32 kChunkEntriesAt = 40;
 constexpr quint32 kCheckpointMappingsAt = 40;
 constexpr quint32 kCheckpointMappingBytes = 40;
 constexpr quint32 kApfsTypeSpaceman = 5;
+constexpr quint32 kApfsTypeChunkInfoAddresses = 6;
+// Space manager (main device): chunk-info block count, chunk-info address
+// block count, the offset of their address array.
+constexpr quint32 kSpacemanCibCountAt = 64;
+constexpr quint32 kSpacemanCabCountAt = 68;
+constexpr quint32 kSpacemanAddressOffsetAt = 80;
+// A chunk-info address block: its count of chunk-info block addresses, then
+// the addresses.
+constexpr quint32 kCabCountAt = 36;
+constexpr quint32 kCabAddressesAt = 40;
+// The most blocks a space manager object is read over (its address array
+// grows with the container).
+constexpr quint32 kMaxSpacemanBlocks = 16;
 
 QString Tr(const char *text)
 {
@@ -181,6 +194,7 @@ void QAPFS::ReadSpaceManager(quint64 base, quint32 blocks, quint32 blockSize, qu
         return;
     const quint32 count = quint32(area.size() / BlockSize);
     quint64 oid = 0, paddr = 0;
+    quint32 spacemanBytes = 0;
     for (quint32 i = first; i < count; i += 2) {
         const quint8 *b = &area[size_t(i) * BlockSize];
         if (i == 0 || !CarriesNx(b) || ReadLittleEndian64(b + 16) != xid || ReadLittleEndian64(b + 160) != omapOid)
@@ -191,6 +205,7 @@ void QAPFS::ReadSpaceManager(quint64 base, quint32 blocks, quint32 blockSize, qu
         const quint8 *map = b - BlockSize;
         const quint64 spaceman = ReadLittleEndian64(b + 152);
         const quint32 mappings = ReadLittleEndian32(map + 36);
+        spacemanBytes = 0;
         for (quint32 m = 0; m < mappings; ++m) {
             const quint64 at = kCheckpointMappingsAt + quint64(m) * kCheckpointMappingBytes;
             if (at + kCheckpointMappingBytes > BlockSize)
@@ -199,6 +214,7 @@ void QAPFS::ReadSpaceManager(quint64 base, quint32 blocks, quint32 blockSize, qu
             if ((ReadLittleEndian32(e) & 0xFFFF) == kApfsTypeSpaceman || ReadLittleEndian64(e + 24) == spaceman) {
                 oid = ReadLittleEndian64(e + 24);
                 paddr = ReadLittleEndian64(e + 32);
+                spacemanBytes = ReadLittleEndian32(e + 8);
                 break;
             }
         }
@@ -206,18 +222,7 @@ void QAPFS::ReadSpaceManager(quint64 base, quint32 blocks, quint32 blockSize, qu
     }
     if (oid == 0 || paddr == 0)
         return;
-
-    std::vector<quint8> sm(BlockSize, 0);
-    const bool read = ReadContainerBlock(paddr, sm.data(), false) && ReadLittleEndian64(&sm[8]) == oid;
-    if (read) {
-        const quint32 chunks = ReadLittleEndian32(&sm[64]);
-        quint64 offset = ReadLittleEndian64(&sm[80]);
-        for (quint32 n = 0; n < chunks && offset + 8 <= BlockSize; ++n, offset += 8) {
-            auto *node = new ApfsAddressNode;
-            node->address = ReadLittleEndian64(&sm[size_t(offset)]);
-            AppendToChain(ChunkInfoList, ChunkInfoListTail, node);
-        }
-    }
+    CollectChunkInfoAddresses(paddr, oid, spacemanBytes);
     const bool listed = ChunkInfoList != nullptr;
     for (const ApfsAddressNode *n = ChunkInfoList; n; n = n->next)
         ReadChunkInfoBlock(n->address, BlockSize);
@@ -228,10 +233,79 @@ void QAPFS::ReadSpaceManager(quint64 base, quint32 blocks, quint32 blockSize, qu
     }
 }
 
+void QAPFS::NoteSpaceManagerDamage(const QString &sentence)
+{
+    if (!SpaceManagerNotes.contains(sentence))
+        SpaceManagerNotes << sentence;
+}
+
+void QAPFS::CollectChunkInfoAddresses(quint64 paddr, quint64 oid, quint32 objectBytes)
+{
+    // The object over as many blocks as its mapping gives (at least one, at
+    // most kMaxSpacemanBlocks); a later block that cannot be read leaves
+    // the array to the blocks read.
+    const quint32 wanted = qBound<quint32>(1, (objectBytes + BlockSize - 1) / qMax<quint32>(BlockSize, 1),
+                                           kMaxSpacemanBlocks);
+    std::vector<quint8> sm(BlockSize, 0);
+    if (!ReadContainerBlock(paddr, sm.data(), false) || ReadLittleEndian64(&sm[8]) != oid)
+        return;
+    for (quint32 i = 1; i < wanted && paddr <= std::numeric_limits<quint64>::max() - i; ++i) {
+        std::vector<quint8> next(BlockSize, 0);
+        if (!ReadContainerBlock(paddr + i, next.data(), false))
+            break;
+        sm.insert(sm.end(), next.begin(), next.end());
+    }
+    const quint64 smBytes = sm.size();
+    const quint32 cibs = ReadLittleEndian32(&sm[kSpacemanCibCountAt]);
+    const quint32 cabs = ReadLittleEndian32(&sm[kSpacemanCabCountAt]);
+    const quint64 offset = ReadLittleEndian32(&sm[kSpacemanAddressOffsetAt]);
+    // Without address blocks the array holds the chunk-info blocks' own
+    // addresses; with them (large containers) those of the address blocks.
+    const quint32 listed = cabs ? cabs : cibs;
+    if (offset + quint64(listed) * 8 > smBytes)
+        NoteSpaceManagerDamage(Tr("The space manager lists more chunk-info addresses than it holds; only those it "
+                                  "holds are read."));
+    for (quint32 n = 0; n < listed && offset + 8 * (quint64(n) + 1) <= smBytes; ++n) {
+        const quint64 address = ReadLittleEndian64(&sm[size_t(offset + 8 * quint64(n))]);
+        if (cabs == 0) {
+            auto *node = new ApfsAddressNode;
+            node->address = address;
+            AppendToChain(ChunkInfoList, ChunkInfoListTail, node);
+            continue;
+        }
+        std::vector<quint8> cab(BlockSize, 0);
+        if (BlockCount && address >= BlockCount) {
+            NoteSpaceManagerDamage(Tr("A chunk-info address block of the space manager lies outside the container; "
+                                      "its free space is not searched."));
+            continue;
+        }
+        if (!ReadContainerBlock(address, cab.data(), false) || ReadLittleEndian64(&cab[8]) != address
+            || (ReadLittleEndian32(&cab[24]) & 0xFFFF) != kApfsTypeChunkInfoAddresses) {
+            NoteSpaceManagerDamage(Tr("A chunk-info address block of the space manager cannot be read; its free "
+                                      "space is not searched."));
+            continue;
+        }
+        const quint32 inCab = ReadLittleEndian32(&cab[kCabCountAt]);
+        for (quint32 c = 0; c < inCab; ++c) {
+            const quint64 at = kCabAddressesAt + quint64(c) * 8;
+            if (at + 8 > BlockSize)
+                break;
+            auto *node = new ApfsAddressNode;
+            node->address = ReadLittleEndian64(&cab[size_t(at)]);
+            AppendToChain(ChunkInfoList, ChunkInfoListTail, node);
+        }
+    }
+}
+
 void QAPFS::ReadChunkInfoBlock(quint64 address, quint32 blockSize)
 {
     Q_UNUSED(blockSize);
     std::vector<quint8> b(BlockSize, 0);
+    if (BlockCount && address >= BlockCount) {
+        NoteSpaceManagerDamage(
+            Tr("A chunk-info block of the space manager lies outside the container; its free space is not searched."));
+        return;
+    }
     if (BlockSize < kChunkEntriesAt || !ReadContainerBlock(address, b.data(), false) || ReadLittleEndian64(&b[8]) != address)
         return;
     const quint32 entries = ReadLittleEndian32(&b[36]);

@@ -86,6 +86,8 @@ ContentFeedResult QAPFS::FeedEntryContent(const FoundEntry &entry, const Content
         return result.Broken("compressed data");
     if (entry.size == 0)
         return result;
+    if (EncryptedVolume && VolumeLocked)
+        return result.Broken("the encrypted volume is locked");
     if (BlockSize == 0 || BlockSize % 512)
         return result.Broken("the container's block size is not known");
     ApfsExtent *extents = GetFileExtents(this, &entry);

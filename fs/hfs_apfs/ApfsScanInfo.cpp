@@ -184,3 +184,10 @@ void QAPFS::RestoreContainerSize()
     if (ReadContainerBlock(0, head.data(), false) && ReadLittleEndian32(&head[32]) == kApfsContainerMagic)
         BlockCount = ReadLittleEndian64(&head[40]);
 }
+
+bool QAPFS::RestoredVolumeOn(quint8 drive, quint32 sectorUnits)
+{
+    QByteArray sector;
+    return ReadRestoredVolumeSector(drive, sectorUnits, 0, sector)
+           && ReadLittleEndian32(reinterpret_cast<const quint8 *>(sector.constData()) + 32) == kApfsContainerMagic;
+}

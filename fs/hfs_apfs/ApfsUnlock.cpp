@@ -54,6 +54,24 @@ bool QAPFS::PasswordHintOf(const Drive *drive, QString &hint)
            && context.LoadVolumeSuperblock(SuperblockBlockOf(*volume)) && context.GetPasswordHint(hint);
 }
 
+QAPFS::PasswordCheck QAPFS::CheckVolumePassword(const Drive *drive, const QString &password)
+{
+    const VolumeRecord *volume = drive ? drive->Volume() : nullptr;
+    if (!volume)
+        return PasswordCheck::Unreadable;
+    AesXtsContext context;
+    const quint64 start = quint64(qMax<qint64>(ContainerStartOf(drive, 0), 0));
+    if (!context.OpenContainer(volume->SectorUnits ? volume->SectorUnits : 1, volume->DriveNumber, start)
+        || !context.LoadVolumeSuperblock(SuperblockBlockOf(*volume)))
+        return PasswordCheck::Unreadable;
+    QByteArray bytes = password.toUtf8();
+    const bool opened = context.UnlockVolume(volume->DriveNumber, start, SuperblockBlockOf(*volume), bytes);
+    WipePassword(bytes);
+    if (opened)
+        return PasswordCheck::Opens;
+    return context.Keys().Loaded() ? PasswordCheck::Wrong : PasswordCheck::Unreadable;
+}
+
 bool QAPFS::UnlockSelectedVolume(quint64 containerStart)
 {
     const Drive *drive = gApp.SelectedDrive;

@@ -285,3 +285,13 @@ bool MacFileSys::RestoreSavedLists(const QByteArray lists[4])
     ExtentsRootSector = ExtentsNodeOffset(ExtentsHeader.rootNode, root) ? qint64(root / SectorBytes()) : 0;
     return true;
 }
+
+bool MacFileSys::RestoredVolumeOn(quint8 drive, quint32 sectorUnits)
+{
+    const quint32 sectorBytes = (sectorUnits ? sectorUnits : 1) * 512;
+    QByteArray sector;
+    if (!ReadRestoredVolumeSector(drive, sectorUnits, 1024 / sectorBytes, sector))
+        return false;
+    const quint16 signature = ReadBigEndian16(reinterpret_cast<const quint8 *>(sector.constData()) + 1024 % sectorBytes);
+    return signature == 0x482B || signature == 0x4858 || signature == 0x4244; // "H+", "HX", "BD"
+}

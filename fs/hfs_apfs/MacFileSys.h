@@ -240,6 +240,9 @@ public:
     // again (a damaged header or a missing source tells the resume page
     // and gives false).
     bool RestoreFromScanInfo(const char *header, qsizetype size);
+    // A connected disk holds the saved volume when its volume header ("H+",
+    // "HX" or classic "BD") lies at byte 1024 of the saved start.
+    bool RestoredVolumeOn(quint8 drive, quint32 sectorUnits) override;
     // Then the four lists; false (nothing kept) when a record is damaged.
     bool RestoreSavedLists(const QByteArray lists[4]);
 

@@ -111,6 +111,7 @@ void QAPFS::InitScanState()
     SpacemanRetryCount = 0;
     LeafSequence = 0;
     FreeBitsSeen = 0;
+    SpaceManagerNotes.clear();
     NextRecordIndex = kApfsFirstRecordIndex;
     BlockCount = ContainerObjectMapOid = CheckpointDescBase = NextObjectId = 0;
     CheckpointDescBlocks = 0;
@@ -119,7 +120,7 @@ void QAPFS::InitScanState()
     RawDataFolderIndex = 0;
     FusionContainer = 0;
     ChainReaches = 0;
-    BackupVolume = EncryptedVolume = false;
+    BackupVolume = EncryptedVolume = VolumeLocked = false;
     UsedBytes = 0;
 
     ClearScanCounters();

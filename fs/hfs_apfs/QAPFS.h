@@ -25,6 +25,7 @@
 #include <QMultiHash>
 #include <QMutex>
 #include <QSet>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -71,6 +72,13 @@ public:
     // keeps (read with a context of its own: the reader's unlock stays as
     // it is); false when the container, the volume or the keybag gives none.
     static bool PasswordHintOf(const Drive *drive, QString &hint);
+    // What `password` does to the encrypted volume of `drive`, tried with a
+    // context of its own (the reader's unlock stays as it is) over the
+    // source as the sector layer reads it now: Opens (a volume that is not
+    // encrypted opens too), Wrong, or Unreadable when the container, the
+    // volume superblock or the container keybag cannot be read.
+    enum class PasswordCheck { Opens, Wrong, Unreadable };
+    static PasswordCheck CheckVolumePassword(const Drive *drive, const QString &password);
     // Keeps the password's UTF-8 bytes (up to a first zero) for the next
     // unlock only: the unlock wipes them. An empty text keeps the stored one.
     void SetVolumePassword(const QString &password);
@@ -104,7 +112,16 @@ public:
     // Looked for again (ReadContainerSuperblock) at most four times when no
     // chunk-info address comes out.
     void ReadSpaceManager(quint64 base, quint32 blocks, quint32 blockSize, quint64 xid, quint64 omapOid);
+    // The chunk-info block addresses of the space manager object at
+    // `paddr` (id `oid`, `objectBytes` long) into ChunkInfoList: its own
+    // array, or on large containers the arrays of its chunk-info address
+    // blocks. Records that point outside the container or cannot be read
+    // are passed over with a sentence in SpaceManagerNotes.
+    void CollectChunkInfoAddresses(quint64 paddr, quint64 oid, quint32 objectBytes);
     void ReadChunkInfoBlock(quint64 address, quint32 blockSize);
+    // What the space manager's damaged records left out, one sentence each.
+    QStringList SpaceManagerNotes;
+    void NoteSpaceManagerDamage(const QString &sentence);
     // Runs of clear bits (least significant first) into FreeRangeList.
     void ScanFreeBitmap(quint64 bitmap, quint64 firstBlock, quint32 blockCount, quint32 freeCount, quint32 blockSize);
     void ScanVolumeSectors();
@@ -135,6 +152,10 @@ public:
     bool BackupVolume = false;
     // The volume's blocks come decrypted (its record's encrypted mark).
     bool EncryptedVolume = false;
+    // An encrypted volume whose saved scan was loaded without a password
+    // that unlocks it: its files are listed but never read (FeedEntryContent
+    // refuses them rather than hand over undecrypted bytes).
+    bool VolumeLocked = false;
     quint64 UsedBytes = 0;
     // How long the switch notice stays up.
     quint32 SwitchNoticeMs = 1500;
@@ -166,6 +187,9 @@ public:
     // source, which must be present again (a damaged header or a missing
     // source tells the resume page and gives false).
     bool RestoreFromScanInfo(const char *header, qsizetype size);
+    // A connected disk holds the saved container when its superblock
+    // ("NXSB") lies at the saved start.
+    bool RestoredVolumeOn(quint8 drive, quint32 sectorUnits) override;
     // Then one object node; false (nothing taken) when it is damaged.
     bool RestoreObjectNode(const QByteArray &node);
     // Once the source is readable again: the container's block count.

@@ -14,6 +14,12 @@
 # the FAT volume, its partition table wiped; "Can't Find Drive", the disk,
 # Search, the FAT32 partition found, Scan, everything recovered; what was
 # saved equals tsk_recover -o 2048 of the intact disk and the originals.
+# The Mac roads: an HFS+ partition (xorriso's volume) and an APFS partition
+# (the public container) of GPT disks, each scanned, kept, resumed and
+# recovered twice like the volumes above; and the same container with its
+# volume encrypted, whose password question is answered on the scan and on
+# the resume with a wrong password first (the question comes again), then
+# the right one; what it saved equals tsk_recover's copy of the plain one.
 #
 # Usage: main_road.sh PROGRAM PLUGIN_DIR
 # Exits 77 (skipped) without root, loop devices or the outside tools.
@@ -27,7 +33,8 @@ export PATH="$PATH:/usr/sbin:/sbin"
 skip() { echo "SKIP: $1"; exit 77; }
 [ "$(id -u)" = 0 ] || skip "needs root to attach loop devices"
 [ -e /dev/loop-control ] || skip "no /dev/loop-control"
-for tool in Xvfb losetup mkfs.vfat mcopy mkntfs ntfscp sfdisk mmls tsk_recover sha256sum python3 convert cjpeg; do
+for tool in Xvfb losetup mkfs.vfat mcopy mkntfs ntfscp sfdisk mmls tsk_recover sha256sum python3 convert cjpeg \
+            xorriso sgdisk fls icat xz; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [ -f "$plugins/generic/libroaddriver.so" ] || { echo "FAIL: no driver plugin in $plugins/generic"; exit 1; }
@@ -83,36 +90,51 @@ start() {
   [ -d "$dest/#Root" ] || { echo "FAIL: $name ($leg): no #Root in the destination"; ls -R "$dest"; exit 1; }
 }
 
-# road NAME LABEL: scan and recover, keeping the scan on the way out; then a
-# second start resumes the kept scan and recovers again into another folder.
-# Both recoveries are checked against tsk_recover and the originals.
+# road NAME LABEL [TSK_IMAGE SUMS PASSWORD TSK_ARGS...]: scan and recover,
+# keeping the scan on the way out; then a second start resumes the kept scan
+# and recovers again into another folder. Both recoveries are checked
+# against tsk_recover (of TSK_IMAGE with TSK_ARGS, else of the image) and the
+# originals (SUMS, else NAME.sums); PASSWORD answers the password question.
 road() {
   local name=$1 label=$2
   local img=$work/$name.img run=$work/$name
+  local tsk_img=${3:-$img} sums=${4:-$work/$name.sums} password=${5:-}
+  local tsk_args=("${@:6}")
+  local secret=()
+  [ -n "$password" ] && secret=(SX_ROAD_PASSWORD="$password")
   mkdir -p "$run/home/run" "$run/dest" "$run/resumed" "$run/tsk" "${SX_ROAD_KEEP:-$run}"
   chmod 700 "$run/home/run"
   # The FAT volume's photo is previewed and its movie played before the
   # first recovery (no sound server here: GStreamer plays into a fake sink).
   local preview=()
   [ "$name" = fat ] && preview=(SX_ROAD_PREVIEW="${SX_ROAD_KEEP:-$run}/main_road_fat_preview.png")
-  start "$name" "$label" scan "$run/dest" SX_ROAD_SCANFILE="$run/kept.DAT" "${preview[@]}"
+  start "$name" "$label" scan "$run/dest" SX_ROAD_SCANFILE="$run/kept.DAT" "${preview[@]}" "${secret[@]}"
+  if [ -n "$password" ]; then
+    grep -q "message: the password does not unlock the volume" "$run/scan.log" \
+      || { echo "FAIL: $name: no retry after the wrong password"; exit 1; }
+    ! grep -qF "$password" "$run/kept.DAT" || { echo "FAIL: $name: the kept scan holds the password"; exit 1; }
+  fi
   if [ "$name" = fat ]; then
     grep -q "the preview kept at" "$run/scan.log" || { echo "FAIL: $name: the photo was not previewed"; exit 1; }
     grep -q "the movie played to its end" "$run/scan.log" || { echo "FAIL: $name: the movie was not played"; exit 1; }
   fi
   grep -q "Scan information is saved successfully" "$run/scan.log" || { echo "FAIL: $name: the scan was not kept"; exit 1; }
-  tsk_recover -e "$img" "$run/tsk" > /dev/null
-  python3 "$here/main_road_check.py" "$work/$name.sums" "$run/tsk" "$run/dest/#Root"
+  tsk_recover -e "${tsk_args[@]}" "$tsk_img" "$run/tsk" > /dev/null
+  python3 "$here/main_road_check.py" "$sums" "$run/tsk" "$run/dest/#Root"
   # Another device takes the first free loop device, so the image comes back
   # under another name, as after a restart with other disks attached.
   truncate -s 1M "$run/other.img"
   local other
   other=$(losetup --find --show "$run/other.img")
   others+=("$other")
-  start "$name" "$label" resume "$run/resumed" SX_ROAD_SCANFILE="$run/kept.DAT" SX_ROAD_RESUME=1
+  start "$name" "$label" resume "$run/resumed" SX_ROAD_SCANFILE="$run/kept.DAT" SX_ROAD_RESUME=1 "${secret[@]}"
   losetup -d "$other"
   others=()
-  python3 "$here/main_road_check.py" "$work/$name.sums" "$run/tsk" "$run/resumed/#Root"
+  if [ -n "$password" ]; then
+    grep -q "message: the password does not unlock the volume" "$run/resume.log" \
+      || { echo "FAIL: $name: the resume did not ask for the password again"; exit 1; }
+  fi
+  python3 "$here/main_road_check.py" "$sums" "$run/tsk" "$run/resumed/#Root"
   diff <(cd "$run/dest" && find . -type f -exec sha256sum {} + | sort -k2) \
        <(cd "$run/resumed" && find . -type f -exec sha256sum {} + | sort -k2) \
     || { echo "FAIL: $name: the resumed recovery differs from the first"; exit 1; }
@@ -188,6 +210,15 @@ lost_road() {
 }
 
 [ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != lost ] || lost_road
+[ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != hfs ] || road hfs SXROADHFS "$work/hfs.img" "$work/hfs.sums" "" -o 2048
+[ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != apfs ] \
+  || road apfs apfs_test "$work/apfs.img" "$work/apfs.sums" "" -o 2048 -P apfs -B 107
+if [ -f "$work/apfsenc.img" ]; then
+  [ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != apfsenc ] \
+    || road apfsenc apfs_test "$work/apfs.img" "$work/apfs.sums" "$(cat "$work/apfsenc.password")" -o 2048 -P apfs -B 107
+else
+  echo "apfsenc: no image (python3-cryptography missing); that road is left out"
+fi
 # An ext4 partition of a disk: the program finds it through the disk's
 # partition table ("Linux Disk (/SXROADEXT)"), scans and recovers it once.
 if [ -z "${SX_ROAD_ONLY:-}" ] || [ "$SX_ROAD_ONLY" = ext ]; then

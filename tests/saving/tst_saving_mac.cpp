@@ -5,7 +5,10 @@
 // beside its file as "<name>.rsrc"; times are istat's; hashing while saving
 // stores the data fork's digest; Finder records are neither written nor
 // hashed; forks modelled over the real volume are cut to their size, and
-// damaged ones are reported without a file. The images never change.
+// damaged ones are reported without a file. Classic HFS volumes made by
+// hfsutils are saved as hcopy copies their files out, resource forks
+// beside them; a file of a kind no saver knows is a counted failure. The
+// images never change.
 #include "SavingSupport.h"
 
 #include "FixtureRun.h"
@@ -272,6 +275,69 @@ private slots:
         QCOMPARE(ImageSum(path), before);
     }
 
+    // A classic HFS volume: every file as hcopy -r copies it out, a
+    // resource fork that holds bytes beside it as "<name>.rsrc" as hcopy -m
+    // gives it, every file counted saved and nothing else written.
+    void classicSavedAsHcopy_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<quint8>("zip");
+        QTest::addColumn<quint8>("single");
+        QTest::addColumn<int>("files");
+        for (const char *image : {"frag.img", "forks_classic.img"})
+            QTest::addRow("%s, plain", image) << QString::fromLatin1(image) << quint8(0) << quint8(0) << 0;
+        QTest::newRow("forks, one archive") << "forks_classic.img" << quint8(1) << quint8(1) << 4;
+        QTest::newRow("forks, archives of their own") << "forks_classic.img" << quint8(1) << quint8(0) << 4;
+    }
+    void classicSavedAsHcopy()
+    {
+        QFETCH(QString, image);
+        QFETCH(quint8, zip);
+        QFETCH(quint8, single);
+        QFETCH(int, files);
+        const QString path = m_hfs.filePath(image);
+        const QByteArray before = ImageSum(path);
+        MacFileSys &r = PrepareHfsVolume(path, FileSysHfs, m_drive);
+        r.RunQuickScan();
+        MarkOnly(nullptr);
+        QTemporaryDir dest;
+        QSavingFilesThread t;
+        const RunResult run = RunSave(t, dest.path(), zip, single);
+        QVERIFY(run.finished);
+        QVERIFY2(run.failures.isEmpty(), qPrintable(run.failures.join(QLatin1Char('\n'))));
+        Unpack(dest.path(), zip, single);
+        const QString oracle = m_hfs.filePath(QFileInfo(image).completeBaseName() + QStringLiteral(".tree"));
+        const QStringList expected = SavedFilesBelow(oracle);
+        const int dataForks = expected.size() - expected.filter(QRegularExpression(QStringLiteral("\\.rsrc$"))).size();
+        QVERIFY(dataForks >= (files ? files : 4));
+        if (files)
+            QCOMPARE(dataForks, files);
+        QCOMPARE(run.saved, (unsigned long)dataForks);
+        const QString root = dest.path() + QStringLiteral("/#Root");
+        QCOMPARE(SavedFilesBelow(root), expected);
+        for (const QString &f : expected)
+            QVERIFY2(ReadBytes(root + QLatin1Char('/') + f) == ReadBytes(oracle + QLatin1Char('/') + f), qPrintable(f));
+        QCOMPARE(ImageSum(path), before);
+    }
+
+    // A volume of a kind no saver knows: every marked file is a failure
+    // with its sentence, none counted saved, nothing written.
+    void unknownKindCounted()
+    {
+        PrepareHfsVolume(m_hfs.filePath(QStringLiteral("forks_classic.img")), FileSysHfs, m_drive).RunQuickScan();
+        m_drive->Volume()->FileSysKind = FileSysNone;
+        MarkOnly(nullptr);
+        QTemporaryDir dest;
+        QSavingFilesThread t;
+        const RunResult run = RunSave(t, dest.path());
+        QVERIFY(run.finished);
+        QCOMPARE(run.saved, 0ul);
+        QCOMPARE(run.failures.size(), 4);
+        for (const QString &line : run.failures)
+            QVERIFY2(line.contains(QLatin1String("cannot be saved yet")), qPrintable(line));
+        QCOMPARE(SavedFilesBelow(dest.path()), QStringList());
+    }
+
     // The saved files' last-write time is istat's content-modified stamp.
     void timesAsIstat_data()
     {
@@ -352,6 +418,28 @@ private slots:
             ++compared;
         }
         QVERIFY(compared >= 5);
+    }
+
+    // A hash-only run over a classic HFS volume stores each file's data
+    // fork digest, as hcopy -r gives the file.
+    void classicHashOnly()
+    {
+        PrepareHfsVolume(m_hfs.filePath(QStringLiteral("forks_classic.img")), FileSysHfs, m_drive).RunQuickScan();
+        MarkOnly(nullptr);
+        gApp.HashAlgorithmList = {HashSha256};
+        QSavingFilesThread t;
+        bool clean = false;
+        const QStringList failures = HashingRun(t, true, QString(), &clean);
+        QVERIFY2(clean && failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+        const QString oracle = m_hfs.filePath(QStringLiteral("forks_classic.tree/"));
+        for (const char *file : {"Docs/both.txt", "big.bin", "plain.txt"}) {
+            FoundEntry *e = FileNamed(QString::fromLatin1(file));
+            QVERIFY2(e, file);
+            const StoredValues stored = StoredFor(e->id, e->parentId);
+            QCOMPARE(stored.size(), 1);
+            QCOMPARE(stored[0].value(0).second.toLower(),
+                     QCryptographicHash::hash(ReadBytes(oracle + QLatin1String(file)), QCryptographicHash::Sha256).toHex());
+        }
     }
 
     // Finder records, by their name anywhere in it: nothing written, no

@@ -8,8 +8,10 @@
 //    two folders) hold;
 //  - a scan kept with --save-info and loaded with --load-info prints the same
 //    tree, saves the same files, and kept again equals the first file but
-//    for its date; a loaded BTRFS scan walks every file as btrfs restore
-//    reads it;
+//    for its date (an encrypted APFS volume's too, its password given to
+//    the load again and never kept in the file); a loaded BTRFS scan walks
+//    every file as btrfs restore reads it; a loaded encrypted APFS scan
+//    without its password lists the files and saves none;
 //  - damaged headers and state records are refused with a sentence, and a
 //    saved source is found again (or named for the resume page).
 #include "core/FileHashTable.h"
@@ -30,6 +32,7 @@
 #include "saving/ScanInfoFormat.h"
 #include "saving/ThreadForSavingScanInfo.h"
 #include "FakeDiskList.h"
+#include "FakePlatform.h"
 #include "FixtureRun.h"
 #include "HashOracle.h"
 #include "ScanInfoSupport.h"
@@ -186,10 +189,14 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void btrfsFilesReadAfterLoad();
+    void encryptedLoadWithoutPassword_data();
+    void encryptedLoadWithoutPassword();
     void damagedFiles_data();
     void damagedFiles();
     void sourceFoundAgain_data();
     void sourceFoundAgain();
+    void macDiskByItsVolume_data();
+    void macDiskByItsVolume();
 
 private:
     // The folder of a fixture, made once; empty (with the reason) when it
@@ -252,6 +259,7 @@ QString TestScanInfoLinuxMac::Fixture(const QString &name, QString *why)
                                : name == QLatin1String("remnants")  ? QStringLiteral("make_ext_remnants.sh")
                                : name == QLatin1String("rules")     ? QStringLiteral("make_ext_hash_rules.sh")
                                : name == QLatin1String("hfsfix")    ? QStringLiteral("make_hfs.sh")
+                               : name == QLatin1String("apfsenc")   ? QStringLiteral("make_apfs_encrypted.sh")
                                                                     : QStringLiteral("make_btrfs.sh");
         made = RunFixtureScript(script, {folder}, 300000, why);
         if (name == QLatin1String("btrfs") && !QFile::exists(folder + QStringLiteral("/syno.img"))) {
@@ -282,6 +290,10 @@ bool TestScanInfoLinuxMac::Image(const QString &row, QString &fs, QStringList &e
         fs = fixture;
     } else if (fixture == QLatin1String("hfsfix")) {
         fs = QStringLiteral("hfs");
+    } else if (fixture == QLatin1String("apfsenc")) {
+        fs = QStringLiteral("apfs");
+        extra << QStringLiteral("--password")
+              << QString::fromUtf8(ReadAll(folder + QStringLiteral("/passwords.txt"))).section(QLatin1Char('\n'), 0, 0);
     } else {
         fs = QStringLiteral("ext");
     }
@@ -482,11 +494,12 @@ void TestScanInfoLinuxMac::roundTrip_data()
     QTest::newRow("HFS+ quick") << "hfs/hfs.raw" << "quick" << true;
     QTest::newRow("HFS+ deep") << "hfs/hfs.raw" << "deep" << true;
     QTest::newRow("HFS+ by xorriso, 400 files") << "hfsfix/h.img" << "quick" << true;
-    // The master directory block comes back with the scan; the saving run
-    // saves no classic HFS file after the scan either.
-    QTest::newRow("classic HFS") << "hfsfix/classic.img" << "quick" << false;
+    // The master directory block comes back with the scan.
+    QTest::newRow("classic HFS") << "hfsfix/classic.img" << "quick" << true;
     QTest::newRow("APFS quick") << "apfs/apfs.raw" << "quick" << true;
     QTest::newRow("APFS deep") << "apfs/apfs.raw" << "deep" << true;
+    // Kept like a plain one; the password is given again to the load.
+    QTest::newRow("encrypted APFS quick") << "apfsenc/encrypted.raw" << "quick" << true;
     QTest::newRow("BTRFS quick, compressed files") << "btrfs/syno.img" << "quick" << true;
 }
 
@@ -513,9 +526,17 @@ void TestScanInfoLinuxMac::roundTrip()
                                          + extra + QStringList{image},
                              &exitCode);
     QCOMPARE(exitCode, 0);
-    const QString load = Run(m_tool, {QStringLiteral("--load-info"), first, QStringLiteral("--save-info"), second,
-                                      QStringLiteral("--save"), tag + QStringLiteral("-loaded")},
+    // An encrypted volume's password, never kept in the file, is given to
+    // every load.
+    const int secretAt = extra.indexOf(QStringLiteral("--password"));
+    const QStringList secret = secretAt < 0 ? QStringList() : extra.mid(secretAt, 2);
+    const QString load = Run(m_tool,
+                             QStringList{QStringLiteral("--load-info"), first, QStringLiteral("--save-info"), second,
+                                         QStringLiteral("--save"), tag + QStringLiteral("-loaded")}
+                                 + secret,
                              &exitCode);
+    if (!secret.isEmpty())
+        QVERIFY2(!ReadAll(first).contains(secret.last().toUtf8()), "the password is not kept");
     QCOMPARE(exitCode, 0);
     const QStringList tree = PrintedTree(scan);
     QVERIFY(tree.size() > 5);
@@ -528,7 +549,8 @@ void TestScanInfoLinuxMac::roundTrip()
     QCOMPARE(saved.isEmpty(), !saves);
     QCOMPARE(TreeHashes(tag + QStringLiteral("-loaded")), saved);
 
-    Run(m_tool, {QStringLiteral("--load-info"), second, QStringLiteral("--save-info"), third}, &exitCode);
+    Run(m_tool, QStringList{QStringLiteral("--load-info"), second, QStringLiteral("--save-info"), third} + secret,
+        &exitCode);
     QCOMPARE(exitCode, 0);
     QByteArray b = ReadAll(second), c = ReadAll(third);
     const int date = kScanInfoHeaderBytes + ScanInfoSourceBlockOffset::DateText;
@@ -536,6 +558,43 @@ void TestScanInfoLinuxMac::roundTrip()
     c.replace(date, 64, QByteArray(64, '\0'));
     QCOMPARE(b.size(), c.size());
     QVERIFY(b == c);
+}
+
+// A kept scan of an encrypted APFS volume loaded without its password, or
+// with a wrong one: the same tree, a sentence that the volume stays locked,
+// and not one file saved (never its undecrypted bytes); the image unchanged.
+void TestScanInfoLinuxMac::encryptedLoadWithoutPassword_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("no password") << QString();
+    QTest::newRow("wrong password") << QStringLiteral("not the password");
+}
+void TestScanInfoLinuxMac::encryptedLoadWithoutPassword()
+{
+    QFETCH(QString, password);
+    if (m_tool.isEmpty())
+        QSKIP("scan_image is not built");
+    QString dat, why;
+    if (!KeptScan(QStringLiteral("apfsenc/encrypted.raw"), QStringLiteral("quick"), dat, &why))
+        QSKIP(qPrintable(QStringLiteral("fixture not buildable here: ") + why));
+    const QString image = m_fixtures.value(QStringLiteral("apfsenc")) + QStringLiteral("/encrypted.raw");
+    const QByteArray before = QCryptographicHash::hash(ReadAll(image), QCryptographicHash::Sha256);
+    QTemporaryDir out;
+    QStringList args{QStringLiteral("--load-info"), dat, QStringLiteral("--save"), out.path()};
+    if (!password.isEmpty())
+        args << QStringLiteral("--password") << password;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(m_tool, args);
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(120000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString load = QString::fromUtf8(p.readAll());
+    QVERIFY(PrintedTree(load).size() > 5);
+    QVERIFY2(load.contains(QLatin1String("stays locked")), qPrintable(load));
+    QVERIFY2(load.contains(QLatin1String("saved=0 failed=6")), qPrintable(load));
+    QVERIFY(TreeHashes(out.path()).isEmpty());
+    QCOMPARE(QCryptographicHash::hash(ReadAll(image), QCryptographicHash::Sha256), before);
 }
 
 // The BTRFS files of a loaded scan are walked (as the savers and the
@@ -726,4 +785,87 @@ void TestScanInfoLinuxMac::sourceFoundAgain()
 }
 
 QTEST_GUILESS_MAIN(TestScanInfoLinuxMac)
+// A Mac volume's scan saved from a disk without model or serial: the
+// connected disk whose sectors hold the saved volume (the HFS+ header at
+// byte 1024, the APFS container superblock) is read, wherever it stands,
+// and none when two hold one (the wrong one would be saved as the scan's).
+void TestScanInfoLinuxMac::macDiskByItsVolume_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("disks"); // "blank" or "volume", disks 1, 2, ...
+    QTest::addColumn<int>("driveNumber");   // 0: not found, -1: not told apart
+    for (int kind : {int(FileSysHfsPlus), int(FileSysApfs)}) {
+        const QString k = kind == FileSysApfs ? QStringLiteral("APFS") : QStringLiteral("HFS+");
+        QTest::newRow(qPrintable(k + QStringLiteral(": a blank disk first")))
+            << kind << QStringList{"blank", "volume"} << 0x82;
+        QTest::newRow(qPrintable(k + QStringLiteral(": the volume first")))
+            << kind << QStringList{"volume", "blank"} << 0x81;
+        QTest::newRow(qPrintable(k + QStringLiteral(": only blank disks"))) << kind << QStringList{"blank", "blank"} << 0;
+        QTest::newRow(qPrintable(k + QStringLiteral(": two disks hold it")))
+            << kind << QStringList{"volume", "blank", "volume"} << -1;
+    }
+}
+void TestScanInfoLinuxMac::macDiskByItsVolume()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, disks);
+    QFETCH(int, driveNumber);
+    const bool apfs = kind == FileSysApfs;
+    QString why;
+    const QString folder = Fixture(apfs ? QStringLiteral("apfs") : QStringLiteral("hfs"), &why);
+    if (folder.isEmpty())
+        QSKIP(qPrintable(why));
+    const QByteArray volume = ReadAll(folder + (apfs ? QStringLiteral("/apfs.raw") : QStringLiteral("/hfs.raw")));
+    QVERIFY(!volume.isEmpty());
+    constexpr qint64 kStart = 64;
+    fakes::FakeDiskEnumerator enumerator;
+    for (int i = 0; i < disks.size(); ++i) {
+        const QString path = m_dir.filePath(QStringLiteral("mac%1.img").arg(i + 1));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(kStart * 512 + volume.size()));
+        if (disks[i] == QLatin1String("volume")) {
+            QVERIFY(f.seek(kStart * 512));
+            QCOMPARE(f.write(volume), qint64(volume.size()));
+        }
+        f.close();
+        enumerator.nodes.insert(i + 1, path);
+    }
+    platform::ScopedDisks scoped(&enumerator);
+    gApp.SendHintOfDrive = [this](const QString &hint) { m_hints << hint; };
+    ScanInfoSourceFields source;
+    source.driveNumber = 0x80;
+    source.sectorUnits = 1;
+    source.source.driveKind = quint8(apfs ? DriveKindApfsVolume : DriveKindMacPartition);
+    const qint64 sectors = volume.size() / 512;
+    const ScanInfoVolumeFields fields{0, kStart, kStart + sectors - 1, sectors};
+    QByteArray header(kScanInfoHeaderBytes, '\0');
+    FileSystemReader *reader = nullptr;
+    bool restored = false;
+    if (apfs) {
+        ApfsScanInfoHeader h;
+        static_cast<ScanInfoSourceFields &>(h) = source;
+        h.volume = fields;
+        StoreApfsScanInfoHeader(header, h);
+        reader = EnsureApfsReader();
+        restored = gApp.ApfsReader->RestoreFromScanInfo(header.constData(), header.size());
+    } else {
+        HfsScanInfoHeader h;
+        static_cast<ScanInfoSourceFields &>(h) = source;
+        h.volume = fields;
+        StoreHfsScanInfoHeader(header, h);
+        reader = EnsureHfsReader();
+        restored = gApp.HfsReader->RestoreFromScanInfo(header.constData(), header.size());
+    }
+    QCOMPARE(restored, driveNumber > 0);
+    if (driveNumber > 0) {
+        QCOMPARE(int(reader->DriveNumber), driveNumber);
+    } else if (driveNumber == 0) {
+        QCOMPARE(m_hints, QStringList{QStringLiteral("(Untitled Disk)")});
+    } else {
+        QCOMPARE(m_hints.size(), 1);
+        QVERIFY2(m_hints[0].contains(QStringLiteral("more than one connected disk")), qPrintable(m_hints[0]));
+    }
+}
+
 #include "tst_scan_info_linux_mac.moc"

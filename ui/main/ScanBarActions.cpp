@@ -26,6 +26,7 @@
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/MainWindow.h"
 #include "ui/results/ScanResultPageWdgt.h"
+#include "ui/setup/ApfsPasswordQuestion.h"
 #include "ui/setup/RecoverFromWdgt.h"
 #include "ui/setup/ResumeZozozudiWdgt.h"
 
@@ -159,6 +160,14 @@ bool EncryptionCheck(Drive *drive, QObject *page)
     return Check(page, "CheckEncryptedVolume");
 }
 
+// The scan result page for the selected volume, once an encrypted APFS
+// volume's password has been asked for (it waits for the scan start).
+void GoScanResult(const ScanBarTargets &t)
+{
+    if (AskApfsPasswordForScan(MessageParent()))
+        Step(t.menu, "GoScanResult");
+}
+
 // An image file's disk goes to its volume search, a volume of it (after
 // unlocking) to the scan result page; other kinds go nowhere.
 void ScanImageSource(const ScanBarTargets &t, QObject *page, const char *volumeSearch)
@@ -172,7 +181,13 @@ void ScanImageSource(const ScanBarTargets &t, QObject *page, const char *volumeS
     } else if (drive->Kind == DriveKindVolumeImage || IsVolumeKind(drive->Kind)) {
         if (!EncryptionCheck(drive, page))
             return;
+        // The password is tried on the image, as the scan reads it.
+        const quint8 imageMode = gApp.ImageFileMode;
         gApp.ImageFileMode = 1;
+        if (!AskApfsPasswordForScan(MessageParent())) {
+            gApp.ImageFileMode = imageMode;
+            return;
+        }
         Step(t.menu, "GoScanResult");
     }
 }
@@ -308,7 +323,7 @@ void CustomScanWidget::OnLostVolumeScan()
         return;
     if (shown && !Check(t.lostScan, "CheckDiskKindForScan"))
         return;
-    Step(t.menu, "GoScanResult");
+    GoScanResult(t);
 }
 
 void CustomScanWidget::OnZozozudiFromImage()
@@ -330,7 +345,7 @@ void CustomScanWidget::OnResumeZozozudi()
     const ScanBarTargets t = CurrentScanBarTargets();
     if (Visible(t.lostScan)) {
         if (Check(t.lostScan, "IsPartitionSelected") && gApp.SelectedDrive && IsVolumeKind(gApp.SelectedDrive->Kind))
-            Step(t.menu, "GoScanResult");
+            GoScanResult(t);
         return;
     }
     Step(t.resume, "OnContinue");
@@ -371,7 +386,7 @@ void CustomScanWidget::OnVirtualDriveScan()
     if (disk && disk->VirtualDiskMark == 11)
         Step(t.menu, "GoVirtualDriveVolumeScan");
     else if (IsVolumeKind(drive->Kind))
-        Step(t.menu, "GoScanResult");
+        GoScanResult(t);
 }
 
 void CustomScanWidget::OnRAIDMainPageNext()
@@ -394,7 +409,7 @@ void CustomScanWidget::OnRAIDZozozudiScan()
     if (kind == DriveKindVirtualRaidDisk)
         Step(t.menu, "GoRAIDVolumeScan");
     else if (IsVolumeKind(kind))
-        Step(t.menu, "GoScanResult");
+        GoScanResult(t);
 }
 
 void CustomScanWidget::OnForensicDriveScan()
@@ -407,5 +422,5 @@ void CustomScanWidget::OnForensicDriveScan()
     const quint8 kind = gApp.SelectedDrive->Kind;
     if (IsVolumeKind(kind) && kind != DriveKindVirtualRaidVolume && kind != DriveKindFoundPartition18
         && kind != DriveKindFoundPartition19)
-        Step(t.menu, "GoScanResult");
+        GoScanResult(t);
 }

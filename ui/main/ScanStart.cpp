@@ -22,6 +22,7 @@
 #include "ui/main/WindowFrame.h"
 #include "ui/main/myCustomWidgetAction.h"
 #include "ui/results/ScanResultPageWdgt.h"
+#include "ui/setup/ApfsPasswordQuestion.h"
 #include "ui/setup/RecoverFromWdgt.h"
 
 #include <QFrame>
@@ -179,9 +180,14 @@ void MainWindow::StartScanForSelection()
     WriteWindowGeometry();
     const ScanChoice choice =
         ScanChoiceFor(gApp.SelectedDrive, gApp.OpticalSourceSelected != 0, gApp.DeepScanSelected != 0);
-    // The password the Recover From page asked for goes to the page right
-    // before the start, which wipes it; no other start ever sees it.
+    // The password the Recover From page or another page's scan button
+    // asked for goes to the page right before the start, which wipes it; no
+    // other start ever sees it.
     QString password = RecoverFromPage ? RecoverFromPage->TakeApfsPassword() : QString();
+    QString asked = TakeApfsScanPassword();
+    if (password.isEmpty())
+        std::swap(password, asked);
+    WipeText(asked);
     if (!password.isEmpty() && gApp.ScanResultPage && (choice == ScanChoice::Quick || choice == ScanChoice::Deep))
         gApp.ScanResultPage->SetScanLocationPath(password);
     RunScanChoice(choice);

@@ -26,6 +26,7 @@
 #include "ui/kit/ResultViews.h"
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/MainWindow.h"
+#include "ui/setup/ApfsPasswordQuestion.h"
 #include "ui/setup/BitlockerDlg.h"
 #include "ui/setup/DriveTileBuilder.h"
 #include "ui/setup/SetupPageFrame.h"
@@ -110,11 +111,9 @@ RecoverFromWdgt::RecoverFromWdgt(QWidget *parent) : QMainWindow(parent)
         return chosen;
     };
 
-    m_lookUpPasswordHint = [](const Drive &drive) {
-        QString hint;
-        QAPFS::PasswordHintOf(&drive, hint);
-        return hint;
-    };
+    const ApfsPasswordQuestion engine = ApfsPasswordQuestion::FromEngine();
+    m_lookUpPasswordHint = engine.lookUpHint;
+    m_checkApfsPassword = engine.check;
 
     SetupPage();
     setWindowFlags(Qt::FramelessWindowHint);
@@ -780,26 +779,12 @@ bool RecoverFromWdgt::CheckEncryptedApfsVolume()
 {
     WipeText(m_apfsPassword);
     const Drive *drive = gApp.SelectedDrive;
-    const VolumeRecord *volume = drive ? drive->Volume() : nullptr;
-    if (!volume)
+    if (!drive || !drive->Volume())
         return false;
-    QString name = volume->GetLabel().trimmed();
-    if (name.isEmpty())
-        name = volume->GetShortName().trimmed();
-    QString hint = m_lookUpPasswordHint ? m_lookUpPasswordHint(*drive) : QString();
-
-    gApp.DialogParent = gApp.MainWnd;
-    BitlockerDlg dialog(gApp.GetCurrentPageId(), this);
-    dialog.ShowPasswordOnly(name, hint);
-    CenterWidgetOnRect(&dialog, MainWindowArea(this));
-    const int result = dialog.exec();
-    // Cancel, a dialog closed unanswered or an empty password start
-    // nothing; the unlock itself runs with the scan, which reports a
-    // password that does not fit.
-    if (result != QDialog::Accepted || !dialog.OkButton->isChecked() || dialog.PasswordLineEdit->text().isEmpty())
-        return false;
-    m_apfsPassword = dialog.PasswordLineEdit->text();
-    return true;
+    ApfsPasswordQuestion question;
+    question.lookUpHint = m_lookUpPasswordHint;
+    question.check = m_checkApfsPassword;
+    return question.Ask(*drive, this, m_apfsPassword);
 }
 
 QString RecoverFromWdgt::TakeApfsPassword()

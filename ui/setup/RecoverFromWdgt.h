@@ -7,6 +7,7 @@
 #pragma once
 
 #include "disk/DriveListThread.h"
+#include "fs/hfs_apfs/QAPFS.h"
 #include "ui/setup/DriveTileBuilder.h"
 
 #include <QList>
@@ -81,8 +82,9 @@ public:
     // system; false (BitLocker mode off, context zeroed) when it cannot.
     Q_INVOKABLE bool CheckEncryptedVolume();
     // Asks for the password of the selected encrypted APFS volume, its
-    // keybag's hint shown; true when one was given. The text waits for the
-    // scan start (TakeApfsPassword) and is wiped by the next validation.
+    // keybag's hint shown, until it unlocks the volume; true then. The text
+    // waits for the scan start (TakeApfsPassword) and is wiped by the next
+    // validation.
     bool CheckEncryptedApfsVolume();
     // The password of the last validation, handed over once: the page's
     // copy is wiped.
@@ -98,6 +100,8 @@ public:
     // Looks up the password hint of an encrypted APFS volume; empty when it
     // has none. Tests replace it.
     std::function<QString(const Drive &)> m_lookUpPasswordHint;
+    // Tries a password on an encrypted APFS volume. Tests replace it.
+    std::function<QAPFS::PasswordCheck(const Drive &, const QString &)> m_checkApfsPassword;
 
     QLabel *m_pBackgroundLabel = nullptr;
     // Shown by the main window only while it is maximised.

@@ -2,19 +2,25 @@
 // once; a scan waits for a rebuild of the drive list (so that its source can
 // be found among the drives connected now), is checked again, its reader
 // restores the saved source, a locked BitLocker source asks for its
-// credential, and the file is handed to a new result page that loads it.
+// credential, an encrypted APFS source for its password (asked again on
+// every resume: a file never keeps it), and the file is handed to a new
+// result page that loads it.
 #include "ui/setup/ResumeZozozudiWdgt.h"
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "saving/ScanInfoFormat.h"
 #include "saving/ThreadForSavingScanInfo.h"
+#include "disk/BitLockerUnlock.h"
+#include "fs/common/ReaderSource.h"
+#include "fs/hfs_apfs/QAPFS.h"
 #include "ui/kit/ExtendedMediumMessageDlg.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
 #include "ui/main/MainWindow.h"
+#include "ui/setup/ApfsPasswordQuestion.h"
 #include "ui/setup/BitlockerDlg.h"
 #include "core/window/WindowHelpers.h"
 
@@ -153,6 +159,30 @@ void ResumeZozozudiWdgt::OnRefreshedShow()
         gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Not available yet"),
                                  tr("Resuming a saved scan is not available yet."), 2, MainArea(this), this);
     };
+    if (ScanInfoDrivePtr saved = ThreadForSavingScanInfo::SavedEncryptedApfsVolume(path)) {
+        // The password is tried on the saved source as the load reads it:
+        // the disk found again may have another number now.
+        if (const QAPFS *reader = gApp.ApfsReader) {
+            saved->Volume()->DriveNumber = reader->DriveNumber;
+            saved->Volume()->SectorUnits = reader->SectorUnits;
+        }
+        const quint8 imageMode = gApp.ImageFileMode;
+        const QString imagePath = gApp.ImageFilePath;
+        TakeImageSource(saved.get());
+        QString password;
+        const bool given = ApfsPasswordQuestion::Program().Ask(*saved, this, password);
+        gApp.ImageFileMode = imageMode;
+        gApp.ImageFilePath = imagePath;
+        m_resumePending = false;
+        if (given) {
+            if (OpenSavedVolumeScan)
+                OpenSavedVolumeScan(path, password, false);
+            else
+                notAvailable();
+        }
+        WipeText(password);
+        return;
+    }
     if (!IsScanInfoBitLockerVolume(path)) {
         if (OpenSavedScan)
             OpenSavedScan(path);

@@ -230,7 +230,10 @@ void ResumeZozozudiWdgt::BuildLayout()
 
 void ResumeZozozudiWdgt::RefreshDrivesIfVisible()
 {
-    if (isVisible() && !m_resumeThread.isRunning() && !m_driveListThread.isRunning())
+    // Not while a resume is pending: its check, or the question for the
+    // saved volume's credential or password, which the refresh's wait would
+    // cover.
+    if (isVisible() && !m_resumePending && !m_resumeThread.isRunning() && !m_driveListThread.isRunning())
         m_driveListThread.start(QThread::InheritPriority);
 }
 

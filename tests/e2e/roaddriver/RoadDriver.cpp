@@ -67,6 +67,10 @@
 //                    picture ("-movie" before ".png"), the window closed
 //   SX_ROAD_SCANFILE the scan-information file kept on the way out, or resumed
 //   SX_ROAD_RESUME   non-empty: resume SX_ROAD_SCANFILE instead of scanning
+//   SX_ROAD_PASSWORD the password of the encrypted APFS volume: after Scan
+//                    (or Resume) the password question answered first with a
+//                    wrong password, the message that it does not unlock the
+//                    volume taken, then the question answered with this one
 //   SX_ROAD_VM       a virtual-machine image: the virtual-machine road
 //   SX_ROAD_IMAGE    the image file to create: the imaging road
 //   SX_ROAD_LOST     non-empty: the lost-partition road, SX_ROAD_LABEL naming
@@ -142,6 +146,7 @@ public:
         m_preview = Env("SX_ROAD_PREVIEW");
         m_scanFile = Env("SX_ROAD_SCANFILE");
         m_resume = !Env("SX_ROAD_RESUME").isEmpty() && !m_scanFile.isEmpty();
+        m_password = Env("SX_ROAD_PASSWORD");
         m_photo = Env("SX_ROAD_PHOTO");
         m_sample = Env("SX_ROAD_SAMPLE");
         m_vmImage = Env("SX_ROAD_VM");
@@ -362,6 +367,42 @@ private:
     }
 
     // "Resume Zozozudi", the kept scan chosen in its list, "Resume".
+    // The password question of an encrypted APFS volume: a wrong password,
+    // the message that it does not unlock the volume, then the right one.
+    void PasswordSteps(int wait)
+    {
+        const auto question = []() -> QLineEdit * {
+            QWidget *dialog = ByName(QStringLiteral("BitlockerDlg"));
+            auto *edit = dialog ? ByName<QLineEdit>(QStringLiteral("PasswordLineEdit"), dialog) : nullptr;
+            return edit && edit->text().isEmpty() && ByName<QAbstractButton>(QStringLiteral("OkButton"), dialog) ? edit
+                                                                                                             : nullptr;
+        };
+        const auto answer = [question](const QString &text) {
+            QLineEdit *edit = question();
+            if (!edit)
+                return;
+            QTest::keyClicks(edit, text);
+            Click(ByName<QAbstractButton>(QStringLiteral("OkButton"), edit->window()));
+        };
+        m_steps.push_back({QStringLiteral("the password question, a wrong password typed, \"OK\""), wait,
+                           [question]() { return question() != nullptr; },
+                           [answer]() { answer(QStringLiteral("not the password")); }, {}});
+        const QString refused = QStringLiteral("does not unlock the volume");
+        m_steps.push_back({QStringLiteral("the message that it does not unlock the volume, \"OK\""), wait,
+                           [refused]() {
+                               QWidget *window = WindowWith(refused);
+                               return window && Button(QStringLiteral("OK"), window);
+                           },
+                           [this, refused]() {
+                               Log(QStringLiteral("message: the password does not unlock the volume"));
+                               Click(Button(QStringLiteral("OK"), WindowWith(refused)));
+                           },
+                           {}});
+        m_steps.push_back({QStringLiteral("the question again, the password typed, \"OK\""), wait,
+                           [question, refused]() { return question() != nullptr && !WindowWith(refused); },
+                           [this, answer]() { answer(m_password); }, {}});
+    }
+
     void ResumeSteps(int wait)
     {
         // The option menu's entries show their text in a label of their own.
@@ -789,6 +830,8 @@ private:
             ResumeSteps(wait);
         else
             ScanSteps(wait);
+        if (!m_password.isEmpty())
+            PasswordSteps(wait);
         // 3. The scan (or the load of the kept scan) ends with its summary;
         // every file marked again from the top item.
         m_steps.push_back({QStringLiteral("the scan's end (\"MsgInfoDlg\")"), 2 * wait,
@@ -1161,6 +1204,7 @@ private:
     QString m_movieLabel;
     QString m_scanFile;
     bool m_resume = false;
+    QString m_password;
 };
 
 } // namespace

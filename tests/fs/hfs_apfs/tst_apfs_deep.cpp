@@ -18,6 +18,7 @@
 #include <QCryptographicHash>
 #include <QtTest>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -130,6 +131,18 @@ std::vector<quint8> ChunkInfo(quint64 address, const QList<Chunk> &chunks, quint
         WriteLittleEndian32(e + 20, chunks[i].free);
         WriteLittleEndian64(e + 24, chunks[i].bitmap);
     }
+    return b;
+}
+
+// A chunk-info address block at `address` listing `cibs`; `declared`
+// replaces the count.
+std::vector<quint8> AddressBlock(quint64 address, const QList<quint64> &cibs, quint32 declared = 0)
+{
+    std::vector<quint8> b = Object(address);
+    WriteLittleEndian32(&b[24], 0x40000006);
+    WriteLittleEndian32(&b[36], declared ? declared : quint32(cibs.size()));
+    for (int i = 0; i < cibs.size() && 40 + 8 * (i + 1) <= 4096; ++i)
+        WriteLittleEndian64(&b[size_t(40 + 8 * i)], cibs[i]);
     return b;
 }
 
@@ -303,6 +316,7 @@ private slots:
         QTest::newRow("mkapfs 128 MiB") << "mkapfs.img" << "mkapfs.pstat";
         QTest::newRow("mkapfs 2 GiB") << "deep.img" << "deep.pstat";
         QTest::newRow("mkapfs 4 TiB") << "big.img" << "big.pstat";
+        QTest::newRow("4 TiB, chunk-info address block") << "big_cab.img" << "big_cab.pstat";
     }
 
     void freeRangesEqualPstat()
@@ -317,6 +331,7 @@ private slots:
         r.ReadContainerSuperblock();
         QCOMPARE(JoinedFreeRanges(r), expected);
         QCOMPARE(r.SpacemanRetryCount, 0u);
+        QCOMPARE(r.SpaceManagerNotes, QStringList());
     }
 
     // Every file written into the free blocks is found at its sector with
@@ -456,6 +471,75 @@ private slots:
         QCOMPARE(superblockReads, int(retries) + 1);
     }
 
+    // Large containers: the space manager lists chunk-info address blocks,
+    // each listing chunk-info blocks. Address blocks or chunk-info blocks
+    // outside the container, of another id or of another type are passed
+    // over with a sentence; counts past a block read nothing outside it.
+    void chunkInfoAddressBlocks_data()
+    {
+        QTest::addColumn<QList<quint64>>("cabs");
+        QTest::addColumn<QList<Range>>("expected");
+        QTest::addColumn<quint32>("retries");
+        QTest::addColumn<QString>("note"); // part of the one sentence; empty: none
+        const QList<Range> chunk40{{100, 164}};
+        const QList<Range> chunk41{{200, 201}, {203, 206}, {208, 209}};
+        const QList<Range> chunk43{{200, 201}, {203, 205}};
+        QTest::newRow("two address blocks, three chunk-info blocks")
+            << QList<quint64>{60, 61} << chunk40 + chunk41 + chunk43 << 0u << "";
+        QTest::newRow("an address block outside the container")
+            << QList<quint64>{60, 5000} << chunk40 + chunk41 << 0u << "address block of the space manager lies outside";
+        QTest::newRow("an address block of another id")
+            << QList<quint64>{62} << QList<Range>{} << 4u << "address block of the space manager cannot be read";
+        QTest::newRow("a chunk-info block listed as an address block")
+            << QList<quint64>{40} << QList<Range>{} << 4u << "address block of the space manager cannot be read";
+        QTest::newRow("a chunk-info block outside the container")
+            << QList<quint64>{63} << chunk40 << 0u << "A chunk-info block of the space manager lies outside";
+        QTest::newRow("an address count past the block") << QList<quint64>{64} << QList<Range>{} << 0u << "";
+    }
+    void chunkInfoAddressBlocks()
+    {
+        QFETCH(QList<quint64>, cabs);
+        QFETCH(QList<Range>, expected);
+        QFETCH(quint32, retries);
+        QFETCH(QString, note);
+        Blocks blocks;
+        AddCheckpoint(blocks, cabs);
+        WriteLittleEndian32(&blocks[30][64], 1000); // chunk-info blocks, not read
+        WriteLittleEndian32(&blocks[30][68], quint32(cabs.size()));
+        blocks[40] = ChunkInfo(40, {{100, 0, 64, 64}});
+        std::vector<quint8> bitmap(4096, 0xFF);
+        bitmap[0] = quint8(~((1 << 0) | (1 << 3) | (1 << 4) | (1 << 5)));
+        bitmap[1] = quint8(~(1 << 0));
+        blocks[50] = bitmap;
+        blocks[41] = ChunkInfo(41, {{200, 50, 16, 5}});
+        blocks[43] = ChunkInfo(43, {{200, 50, 16, 3}});
+        blocks[60] = AddressBlock(60, {40, 41});
+        blocks[61] = AddressBlock(61, {43});
+        blocks[62] = AddressBlock(99, {40});
+        blocks[63] = AddressBlock(63, {40, 7000});
+        QList<quint64> many;
+        for (int i = 0; i < 600; ++i)
+            many << 40;
+        blocks[64] = AddressBlock(64, many, 0xFFFFFFFF);
+        QAPFS &r = PrepareBlocks(blocks);
+        r.ReadContainerSuperblock();
+        QList<Range> got = RawFreeRanges(r);
+        if (cabs == QList<quint64>{64}) {
+            // Only the addresses inside the block: (4096 - 40) / 8 of them.
+            QCOMPARE(got.size(), (4096 - 40) / 8);
+            QVERIFY(std::all_of(got.begin(), got.end(), [](const Range &x) { return x == Range{100, 164}; }));
+            got.clear();
+        }
+        QCOMPARE(got, expected);
+        QCOMPARE(r.SpacemanRetryCount, retries);
+        if (note.isEmpty()) {
+            QCOMPARE(r.SpaceManagerNotes, QStringList());
+        } else {
+            QCOMPARE(r.SpaceManagerNotes.size(), 1);
+            QVERIFY2(r.SpaceManagerNotes.first().contains(note), qPrintable(r.SpaceManagerNotes.first()));
+        }
+    }
+
     // Array offsets and counts past the space manager's block read nothing
     // outside it.
     void spaceManagerArrayBounds()
@@ -473,6 +557,8 @@ private slots:
         QAPFS &h = PrepareBlocks(huge);
         h.ReadContainerSuperblock();
         QCOMPARE(RawFreeRanges(h), (QList<Range>{{100, 164}}));
+        QCOMPARE(h.SpaceManagerNotes.size(), 1);
+        QVERIFY(h.SpaceManagerNotes.first().contains("more chunk-info addresses than it holds"));
     }
 
     // The leaf test: node types, flags, key counts and ids.

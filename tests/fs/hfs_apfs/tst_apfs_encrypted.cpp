@@ -210,6 +210,37 @@ private slots:
         QVERIFY(!QAPFS::PasswordHintOf(nullptr, hint));
     }
 
+    // The check the password question runs before a scan: its own context,
+    // the reader's unlock untouched, the image unchanged; a keybag that
+    // cannot be read is told apart from a wrong password.
+    void passwordCheck_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("outcome");
+        using C = QAPFS::PasswordCheck;
+        QTest::newRow("first password") << "encrypted.raw" << "1" << int(C::Opens);
+        QTest::newRow("second password") << "encrypted.raw" << "2" << int(C::Opens);
+        QTest::newRow("wrong password") << "encrypted.raw" << "not the password" << int(C::Wrong);
+        QTest::newRow("empty password") << "encrypted.raw" << "" << int(C::Wrong);
+        QTest::newRow("container keybag's checksum broken") << "bad_checksum.raw" << "1" << int(C::Unreadable);
+        QTest::newRow("plain volume") << "apfs.raw" << "anything" << int(C::Opens);
+    }
+    void passwordCheck()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, password);
+        QFETCH(int, outcome);
+        const QByteArray before = Sha256Of(Path(image));
+        QAPFS &r = Select(image);
+        QVERIFY(gApp.SelectedDrive);
+        const bool unlocked = r.Crypto->Unlocked();
+        QCOMPARE(int(QAPFS::CheckVolumePassword(gApp.SelectedDrive, PasswordOf(password))), outcome);
+        QCOMPARE(r.Crypto->Unlocked(), unlocked);
+        QCOMPARE(int(QAPFS::CheckVolumePassword(nullptr, PasswordOf(password))), int(QAPFS::PasswordCheck::Unreadable));
+        QCOMPARE(Sha256Of(Path(image)), before);
+    }
+
     void failedUnlockEndsAsFailedScan_data()
     {
         QTest::addColumn<QString>("password");

@@ -5,6 +5,7 @@
 #include "SetupTestSupport.h"
 #include "../main/ModalAnswer.h"
 
+#include "FixtureRun.h"
 #include "TestPaths.h"
 
 #include "core/ScrollBarStyleSheet.h"
@@ -540,6 +541,98 @@ private slots:
         QVERIFY(page.m_pAddButton->isEnabled());
         QCOMPARE(page.m_pScanList->selectionMode(), QAbstractItemView::SingleSelection);
         CancelPendingAnswers();
+    }
+
+    // A kept scan of an encrypted APFS volume (scan_image over the
+    // software-encrypted public container): its password is asked for
+    // again, tried on the saved source, asked once more after a wrong one,
+    // and handed to the load; Cancel opens nothing and says so.
+    void continueEncryptedApfs_data()
+    {
+        QTest::addColumn<QStringList>("answers"); // "1": the fixture's password; "-cancel"
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("the password") << QStringList{"1"} << true;
+        QTest::newRow("wrong, then the password") << QStringList{"not it", "1"} << true;
+        QTest::newRow("Cancel") << QStringList{"-cancel"} << false;
+    }
+    void continueEncryptedApfs()
+    {
+        QFETCH(QStringList, answers);
+        QFETCH(bool, opens);
+        const QString tool = qEnvironmentVariable("SX_SCAN_IMAGE");
+        if (tool.isEmpty())
+            QSKIP("scan_image is not built");
+        const QString dir = m_dir.filePath("enc");
+        const QString kept = m_dir.filePath("encrypted.DAT");
+        QString password;
+        if (!QFile::exists(kept)) {
+            QString why;
+            if (!RunFixtureScript("make_apfs_encrypted.sh", {dir}, 120000, &why))
+                QSKIP(qPrintable(why));
+        }
+        {
+            QFile f(dir + "/passwords.txt");
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            password = QString::fromUtf8(f.readLine()).trimmed();
+        }
+        if (!QFile::exists(kept)) {
+            QProcess scan;
+            scan.start(tool, {"--fs", "apfs", "--mode", "quick", "--password", password, "--save-info", kept,
+                              dir + "/encrypted.raw"});
+            scan.closeWriteChannel();
+            QVERIFY(scan.waitForFinished(60000) && scan.exitCode() == 0);
+        }
+        WriteArray("SaveScanInformation", {kept});
+        ResumeZozozudiWdgt page;
+        page.show();
+        page.LoadSavedScanList();
+        QStringList calls;
+        page.OpenSavedScan = [&calls](const QString &p) { calls << "plain:" + p; };
+        page.OpenSavedVolumeScan = [&calls](const QString &p, const QString &credential, bool keyFile) {
+            calls << QStringLiteral("volume:%1:%2:%3").arg(credential).arg(keyFile).arg(p);
+        };
+        page.m_selectedPath = kept;
+        page.m_selectedType = 7;
+        int asked = 0;
+        bool refreshedDuringQuestion = false;
+        QPointer<QWidget> last;
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<BitlockerDlg *>(QApplication::activeModalWidget());
+            if (!dialog || dialog == last || !dialog->isVisible())
+                return;
+            last = dialog;
+            // A device change while the question is up starts no refresh.
+            page.RefreshDrivesIfVisible();
+            refreshedDuringQuestion = refreshedDuringQuestion || page.m_driveListThread.isRunning();
+            const QString answer = answers.value(asked++);
+            if (answer == "-cancel") {
+                dialog->CancelButton->click();
+                return;
+            }
+            dialog->PasswordLineEdit->setText(answer == "1" ? password : answer);
+            dialog->OkButton->click();
+        });
+        answerer.start(10);
+        QSignalSpy loaded(&page.m_resumeThread, &QThreadLoad::OnLoading);
+        const QStringList seen = MessagesDuring([&] {
+            page.OnContinue();
+            QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!page.m_resumePending, 20000);
+        }, 300);
+        answerer.stop();
+        QCOMPARE(asked, answers.size());
+        QVERIFY(!refreshedDuringQuestion);
+        QCOMPARE(seen.size(), answers.size() - (opens ? 1 : 0));
+        if (answers.size() > 1)
+            QVERIFY2(seen.first().contains("does not unlock the volume"), qPrintable(seen.first()));
+        if (!opens)
+            QVERIFY2(seen.last().contains("is not scanned"), qPrintable(seen.last()));
+        QCOMPARE(calls, opens ? QStringList{QStringLiteral("volume:%1:0:%2").arg(password, kept)} : QStringList());
+        // The file never held the password.
+        QFile f(kept);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(!f.readAll().contains(password.toUtf8()));
     }
 };
 

@@ -5,6 +5,9 @@
 // the password question of an encrypted APFS volume, its hand-over to the
 // scan result page and the question's password-only form in each theme.
 // Dialogs are answered by object name from a timer.
+#include "ApfsImageReader.h"
+#include "MacVolumeSetup.h"
+#include "FixtureRun.h"
 #include "RecoverFromFixture.h"
 
 #include "disk/BitLockerUnlock.h"
@@ -14,6 +17,9 @@
 #include "ui/kit/ResultViews.h"
 #include "ui/results/ScanResultPageWdgt.h"
 #include "ui/results/ScanRoads.h"
+#include "ui/main/CustomScanWidget.h"
+#include "ui/main/ScanBarActions.h"
+#include "ui/setup/ApfsPasswordQuestion.h"
 #include "ui/setup/BitlockerDlg.h"
 #include "ui/setup/RecoverFromWdgt.h"
 
@@ -175,6 +181,26 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
+// The menu and the pages of the scan bar's image roads: every step and
+// check by name is logged, every check answers true.
+class RoadRecorder : public QWidget
+{
+    Q_OBJECT
+public:
+    QStringList log;
+    Q_INVOKABLE bool IsPartitionSelected() { return Logged("IsPartitionSelected"); }
+    Q_INVOKABLE bool CheckDiskKindForScan() { return Logged("CheckDiskKindForScan"); }
+    Q_INVOKABLE bool HasImages() { return Logged("HasImages"); }
+    Q_INVOKABLE void GoScanResult() { Logged("GoScanResult"); }
+
+private:
+    bool Logged(const char *name)
+    {
+        log << QLatin1String(name);
+        return true;
+    }
+};
+
 bool ContextZero(const VolumeRecord &volume)
 {
     for (quint8 byte : volume.BitLockerContext)
@@ -241,6 +267,8 @@ private slots:
     void encryptedApfsVolume_data();
     void encryptedApfsVolume();
     void apfsPasswordDialogThemes();
+    void encryptedApfsOnImagePages_data();
+    void encryptedApfsOnImagePages();
 };
 
 void TestScanValidation::locations()
@@ -587,23 +615,31 @@ void TestScanValidation::credentialsDialogGeometry()
 
 void TestScanValidation::encryptedApfsVolume_data()
 {
-    QTest::addColumn<QString>("answer"); // button of the password question
-    QTest::addColumn<QString>("text");   // typed password
-    QTest::addColumn<QString>("hint");   // the keybag's hint
+    QTest::addColumn<QStringList>("answers"); // one per question: typed text, "-cancel" or "-close"
+    QTest::addColumn<QString>("hint");        // the keybag's hint
     QTest::addColumn<bool>("result");
-    QTest::newRow("OK with the password and a hint") << "OkButton" << "pa55 w\u00f6rd" << "the usual one" << true;
-    QTest::newRow("OK without a hint") << "OkButton" << "secret" << "" << true;
-    QTest::newRow("Cancel") << "CancelButton" << "secret" << "the usual one" << false;
-    QTest::newRow("closed unanswered") << "-close" << "secret" << "" << false;
-    QTest::newRow("OK with nothing typed") << "OkButton" << "" << "the usual one" << false;
+    QTest::addColumn<QString>("told");        // part of the last message; empty: none
+    const QString wrong = QStringLiteral("does not unlock the volume");
+    const QString given = QStringLiteral("is not scanned");
+    QTest::newRow("the password, a hint") << QStringList{"pa55 w\u00f6rd"} << "the usual one" << true << "";
+    QTest::newRow("the password, no hint") << QStringList{"secret"} << "" << true << "";
+    QTest::newRow("wrong, then the password")
+        << QStringList{"guess", "secret"} << "the usual one" << true << wrong;
+    QTest::newRow("wrong twice, then Cancel") << QStringList{"guess", "other", "-cancel"} << "" << false << given;
+    QTest::newRow("Cancel") << QStringList{"-cancel"} << "the usual one" << false << given;
+    QTest::newRow("closed unanswered") << QStringList{"-close"} << "" << false << given;
+    QTest::newRow("OK with nothing typed") << QStringList{""} << "the usual one" << false << given;
+    QTest::newRow("keys that cannot be read") << QStringList{"broken"} << "" << false
+                                              << QStringLiteral("cannot be read");
 }
 
 void TestScanValidation::encryptedApfsVolume()
 {
-    QFETCH(QString, answer);
-    QFETCH(QString, text);
+    QFETCH(QStringList, answers);
     QFETCH(QString, hint);
     QFETCH(bool, result);
+    QFETCH(QString, told);
+    const QString text = result ? answers.last() : QString();
 
     TestVolume v;
     v.label = QStringLiteral("Vault");
@@ -616,30 +652,58 @@ void TestScanValidation::encryptedApfsVolume()
         ++lookUps;
         return &of == drive ? hint : QString();
     };
+    QStringList tried;
+    page->m_checkApfsPassword = [&](const Drive &of, const QString &password) {
+        tried << password;
+        if (&of != drive || password == QLatin1String("broken"))
+            return QAPFS::PasswordCheck::Unreadable;
+        return password == QLatin1String("secret") || password == QString("pa55 w\u00f6rd")
+                   ? QAPFS::PasswordCheck::Opens
+                   : QAPFS::PasswordCheck::Wrong;
+    };
     DialogAnswerer answerer;
-    answerer.answers.insert(QStringLiteral("BitlockerDlg"), answer);
-    bool keyRowHidden = false;
+    bool keyRowHidden = true;
     QString title;
     QString shownHint;
+    int asked = 0;
     answerer.beforeAnswer = [&](QWidget *dialog) {
         auto *question = qobject_cast<BitlockerDlg *>(dialog);
         if (!question)
             return;
-        keyRowHidden = !question->StartupKeyRadioButton->isVisible() && !question->BrowseStartUpKeyButton->isVisible()
+        keyRowHidden = keyRowHidden && !question->StartupKeyRadioButton->isVisible()
+                       && !question->BrowseStartUpKeyButton->isVisible()
                        && !question->StartUpKeyPathLineEdit->isVisible();
         title = question->TitleTextLabel()->text();
         shownHint = question->HintLabel->isVisible() ? question->HintLabel->text() : QString();
-        // QTest types ASCII only.
-        question->PasswordLineEdit->insert(text);
+        const QString answer = answers.value(asked++);
+        QVERIFY2(question->PasswordLineEdit->text().isEmpty(), "a question starts empty");
+        answerer.answers.insert(QStringLiteral("BitlockerDlg"),
+                                answer == QLatin1String("-cancel") ? QStringLiteral("CancelButton")
+                                : answer == QLatin1String("-close") ? QStringLiteral("-close")
+                                                                    : QStringLiteral("OkButton"));
+        if (!answer.startsWith(QLatin1Char('-')))
+            question->PasswordLineEdit->insert(answer);
     };
     Click(page->m_pConnectedDrivesList, 257);
     QCOMPARE(gApp.SelectedDrive, drive);
     MessageCollector log;
     QCOMPARE(page->ValidateSelectionForScan(), result);
 
-    // Asked once, in its password-only form, the hint below the line edit.
-    QCOMPARE(answerer.seen.size(), 1);
-    QCOMPARE(answerer.seen[0].name, QString("BitlockerDlg"));
+    // Asked once per answer, in its password-only form, the hint below the
+    // line edit; a password that does not fit is asked for again.
+    QCOMPARE(asked, answers.size());
+    QStringList messages;
+    for (const auto &seen : answerer.seen)
+        if (seen.name != QLatin1String("BitlockerDlg"))
+            messages << seen.texts;
+    QCOMPARE(messages.size(), answers.size() - (result ? 1 : 0));
+    if (!told.isEmpty())
+        QVERIFY2(messages.last().contains(told), qPrintable(messages.last()));
+    QStringList typed;
+    for (const QString &a : answers)
+        if (!a.startsWith(QLatin1Char('-')) && !a.isEmpty())
+            typed << a;
+    QCOMPARE(tried, typed);
     QCOMPARE(lookUps, 1);
     QVERIFY(keyRowHidden);
     QVERIFY2(title.contains("Vault"), qPrintable(title));
@@ -679,8 +743,9 @@ void TestScanValidation::encryptedApfsVolume()
 
     // The next validation forgets a text that was not handed over.
     if (result) {
+        answers = QStringList{text, QStringLiteral("-cancel")};
+        asked = 0;
         QVERIFY(page->ValidateSelectionForScan());
-        answerer.answers.insert(QStringLiteral("BitlockerDlg"), QStringLiteral("CancelButton"));
         QVERIFY(!page->ValidateSelectionForScan());
         QVERIFY(page->TakeApfsPassword().isEmpty());
     }
@@ -723,6 +788,107 @@ void TestScanValidation::apfsPasswordDialogThemes()
         QVERIFY2(log.messages.isEmpty(), qPrintable(log.messages.join('|')));
     }
     gApp.Theme = theme;
+}
+
+void TestScanValidation::encryptedApfsOnImagePages_data()
+{
+    QTest::addColumn<uint>("button");      // the scan bar's action
+    QTest::addColumn<QStringList>("answers"); // "1": the fixture's password, "-cancel", or typed text
+    QTest::addColumn<bool>("scans");
+    const struct
+    {
+        uint id;
+        const char *page;
+    } pages[] = {{7, "Recover From Image"}, {10, "disk image"}, {13, "virtual machine"}, {19, "RAID"},
+                 {6, "lost partition"}};
+    for (const auto &p : pages) {
+        QTest::addRow("%s: the password", p.page) << p.id << QStringList{"1"} << true;
+        QTest::addRow("%s: wrong, then the password", p.page) << p.id << QStringList{"not it", "1"} << true;
+        QTest::addRow("%s: Cancel", p.page) << p.id << QStringList{"-cancel"} << false;
+    }
+}
+
+// The software-encrypted copy of the public container as an image volume
+// on each page that lists volumes: the password question comes before the
+// scan, a wrong password is asked for again, Cancel tells the user and
+// starts nothing; the password that opened the volume reaches the scan
+// start once, and the volume scans decrypted with it.
+void TestScanValidation::encryptedApfsOnImagePages()
+{
+    QFETCH(uint, button);
+    QFETCH(QStringList, answers);
+    QFETCH(bool, scans);
+    static QTemporaryDir dir;
+    static QString error;
+    static const bool made = RunFixtureScript(QStringLiteral("make_apfs_encrypted.sh"), {dir.path()}, 120000, &error);
+    if (!made && error.contains(QLatin1String("missing")))
+        QSKIP(qPrintable(error));
+    QVERIFY2(made, qPrintable(error));
+    QFile list(dir.filePath(QStringLiteral("passwords.txt")));
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    const QString password = QString::fromUtf8(list.readAll()).split('\n', Qt::SkipEmptyParts).value(0);
+    QVERIFY(!password.isEmpty());
+    const QString image = dir.filePath(QStringLiteral("encrypted.raw"));
+
+    ApfsDrivePtr drive;
+    QAPFS &reader = SelectApfsVolume(image, drive);
+    QVERIFY(IsEncryptedApfsVolume(drive.get()));
+    gApp.ImageFilePath = image;
+    gApp.ImageFileMode = 1;
+    RoadRecorder road;
+    ScanBarTargets targets;
+    targets.menu = &road;
+    targets.virtualDrive = &road;
+    SetScanBarTargetSource([&targets] { return targets; });
+    CustomScanWidget bar;
+
+    DialogAnswerer answerer;
+    int asked = 0;
+    answerer.beforeAnswer = [&](QWidget *dialog) {
+        auto *question = qobject_cast<BitlockerDlg *>(dialog);
+        if (!question)
+            return;
+        const QString answer = answers.value(asked++);
+        answerer.answers.insert(QStringLiteral("BitlockerDlg"), answer == QLatin1String("-cancel")
+                                                                    ? QStringLiteral("CancelButton")
+                                                                    : QStringLiteral("OkButton"));
+        question->PasswordLineEdit->insert(answer == QLatin1String("1") ? password : answer);
+    };
+    MessageCollector log;
+    bar.SetItemClicked(button);
+    SetScanBarTargetSource(nullptr);
+
+    QCOMPARE(asked, answers.size());
+    QStringList messages;
+    for (const auto &seen : answerer.seen)
+        if (seen.name != QLatin1String("BitlockerDlg"))
+            messages << seen.texts;
+    QCOMPARE(messages.size(), answers.size() - (scans ? 1 : 0));
+    if (answers.size() > 1)
+        QVERIFY2(messages.first().contains("does not unlock the volume"), qPrintable(messages.first()));
+    if (!scans)
+        QVERIFY2(messages.last().contains("is not scanned"), qPrintable(messages.last()));
+    QCOMPARE(road.log.contains(QStringLiteral("GoScanResult")), scans);
+    const QString handed = TakeApfsScanPassword();
+    QCOMPARE(handed, scans ? password : QString());
+    QVERIFY(TakeApfsScanPassword().isEmpty());
+    for (const QString &line : log.messages)
+        QVERIFY2(!line.contains(password), qPrintable(line));
+    if (scans) {
+        // The volume as the scan reads it with the password handed over.
+        reader.SetVolumePassword(handed);
+        QVERIFY(reader.ConnectRawFileSysSignals(true));
+        QCOMPARE(reader.RunQuickScan(), 1);
+        bool listed = false;
+        for (FoundEntry *e = gApp.FoundListHead; e && !listed; e = e->next)
+            listed = e->name && QString::fromUtf16(e->name) == QLatin1String("passwords.txt") && e->size > 0;
+        QVERIFY(listed);
+        reader.ResetScanData();
+    }
+    ClearFoundModel();
+    gApp.SelectedDrive = nullptr;
+    gApp.ImageFileMode = 0;
+    gApp.ImageFilePath.clear();
 }
 
 QTEST_MAIN(TestScanValidation)
