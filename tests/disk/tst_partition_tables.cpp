@@ -745,11 +745,18 @@ private slots:
         QTest::newRow("GPT, mkfs.fat with a FAT16 BPB") << true << QByteArray("mkfs.fat") << "fat16" << false << 2;
         QTest::newRow("FAT16 BPB beside a FAT engine volume above 4 GiB")
             << false << QByteArray("mkfs.fat") << "fat16" << true << 2;
-        QTest::newRow("FAT16 BPB without its type text") << false << QByteArray("mkfs.fat") << "notext" << false << 1;
+        // The fields decide, not the texts: a whole BPB without its type
+        // text is FAT; one field out of its range is not.
+        QTest::newRow("FAT16 BPB without its type text") << false << QByteArray("mkfs.fat") << "notext" << false << 2;
         QTest::newRow("FAT16 BPB without the boot signature") << false << QByteArray("mkfs.fat") << "nosig" << false
                                                               << 1;
         QTest::newRow("FAT16 text with 3 sectors per cluster") << false << QByteArray("mkfs.fat") << "spc3" << false
                                                                << 1;
+        QTest::newRow("FAT16 text with no FAT") << false << QByteArray("mkfs.fat") << "nofats" << false << 1;
+        QTest::newRow("FAT16 text with 0 bytes per sector") << false << QByteArray("mkfs.fat") << "nosectorsize" << false
+                                                            << 1;
+        QTest::newRow("FAT16 text, FATs larger than the volume") << false << QByteArray("mkfs.fat") << "toosmall" << false
+                                                                 << 1;
     }
 
     void fileSystemByBootSector()
@@ -761,7 +768,13 @@ private slots:
         QFETCH(int, kind);
 
         std::vector<char> d(32 * 512);
-        QByteArray boot = bpb.isEmpty() ? QByteArray(512, '\0') : Bpb(bpb == QLatin1String("spc3") ? 3 : 4, 1, 200);
+        QByteArray boot = bpb.isEmpty() ? QByteArray(512, '\0') : Bpb(bpb == QLatin1String("spc3") ? 3 : 4, 1, 8);
+        if (!bpb.isEmpty()) {
+            // 512-byte sectors, two FATs, 8000 sectors in all.
+            WriteLittleEndian16(boot.data() + 11, bpb == QLatin1String("nosectorsize") ? 0 : 512);
+            boot[16] = char(bpb == QLatin1String("nofats") ? 0 : 2);
+            WriteLittleEndian16(boot.data() + 19, bpb == QLatin1String("toosmall") ? 40 : 8000);
+        }
         boot.replace(3, oem.size(), oem);
         if (!bpb.isEmpty() && bpb != QLatin1String("notext"))
             boot.replace(54, 8, QByteArray("FAT16   "));
