@@ -2,6 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "disk/NodeChain.h"
+#include "disk/PartitionTables.h"
 #include "disk/SectorAccess.h"
 #include "platform/RawDevice.h"
 
@@ -280,13 +281,10 @@ quint32 ClassifyVolumeBootSector(const quint8 *sector, bool apfs)
         return 16;
     // Formatters other than Windows' write their own OEM name ("mkfs.fat",
     // "mkdosfs", camera firmware); such a FAT volume still carries its
-    // signature and the type text of its extended BPB.
-    if (!type && sector[510] == 0x55 && sector[511] == 0xAA && sector[16] >= 1 && sector[16] <= 2
-        && (sector[14] | sector[15]) != 0) {
-        if (std::memcmp(sector + 82, "FAT32   ", 8) == 0)
-            return 12;
-        if (std::memcmp(sector + 54, "FAT16   ", 8) == 0 || std::memcmp(sector + 54, "FAT12   ", 8) == 0)
-            return 6;
+    // signature and the fields of its BPB.
+    if (!type) {
+        if (const int fat = FatTypeOfBootSector(sector, 512); fat >= 0)
+            return fat == FatType32 ? 12 : 6;
     }
     return type;
 }

@@ -1,6 +1,7 @@
 #include "disk/VirtualMachineDisk.h"
 
 #include "core/GlobalApp.h"
+#include "disk/PartitionTables.h"
 #include "platform/RawDevice.h"
 
 #include <QByteArray>
@@ -1010,6 +1011,9 @@ quint8 VhdxFsCodeOf(const RawDevice &file, quint64 sector, bool efiToo)
         return 1;
     if (starts("\xEB\x58\x90", "MSDOS", 5))
         return 2;
+    // Other formatters (mkfs.fat) write their own OEM name: the fields tell.
+    if (const int fat = FatTypeOfBootSector(first, 512); fat >= 0)
+        return fat == FatType32 ? 2 : 1;
     if (starts("\xEB\x76\x90", "EXFAT", 5))
         return 3;
     if (efiToo && std::memcmp(first, "EFI PART", 8) == 0)

@@ -810,6 +810,68 @@ private slots:
         QCOMPARE(nodes[0].type, 0);
     }
 
+    // The FAT type of boot sectors the formatters write, by their fields
+    // whatever the OEM name; NTFS and exFAT boot sectors are no FAT.
+    void fatTypeByFields_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<int>("sectors");
+        QTest::addColumn<QByteArray>("oem");
+        QTest::addColumn<int>("type");
+        const QStringList vfat{"mkfs.vfat", "-S", "512"};
+        QTest::newRow("mkfs.fat FAT12") << (vfat + QStringList{"-F", "12"}) << 4096 << QByteArray() << int(FatType12);
+        QTest::newRow("mkfs.fat FAT16") << (vfat + QStringList{"-F", "16"}) << 65536 << QByteArray() << int(FatType16);
+        QTest::newRow("mkfs.fat FAT32") << (vfat + QStringList{"-F", "32"}) << 131072 << QByteArray() << int(FatType32);
+        QTest::newRow("small FAT32, fewer clusters than FAT16's")
+            << (vfat + QStringList{"-F", "32", "-s", "1"}) << 32768 << QByteArray() << int(FatType32);
+        QTest::newRow("FAT16, 4096-byte sectors") << QStringList{"mkfs.vfat", "-S", "4096", "-s", "1", "-F", "16"} << 262144
+                                                  << QByteArray() << int(FatType16);
+        QTest::newRow("a camera's OEM name") << (vfat + QStringList{"-F", "32"}) << 131072 << QByteArray("EOS1DX  ")
+                                             << int(FatType32);
+        QTest::newRow("Windows' OEM name") << (vfat + QStringList{"-F", "16"}) << 65536 << QByteArray("MSDOS5.0")
+                                           << int(FatType16);
+        QTest::newRow("NTFS") << QStringList{"mkntfs", "-F", "-Q", "-q"} << 65536 << QByteArray() << -1;
+        QTest::newRow("exFAT") << QStringList{"mkfs.exfat"} << 65536 << QByteArray() << -1;
+    }
+    void fatTypeByFields()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(int, sectors);
+        QFETCH(QByteArray, oem);
+        QFETCH(int, type);
+        const QString path = Image(QStringLiteral("fields.vol"));
+        QFile::remove(path);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(sectors) * 512));
+        }
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), env.value(QStringLiteral("PATH")) + QStringLiteral(":/usr/sbin:/sbin"));
+        tool.setProcessEnvironment(env);
+        tool.setStandardInputFile(QProcess::nullDevice());
+        tool.start(command.first(), command.mid(1) << path);
+        QVERIFY(tool.waitForFinished(60000));
+        QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray boot = file.read(512);
+        if (!oem.isEmpty())
+            boot.replace(3, 8, oem);
+        QCOMPARE(FatTypeOfBootSector(boot), type);
+        // One field out of its range and the sector is no FAT.
+        if (type >= 0) {
+            for (const auto &[at, value] : {std::pair{16, 0}, std::pair{13, 3}, std::pair{11, 0}, std::pair{21, 0x12}}) {
+                QByteArray damaged = boot;
+                damaged[at] = char(value);
+                if (at == 11)
+                    damaged[12] = 0;
+                QVERIFY2(FatTypeOfBootSector(damaged) == -1, qPrintable(QString::number(at)));
+            }
+            QCOMPARE(FatTypeOfBootSector(boot.left(511)), -1);
+        }
+    }
+
     // Sector sizes the walker refuses, and a sector size of 0 taken as 512.
     void sectorUnits()
     {

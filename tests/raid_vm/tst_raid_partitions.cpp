@@ -405,8 +405,22 @@ private slots:
         boot[16] = 2;
         boot[510] = 0x55;
         boot[511] = 0xAA;
-        if (!fatText.isEmpty())
+        if (!fatText.isEmpty()) {
+            // The rest of the BPB mkfs.fat writes: 512-byte sectors, 8 per
+            // cluster, 4096 sectors, a FAT of one sector (FAT32: in the
+            // 32-bit field), 512 root entries on FAT16.
+            const bool fat32 = fatText.startsWith("82");
             std::memcpy(boot + fatText.left(2).toInt(), fatText.constData() + 2, 8);
+            qToLittleEndian<quint16>(512, boot + 11);
+            boot[13] = 8;
+            qToLittleEndian<quint16>(fat32 ? 0 : 512, boot + 17);
+            qToLittleEndian<quint16>(4096, boot + 19);
+            boot[21] = 0xF8;
+            if (fat32)
+                qToLittleEndian<quint32>(1, boot + 36);
+            else
+                qToLittleEndian<quint16>(1, boot + 22);
+        }
         QCOMPARE(int(RaidPartitionReader::GptPartitionKind(boot)), kind);
     }
 
