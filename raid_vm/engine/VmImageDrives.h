@@ -36,8 +36,8 @@ void FreeVmPartitionRecords();
 // The whole load for the image at `path` of type GlobalApp::VmImageType
 // (1 VMDK, 2 VDI, 3 VHD, 4 VHDX): the entries of an earlier image and the
 // records are removed, the image opened, its disk size read into
-// VmDiskSectors(), its tables (or the VHDX reader's partition
-// lists) walked and the entries appended.
+// VmDiskSectors(), its tables walked through the dispatcher (one walk for
+// the four formats) and the entries appended.
 VmImageLoadResult LoadVmImageDrives(const QString &path);
 
 // The opened disk's size in bytes; VmDiskSectors() becomes it / 512.
@@ -45,12 +45,6 @@ quint64 ReadVmDiskSize();
 // The opened image's virtual disk in 512-byte sectors, for its disk entry
 // (0 before an image opened).
 quint64 VmDiskSectors();
-
-// The records of the VHDX reader's partition lists (the GPT list when the
-// image has a protective entry, typed by the reader's file-system kind;
-// else the boot-record list, typed by each entry's type byte), their first
-// sectors read through the dispatcher.
-void ReadVhdxPartitionRecords();
 
 // Appends the disk entry and, unless `diskOnly`, one entry per record (the
 // volumes of an APFS container for a record of type 16). Clears

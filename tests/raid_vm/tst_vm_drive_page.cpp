@@ -312,10 +312,11 @@ private slots:
                                                          "VDI-Vol 2|exFAT|110592|16384", "VDI-Vol 3|EXTx|129024|16384",
                                                          "VDI-Vol 4|FAT|147456|16384"}
                                           << "";
-        QTest::newRow("VHDX from its boot-record list")
+        // The same walk as the other formats: the ext partition too.
+        QTest::newRow("VHDX lists what the VDI lists")
             << "mbr.vhdx" << "96.00 MB" << "Virtual Disk - Dynamic"
             << QStringList{"VHDX-Vol 0|FAT32|2048|73728", "VHDX-Vol 1|NTFS|75776|32768", "VHDX-Vol 2|exFAT|110592|16384",
-                           "VHDX-Vol 3|FAT|147456|16384"}
+                           "VHDX-Vol 3|EXTx|129024|16384", "VHDX-Vol 4|FAT|147456|16384"}
             << "";
         QTest::newRow("VHDX GPT 2048-4196351") << "big.vhdx" << "2.00 GB" << "Virtual Disk - Dynamic"
                                                << QStringList{"VHDX-Vol 0|FAT32|2048|4194304"} << "";
