@@ -236,6 +236,18 @@ void VirtualMachineDriveWindow::LoadImagePartitions()
     // One notice for a damaged dynamic disk that left no partition as well.
     if (result.dynamicHeaderMissing || result.status == VmImageLoad::NoPartition)
         ShowCorruptImage();
+    else if (result.missingBytes > 0)
+        ShowMissingPart(result.missingBytes);
+}
+
+void VirtualMachineDriveWindow::ShowMissingPart(qint64 bytes)
+{
+    gApp.DialogParent = MainWindowWidget();
+    gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Damaged Image"),
+                             tr("%1 of this virtual disk lie outside its file and cannot be read.")
+                                     .arg(GlobalApp::FormatSize(quint64(bytes)))
+                                 + QLatin1Char('\n') + tr("The volumes listed can still be scanned."),
+                             1, MainWindowArea(), MainWindowWidget());
 }
 
 QString VirtualMachineDriveWindow::DiskRowType() const

@@ -28,6 +28,10 @@ struct VmImageLoadResult
     // A dynamic-disk entry whose private header was not found; the entries
     // of the table before it are kept.
     bool dynamicHeaderMissing = false;
+    // Bytes of the virtual disk its files do not hold (a VMDK's extents cut
+    // short, a VHDX whose BAT points past its end): they read as failed or
+    // as zeros, so the entries may miss volumes that lay there.
+    qint64 missingBytes = 0;
 };
 
 // Frees the partition records of GlobalApp::VmPartitionsHead and empties the list.

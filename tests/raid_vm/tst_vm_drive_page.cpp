@@ -318,6 +318,13 @@ private slots:
             << QStringList{"VHDX-Vol 0|FAT32|2048|73728", "VHDX-Vol 1|NTFS|75776|32768", "VHDX-Vol 2|exFAT|110592|16384",
                            "VHDX-Vol 3|EXTx|129024|16384", "VHDX-Vol 4|FAT|147456|16384"}
             << "";
+        // The block holding the NTFS partition's start lies past the file:
+        // the other volumes are listed and the page says what is missing.
+        QTest::newRow("VHDX whose BAT points past its end")
+            << "badbat.vhdx" << "128.00 MB" << "Virtual Disk - Dynamic"
+            << QStringList{"VHDX-Vol 0|FAT32|2048|73728", "VHDX-Vol 1|exFAT|75776|16384", "VHDX-Vol 2|EXTx|108544|24576",
+                           "VHDX-Vol 3|BTRFS|133120|49152", "VHDX-Vol 4|HFS+|182272|8112", "apfs_test|APFS|190464|8112"}
+            << "8 MB of this virtual disk lie outside its file and cannot be read.";
         QTest::newRow("VHDX GPT 2048-4196351") << "big.vhdx" << "2.00 GB" << "Virtual Disk - Dynamic"
                                                << QStringList{"VHDX-Vol 0|FAT32|2048|4194304"} << "";
         QTest::newRow("GPT: FAT32 and the APFS volume, not the EFI partition")
@@ -339,8 +346,10 @@ private slots:
         QFETCH(QString, message);
         const QString seen = Load(image);
         QVERIFY2(message.isEmpty() ? seen.isEmpty() : seen.contains(message), qPrintable(seen));
-        if (!message.isEmpty())
+        if (message.startsWith("Corrupt"))
             QVERIFY(seen.contains("Select virtual disk and click 'Scan' to search for lost partitions."));
+        else if (!message.isEmpty())
+            QVERIFY(seen.contains("The volumes listed can still be scanned."));
         QCOMPARE(m_page->DriveTree()->topLevelItemCount(), 1);
         QTreeWidgetItem *top = DiskRow();
         QCOMPARE(top->text(5), QStringLiteral("   ") + diskSize + QLatin1Char(' '));
