@@ -406,6 +406,13 @@ void DynamicDiskIO::AddGptVolume(const quint8 *entry)
         code = kVmTypeHfsPlus;
     else
         code = ClassifyVolumeBootSector(boot, true);
+    // A BitLocker volume is offered as the NTFS-type partition it is.
+    if (!code && IsBitLockerBootSector(QByteArray(reinterpret_cast<const char *>(boot), kSector), [this, first] {
+            QByteArray backup(kSector, '\0');
+            ReadSector(qint64(first) + 6, reinterpret_cast<quint8 *>(backup.data()));
+            return backup;
+        }))
+        code = 7;
     // A partition whose first sectors name no file system is not offered.
     if (code)
         AppendNode(qint64(first), qint64(last - first + 1), boot, code);

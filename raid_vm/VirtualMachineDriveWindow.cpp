@@ -347,7 +347,20 @@ void VirtualMachineDriveWindow::GetVirtualDrive(QTreeWidgetItem *pItem, int)
 
 bool VirtualMachineDriveWindow::IsPartitionSelected()
 {
-    if (m_pDriveTree->topLevelItemCount() > 0 && gApp.SelectedDrive)
+    const Drive *selected = gApp.SelectedDrive;
+    const VolumeRecord *volume = selected ? selected->Volume() : nullptr;
+    if (m_pDriveTree->topLevelItemCount() > 0 && volume && volume->BitLocker) {
+        // The image's sectors are read through the virtual disk, never
+        // decrypted: the volume is named, not scanned.
+        gApp.DialogParent = MainWindowWidget();
+        gApp.ShowSmallMessageDlg(MsgIconInformation, tr("BitLocker Volume"),
+                                 tr("This volume is encrypted with BitLocker, which cannot be unlocked inside a "
+                                    "virtual machine image.")
+                                     + QLatin1Char('\n') + tr("The other volumes of the image can be scanned."),
+                                 1, MainWindowArea(), MainWindowWidget());
+        return false;
+    }
+    if (m_pDriveTree->topLevelItemCount() > 0 && selected)
         return true;
     gApp.DialogParent = MainWindowWidget();
     gApp.ShowSmallMessageDlg(MsgIconInformation, QString(), tr("Choose a partition to scan for data."), 1,

@@ -241,6 +241,18 @@ Drive *NewVmVolumeEntry(const VmPartitionNode &record, const QString &name)
         }
         break;
     }
+    // A BitLocker volume goes by that name, as the drive list shows a
+    // locked one; its backup boot sector tells BitLocker To Go's stub.
+    const QByteArray first(reinterpret_cast<const char *>(boot.data()), kSector);
+    const qint64 start = record.Start;
+    if (IsBitLockerBootSector(first, [start] {
+            QByteArray backup(kSector, '\0');
+            ReadWriteSectors512(1, start + 6, backup.data(), kSector);
+            return backup;
+        })) {
+        v.BitLocker = 1;
+        v.SetFsName(QStringLiteral("BitLocker"));
+    }
     return drive;
 }
 

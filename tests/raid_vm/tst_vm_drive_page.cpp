@@ -323,7 +323,8 @@ private slots:
         QTest::newRow("VHDX whose BAT points past its end")
             << "badbat.vhdx" << "128.00 MB" << "Virtual Disk - Dynamic"
             << QStringList{"VHDX-Vol 0|FAT32|2048|73728", "VHDX-Vol 1|exFAT|75776|16384", "VHDX-Vol 2|EXTx|108544|24576",
-                           "VHDX-Vol 3|BTRFS|133120|49152", "VHDX-Vol 4|HFS+|182272|8112", "apfs_test|APFS|190464|8112"}
+                           "VHDX-Vol 3|BTRFS|133120|49152", "VHDX-Vol 4|HFS+|182272|8112", "apfs_test|APFS|190464|8112",
+                           "VHDX-Vol 6|BitLocker|198656|16384"}
             << "8 MB of this virtual disk lie outside its file and cannot be read.";
         QTest::newRow("VHDX GPT 2048-4196351") << "big.vhdx" << "2.00 GB" << "Virtual Disk - Dynamic"
                                                << QStringList{"VHDX-Vol 0|FAT32|2048|4194304"} << "";
@@ -492,6 +493,42 @@ private slots:
         m_page->ClearSelection();
         QVERIFY(!gApp.SelectedDrive);
         QVERIFY(tree->selectedItems().isEmpty());
+        m_page->hide();
+    }
+
+    // Every row of the disk with every file system selects its entry; the
+    // BitLocker row is named and, on Scan, said to be locked instead of
+    // scanned, while the other rows still go to their scan.
+    void everyRowOfEveryType()
+    {
+        QCOMPARE(Load(QStringLiteral("every.vhdx")), QString());
+        QTreeWidgetItem *top = DiskRow();
+        MyTreeWidget *tree = m_page->DriveTree();
+        QCOMPARE(top->childCount(), 8);
+        const auto click = [tree](QTreeWidgetItem *item) {
+            tree->scrollToItem(item);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        };
+        m_page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page));
+        for (int i = 0; i < top->childCount(); ++i) {
+            click(top->child(i));
+            QVERIFY(gApp.SelectedDrive && gApp.SelectedDrive->Volume());
+            const bool locked = gApp.SelectedDrive->Volume()->BitLocker != 0;
+            QCOMPARE(locked, top->child(i)->text(4).trimmed() == QLatin1String("BitLocker"));
+            QString seen;
+            AnswerNextModal([&seen](QWidget *dialog) {
+                seen = DialogTexts(dialog);
+                dialog->close();
+            }, 2000);
+            QCOMPARE(m_page->IsPartitionSelected(), !locked);
+            CancelPendingAnswers();
+            if (locked)
+                QVERIFY2(seen.contains("encrypted with BitLocker"), qPrintable(seen));
+            else
+                QVERIFY2(seen.isEmpty(), qPrintable(seen));
+        }
+        m_page->ClearSelection();
         m_page->hide();
     }
 

@@ -107,7 +107,7 @@ private slots:
         const QString out = RunProgram(qEnvironmentVariable("SX_LIST_DRIVES"), {"--vm", Path(image)}, &code);
         QCOMPARE(code, 0);
         QVERIFY(!out.contains("corrupt"));
-        const QStringList names{"FAT32", "exFAT", "NTFS", "EXTx", "BTRFS", "HFS+", "APFS"};
+        const QStringList names{"FAT32", "exFAT", "NTFS", "EXTx", "BTRFS", "HFS+", "APFS", "BitLocker"};
         const QRegularExpression row("^\\d+:\\s+\\d+\\s+(\\d+)\\s+\\d+\\s+(\\d+)\\s", QRegularExpression::MultilineOption);
         QStringList expected;
         int n = 0;
