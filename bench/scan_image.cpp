@@ -935,6 +935,8 @@ int Report(QCoreApplication &app, const Options &options, const ReaderRoad &road
 int ScanVmPageVolume(QCoreApplication &app, const Options &options, const ReaderRoad &road)
 {
     const QString path = QFileInfo(options.vm).absoluteFilePath();
+    // The program's APFS prober, which gives the page its APFS entries.
+    InstallApfsVolumeProber();
     gApp.VmImageMode = 1;
     gApp.VmImageType = VmImageKindOf(path);
     const auto leave = [] {

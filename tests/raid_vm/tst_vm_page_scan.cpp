@@ -131,32 +131,41 @@ private slots:
 
     // The volumes of the VHDX scanned as the page's Scan scans them: the
     // files fls lists of the raw disk (BTRFS, which fls does not read: the
-    // files the fixture wrote), with their sizes.
+    // files the fixture wrote), with their sizes. The APFS container is read
+    // through the virtual disk too (it was read from the machine's own disk).
     void everyTypeScanned_data()
     {
         QTest::addColumn<QString>("volume");
         QTest::addColumn<QString>("fs");
         QTest::addColumn<QString>("offset"); // empty: the fixture's files
-        QTest::newRow("FAT32") << "1" << "fat" << "2048";
-        QTest::newRow("ext4") << "4" << "ext" << "108544";
-        QTest::newRow("BTRFS") << "5" << "btrfs" << "";
-        QTest::newRow("HFS+") << "6" << "hfs" << "182272";
+        QTest::addColumn<QStringList>("flsOptions");
+        QTest::newRow("FAT32") << "1" << "fat" << "2048" << QStringList{};
+        QTest::newRow("ext4") << "4" << "ext" << "108544" << QStringList{};
+        QTest::newRow("BTRFS") << "5" << "btrfs" << "" << QStringList{};
+        QTest::newRow("HFS+") << "6" << "hfs" << "182272" << QStringList{};
+        // The container's volume superblock at block 107 (its README).
+        QTest::newRow("APFS") << "7" << "apfs" << "190464" << QStringList{"-P", "apfs", "-B", "107"};
     }
     void everyTypeScanned()
     {
         QFETCH(QString, volume);
         QFETCH(QString, fs);
         QFETCH(QString, offset);
+        QFETCH(QStringList, flsOptions);
         Listing expected;
         if (offset.isEmpty()) {
             for (const char *name : {"movie.bin", "grain.bin", "note.txt"})
                 expected.insert(name, QStringLiteral("0\t%1").arg(QFileInfo(Path(QStringLiteral("files/") + name)).size()));
         } else {
-            const Listing oracle = FlsBodyListing(RunProgram("fls", {"-r", "-p", "-m", "/", "-o", offset, Path("every.raw")}), false);
+            const Listing oracle = FlsBodyListing(
+                RunProgram("fls", QStringList{"-r", "-p", "-m", "/", "-o", offset} + flsOptions + QStringList{Path("every.raw")}),
+                false);
             for (auto it = oracle.begin(); it != oracle.end(); ++it) {
                 if (!it.value().endsWith("\t-") && !it.key().startsWith('.') && !it.key().startsWith('^')
                     && !it.key().contains(" -> ") && !it.key().contains("(Volume Label Entry)") && !it.key().startsWith("lost+found")
-                    && it.value().startsWith('0'))
+                    && it.value().startsWith('0')
+                    // The APFS reader lists no empty file (tst_apfs_scan_image).
+                    && !(fs == QLatin1String("apfs") && it.value() == QLatin1String("0\t0")))
                     expected.insert(it.key(), it.value());
             }
         }
