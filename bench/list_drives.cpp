@@ -17,8 +17,9 @@
 //     then the entries the virtual-machine partition page makes of it, in
 //     the drive-line form below behind "entry\t" (the disk with id 0 and
 //     origin 11, the volumes "VMDK-Vol n", ... with ids from 1 and origin
-//     10; APFS volumes through the installed prober), and "corrupt" when the
-//     page would call the image corrupt.
+//     10; APFS volumes through the installed prober), "corrupt" when the
+//     page would call the image corrupt, and "missing <bytes>" when part of
+//     the virtual disk lies outside its files.
 //     A file that does not open: one line on stderr, exit code 1.
 //   list_drives --ldm FILE
 //     reads FILE (a raw disk image, through the image-file branch of the
@@ -105,6 +106,8 @@ void ListVmPageEntries(QTextStream &out, const QString &path)
     }
     if (result.dynamicHeaderMissing || result.status != VmImageLoad::Listed)
         out << "corrupt\n";
+    if (result.missingBytes > 0)
+        out << "missing\t" << result.missingBytes << '\n';
     FreeGlobalDriveList();
     FreeVmPartitionRecords();
     RemoveApfsVolumeProber();

@@ -71,6 +71,11 @@
 // (instead of IMAGE; not with raw or --location): the volume at that sector
 // of the virtual RAID set of the member files (bench/RaidMembers.h), read
 // through the sector dispatcher in RAID mode; its size as for --vm.
+// --image-row SECTOR (with IMAGE, a disk image of this program): the volume
+// row of IMAGE that the Recover From Image page lists at that first sector,
+// chosen as a click on the row chooses it and scanned as its Scan scans it;
+// a row that gives no drive, or one of another file system than --fs, is
+// exit code 2 with the reason.
 // --vm FILE --volume ID (instead of --start): the volume entry ID that the
 // virtual-machine partition page makes for the image (list_drives --vm
 // prints them), scanned as the page's Scan would scan it.
@@ -100,6 +105,8 @@
 #include "disk/PartitionTables.h"
 #include "disk/VirtualMachineDisk.h"
 #include "disk/DrivePurge.h"
+#include "imaging/engine/ImageSources.h"
+#include "imaging/engine/ImageVolumeRows.h"
 #include "raid_vm/engine/VmImageDrives.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
@@ -162,6 +169,7 @@ struct Options
     RaidOptions raid; // a virtual RAID set, with start
     QString start;
     QString volume;   // or the id of the page's volume entry
+    QString imageRow; // the first sector of a disk image's volume row
     QString secret;   // a BitLocker volume's password, recovery password or key file
     QString password; // an encrypted APFS volume's password
     BitLockerSecret secretKind = BitLockerSecret::None;
@@ -239,6 +247,9 @@ QString ParseArguments(const QStringList &args, Options &o)
         } else if (a == QLatin1String("--volume")) {
             if (!value(o.volume))
                 return QStringLiteral("--volume needs one value");
+        } else if (a == QLatin1String("--image-row")) {
+            if (!value(o.imageRow))
+                return QStringLiteral("--image-row needs one value");
         } else if (a.startsWith(QLatin1String("--"))) {
             return QStringLiteral("unknown option ") + a;
         } else if (o.image.isNull()) {
@@ -288,6 +299,9 @@ QString ParseArguments(const QStringList &args, Options &o)
     } else if (o.image.isEmpty()) {
         return QStringLiteral("no image given");
     }
+    if (!o.imageRow.isNull()
+        && (o.image.isEmpty() || o.fs == QLatin1String("raw") || !o.location.isNull() || o.imageRow.toLongLong() < 0))
+        return QStringLiteral("--image-row SECTOR reads one volume of IMAGE: not with raw or --location");
     if (!o.zip.isNull() && o.zip != QLatin1String("single") && o.zip != QLatin1String("per-file"))
         return QStringLiteral("--zip must be single or per-file");
     if (!o.zip.isNull() && o.saveDir.isNull())
@@ -925,6 +939,8 @@ int Report(QCoreApplication &app, const Options &options, const ReaderRoad &road
 int ScanVmPageVolume(QCoreApplication &app, const Options &options, const ReaderRoad &road)
 {
     const QString path = QFileInfo(options.vm).absoluteFilePath();
+    // The program's APFS prober, which gives the page its APFS entries.
+    InstallApfsVolumeProber();
     gApp.VmImageMode = 1;
     gApp.VmImageType = VmImageKindOf(path);
     const auto leave = [] {
@@ -949,6 +965,50 @@ int ScanVmPageVolume(QCoreApplication &app, const Options &options, const Reader
     const qint64 count = drive->Volume()->SectorCount;
     const double seconds = road.scan(app, options.deep);
     const int exitCode = Report(app, options, road, 512, seconds, count * 512);
+    ClearFoundModel();
+    DeleteReaders();
+    leave();
+    return exitCode;
+}
+
+// --image-row: the row of the disk image at that first sector, chosen and
+// scanned as the Recover From Image page chooses and scans it.
+int ScanImageRow(QCoreApplication &app, const Options &options, const ReaderRoad &road)
+{
+    const QString path = QFileInfo(options.image).absoluteFilePath();
+    const quint64 start = options.imageRow.toULongLong();
+    int marker = -1;
+    for (const ImageVolumeRow &row : ListImageVolumes(path)) {
+        if (row.firstSector == start) {
+            marker = row.fsKindText.toInt();
+            break;
+        }
+    }
+    if (marker < 0)
+        return Fail(QStringLiteral("%1 lists no volume at sector %2").arg(options.image).arg(start));
+    SelectImageVolume(path, qint64(start), marker, 0, 0);
+    Drive *drive = gApp.SelectedDrive;
+    const VolumeRecord *volume = drive ? drive->Volume() : nullptr;
+    const auto leave = [] {
+        FreeGlobalDriveList();
+        gApp.SelectedDrive = nullptr;
+        gApp.ImageFileMode = 0;
+    };
+    if (!volume) {
+        leave();
+        return Fail(QStringLiteral("the row at sector %1 gives no drive").arg(start));
+    }
+    std::fprintf(stderr, "# row drive: %s, %s, kind %u, sectors %lld\n", qPrintable(drive->GetDisplayName()),
+                 qPrintable(volume->GetFsName()), unsigned(volume->FileSysKind), static_cast<long long>(volume->SectorCount));
+    if (volume->FileSysKind != road.fileSysKind) {
+        leave();
+        return Fail(QStringLiteral("the row at sector %1 is %2, not --fs %3").arg(start).arg(volume->GetFsName(), options.fs));
+    }
+    gApp.ImageFileMode = 1;
+    const quint32 sectorBytes = qMax<quint32>(volume->SectorUnits, 1) * 512;
+    const qint64 bytes = volume->SectorCount * qint64(sectorBytes);
+    const double seconds = road.scan(app, options.deep);
+    const int exitCode = Report(app, options, road, sectorBytes, seconds, bytes);
     ClearFoundModel();
     DeleteReaders();
     leave();
@@ -1142,6 +1202,8 @@ int main(int argc, char **argv)
 
     if (!options.vm.isNull())
         return options.volume.isNull() ? ScanVmVolume(app, options, *road) : ScanVmPageVolume(app, options, *road);
+    if (!options.imageRow.isNull())
+        return ScanImageRow(app, options, *road);
     if (options.raid.Given())
         return ScanRaidVolume(app, options, *road);
 

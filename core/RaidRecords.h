@@ -144,6 +144,8 @@ struct VmPartitionNode
     qint64 Size = 0;  // sectors
     std::array<qint64, 260> ExtentStarts{}; // a dynamic volume's extent starts, by extent number
     std::array<quint8, 512> BootSector{};
-    quint32 TypeCode = 0; // 6 FAT16, 12 FAT32, 7 exFAT or NTFS, 16 APFS, else the MBR type
+    // 6 FAT16, 12 FAT32, 7 exFAT or NTFS, 16 APFS, 0xAF HFS+, 0x83 ext,
+    // kVmTypeBtrfs, else the MBR type
+    quint32 TypeCode = 0;
     VmPartitionNode *next = nullptr;
 };

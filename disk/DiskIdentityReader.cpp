@@ -1,5 +1,6 @@
 #include "disk/DiskIdentityReader.h"
 
+#include "disk/DriveRecords.h"
 #include "disk/SmartAttributes.h"
 #include "disk/SmartReport.h"
 #include "platform/Platform.h"
@@ -57,6 +58,22 @@ QString DiskDeviceName(quint8 driveNumber)
         return {};
     const QString node = NodeOfDisk(driveNumber - 0x80);
     return node.isEmpty() ? QString() : QFileInfo(node).fileName();
+}
+
+QString DiskShownName(const DiskRecord &disk, const QString &untitled, const QString &noSerial)
+{
+    const DiskIdentity *identity = disk.Identity;
+    QString model = identity ? identity->GetModel().trimmed() : QString();
+    QString serial = identity ? identity->GetSerial().trimmed() : QString();
+    if (model.isEmpty())
+        model = untitled;
+    // Without a serial number two such disks (loop devices, for one) would
+    // read alike: the device's name tells them apart.
+    if (serial.isEmpty() && disk.VirtualDiskMark != 11)
+        serial = DiskDeviceName(disk.DriveNumber);
+    if (serial.isEmpty())
+        serial = noSerial;
+    return model + QStringLiteral(" (") + serial + QLatin1Char(')');
 }
 
 int ReadSmartIdentify(platform::AtaDevice &device, DiskIdentity &identity)

@@ -35,6 +35,13 @@ std::unique_ptr<DiskModelInfo> GetDiskModelAndSerial(int diskNumber,
 // disks that report neither model nor serial number.
 QString DiskDeviceName(quint8 driveNumber);
 
+// The name a disk goes by on every page that names it (its tile, the
+// lost-partition search): its model, `untitled` when it reports none, and in
+// brackets its serial number, else the device's own name (DiskDeviceName),
+// else `noSerial` (the opened virtual-machine disk, VirtualDiskMark 11, whose
+// drive number is disk 0's). The two texts are the caller's translations.
+QString DiskShownName(const DiskRecord &disk, const QString &untitled, const QString &noSerial);
+
 // The SMART pass over a drive list (CCreateDiskDriveList::ReadSmartInfo runs
 // it over GlobalApp::DriveList after every build): for every fixed or
 // removable disk, smartctl's report of the disk's own node gives the health

@@ -1,7 +1,9 @@
 #include "disk/DynamicDisk.h"
 
 #include "core/GlobalApp.h"
+#include "disk/GptGuids.h"
 #include "disk/NodeChain.h"
+#include "disk/PartitionTables.h"
 #include "disk/SectorAccess.h"
 #include "platform/RawDevice.h"
 
@@ -17,6 +19,20 @@
 namespace {
 
 constexpr int kSector = 512;
+// The BTRFS superblock lies 64 KiB into its volume, its magic at byte 64.
+constexpr qint64 kBtrfsSuperblockSector = 128;
+
+// The type code of a Linux partition from `start`: BTRFS by its superblock,
+// else ext (0x83).
+quint32 LinuxPartitionType(qint64 start)
+{
+    quint8 superblock[kSector];
+    if (start >= 0 && start <= std::numeric_limits<qint64>::max() - kBtrfsSuperblockSector
+        && ReadWriteSectors512(1, start + kBtrfsSuperblockSector, superblock, kSector) != 0
+        && std::memcmp(superblock + 64, "_BHRfS_M", 8) == 0)
+        return kVmTypeBtrfs;
+    return 0x83;
+}
 // Sectors one scan read asks for; a failed piece is read again sector by
 // sector, so the first hit is the one a sector-by-sector scan finds.
 constexpr qint64 kScanPiece = 128;
@@ -280,13 +296,10 @@ quint32 ClassifyVolumeBootSector(const quint8 *sector, bool apfs)
         return 16;
     // Formatters other than Windows' write their own OEM name ("mkfs.fat",
     // "mkdosfs", camera firmware); such a FAT volume still carries its
-    // signature and the type text of its extended BPB.
-    if (!type && sector[510] == 0x55 && sector[511] == 0xAA && sector[16] >= 1 && sector[16] <= 2
-        && (sector[14] | sector[15]) != 0) {
-        if (std::memcmp(sector + 82, "FAT32   ", 8) == 0)
-            return 12;
-        if (std::memcmp(sector + 54, "FAT16   ", 8) == 0 || std::memcmp(sector + 54, "FAT12   ", 8) == 0)
-            return 6;
+    // signature and the fields of its BPB.
+    if (!type) {
+        if (const int fat = FatTypeOfBootSector(sector, 512); fat >= 0)
+            return fat == FatType32 ? 12 : 6;
     }
     return type;
 }
@@ -378,15 +391,31 @@ void DynamicDiskIO::AddGptVolume(const quint8 *entry)
 {
     const quint64 first = LittleEndian64At(entry + 0x20);
     const quint64 last = LittleEndian64At(entry + 0x28);
-    // A damaged entry (the end before the start, or past any disk) gives no node.
-    if (last < first || last > quint64(std::numeric_limits<qint64>::max() - 1))
+    // A damaged entry (the end before the start, or past the disk) gives no node.
+    if (last < first || last > quint64(std::numeric_limits<qint64>::max() - 1)
+        || (DiskSectors > 0 && first >= quint64(DiskSectors)))
         return;
     quint8 boot[kSector];
     if (!ReadSector(qint64(first), boot))
         return;
-    const quint32 type = ClassifyVolumeBootSector(boot, true);
-    if (type)
-        AppendNode(qint64(first), qint64(last - first + 1), boot, type);
+    const Guid type = GuidAt(entry);
+    quint32 code = 0;
+    if (type == kLinuxDataGuid)
+        code = LinuxPartitionType(qint64(first));
+    else if (SameGuidHead(type, kHfsPlusGuid))
+        code = kVmTypeHfsPlus;
+    else
+        code = ClassifyVolumeBootSector(boot, true);
+    // A BitLocker volume is offered as the NTFS-type partition it is.
+    if (!code && IsBitLockerBootSector(QByteArray(reinterpret_cast<const char *>(boot), kSector), [this, first] {
+            QByteArray backup(kSector, '\0');
+            ReadSector(qint64(first) + 6, reinterpret_cast<quint8 *>(backup.data()));
+            return backup;
+        }))
+        code = 7;
+    // A partition whose first sectors name no file system is not offered.
+    if (code)
+        AppendNode(qint64(first), qint64(last - first + 1), boot, code);
 }
 
 void DynamicDiskIO::ReadGptLdmPartitions(quint32 headerSector)
@@ -413,7 +442,9 @@ void DynamicDiskIO::ReadGptLdmPartitions(quint32 headerSector)
             if (first == 0)
                 continue;
             const QString name = GptEntryName(entry);
-            if (name == QLatin1String("Basic data partition") || std::memcmp(entry, apfsType, 8) == 0) {
+            const Guid type = GuidAt(entry);
+            if (name == QLatin1String("Basic data partition") || std::memcmp(entry, apfsType, 8) == 0
+                || type == kBasicDataGuid || type == kLinuxDataGuid || SameGuidHead(type, kHfsPlusGuid)) {
                 AddGptVolume(entry);
             } else if (name == QLatin1String("LDM metadata partition")) {
                 // The database lies inside the metadata partition.
@@ -542,7 +573,7 @@ bool IsListedPartitionType(quint8 type)
 {
     switch (type) {
     case 0x01: case 0x04: case 0x06: case 0x07: case 0x0B: case 0x0C: case 0x0E:
-    case 0x83: case 0x86: case 0x87:
+    case 0x83: case 0x86: case 0x87: case 0xAF:
         return true;
     default:
         return false;
@@ -586,7 +617,7 @@ void WalkVmPartitionTable(VmTableWalk &walk, quint64 table)
                 auto *node = new VmPartitionNode();
                 node->Start = qint64(table + first);
                 node->Size = count;
-                node->TypeCode = type;
+                node->TypeCode = type == 0x83 ? LinuxPartitionType(node->Start) : type;
                 ReadWriteSectors512(1, node->Start, node->BootSector.data(), kSector);
                 AppendNode(gApp.VmPartitionsHead, gApp.VmPartitionsTail, node);
             } else if (type == 0xEE || type == 0xEF) {

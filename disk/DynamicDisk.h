@@ -141,16 +141,23 @@ private:
     std::vector<QByteArray> DiskGuids;
 };
 
+// The type code of a Linux partition (MBR type 0x83 or a GPT Linux data
+// entry) that holds BTRFS: beyond the one-byte MBR types.
+inline constexpr quint32 kVmTypeBtrfs = 0x183;
+inline constexpr quint32 kVmTypeHfsPlus = 0xAF;
+
 // Most partition tables (the MBR and extended boot records) one walk reads.
 inline constexpr int kMaxVmPartitionTables = 128;
 
 // The partition-table walk of the virtual-machine drive page over the
 // opened image (read through the dispatcher), appending to
 // GlobalApp::VmPartitionsHead in table order: entries of the types
-// 0x01, 0x04, 0x06, 0x07, 0x0B, 0x0C, 0x0E, 0x83, 0x86 and 0x87 as plain
-// nodes (their start made absolute, their first sector copied), the
+// 0x01, 0x04, 0x06, 0x07, 0x0B, 0x0C, 0x0E, 0x83 (kVmTypeBtrfs when its
+// superblock says BTRFS), 0x86, 0x87 and 0xAF (HFS+) as plain nodes (their
+// start made absolute, their first sector copied), the
 // logical partitions of an extended chain after the partitions of the table
-// that links to it, a protective GPT entry through the GPT walk, an entry of
+// that links to it, a protective GPT entry through the GPT walk (basic-data,
+// APFS, HFS+ and Linux data entries, typed by their first sectors), an entry of
 // type 0x42 through the private header at 6 and the database from 2048
 // sectors before the end (the rest of a table is not looked at after either
 // of those); then the volumes of a database found. A table without 55 AA

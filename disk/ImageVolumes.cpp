@@ -19,6 +19,8 @@ namespace {
 
 // The ext superblock lies at byte 1024 of its volume.
 constexpr quint32 kSuperblockOffset = 1024;
+constexpr int kExtMagicAt = 56;
+constexpr quint16 kExtMagic = 0xEF53;
 
 // Ids of image drives when the list is empty: the builder's own count.
 quint16 gImageDriveCounter = 0;
@@ -186,10 +188,11 @@ private:
         Drive *drive = Append(start, count, start + count, type, FileSysNtfs, "NTFS");
         VolumeRecord &v = *drive->Volume();
         const QByteArray boot = BitLockerTest(v);
+        const int fat = FatTypeOfBootSector(boot);
         if (SectorHasText(boot, 3, "NTFS")) {
             v.EndSector = Signed(start + ReadLittleEndian64(SectorData(boot) + 40));
-        } else if (SectorHasText(boot, 3, "MS")) {
-            v.FsCode = ReadLittleEndian16(SectorData(boot) + 14) < 32 ? 1 : 2;
+        } else if (fat >= 0) {
+            v.FsCode = fat == FatType32 ? 2 : 1;
         } else if (SectorHasText(boot, 3, "EXFAT")) {
             v.FsCode = 3;
         }
@@ -201,6 +204,60 @@ private:
             SetFileSystem(v, FileSysFat, v.FsCode == 2 ? "FAT32" : "FAT");
     }
 
+public:
+    // A basic-data partition: the file system its first sectors name, FAT32
+    // when they name none.
+    Drive *AppendBasicData(quint64 first, quint64 count, quint64 end)
+    {
+        Drive *drive = Append(first, count, end, 2, FileSysFat, "FAT32");
+        VolumeRecord &v = *drive->Volume();
+        BitLockerTest(v);
+        const QByteArray head = Read(first, 3);
+        const int fat = FatTypeOfBootSector(head);
+        if (SectorHasText(head, 3, "NTFS")) {
+            v.FsCode = 7;
+            SetFileSystem(v, FileSysNtfs, "NTFS");
+        } else if (fat >= 0) {
+            v.FsCode = fat == FatType32 ? 2 : 1;
+            SetFileSystem(v, FileSysFat, fat == FatType32 ? "FAT32" : "FAT");
+        } else if (SectorHasText(head, 3, "EXFAT")) {
+            v.FsCode = 3;
+            SetFileSystem(v, FileSysExFat, "exFAT");
+        } else if (ReadLittleEndian16(SectorData(head) + kSuperblockOffset + kExtMagicAt) == kExtMagic) {
+            v.FsCode = 0x83;
+            SetFileSystem(v, FileSysExt, "EXTx");
+        }
+        return drive;
+    }
+
+    // A volume of a known file system that no table walk gives a drive
+    // (the Mac GPT forms, an ext volume filling the image): the numbered
+    // drive's fields with the row's name.
+    Drive *AppendListed(quint64 first, quint64 count, quint8 fileSysKind, bool hfsx, const QString &name)
+    {
+        Drive *drive = nullptr;
+        const quint64 end = count ? first + count - 1 : first;
+        switch (fileSysKind) {
+        case FileSysHfsPlus: {
+            drive = Append(first, count, end, hfsx ? 1 : 0, FileSysHfsPlus, hfsx ? "HFSX" : "HFS+");
+            VolumeRecord &v = *drive->Volume();
+            v.HfsWrapperSector = quint32(qMin<quint64>(first, std::numeric_limits<quint32>::max()));
+            v.PartitionScheme = MacSchemeGpt;
+            break;
+        }
+        case FileSysExt:
+            drive = Append(first, count, end, 0x83, FileSysExt, "EXTx");
+            break;
+        default:
+            drive = AppendBasicData(first, count, end);
+            break;
+        }
+        if (!name.isEmpty())
+            drive->Volume()->SetShortName(name);
+        return drive;
+    }
+
+private:
     // The GPT behind a protective entry: its Linux and basic-data entries.
     bool WalkGpt()
     {
@@ -217,24 +274,7 @@ private:
                     Append(first, last - first + 1, last, 0x83, FileSysExt, "EXTx");
                     return;
                 }
-                Drive *drive = Append(first, last - first + 1, last, 2, FileSysFat, "FAT32");
-                VolumeRecord &v = *drive->Volume();
-                BitLockerTest(v);
-                const QByteArray head = Read(first, 3);
-                if (SectorHasText(head, 3, "NTFS")) {
-                    v.FsCode = 7;
-                    SetFileSystem(v, FileSysNtfs, "NTFS");
-                } else if (SectorHasText(head, 3, "MS")) {
-                    const bool fat32 = ReadLittleEndian16(SectorData(head) + 14) > 31;
-                    v.FsCode = fat32 ? 2 : 1;
-                    SetFileSystem(v, FileSysFat, fat32 ? "FAT32" : "FAT");
-                } else if (SectorHasText(head, 3, "EXFAT")) {
-                    v.FsCode = 3;
-                    SetFileSystem(v, FileSysExFat, "exFAT");
-                } else if (quint8(head[1080]) == 0x53 && quint8(head[1081]) == 0xEF) {
-                    v.FsCode = 0x83;
-                    SetFileSystem(v, FileSysExt, "EXTx");
-                }
+                AppendBasicData(first, last - first + 1, last);
             });
         return appended;
     }
@@ -314,6 +354,16 @@ void AddImageFileDrive(const QString &imagePath, quint32 units)
     v->RawRegion = 16;
     v->SetSizeText(FormatSizeString(units, count));
     AppendDrive(drive);
+}
+
+Drive *AddListedImageVolume(const QString &imagePath, quint32 units, quint64 first, quint64 count,
+                            quint8 fileSysKind, bool hfsx, const QString &name)
+{
+    units = units ? units : 1;
+    if (units > kMaxSectorUnits)
+        return nullptr;
+    QMutexLocker build(&DriveListBuildLock());
+    return ImageTableWalker(units, imagePath).AppendListed(first, count, fileSysKind, hfsx, name);
 }
 
 void AddImageDrives(const QString &imagePath, quint32 units)

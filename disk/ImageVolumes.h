@@ -24,6 +24,18 @@ bool AddImageVolumes(quint32 units, const QString &imagePath, quint32 tableSecto
 // geometry of a region without a file system; a missing file gives 0 sectors.
 void AddImageFileDrive(const QString &imagePath, quint32 units);
 
+// A drive for one volume the image lister shows that the walks above make
+// no drive for (an Apple-style GPT's HFS+, Linux and basic-data partitions,
+// a GPT without its protective entry, an ext volume filling the image):
+// `count` sectors from `first`, named `name` (empty: "IMG_Volume n"), its
+// file system FileSysHfsPlus (HFSX when `hfsx`), FileSysExt, or for any
+// other kind what the partition's first sectors hold, as for a basic-data
+// entry. Appended to the list under the build lock; null for a sector size
+// past kMaxSectorUnits.
+struct Drive;
+Drive *AddListedImageVolume(const QString &imagePath, quint32 units, quint64 first, quint64 count,
+                            quint8 fileSysKind, bool hfsx, const QString &name);
+
 // The image pages' order for one image: the walk state cleared,
 // AddImageVolumes at sector 0; only when it added nothing the APFS volumes
 // of the image; only when those are none either, the raw drive. Holds the

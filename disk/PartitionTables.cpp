@@ -80,19 +80,6 @@ int ParseBpb(const quint8 *b, qsizetype size, FatBpbInfo &info, const FatReaderV
     return quint32(info.sectorsPerFat) > 266 && info.rootCluster >= 2 ? 1 : 0;
 }
 
-// A FAT boot sector by its BPB, for volumes whose OEM name is not one of
-// Windows' (mkfs.fat writes "mkfs.fat", mtools "MTOO4032"): the boot
-// signature, the type text of FAT12/16 or FAT32 and a plausible BPB. The
-// FAT engine's volume has nothing to do with the partition being read.
-bool IsFatByBpb(const QByteArray &boot)
-{
-    if (boot.size() < 512 || quint8(boot[510]) != 0x55 || quint8(boot[511]) != 0xAA)
-        return false;
-    if (!SectorHasText(boot, 54, "FAT1") && !SectorHasText(boot, 82, "FAT32"))
-        return false;
-    FatBpbInfo info{};
-    return ParseBpb(SectorData(boot), boot.size(), info, nullptr) == 1;
-}
 
 struct Probe
 {
@@ -192,7 +179,7 @@ private:
             return {ProbedFat, ProbedTypeNone};
         if (SectorHasText(boot, 3, "EXFAT"))
             return {ProbedExFat, ProbedTypeNone};
-        if (IsFatByBpb(boot))
+        if (FatTypeOfBootSector(boot) >= 0)
             return {ProbedFat, ProbedTypeNone};
         if (ReadLittleEndian16(SectorData(boot) + kExtMagicOffset) == kExtMagic)
             return {ProbedOther, ProbedTypeExt};
@@ -523,6 +510,40 @@ int ParseFatBpb(const void *bootSector, qsizetype size, FatBpbInfo &info)
     FatReaderVolume volume;
     const bool haveReader = QueryFatReaderVolume && QueryFatReaderVolume(volume);
     return ParseBpb(static_cast<const quint8 *>(bootSector), size, info, haveReader ? &volume : nullptr);
+}
+
+int FatTypeOfBootSector(const void *bootSector, qsizetype size)
+{
+    if (!bootSector || size < 512)
+        return -1;
+    const quint8 *b = static_cast<const quint8 *>(bootSector);
+    if (b[510] != 0x55 || b[511] != 0xAA)
+        return -1;
+    const quint32 sectorBytes = ReadLittleEndian16(b + 11);
+    if (sectorBytes != 512 && sectorBytes != 1024 && sectorBytes != 2048 && sectorBytes != 4096)
+        return -1;
+    const quint32 clusterSectors = b[13];
+    if (clusterSectors == 0 || (clusterSectors & (clusterSectors - 1)) != 0)
+        return -1;
+    const quint32 reserved = ReadLittleEndian16(b + 14);
+    const quint32 fats = b[16];
+    const quint32 media = b[21];
+    if (reserved == 0 || fats < 1 || fats > 2 || (media != 0xF0 && media < 0xF8))
+        return -1;
+    const quint32 rootEntries = ReadLittleEndian16(b + 17);
+    const quint32 fatSize16 = ReadLittleEndian16(b + 22);
+    const quint64 fatSize = fatSize16 ? fatSize16 : ReadLittleEndian32(b + 36);
+    const quint64 total16 = ReadLittleEndian16(b + 19);
+    const quint64 total = total16 ? total16 : ReadLittleEndian32(b + 32);
+    if (fatSize == 0 || total == 0 || (fatSize16 == 0 && rootEntries != 0))
+        return -1;
+    const quint64 rootSectors = (quint64(rootEntries) * 32 + sectorBytes - 1) / sectorBytes;
+    const quint64 overhead = reserved + fats * fatSize + rootSectors;
+    if (overhead >= total)
+        return -1;
+    if (fatSize16 == 0)
+        return FatType32;
+    return (total - overhead) / clusterSectors < 4085 ? FatType12 : FatType16;
 }
 
 QString ExtSuperblockText(const quint8 *field, int bytes)

@@ -175,6 +175,21 @@ qint64 GetExtVolumeSectors(const void *superblock, qsizetype size);
 // into `info`, as far as the decision got; 1 when it is plausible, else 0.
 int ParseFatBpb(const void *bootSector, qsizetype size, FatBpbInfo &info);
 
+// The FAT type (FatType12, FatType16 or FatType32) of a boot sector judged
+// by its fields, whatever its OEM name (Windows writes "MSDOS5.0" or
+// "MSWIN4.1", mkfs.fat "mkfs.fat", cameras their own): the 55 AA signature
+// at 510, 512 to 4096 bytes per sector, a cluster of 1 to 128 sectors (a
+// power of two), at least one reserved sector, one or two FATs of non-zero
+// size, a media byte of F0 or F8 to FF, and data behind the FATs and the
+// root folder. FAT32 when the 16-bit FAT size is 0; FAT12 below 4085
+// clusters. -1 for anything else (NTFS and exFAT boot sectors included);
+// `size` below 512 is -1.
+int FatTypeOfBootSector(const void *bootSector, qsizetype size);
+inline int FatTypeOfBootSector(const QByteArray &boot)
+{
+    return FatTypeOfBootSector(boot.constData(), boot.size());
+}
+
 // A text field of an ext superblock (volume name, last-mounted path): up to
 // `bytes` bytes ending at the first zero, UTF-8 when valid, else Latin-1.
 QString ExtSuperblockText(const quint8 *field, int bytes);

@@ -434,7 +434,11 @@ quint32 ReadWriteSectorsApfs(quint32 units, int decrypt, quint8 drive, qint64 lb
     if (!units)
         units = 1;
     quint32 result = 0;
-    if (gApp.ImageFileMode && !Engines().IsImageLoaded()) {
+    if (gApp.VirtualRaidMode || gApp.VmImageMode || ActiveNasMode().mode) {
+        // A container on a RAID set, a virtual-machine disk or a NAS array
+        // is read through that source, as every other reader reads it.
+        result = ReadWriteSectors(units, drive, lba, buffer, bytes, handle, write);
+    } else if (gApp.ImageFileMode && !Engines().IsImageLoaded()) {
         if (!write)
             result = ReadImageFileSectors(units, lba, buffer, bytes);
     } else if (Engines().IsImageLoaded()) {

@@ -30,7 +30,8 @@ quint32 ReadWriteSectors(quint32 units, quint8 drive, qint64 lba, void *buffer, 
 // device-probing code); NAS sectors are sectors of the member disks.
 quint32 ReadWriteSectors512(quint8 drive, qint64 lba, void *buffer, quint32 bytes,
                             SectorHandle handle = nullptr, int write = 0);
-// The APFS reader's variant: image file, forensic image or device; with
+// The APFS reader's variant: a RAID set, virtual-machine disk or NAS array
+// through ReadWriteSectors, else image file, forensic image or device; with
 // decrypt 1 an encrypted APFS volume's sectors come back decrypted.
 quint32 ReadWriteSectorsApfs(quint32 units, int decrypt, quint8 drive, qint64 lba, void *buffer,
                              quint32 bytes, SectorHandle handle = nullptr, int write = 0);

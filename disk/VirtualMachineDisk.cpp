@@ -1,6 +1,7 @@
 #include "disk/VirtualMachineDisk.h"
 
 #include "core/GlobalApp.h"
+#include "disk/PartitionTables.h"
 #include "platform/RawDevice.h"
 
 #include <QByteArray>
@@ -976,6 +977,9 @@ bool SameGuid(const quint8 *at, const QByteArray &guid)
 constexpr qint64 kRegionTable = 0x30000;
 constexpr quint32 kMaxRegionEntries = 2047;
 constexpr quint32 kMaxMetadataEntries = 2047;
+// Blocks the BAT of the VHDX opened last places past the end of its file.
+qint64 gVhdxBlocksPastEnd = 0;
+
 // Largest BAT taken (128 MiB of entries).
 constexpr quint64 kMaxBatEntries = quint64(16) << 20;
 // Boot records walked, GPT entry bytes read.
@@ -1010,6 +1014,9 @@ quint8 VhdxFsCodeOf(const RawDevice &file, quint64 sector, bool efiToo)
         return 1;
     if (starts("\xEB\x58\x90", "MSDOS", 5))
         return 2;
+    // Other formatters (mkfs.fat) write their own OEM name: the fields tell.
+    if (const int fat = FatTypeOfBootSector(first, 512); fat >= 0)
+        return fat == FatType32 ? 2 : 1;
     if (starts("\xEB\x76\x90", "EXFAT", 5))
         return 3;
     if (efiToo && std::memcmp(first, "EFI PART", 8) == 0)
@@ -1119,6 +1126,7 @@ bool VirtualMachineZozozudi::OpenVhdx(const QString &path)
     gApp.VhdxSectorsPerBlock = 0;
     VhdxDataBlocks = 0;
     VhdxBatEntryCount = 0;
+    gVhdxBlocksPastEnd = 0;
     gStateSerial.fetch_add(1);
     const RawDevice file = RawDevice::Open(path);
     if (!file.IsOpen()) {
@@ -1193,6 +1201,9 @@ void VirtualMachineZozozudi::ReadVhdxStructures(const QString &, const RawDevice
             const quint64 megabytes = entry >> 20;
             const bool present = (state == 6 || state == 7) && megabytes < (quint64(1) << 43);
             gApp.VhdxBat.append(present ? qint64(megabytes << 20) : -1);
+            // A block the BAT places past the end of the file reads as zeros.
+            if (present && qint64(megabytes << 20) >= file.Size())
+                ++gVhdxBlocksPastEnd;
         }
     }
     if (!gApp.VhdxBat.isEmpty())
@@ -1362,6 +1373,14 @@ void BoundFlatExtents(const QString &path)
 qint64 VmdkMissingBytes()
 {
     return gVmdkMissingBytes;
+}
+
+qint64 VhdxBytesPastEnd()
+{
+    const qint64 block = qMax<qint64>(gApp.VhdxBlockSize, 0);
+    return block && gVhdxBlocksPastEnd > std::numeric_limits<qint64>::max() / block
+               ? std::numeric_limits<qint64>::max()
+               : gVhdxBlocksPastEnd * block;
 }
 
 bool OpenVmImageFile(VirtualMachineZozozudi &vm, quint32 kind, const QString &path)

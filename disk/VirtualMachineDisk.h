@@ -128,6 +128,9 @@ qint64 VmdkDiskSizeBytes();
 // The bytes the opened VMDK's FLAT extent lines claim past their files'
 // ends; those sectors read as failed.
 qint64 VmdkMissingBytes();
+// The bytes of the opened VHDX's blocks that its BAT places at or past the
+// end of its file (damage); those blocks read as zeros.
+qint64 VhdxBytesPastEnd();
 // Size in bytes of the opened disk of any kind: VMDK as above, VDI the
 // header's disk size, VHD the size its open found (a fixed disk's file
 // size, footer included), VHDX the virtual size.

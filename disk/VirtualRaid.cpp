@@ -4,6 +4,7 @@
 #include "disk/DriveRecords.h"
 #include "disk/NasArrays.h"
 #include "disk/NasSegment.h"
+#include "disk/PartitionTables.h"
 #include "disk/SectorAccess.h"
 #include "platform/RawDevice.h"
 
@@ -812,8 +813,8 @@ int CountRaidVolumesFound(int parityOrder)
         const char *oem = reinterpret_cast<const char *>(found.BootSector) + 3;
         if (std::memcmp(oem, "NTFS", 4) == 0 || std::memcmp(oem, "EXFAT", 5) == 0)
             found.TypeCode = 7;
-        else if (std::memcmp(oem, "MS", 2) == 0)
-            found.TypeCode = 11;
+        else if (const int fat = FatTypeOfBootSector(found.BootSector, kSector); fat >= 0)
+            found.TypeCode = fat == FatType32 ? 11 : 14;
         found.Start = start;
         found.Size = volume.SizeBytes / kSector;
         found.VolumeIndex = qint32(j);

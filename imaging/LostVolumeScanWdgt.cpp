@@ -5,6 +5,7 @@
 #include "core/StartupChoices.h"
 #include "core/window/MainWindowPage.h"
 #include "core/window/WindowHelpers.h"
+#include "disk/DiskIdentityReader.h"
 #include "disk/DriveList.h"
 #include "disk/DrivePurge.h"
 #include "disk/DriveRecords.h"
@@ -579,10 +580,8 @@ void LostVolumeScanWdgt::StartSearch()
     } else if (!gApp.VmImageMode && IsDiskImageKind(selected->Kind)) {
         m_diskName = QFileInfo(selected->GetImagePath()).fileName();
     } else if (!gApp.VmImageMode && disk) {
-        const QString model = disk->Identity ? disk->Identity->GetModel().trimmed() : QString();
-        const QString serial = disk->Identity ? disk->Identity->GetSerial().trimmed() : QString();
-        m_diskName = (model.isEmpty() ? tr("Untitled Disk") : model) + QStringLiteral(" (")
-                     + (serial.isEmpty() ? tr("000000000000") : serial) + QLatin1Char(')');
+        // As its tile names it.
+        m_diskName = DiskShownName(*disk, tr("Untitled Disk"), tr("000000000000"));
     } else if (gApp.VmImageMode && selected->Kind == DriveKindFixedDisk && disk && disk->VirtualDiskMark == 11) {
         const QString machine = VirtualMachineName(gApp.VmImageType);
         if (!machine.isEmpty())

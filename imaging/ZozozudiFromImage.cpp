@@ -2,6 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/widgets/QWaitClass.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/DriveRecords.h"
 #include "imaging/ImageVolumeUnlock.h"
@@ -33,6 +34,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMovie>
 #include <QScrollBar>
 
 namespace {
@@ -81,6 +83,11 @@ ZozozudiFromImage::ZozozudiFromImage(QWidget *parent) : QWidget(parent)
     connect(m_pAddButton, &QPushButton::clicked, this, &ZozozudiFromImage::OnAdd);
     connect(m_pRemoveButton, &QPushButton::clicked, this, &ZozozudiFromImage::OnRemove);
     connect(m_pImageList, &QTreeWidget::itemClicked, this, &ZozozudiFromImage::OnImageClicked);
+    connect(m_pImageList, &QTreeWidget::itemDoubleClicked, this, &ZozozudiFromImage::OnItemDoubleClicked);
+    if (gApp.Splash) {
+        connect(gApp.Splash, SIGNAL(WidgetDisable()), this, SLOT(OnWidgetDisable()));
+        connect(gApp.Splash, SIGNAL(DriveListRebuilt()), this, SLOT(OnReLoadingDrive()));
+    }
     connect(m_pDeepScanSwitch, &DeepScanSwitch::toggled, this, &ZozozudiFromImage::OnSetSliderImage);
     connect(m_pAddButton, &MyButton::MousePressed, this, &ZozozudiFromImage::OnMousePressed);
     connect(m_pRemoveButton, &MyButton::MousePressed, this, &ZozozudiFromImage::OnMousePressed);
@@ -116,7 +123,8 @@ void ZozozudiFromImage::BuildPage()
     // The last shown section stretches; the hidden ones after it stay out.
     m_pListHeader->moveSection(ColumnFolder, ColumnCount - 1);
 
-    // The busy labels over the middle of the list; nothing shows them.
+    // The busy labels over the middle of the list, shown while the drive
+    // list is rebuilt.
     m_pBusyPictureLabel = new QLabel(m_pImageList);
     m_pBusyPictureLabel->setFixedSize(Scaled(32), Scaled(32));
     m_pBusyPictureLabel->setStyleSheet(QStringLiteral("QLabel{background-color: transparent; border: 0px;}"));
@@ -278,7 +286,14 @@ void ZozozudiFromImage::HideSwitchForRawVolume()
 
 bool ZozozudiFromImage::HasImages()
 {
-    return m_pImageList->topLevelItemCount() > 0;
+    if (m_pImageList->topLevelItemCount() == 0)
+        return false;
+    // A volume row that gave no drive is said, not scanned in silence.
+    if (m_currentKind == ImageRowImageVolume && !gApp.SelectedDrive) {
+        ShowUnreadableVolumeMessage();
+        return false;
+    }
+    return true;
 }
 
 bool ZozozudiFromImage::PathListed(const QString &path) const
@@ -492,7 +507,76 @@ void ZozozudiFromImage::OnImageClicked(QTreeWidgetItem *item, int)
             m_pRemoveButton->setEnabled(false);
         }
         m_pImageList->setEnabled(true);
+        if (!gApp.SelectedDrive)
+            ShowUnreadableVolumeMessage();
     }
+}
+
+void ZozozudiFromImage::ShowUnreadableVolumeMessage()
+{
+    gApp.DialogParent = gApp.MainWnd;
+    gApp.ShowSmallMessageDlg(MsgIconWarning, tr("Invalid Volume"),
+                             tr("This volume lies outside the image file or cannot be read from it.") + QLatin1Char('\n')
+                                 + tr("The other volumes of the image can still be scanned."),
+                             1, MainWindowArea(), this);
+}
+
+void ZozozudiFromImage::OnItemDoubleClicked(QTreeWidgetItem *item, int column)
+{
+    if (!item || !m_pImageList->isEnabled())
+        return;
+    const int kind = item->text(ColumnKind).toInt();
+    if (kind == ImageRowVolumeImage || kind == ImageRowDiskImage || kind == ImageRowImageVolume)
+        OnImageClicked(item, column);
+}
+
+void ZozozudiFromImage::PlaceBusyLabels()
+{
+    const QSize text = m_pBusyTextLabel->sizeHint();
+    const int width = m_pBusyPictureLabel->width() + text.width();
+    const int x = qMax(0, (m_pImageList->width() - width) / 2);
+    const int y = qMax(0, (m_pImageList->height() - m_pBusyPictureLabel->height()) / 2);
+    m_pBusyPictureLabel->move(x, y);
+    m_pBusyTextLabel->resize(text.width(), m_pBusyTextLabel->height());
+    m_pBusyTextLabel->move(x + m_pBusyPictureLabel->width(), y);
+}
+
+void ZozozudiFromImage::OnWidgetDisable()
+{
+    if (!isVisible())
+        return;
+    m_pImageList->setEnabled(false);
+    m_pAddButton->setEnabled(false);
+    m_pRemoveButton->setEnabled(false);
+    delete m_pBusyMovie;
+    m_pBusyMovie = new QMovie(ThemePicture(QStringLiteral("img_Scan.gif")), QByteArray(), this);
+    m_pBusyPictureLabel->setMovie(m_pBusyMovie);
+    m_pBusyPictureLabel->setScaledContents(true);
+    m_pBusyMovie->start();
+    PlaceBusyLabels();
+    m_pBusyPictureLabel->show();
+    m_pBusyTextLabel->show();
+    m_pBusyPictureLabel->raise();
+    m_pBusyTextLabel->raise();
+}
+
+void ZozozudiFromImage::OnReLoadingDrive()
+{
+    if (!m_pBusyTextLabel->isVisible() && m_pImageList->isEnabled())
+        return;
+    if (m_pBusyMovie)
+        m_pBusyMovie->stop();
+    m_pBusyPictureLabel->clear();
+    m_pBusyPictureLabel->hide();
+    m_pBusyTextLabel->hide();
+    m_pImageList->setEnabled(true);
+    m_pAddButton->setEnabled(true);
+    // The row shown is the source again (the rebuild keeps an image's
+    // drive only while its file is there).
+    if (QTreeWidgetItem *current = m_pImageList->currentItem())
+        OnImageClicked(current, 0);
+    else
+        m_pRemoveButton->setEnabled(false);
 }
 
 void ZozozudiFromImage::OnRemove()

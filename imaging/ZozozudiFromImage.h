@@ -21,6 +21,7 @@ class MyTreeWidget;
 class QEvent;
 class QFrame;
 class QLabel;
+class QMovie;
 class QTreeWidgetItem;
 
 // The kind text of a row, column 3 of the list.
@@ -62,6 +63,8 @@ public:
     Q_INVOKABLE bool CheckEncryptedVolume();
 
     MyTreeWidget *ImageList() const { return m_pImageList; }
+    QLabel *BusyPictureLabel() const { return m_pBusyPictureLabel; }
+    QLabel *BusyTextLabel() const { return m_pBusyTextLabel; }
     MyButton *AddButton() const { return m_pAddButton; }
     MyButton *RemoveButton() const { return m_pRemoveButton; }
     DeepScanSwitch *DeepScanSlider() const { return m_pDeepScanSwitch; }
@@ -81,6 +84,15 @@ public slots:
     void OnAdd();
     void OnRemove();
     void OnImageClicked(QTreeWidgetItem *item, int column);
+    // A double-click does what a click does, for the image and volume rows.
+    void OnItemDoubleClicked(QTreeWidgetItem *item, int column);
+    // While the splash window rebuilds the drive list (page visible): the
+    // busy labels over the list, the list and its buttons disabled.
+    void OnWidgetDisable();
+    // The rebuild has ended: the busy labels go, the list and its buttons
+    // come back and the current row is chosen again, so that the scan
+    // source is the row the list shows.
+    void OnReLoadingDrive();
     void OnMousePressed();
     void OnSectionPressed(int);
     void OnSectionClicked(int);
@@ -99,6 +111,9 @@ private:
     void ShowInvalidImageMessage(const QString &reason);
     // What else there is and where it opens.
     static QString OtherImagesText();
+    // A volume row that gave no drive: why it cannot be scanned.
+    void ShowUnreadableVolumeMessage();
+    void PlaceBusyLabels();
     // A top-level row for the image at `path` when its trailer is the
     // product's and its type has a row; null otherwise, `why` (optional)
     // then says why.
@@ -116,6 +131,7 @@ private:
     QLabel *m_pDescriptionLabel = nullptr;
     QLabel *m_pBusyPictureLabel = nullptr;
     QLabel *m_pBusyTextLabel = nullptr;
+    QMovie *m_pBusyMovie = nullptr;
     MyButton *m_pAddButton = nullptr;
     MyButton *m_pRemoveButton = nullptr;
     QFrame *m_pDeepScanFrame = nullptr;

@@ -236,6 +236,18 @@ void VirtualMachineDriveWindow::LoadImagePartitions()
     // One notice for a damaged dynamic disk that left no partition as well.
     if (result.dynamicHeaderMissing || result.status == VmImageLoad::NoPartition)
         ShowCorruptImage();
+    else if (result.missingBytes > 0)
+        ShowMissingPart(result.missingBytes);
+}
+
+void VirtualMachineDriveWindow::ShowMissingPart(qint64 bytes)
+{
+    gApp.DialogParent = MainWindowWidget();
+    gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Damaged Image"),
+                             tr("%1 of this virtual disk lie outside its file and cannot be read.")
+                                     .arg(GlobalApp::FormatSize(quint64(bytes)))
+                                 + QLatin1Char('\n') + tr("The volumes listed can still be scanned."),
+                             1, MainWindowArea(), MainWindowWidget());
 }
 
 QString VirtualMachineDriveWindow::DiskRowType() const
@@ -335,7 +347,20 @@ void VirtualMachineDriveWindow::GetVirtualDrive(QTreeWidgetItem *pItem, int)
 
 bool VirtualMachineDriveWindow::IsPartitionSelected()
 {
-    if (m_pDriveTree->topLevelItemCount() > 0 && gApp.SelectedDrive)
+    const Drive *selected = gApp.SelectedDrive;
+    const VolumeRecord *volume = selected ? selected->Volume() : nullptr;
+    if (m_pDriveTree->topLevelItemCount() > 0 && volume && volume->BitLocker) {
+        // The image's sectors are read through the virtual disk, never
+        // decrypted: the volume is named, not scanned.
+        gApp.DialogParent = MainWindowWidget();
+        gApp.ShowSmallMessageDlg(MsgIconInformation, tr("BitLocker Volume"),
+                                 tr("This volume is encrypted with BitLocker, which cannot be unlocked inside a "
+                                    "virtual machine image.")
+                                     + QLatin1Char('\n') + tr("The other volumes of the image can be scanned."),
+                                 1, MainWindowArea(), MainWindowWidget());
+        return false;
+    }
+    if (m_pDriveTree->topLevelItemCount() > 0 && selected)
         return true;
     gApp.DialogParent = MainWindowWidget();
     gApp.ShowSmallMessageDlg(MsgIconInformation, QString(), tr("Choose a partition to scan for data."), 1,

@@ -62,6 +62,9 @@ private:
     QString DiskRowType() const;
     void ShowInvalidFile();
     void ShowCorruptImage();
+    // Part of the disk lies outside its file (`bytes`): the listed volumes
+    // still scan.
+    void ShowMissingPart(qint64 bytes);
 
     QString m_imagePath;
     quint64 m_diskBytes = 0;

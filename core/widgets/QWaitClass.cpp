@@ -206,6 +206,7 @@ void QWaitClass::OnInitialize()
         m_busyMovie->stop();
     if (m_fadeTimer)
         m_fadeTimer->start(TickMs);
+    emit DriveListRebuilt();
 }
 
 void QWaitClass::OnTimerSlot()

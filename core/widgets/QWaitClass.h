@@ -47,6 +47,8 @@ signals:
     // Emitted right before a loader run starts: pages that show drives
     // disable themselves until the run has ended.
     void WidgetDisable();
+    // Emitted when a loader run has ended and the drive list is rebuilt.
+    void DriveListRebuilt();
 
 public slots:
     // End of a loader run (queued from the loader's thread).

@@ -131,8 +131,10 @@ QFrame *BuildRow(QWidget *container, const monitor::VolumeInfoRecord &volume)
     frame->setFrameShape(QFrame::Box);
     frame->setFrameShadow(QFrame::Raised);
 
+    // A locked volume's file system reads "BitLocker" itself: the mark
+    // follows only a file system of its own name.
     QString name = volume.Letter + QStringLiteral(" (") + volume.FileSystem + QLatin1Char(')');
-    if (volume.BitLocker == QLatin1String("YES"))
+    if (volume.BitLocker == QLatin1String("YES") && volume.FileSystem.compare(QLatin1String("BitLocker"), Qt::CaseInsensitive) != 0)
         name += QStringLiteral("(BitLocker)");
 
     auto *left = new QGridLayout;

@@ -56,7 +56,9 @@ bool QAPFS::ListedFromContainer(const Drive *drive)
     case DriveKindImageFoundPartition: case DriveKindImageRebuiltPartition:
         return false;
     default:
-        return drive->Kind == DriveKindFoundPartition
+        // A virtual-machine disk's entries (mark 10) hang under the disk
+        // entry of id 0: they come from the container at their start too.
+        return drive->Kind == DriveKindFoundPartition || volume->VirtualVolumeMark == 10
                || (drive->Kind != DriveKindVolumeImage && volume->ParentDiskId != 0 && volume->VirtualVolumeMark != 2);
     }
 }

@@ -8,6 +8,7 @@
 #include "disk/ImageVolumes.h"
 #include "disk/SectorEngines.h"
 #include "imaging/engine/ImageTrailer.h"
+#include "imaging/engine/ImageVolumeRows.h"
 #include "platform/RawDevice.h"
 
 #include <QFile>
@@ -131,6 +132,30 @@ ImageLoadResult LoadImageDrive(const QString &imagePath)
     return ImageLoadResult::Loaded;
 }
 
+namespace {
+
+void MakeSelected(Drive *d, const QString &name)
+{
+    d->SetDisplayName(name);
+    d->SetSizeText(d->Volume()->GetSizeText());
+    gApp.SelectedDrive = d;
+    gApp.ImageFilePath = d->GetImagePath();
+}
+
+// The file system a listed row names, as the drive builder's kinds.
+quint8 RowFileSysKind(const ImageVolumeRow &row)
+{
+    if (const int marker = row.fsKindText.toInt())
+        return quint8(marker);
+    if (row.fsName == QLatin1String("HFS+") || row.fsName == QLatin1String("HFSX"))
+        return FileSysHfsPlus;
+    if (row.fsName == QLatin1String("EXTx") || row.fsName == QLatin1String("LINUX"))
+        return FileSysExt;
+    return FileSysNone;
+}
+
+} // namespace
+
 void SelectImageVolume(const QString &imagePath, qint64 firstSector, int marker, quint32 apfsVolumeOid,
                        quint32 apfsFsIndex)
 {
@@ -140,21 +165,48 @@ void SelectImageVolume(const QString &imagePath, qint64 firstSector, int marker,
     PurgeDriveList([&imagePath](const Drive &d) {
         return d.Kind == DriveKindImageVolume && d.GetImagePath() == imagePath;
     });
+    if (firstSector < 0)
+        return;
+    // The row the page shows names the drive, so that the scan and its
+    // results call the volume what the list called it; a row that starts
+    // past the end of the file (a damaged table) is no volume to scan.
+    const qint64 fileSectors = QFileInfo(imagePath).size() / (qint64(units ? units : 1) * 512);
+    ImageVolumeRow row{};
+    bool listed = false;
+    for (const ImageVolumeRow &r : ListImageVolumes(imagePath)) {
+        if (qint64(r.firstSector) == firstSector && r.fsKindText.toInt() == marker
+            && (marker != FileSysApfs
+                || (r.apfsVolumeOid.toUInt() == apfsVolumeOid && r.apfsFsIndex.toUInt() == apfsFsIndex))) {
+            row = r;
+            listed = true;
+            break;
+        }
+    }
+    if (firstSector >= fileSectors)
+        return;
     AddImageDrives(imagePath, units);
 
-    QMutexLocker build(&DriveListBuildLock());
-    for (Drive *d = gApp.DriveList; d; d = d->Next) {
-        const VolumeRecord *v = d->Volume();
-        if (d->Kind != DriveKindImageVolume || !v || d->GetImagePath() != imagePath || v->StartSector != firstSector)
-            continue;
-        if (marker == FileSysApfs && (v->ApfsVolumeOid != apfsVolumeOid || v->ApfsVolumeIndex2 != apfsFsIndex))
-            continue;
-        d->SetDisplayName(v->GetShortName());
-        d->SetSizeText(v->GetSizeText());
-        gApp.SelectedDrive = d;
-        gApp.ImageFilePath = d->GetImagePath();
-        return;
+    {
+        QMutexLocker build(&DriveListBuildLock());
+        for (Drive *d = gApp.DriveList; d; d = d->Next) {
+            const VolumeRecord *v = d->Volume();
+            if (d->Kind != DriveKindImageVolume || !v || d->GetImagePath() != imagePath || v->StartSector != firstSector)
+                continue;
+            if (marker == FileSysApfs && (v->ApfsVolumeOid != apfsVolumeOid || v->ApfsVolumeIndex2 != apfsFsIndex))
+                continue;
+            MakeSelected(d, listed ? row.name : v->GetShortName());
+            return;
+        }
     }
+    // A row the table walks give no drive (an Apple-style GPT, a GPT whose
+    // protective entry is missing, ext filling the image): its drive is made
+    // from the row, unless the row runs past the end of the file.
+    if (!listed || marker == FileSysApfs || row.sectorCount == 0
+        || row.sectorCount > quint64(fileSectors - firstSector))
+        return;
+    if (Drive *d = AddListedImageVolume(imagePath, units, row.firstSector, row.sectorCount, RowFileSysKind(row),
+                                        row.fsName == QLatin1String("HFSX"), row.name))
+        MakeSelected(d, row.name);
 }
 
 int ReadPlainImageSectors(quint32 units, const QString &imagePath, quint64 sector, void *buffer, quint32 bytes)

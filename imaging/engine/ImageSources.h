@@ -32,7 +32,11 @@ ImageLoadResult LoadImageDrive(const QString &imagePath);
 // DriveKindImageVolume drives (the earlier ones of the same image removed
 // first) and selects the first one whose path, start sector and, for an
 // APFS row (marker 9), ApfsVolumeOid and ApfsFsIndex equal the given
-// values; no match leaves GlobalApp::SelectedDrive null.
+// values. A row of ListImageVolumes that the walkers make no drive for (an
+// Apple-style GPT, a GPT without its protective entry) gets one made from
+// the row. The selected drive is named as its row is. A start at or past
+// the end of the file, a row running past it that has no walker's drive,
+// or no match leaves GlobalApp::SelectedDrive null.
 void SelectImageVolume(const QString &imagePath, qint64 firstSector, int marker, quint32 apfsVolumeOid,
                        quint32 apfsFsIndex);
 

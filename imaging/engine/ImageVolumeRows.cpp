@@ -110,6 +110,7 @@ void ImageVolumeLister::AddNumberedRow(quint64 first, quint64 count, const QStri
     ImageVolumeRow row{};
     row.name = QStringLiteral("IMG_Volume %1").arg(m_volumeCounter);
     row.firstSector = first;
+    row.sectorCount = count;
     row.fsName = fsName;
     row.sizeText = SizeText(count, true);
     m_rows.push_back(row);
@@ -138,11 +139,12 @@ void ImageVolumeLister::ListTable(quint64 sector, int depth)
             continue;
         case 0x07: case 0x42: case 0x86: case 0x87: {
             const QByteArray boot = Read(first, 1);
+            const int fat = FatTypeOfBootSector(boot);
             QString fs;
             if (SectorHasText(boot, 3, "NTFS"))
                 fs = QStringLiteral("NTFS");
-            else if (SectorHasText(boot, 3, "MS"))
-                fs = ReadLittleEndian16(SectorData(boot) + 14) < 32 ? QStringLiteral("FAT16") : QStringLiteral("FAT32");
+            else if (fat >= 0)
+                fs = fat == FatType32 ? QStringLiteral("FAT32") : QStringLiteral("FAT16");
             else if (SectorHasText(boot, 3, "EXFAT"))
                 fs = QStringLiteral("exFAT");
             AddNumberedRow(first, count, fs);
@@ -208,8 +210,9 @@ QString ImageVolumeLister::BasicDataFileSystem(quint64 first) const
     const QByteArray head = ReadInVolume(first, 0, 3 * 512);
     if (SectorHasText(head, 3, "NTFS"))
         return QStringLiteral("NTFS");
-    if (SectorHasText(head, 3, "MS"))
-        return ReadLittleEndian16(SectorData(head) + 14) < 32 ? QStringLiteral("FAT") : QStringLiteral("FAT32");
+    const int fat = FatTypeOfBootSector(head);
+    if (fat >= 0)
+        return fat == FatType32 ? QStringLiteral("FAT32") : QStringLiteral("FAT");
     if (SectorHasText(head, 3, "EXFAT"))
         return QStringLiteral("exFAT");
     if (ReadLittleEndian16(SectorData(head) + kVolumeHeaderOffset + kExtMagicAt) == 0xEF53)
@@ -339,6 +342,7 @@ void ImageVolumeLister::WalkMacGpt(const QByteArray &head)
             ImageVolumeRow row{};
             row.name = !name.isEmpty() ? name : firstForm ? QStringLiteral("Untitled Volume") : QStringLiteral("Untitled");
             row.firstSector = first;
+            row.sectorCount = count;
             row.sizeText = SizeText(count, false);
             row.fsName = SectorHasText(ReadInVolume(first, kVolumeHeaderOffset, 2), 0, "HX") ? QStringLiteral("HFSX")
                                                                                               : QStringLiteral("HFS+");
@@ -356,6 +360,7 @@ void ImageVolumeLister::WalkMacGpt(const QByteArray &head)
             else
                 row.name = Tr("Linux Drive") + QLatin1Char(' ') + QString::number(linuxCounter++);
             row.firstSector = first;
+            row.sectorCount = count;
             row.fsName = QStringLiteral("LINUX");
             row.sizeText = SizeText(count, !firstForm);
             row.fsKindText = QString::number(FileSysExt);
@@ -364,6 +369,7 @@ void ImageVolumeLister::WalkMacGpt(const QByteArray &head)
             ImageVolumeRow row{};
             row.name = name.isEmpty() ? QStringLiteral("Untitled") : name;
             row.firstSector = first;
+            row.sectorCount = count;
             row.sizeText = SizeText(count, true);
             row.fsName = QStringLiteral("FAT32");
             row.fsKindText = QString::number(FileSysFat);
@@ -401,6 +407,7 @@ void ImageVolumeLister::ListApfsContainer(quint64 first, quint64 count, bool fir
             const QString name = r->Name();
             row.name = name.isEmpty() ? Tr("Untitled") : name;
             row.firstSector = first;
+            row.sectorCount = count;
             row.fsName = QStringLiteral("APFS");
             row.sizeText = SizeText(count, !firstForm);
             row.fsKindText = QString::number(FileSysApfs);

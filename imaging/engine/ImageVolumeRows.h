@@ -24,6 +24,7 @@ struct ImageVolumeRow
 {
     QString name;         // column 0: "IMG_Volume n", a partition or volume name
     quint64 firstSector;  // column 1: in the image's sectors (the container's for APFS)
+    quint64 sectorCount;  // the volume's (the container's) sectors, from its table entry or boot sector
     QString fsName;       // column 5
     QString sizeText;     // column 6
     QString fsKindText;   // column 7: the FileSysKind of rows of a Mac GPT, else empty

@@ -155,8 +155,20 @@ bool ThreadForSearchVolume::ReadSourceSize(QString *reason)
 {
     const Drive *selected = gApp.SelectedDrive;
     const DiskRecord *disk = selected ? selected->Disk() : nullptr;
-    const quint32 units = disk ? disk->SectorUnits : 0;
+    // The virtual RAID disk keeps its size in a volume record; the
+    // dispatcher reads it through the RAID reader.
+    const VolumeRecord *raid = selected && selected->Kind == DriveKindVirtualRaidDisk ? selected->Volume() : nullptr;
+    const quint32 units = disk ? disk->SectorUnits : raid ? raid->SectorUnits : 0;
     m_sectorUnits = units == 0 || units > 8 ? 1 : units;
+    if (raid && !m_imageMode) {
+        if (!gApp.VirtualRaidMode) {
+            *reason = tr("The RAID set is not assembled.");
+            return false;
+        }
+        const qint64 sectors = raid->SectorCount;
+        m_sourceSectors = qMax<qint64>(0, sectors);
+        return true;
+    }
     if (!m_imageMode || Engines().IsImageLoaded()) {
         if (!disk) {
             *reason = tr("No disk is selected for the search.");
@@ -199,10 +211,19 @@ void ThreadForSearchVolume::run()
             gApp.PartitionWalk.ExtendedStart = 0;
         }
         if (readable) {
+            // A disk is opened once for the whole search, not for each read;
+            // the other sources go through their own readers.
+            platform::RawDevice device;
+            if (!m_imageMode && (ConcurrentSectorReads() || gApp.BitLockerMode)) {
+                device = OpenDrive(m_driveNumber);
+                if (device.IsOpen())
+                    m_handle = &device;
+            }
             if (m_searchMode == 1)
                 ExtensiveScan();
             else
                 StandardScan();
+            m_handle = nullptr;
         }
     }
     emit FinishSearchLostVolume(m_searchMode);
@@ -280,12 +301,6 @@ void ThreadForSearchVolume::ExtensiveScan()
     const qint64 sectorBytes = 512 * qint64(m_sectorUnits);
     QByteArray buffer(int(blockSectors * sectorBytes), '\0');
     auto *data = reinterpret_cast<quint8 *>(buffer.data());
-    platform::RawDevice device;
-    if (!m_imageMode) {
-        device = OpenDrive(m_driveNumber);
-        if (device.IsOpen())
-            m_handle = &device;
-    }
     emit SetMaxProgressValue(100);
     // Every block is read, the last partial one too.
     for (qint64 position = 0; position < m_sourceSectors; position += blockSectors) {
@@ -325,7 +340,6 @@ void ThreadForSearchVolume::ExtensiveScan()
     m_samples.shrink_to_fit();
     if (!m_apfsContainers.empty() && !StopAsked())
         AddApfsVolumes();
-    m_handle = nullptr;
 }
 
 bool ThreadForSearchVolume::RecordFoundVolume(quint8 kind, const std::function<void(Drive &)> &fill,

@@ -104,31 +104,6 @@ void SetFileSystem(VolumeRecord &v, quint8 fsCode, const char *fsName, quint8 ki
     v.FileSysKind = kind;
 }
 
-// The VHDX reader's file-system kinds of its GPT list as the partition type
-// codes of the entry table: 1 FAT16, 2 FAT32, 3 exFAT (told by its OEM
-// name), 7 NTFS; a kind the reader did not recognise (0) stays "any other".
-quint32 TypeCodeOfVhdxKind(quint8 kind)
-{
-    switch (kind) {
-    case 1: return 0x06;
-    case 2: return 0x0C;
-    case 3: return 0x07;
-    default: return kind;
-    }
-}
-
-void AppendVhdxRecord(quint64 start, quint64 count, quint32 typeCode)
-{
-    if (start > quint64(std::numeric_limits<qint64>::max()) || count > quint64(std::numeric_limits<qint64>::max()))
-        return;
-    auto *node = new VmPartitionNode();
-    node->Start = qint64(start);
-    node->Size = qint64(count);
-    node->TypeCode = typeCode;
-    ReadWriteSectors512(1, node->Start, node->BootSector.data(), kSector);
-    AppendNode(gApp.VmPartitionsHead, gApp.VmPartitionsTail, node);
-}
-
 // The entries of the APFS container at the record's partition: its volumes
 // of no role, data and backup, none of a Fusion set's second device.
 void AppendApfsVolumeEntries(const VmPartitionNode &record, quint16 &nextId)
@@ -208,27 +183,13 @@ quint64 ReadVmDiskSize()
     return size;
 }
 
-void ReadVhdxPartitionRecords()
-{
-    if (gApp.VhdxGptFound) {
-        for (const VhdxPartitionRecord &p : qAsConst(gApp.VhdxGptPartitions))
-            if (p.LastLba >= p.FirstLba)
-                AppendVhdxRecord(p.FirstLba, p.LastLba - p.FirstLba + 1, TypeCodeOfVhdxKind(p.FsCode));
-    } else {
-        // A boot-record entry's own type byte tells more than the reader's
-        // kind, which knows FAT only by an "MSDOS" OEM name.
-        for (const VhdxPartitionRecord &p : qAsConst(gApp.VhdxMbrPartitions))
-            AppendVhdxRecord(p.StartSector(), p.SectorCount(), p.Type());
-    }
-}
-
 Drive *NewVmVolumeEntry(const VmPartitionNode &record, const QString &name)
 {
     const quint32 type = record.TypeCode;
     if (type == 16)
         return nullptr;
-    const bool ext = type == 0x83;
-    Drive *drive = NewImageVolume(ext ? DriveKindLinuxVolume : DriveKindVolume, 0, record.Start, record.Size);
+    const bool linuxFs = type == 0x83 || type == kVmTypeBtrfs;
+    Drive *drive = NewImageVolume(linuxFs ? DriveKindLinuxVolume : DriveKindVolume, 0, record.Start, record.Size);
     VolumeRecord &v = *drive->Volume();
     v.SetShortName(name);
     // Every volume row has its type, a Linux one too.
@@ -259,6 +220,18 @@ Drive *NewVmVolumeEntry(const VmPartitionNode &record, const QString &name)
     case 0x83:
         SetFileSystem(v, 131, "EXTx", FileSysExt);
         break;
+    case kVmTypeBtrfs:
+        SetFileSystem(v, 0, "BTRFS", FileSysBtrfs);
+        break;
+    case kVmTypeHfsPlus: {
+        // HFSX says so in its volume header, 1024 bytes into the volume.
+        quint8 header[kSector];
+        const bool hfsx = ReadWriteSectors512(1, record.Start + 2, header, kSector) != 0 && header[0] == 'H'
+                          && header[1] == 'X';
+        SetFileSystem(v, hfsx ? 1 : 0, hfsx ? "HFSX" : "HFS+", FileSysHfsPlus);
+        v.HfsWrapperSector = quint32(qBound<qint64>(0, record.Start, std::numeric_limits<quint32>::max()));
+        break;
+    }
     default:
         if (OemIsExFat(boot)) {
             SetFileSystem(v, 3, "exFAT", FileSysExFat);
@@ -267,6 +240,18 @@ Drive *NewVmVolumeEntry(const VmPartitionNode &record, const QString &name)
             SetFileSystem(v, 2, "FAT32", FileSysFat);
         }
         break;
+    }
+    // A BitLocker volume goes by that name, as the drive list shows a
+    // locked one; its backup boot sector tells BitLocker To Go's stub.
+    const QByteArray first(reinterpret_cast<const char *>(boot.data()), kSector);
+    const qint64 start = record.Start;
+    if (IsBitLockerBootSector(first, [start] {
+            QByteArray backup(kSector, '\0');
+            ReadWriteSectors512(1, start + 6, backup.data(), kSector);
+            return backup;
+        })) {
+        v.BitLocker = 1;
+        v.SetFsName(QStringLiteral("BitLocker"));
     }
     return drive;
 }
@@ -310,14 +295,13 @@ VmImageLoadResult LoadVmImageDrives(const QString &path)
     if (type < 1 || type > 4 || !OpenVmImageFile(VmZozozudi(), type, path))
         return result;
     ReadVmDiskSize();
-    if (type == 4) {
-        ReadVhdxPartitionRecords();
-    } else {
-        bool headerMissing = false;
-        ListVmImageVolumes(qint64(qMin<quint64>(gVmDiskSectors, quint64(std::numeric_limits<qint64>::max()))),
-                           &headerMissing);
-        result.dynamicHeaderMissing = headerMissing;
-    }
+    // One walk for the four formats, through the dispatcher, so that a
+    // VHDX lists what the same disk as a VMDK, VDI or VHD lists.
+    bool headerMissing = false;
+    ListVmImageVolumes(qint64(qMin<quint64>(gVmDiskSectors, quint64(std::numeric_limits<qint64>::max()))),
+                       &headerMissing);
+    result.dynamicHeaderMissing = headerMissing;
+    result.missingBytes = type == 4 ? VhdxBytesPastEnd() : type == 1 ? VmdkMissingBytes() : 0;
     BuildVmDriveEntries(gApp.VmPartitionsHead == nullptr);
     result.status = gApp.VmPartitionsHead ? VmImageLoad::Listed : VmImageLoad::NoPartition;
     return result;

@@ -28,6 +28,10 @@ struct VmImageLoadResult
     // A dynamic-disk entry whose private header was not found; the entries
     // of the table before it are kept.
     bool dynamicHeaderMissing = false;
+    // Bytes of the virtual disk its files do not hold (a VMDK's extents cut
+    // short, a VHDX whose BAT points past its end): they read as failed or
+    // as zeros, so the entries may miss volumes that lay there.
+    qint64 missingBytes = 0;
 };
 
 // Frees the partition records of GlobalApp::VmPartitionsHead and empties the list.
@@ -36,8 +40,8 @@ void FreeVmPartitionRecords();
 // The whole load for the image at `path` of type GlobalApp::VmImageType
 // (1 VMDK, 2 VDI, 3 VHD, 4 VHDX): the entries of an earlier image and the
 // records are removed, the image opened, its disk size read into
-// VmDiskSectors(), its tables (or the VHDX reader's partition
-// lists) walked and the entries appended.
+// VmDiskSectors(), its tables walked through the dispatcher (one walk for
+// the four formats) and the entries appended.
 VmImageLoadResult LoadVmImageDrives(const QString &path);
 
 // The opened disk's size in bytes; VmDiskSectors() becomes it / 512.
@@ -45,12 +49,6 @@ quint64 ReadVmDiskSize();
 // The opened image's virtual disk in 512-byte sectors, for its disk entry
 // (0 before an image opened).
 quint64 VmDiskSectors();
-
-// The records of the VHDX reader's partition lists (the GPT list when the
-// image has a protective entry, typed by the reader's file-system kind;
-// else the boot-record list, typed by each entry's type byte), their first
-// sectors read through the dispatcher.
-void ReadVhdxPartitionRecords();
 
 // Appends the disk entry and, unless `diskOnly`, one entry per record (the
 // volumes of an APFS container for a record of type 16). Clears

@@ -2,6 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "disk/DynamicDisk.h"
+#include "disk/PartitionTables.h"
 #include "disk/SectorAccess.h"
 #include "disk/VirtualRaid.h"
 
@@ -114,9 +115,10 @@ quint8 RaidPartitionReader::GptPartitionKind(const quint8 *boot)
     if (std::memcmp(oem, "NTFS", 4) == 0 || std::memcmp(oem, "EXFAT", 5) == 0)
         return 7;
     // A FAT volume formatted outside Windows carries its own OEM name; its
-    // signature and type text still tell it.
-    const quint32 probed = ClassifyVolumeBootSector(boot, false);
-    if (std::memcmp(oem, "MS", 2) == 0 || probed == 6 || probed == 12) {
+    // boot-sector fields still tell it.
+    if (const int fat = FatTypeOfBootSector(boot, 512); fat >= 0)
+        return fat == FatType32 ? 11 : 14;
+    if (std::memcmp(oem, "MS", 2) == 0) {
         const qint16 reserved = qFromLittleEndian<qint16>(boot + 0x0E);
         return reserved < 32 ? 14 : 11;
     }

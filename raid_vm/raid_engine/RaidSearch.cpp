@@ -2,6 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "disk/DynamicDisk.h"
+#include "disk/PartitionTables.h"
 #include "disk/SectorAccess.h"
 #include "disk/VirtualRaid.h"
 #include "platform/Platform.h"
@@ -619,7 +620,7 @@ qint32 RaidSearch::ScorePartition(const RaidPartitionRecord &partition, bool *re
     const quint8 *boot = partition.BootSector;
     if (StartsWith(boot, "NTFS"))
         return ScoreNtfs(partition);
-    if (StartsWith(boot, "MS"))
+    if (StartsWith(boot, "MS") || FatTypeOfBootSector(boot, 512) >= 0)
         return ScoreFat(partition, reject);
     if (StartsWith(boot, "EXFAT"))
         return ScoreExFat(partition);

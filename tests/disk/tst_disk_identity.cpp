@@ -104,6 +104,8 @@ private slots:
     void ataIdentityWithoutAnswer();
     void ataIdentityOnLoopDevice();
     void modelAndSerialByDiskNumber();
+    void shownNames_data();
+    void shownNames();
     void smartInfoOverDriveList();
     void smartInfoWithRealSmartctlOnLoopDevice();
 };
@@ -243,6 +245,42 @@ void TestDiskIdentity::ataIdentityOnLoopDevice()
     DiskIdentity identity{};
     QCOMPARE(ReadAtaIdentity(0x80, identity), 0);
     QVERIFY(IsAllZero(identity));
+}
+
+// The one name of a disk on its tile and on the lost-partition search: no
+// placeholder serial where the device has a name of its own.
+void TestDiskIdentity::shownNames_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<int>("driveNumber");
+    QTest::addColumn<int>("virtualMark");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("model and serial") << "WD My Passport" << "575834314A37" << 0x81 << 0 << "WD My Passport (575834314A37)";
+    QTest::newRow("a loop disk: its device name") << "" << "" << 0x82 << 0 << "Untitled Disk (nvme0n1)";
+    QTest::newRow("blanks only count as nothing") << "  " << " " << 0x80 << 0 << "Untitled Disk (sda)";
+    QTest::newRow("no device of that number") << "Disk" << "" << 0x90 << 0 << "Disk (000000000000)";
+    QTest::newRow("the virtual-machine disk, on disk 0's number") << "" << "" << 0x80 << 11
+                                                                  << "Untitled Disk (000000000000)";
+}
+
+void TestDiskIdentity::shownNames()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, serial);
+    QFETCH(int, driveNumber);
+    QFETCH(int, virtualMark);
+    QFETCH(QString, shown);
+    FixedDisks fixedDisks;
+    Drive *drive = NewDrive(DriveKindFixedDisk);
+    DiskRecord &disk = *drive->Disk();
+    disk.DriveNumber = quint8(driveNumber);
+    disk.VirtualDiskMark = quint8(virtualMark);
+    disk.Identity = NewDiskIdentity();
+    disk.Identity->SetModel(model);
+    disk.Identity->SetSerial(serial);
+    QCOMPARE(DiskShownName(disk, QStringLiteral("Untitled Disk"), QStringLiteral("000000000000")), shown);
+    FreeDrive(drive);
 }
 
 void TestDiskIdentity::modelAndSerialByDiskNumber()

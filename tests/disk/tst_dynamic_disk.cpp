@@ -518,16 +518,26 @@ private slots:
         d.Boot(163, "MSDOS5.0");
         QTest::newRow("header found by the scan") << d.bytes << "163 200 12 163" << true;
 
-        // A FAT volume formatted on Linux names its formatter, not Windows.
+        // A FAT volume formatted on Linux names its formatter, not Windows:
+        // its BPB's fields tell it (512-byte sectors, 8 per cluster, two
+        // FATs, 200 sectors; FAT32 by a 16-bit FAT size of 0).
         for (const auto &[label, offset, text, code] :
              {std::tuple{"mkfs.fat FAT32", 82, "FAT32   ", "12"}, std::tuple{"mkfs.fat FAT16", 54, "FAT16   ", "6"}}) {
+            const bool fat32 = offset == 82;
             d = DiskBuilder::Dynamic(simple);
             d.Boot(163, "mkfs.fat");
-            std::memcpy(d.At(163) + offset, text, 8);
-            d.At(163)[14] = 32;
-            d.At(163)[16] = 2;
-            d.At(163)[510] = 0x55;
-            d.At(163)[511] = char(0xAA);
+            char *b = d.At(163);
+            std::memcpy(b + offset, text, 8);
+            b[12] = 2; // 512 bytes per sector
+            b[13] = 8;
+            b[14] = fat32 ? 32 : 1;
+            b[16] = 2;
+            b[18] = fat32 ? 0 : 2; // 512 root entries on FAT16
+            b[19] = char(200);
+            b[21] = char(0xF8);
+            b[fat32 ? 36 : 22] = 1;
+            b[510] = 0x55;
+            b[511] = char(0xAA);
             QTest::newRow(label) << d.bytes << QStringLiteral("163 200 %1 163").arg(QLatin1String(code)) << true;
         }
         d = DiskBuilder::Dynamic(simple);

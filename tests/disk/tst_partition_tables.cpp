@@ -745,11 +745,18 @@ private slots:
         QTest::newRow("GPT, mkfs.fat with a FAT16 BPB") << true << QByteArray("mkfs.fat") << "fat16" << false << 2;
         QTest::newRow("FAT16 BPB beside a FAT engine volume above 4 GiB")
             << false << QByteArray("mkfs.fat") << "fat16" << true << 2;
-        QTest::newRow("FAT16 BPB without its type text") << false << QByteArray("mkfs.fat") << "notext" << false << 1;
+        // The fields decide, not the texts: a whole BPB without its type
+        // text is FAT; one field out of its range is not.
+        QTest::newRow("FAT16 BPB without its type text") << false << QByteArray("mkfs.fat") << "notext" << false << 2;
         QTest::newRow("FAT16 BPB without the boot signature") << false << QByteArray("mkfs.fat") << "nosig" << false
                                                               << 1;
         QTest::newRow("FAT16 text with 3 sectors per cluster") << false << QByteArray("mkfs.fat") << "spc3" << false
                                                                << 1;
+        QTest::newRow("FAT16 text with no FAT") << false << QByteArray("mkfs.fat") << "nofats" << false << 1;
+        QTest::newRow("FAT16 text with 0 bytes per sector") << false << QByteArray("mkfs.fat") << "nosectorsize" << false
+                                                            << 1;
+        QTest::newRow("FAT16 text, FATs larger than the volume") << false << QByteArray("mkfs.fat") << "toosmall" << false
+                                                                 << 1;
     }
 
     void fileSystemByBootSector()
@@ -761,7 +768,13 @@ private slots:
         QFETCH(int, kind);
 
         std::vector<char> d(32 * 512);
-        QByteArray boot = bpb.isEmpty() ? QByteArray(512, '\0') : Bpb(bpb == QLatin1String("spc3") ? 3 : 4, 1, 200);
+        QByteArray boot = bpb.isEmpty() ? QByteArray(512, '\0') : Bpb(bpb == QLatin1String("spc3") ? 3 : 4, 1, 8);
+        if (!bpb.isEmpty()) {
+            // 512-byte sectors, two FATs, 8000 sectors in all.
+            WriteLittleEndian16(boot.data() + 11, bpb == QLatin1String("nosectorsize") ? 0 : 512);
+            boot[16] = char(bpb == QLatin1String("nofats") ? 0 : 2);
+            WriteLittleEndian16(boot.data() + 19, bpb == QLatin1String("toosmall") ? 40 : 8000);
+        }
         boot.replace(3, oem.size(), oem);
         if (!bpb.isEmpty() && bpb != QLatin1String("notext"))
             boot.replace(54, 8, QByteArray("FAT16   "));
@@ -795,6 +808,68 @@ private slots:
         QCOMPARE(nodes[0].start, quint64(8));
         QCOMPARE(nodes[0].kind, kind);
         QCOMPARE(nodes[0].type, 0);
+    }
+
+    // The FAT type of boot sectors the formatters write, by their fields
+    // whatever the OEM name; NTFS and exFAT boot sectors are no FAT.
+    void fatTypeByFields_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<int>("sectors");
+        QTest::addColumn<QByteArray>("oem");
+        QTest::addColumn<int>("type");
+        const QStringList vfat{"mkfs.vfat", "-S", "512"};
+        QTest::newRow("mkfs.fat FAT12") << (vfat + QStringList{"-F", "12"}) << 4096 << QByteArray() << int(FatType12);
+        QTest::newRow("mkfs.fat FAT16") << (vfat + QStringList{"-F", "16"}) << 65536 << QByteArray() << int(FatType16);
+        QTest::newRow("mkfs.fat FAT32") << (vfat + QStringList{"-F", "32"}) << 131072 << QByteArray() << int(FatType32);
+        QTest::newRow("small FAT32, fewer clusters than FAT16's")
+            << (vfat + QStringList{"-F", "32", "-s", "1"}) << 32768 << QByteArray() << int(FatType32);
+        QTest::newRow("FAT16, 4096-byte sectors") << QStringList{"mkfs.vfat", "-S", "4096", "-s", "1", "-F", "16"} << 262144
+                                                  << QByteArray() << int(FatType16);
+        QTest::newRow("a camera's OEM name") << (vfat + QStringList{"-F", "32"}) << 131072 << QByteArray("EOS1DX  ")
+                                             << int(FatType32);
+        QTest::newRow("Windows' OEM name") << (vfat + QStringList{"-F", "16"}) << 65536 << QByteArray("MSDOS5.0")
+                                           << int(FatType16);
+        QTest::newRow("NTFS") << QStringList{"mkntfs", "-F", "-Q", "-q"} << 65536 << QByteArray() << -1;
+        QTest::newRow("exFAT") << QStringList{"mkfs.exfat"} << 65536 << QByteArray() << -1;
+    }
+    void fatTypeByFields()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(int, sectors);
+        QFETCH(QByteArray, oem);
+        QFETCH(int, type);
+        const QString path = Image(QStringLiteral("fields.vol"));
+        QFile::remove(path);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(sectors) * 512));
+        }
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), env.value(QStringLiteral("PATH")) + QStringLiteral(":/usr/sbin:/sbin"));
+        tool.setProcessEnvironment(env);
+        tool.setStandardInputFile(QProcess::nullDevice());
+        tool.start(command.first(), command.mid(1) << path);
+        QVERIFY(tool.waitForFinished(60000));
+        QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray boot = file.read(512);
+        if (!oem.isEmpty())
+            boot.replace(3, 8, oem);
+        QCOMPARE(FatTypeOfBootSector(boot), type);
+        // One field out of its range and the sector is no FAT.
+        if (type >= 0) {
+            for (const auto &[at, value] : {std::pair{16, 0}, std::pair{13, 3}, std::pair{11, 0}, std::pair{21, 0x12}}) {
+                QByteArray damaged = boot;
+                damaged[at] = char(value);
+                if (at == 11)
+                    damaged[12] = 0;
+                QVERIFY2(FatTypeOfBootSector(damaged) == -1, qPrintable(QString::number(at)));
+            }
+            QCOMPARE(FatTypeOfBootSector(boot.left(511)), -1);
+        }
     }
 
     // Sector sizes the walker refuses, and a sector size of 0 taken as 512.

@@ -416,7 +416,7 @@ private slots:
 
     // The partitions a VHDX open lists: starts and lengths as mmls reads the
     // raw disk, codes by the file system fsstat finds there (mkfs.fat's FAT
-    // volumes carry no "MSDOS" name: code 0).
+    // volumes, whose OEM name is not "MSDOS", by their fields).
     void vhdxPartitionLists_data()
     {
         QTest::addColumn<QString>("image");
@@ -448,15 +448,14 @@ private slots:
             if (!m.hasMatch())
                 continue;
             const QString fs = RunProgram(QStringLiteral("fsstat"), {QStringLiteral("-o"), m.captured(2), Path(raw)});
-            const bool msdos = fs.contains(QLatin1String("OEM Name: MSDOS"));
             int code = 0;
             if (fs.contains(QLatin1String("File System Type: NTFS")))
                 code = 7;
             else if (fs.contains(QLatin1String("File System Type: exFAT")))
                 code = 3;
-            else if (msdos && fs.contains(QLatin1String("File System Type: FAT32")))
+            else if (fs.contains(QLatin1String("File System Type: FAT32")))
                 code = 2;
-            else if (msdos && fs.contains(QLatin1String("File System Type: FAT")))
+            else if (fs.contains(QLatin1String("File System Type: FAT")))
                 code = 1;
             expected << QStringLiteral("%1 %2 %3").arg(m.captured(2).toLongLong()).arg(m.captured(3).toLongLong()).arg(code);
         }

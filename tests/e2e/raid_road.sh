@@ -11,6 +11,9 @@
 # What it saved equals tsk_recover's copy of the source volume and the
 # originals (main_road_check.py); every member's sha256 is unchanged; the
 # program prints no Qt message of tests/support/qt_fault_messages.txt.
+# A second run takes the RAID disk's row "RAID 5" instead: Scan runs its
+# lost-partition search, whose NTFS partition at 2048 is scanned and
+# recovered and checked the same way.
 #
 # Usage: raid_road.sh PROGRAM PLUGIN_DIR
 # Exits 77 (skipped) without root, loop devices or the outside tools.
@@ -71,31 +74,47 @@ for k in 0 1 2; do
   devices+=("$(losetup --read-only --find --show "$work/raid_m$k.img")")
 done
 
-run=$work/run dest=$work/dest
-mkdir -p "$run/home/run" "$dest" "$run/tsk" "${SX_ROAD_KEEP:-$run}"
-chmod 700 "$run/home/run"
-status=0
-env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
-  HOME="$run/home" XDG_CONFIG_HOME="$run/home/config" XDG_CACHE_HOME="$run/home/cache" \
-  XDG_DATA_HOME="$run/home/data" XDG_RUNTIME_DIR="$run/home/run" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-  QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=roaddriver \
-  QT_GSTREAMER_PLAYBIN_AUDIOSINK=fakesink \
-  SX_ROAD_RAID="$(IFS=,; echo "${sectors[*]}")" SX_ROAD_RAID_BLOCK="64 KB" SX_ROAD_RAID_PARITY="Left Synchronous" \
-  SX_ROAD_LABEL="Raid-Vol 0" SX_ROAD_DEST="$dest" SX_ROAD_LOG="$run/road.log" \
-  SX_ROAD_SHOT="$run/screen.png" SX_ROAD_PAGE="${SX_ROAD_KEEP:-$run}/raid_road_page.png" \
-  timeout -k 5 600 bash "$here/with_xvfb.sh" "-screen 0 1600x1000x24" "$program" > "$run/program.log" 2>&1 || status=$?
-cat "$run/road.log" 2>/dev/null || true
-if [ "$status" != 0 ]; then
-  echo "FAIL: the program ended with $status"
-  grep -v "SetInputFocus" "$run/program.log" | tail -n 30 || true
-  [ -f "$run/screen.png" ] && cp "$run/screen.png" "${SX_ROAD_KEEP:-/tmp}/raid_road.png" \
-    && echo "screen kept at ${SX_ROAD_KEEP:-/tmp}/raid_road.png"
-  exit 1
-fi
-grep -q "Data saved successfully" "$run/road.log" || { echo "FAIL: no \"Data saved successfully\""; exit 1; }
-python3 "$here/qt_faults.py" "$run/program.log" || { echo "FAIL: Qt printed the messages above"; exit 1; }
-[ "$(cat "$work"/raid_m*.img | sha256sum)" = "$before" ] || { echo "FAIL: a member image changed"; exit 1; }
-[ -d "$dest/#Root" ] || { echo "FAIL: no #Root in the destination"; ls -R "$dest"; exit 1; }
-tsk_recover -e -o 2048 "$raw" "$run/tsk" > /dev/null
-python3 "$here/main_road_check.py" "$work/ntfs.sums" "$run/tsk" "$dest/#Root"
+# leg NAME LABEL [LOST_FS]: one run of the program, the row LABEL scanned
+# (with LOST_FS the lost-partition search's partition of that file system).
+leg() {
+  local name=$1 label=$2 lost=${3:-}
+  local run=$work/$1 dest=$work/$1-dest status=0
+  mkdir -p "$run/home/run" "$dest" "$run/tsk" "${SX_ROAD_KEEP:-$run}"
+  chmod 700 "$run/home/run"
+  if [ -n "$lost" ]; then
+    # The volume is below the size a fresh install hides from the search:
+    # this user has turned the hiding off on the General page.
+    mkdir -p "$run/home/config/Vorlith"
+    printf '[General]\nHideSmallDisk=false\n' > "$run/home/config/Vorlith/DiroRavoreroZuzi.ini"
+  fi
+  env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
+    HOME="$run/home" XDG_CONFIG_HOME="$run/home/config" XDG_CACHE_HOME="$run/home/cache" \
+    XDG_DATA_HOME="$run/home/data" XDG_RUNTIME_DIR="$run/home/run" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+    QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=roaddriver \
+    QT_GSTREAMER_PLAYBIN_AUDIOSINK=fakesink \
+    SX_ROAD_RAID="$(IFS=,; echo "${sectors[*]}")" SX_ROAD_RAID_BLOCK="64 KB" SX_ROAD_RAID_PARITY="Left Synchronous" \
+    SX_ROAD_LABEL="$label" SX_ROAD_LOST="$lost" SX_ROAD_LOST_FS="$lost" SX_ROAD_DEST="$dest" \
+    SX_ROAD_LOG="$run/road.log" SX_ROAD_SHOT="$run/screen.png" \
+    SX_ROAD_PAGE="${SX_ROAD_KEEP:-$run}/${name}_road_page.png" \
+    timeout -k 5 600 bash "$here/with_xvfb.sh" "-screen 0 1600x1000x24" "$program" > "$run/program.log" 2>&1 || status=$?
+  cat "$run/road.log" 2>/dev/null || true
+  if [ "$status" != 0 ]; then
+    echo "FAIL: $name: the program ended with $status"
+    grep -v "SetInputFocus" "$run/program.log" | tail -n 30 || true
+    [ -f "$run/screen.png" ] && cp "$run/screen.png" "${SX_ROAD_KEEP:-/tmp}/${name}_road.png" \
+      && echo "screen kept at ${SX_ROAD_KEEP:-/tmp}/${name}_road.png"
+    exit 1
+  fi
+  if [ -n "$lost" ]; then
+    grep -q "listed: .*|$lost|2048|" "$run/road.log" || { echo "FAIL: $name: the search listed no $lost at 2048"; exit 1; }
+  fi
+  grep -q "Data saved successfully" "$run/road.log" || { echo "FAIL: $name: no \"Data saved successfully\""; exit 1; }
+  python3 "$here/qt_faults.py" "$run/program.log" || { echo "FAIL: $name: Qt printed the messages above"; exit 1; }
+  [ "$(cat "$work"/raid_m*.img | sha256sum)" = "$before" ] || { echo "FAIL: $name: a member image changed"; exit 1; }
+  [ -d "$dest/#Root" ] || { echo "FAIL: $name: no #Root in the destination"; ls -R "$dest"; exit 1; }
+  tsk_recover -e -o 2048 "$raw" "$run/tsk" > /dev/null
+  python3 "$here/main_road_check.py" "$work/ntfs.sums" "$run/tsk" "$dest/#Root"
+}
+leg raid "Raid-Vol 0"
+leg raid_lost "RAID 5" NTFS
 echo "PASS"

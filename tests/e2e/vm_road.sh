@@ -3,11 +3,13 @@
 # with fresh settings, "Virtual Machine Zozozudi", "+" with a
 # monolithicSparse VMDK that qemu-img made from a partitioned copy of the
 # main road's FAT volume, Mount, the partition "VMDK-Vol 0", Scan, mark all,
-# Recover into an empty folder, close with No to every question. The
-# program runs unmodified; the roaddriver plugin acts for the user. What it
-# saved is checked like the main road's (main_road_check.py against
-# fat.sums and tsk_recover of the raw disk); the image stays unchanged; the
-# program prints no Qt message of tests/support/qt_fault_messages.txt.
+# Recover into an empty folder, close with No to every question; then the
+# same with a dynamic VHDX that qemu-img made from the main road's GPT disk
+# with its ext4 partition. The program runs unmodified; the roaddriver
+# plugin acts for the user. What it saved is checked like the main road's
+# (main_road_check.py against fat.sums or ext.sums and tsk_recover of the
+# raw disk); the images stay unchanged; the program prints no Qt message of
+# tests/support/qt_fault_messages.txt.
 #
 # Usage: vm_road.sh PROGRAM PLUGIN_DIR
 # Exits 77 (skipped) without the outside tools.
@@ -37,32 +39,41 @@ printf 'label: dos\nstart=2048, size=%d, type=c\n' $((fat_bytes / 512)) | sfdisk
 dd if="$work/fat.img" of="$raw" bs=1M seek=1 conv=notrunc status=none
 qemu-img convert -f raw -O vmdk -o subformat=monolithicSparse "$raw" "$image"
 mmls "$raw" | grep -q "000002048" || { echo "FAIL: the raw disk has no partition at 2048"; mmls "$raw"; exit 1; }
-before=$(sha256sum < "$image")
+vhdx=$work/vms/ext.vhdx
+qemu-img convert -f raw -O vhdx -o subformat=dynamic "$work/ext.img" "$vhdx"
+mmls "$work/ext.img" | grep -q "000002048" || { echo "FAIL: the GPT disk has no partition at 2048"; exit 1; }
 
-run=$work/run dest=$work/dest
-mkdir -p "$run/home/run" "$dest" "$run/tsk" "${SX_ROAD_KEEP:-$run}"
-chmod 700 "$run/home/run"
-status=0
-env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
-  HOME="$run/home" XDG_CONFIG_HOME="$run/home/config" XDG_CACHE_HOME="$run/home/cache" \
-  XDG_DATA_HOME="$run/home/data" XDG_RUNTIME_DIR="$run/home/run" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-  QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=roaddriver \
-  QT_GSTREAMER_PLAYBIN_AUDIOSINK=fakesink \
-  SX_ROAD_VM="$image" SX_ROAD_LABEL="VMDK-Vol 0" SX_ROAD_DEST="$dest" SX_ROAD_LOG="$run/road.log" \
-  SX_ROAD_SHOT="$run/screen.png" SX_ROAD_PAGE="${SX_ROAD_KEEP:-$run}/vm_road_page.png" \
-  timeout -k 5 300 bash "$here/with_xvfb.sh" "-screen 0 1600x1000x24" "$program" > "$run/program.log" 2>&1 || status=$?
-cat "$run/road.log" 2>/dev/null || true
-if [ "$status" != 0 ]; then
-  echo "FAIL: the program ended with $status"
-  grep -v "SetInputFocus" "$run/program.log" | tail -n 30 || true
-  [ -f "$run/screen.png" ] && cp "$run/screen.png" "${SX_ROAD_KEEP:-/tmp}/vm_road.png" \
-    && echo "screen kept at ${SX_ROAD_KEEP:-/tmp}/vm_road.png"
-  exit 1
-fi
-grep -q "Data saved successfully" "$run/road.log" || { echo "FAIL: no \"Data saved successfully\""; exit 1; }
-python3 "$here/qt_faults.py" "$run/program.log" || { echo "FAIL: Qt printed the messages above"; exit 1; }
-[ "$(sha256sum < "$image")" = "$before" ] || { echo "FAIL: the image changed"; exit 1; }
-[ -d "$dest/#Root" ] || { echo "FAIL: no #Root in the destination"; ls -R "$dest"; exit 1; }
-tsk_recover -e -o 2048 "$raw" "$run/tsk" > /dev/null
-python3 "$here/main_road_check.py" "$work/fat.sums" "$run/tsk" "$dest/#Root"
+# leg NAME IMAGE LABEL RAW SUMS: one run of the program over IMAGE, its
+# partition LABEL (at sector 2048 of RAW) saved and checked against SUMS.
+leg() {
+  local name=$1 image=$2 label=$3 raw=$4 sums=$5
+  local before run=$work/$1 dest=$work/$1-dest status=0
+  before=$(sha256sum < "$image")
+  mkdir -p "$run/home/run" "$dest" "$run/tsk" "${SX_ROAD_KEEP:-$run}"
+  chmod 700 "$run/home/run"
+  env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
+    HOME="$run/home" XDG_CONFIG_HOME="$run/home/config" XDG_CACHE_HOME="$run/home/cache" \
+    XDG_DATA_HOME="$run/home/data" XDG_RUNTIME_DIR="$run/home/run" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+    QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=roaddriver \
+    QT_GSTREAMER_PLAYBIN_AUDIOSINK=fakesink \
+    SX_ROAD_VM="$image" SX_ROAD_LABEL="$label" SX_ROAD_DEST="$dest" SX_ROAD_LOG="$run/road.log" \
+    SX_ROAD_SHOT="$run/screen.png" SX_ROAD_PAGE="${SX_ROAD_KEEP:-$run}/${name}_road_page.png" \
+    timeout -k 5 300 bash "$here/with_xvfb.sh" "-screen 0 1600x1000x24" "$program" > "$run/program.log" 2>&1 || status=$?
+  cat "$run/road.log" 2>/dev/null || true
+  if [ "$status" != 0 ]; then
+    echo "FAIL: $name: the program ended with $status"
+    grep -v "SetInputFocus" "$run/program.log" | tail -n 30 || true
+    [ -f "$run/screen.png" ] && cp "$run/screen.png" "${SX_ROAD_KEEP:-/tmp}/${name}_road.png" \
+      && echo "screen kept at ${SX_ROAD_KEEP:-/tmp}/${name}_road.png"
+    exit 1
+  fi
+  grep -q "Data saved successfully" "$run/road.log" || { echo "FAIL: $name: no \"Data saved successfully\""; exit 1; }
+  python3 "$here/qt_faults.py" "$run/program.log" || { echo "FAIL: $name: Qt printed the messages above"; exit 1; }
+  [ "$(sha256sum < "$image")" = "$before" ] || { echo "FAIL: $name: the image changed"; exit 1; }
+  [ -d "$dest/#Root" ] || { echo "FAIL: $name: no #Root in the destination"; ls -R "$dest"; exit 1; }
+  tsk_recover -e -o 2048 "$raw" "$run/tsk" > /dev/null
+  python3 "$here/main_road_check.py" "$sums" "$run/tsk" "$dest/#Root"
+}
+leg vmdk "$image" "VMDK-Vol 0" "$raw" "$work/fat.sums"
+leg vhdx "$vhdx" "VHDX-Vol 0" "$work/ext.img" "$work/ext.sums"
 echo "PASS"

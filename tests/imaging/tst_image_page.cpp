@@ -150,7 +150,7 @@ class TestImagePage : public QObject
 
     MainWindowEnvironment *m_env = nullptr;
     QTemporaryDir m_dir;
-    QString m_disk, m_disk2, m_volume, m_raw, m_photo, m_apfs;
+    QString m_disk, m_disk2, m_volume, m_raw, m_photo, m_apfs, m_macGpt;
 
     QString Path(const QString &name) const { return m_dir.filePath(name); }
 
@@ -199,6 +199,28 @@ private slots:
         WriteLittleEndian64(reinterpret_cast<quint8 *>(apfs.data()) + 40 * 512 + 40, 7);
         m_apfs = Path("apfs.img");
         QVERIFY(WriteFile(m_apfs, apfs) && WrapAsDiskImage(m_apfs, DriveKindFixedDisk));
+        // A GPT without its protective MBR entry (read by the Apple-style
+        // walk only): HFS+ "MacPage" at 40, Linux data at 104, and an HFS+
+        // entry past the end of the file.
+        QByteArray mac(256 * 512, '\0');
+        mac[510] = char(0x55);
+        mac[511] = char(0xAA);
+        mac.replace(512, 8, "EFI PART");
+        const auto entry = [&mac](int index, const Guid &type, quint64 first, quint64 last, const char *name) {
+            char *e = mac.data() + 1024 + 128 * index;
+            std::memcpy(e, type.data(), 16);
+            e[16] = char(index + 1);
+            WriteLittleEndian64(reinterpret_cast<quint8 *>(e + 32), first);
+            WriteLittleEndian64(reinterpret_cast<quint8 *>(e + 40), last);
+            for (int i = 0; name[i]; ++i)
+                e[56 + 2 * i] = name[i];
+        };
+        entry(0, kHfsPlusGuid, 40, 103, "MacPage");
+        entry(1, kLinuxDataGuid, 104, 167, "");
+        entry(2, kHfsPlusGuid, 100000, 100063, "Beyond");
+        mac.replace(40 * 512 + 1024, 2, "H+");
+        m_macGpt = Path("macgpt.img");
+        QVERIFY(WriteFile(m_macGpt, mac) && WrapAsDiskImage(m_macGpt, DriveKindFixedDisk));
     }
 
     void cleanupTestCase()
@@ -380,6 +402,92 @@ private slots:
         QCOMPARE(gApp.SelectedDrive->Volume()->RawRegion, quint8(16));
         QVERIFY(!SwitchShown(*page));
         QCOMPARE(gApp.DeepScanSelected, quint8(0));
+    }
+
+    // Rows that no table walk makes a drive for select one made from the
+    // row, named as the row; a row past the end of the file is said on its
+    // click and on Scan (HasImages), and the other rows still select.
+    void rowsWithoutATableDrive()
+    {
+        StoreImages({m_macGpt});
+        auto page = Page();
+        QCOMPARE(Rows(*page), (QStringList{"macgpt.img|9|", "  MacPage|10|40", "  Linux Drive 0|10|104",
+                                           "  Beyond|10|100000"}));
+        QTreeWidgetItem *image = page->ImageList()->topLevelItem(0);
+        const auto click = [&](int row) {
+            page->ImageList()->setCurrentItem(image->child(row));
+            return MessagesOf([&] { page->OnImageClicked(image->child(row), 0); });
+        };
+        QCOMPARE(click(0), QStringList{});
+        QVERIFY(gApp.SelectedDrive);
+        QCOMPARE(gApp.SelectedDrive->Kind, quint8(DriveKindImageVolume));
+        QCOMPARE(gApp.SelectedDrive->Volume()->StartSector, qint64(40));
+        QCOMPARE(gApp.SelectedDrive->Volume()->SectorCount, qint64(64));
+        QCOMPARE(gApp.SelectedDrive->Volume()->FileSysKind, quint8(FileSysHfsPlus));
+        QCOMPARE(gApp.SelectedDrive->GetDisplayName(), QStringLiteral("MacPage"));
+        QCOMPARE(MessagesOf([&] { QVERIFY(page->HasImages()); }), QStringList{});
+
+        QCOMPARE(click(1), QStringList{});
+        QVERIFY(gApp.SelectedDrive);
+        QCOMPARE(gApp.SelectedDrive->Volume()->FileSysKind, quint8(FileSysExt));
+        QCOMPARE(gApp.SelectedDrive->GetDisplayName(), QStringLiteral("Linux Drive 0"));
+
+        QStringList seen = click(2);
+        QCOMPARE(seen.size(), 1);
+        QVERIFY2(seen[0].contains("lies outside the image file"), qPrintable(seen[0]));
+        QCOMPARE(gApp.SelectedDrive, nullptr);
+        QVERIFY(page->ImageList()->isEnabled());
+        seen = MessagesOf([&] { QVERIFY(!page->HasImages()); });
+        QCOMPARE(seen.size(), 1);
+        QVERIFY(seen[0].contains("other volumes of the image can still be scanned"));
+
+        QCOMPARE(click(0), QStringList{});
+        QCOMPARE(gApp.SelectedDrive->Volume()->StartSector, qint64(40));
+    }
+
+    // A double-click does what a click does; while the drive list is
+    // rebuilt the busy labels cover the list, which takes no clicks, and
+    // afterwards the row shown is the source again.
+    void doubleClickAndBusyLabels()
+    {
+        StoreImages({m_disk, m_volume});
+        auto page = Page();
+        MyTreeWidget *list = page->ImageList();
+        QTreeWidgetItem *second = list->topLevelItem(0)->child(1);
+        list->setCurrentItem(second);
+        page->OnItemDoubleClicked(second, 0);
+        QVERIFY(gApp.SelectedDrive);
+        QCOMPARE(gApp.SelectedDrive->Volume()->StartSector, qint64(40));
+        QCOMPARE(page->CurrentKind(), int(ImageRowImageVolume));
+
+        page->OnWidgetDisable();
+        QVERIFY(page->BusyPictureLabel()->isVisible());
+        QVERIFY(page->BusyTextLabel()->isVisible());
+        QVERIFY(page->BusyPictureLabel()->movie() && page->BusyPictureLabel()->movie()->isValid());
+        QVERIFY(!list->isEnabled());
+        QVERIFY(!page->AddButton()->isEnabled());
+        QVERIFY(!page->RemoveButton()->isEnabled());
+        // The labels lie inside the list, side by side.
+        const QRect area = list->rect();
+        QVERIFY(area.contains(page->BusyPictureLabel()->geometry()));
+        QCOMPARE(page->BusyTextLabel()->x(), page->BusyPictureLabel()->geometry().right() + 1);
+        page->OnItemDoubleClicked(list->topLevelItem(1), 0);
+        QCOMPARE(page->CurrentKind(), int(ImageRowImageVolume));
+
+        gApp.SelectedDrive = nullptr; // as when the rebuild dropped the source
+        page->OnReLoadingDrive();
+        QVERIFY(!page->BusyPictureLabel()->isVisible());
+        QVERIFY(!page->BusyTextLabel()->isVisible());
+        QVERIFY(list->isEnabled());
+        QVERIFY(page->AddButton()->isEnabled());
+        QVERIFY(gApp.SelectedDrive);
+        QCOMPARE(gApp.SelectedDrive->Volume()->StartSector, qint64(40));
+
+        // Hidden, the page ignores the rebuild.
+        page->hide();
+        page->OnWidgetDisable();
+        QVERIFY(list->isEnabled());
+        QVERIFY(!page->BusyTextLabel()->isVisibleTo(page.get()));
     }
 
     // A click on an image whose file has gone: "Undefined Image Format",

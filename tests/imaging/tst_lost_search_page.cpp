@@ -196,9 +196,10 @@ void TestLostSearchPage::flows_data()
         << &MainWindow::SlideToLostVolumeScanPage << 10 << 0 << vibrant << true << 6 << "Selected Disk: "
         << QStringList{"WDC WD10EZEX (WD-1234)", "Local Disk", "FIXED", "1"} << local << v + "img_SearchDrive.png"
         << v + "img_LostVolume.png" << "Search Complete";
+    // Named as its tile names it: the device's own name where no serial is.
     QTest::newRow("disk without identity, Dark")
         << &MainWindow::SlideToLostVolumeScanPage << 10 << 4 << int(ThemeDark) << false << 6 << "Selected Disk: "
-        << QStringList{"Untitled Disk (000000000000)", "Local Disk", "FIXED", "1"} << local
+        << QStringList{"Untitled Disk (source.img)", "Local Disk", "FIXED", "1"} << local
         << ":/images/Res/Dark/img_SearchDrive.png" << ":/images/Res/Dark/img_LostVolume.png" << "Search Complete";
     QTest::newRow("created image")
         << &MainWindow::SlideToCreatedImageVolumeScanPage << 12 << 9 << vibrant << true << 10

@@ -15,6 +15,10 @@
 #include "disk/VirtualRaid.h"
 #include "raid_vm/raid_engine/RaidBuildEngine.h"
 #include "raid_vm/raid_engine/RaidPartitionReader.h"
+#include "raid_vm/raid_engine/RaidSearch.h"
+#include "imaging/engine/ThreadForSearchVolume.h"
+#include "disk/DriveList.h"
+#include "disk/DriveRecords.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -23,6 +27,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -216,6 +221,83 @@ private slots:
         }
     }
 
+    // The lost-partition search on the virtual RAID disk (kind 16), as the
+    // search page runs it: a RAID 5 of three members striped from the MBR
+    // disk whose table sgdisk --zap-all wiped (mmls then finds nothing)
+    // gives back the partitions mmls listed before the wipe.
+    void lostPartitionSearch()
+    {
+        const QString wiped = Path(QStringLiteral("wiped.img"));
+        QFile::remove(wiped);
+        QVERIFY(QFile::copy(Path(QStringLiteral("mbr.img")), wiped));
+        QFile::setPermissions(wiped, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        int code = -1;
+        RunProgram(QStringLiteral("sgdisk"), {QStringLiteral("--zap-all"), wiped}, &code);
+        QCOMPARE(code, 0);
+        for (const MmlsRow &row : Mmls(wiped))
+            QVERIFY2(!row.partition, "the wiped disk still has a table");
+        const QString sets = Path(QStringLiteral("wiped_raid"));
+        QProcess make;
+        make.start(QStringLiteral("python3"), {FixtureScript(QStringLiteral("make_raid.py")), sets, QStringLiteral("--source"),
+                                               wiped, QStringLiteral("--only"), QStringLiteral("raid5_n3_o0")});
+        QVERIFY(make.waitForFinished(300000));
+        QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
+
+        RaidBuildChoices c = RaidBuildChoices::Defaults();
+        c.Level = 5;
+        c.DelayText = QStringLiteral("1");
+        for (int m = 0; m < 3; ++m) {
+            const QString member = sets + QStringLiteral("/raid5_n3_o0_m%1.img").arg(m);
+            m_disks.nodes.insert(m, member);
+            c.Members.push_back(RaidBuildChoices::DiskRow(m, QFileInfo(member).size() / kSector));
+        }
+        for (RaidChoiceEntry &e : c.BlockSizes)
+            e.Checked = e.Text == RaidBlockSizeText(32);
+        for (int i = 0; i < int(c.ParityOrders.size()); ++i)
+            c.ParityOrders[size_t(i)].Checked = i == 0;
+        RaidBuildEngine engine;
+        QVERIFY(engine.BuildRaid(c, nullptr));
+        gApp.VirtualRaidMode = 1;
+        FreeGlobalDriveList();
+        // As the RAID page's "create the RAID disk" makes it.
+        ComputeVirtualRaidSize();
+        QVERIFY(gApp.RaidVirtualSectors >= QFileInfo(wiped).size() / kSector);
+        RaidSearch::AddVirtualRaidDrives(true);
+        Drive *raid = nullptr;
+        for (Drive *d = gApp.DriveList; d && !raid; d = d->Next)
+            if (d->Kind == DriveKindVirtualRaidDisk)
+                raid = d;
+        QVERIFY(raid);
+        gApp.SelectedDrive = raid;
+
+        ThreadForSearchVolume search;
+        QString failure;
+        connect(&search, &ThreadForSearchVolume::SearchFailed, this, [&failure](const QString &why) { failure = why; });
+        QSignalSpy done(&search, &QThread::finished);
+        search.StartVolumeSearch(0, false);
+        QVERIFY(done.wait(600000));
+        QCoreApplication::processEvents();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+        QStringList found;
+        for (const Drive *d = gApp.DriveList; d; d = d->Next)
+            if (d->Kind == DriveKindFoundPartition && d->Volume())
+                found << QStringLiteral("%1 %2").arg(d->Volume()->StartSector).arg(d->Volume()->GetFsName());
+        QStringList expected;
+        // The search names FAT12 and FAT16 volumes "FAT".
+        const QStringList names{"FAT32", "NTFS", "exFAT", "FAT"};
+        int n = 0;
+        for (const MmlsRow &row : Mmls(Path(QStringLiteral("mbr.img"))))
+            if (row.partition)
+                expected << QStringLiteral("%1 %2").arg(row.start).arg(names.value(n++));
+        QCOMPARE(expected.size(), 4);
+        found.sort();
+        expected.sort();
+        QCOMPARE(found, expected);
+        gApp.SelectedDrive = nullptr;
+        FreeGlobalDriveList();
+    }
+
     // list_drives --raid prints what both readers list, here for the RAID 5
     // set with its middle member gone (rebuilt from parity): the starts,
     // lengths and types mmls prints for the source.
@@ -405,8 +487,22 @@ private slots:
         boot[16] = 2;
         boot[510] = 0x55;
         boot[511] = 0xAA;
-        if (!fatText.isEmpty())
+        if (!fatText.isEmpty()) {
+            // The rest of the BPB mkfs.fat writes: 512-byte sectors, 8 per
+            // cluster, 4096 sectors, a FAT of one sector (FAT32: in the
+            // 32-bit field), 512 root entries on FAT16.
+            const bool fat32 = fatText.startsWith("82");
             std::memcpy(boot + fatText.left(2).toInt(), fatText.constData() + 2, 8);
+            qToLittleEndian<quint16>(512, boot + 11);
+            boot[13] = 8;
+            qToLittleEndian<quint16>(fat32 ? 0 : 512, boot + 17);
+            qToLittleEndian<quint16>(4096, boot + 19);
+            boot[21] = 0xF8;
+            if (fat32)
+                qToLittleEndian<quint32>(1, boot + 36);
+            else
+                qToLittleEndian<quint16>(1, boot + 22);
+        }
         QCOMPARE(int(RaidPartitionReader::GptPartitionKind(boot)), kind);
     }
 

@@ -313,11 +313,20 @@ private slots:
                                                          "VDI-Vol 2|exFAT|110592|16384", "VDI-Vol 3|EXTx|129024|16384",
                                                          "VDI-Vol 4|FAT|147456|16384"}
                                           << "";
-        QTest::newRow("VHDX from its boot-record list")
+        // The same walk as the other formats: the ext partition too.
+        QTest::newRow("VHDX lists what the VDI lists")
             << "mbr.vhdx" << "96.00 MB" << "Virtual Disk - Dynamic"
             << QStringList{"VHDX-Vol 0|FAT32|2048|73728", "VHDX-Vol 1|NTFS|75776|32768", "VHDX-Vol 2|exFAT|110592|16384",
-                           "VHDX-Vol 3|FAT|147456|16384"}
+                           "VHDX-Vol 3|EXTx|129024|16384", "VHDX-Vol 4|FAT|147456|16384"}
             << "";
+        // The block holding the NTFS partition's start lies past the file:
+        // the other volumes are listed and the page says what is missing.
+        QTest::newRow("VHDX whose BAT points past its end")
+            << "badbat.vhdx" << "128.00 MB" << "Virtual Disk - Dynamic"
+            << QStringList{"VHDX-Vol 0|FAT32|2048|73728", "VHDX-Vol 1|exFAT|75776|16384", "VHDX-Vol 2|EXTx|108544|24576",
+                           "VHDX-Vol 3|BTRFS|133120|49152", "VHDX-Vol 4|HFS+|182272|8112", "apfs_test|APFS|190464|8112",
+                           "VHDX-Vol 6|BitLocker|198656|16384"}
+            << "8 MB of this virtual disk lie outside its file and cannot be read.";
         QTest::newRow("VHDX GPT 2048-4196351") << "big.vhdx" << "2.00 GB" << "Virtual Disk - Dynamic"
                                                << QStringList{"VHDX-Vol 0|FAT32|2048|4194304"} << "";
         QTest::newRow("GPT: FAT32 and the APFS volume, not the EFI partition")
@@ -339,8 +348,10 @@ private slots:
         QFETCH(QString, message);
         const QString seen = Load(image);
         QVERIFY2(message.isEmpty() ? seen.isEmpty() : seen.contains(message), qPrintable(seen));
-        if (!message.isEmpty())
+        if (message.startsWith("Corrupt"))
             QVERIFY(seen.contains("Select virtual disk and click 'Scan' to search for lost partitions."));
+        else if (!message.isEmpty())
+            QVERIFY(seen.contains("The volumes listed can still be scanned."));
         QCOMPARE(m_page->DriveTree()->topLevelItemCount(), 1);
         QTreeWidgetItem *top = DiskRow();
         QCOMPARE(top->text(5), QStringLiteral("   ") + diskSize + QLatin1Char(' '));
@@ -483,6 +494,42 @@ private slots:
         m_page->ClearSelection();
         QVERIFY(!gApp.SelectedDrive);
         QVERIFY(tree->selectedItems().isEmpty());
+        m_page->hide();
+    }
+
+    // Every row of the disk with every file system selects its entry; the
+    // BitLocker row is named and, on Scan, said to be locked instead of
+    // scanned, while the other rows still go to their scan.
+    void everyRowOfEveryType()
+    {
+        QCOMPARE(Load(QStringLiteral("every.vhdx")), QString());
+        QTreeWidgetItem *top = DiskRow();
+        MyTreeWidget *tree = m_page->DriveTree();
+        QCOMPARE(top->childCount(), 8);
+        const auto click = [tree](QTreeWidgetItem *item) {
+            tree->scrollToItem(item);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        };
+        m_page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page));
+        for (int i = 0; i < top->childCount(); ++i) {
+            click(top->child(i));
+            QVERIFY(gApp.SelectedDrive && gApp.SelectedDrive->Volume());
+            const bool locked = gApp.SelectedDrive->Volume()->BitLocker != 0;
+            QCOMPARE(locked, top->child(i)->text(4).trimmed() == QLatin1String("BitLocker"));
+            QString seen;
+            AnswerNextModal([&seen](QWidget *dialog) {
+                seen = DialogTexts(dialog);
+                dialog->close();
+            }, 2000);
+            QCOMPARE(m_page->IsPartitionSelected(), !locked);
+            CancelPendingAnswers();
+            if (locked)
+                QVERIFY2(seen.contains("encrypted with BitLocker"), qPrintable(seen));
+            else
+                QVERIFY2(seen.isEmpty(), qPrintable(seen));
+        }
+        m_page->ClearSelection();
         m_page->hide();
     }
 

@@ -3,6 +3,7 @@
 // them as mmls lists the raw disk, and scan_image --vm --volume scans and
 // saves a volume entry with the bytes icat reads from the raw disk.
 #include "VmPartitionImages.h"
+#include "ListingOracle.h"
 #include "ProgramOutput.h"
 
 #include <QRegularExpression>
@@ -23,7 +24,8 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         bool missing = false;
-        const QString error = MakeVmPartitionImages(m_dir.path(), {"qemu-img", "mmls", "fls", "icat"}, &missing);
+        const QString error =
+            MakeVmPartitionImages(m_dir.path(), {"qemu-img", "mmls", "fls", "icat", "mkfs.btrfs", "mcopy"}, &missing);
         if (missing)
             QSKIP(qPrintable(error));
         QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -83,6 +85,101 @@ private slots:
             ++compared;
         }
         QCOMPARE(compared, 3);
+    }
+
+    // One disk with every file system the drive list knows, as each format:
+    // one entry per partition mmls lists on the raw disk, with its start and
+    // length, named as the drive list names the file system.
+    void everyTypeListed_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("VMDK") << "every.vmdk" << "VMDK-Vol ";
+        QTest::newRow("VDI") << "every.vdi" << "VDI-Vol ";
+        QTest::newRow("VHD") << "every.vhd" << "VHD-Vol ";
+        QTest::newRow("VHDX") << "every.vhdx" << "VHDX-Vol ";
+    }
+    void everyTypeListed()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, prefix);
+        int code = -1;
+        const QString out = RunProgram(qEnvironmentVariable("SX_LIST_DRIVES"), {"--vm", Path(image)}, &code);
+        QCOMPARE(code, 0);
+        QVERIFY(!out.contains("corrupt"));
+        const QStringList names{"FAT32", "exFAT", "NTFS", "EXTx", "BTRFS", "HFS+", "APFS", "BitLocker"};
+        const QRegularExpression row("^\\d+:\\s+\\d+\\s+(\\d+)\\s+\\d+\\s+(\\d+)\\s", QRegularExpression::MultilineOption);
+        QStringList expected;
+        int n = 0;
+        for (auto it = row.globalMatch(RunProgram("mmls", {Path("every.raw")})); it.hasNext(); ++n) {
+            const auto m = it.next();
+            // The APFS entry is the container's volume, by the name pstat gives it.
+            const QString name = n == 6 ? QStringLiteral("apfs_test") : prefix + QString::number(n);
+            expected << QStringList{name, QString::number(m.captured(1).toLongLong()),
+                                    QString::number(m.captured(2).toLongLong()), names.value(n)}
+                            .join('|');
+        }
+        QCOMPARE(expected.size(), names.size());
+        QStringList listed;
+        for (const QString &e : out.split('\n').filter(QRegularExpression("^entry\t"))) {
+            const QStringList f = e.split('\t');
+            if (f.value(3) != QLatin1String("disk"))
+                listed << QStringList{f.value(3), f.value(6), f.value(7), f.value(10)}.join('|');
+        }
+        QCOMPARE(listed, expected);
+    }
+
+    // The volumes of the VHDX scanned as the page's Scan scans them: the
+    // files fls lists of the raw disk (BTRFS, which fls does not read: the
+    // files the fixture wrote), with their sizes. The APFS container is read
+    // through the virtual disk too (it was read from the machine's own disk).
+    void everyTypeScanned_data()
+    {
+        QTest::addColumn<QString>("volume");
+        QTest::addColumn<QString>("fs");
+        QTest::addColumn<QString>("offset"); // empty: the fixture's files
+        QTest::addColumn<QStringList>("flsOptions");
+        QTest::newRow("FAT32") << "1" << "fat" << "2048" << QStringList{};
+        QTest::newRow("ext4") << "4" << "ext" << "108544" << QStringList{};
+        QTest::newRow("BTRFS") << "5" << "btrfs" << "" << QStringList{};
+        QTest::newRow("HFS+") << "6" << "hfs" << "182272" << QStringList{};
+        // The container's volume superblock at block 107 (its README).
+        QTest::newRow("APFS") << "7" << "apfs" << "190464" << QStringList{"-P", "apfs", "-B", "107"};
+    }
+    void everyTypeScanned()
+    {
+        QFETCH(QString, volume);
+        QFETCH(QString, fs);
+        QFETCH(QString, offset);
+        QFETCH(QStringList, flsOptions);
+        Listing expected;
+        if (offset.isEmpty()) {
+            for (const char *name : {"movie.bin", "grain.bin", "note.txt"})
+                expected.insert(name, QStringLiteral("0\t%1").arg(QFileInfo(Path(QStringLiteral("files/") + name)).size()));
+        } else {
+            const Listing oracle = FlsBodyListing(
+                RunProgram("fls", QStringList{"-r", "-p", "-m", "/", "-o", offset} + flsOptions + QStringList{Path("every.raw")}),
+                false);
+            for (auto it = oracle.begin(); it != oracle.end(); ++it) {
+                if (!it.value().endsWith("\t-") && !it.key().startsWith('.') && !it.key().startsWith('^')
+                    && !it.key().contains(" -> ") && !it.key().contains("(Volume Label Entry)") && !it.key().startsWith("lost+found")
+                    && it.value().startsWith('0')
+                    // The APFS reader lists no empty file (tst_apfs_scan_image).
+                    && !(fs == QLatin1String("apfs") && it.value() == QLatin1String("0\t0")))
+                    expected.insert(it.key(), it.value());
+            }
+        }
+        QVERIFY(!expected.isEmpty());
+        int code = -1;
+        QString error;
+        const QString out = RunProgram(qEnvironmentVariable("SX_SCAN_IMAGE"),
+                                       {"--vm", Path("every.vhdx"), "--volume", volume, "--fs", fs, "--mode", "quick"},
+                                       &code, &error);
+        QVERIFY2(code == 0, qPrintable(error));
+        const Listing scanned = ScanImageListing(out, false);
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            QVERIFY2(scanned.value(it.key()) == it.value(),
+                     qPrintable(QStringLiteral("%1: expected %2, scan %3\n%4").arg(it.key(), it.value(), scanned.value(it.key()), out)));
     }
 
     void unknownVolume()

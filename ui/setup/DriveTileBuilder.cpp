@@ -40,7 +40,6 @@ QString tr(const char *text)
 
 // DiskRecord::VirtualDiskMark of the opened virtual-machine image, which
 // shares its drive number with the first disk.
-constexpr quint8 kVirtualDiskMark = 11;
 
 QString TileSizeText(quint64 bytes)
 {
@@ -384,17 +383,7 @@ QList<CustomHardDriveButton *> BuildDiskTiles(CustomListWidget *list, QWidget *o
             continue;
         const DiskRecord &disk = *drive->Disk();
         const DiskIdentity *identity = disk.Identity;
-        QString model = identity ? identity->GetModel() : QString();
-        QString serial = identity ? identity->GetSerial() : QString();
-        if (model.isEmpty())
-            model = tr("Untitled Disk");
-        // Without a serial number two such disks (loop devices, for one)
-        // would read alike: the device's name tells them apart.
-        if (serial.isEmpty() && disk.VirtualDiskMark != kVirtualDiskMark)
-            serial = DiskDeviceName(disk.DriveNumber);
-        if (serial.isEmpty())
-            serial = tr("000000000000");
-        const QString name = model + QStringLiteral(" (") + serial + QStringLiteral(")");
+        const QString name = DiskShownName(disk, tr("Untitled Disk"), tr("000000000000"));
         drive->SetDisplayName(name);
         drive->SetSizeText(disk.GetSizeText().left(32));
 

@@ -365,7 +365,7 @@ void TestMonitorPartitionPage::partitionsThenNoneThenBack()
     QCOMPARE(RowTexts(state.PartitionRowFrames[0]),
              QStringList({"sdb1 (FAT32)", "Healthy", " Free of " + PartitionSizeText(fat), "0% Free"}));
     QCOMPARE(RowTexts(state.PartitionRowFrames[1]),
-             QStringList({"sdb2 (BitLocker)(BitLocker)", "Healthy", " Free of " + PartitionSizeText(locked), "0% Free"}));
+             QStringList({"sdb2 (BitLocker)", "Healthy", " Free of " + PartitionSizeText(locked), "0% Free"}));
     QVERIFY(!page.ScrollArea->verticalScrollBar()->isVisible());
     QPointer<QFrame> oldRow = state.PartitionRowFrames[0];
 

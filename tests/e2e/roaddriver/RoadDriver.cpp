@@ -74,7 +74,11 @@
 //   SX_ROAD_VM       a virtual-machine image: the virtual-machine road
 //   SX_ROAD_IMAGE    the image file to create: the imaging road
 //   SX_ROAD_LOST     non-empty: the lost-partition road, SX_ROAD_LABEL naming
-//                    the disk's tile ("(loop3)")
+//                    the disk's tile ("(loop3)"); with SX_ROAD_RAID the RAID
+//                    disk's row (SX_ROAD_LABEL "RAID 5") is scanned, which is
+//                    its lost-partition search
+//   SX_ROAD_LOST_FS  the file system of the found partition at 2048 to
+//                    scan (FAT32 unless set)
 //   SX_ROAD_RAID     the RAID road: the member disks' sector counts in member
 //                    order, comma-separated ("40960,41984,43008"); the build
 //                    dialog's rows are told apart by them
@@ -152,6 +156,7 @@ public:
         m_vmImage = Env("SX_ROAD_VM");
         m_createdImage = Env("SX_ROAD_IMAGE");
         m_lost = !Env("SX_ROAD_LOST").isEmpty();
+        m_lostFs = Env("SX_ROAD_LOST_FS").isEmpty() ? QStringLiteral("FAT32") : Env("SX_ROAD_LOST_FS");
         m_raidMembers = Env("SX_ROAD_RAID").split(QLatin1Char(','), Qt::SkipEmptyParts);
         m_raidBlock = Env("SX_ROAD_RAID_BLOCK");
         m_raidParity = Env("SX_ROAD_RAID_PARITY");
@@ -364,6 +369,10 @@ private:
                                if (item && !item->isSelected())
                                    ClickRow(item);
                            }});
+        // The RAID disk's row scanned: the lost-partition search of the
+        // virtual disk.
+        if (m_lost)
+            FoundPartitionSteps(wait);
     }
 
     // "Resume Zozozudi", the kept scan chosen in its list, "Resume".
@@ -561,6 +570,14 @@ private:
                                if (tile && !tile->isChecked())
                                    Click(tile);
                            }});
+        FoundPartitionSteps(wait);
+    }
+
+    // The search page after a search started: its end notice taken, the
+    // partition found at sector 2048 with the file system SX_ROAD_LOST_FS
+    // (FAT32 unless set) chosen, deep scan off, "Scan".
+    void FoundPartitionSteps(int wait)
+    {
         const QString completed = QStringLiteral("Process to search lost partitions completed.");
         const auto notice = [completed]() -> QAbstractButton * {
             QWidget *window = WindowWith(completed);
@@ -580,17 +597,17 @@ private:
                                Click(notice());
                            },
                            {}});
-        // The partition row: file system FAT32, starting at sector 2048.
-        const auto partition = []() -> QTreeWidgetItem * {
+        // The partition row: its file system, starting at sector 2048.
+        const auto partition = [this]() -> QTreeWidgetItem * {
             auto *tree = ByName<QTreeWidget>(QStringLiteral("LostVolumeTree"));
             if (!tree)
                 return nullptr;
             for (QTreeWidgetItemIterator it(tree); *it; ++it)
-                if ((*it)->text(5).trimmed() == QLatin1String("FAT32") && (*it)->text(7).trimmed() == QLatin1String("2048"))
+                if ((*it)->text(5).trimmed() == m_lostFs && (*it)->text(7).trimmed() == QLatin1String("2048"))
                     return *it;
             return nullptr;
         };
-        m_steps.push_back({QStringLiteral("the notice closed, the FAT32 partition at 2048"), wait,
+        m_steps.push_back({QStringLiteral("the notice closed, the %1 partition at 2048").arg(m_lostFs), wait,
                            [partition, completed]() { return !WindowWith(completed) && partition(); },
                            [partition]() { ClickRow(partition()); }, {}});
         m_steps.push_back({QStringLiteral("the partition chosen, deep scan off, \"Scan\""), wait,
@@ -1196,6 +1213,7 @@ private:
     QString m_raidParity;
     QStringList m_raidDisks; // "Disk N" of each member as the build dialog lists it
     QString m_label;
+    QString m_lostFs;
     QString m_dest;
     QString m_page;
     QString m_preview;

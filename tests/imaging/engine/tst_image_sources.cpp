@@ -16,6 +16,8 @@
 #include "DiskImageFiles.h"
 #include "FakeApfsProber.h"
 #include "FixtureRun.h"
+#include "ListingOracle.h"
+#include "ProgramOutput.h"
 #include "VolumeSystemOracles.h"
 #include "fs/hfs_apfs/APFSVol.h"
 
@@ -123,9 +125,9 @@ private slots:
             "IMG_Volume 1|2048|NTFS|16 MB |", "IMG_Volume 2|36864|FAT32|40 MB |", "IMG_Volume 3|120832|FAT32|40 MB |"};
         QTest::newRow("GPT: EFI system and exFAT") << "gpt_efi_exfat" << QStringList{"IMG_Volume 1|206848|exFAT|200 MB |"};
         // The MBR's mirror of partition 2 after the protective entry adds nothing;
-        // mkfs.fat's OEM name is not "MS...", so the GPT walk cannot name it.
+        // mkfs.fat's boot sector says "mkfs.fat", its fields say FAT32.
         QTest::newRow("hybrid MBR") << "hybrid" << QStringList{"IMG_Volume 1|2048|NTFS|16 MB |",
-                                                               "IMG_Volume 2|34816|--|16 MB |"};
+                                                               "IMG_Volume 2|34816|FAT32|16 MB |"};
         QTest::newRow("bare FAT32, byte 450 zero") << "fat32_bare" << QStringList{"IMG_Volume 1|0|FAT32|64 MB |"};
         QTest::newRow("bare FAT32, 8 sectors per cluster") << "fat32s8" << QStringList{"IMG_Volume 1|0|FAT32|64 MB |"};
         QTest::newRow("bare FAT32, 2 sectors per cluster") << "fat32_spc2" << QStringList{};
@@ -191,7 +193,21 @@ private slots:
             const QString offset = QString::number(row.firstSector);
             const QString fs = row.fsName.toLower();
             if (fs == "ntfs" || fs == "fat32") {
-                QCOMPARE(ReportValue(RunProgram("fsstat", {"-o", offset, tool}), "File System Type").toLower(), fs);
+                const QString report = RunProgram("fsstat", {"-o", offset, tool});
+                const QString type = ReportValue(report, "File System Type").toLower();
+                if (fs == "fat32" && type.isEmpty()) {
+                    // fsstat types FAT by its cluster count; a small FAT32
+                    // of mkfs.fat is FAT32 by its 16-bit FAT size of 0, as
+                    // the kernel reads it, and says so in its type text.
+                    qInfo().noquote() << "fsstat -o" << offset << "cannot read it:" << report.trimmed();
+                    QFile file(tool);
+                    QVERIFY(file.open(QIODevice::ReadOnly) && file.seek(qint64(row.firstSector) * 512));
+                    const QByteArray boot = file.read(512);
+                    QCOMPARE(boot.mid(82, 5), QByteArray("FAT32"));
+                    QCOMPARE(boot.mid(22, 2), QByteArray(2, '\0'));
+                    continue;
+                }
+                QCOMPARE(type, fs);
             } else if (fs == "exfat") {
                 const QString cut = Path("cut.part");
                 RunProgram("dd", {"if=" + tool, "of=" + cut, "bs=512", "skip=" + offset, "count=64"});
@@ -204,6 +220,111 @@ private slots:
                                                            : QStringLiteral("Linux Drive 0"));
             }
         }
+    }
+
+    // Every row the page lists gives the scan a drive of the row's start and
+    // file system, whatever walk listed it; only a row that lies past the
+    // end of the file gives none (the page then says why).
+    void everyRowSelectsADrive_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QStringList>("unreadable");
+        for (const char *image : {"mbr_ntfs_logical", "gpt_efi_exfat", "hybrid", "gpt", "mbr_ext", "mbr_fat32",
+                                  "fat32_bare", "fat32s8", "ntfs4k", "exfat", "logical", "bitlocker", "mac_hfs",
+                                  "mac_linux", "mac_files"})
+            QTest::newRow(image) << image << QStringList{};
+        QTest::newRow("gpt_bad") << "gpt_bad" << QStringList{"200000"};
+    }
+    void everyRowSelectsADrive()
+    {
+        QFETCH(QString, image);
+        QFETCH(QStringList, unreadable);
+        FreeGlobalDriveList();
+        const QString path = Path(image + ".disk.img");
+        const QVector<ImageVolumeRow> rows = ListImageVolumes(path);
+        QVERIFY(!rows.isEmpty());
+        for (const ImageVolumeRow &row : rows) {
+            SelectImageVolume(path, qint64(row.firstSector), row.fsKindText.toInt(), 0, 0);
+            const Drive *d = gApp.SelectedDrive;
+            if (unreadable.contains(QString::number(row.firstSector))) {
+                QVERIFY2(!d, qPrintable(Line(row)));
+                continue;
+            }
+            QVERIFY2(d && d->Volume(), qPrintable(Line(row)));
+            const VolumeRecord *v = d->Volume();
+            QCOMPARE(d->Kind, quint8(DriveKindImageVolume));
+            QCOMPARE(v->StartSector, qint64(row.firstSector));
+            QCOMPARE(d->GetDisplayName(), row.name);
+            QCOMPARE(gApp.ImageFilePath, path);
+            const QString fs = row.fsName.toLower();
+            // A partition whose first sectors name nothing keeps its
+            // table's type.
+            if (fs.isEmpty() || fs == "--")
+                continue;
+            const quint8 kind = fs == "ntfs" ? FileSysNtfs
+                : fs == "exfat"             ? FileSysExFat
+                : fs == "linux" || fs == "extx" ? FileSysExt
+                : fs == "hfs+" || fs == "hfsx"  ? FileSysHfsPlus
+                                                : FileSysFat;
+            QVERIFY2(v->FileSysKind == kind, qPrintable(Line(row) + " -> " + v->GetFsName()));
+        }
+        FreeGlobalDriveList();
+        gApp.SelectedDrive = nullptr;
+    }
+
+    // The rows no table walk made a drive for (an Apple-style GPT's HFS+, a
+    // GPT without its protective entry) and the readable row of a damaged
+    // GPT, scanned as the page's Scan scans them: the files fls lists of
+    // the tool-made disk, with their sizes.
+    void rowScansListWhatFlsLists_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("fs");
+        QTest::newRow("Mac GPT without a protective entry: HFS+") << "mac_files" << "2048" << "hfs";
+        QTest::newRow("Mac GPT without a protective entry: ext4") << "mac_files" << "18432" << "ext";
+        QTest::newRow("Mac GPT without a protective entry: FAT32") << "mac_files" << "51200" << "fat";
+        QTest::newRow("Apple-style GPT: HFS+") << "mac_hfs" << "2048" << "hfs";
+        QTest::newRow("GPT with overlapping entries: FAT32") << "gpt_bad" << "2048" << "fat";
+    }
+    void rowScansListWhatFlsLists()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, start);
+        QFETCH(QString, fs);
+        const QString tool = qEnvironmentVariable("SX_SCAN_IMAGE");
+        QVERIFY(!tool.isEmpty());
+        const Listing oracle = FlsBodyListing(RunProgram("fls", {"-r", "-p", "-m", "/", "-o", start, Path(image + ".img")}), false);
+        Listing expected;
+        for (auto it = oracle.begin(); it != oracle.end(); ++it) {
+            // The volume's own files: HFS+'s private folders, the Finder's
+            // event log, links.
+            if (!it.value().endsWith("\t-") && !it.key().startsWith('.') && !it.key().startsWith('^')
+                && !it.key().contains(" -> ") && !it.key().contains("(Volume Label Entry)") && it.value().startsWith('0'))
+                expected.insert(it.key(), it.value());
+        }
+        QVERIFY2(!expected.isEmpty(), qPrintable(image));
+        int code = -1;
+        QString error;
+        const QString out = RunProgram(tool, {"--fs", fs, "--mode", "quick", "--image-row", start, Path(image + ".disk.img")},
+                                       &code, &error);
+        QVERIFY2(code == 0, qPrintable(error));
+        const Listing scanned = ScanImageListing(out, false);
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            QVERIFY2(scanned.value(it.key()) == it.value(),
+                     qPrintable(QStringLiteral("%1: fls %2, scan %3\n%4").arg(it.key(), it.value(), scanned.value(it.key()), out)));
+    }
+
+    // The row past the end of a damaged GPT gives no drive: the tool says so
+    // and scans nothing.
+    void rowPastTheEndIsRefused()
+    {
+        int code = -1;
+        QString error;
+        RunProgram(qEnvironmentVariable("SX_SCAN_IMAGE"),
+                   {"--fs", "fat", "--mode", "quick", "--image-row", "200000", Path("gpt_bad.disk.img")}, &code, &error);
+        QCOMPARE(code, 2);
+        QVERIFY2(error.contains("gives no drive"), qPrintable(error));
     }
 
     // APFS containers: only the roles none, data and backup get rows, each
