@@ -87,7 +87,10 @@ void LinuxFileSys::RunQuickScan()
     m_nextId = InodeCount + 16;
     emit ProcessInfo(Tr("Scanning for directory entries"));
     ListFilesAndFolders();
-    if (gApp.FoundFileCount == 0 && m_folderOrder.size() <= 1 && !gApp.ScanStopRequested) {
+    // Only removed folders and no file: nothing the listing can give.
+    const bool liveFolder = std::any_of(m_folderOrder.begin() + qMin<size_t>(1, m_folderOrder.size()), m_folderOrder.end(),
+                                        [](const ExtFolderRecord *f) { return !(f->flags & kEntryDeleted); });
+    if (gApp.FoundFileCount == 0 && !liveFolder && !gApp.ScanStopRequested) {
         SwitchToDeepScan();
         return;
     }
