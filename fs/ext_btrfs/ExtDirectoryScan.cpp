@@ -194,6 +194,8 @@ void LinuxFileSys::ListCollectedFolders(std::deque<ExtFolderRecord *> &work)
 
 bool LinuxFileSys::ListDirectoryInode(quint32 inode, ExtFolderRecord *folder, std::deque<ExtFolderRecord *> &work)
 {
+    m_listedEntries.clear();
+    m_pendingRemoved.clear();
     const QByteArray bytes = InodeFrom(inode, folder->inodeBlock);
     if (bytes.size() < ExtInode::BaseBytes)
         return false;
@@ -202,10 +204,11 @@ bool LinuxFileSys::ListDirectoryInode(quint32 inode, ExtFolderRecord *folder, st
         return false;
     folder->changeTime = ReadLittleEndian32(p + kInodeChangeTime);
     folder->modificationTime = ReadLittleEndian32(p + kInodeModificationTime);
-    m_listedEntries.clear();
     const quint32 flags = ReadLittleEndian32(p + ExtInode::Flags);
+    folder->hashed = flags & ExtInode::HashedDirFlag;
     if (flags & ExtInode::InlineDataFlag) {
         ListInlineDirectory(bytes, folder, work);
+        FlushRemovedEntries(folder, work);
         return true;
     }
     quint32 blocks = 0;
@@ -219,6 +222,7 @@ bool LinuxFileSys::ListDirectoryInode(quint32 inode, ExtFolderRecord *folder, st
         for (quint32 i = 0; r->kind == ExtRunData && i < r->blockCount && !gApp.ScanStopRequested; ++i)
             WalkJournalCopiesOfBlock(quint64(r->firstBlock) + i, folder, work);
     FreeBlockRuns(runs);
+    FlushRemovedEntries(folder, work);
     return true;
 }
 
@@ -396,8 +400,12 @@ void LinuxFileSys::WalkDirectoryEntries(const quint8 *data, quint32 bytes, ExtFo
             return;
         pos += recordLength;
         // What the record holds past its own name: entries removed after it.
+        // An index node of a hashed folder (an entry without inode or name)
+        // and its root (past "..") hold the index there instead.
         const quint32 used = UsedEntryBytes(nameLength);
-        if (recordLength > used)
+        const bool dotDot = nameLength == 2 && e[8] == '.' && e[9] == '.';
+        const bool index = ReadLittleEndian32(e) == 0 && nameLength == 0;
+        if (recordLength > used && !(folder->hashed && (dotDot || index)))
             WalkRemovedEntries(e + used, recordLength - used, folder, work,
                                state == EntryState::JournalCopy ? state : EntryState::Removed);
         const quint32 inode = ReadLittleEndian32(e);
@@ -445,6 +453,12 @@ void LinuxFileSys::TakeEntry(const quint8 *e, EntryState state, ExtFolderRecord 
         return;
     if (inode == kRootInode)
         return;
+    // Removed entries wait until the folder's live entries are all taken:
+    // a gap may hold an older copy of an entry that moved to a later block.
+    if (state != EntryState::Live && !m_flushingRemoved) {
+        m_pendingRemoved.push_back({QByteArray(reinterpret_cast<const char *>(e), int(kEntryHeaderBytes + nameLength)), state});
+        return;
+    }
     const QString name = EntryName(e + kEntryHeaderBytes, nameLength);
     // A name the folder's live blocks (or an earlier copy) gave is taken once.
     const QString key = QString::number(inode) + QLatin1Char('/') + name;
@@ -512,6 +526,19 @@ void LinuxFileSys::TakeEntry(const quint8 *e, EntryState state, ExtFolderRecord 
         return;
     }
     AddFoundFile(inode, p, name, folder, true, source);
+}
+
+void LinuxFileSys::FlushRemovedEntries(ExtFolderRecord *folder, std::deque<ExtFolderRecord *> &work)
+{
+    std::vector<PendingEntry> pending;
+    pending.swap(m_pendingRemoved);
+    m_flushingRemoved = true;
+    for (const PendingEntry &p : pending) {
+        if (gApp.ScanStopRequested)
+            break;
+        TakeEntry(reinterpret_cast<const quint8 *>(p.bytes.constData()), p.state, folder, work);
+    }
+    m_flushingRemoved = false;
 }
 
 bool LinuxFileSys::MapsData(const quint8 *inode, quint32 inodeBytes)

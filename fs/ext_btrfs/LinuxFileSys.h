@@ -55,6 +55,7 @@ struct ExtFolderRecord
     // Where the folder's inode is read: 0 from its table, else the volume
     // block inside the journal that holds its older copy (a removed folder).
     quint64 inodeBlock = 0;
+    bool hashed = false; // its inode says its blocks are indexed
     QString name;
 };
 
@@ -275,6 +276,10 @@ public:
     // data). A removed folder whose inode is in use was moved: left out.
     void TakeEntry(const quint8 *entry, EntryState state, ExtFolderRecord *folder,
                    std::deque<ExtFolderRecord *> &work);
+    // Takes the removed entries TakeEntry kept back for the end of a
+    // folder's listing (ListDirectoryInode does; a caller that walks blocks
+    // itself does after them).
+    void FlushRemovedEntries(ExtFolderRecord *folder, std::deque<ExtFolderRecord *> &work);
     // Whether an inode still maps data: a size and a data block or inline data.
     bool MapsData(const quint8 *inode, quint32 inodeBytes);
     // The removed entries older copies of a folder block in the journal
@@ -437,6 +442,13 @@ private:
     // The entries taken from the folder being listed ("inode/name"), so
     // that a journal copy adds only what the live blocks do not hold.
     QSet<QString> m_listedEntries;
+    struct PendingEntry
+    {
+        QByteArray bytes; // the entry's header and name
+        EntryState state;
+    };
+    std::vector<PendingEntry> m_pendingRemoved;
+    bool m_flushingRemoved = false;
 
     void FreeGroups();
     quint32 SuperblockField(int offset) const;

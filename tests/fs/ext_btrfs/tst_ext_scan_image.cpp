@@ -137,19 +137,21 @@ private slots:
     void removedFilesAgainstSleuthKit_data()
     {
         QTest::addColumn<QString>("image");
-        QTest::addColumn<int>("journalOnly"); // removed files only the journal still knows
-        QTest::newRow("ext2 1 KiB, debugfs") << "ext2_dbg" << 0;
-        QTest::newRow("ext3 4 KiB, debugfs") << "ext3_dbg" << 0;
-        QTest::newRow("ext4 4 KiB, debugfs") << "ext4_dbg" << 0;
-        QTest::newRow("ext2 1 KiB, kernel (entries wiped, no journal)") << "ext2_krn" << 0;
-        QTest::newRow("ext3 4 KiB, kernel") << "ext3_krn" << 4;
-        QTest::newRow("ext4 4 KiB, kernel") << "ext4_krn" << 4;
+        // Whether every file the fixture wrote comes back by name and byte
+        // for byte (the journal keeps what the kernel cleared).
+        QTest::addColumn<bool>("everyFile");
+        QTest::newRow("ext2 1 KiB, debugfs") << "ext2_dbg" << false;
+        QTest::newRow("ext3 4 KiB, debugfs") << "ext3_dbg" << false;
+        QTest::newRow("ext4 4 KiB, debugfs") << "ext4_dbg" << false;
+        QTest::newRow("ext2 1 KiB, kernel (entries wiped, no journal)") << "ext2_krn" << false;
+        QTest::newRow("ext3 4 KiB, kernel") << "ext3_krn" << true;
+        QTest::newRow("ext4 4 KiB, kernel") << "ext4_krn" << true;
     }
 
     void removedFilesAgainstSleuthKit()
     {
         QFETCH(QString, image);
-        QFETCH(int, journalOnly);
+        QFETCH(bool, everyFile);
         if (m_deleted.isNull()) {
             m_deleted.reset(new QTemporaryDir);
             QString error;
@@ -177,22 +179,24 @@ private slots:
         QVERIFY2(code == 0, qPrintable(error));
         const Listing found = ScanImageListing(listing, false);
         // fls's names (its orphan list left out): removed ones deleted here
-        // too, the others live.
-        int flsDeleted = 0;
+        // too, the others live. fls may list a name twice (an older copy
+        // of a moved entry): it is counted once.
+        QSet<QString> flsDeleted;
         for (const QString &line : lines(QStringLiteral(".fls"))) {
             const int tab = line.indexOf(QLatin1Char('\t'));
             const QString name = line.mid(tab + 1);
             if (tab < 0 || name.startsWith(QLatin1Char('$')) || !(line.startsWith(QLatin1String("r/r")) || line.startsWith(QLatin1String("d/d"))))
                 continue;
             const bool deleted = line.contains(QLatin1String(" * "));
-            flsDeleted += deleted;
+            if (deleted)
+                flsDeleted.insert(name);
             QVERIFY2(found.contains(name) && found.value(name).startsWith(deleted ? QLatin1Char('1') : QLatin1Char('0')),
                      qPrintable(name + QLatin1String(" in\n") + listing));
         }
         int deletedHere = 0;
         for (const QString &value : found)
             deletedHere += value.startsWith(QLatin1Char('1'));
-        QVERIFY2(deletedHere >= flsDeleted + journalOnly, qPrintable(listing));
+        QVERIFY2(deletedHere >= flsDeleted.size(), qPrintable(listing));
         // Saved byte for byte, against the files the fixture wrote.
         QMap<QString, QString> written;
         for (const QString &line : lines(QStringLiteral(".written"))) {
@@ -218,8 +222,17 @@ private slots:
                 wrong << name;
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String(", "))));
-        QVERIFY2(exact >= tskExact + journalOnly, qPrintable(QStringLiteral("%1 exact, tsk_recover %2\n%3")
-                                                                 .arg(exact).arg(tskExact).arg(error)));
+        QVERIFY2(exact >= tskExact, qPrintable(QStringLiteral("%1 exact, tsk_recover %2\n%3")
+                                                   .arg(exact).arg(tskExact).arg(error)));
+        if (everyFile) {
+            QCOMPARE(exact, written.size());
+            for (const QString &line : lines(QStringLiteral(".written"))) {
+                const QStringList f = line.split(QLatin1Char('\t'));
+                QVERIFY(f.size() == 3);
+                QVERIFY2(found.value(f[1]).startsWith(f[2] == QLatin1String("deleted") ? QLatin1Char('1') : QLatin1Char('0')),
+                         qPrintable(f[1]));
+            }
+        }
         // A removed file no inode maps any more is listed with its size and
         // saved as nothing, with the reason.
         if (image.endsWith(QLatin1String("_dbg"))) {
