@@ -600,7 +600,9 @@ void MacFileSys::SearchUnusedBlocks()
     emit ProcessInfo(tr("Searching Unused Blocks..."));
     BeginListing();
 
-    // The live catalog, its extents turned into sectors.
+    // The live catalog, its extents turned into sectors: its live leaves,
+    // then its nodes outside the tree.
+    ReadLiveLeaves();
     for (HfsExtent *e = CatalogExtents; e; e = e->next) {
         if (e->start == 0 && e->count == 0)
             continue;
@@ -608,8 +610,13 @@ void MacFileSys::SearchUnusedBlocks()
         const quint64 count = quint64(e->count) * quint64(SectorsPerBlock);
         e->start = first;
         e->count = quint32(qMin<quint64>(count, std::numeric_limits<quint32>::max()));
-        if (CatalogNodeSize && !gApp.ScanStopRequested)
-            ListCatalogSectors(first, e->count, CatalogNodeSize);
+    }
+    for (const NodePass pass : {NodePass::Live, NodePass::Outside}) {
+        m_nodePass = pass;
+        m_nodesBefore = 0;
+        for (const HfsExtent *e = CatalogExtents; e; e = e->next)
+            if (!(e->start == 0 && e->count == 0) && CatalogNodeSize && !gApp.ScanStopRequested)
+                ListCatalogSectors(e->start, e->count, CatalogNodeSize);
     }
     emit SetMaxProgressValue(100);
 
