@@ -174,6 +174,28 @@ public:
     void WalkRootTree(quint64 address);
     void ReadRootTreeLeaf(const quint8 *leaf, quint32 itemCount);
     void WalkFsTree(quint64 address);
+    // A plain volume (no NAS record naming one subvolume): the top file
+    // tree (5) and every subvolume and snapshot the root tree holds, each
+    // walked as its own tree. A subvolume is a folder named by its root
+    // ref, under the folder of its parent tree that holds it; the inodes
+    // of each tree are apart from the others' (TreeInode).
+    void WalkVolumeTrees();
+    // The trees of the root tree: ROOT_ITEMs of file trees and their refs.
+    struct FileTreeRef
+    {
+        quint64 id = 0;
+        quint64 rootAddress = 0;
+        quint64 parentTree = 0; // 0: no ref (the top tree, or a ref lost)
+        quint64 parentDir = 0;
+        QString name;
+    };
+    std::vector<FileTreeRef> FileTrees; // the top tree first, then by id
+    void ReadFileTreeRefs(const quint8 *leaf, quint32 itemCount);
+    // An inode of the tree being parsed, apart from every other tree's:
+    // the tree's slot in FileTrees above bit 48 (0 for the top tree and
+    // for a NAS volume's one subvolume).
+    quint64 TreeInode(quint64 inode) const { return m_treeBits | inode; }
+    static constexpr int kTreeShift = 48;
     void ParseFsTreeLeaf(qint64 offset, const quint8 *leaf, quint32 itemCount, bool deep);
     void SwitchToDeepScan();
 
@@ -374,6 +396,7 @@ private:
     std::vector<BtrfsDirRecord *> m_folderOrder; // folder records for the roles, in entry order
     std::vector<FoundEntry *> m_pendingHashes;   // filed before their extents were all read
     bool m_hashNow = false;
+    quint64 m_treeBits = 0; // TreeInode's slot bits of the tree being parsed
 };
 
 BTRFS *EnsureBtrfsReader();

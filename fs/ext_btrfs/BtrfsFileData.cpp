@@ -35,9 +35,9 @@ quint64 BTRFS::MapLogicalRange(quint64 address, quint64 bytes) const
 
 void BTRFS::ParseExtentItem(qint64 leafOffset, const quint8 *leaf, const ItemView &item)
 {
-    const quint64 inode = item.key.objectId;
-    if (inode == kTopDirectoryInode || !Superblock)
+    if (item.key.objectId == kTopDirectoryInode || item.key.objectId >> kTreeShift || !Superblock)
         return;
+    const quint64 inode = TreeInode(item.key.objectId);
     BtrfsExtentNode node;
     node.fileOffset = qint64(qMin<quint64>(item.key.offset, quint64(std::numeric_limits<qint64>::max())));
     const quint32 sectorBytes = SectorBytes();
