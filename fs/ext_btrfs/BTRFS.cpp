@@ -93,6 +93,9 @@ void BTRFS::InitScanState()
     OrphanParentId = 0;
     FileTrees.clear();
     m_treeBits = 0;
+    m_multiTreeDeep = m_oldLeaf = false;
+    m_liveLeaves.clear();
+    m_liveInodes.clear();
     ClearSource(0);
     SectorUnits = 1;
 
@@ -403,7 +406,33 @@ void BTRFS::WalkFsTree(quint64 address)
 {
     WalkTree(
         address, &BTRFS::MapLogicalUnsigned,
-        [&](qint64 offset, const quint8 *leaf, quint32 items) { ParseFsTreeLeaf(offset, leaf, items, false); }, true);
+        [&](qint64 offset, const quint8 *leaf, quint32 items) {
+            if (m_multiTreeDeep)
+                m_liveLeaves.insert(offset);
+            ParseFsTreeLeaf(offset, leaf, items, false);
+        },
+        true);
+}
+
+bool BTRFS::TakeOldLeaf(qint64 offset, const quint8 *leaf)
+{
+    if (m_liveLeaves.contains(offset))
+        return false;
+    const quint64 owner = Le64(leaf + 0x58);
+    if (owner != kRootId && (owner < kTopDirectoryInode || owner >> kTreeShift))
+        return false; // no file tree's leaf
+    size_t slot = 0;
+    while (slot < FileTrees.size() && FileTrees[slot].id != owner)
+        ++slot;
+    if (slot == FileTrees.size()) {
+        if (FileTrees.size() >= 0xFFFF)
+            return false;
+        FileTreeRef t;
+        t.id = owner;
+        FileTrees.push_back(t);
+    }
+    m_treeBits = quint64(slot) << kTreeShift;
+    return true;
 }
 
 void BTRFS::WalkVolumeTrees()
@@ -553,6 +582,10 @@ void BTRFS::ParseInodeItem(const ItemView &item)
     if (item.key.objectId <= kTopDirectoryInode || item.key.objectId >> kTreeShift)
         return;
     const quint64 inode = TreeInode(item.key.objectId);
+    if (m_oldLeaf && m_liveInodes.contains(inode))
+        return;
+    if (m_multiTreeDeep && !m_oldLeaf)
+        m_liveInodes.insert(inode);
     const quint64 size = FieldLe64(item.data, item.size, 16);
     const quint64 used = FieldLe64(item.data, item.size, 24);
     const quint64 changed = FieldLe64(item.data, item.size, 124);
@@ -569,6 +602,7 @@ void BTRFS::ParseInodeItem(const ItemView &item)
     if (records.isEmpty()) {
         BtrfsDirRecord *r = NewRecord();
         r->inode = inode;
+        r->removed = m_oldLeaf;
         r->size = size;
         r->changeTime = changed;
         r->modificationTime = modified;
@@ -621,6 +655,8 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
         || item.key.objectId >> kTreeShift)
         return;
     const quint64 child = TreeInode(rawChild);
+    if (m_multiTreeDeep && !m_oldLeaf)
+        m_liveInodes.insert(child);
     const quint32 nameLength = Le16(item.data + 27);
     if (nameLength > kMaxNameBytes || 30 + nameLength > item.size)
         return;
@@ -685,6 +721,7 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
     }
 
     r = NewRecord();
+    r->removed = m_oldLeaf;
     r->parent = parentInode;
     r->parentInode = parentInode;
     r->inode = child;
@@ -795,6 +832,8 @@ FoundEntry *BTRFS::MakeRecordEntry(BtrfsDirRecord *r)
     e.createdTimeLow = quint32(r->changeTime);
     e.treeMark = kMarkUnchecked;
     e.fsKind = FsBtrfs;
+    if (r->removed)
+        e.entryFlags |= kEntryDeleted;
     const QString name = r->named && !r->name.isEmpty() ? r->name : QString::number(r->recordId);
     FoundEntry *made = NewFoundFileRecord(e, NameView(name));
     if (!made)
@@ -924,8 +963,8 @@ void BTRFS::GatherFilesAndFolders()
 bool BTRFS::AddFolderFromRecord(BtrfsDirRecord *r)
 {
     EnsureFolderRoot();
-    FoundEntry e = FolderRecord(quint32(r->recordId), quint32(r->parent), FsBtrfs, 0, quint32(r->changeTime), 0,
-                                quint32(r->modificationTime), 0);
+    FoundEntry e = FolderRecord(quint32(r->recordId), quint32(r->parent), FsBtrfs, r->removed ? kEntryDeleted : 0,
+                                quint32(r->changeTime), 0, quint32(r->modificationTime), 0);
     FoundEntry *added = AddFolderEntry(*m_feed, e, r->name.isEmpty() ? QString::number(r->recordId) : r->name);
     if (!added)
         return false;

@@ -84,6 +84,7 @@ struct BtrfsDirRecord
     qint64 folderSlot = -1;  // its place among them
     quint64 parentInode = 0; // the parent as the directory item gave it (5: the top directory)
     bool regularFile = true; // the inode item's mode (when read) is a regular file's
+    bool removed = false;    // met only in a leaf the live trees no longer hold: listed deleted
     quint8 entryKind = 0;   // 32 file, 16 folder, 0 other
     quint16 nameLength = 0; // UTF-8 bytes of the directory item's name
     QString name;
@@ -397,6 +398,18 @@ private:
     std::vector<FoundEntry *> m_pendingHashes;   // filed before their extents were all read
     bool m_hashNow = false;
     quint64 m_treeBits = 0; // TreeInode's slot bits of the tree being parsed
+    // The deep scan of a plain volume walks the live trees first: their
+    // leaves (volume byte offsets) are not parsed again, and what an older
+    // leaf adds is deleted. An older leaf's items of an inode the live
+    // trees hold are passed over (its live size and extents stand).
+    bool m_multiTreeDeep = false;
+    bool m_oldLeaf = false;
+    QSet<qint64> m_liveLeaves;
+    QSet<quint64> m_liveInodes;
+    // The leaf at `offset` of the block scan: false when the live walk
+    // parsed it; else the slot of its owner tree is taken (a tree the root
+    // tree no longer lists gets one of its own) and the leaf is old.
+    bool TakeOldLeaf(qint64 offset, const quint8 *leaf);
 };
 
 BTRFS *EnsureBtrfsReader();
