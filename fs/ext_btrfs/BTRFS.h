@@ -5,11 +5,13 @@
 // A quick scan reads the superblock at volume byte 65,536, maps logical
 // addresses through the system chunk array and the chunk tree, finds the
 // subvolumes in the root tree, walks the file-system tree of the subvolume
-// the drive record names (its tree-root address) and turns inode and
-// directory items into entry records and result entries. The gathering
-// phase links the records to their parent folders and hands the folders to
-// the shared FinalizeDataList. A volume without a matching subvolume, or
-// whose walk gives no file with data, switches to the deep scan.
+// the drive record names (its tree-root address) -- on a plain volume the
+// top tree and every subvolume and snapshot, each a folder of its own --
+// and turns inode and directory items into entry records and result
+// entries. The gathering phase links the records to their parent folders
+// and hands the folders to the shared FinalizeDataList. A NAS volume
+// without a matching subvolume, or a walk that gives no file with data,
+// switches to the deep scan.
 //
 // Every node is outside input: it is read whole at its mapped address and
 // used only when it names itself, has the level its parent expects (at most
