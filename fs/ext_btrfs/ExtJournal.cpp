@@ -25,8 +25,9 @@ constexpr quint32 kTagSameUuid = 0x2;
 constexpr quint32 kTagLast = 0x8;
 constexpr quint32 kHeaderBytes = 12;
 constexpr quint32 kUuidBytes = 16;
-// A journal larger than this many blocks is read only this far.
-constexpr quint64 kMaxJournalBlocks = 1u << 20;
+// Of a larger journal only its first 128 MiB are read (the default journal
+// of volumes up to 128 GiB, a few seconds of reading at most).
+constexpr quint64 kMaxJournalBytes = quint64(128) << 20;
 
 quint64 InodeSize64(const quint8 *inode)
 {
@@ -49,9 +50,10 @@ void LinuxFileSys::ReadJournalIndex()
     ExtBlockRun *runs = GetInodeBlockList(reinterpret_cast<const quint8 *>(inode.constData()), quint32(inode.size()),
                                           &count);
     // The journal's blocks in log order (a hole has no place on the volume).
+    const quint64 maxBlocks = kMaxJournalBytes / qMax<quint32>(1, BlockBytes());
     std::vector<quint64> place;
-    for (const ExtBlockRun *r = runs; r && place.size() < kMaxJournalBlocks; r = r->next)
-        for (quint32 i = 0; i < r->blockCount && place.size() < kMaxJournalBlocks; ++i)
+    for (const ExtBlockRun *r = runs; r && place.size() < maxBlocks; r = r->next)
+        for (quint32 i = 0; i < r->blockCount && place.size() < maxBlocks; ++i)
             place.push_back(r->kind == ExtRunData ? quint64(r->firstBlock) + i : 0);
     FreeBlockRuns(runs);
     const quint32 blockBytes = BlockBytes();
@@ -63,7 +65,9 @@ void LinuxFileSys::ReadJournalIndex()
     if (ReadBigEndian32(sb) != kJournalMagic || (type != kSuperblockV1 && type != kSuperblockV2)
         || ReadBigEndian32(sb + 12) != blockBytes)
         return;
-    const quint64 maxLen = qMin<quint64>(ReadBigEndian32(sb + 16), place.size());
+    // The log wraps at its own length; what lies past the blocks taken is not read.
+    const quint64 logEnd = ReadBigEndian32(sb + 16);
+    const quint64 maxLen = qMin<quint64>(logEnd, place.size());
     const quint64 first = ReadBigEndian32(sb + 20);
     const quint32 incompat = type == kSuperblockV2 ? ReadBigEndian32(sb + 40) : 0;
     if (first == 0 || first >= maxLen)
@@ -71,7 +75,7 @@ void LinuxFileSys::ReadJournalIndex()
     const bool v3 = incompat & kIncompatCsumV3;
     const quint32 tagBytes = v3 ? 16 : (8 + ((incompat & kIncompat64Bit) ? 4 : 0));
     const quint32 tail = (incompat & (kIncompatCsumV2 | kIncompatCsumV3)) ? 4 : 0;
-    const quint64 logBlocks = maxLen - first;
+    const quint64 logBlocks = logEnd - first;
     // The log is read in windows of up to 256 blocks that lie one after
     // the other on the volume.
     constexpr quint64 kWindowBlocks = 256;
@@ -109,7 +113,7 @@ void LinuxFileSys::ReadJournalIndex()
             ++ordinal;
             // The copy follows the descriptor in log order, wrapping to the log's start.
             const quint64 logical = first + (at - first + ordinal) % logBlocks;
-            if (target < VolumeBlocks() && place[logical] != 0)
+            if (target < VolumeBlocks() && logical < place.size() && place[logical] != 0)
                 m_journalCopies.insert(target, qMakePair(sequence, place[logical]));
             if (flags & kTagLast)
                 break;
