@@ -448,6 +448,12 @@ void BTRFS::WalkVolumeTrees()
     std::stable_sort(FileTrees.begin(), FileTrees.end(), [](const FileTreeRef &a, const FileTreeRef &b) {
         return (a.id == kRootId) != (b.id == kRootId) ? a.id == kRootId : a.id < b.id;
     });
+    // Slot 0 is the top tree's, also when the root tree lost its item.
+    if (FileTrees.empty() || FileTrees.front().id != kRootId) {
+        FileTreeRef top;
+        top.id = kRootId;
+        FileTrees.insert(FileTrees.begin(), top);
+    }
     // The slots fit above the inode numbers.
     if (FileTrees.size() > 0xFFFF)
         FileTrees.resize(0xFFFF);
@@ -484,7 +490,8 @@ void BTRFS::WalkVolumeTrees()
                     QueueFolder(r);
             }
         }
-        WalkFsTree(t.rootAddress);
+        if (t.rootAddress)
+            WalkFsTree(t.rootAddress);
     }
     m_treeBits = 0;
 }
