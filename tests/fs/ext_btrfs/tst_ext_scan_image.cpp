@@ -178,20 +178,25 @@ private slots:
                                            &code, &error);
         QVERIFY2(code == 0, qPrintable(error));
         const Listing found = ScanImageListing(listing, false);
-        // fls's names (its orphan list left out): removed ones deleted here
-        // too, the others live. fls may list a name twice (an older copy
-        // of a moved entry): it is counted once.
+        // fls's names (its orphan list left out): those of fls -d deleted
+        // here too, the others live. fls may list a name twice (an older
+        // copy of a moved entry): it is counted once.
         QSet<QString> flsDeleted;
-        for (const QString &line : lines(QStringLiteral(".fls"))) {
-            const int tab = line.indexOf(QLatin1Char('\t'));
-            const QString name = line.mid(tab + 1);
-            if (tab < 0 || name.startsWith(QLatin1Char('$')) || !(line.startsWith(QLatin1String("r/r")) || line.startsWith(QLatin1String("d/d"))))
-                continue;
-            const bool deleted = line.contains(QLatin1String(" * "));
-            if (deleted)
-                flsDeleted.insert(name);
-            QVERIFY2(found.contains(name) && found.value(name).startsWith(deleted ? QLatin1Char('1') : QLatin1Char('0')),
-                     qPrintable(name + QLatin1String(" in\n") + listing));
+        for (const QString &suffix : {QStringLiteral(".fls_d"), QStringLiteral(".fls")}) {
+            for (const QString &line : lines(suffix)) {
+                const int tab = line.indexOf(QLatin1Char('\t'));
+                const QString name = line.mid(tab + 1);
+                if (tab < 0 || name.startsWith(QLatin1Char('$'))
+                    || !(line.startsWith(QLatin1String("r/r")) || line.startsWith(QLatin1String("d/d"))))
+                    continue;
+                const bool deleted = suffix == QLatin1String(".fls_d");
+                if (deleted)
+                    flsDeleted.insert(name);
+                else if (line.contains(QLatin1String(" * ")))
+                    continue; // a deleted name, taken from fls -d
+                QVERIFY2(found.contains(name) && found.value(name).startsWith(deleted ? QLatin1Char('1') : QLatin1Char('0')),
+                         qPrintable(name + QLatin1String(" in\n") + listing));
+            }
         }
         int deletedHere = 0;
         for (const QString &value : found)
