@@ -6,6 +6,11 @@
 // group descriptor table. After the scan the savers, the preview and the
 // hashing read files through the same geometry and group list.
 //
+// The listing also takes removed entries: those in the gaps record lengths
+// leave, those of removed folders and those the journal's older copies of
+// a folder's blocks still hold, marked deleted and read through their inode
+// or, when it was cleared, the journal's older copy of it (ExtDeleted).
+//
 // A file's data is a list of ExtBlockRun nodes in file order, built from its
 // extent tree or its block map; holes and unwritten extents are runs of
 // their own that read as zeros. Everything on the volume is outside input:

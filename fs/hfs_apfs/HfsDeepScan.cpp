@@ -1,7 +1,7 @@
 // The deep scan of an HFS+, HFSX or classic HFS volume: the catalog listed
 // as in the quick scan, then every allocation block the bitmap marks free.
 // Such a block may hold catalog leaf nodes of deleted or older records
-// (listed like live ones; the listing's duplicate tests drop what the live
+// (listed as deleted ones; the listing's duplicate tests drop what the live
 // tree already gave), extents-overflow leaf nodes (kept for the forks of
 // deleted fragmented files), the journal (searched for nodes by its own
 // pass), MFT records and FAT folder clusters of a file system that used the

@@ -1,7 +1,8 @@
 // The quick scan of an HFS+, HFSX or classic HFS volume: the catalog file is
 // read node by node, extent by extent, without descending from the root, so
 // that leaf nodes no longer linked into the tree (records of deleted files
-// and folders) are listed too. Folder records become HfsFolderRecords and
+// and folders) are listed too: first the leaves of the live leaf chain,
+// then the others, whose records are marked deleted. Folder records become HfsFolderRecords and
 // result folders, file records found entries; the shared roles then place
 // what is left and build the lost folders.
 //
