@@ -6,9 +6,14 @@
 // dump-tree). The found counts are printed too: the share of the bench
 // volume holds 100,000 files in 400 folders.
 //
-// Usage: btrfs_listing IMAGE TREE_ROOT
+// Without TREE_ROOT the image is a plain volume: the quick scan walks its
+// top tree and every subvolume and snapshot, against `btrfs restore -D -s
+// -i IMAGE DIR` (a dry run over the same trees; target: <= 1.0 x).
+//
+// Usage: btrfs_listing IMAGE [TREE_ROOT]
 //   (tests/fixtures/make_btrfs_bench.sh OUT makes OUT/btrfs_bench.img and
-//   its tree root in OUT/btrfs_bench.root; as root)
+//   its tree root in OUT/btrfs_bench.root, as root; make_btrfs_bench.sh
+//   --plain OUT makes OUT/btrfs_plain_bench.img, no root needed)
 #include "bench/BenchTiming.h"
 #include "bench/VolumeImageDrive.h"
 #include "core/GlobalApp.h"
@@ -19,6 +24,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -26,8 +32,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3 || args.at(2).toULongLong() == 0) {
-        std::fprintf(stderr, "usage: btrfs_listing IMAGE TREE_ROOT\n");
+    const bool plain = args.size() == 2;
+    if ((args.size() != 3 && !plain) || (!plain && args.at(2).toULongLong() == 0)) {
+        std::fprintf(stderr, "usage: btrfs_listing IMAGE [TREE_ROOT]\n");
         return 2;
     }
     const QString image = QFileInfo(args.at(1)).absoluteFilePath();
@@ -38,8 +45,10 @@ int main(int argc, char **argv)
     }
     Drive *drive = SelectVolumeImage(image, FileSysBtrfs);
     VolumeRecord *volume = drive->Volume();
-    volume->NasKind = 1;
-    volume->NasFields[1] = qint64(args.at(2).toULongLong());
+    if (!plain) {
+        volume->NasKind = 1;
+        volume->NasFields[1] = qint64(args.at(2).toULongLong());
+    }
     gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
     BTRFS *reader = EnsureBtrfsReader();
 
@@ -58,18 +67,28 @@ int main(int argc, char **argv)
             folders = gApp.FoundFolderCount;
         },
         3);
+    QTemporaryDir target;
+    const QStringList peer = plain ? QStringList{QStringLiteral("restore"), QStringLiteral("-D"), QStringLiteral("-s"),
+                                                 QStringLiteral("-i"), image, target.path()}
+                                   : QStringList{QStringLiteral("inspect-internal"), QStringLiteral("dump-tree"),
+                                                 QStringLiteral("-t"), QStringLiteral("257"), image};
     const double theirs = TimeBest(
         [&] {
             QProcess p;
+            p.setStandardInputFile(QProcess::nullDevice());
             p.setStandardOutputFile(QProcess::nullDevice());
-            p.start(QStringLiteral("btrfs"),
-                    {QStringLiteral("inspect-internal"), QStringLiteral("dump-tree"), QStringLiteral("-t"),
-                     QStringLiteral("257"), image});
+            p.setStandardErrorFile(QProcess::nullDevice());
+            p.start(QStringLiteral("btrfs"), peer);
             p.waitForFinished(-1);
         },
         3);
-    std::printf("listing: %.3f s for %u files, %u folders; dump-tree -t 257: %.3f s; ratio %.2f (target <= 0.5)\n",
-                ours, files, folders, theirs, ours / qMax(theirs, 1e-9));
+    if (plain)
+        std::printf("plain quick scan: %.3f s for %u files, %u folders; btrfs restore -D -s -i: %.3f s; ratio %.2f "
+                    "(target <= 1.0)\n",
+                    ours, files, folders, theirs, ours / qMax(theirs, 1e-9));
+    else
+        std::printf("listing: %.3f s for %u files, %u folders; dump-tree -t 257: %.3f s; ratio %.2f (target <= 0.5)\n",
+                    ours, files, folders, theirs, ours / qMax(theirs, 1e-9));
     ClearFoundModel();
     DeleteBtrfsReader();
     gApp.SelectedDrive = nullptr;

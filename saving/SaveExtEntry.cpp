@@ -33,7 +33,7 @@ ExtBlockRun *RunsOf(LinuxFileSys &ext, const FoundEntry &e)
     quint32 blocks = 0;
     if (e.entryFlags & kEntryRemnantOrSignature)
         return ext.GetBlockMapList(qint64(e.size), qint64(e.location), &blocks, 0, 1);
-    const QByteArray inode = ext.ReadInode(e.id);
+    const QByteArray inode = ext.EntryInode(e);
     if (inode.isEmpty())
         return nullptr;
     return ext.GetInodeBlockList(reinterpret_cast<const quint8 *>(inode.constData()), quint32(inode.size()),

@@ -91,6 +91,11 @@ void BTRFS::InitScanState()
     ProgressCounter = 0;
     NextRecordId = 6;
     OrphanParentId = 0;
+    FileTrees.clear();
+    m_treeBits = 0;
+    m_multiTreeDeep = m_oldLeaf = false;
+    m_liveLeaves.clear();
+    m_liveInodes.clear();
     ClearSource(0);
     SectorUnits = 1;
 
@@ -280,12 +285,17 @@ void BTRFS::RunQuickScan()
             break;
         }
     }
-    if (SelectedSubvolume) {
+    // A plain volume: every file tree the root tree holds.
+    const bool plain = !SelectedSubvolume && NasKind == 0 && VolumeTreeRoot == 0 && Superblock;
+    if (SelectedSubvolume || plain) {
         gApp.PhaseText = Tr("Phase 2 of 4");
         gApp.ScanPhase = 1;
         emit ProcessInfo(Tr("Scanning for directory entries"));
         emit SetMaxProgressValue(kProgressWrap);
-        WalkFsTree(SelectedSubvolume->treeRoot);
+        if (plain)
+            WalkVolumeTrees();
+        else
+            WalkFsTree(SelectedSubvolume->treeRoot);
 
         int withData = 0;
         for (const BtrfsDirRecord &r : Records) {
@@ -396,7 +406,126 @@ void BTRFS::WalkFsTree(quint64 address)
 {
     WalkTree(
         address, &BTRFS::MapLogicalUnsigned,
-        [&](qint64 offset, const quint8 *leaf, quint32 items) { ParseFsTreeLeaf(offset, leaf, items, false); }, true);
+        [&](qint64 offset, const quint8 *leaf, quint32 items) {
+            if (m_multiTreeDeep)
+                m_liveLeaves.insert(offset);
+            ParseFsTreeLeaf(offset, leaf, items, false);
+        },
+        true);
+}
+
+bool BTRFS::TakeOldLeaf(qint64 offset, const quint8 *leaf)
+{
+    if (m_liveLeaves.contains(offset))
+        return false;
+    const quint64 owner = Le64(leaf + 0x58);
+    if (owner != kRootId && (owner < kTopDirectoryInode || owner >> kTreeShift))
+        return false; // no file tree's leaf
+    size_t slot = 0;
+    while (slot < FileTrees.size() && FileTrees[slot].id != owner)
+        ++slot;
+    if (slot == FileTrees.size()) {
+        if (FileTrees.size() >= 0xFFFF)
+            return false;
+        FileTreeRef t;
+        t.id = owner;
+        FileTrees.push_back(t);
+    }
+    m_treeBits = quint64(slot) << kTreeShift;
+    return true;
+}
+
+void BTRFS::WalkVolumeTrees()
+{
+    FileTrees.clear();
+    WalkTree(
+        Superblock->rootTree, &BTRFS::MapLogicalUnsigned,
+        [&](qint64, const quint8 *leaf, quint32 items) { ReadFileTreeRefs(leaf, items); }, true);
+    // A ref whose tree has no root item names nothing to walk.
+    FileTrees.erase(std::remove_if(FileTrees.begin(), FileTrees.end(),
+                                   [](const FileTreeRef &t) { return t.rootAddress == 0; }),
+                    FileTrees.end());
+    std::stable_sort(FileTrees.begin(), FileTrees.end(), [](const FileTreeRef &a, const FileTreeRef &b) {
+        return (a.id == kRootId) != (b.id == kRootId) ? a.id == kRootId : a.id < b.id;
+    });
+    // Slot 0 is the top tree's, also when the root tree lost its item.
+    if (FileTrees.empty() || FileTrees.front().id != kRootId) {
+        FileTreeRef top;
+        top.id = kRootId;
+        FileTrees.insert(FileTrees.begin(), top);
+    }
+    // The slots fit above the inode numbers.
+    if (FileTrees.size() > 0xFFFF)
+        FileTrees.resize(0xFFFF);
+    const auto slotOf = [&](quint64 tree) -> qint64 {
+        for (size_t i = 0; i < FileTrees.size(); ++i)
+            if (FileTrees[i].id == tree)
+                return qint64(i);
+        return -1;
+    };
+    for (size_t i = 0; i < FileTrees.size() && !gApp.ScanStopRequested; ++i) {
+        const FileTreeRef &t = FileTrees[i];
+        m_treeBits = quint64(i) << kTreeShift;
+        if (t.id != kRootId) {
+            // The subvolume's own folder: its top directory under the folder
+            // of its parent tree that holds it (the root when that is the
+            // top tree's top directory; unplaced without a ref).
+            BtrfsDirRecord *r = NewRecord();
+            r->inode = TreeInode(kTopDirectoryInode);
+            r->entryKind = kEntryFolder;
+            r->named = true;
+            r->name = t.name.isEmpty() ? QString::number(t.id) : t.name.left(kMaxEntryNameUnits);
+            r->nameLength = quint16(t.name.toUtf8().size());
+            const qint64 parentSlot = slotOf(t.parentTree);
+            if (parentSlot == 0 && t.parentDir == kTopDirectoryInode)
+                r->parentInode = kRootId;
+            else if (parentSlot >= 0)
+                r->parentInode = (quint64(parentSlot) << kTreeShift) | t.parentDir;
+            r->parent = r->parentInode;
+            RecordsById.insert(r->recordId, r);
+            RecordsByInode.insert(r->inode, r);
+            if (r->parentInode != 0) {
+                LinkToParentInode(r);
+                if (r->linked)
+                    QueueFolder(r);
+            }
+        }
+        if (t.rootAddress)
+            WalkFsTree(t.rootAddress);
+    }
+    m_treeBits = 0;
+}
+
+void BTRFS::ReadFileTreeRefs(const quint8 *leaf, quint32 itemCount)
+{
+    const quint32 nodeSize = Superblock->nodeSize;
+    const quint32 usable = UsableItems(itemCount, nodeSize);
+    // A file tree's id: the top tree's, or a subvolume's (256 and on, below
+    // the ids the format keeps for its own trees).
+    const auto fileTree = [](quint64 id) { return id == kRootId || (id >= kTopDirectoryInode && id < (quint64(1) << kTreeShift)); };
+    const auto treeOf = [&](quint64 id) -> FileTreeRef & {
+        for (FileTreeRef &t : FileTrees)
+            if (t.id == id)
+                return t;
+        FileTrees.push_back(FileTreeRef{});
+        FileTrees.back().id = id;
+        return FileTrees.back();
+    };
+    for (quint32 i = 0; i < usable; ++i) {
+        const ItemView item = ItemAt(leaf, nodeSize, i);
+        if (!item.data)
+            continue;
+        if (item.key.type == KeyRootItem && item.size >= 184 && fileTree(item.key.objectId)) {
+            treeOf(item.key.objectId).rootAddress = Le64(item.data + 176);
+        } else if (item.key.type == KeyRootRef && item.size >= 18 && fileTree(item.key.objectId)
+                   && fileTree(item.key.offset) && item.key.offset != kRootId) {
+            FileTreeRef &t = treeOf(item.key.offset);
+            t.parentTree = item.key.objectId;
+            t.parentDir = Le64(item.data);
+            const quint32 nameLength = qMin<quint32>(Le16(item.data + 16), item.size - 18);
+            t.name = Utf8Cut(item.data + 18, nameLength, nameLength);
+        }
+    }
 }
 
 void BTRFS::ParseFsTreeLeaf(qint64 offset, const quint8 *leaf, quint32 itemCount, bool deep)
@@ -455,11 +584,15 @@ BtrfsDirRecord *BTRFS::FirstRecordOf(quint64 inode) const
 
 void BTRFS::ParseInodeItem(const ItemView &item)
 {
-    const quint64 inode = item.key.objectId;
     // Numbers below the top directory's are the trees' own objects (the
     // root tree's directory among them), no file or folder of a volume.
-    if (inode <= kTopDirectoryInode)
+    if (item.key.objectId <= kTopDirectoryInode || item.key.objectId >> kTreeShift)
         return;
+    const quint64 inode = TreeInode(item.key.objectId);
+    if (m_oldLeaf && m_liveInodes.contains(inode))
+        return;
+    if (m_multiTreeDeep && !m_oldLeaf)
+        m_liveInodes.insert(inode);
     const quint64 size = FieldLe64(item.data, item.size, 16);
     const quint64 used = FieldLe64(item.data, item.size, 24);
     const quint64 changed = FieldLe64(item.data, item.size, 124);
@@ -476,6 +609,7 @@ void BTRFS::ParseInodeItem(const ItemView &item)
     if (records.isEmpty()) {
         BtrfsDirRecord *r = NewRecord();
         r->inode = inode;
+        r->removed = m_oldLeaf;
         r->size = size;
         r->changeTime = changed;
         r->modificationTime = modified;
@@ -521,17 +655,22 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
 {
     if (item.size < 30)
         return;
-    const quint64 child = Le64(item.data);
+    const quint64 rawChild = Le64(item.data);
     // A subvolume's item names its tree, not an inode of this one (its own
-    // top directory's items hang at the root).
-    if (child == kTopDirectoryInode || item.data[8] == KeyRootItem)
+    // top directory's items hang at the root, or at the subvolume's folder).
+    if (rawChild == kTopDirectoryInode || item.data[8] == KeyRootItem || rawChild >> kTreeShift
+        || item.key.objectId >> kTreeShift)
         return;
+    const quint64 child = TreeInode(rawChild);
+    if (m_multiTreeDeep && !m_oldLeaf)
+        m_liveInodes.insert(child);
     const quint32 nameLength = Le16(item.data + 27);
     if (nameLength > kMaxNameBytes || 30 + nameLength > item.size)
         return;
     const quint8 type = item.data[29];
     const quint8 kind = type == 1 ? kEntryFile : type == 2 ? kEntryFolder : 0;
-    const quint64 parentInode = item.key.objectId == kTopDirectoryInode ? kRootId : item.key.objectId;
+    const quint64 parentInode
+        = item.key.objectId == kTopDirectoryInode && m_treeBits == 0 ? kRootId : TreeInode(item.key.objectId);
     QString name = Utf8Cut(item.data + 30, nameLength, nameLength).left(kMaxEntryNameUnits);
 
     BtrfsDirRecord *r = nullptr;
@@ -589,6 +728,7 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
     }
 
     r = NewRecord();
+    r->removed = m_oldLeaf;
     r->parent = parentInode;
     r->parentInode = parentInode;
     r->inode = child;
@@ -699,6 +839,8 @@ FoundEntry *BTRFS::MakeRecordEntry(BtrfsDirRecord *r)
     e.createdTimeLow = quint32(r->changeTime);
     e.treeMark = kMarkUnchecked;
     e.fsKind = FsBtrfs;
+    if (r->removed)
+        e.entryFlags |= kEntryDeleted;
     const QString name = r->named && !r->name.isEmpty() ? r->name : QString::number(r->recordId);
     FoundEntry *made = NewFoundFileRecord(e, NameView(name));
     if (!made)
@@ -828,8 +970,8 @@ void BTRFS::GatherFilesAndFolders()
 bool BTRFS::AddFolderFromRecord(BtrfsDirRecord *r)
 {
     EnsureFolderRoot();
-    FoundEntry e = FolderRecord(quint32(r->recordId), quint32(r->parent), FsBtrfs, 0, quint32(r->changeTime), 0,
-                                quint32(r->modificationTime), 0);
+    FoundEntry e = FolderRecord(quint32(r->recordId), quint32(r->parent), FsBtrfs, r->removed ? kEntryDeleted : 0,
+                                quint32(r->changeTime), 0, quint32(r->modificationTime), 0);
     FoundEntry *added = AddFolderEntry(*m_feed, e, r->name.isEmpty() ? QString::number(r->recordId) : r->name);
     if (!added)
         return false;

@@ -5,11 +5,13 @@
 // A quick scan reads the superblock at volume byte 65,536, maps logical
 // addresses through the system chunk array and the chunk tree, finds the
 // subvolumes in the root tree, walks the file-system tree of the subvolume
-// the drive record names (its tree-root address) and turns inode and
-// directory items into entry records and result entries. The gathering
-// phase links the records to their parent folders and hands the folders to
-// the shared FinalizeDataList. A volume without a matching subvolume, or
-// whose walk gives no file with data, switches to the deep scan.
+// the drive record names (its tree-root address) -- on a plain volume the
+// top tree and every subvolume and snapshot, each a folder of its own --
+// and turns inode and directory items into entry records and result
+// entries. The gathering phase links the records to their parent folders
+// and hands the folders to the shared FinalizeDataList. A NAS volume
+// without a matching subvolume, or a walk that gives no file with data,
+// switches to the deep scan.
 //
 // Every node is outside input: it is read whole at its mapped address and
 // used only when it names itself, has the level its parent expects (at most
@@ -84,6 +86,7 @@ struct BtrfsDirRecord
     qint64 folderSlot = -1;  // its place among them
     quint64 parentInode = 0; // the parent as the directory item gave it (5: the top directory)
     bool regularFile = true; // the inode item's mode (when read) is a regular file's
+    bool removed = false;    // met only in a leaf the live trees no longer hold: listed deleted
     quint8 entryKind = 0;   // 32 file, 16 folder, 0 other
     quint16 nameLength = 0; // UTF-8 bytes of the directory item's name
     QString name;
@@ -174,6 +177,28 @@ public:
     void WalkRootTree(quint64 address);
     void ReadRootTreeLeaf(const quint8 *leaf, quint32 itemCount);
     void WalkFsTree(quint64 address);
+    // A plain volume (no NAS record naming one subvolume): the top file
+    // tree (5) and every subvolume and snapshot the root tree holds, each
+    // walked as its own tree. A subvolume is a folder named by its root
+    // ref, under the folder of its parent tree that holds it; the inodes
+    // of each tree are apart from the others' (TreeInode).
+    void WalkVolumeTrees();
+    // The trees of the root tree: ROOT_ITEMs of file trees and their refs.
+    struct FileTreeRef
+    {
+        quint64 id = 0;
+        quint64 rootAddress = 0;
+        quint64 parentTree = 0; // 0: no ref (the top tree, or a ref lost)
+        quint64 parentDir = 0;
+        QString name;
+    };
+    std::vector<FileTreeRef> FileTrees; // the top tree first, then by id
+    void ReadFileTreeRefs(const quint8 *leaf, quint32 itemCount);
+    // An inode of the tree being parsed, apart from every other tree's:
+    // the tree's slot in FileTrees above bit 48 (0 for the top tree and
+    // for a NAS volume's one subvolume).
+    quint64 TreeInode(quint64 inode) const { return m_treeBits | inode; }
+    static constexpr int kTreeShift = 48;
     void ParseFsTreeLeaf(qint64 offset, const quint8 *leaf, quint32 itemCount, bool deep);
     void SwitchToDeepScan();
 
@@ -374,6 +399,19 @@ private:
     std::vector<BtrfsDirRecord *> m_folderOrder; // folder records for the roles, in entry order
     std::vector<FoundEntry *> m_pendingHashes;   // filed before their extents were all read
     bool m_hashNow = false;
+    quint64 m_treeBits = 0; // TreeInode's slot bits of the tree being parsed
+    // The deep scan of a plain volume walks the live trees first: their
+    // leaves (volume byte offsets) are not parsed again, and what an older
+    // leaf adds is deleted. An older leaf's items of an inode the live
+    // trees hold are passed over (its live size and extents stand).
+    bool m_multiTreeDeep = false;
+    bool m_oldLeaf = false;
+    QSet<qint64> m_liveLeaves;
+    QSet<quint64> m_liveInodes;
+    // The leaf at `offset` of the block scan: false when the live walk
+    // parsed it; else the slot of its owner tree is taken (a tree the root
+    // tree no longer lists gets one of its own) and the leaf is old.
+    bool TakeOldLeaf(qint64 offset, const quint8 *leaf);
 };
 
 BTRFS *EnsureBtrfsReader();

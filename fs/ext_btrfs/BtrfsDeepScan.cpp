@@ -70,10 +70,20 @@ void BTRFS::SearchLostData()
             ReadFreeSpaceTree(Superblock->freeSpaceTree);
     }
 
+    // A plain volume: its live trees first, so that what only older leaves
+    // hold is told apart as deleted.
+    if (Superblock && NasKind == 0 && VolumeTreeRoot == 0 && !gApp.ScanStopRequested) {
+        m_multiTreeDeep = true;
+        emit ProcessInfo(Tr("Scanning for directory entries"));
+        WalkVolumeTrees();
+    }
+
     gApp.PhaseText = Tr("Phase 2 of 5");
     gApp.ScanPhase = 6;
     emit ProcessInfo(Tr("Scanning blocks for lost data"));
     ScanBlocksForLostData();
+    m_oldLeaf = false;
+    m_treeBits = 0;
 
     // The leaves were parsed while the blocks were read.
     gApp.PhaseText = Tr("Phase 3 of 5");
@@ -178,6 +188,11 @@ void BTRFS::ParseFoundLeaf(quint64 u, const quint8 *sector, quint64 inBuffer, st
     const NodeHeader header = ReadNodeHeader(leaf);
     if (header.level != 0)
         return;
+    if (m_multiTreeDeep) {
+        if (!TakeOldLeaf(qint64(u * 512), leaf))
+            return;
+        m_oldLeaf = true;
+    }
     ++DeepLeavesParsed;
     DeepNodeSize = nodeSize;
     ParseFsTreeLeaf(qint64(u * 512), leaf, header.itemCount, true);

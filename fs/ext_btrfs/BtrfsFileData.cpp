@@ -35,8 +35,11 @@ quint64 BTRFS::MapLogicalRange(quint64 address, quint64 bytes) const
 
 void BTRFS::ParseExtentItem(qint64 leafOffset, const quint8 *leaf, const ItemView &item)
 {
-    const quint64 inode = item.key.objectId;
-    if (inode == kTopDirectoryInode || !Superblock)
+    if (item.key.objectId == kTopDirectoryInode || item.key.objectId >> kTreeShift || !Superblock)
+        return;
+    const quint64 inode = TreeInode(item.key.objectId);
+    // An older leaf's extents of a live file are not the file's now.
+    if (m_oldLeaf && m_liveInodes.contains(inode))
         return;
     BtrfsExtentNode node;
     node.fileOffset = qint64(qMin<quint64>(item.key.offset, quint64(std::numeric_limits<qint64>::max())));
@@ -82,6 +85,11 @@ void BTRFS::ParseExtentItem(qint64 leafOffset, const quint8 *leaf, const ItemVie
     BtrfsExtentBlock &block = BtrfsExtentIndex[inode];
     block.inode = inode;
     block.sorted = false;
+    // Older copies of one leaf repeat an extent: it is taken once.
+    if (m_oldLeaf && std::any_of(block.extents.cbegin(), block.extents.cend(), [&](const BtrfsExtentNode &n) {
+            return n.fileOffset == node.fileOffset;
+        }))
+        return;
     block.extents.push_back(node);
 }
 

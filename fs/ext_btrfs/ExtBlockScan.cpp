@@ -154,6 +154,7 @@ bool LinuxFileSys::ExamineDirectoryBlock(quint64 block, const quint8 *data)
         one.firstBlock = qint64(block);
         one.blockCount = 1;
         ListDirectoryRuns(&one, folder, work);
+        FlushRemovedEntries(folder, work);
     }
     ListCollectedFolders(work);
     ++m_foundDirectoryBlocks;

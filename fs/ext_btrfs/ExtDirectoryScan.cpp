@@ -36,6 +36,13 @@ constexpr quint32 kIndexFirstBlock = 36;
 constexpr quint32 kIndexEntriesStart = 40;
 constexpr quint32 kIndexEntryBytes = 8;
 
+// The bytes an entry with a name of `nameLength` takes: the header and the
+// name, rounded up to 4.
+quint32 UsedEntryBytes(quint32 nameLength)
+{
+    return kEntryHeaderBytes + ((nameLength + 3) & ~3u);
+}
+
 quint64 InodeSize64(const quint8 *inode)
 {
     return ReadLittleEndian32(inode + ExtInode::SizeLow)
@@ -80,7 +87,10 @@ void LinuxFileSys::RunQuickScan()
     m_nextId = InodeCount + 16;
     emit ProcessInfo(Tr("Scanning for directory entries"));
     ListFilesAndFolders();
-    if (gApp.FoundFileCount == 0 && m_folderOrder.size() <= 1 && !gApp.ScanStopRequested) {
+    // Only removed folders and no file: nothing the listing can give.
+    const bool liveFolder = std::any_of(m_folderOrder.begin() + qMin<size_t>(1, m_folderOrder.size()), m_folderOrder.end(),
+                                        [](const ExtFolderRecord *f) { return !(f->flags & kEntryDeleted); });
+    if (gApp.FoundFileCount == 0 && !liveFolder && !gApp.ScanStopRequested) {
         SwitchToDeepScan();
         return;
     }
@@ -184,7 +194,9 @@ void LinuxFileSys::ListCollectedFolders(std::deque<ExtFolderRecord *> &work)
 
 bool LinuxFileSys::ListDirectoryInode(quint32 inode, ExtFolderRecord *folder, std::deque<ExtFolderRecord *> &work)
 {
-    const QByteArray bytes = ReadInode(inode);
+    m_listedEntries.clear();
+    m_pendingRemoved.clear();
+    const QByteArray bytes = InodeFrom(inode, folder->inodeBlock);
     if (bytes.size() < ExtInode::BaseBytes)
         return false;
     const auto *p = reinterpret_cast<const quint8 *>(bytes.constData());
@@ -193,8 +205,10 @@ bool LinuxFileSys::ListDirectoryInode(quint32 inode, ExtFolderRecord *folder, st
     folder->changeTime = ReadLittleEndian32(p + kInodeChangeTime);
     folder->modificationTime = ReadLittleEndian32(p + kInodeModificationTime);
     const quint32 flags = ReadLittleEndian32(p + ExtInode::Flags);
+    folder->hashed = flags & ExtInode::HashedDirFlag;
     if (flags & ExtInode::InlineDataFlag) {
         ListInlineDirectory(bytes, folder, work);
+        FlushRemovedEntries(folder, work);
         return true;
     }
     quint32 blocks = 0;
@@ -203,7 +217,12 @@ bool LinuxFileSys::ListDirectoryInode(quint32 inode, ExtFolderRecord *folder, st
     // linear one: its leaf blocks still hold the entries.
     if (!(flags & ExtInode::HashedDirFlag) || !ListHashedDirectory(runs, folder, work))
         ListDirectoryRuns(runs, folder, work);
+    // Then what the journal's older copies of its blocks add.
+    for (const ExtBlockRun *r = runs; r && !gApp.ScanStopRequested; r = r->next)
+        for (quint32 i = 0; r->kind == ExtRunData && i < r->blockCount && !gApp.ScanStopRequested; ++i)
+            WalkJournalCopiesOfBlock(quint64(r->firstBlock) + i, folder, work);
     FreeBlockRuns(runs);
+    FlushRemovedEntries(folder, work);
     return true;
 }
 
@@ -364,8 +383,10 @@ quint32 LinuxFileSys::EntryRecordLength(const quint8 *entry) const
 }
 
 void LinuxFileSys::WalkDirectoryEntries(const quint8 *data, quint32 bytes, ExtFolderRecord *folder,
-                                        std::deque<ExtFolderRecord *> &work)
+                                        std::deque<ExtFolderRecord *> &work, EntryState given)
 {
+    const EntryState state
+        = given == EntryState::Live && (folder->flags & kEntryDeleted) ? EntryState::Removed : given;
     for (quint32 pos = 0; bytes - pos >= kEntryHeaderBytes;) {
         if (gApp.ScanStopRequested)
             return;
@@ -378,6 +399,15 @@ void LinuxFileSys::WalkDirectoryEntries(const quint8 *data, quint32 bytes, ExtFo
             || kEntryHeaderBytes + nameLength > recordLength)
             return;
         pos += recordLength;
+        // What the record holds past its own name: entries removed after it.
+        // An index node of a hashed folder (an entry without inode or name)
+        // and its root (past "..") hold the index there instead.
+        const quint32 used = UsedEntryBytes(nameLength);
+        const bool dotDot = nameLength == 2 && e[8] == '.' && e[9] == '.';
+        const bool index = ReadLittleEndian32(e) == 0 && nameLength == 0;
+        if (recordLength > used && !(folder->hashed && (dotDot || index)))
+            WalkRemovedEntries(e + used, recordLength - used, folder, work,
+                               state == EntryState::JournalCopy ? state : EntryState::Removed);
         const quint32 inode = ReadLittleEndian32(e);
         if (inode == 0)
             continue;
@@ -385,29 +415,161 @@ void LinuxFileSys::WalkDirectoryEntries(const quint8 *data, quint32 bytes, ExtFo
         // count is taken as damaged.
         if (nameLength == 0 || inode > InodeCount)
             return;
-        if ((nameLength == 1 && e[8] == '.') || (nameLength == 2 && e[8] == '.' && e[9] == '.'))
+        TakeEntry(e, state, folder, work);
+    }
+}
+
+void LinuxFileSys::WalkRemovedEntries(const quint8 *data, quint32 bytes, ExtFolderRecord *folder,
+                                      std::deque<ExtFolderRecord *> &work, EntryState state)
+{
+    const quint32 firstInode = qMax<quint32>(SuperblockField(ExtSb::FirstInode), 3);
+    for (quint32 pos = 0; bytes >= pos + kEntryHeaderBytes + 1;) {
+        if (gApp.ScanStopRequested)
+            return;
+        const quint8 *e = data + pos;
+        const quint32 inode = ReadLittleEndian32(e);
+        const quint32 recordLength = EntryRecordLength(e);
+        const quint32 nameLength = e[6];
+        bool fits = inode >= firstInode && inode <= InodeCount && nameLength > 0 && e[7] <= 7
+                    && kEntryHeaderBytes + nameLength <= bytes - pos && recordLength >= kEntryHeaderBytes + nameLength
+                    && recordLength % 4 == 0;
+        for (quint32 i = 0; fits && i < nameLength; ++i)
+            fits = e[kEntryHeaderBytes + i] != 0 && e[kEntryHeaderBytes + i] != '/';
+        if (!fits) {
+            pos += 4;
             continue;
-        if (inode == kRootInode)
-            continue;
-        const QByteArray bytesOfInode = ReadInode(inode);
-        if (bytesOfInode.size() < ExtInode::BaseBytes)
-            continue;
-        const auto *p = reinterpret_cast<const quint8 *>(bytesOfInode.constData());
-        const quint16 type = ReadLittleEndian16(p + ExtInode::Mode) & kModeTypeMask;
-        const QString name = EntryName(e + kEntryHeaderBytes, nameLength);
+        }
+        TakeEntry(e, state, folder, work);
+        pos += UsedEntryBytes(nameLength);
+    }
+}
+
+void LinuxFileSys::TakeEntry(const quint8 *e, EntryState state, ExtFolderRecord *folder,
+                             std::deque<ExtFolderRecord *> &work)
+{
+    const quint32 inode = ReadLittleEndian32(e);
+    const quint32 nameLength = e[6];
+    if ((nameLength == 1 && e[8] == '.') || (nameLength == 2 && e[8] == '.' && e[9] == '.'))
+        return;
+    if (inode == kRootInode)
+        return;
+    // Removed entries wait until the folder's live entries are all taken:
+    // a gap may hold an older copy of an entry that moved to a later block.
+    if (state != EntryState::Live && !m_flushingRemoved) {
+        m_pendingRemoved.push_back({QByteArray(reinterpret_cast<const char *>(e), int(kEntryHeaderBytes + nameLength)), state});
+        return;
+    }
+    const QString name = EntryName(e + kEntryHeaderBytes, nameLength);
+    // A name the folder's live blocks (or an earlier copy) gave is taken once.
+    const QString key = QString::number(inode) + QLatin1Char('/') + name;
+    if (m_listedEntries.contains(key))
+        return;
+    m_listedEntries.insert(key);
+    QByteArray bytes = ReadInode(inode);
+    if (bytes.size() < ExtInode::BaseBytes)
+        bytes.clear();
+    const auto *p = bytes.isEmpty() ? nullptr : reinterpret_cast<const quint8 *>(bytes.constData());
+    const quint16 type = p ? (ReadLittleEndian16(p + ExtInode::Mode) & kModeTypeMask) : 0;
+    if (state == EntryState::Live) {
         if (type == kModeDirectory) {
             // A folder is collected once; a second entry naming it (a cycle
             // of damaged entries) is not followed.
             if (m_folderById.contains(inode))
-                continue;
+                return;
             work.push_back(NewFolder(inode, folder->id, name));
         } else if (type == kModeRegular) {
             AddFoundFile(inode, p, name, folder);
         }
+        return;
+    }
+    // A removed entry: the kind its entry records (when the volume keeps
+    // kinds in its entries), else its inode's.
+    const quint8 entryType = (SuperblockField(ExtSb::FeatureIncompat) & ExtSb::IncompatFileType) ? e[7] : 0;
+    const quint16 wanted = entryType == 1 ? kModeRegular : entryType == 2 ? kModeDirectory : entryType == 0 ? type : 0;
+    if (wanted != kModeRegular && wanted != kModeDirectory)
+        return;
+    const bool same = p && type == wanted;
+    const bool live = same && ReadLittleEndian16(p + ExtInode::LinksCount) > 0
+                      && ReadLittleEndian32(p + ExtInode::DeletionTime) == 0;
+    // An entry only an older copy holds whose inode still is in use names a
+    // file that was moved or renamed: its live entry lists it.
+    if (live && state == EntryState::JournalCopy)
+        return;
+    quint64 source = 0;
+    if (!same || (!live && !MapsData(p, quint32(bytes.size())))) {
+        // The inode is another file's now, or was cleared: its older copy.
+        const quint32 generation = same ? ReadLittleEndian32(p + ExtInode::Generation) : 0;
+        QByteArray copy;
+        source = JournalInodeCopy(inode, wanted, same ? &generation : nullptr, &copy);
+        if (source) {
+            bytes = copy;
+            p = reinterpret_cast<const quint8 *>(bytes.constData());
+        } else {
+            source = ExtDeleted::NoInodeData;
+            if (!same)
+                p = nullptr;
+        }
+    }
+    if (wanted == kModeDirectory) {
+        // A folder in use was moved: its live entry lists it.
+        if (live || m_folderById.contains(inode))
+            return;
+        ExtFolderRecord *removed = NewFolder(inode, folder->id, name);
+        removed->flags = kEntryDeleted;
+        removed->inodeBlock = source;
+        if (p) {
+            removed->changeTime = ReadLittleEndian32(p + kInodeChangeTime);
+            removed->modificationTime = ReadLittleEndian32(p + kInodeModificationTime);
+        }
+        if (source != ExtDeleted::NoInodeData)
+            work.push_back(removed);
+        return;
+    }
+    AddFoundFile(inode, p, name, folder, true, source);
+}
+
+void LinuxFileSys::FlushRemovedEntries(ExtFolderRecord *folder, std::deque<ExtFolderRecord *> &work)
+{
+    std::vector<PendingEntry> pending;
+    pending.swap(m_pendingRemoved);
+    m_flushingRemoved = true;
+    for (const PendingEntry &p : pending) {
+        if (gApp.ScanStopRequested)
+            break;
+        TakeEntry(reinterpret_cast<const quint8 *>(p.bytes.constData()), p.state, folder, work);
+    }
+    m_flushingRemoved = false;
+}
+
+bool LinuxFileSys::MapsData(const quint8 *inode, quint32 inodeBytes)
+{
+    if (!inode || inodeBytes < ExtInode::BaseBytes || InodeSize64(inode) == 0)
+        return false;
+    if (ReadLittleEndian32(inode + ExtInode::Flags) & ExtInode::InlineDataFlag)
+        return true;
+    quint32 blocks = 0;
+    ExtBlockRun *runs = GetInodeBlockList(inode, inodeBytes, &blocks);
+    bool maps = false;
+    for (const ExtBlockRun *r = runs; r && !maps; r = r->next)
+        maps = r->kind == ExtRunData;
+    FreeBlockRuns(runs);
+    return maps;
+}
+
+void LinuxFileSys::WalkJournalCopiesOfBlock(quint64 block, ExtFolderRecord *folder,
+                                            std::deque<ExtFolderRecord *> &work)
+{
+    std::vector<quint8> copy(BlockBytes());
+    for (const quint64 at : JournalCopiesOf(block)) {
+        if (gApp.ScanStopRequested || !ReadDirectoryBlock(at, copy))
+            return;
+        // Each copy walked like the live block; what it adds is a removed entry.
+        WalkDirectoryEntries(copy.data(), quint32(copy.size()), folder, work, EntryState::JournalCopy);
     }
 }
 
-void LinuxFileSys::AddFoundFile(quint32 inode, const quint8 *inodeBytes, const QString &name, ExtFolderRecord *folder)
+void LinuxFileSys::AddFoundFile(quint32 inode, const quint8 *inodeBytes, const QString &name, ExtFolderRecord *folder,
+                                bool removed, quint64 inodeSource)
 {
     if (CategoryFilterActive(gApp.ScanCategoryFlags)) {
         if (!IsExtensionSelected(name))
@@ -417,17 +579,26 @@ void LinuxFileSys::AddFoundFile(quint32 inode, const quint8 *inodeBytes, const Q
     if (!gApp.FoundListHead)
         CreateRootEntry(RootKindExt);
     FoundEntry e{};
-    e.size = InodeSize64(inodeBytes);
-    const quint64 mapped = MappedBytes(inodeBytes, InodeSize);
-    if (e.size > mapped) {
-        e.size = mapped;
-        e.entryFlags |= kEntrySizeBeyondData;
+    if (inodeBytes) {
+        e.size = InodeSize64(inodeBytes);
+        e.modifiedTimeLow = ReadLittleEndian32(inodeBytes + kInodeModificationTime);
+        e.createdTimeLow = ReadLittleEndian32(inodeBytes + kInodeChangeTime);
+    }
+    // A removed file no inode maps keeps the size its inode records.
+    if (inodeBytes && inodeSource != ExtDeleted::NoInodeData) {
+        const quint64 mapped = MappedBytes(inodeBytes, InodeSize);
+        if (e.size > mapped) {
+            e.size = mapped;
+            e.entryFlags |= kEntrySizeBeyondData;
+        }
+    }
+    if (removed) {
+        e.entryFlags |= kEntryDeleted;
+        e.location = inodeSource;
     }
     e.id = inode;
     e.parentId = folder->id;
     e.attributes = kAttrFile;
-    e.modifiedTimeLow = ReadLittleEndian32(inodeBytes + kInodeModificationTime);
-    e.createdTimeLow = ReadLittleEndian32(inodeBytes + kInodeChangeTime);
     e.treeMark = kMarkUnchecked;
     e.fsKind = FsExt;
     FoundEntry *made = NewFoundFileRecord(e, NameView(name));

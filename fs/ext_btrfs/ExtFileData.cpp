@@ -593,7 +593,9 @@ ContentFeedResult LinuxFileSys::FeedExtFileContent(FoundEntry &entry, const Cont
         // What the located layout does not cover cannot be told.
         cut = true;
     } else {
-        const QByteArray inode = ReadInode(entry.id);
+        if (IsDeletedEntry(entry) && entry.location == ExtDeleted::NoInodeData)
+            return result.Broken("the deleted file's inode no longer maps its data");
+        const QByteArray inode = EntryInode(entry);
         if (inode.isEmpty())
             return result.Broken("the file's inode cannot be read");
         const auto *p = reinterpret_cast<const quint8 *>(inode.constData());
@@ -629,7 +631,7 @@ bool LinuxFileSys::CameraMovieFirstSector(const FoundEntry &entry, qint64 *secto
     } else if (entry.entryFlags & kEntryRemnantOrSignature) {
         relative = entry.location * SectorsPerBlock + entry.sectorOffset;
     } else {
-        const QByteArray inode = ReadInode(entry.id);
+        const QByteArray inode = EntryInode(entry);
         if (inode.isEmpty())
             return false;
         quint32 blocks = 0;

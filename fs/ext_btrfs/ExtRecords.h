@@ -15,7 +15,13 @@ constexpr int LogBlockSize = 0x18;
 constexpr int BlocksPerGroup = 0x20;
 constexpr int InodesPerGroup = 0x28;
 constexpr int Magic = 0x38;
+constexpr int FirstInode = 0x54;
 constexpr int InodeSize = 0x58;
+constexpr int FeatureCompat = 0x5C;
+constexpr int FeatureIncompat = 0x60;
+constexpr int JournalInode = 0xE0;
+constexpr quint32 CompatHasJournal = 0x4;
+constexpr quint32 IncompatFileType = 0x2;
 constexpr int DescriptorSize = 0xFE;
 constexpr int BlockCountHigh = 0x150;
 constexpr int CopyBytes = 368;
@@ -37,6 +43,9 @@ constexpr quint32 InlineDataFlag = 0x10000000;
 constexpr quint32 HashedDirFlag = 0x1000;
 constexpr int ChangeTime = 0x0C;
 constexpr int ModificationTime = 0x10;
+constexpr int DeletionTime = 0x14;
+constexpr int LinksCount = 0x1A;
+constexpr int Generation = 0x64;
 constexpr quint16 ModeTypeMask = 0xF000;
 constexpr quint16 ModeDirectory = 0x4000;
 constexpr quint16 ModeRegular = 0x8000;
@@ -51,6 +60,15 @@ constexpr int RootEntries = 4;
 constexpr int MaxDepth = 5;
 constexpr quint32 InitializedMax = 32768; // longer lengths mark unwritten extents
 } // namespace ExtExtent
+
+// FoundEntry::location of a deleted entry listed by its inode: 0 reads the
+// inode from its table; NoInodeData says no copy of the inode maps the
+// file's data any more; any other value is the volume block (inside the
+// journal) that holds the older copy of the inode table block the file's
+// data is read through.
+namespace ExtDeleted {
+constexpr quint64 NoInodeData = ~quint64(0);
+} // namespace ExtDeleted
 
 // What a run of a file's data holds.
 enum ExtRunKind : quint8 {

@@ -75,6 +75,8 @@ void LinuxFileSys::InitScanState()
     BlockGroupList = BlockGroupTail = nullptr;
     m_groups.clear();
     DropInodeWindow();
+    m_journalRead = false;
+    m_journalCopies.clear();
 }
 
 void LinuxFileSys::FreeGroups()

@@ -6,6 +6,11 @@
 // group descriptor table. After the scan the savers, the preview and the
 // hashing read files through the same geometry and group list.
 //
+// The listing also takes removed entries: those in the gaps record lengths
+// leave, those of removed folders and those the journal's older copies of
+// a folder's blocks still hold, marked deleted and read through their inode
+// or, when it was cleared, the journal's older copy of it (ExtDeleted).
+//
 // A file's data is a list of ExtBlockRun nodes in file order, built from its
 // extent tree or its block map; holes and unwritten extents are runs of
 // their own that read as zeros. Everything on the volume is outside input:
@@ -24,6 +29,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMultiHash>
+#include <QSet>
 #include <QMutex>
 
 #include <deque>
@@ -51,6 +57,10 @@ struct ExtFolderRecord
     bool entered = false;
     bool onSelectedPath = false;
     size_t slot = 0;
+    // Where the folder's inode is read: 0 from its table, else the volume
+    // block inside the journal that holds its older copy (a removed folder).
+    quint64 inodeBlock = 0;
+    bool hashed = false; // its inode says its blocks are indexed
     QString name;
 };
 
@@ -125,6 +135,20 @@ public:
     // `inlineOffset` 40 and `inlineLength` its size (below 256).
     ExtBlockRun *GetExtentList(quint32 inode, quint32 *blockCount, quint8 *isInline, quint8 *inlineOffset,
                                quint8 *inlineLength);
+    // The inode a listed file is read through (ExtDeleted): its table's,
+    // or the journal's older copy; empty when no copy maps it any more.
+    QByteArray EntryInode(const FoundEntry &entry);
+    // Inode `inode` as the inode table block copied at volume block
+    // `volumeBlock` holds it (0: the table itself).
+    QByteArray InodeFrom(quint32 inode, quint64 volumeBlock);
+    // The newest copy in the journal of inode `inode` that maps data, is of
+    // file type `type` (ExtInode::ModeTypeMask bits) and, when
+    // `generation` is given, of that generation: the volume block that
+    // holds it (the copy in `copy`), or 0 when the journal holds none.
+    quint64 JournalInodeCopy(quint32 inode, quint16 type, const quint32 *generation, QByteArray *copy);
+    // The volume blocks inside the journal that hold older copies of
+    // volume block `block`, newest first.
+    std::vector<quint64> JournalCopiesOf(quint64 block);
     // The bytes of an inline file: the block area, then the rest from the
     // inode's "system.data" attribute; cut at the size.
     QByteArray InlineData(const QByteArray &inode) const;
@@ -236,11 +260,41 @@ public:
     // The entry walk of one block (or the inline area): a zero length word,
     // a record length below 8 or past the end, a name longer than its
     // record, an entry without a name or with an inode past the count ends it.
+    // An entry removed after the one before it stays in that entry's
+    // record past its name (the gap its record length leaves); the gaps are
+    // searched too (WalkRemovedEntries). In a removed folder every entry
+    // is a removed one.
+    // Live: an entry of a folder in use; Removed: one in a gap or in a
+    // removed folder; JournalCopy: one an older copy of the block holds.
+    enum class EntryState : quint8 { Live, Removed, JournalCopy };
     void WalkDirectoryEntries(const quint8 *data, quint32 bytes, ExtFolderRecord *folder,
-                              std::deque<ExtFolderRecord *> &work);
+                              std::deque<ExtFolderRecord *> &work, EntryState given = EntryState::Live);
+    // The removed entries in a gap: at every 4-byte step an entry whose
+    // inode, name length and record length fit and whose name holds no
+    // '/' or zero byte; the search goes on after its name.
+    void WalkRemovedEntries(const quint8 *data, quint32 bytes, ExtFolderRecord *folder,
+                            std::deque<ExtFolderRecord *> &work, EntryState state);
+    // One entry: a folder goes to the work list, a regular file into the
+    // found files. A removed entry is marked deleted; its inode is taken
+    // while it still is the entry's (its type agrees with the entry's) and
+    // maps data, else the journal's older copy, else none (listed without
+    // data). A removed folder whose inode is in use was moved: left out.
+    void TakeEntry(const quint8 *entry, EntryState state, ExtFolderRecord *folder,
+                   std::deque<ExtFolderRecord *> &work);
+    // Takes the removed entries TakeEntry kept back for the end of a
+    // folder's listing (ListDirectoryInode does; a caller that walks blocks
+    // itself does after them).
+    void FlushRemovedEntries(ExtFolderRecord *folder, std::deque<ExtFolderRecord *> &work);
+    // Whether an inode still maps data: a size and a data block or inline data.
+    bool MapsData(const quint8 *inode, quint32 inodeBytes);
+    // The removed entries older copies of a folder block in the journal
+    // still hold (the driver wipes a removed entry in the live block).
+    void WalkJournalCopiesOfBlock(quint64 block, ExtFolderRecord *folder, std::deque<ExtFolderRecord *> &work);
     // A regular file's entry under `folder`, kept when it passes the
     // category filter; its folders on the path are marked for the tree.
-    void AddFoundFile(quint32 inode, const quint8 *inodeBytes, const QString &name, ExtFolderRecord *folder);
+    // `inodeSource` is the entry's ExtDeleted location.
+    void AddFoundFile(quint32 inode, const quint8 *inodeBytes, const QString &name, ExtFolderRecord *folder,
+                      bool removed = false, quint64 inodeSource = 0);
     // Phase 5: the FAT remnants (phase 4) first, then the folder records
     // become the tree and (unless stopped) the lost-folder roles.
     void BuildFolderTree();
@@ -385,6 +439,21 @@ private:
     // Groups by number (the list stays for the scan-information files).
     std::vector<BlockGroup *> m_groups;
     quint32 m_restoredGroupCount = 0;
+    // The journal's copies of volume blocks, read once a scan (or a save)
+    // asks: volume block -> (sequence, the volume block of the copy).
+    bool m_journalRead = false;
+    QMultiHash<quint64, QPair<quint32, quint64>> m_journalCopies;
+    void ReadJournalIndex();
+    // The entries taken from the folder being listed ("inode/name"), so
+    // that a journal copy adds only what the live blocks do not hold.
+    QSet<QString> m_listedEntries;
+    struct PendingEntry
+    {
+        QByteArray bytes; // the entry's header and name
+        EntryState state;
+    };
+    std::vector<PendingEntry> m_pendingRemoved;
+    bool m_flushingRemoved = false;
 
     void FreeGroups();
     quint32 SuperblockField(int offset) const;

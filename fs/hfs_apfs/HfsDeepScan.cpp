@@ -1,7 +1,7 @@
 // The deep scan of an HFS+, HFSX or classic HFS volume: the catalog listed
 // as in the quick scan, then every allocation block the bitmap marks free.
 // Such a block may hold catalog leaf nodes of deleted or older records
-// (listed like live ones; the listing's duplicate tests drop what the live
+// (listed as deleted ones; the listing's duplicate tests drop what the live
 // tree already gave), extents-overflow leaf nodes (kept for the forks of
 // deleted fragmented files), the journal (searched for nodes by its own
 // pass), MFT records and FAT folder clusters of a file system that used the
@@ -600,7 +600,9 @@ void MacFileSys::SearchUnusedBlocks()
     emit ProcessInfo(tr("Searching Unused Blocks..."));
     BeginListing();
 
-    // The live catalog, its extents turned into sectors.
+    // The live catalog, its extents turned into sectors: its live leaves,
+    // then its nodes outside the tree.
+    ReadLiveLeaves();
     for (HfsExtent *e = CatalogExtents; e; e = e->next) {
         if (e->start == 0 && e->count == 0)
             continue;
@@ -608,8 +610,13 @@ void MacFileSys::SearchUnusedBlocks()
         const quint64 count = quint64(e->count) * quint64(SectorsPerBlock);
         e->start = first;
         e->count = quint32(qMin<quint64>(count, std::numeric_limits<quint32>::max()));
-        if (CatalogNodeSize && !gApp.ScanStopRequested)
-            ListCatalogSectors(first, e->count, CatalogNodeSize);
+    }
+    for (const NodePass pass : {NodePass::Live, NodePass::Outside}) {
+        m_nodePass = pass;
+        m_nodesBefore = 0;
+        for (const HfsExtent *e = CatalogExtents; e; e = e->next)
+            if (!(e->start == 0 && e->count == 0) && CatalogNodeSize && !gApp.ScanStopRequested)
+                ListCatalogSectors(e->start, e->count, CatalogNodeSize);
     }
     emit SetMaxProgressValue(100);
 

@@ -1,7 +1,8 @@
 // The quick scan of an HFS+, HFSX or classic HFS volume: the catalog file is
 // read node by node, extent by extent, without descending from the root, so
 // that leaf nodes no longer linked into the tree (records of deleted files
-// and folders) are listed too. Folder records become HfsFolderRecords and
+// and folders) are listed too: first the leaves of the live leaf chain,
+// then the others, whose records are marked deleted. Folder records become HfsFolderRecords and
 // result folders, file records found entries; the shared roles then place
 // what is left and build the lost folders.
 //
@@ -138,8 +139,14 @@ void MacFileSys::ListCatalog()
     for (const HfsExtent *e = CatalogExtents; e && e->start != 0; e = e->next)
         nodes += CatalogNodeSize ? quint64(e->count) * blockSize / CatalogNodeSize : 0;
     emit SetMaxProgressValue(static_cast<unsigned long>(nodes));
-    for (const HfsExtent *e = CatalogExtents; e && !gApp.ScanStopRequested; e = e->next)
-        ListCatalogExtent(e);
+    ReadLiveLeaves();
+    for (const NodePass pass : {NodePass::Live, NodePass::Outside}) {
+        m_nodePass = pass;
+        m_nodesBefore = 0;
+        for (const HfsExtent *e = CatalogExtents; e && !gApp.ScanStopRequested; e = e->next)
+            ListCatalogExtent(e);
+    }
+    m_nodePass = NodePass::Live;
     if (!gApp.FoundListHead)
         CreateRootEntry(RootKindHfsPlus);
     if (gApp.ScanStopRequested) {
@@ -188,6 +195,61 @@ void MacFileSys::FinishListing(const QString &lastPhase)
     ClearListingHashes();
 }
 
+// --- The live tree ------------------------------------------------------------------------------
+
+void MacFileSys::ReadLiveLeaves()
+{
+    m_liveLeaves.clear();
+    m_catalogNodes = 0;
+    m_nodePass = NodePass::Live;
+    m_recordRemoved = false;
+    const quint32 nodeSize = CatalogNodeSize;
+    const quint32 blockSize = VolumeKind == FileSysHfs ? Mdb.blockSize : VolumeHeader.blockSize;
+    if (nodeSize < 512 || blockSize == 0)
+        return;
+    // Node n of the catalog: its place through the catalog's extents.
+    std::vector<std::pair<quint64, quint64>> stretches; // (first byte, nodes)
+    for (const HfsExtent *e = CatalogExtents; e && e->start != 0; e = e->next) {
+        const quint64 nodes = quint64(e->count) * blockSize / nodeSize;
+        stretches.emplace_back(BlockByteOffset(quint64(e->start)), nodes);
+        m_catalogNodes += nodes;
+    }
+    std::vector<quint8> node(nodeSize);
+    const auto readNode = [&](quint64 n) {
+        for (const auto &s : stretches) {
+            if (n < s.second)
+                return ReadSourceAt(s.first + n * nodeSize, node.data(), nodeSize);
+            n -= s.second;
+        }
+        return false;
+    };
+    // The header node: its header record holds the first leaf (at 24) and
+    // the node count (at 36).
+    if (!readNode(0) || node[8] != 1)
+        return;
+    const quint64 total = qMin<quint64>(ReadBigEndian32(node.data() + 36), m_catalogNodes);
+    quint64 at = ReadBigEndian32(node.data() + 24);
+    std::vector<bool> live(size_t(total), false);
+    // Along the forward links; a link out of range, to a node that is no
+    // leaf, or back to a node met before ends the chain.
+    for (quint64 steps = 0; at != 0 && at < total && !live[size_t(at)] && steps < total; ++steps) {
+        if (!readNode(at) || ReadBigEndian16(node.data() + 8) != 0xFF01)
+            break;
+        live[size_t(at)] = true;
+        at = ReadBigEndian32(node.data());
+    }
+    if (std::find(live.begin(), live.end(), true) != live.end())
+        m_liveLeaves.swap(live);
+}
+
+bool MacFileSys::NodeInPass(quint64 index)
+{
+    // Nodes past the catalog's own (found in free blocks) lie outside the tree.
+    const bool live = index < m_catalogNodes && (m_liveLeaves.empty() || (index < m_liveLeaves.size() && m_liveLeaves[size_t(index)]));
+    m_recordRemoved = !live;
+    return live == (m_nodePass == NodePass::Live) || index >= m_catalogNodes;
+}
+
 // --- One extent ------------------------------------------------------------------------------------
 
 void MacFileSys::ListCatalogExtent(const HfsExtent *extent)
@@ -229,7 +291,7 @@ void MacFileSys::ListNodeStretch(quint64 first, quint64 bytes, quint32 nodeSize)
         if (!ReadSourceAt(first + k * nodeSize, chunk.data(), count * nodeSize))
             continue;
         for (quint32 i = 0; i < count; ++i)
-            if (!ListCatalogNode(chunk.data() + size_t(i) * nodeSize))
+            if (NodeInPass(m_nodesBefore + k + i) && !ListCatalogNode(chunk.data() + size_t(i) * nodeSize))
                 return;
     }
     m_nodesBefore += nodes;
@@ -311,6 +373,8 @@ MacFileSys::RecordEnd MacFileSys::ListFolderRecord(const quint8 *node, quint32 o
         return RecordEnd::Next;
 
     HfsFolderRecord *record = NewFolderRecord(id, ReadBigEndian32(node + offset + 2));
+    if (m_recordRemoved)
+        record->flags |= kEntryDeleted;
     const quint32 created = ReadBigEndian32(node + data + (classic ? 10 : 12));
     record->accessTime = record->createTime = record->changeTime = record->modifyTime = created;
     QString name = classic ? HfsName(node + nameStart, nameLength) : HfsPlusNameText(node + nameStart, nameLength);
@@ -603,6 +667,8 @@ MacFileSys::RecordEnd MacFileSys::ListFileRecord(const quint8 *node, quint32 off
         record.createdTimeHigh = accessed;
         record.treeMark = kMarkUnchecked;
         record.fsKind = FsHfsPlus;
+        if (m_recordRemoved)
+            record.entryFlags |= kEntryDeleted;
         const QString shown = name.isEmpty() ? QString::number(id) : name;
         FoundEntry *e = NewFoundFileRecord(record, NameView(shown));
         if (!e)

@@ -424,6 +424,21 @@ private:
     quint32 m_listedFiles = 0;               // files that reached the memory check
     bool m_ntfsRootMade = false;
     quint64 m_nodesBefore = 0;               // nodes of the catalog extents already listed
+    // The catalog's leaf nodes the live tree links (the leaf chain from the
+    // header node), by node number; empty when the header cannot be read
+    // (every catalog node is then taken as live). The listing walks the
+    // catalog twice, live leaves first, so a record that also survives in a
+    // node outside the tree is the live one; records of nodes outside the
+    // tree (and of nodes found in free blocks) are marked deleted.
+    std::vector<bool> m_liveLeaves;
+    quint64 m_catalogNodes = 0;              // nodes the catalog's own extents hold
+    enum class NodePass : quint8 { Live, Outside };
+    NodePass m_nodePass = NodePass::Live;
+    bool m_recordRemoved = false;            // the node being listed lies outside the live tree
+    void ReadLiveLeaves();
+    // Whether node `index` of the listing (catalog order; past the
+    // catalog's own nodes: found elsewhere) belongs to the pass being run.
+    bool NodeInPass(quint64 index);
     quint64 m_progress = 0;                  // sectors looked at for the node size
 
     // One folder or file record (HFS+ or HFS) at `offset` of the node with

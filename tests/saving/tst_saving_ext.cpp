@@ -24,6 +24,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 using namespace savetest;
@@ -233,8 +235,8 @@ private slots:
     }
 
     // A deep scan of a volume damaged with debugfs: the folders it rebuilt
-    // and the removed files it found by their content are saved with the
-    // bytes of the originals.
+    // and the removed files it found by their names and by their content
+    // are saved with the bytes of the originals.
     void deepScanFindsSaved()
     {
         const QString tool = qEnvironmentVariable("SX_SCAN_IMAGE");
@@ -266,9 +268,15 @@ private slots:
                                     QStringLiteral("a/b2/y.txt")}) {
             const QStringList at = byContent.values(Sha256(dir.filePath(QStringLiteral("src/") + name)));
             QVERIFY2(!at.isEmpty(), qPrintable(name + QStringLiteral(" not saved")));
+            // The removed files: by their names (their entries stay in the
+            // root's gaps) and by their content.
             if (name.endsWith(QLatin1String(".jpg")) || name.endsWith(QLatin1String(".pdf"))
-                || name.endsWith(QLatin1String(".wav")))
-                QVERIFY2(at.first().startsWith(QLatin1String("/Raw Data/")), qPrintable(at.first()));
+                || name.endsWith(QLatin1String(".wav"))) {
+                QVERIFY2(at.contains(QLatin1Char('/') + name), qPrintable(at.join(QLatin1String(", "))));
+                QVERIFY2(std::any_of(at.cbegin(), at.cend(),
+                                     [](const QString &p) { return p.startsWith(QLatin1String("/Raw Data/")); }),
+                         qPrintable(at.join(QLatin1String(", "))));
+            }
         }
     }
 

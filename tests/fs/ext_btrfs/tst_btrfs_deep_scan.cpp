@@ -24,6 +24,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -168,6 +169,7 @@ class TestBtrfsDeepScan : public QObject
 
     QTemporaryDir m_dir;
     bool m_shapes = false;
+    QScopedPointer<QTemporaryDir> m_subvolumes; // make_btrfs_subvolumes.sh's volume, made by the first row
     DrivePtr m_drive;
     QByteArray m_jpeg;
     QString Path(const QString &name) const { return m_dir.filePath(name); }
@@ -250,6 +252,81 @@ private slots:
         QVERIFY(!gApp.ActiveHeaderList.empty());
         gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
         gApp.LowMemoryWarningEnabled = 0;
+    }
+
+    // A plain volume with subvolumes, a nested one and a snapshot, written
+    // and changed through the kernel (tests/fixtures/make_btrfs_subvolumes.sh):
+    // each subvolume and snapshot is a folder where `btrfs subvolume list`
+    // puts it, each file is listed once per tree that holds it with the
+    // size and bytes the kernel showed (the 228,894-byte file whole), so
+    // that at least as many files read back byte for byte as btrfs restore
+    // -s -i extracts at paths the mount shows. The quick scan walks the
+    // trees (no switch to the deep scan); the deep scan adds the two
+    // removed files, deleted, with their bytes.
+    void subvolumesAndSnapshots_data()
+    {
+        QTest::addColumn<bool>("deep");
+        QTest::newRow("quick") << false;
+        QTest::newRow("deep") << true;
+    }
+
+    void subvolumesAndSnapshots()
+    {
+        QFETCH(bool, deep);
+        if (m_subvolumes.isNull()) {
+            m_subvolumes.reset(new QTemporaryDir);
+            QString error;
+            if (!RunFixtureScript(QStringLiteral("make_btrfs_subvolumes.sh"), {m_subvolumes->path()}, 120000, &error)) {
+                if (error.contains(QLatin1String("missing")))
+                    QSKIP(qPrintable(error));
+                QFAIL(qPrintable(error));
+            }
+        }
+        const QString dir = m_subvolumes->path() + QLatin1Char('/');
+        const QByteArray state = ReadAll(dir + QStringLiteral("subvolumes.txt"));
+        if (!state.startsWith("made"))
+            QSKIP(state.constData());
+        BTRFS &r = Open(dir + QStringLiteral("subvol.img"));
+        gApp.QuickScanFlag = deep ? 0 : 1;
+        gApp.DeepScanFlag = deep ? 1 : 0;
+        QSignalSpy switched(&r, &BTRFS::ShowSwitchToDeepScanMode);
+        if (deep)
+            r.RunDeepScan();
+        else
+            r.RunQuickScan();
+        QCOMPARE(switched.count(), 0);
+        // Folders by path, files by path with their entries.
+        QSet<QString> folders;
+        QMap<QString, const FoundEntry *> files;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            if (e != gApp.FoundListHead && IsFolderEntry(*e) && e->typeState == 0)
+                folders.insert(EntryPath(e));
+        for (const FoundEntry *e : Files())
+            if (!(e->entryFlags & kEntryRemnantOrSignature))
+                files.insert(EntryPath(e), e);
+        for (const QString &line : Lines(dir + QStringLiteral("subvol.sublist")))
+            QVERIFY2(folders.contains(line.section(QStringLiteral(" path "), 1)), qPrintable(line));
+        QMap<QString, QPair<QByteArray, bool>> expected; // path -> sha256, removed
+        for (const QString &line : Lines(dir + QStringLiteral("subvol.written"))) {
+            const QStringList f = line.split(QLatin1Char('\t'));
+            QVERIFY(f.size() == 3);
+            expected.insert(f[2], {f[0].toLatin1(), false});
+        }
+        if (deep)
+            for (const QString &line : Lines(dir + QStringLiteral("subvol.deleted")))
+                expected.insert(line.section(QLatin1Char('\t'), 1), {line.section(QLatin1Char('\t'), 0, 0).toLatin1(), true});
+        QCOMPARE(QStringList(files.keys()), QStringList(expected.keys()));
+        int exact = 0;
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            QCOMPARE(IsDeletedEntry(*it.value()), expected.value(it.key()).second);
+            QCOMPARE(ContentSha(r, it.value()), expected.value(it.key()).first);
+            exact += !expected.value(it.key()).second;
+        }
+        int restored = 0;
+        for (const QString &line : Lines(dir + QStringLiteral("subvol.restore")))
+            restored += expected.contains(line.section(QLatin1Char('\t'), 1))
+                        && expected.value(line.section(QLatin1Char('\t'), 1)).first == line.section(QLatin1Char('\t'), 0, 0).toLatin1();
+        QVERIFY2(exact >= restored, qPrintable(QStringLiteral("%1 byte for byte, btrfs restore %2").arg(exact).arg(restored)));
     }
 
     void cleanup()
@@ -367,8 +444,9 @@ private slots:
     }
 
     // The removed files and the removed folder's files come back from old
-    // leaf copies with the bytes btrfs restore gives from an older root;
-    // the removed JPEG is also found by its content, inside a free range.
+    // leaf copies, deleted, under the subvolume that held them, with the
+    // bytes btrfs restore gives from an older root; the removed JPEG is
+    // also found by its content, inside a free range.
     void removedFiles()
     {
         if (!m_shapes)
@@ -381,12 +459,12 @@ private slots:
             const QStringList cols = line.split(QLatin1Char('\t'));
             bool found = false;
             for (const FoundEntry *e : files) {
-                if (e->entryFlags & kEntryRemnantOrSignature || EntryPath(e) != cols[0])
+                if (e->entryFlags & kEntryRemnantOrSignature || EntryPath(e) != QStringLiteral("syno/share1/") + cols[0])
                     continue;
                 found = true;
                 QCOMPARE(QString::number(e->size), cols[1]);
                 QCOMPARE(QString::fromLatin1(ContentSha(r, e)), cols[2]);
-                QVERIFY(!IsDeletedEntry(*e));
+                QVERIFY(IsDeletedEntry(*e));
             }
             QVERIFY2(found, qPrintable(cols[0]));
         }
@@ -421,7 +499,8 @@ private slots:
     }
 
     // A stop ends the phase it comes in; what was found before it is still
-    // listed, and never more than the whole scan finds.
+    // listed, and never more than the whole scan finds. The live trees are
+    // walked before the block scan: a stop there keeps their whole listing.
     void stops()
     {
         QFETCH(QString, text);
@@ -448,13 +527,14 @@ private slots:
         for (const QString &line : part)
             QVERIFY2(all.contains(line), qPrintable(line));
         if (blocksRead) {
-            QVERIFY(r.DeepLeavesParsed > 0);
+            QVERIFY(r.DeepLeavesParsed > 0 || text == QLatin1String("Reading Sector "));
         } else {
             QCOMPARE(r.DeepLeavesParsed, quint64(0));
             QVERIFY(part.isEmpty());
         }
         if (text == QLatin1String("Reading Sector ")) {
-            QVERIFY(r.DeepLeavesParsed < allLeaves);
+            QVERIFY(r.DeepLeavesParsed < allLeaves || allLeaves == 0);
+            QCOMPARE(part, all);
             // The stop of the block scan is taken over: the gathering ran.
             QCOMPARE(gApp.ScanStopRequested.load(), quint8(0));
             QVERIFY(!part.isEmpty());
@@ -472,7 +552,8 @@ private slots:
     }
 
     // The low-memory question at the block scan's check points; a stop
-    // from it still leaves what was found listed.
+    // from it still leaves what was found listed (the live trees, walked
+    // before the block scan, whole).
     void lowMemory()
     {
         QFETCH(int, answer);
@@ -504,7 +585,7 @@ private slots:
             QCOMPARE(part, all);
             QVERIFY(asked >= 2);
         } else {
-            QVERIFY(part.size() < all.size());
+            QCOMPARE(part, all);
             QCOMPARE(int(gApp.LowMemoryStop.load()), 1);
             QCOMPARE(int(gApp.ScanWasStopped.load()), 1);
         }

@@ -291,17 +291,23 @@ private slots:
     void cleanupTestCase() { DeleteBtrfsReader(); }
 
     // Every chunk of dump-tree's chunk tree is mapped from its first stripe,
-    // DUP metadata and system chunks included; the plain volume has no
-    // subvolume and switches to the deep scan (whose listing
-    // tst_btrfs_deep_scan checks).
+    // DUP metadata and system chunks included; the quick scan of the plain
+    // volume walks its file tree (no switch to the deep scan) and lists
+    // every file of the source with its size.
     void plainVolume()
     {
         DrivePtr drive;
         BTRFS *reader = EnsureBtrfsReader();
         QSignalSpy switched(reader, &BTRFS::ShowSwitchToDeepScanMode);
         Scan(QStringLiteral("plain.img"), 1, 0, 0, drive);
-        QCOMPARE(switched.count(), 1);
-        // The switch read the superblock and the chunk tree again.
+        QCOMPARE(switched.count(), 0);
+        QStringList files;
+        for (const QString &line : Text(Path(QStringLiteral("src.sums"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString path = line.mid(66);
+            files << path + QLatin1Char('\t') + QString::number(QFileInfo(Path(QStringLiteral("src/") + path)).size());
+        }
+        files.sort();
+        QCOMPARE(Listing(), files);
         const QString dump = Text(Path(QStringLiteral("chunk.txt")));
         const QRegularExpression chunk(
             QStringLiteral("CHUNK_ITEM (\\d+)\\).*?\\n\\s+length (\\d+) .*?stripe 0 devid \\d+ offset (\\d+)"),

@@ -221,8 +221,9 @@ private slots:
     }
 
     // After a listing that found entries only free blocks are examined:
-    // the removed files by their content, the killed folder under its
-    // parent, the two folders of the lost parent under one lost folder.
+    // the removed files by their content, the killed folder by its name
+    // under its parent, the two folders of the removed parent (its block
+    // zeroed) under that parent, named by its root entry and deleted.
     void freeBlocksAfterTheListing_data() { ImageRows(); }
     void freeBlocksAfterTheListing()
     {
@@ -247,10 +248,10 @@ private slots:
             QString found;
             QString source;
         } listed[] = {
-            {QStringLiteral("docs/%1/a.txt").arg(deep), QStringLiteral("docs/deep/a.txt")},
-            {QStringLiteral("docs/%1/b.txt").arg(deep), QStringLiteral("docs/deep/b.txt")},
-            {QStringLiteral("Lost Folders/Folder %1/%2/x.txt").arg(a).arg(b1), QStringLiteral("a/b1/x.txt")},
-            {QStringLiteral("Lost Folders/Folder %1/%2/y.txt").arg(a).arg(b2), QStringLiteral("a/b2/y.txt")},
+            {QStringLiteral("docs/deep/a.txt"), QStringLiteral("docs/deep/a.txt")},
+            {QStringLiteral("docs/deep/b.txt"), QStringLiteral("docs/deep/b.txt")},
+            {QStringLiteral("a/%1/x.txt").arg(b1), QStringLiteral("a/b1/x.txt")},
+            {QStringLiteral("a/%1/y.txt").arg(b2), QStringLiteral("a/b2/y.txt")},
         };
         for (const auto &l : listed) {
             const auto it = tree.find(l.found);
@@ -259,11 +260,12 @@ private slots:
             QCOMPARE(qint64(it->second.entry->size), QFileInfo(Path(QStringLiteral("src/") + l.source)).size());
             QCOMPARE(ContentSha(r, it->second.entry), FileSha(Path(QStringLiteral("src/") + l.source)));
         }
-        // One lost folder for both children of the missing parent.
-        int lost = 0;
+        // No lost folder: the removed parent is known by its entry.
+        QVERIFY(tree.count(QStringLiteral("a")) && IsFolderEntry(*tree.at(QStringLiteral("a")).entry)
+                && IsDeletedEntry(*tree.at(QStringLiteral("a")).entry));
+        QCOMPARE(tree.at(QStringLiteral("a")).entry->id, a);
         for (const auto &kv : tree)
-            lost += kv.first.startsWith(QLatin1String("Lost Folders/Folder ")) && kv.first.count(QLatin1Char('/')) == 1;
-        QCOMPARE(lost, 1);
+            QVERIFY2(!kv.first.startsWith(QLatin1String("Lost Folders/")), qPrintable(shown));
         // The removed files under "Raw Data", where debugfs listed them.
         for (const QString file : {QStringLiteral("photo.jpg"), QStringLiteral("doc.pdf"), QStringLiteral("tone.wav")}) {
             const quint64 first = FirstBlockOf(image, file);
@@ -356,8 +358,9 @@ private slots:
         for (const auto &kv : tree)
             paths << kv.first;
         const quint32 docs = InodeOf(QStringLiteral("deep_4k"), QStringLiteral("docs"));
-        const quint32 deep = InodeOf(QStringLiteral("deep_4k"), QStringLiteral("docs/deep"));
-        const QString a = QStringLiteral("%1/%2/a.txt").arg(docs).arg(deep);
+        // The block scan lists docs by number; the removed entry of its
+        // folder deep keeps its name.
+        const QString a = QStringLiteral("%1/deep/a.txt").arg(docs);
         QVERIFY2(tree.count(a), qPrintable(paths.join(QLatin1Char('\n'))));
         int rawFiles = 0;
         for (const auto &kv : tree)

@@ -486,6 +486,56 @@ private slots:
         QCOMPARE(ListModel().lines, want);
     }
 
+    // Classic HFS whose catalog lost leaf nodes to hdel: what hls lists is
+    // listed live and nothing else is; the records of nodes outside the
+    // live tree are deleted, name removed files only, and read back with
+    // the removed files' bytes.
+    void classicRemovedOutsideTheTree()
+    {
+        QString error;
+        if (!RunFixtureScript(QStringLiteral("make_hfs_classic_deleted.sh"), {m_dir.path()}, 60000, &error)) {
+            if (error.contains(QLatin1String("missing")))
+                QSKIP(qPrintable(error));
+            QFAIL(qPrintable(error));
+        }
+        QMap<QString, QPair<QByteArray, bool>> written; // path -> sha256, removed
+        QFile list(Path(QStringLiteral("classic_del.written")));
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : list.readAll().split('\n')) {
+            const QList<QByteArray> f = line.split('\t');
+            if (f.size() == 3)
+                written.insert(QString::fromUtf8(f[1]), {f[0], f[2] == "deleted"});
+        }
+        QCOMPARE(written.size(), 60);
+        MacFileSys &r = Scan(Path(QStringLiteral("classic_del.img")), FileSysHfs);
+        const Listed found = ListModel();
+        QStringList live;
+        int removed = 0;
+        for (const QString &line : found.lines) {
+            const QString path = line.mid(2).section(QLatin1Char(' '), 0, line.startsWith(QLatin1Char('f')) ? -2 : -1);
+            auto *e = const_cast<FoundEntry *>(found.entries.value(path));
+            QVERIFY2(e, qPrintable(path));
+            if (!IsDeletedEntry(*e)) {
+                live << line;
+                continue;
+            }
+            ++removed;
+            QVERIFY2(written.value(path).second, qPrintable(path + QLatin1String(" is no removed file")));
+            QCryptographicHash sha(QCryptographicHash::Sha256);
+            const ContentFeedResult fed = r.FeedEntryContent(*e, [&sha](const quint8 *data, quint32 bytes) {
+                sha.addData(reinterpret_cast<const char *>(data), int(bytes));
+                return true;
+            });
+            QVERIFY(fed.Whole());
+            QCOMPARE(sha.result().toHex(), written.value(path).first);
+        }
+        live.sort();
+        QCOMPARE(live, ReadHls(Path(QStringLiteral("classic_del.hls"))));
+        // hdel emptied ten of the sixteen records' nodes; the other six went
+        // with their nodes' records.
+        QCOMPARE(removed, 10);
+    }
+
     // No header anywhere: the quick scan tells the page it goes on as a
     // deep scan, once, and lists nothing.
     void noHeaderSwitchesToDeepScan()
