@@ -1,5 +1,6 @@
 #include "video_repair/engine/HevcExtraction.h"
 
+#include "video_repair/engine/AacFrameSyntax.h"
 #include "video_repair/engine/AdtsHeader.h"
 #include "video_repair/engine/BoxScan.h"
 #include "video_repair/engine/RebuildOutput.h"
@@ -637,7 +638,10 @@ bool WriteAdtsFrame(const StreamExtractionInput &in, quint64 start, quint64 span
     // Read aside, so the caller's window stays where its scan is.
     const qint32 length = qint32(span);
     std::array<quint8, kMaxAdtsPayload> bytes;
-    if (in.movie->ReadFar(start, bytes.data(), length) != length || !PlausibleAacFrameSpan(bytes.data(), length))
+    if (in.movie->ReadFar(start, bytes.data(), length) != length)
+        return false;
+    const qint32 read = AacFrameLength(bytes.data(), length, in.soundSampleRate, in.channelConfiguration);
+    if (read >= 0 ? read != length : !PlausibleAacFrameSpan(bytes.data(), length))
         return false;
     const auto header = BuildAdtsHeader(length, in.soundSampleRate, in.channelConfiguration);
     if (!header)
@@ -647,11 +651,23 @@ bool WriteAdtsFrame(const StreamExtractionInput &in, quint64 start, quint64 span
     return true;
 }
 
+qint32 AacFrameLengthAt(const StreamExtractionInput &in, quint64 p)
+{
+    std::array<quint8, kMaxAdtsPayload> bytes{};
+    const qint64 got = in.movie->ReadFar(p, bytes.data(), qint64(bytes.size()));
+    if (got <= 0 || !PlausibleAacFrameStart(bytes.data(), in.soundSampleRate, in.channelConfiguration))
+        return 0;
+    return AacFrameLength(bytes.data(), got, in.soundSampleRate, in.channelConfiguration);
+}
+
+bool AacFrameLengthsKnown(const StreamExtractionInput &in)
+{
+    return AacFrameLength(nullptr, 0, in.soundSampleRate, in.channelConfiguration) != -1;
+}
+
 bool AacFrameStartsAt(const StreamExtractionInput &in, quint64 p)
 {
-    std::array<quint8, kAacStartBytes> bytes{};
-    in.movie->ReadFar(p, bytes.data(), qint64(bytes.size()));
-    return PlausibleAacFrameStart(bytes.data(), in.soundSampleRate, in.channelConfiguration);
+    return AacFrameLengthAt(in, p) != 0;
 }
 
 quint64 LastFrameEnd(WindowReader &movie, quint64 start, quint64 end)
