@@ -467,3 +467,11 @@ qint32 AacFrameLength(const quint8 *bytes, qint64 size, quint32 sampleRate, quin
                               .Run(channelConfiguration);
     return length;
 }
+
+bool WholeAacFrame(const quint8 *bytes, qint64 size, quint32 sampleRate, quint32 channelConfiguration)
+{
+    if (size < 1 || size > kMaxAdtsPayload)
+        return false;
+    const qint32 read = AacFrameLength(bytes, size, sampleRate, channelConfiguration);
+    return read >= 0 ? read == size : PlausibleAacFrameSpan(bytes, size);
+}

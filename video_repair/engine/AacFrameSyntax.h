@@ -19,3 +19,8 @@
 // -1 when this reading cannot tell: a rate below 22050 Hz, whose band
 // tables it does not have, or another channel configuration.
 qint32 AacFrameLength(const quint8 *bytes, qint64 size, quint32 sampleRate, quint32 channelConfiguration);
+
+// Whether the `size` bytes are one whole frame of that sound: exactly the
+// frame AacFrameLength reads, or, where it cannot tell, a span that ends
+// as a frame does (PlausibleAacFrameSpan).
+bool WholeAacFrame(const quint8 *bytes, qint64 size, quint32 sampleRate, quint32 channelConfiguration);

@@ -325,9 +325,12 @@ private:
                         break;
                     }
                     if (AudioStartFar(after) || FrameAt(after)) {
+                        // Where frames can be read, the unit found goes on
+                        // to its frame; otherwise the sound search starts
+                        // there and the unit is lost.
                         WriteUnit(held, length);
                         m_p = q;
-                        return Mode::AudioSearch;
+                        return m_exactFrames ? Mode::Video : Mode::AudioSearch;
                     }
                 }
                 ++q;
@@ -448,6 +451,13 @@ private:
         m_p = start;
         quint32 unit = 0;
         if (start < m_end && UnitStartAt(start, m_later, &unit) && unit > 0) {
+            // A unit whose length leads into zeros was cut by a zeroed
+            // block: it is lost with what the block took.
+            const quint64 successor = start + 4 + quint64(unit);
+            if (successor < m_end && ZerosAt(successor)) {
+                m_p = successor;
+                return FirstSearch();
+            }
             // The second return from sound to a chain of units on, every
             // unit gets the parameter sets in front.
             if (UnitStartFar(start + 4 + unit, m_later) && ++m_returns >= 2)

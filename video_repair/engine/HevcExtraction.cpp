@@ -199,6 +199,14 @@ private:
     }
 
     bool AacFrameAt(quint64 p) { return AacFrameStartsAt(m_in, p); }
+    // Only its first elements: a frame the end of the movie cuts still
+    // tells that the unit in front of it is whole.
+    bool AacFrameMayStartAt(quint64 p)
+    {
+        std::array<quint8, kAacStartBytes> bytes{};
+        m_movie.ReadFar(p, bytes.data(), qint64(bytes.size()));
+        return PlausibleAacFrameStart(bytes.data(), m_in.soundSampleRate, m_in.channelConfiguration);
+    }
 
     // "GP" and two more letters or digits: the four-character code of a
     // camera's own data (GPMF, GPRO), which ends a run of sound. "GP" alone
@@ -238,7 +246,7 @@ private:
         const auto b = ReadFarBytes(m_movie, next);
         const bool filler = std::all_of(b.begin(), b.end(), [&](quint8 c) { return c == b[0] && (c == 0 || c == 0xFF); });
         return filler || IsLengthPrefixedStart(b.data(), kHeaderSetA) || IsDelimiterStart(b.data())
-            || std::memcmp(b.data() + 4, "moov", 4) == 0 || AacFrameAt(next);
+            || std::memcmp(b.data() + 4, "moov", 4) == 0 || AacFrameMayStartAt(next);
     }
 
     // The length fields of large units hold the starts of records: 00 01
@@ -638,10 +646,8 @@ bool WriteAdtsFrame(const StreamExtractionInput &in, quint64 start, quint64 span
     // Read aside, so the caller's window stays where its scan is.
     const qint32 length = qint32(span);
     std::array<quint8, kMaxAdtsPayload> bytes;
-    if (in.movie->ReadFar(start, bytes.data(), length) != length)
-        return false;
-    const qint32 read = AacFrameLength(bytes.data(), length, in.soundSampleRate, in.channelConfiguration);
-    if (read >= 0 ? read != length : !PlausibleAacFrameSpan(bytes.data(), length))
+    if (in.movie->ReadFar(start, bytes.data(), length) != length
+        || !WholeAacFrame(bytes.data(), length, in.soundSampleRate, in.channelConfiguration))
         return false;
     const auto header = BuildAdtsHeader(length, in.soundSampleRate, in.channelConfiguration);
     if (!header)

@@ -41,7 +41,7 @@ QByteArray AnnexB(const QByteArray &unit)
 
 QByteArray Adts(const QByteArray &payload)
 {
-    const auto h = BuildAdtsHeader(payload.size(), 48000, 2);
+    const auto h = BuildAdtsHeader(payload.size(), kRunSoundRate, 2);
     return QByteArray(reinterpret_cast<const char *>(h->data()), 7) + payload;
 }
 

@@ -171,6 +171,12 @@ void TestRepairTiming::repaired_data()
         {"aac.m4v", {"sound"}},
         {"aac.3gp", {"sound"}},
         {"pcm.mov", {"moov", "sound", "cut60"}},
+        // Other sizes, B-frames or none, 44.1 and 48 kHz, and a sound whose
+        // frames open otherwise than the reference's.
+        {"noise44_bf0.mov", {"middle", "cut60"}},
+        {"noise44_bf3.mov", {"middle", "cut60"}},
+        {"noise48_bf3.mov", {"middle", "cut60"}},
+        {"noise48_bf0.mp4", {"middle", "cut60"}},
     };
     for (const auto &row : described)
         for (const QString &damage : row.second)
