@@ -9,6 +9,7 @@
 #include "VideoOracles.h"
 #include "bench/DecodedFrames.h"
 #include "bench/VideoRepairJob.h"
+#include "video_repair/engine/AacFrameSyntax.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -120,6 +121,8 @@ private slots:
     void init() { gVideoRepair.Reset(); }
     void repaired_data();
     void repaired();
+    void frameLengths_data();
+    void frameLengths();
 
 private:
     QString m_cases;
@@ -336,3 +339,39 @@ void TestRepairTiming::repaired()
 
 QTEST_GUILESS_MAIN(TestRepairTiming)
 #include "tst_repair_timing.moc"
+
+void TestRepairTiming::frameLengths_data()
+{
+    QTest::addColumn<QString>("movie");
+    for (const char *movie : {"aac.mov", "aac.mp4", "noise44_bf0.mov", "noise44_bf3.mov", "noise48_bf3.mov", "noise48_bf0.mp4"})
+        QTest::newRow(movie) << QString::fromLatin1(movie);
+}
+
+// Every sound frame of ffmpeg's movies reads to the size ffprobe gives
+// its packet, whatever follows it (the next frame or a picture); two
+// frames in a row are no whole frame.
+void TestRepairTiming::frameLengths()
+{
+    QFETCH(QString, movie);
+    const QString path = m_damaged + QLatin1Char('/') + movie;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll();
+    const auto *bytes = reinterpret_cast<const quint8 *>(data.constData());
+    const QJsonObject sound = oracle::Stream(path, QStringLiteral("a:0"), QStringLiteral("sample_rate,channels"));
+    const quint32 rate = sound.value(QStringLiteral("sample_rate")).toString().toUInt();
+    const quint32 channels = quint32(sound.value(QStringLiteral("channels")).toInt());
+    const QVector<SoundPacket> packets = SoundPackets(path);
+    QVERIFY(packets.size() > 100);
+    int joined = 0;
+    for (int i = 0; i < packets.size(); ++i) {
+        const SoundPacket &p = packets[i];
+        QVERIFY(p.pos >= 0 && p.pos + p.size <= data.size());
+        QCOMPARE(AacFrameLength(bytes + p.pos, data.size() - p.pos, rate, channels), qint32(p.size));
+        if (i + 1 < packets.size() && packets[i + 1].pos == p.pos + p.size) {
+            QVERIFY(!WholeAacFrame(bytes + p.pos, p.size + packets[i + 1].size, rate, channels));
+            ++joined;
+        }
+    }
+    QVERIFY(joined > 0);
+}
