@@ -221,9 +221,9 @@ private:
             return;
         if (at <= m_end && quint64(length) + 4 <= m_end - at) {
             WriteUnit(at, length);
-            m_result.lastUnit = GuidedExtractionResult::LastUnit::Whole;
+            m_result.lastUnit = LastUnitFate::Whole;
         } else {
-            m_result.lastUnit = GuidedExtractionResult::LastUnit::Cut;
+            m_result.lastUnit = LastUnitFate::Cut;
         }
     }
 

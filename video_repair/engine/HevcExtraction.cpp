@@ -151,8 +151,12 @@ private:
     // whose media data ends with video would be lost.
     Step LastUnit()
     {
-        if (!m_noPending && !Stopped() && m_pendingStart <= m_end && m_pendingLength <= m_end - m_pendingStart)
-            WriteUnit(m_pendingStart, m_pendingLength);
+        if (!m_noPending && !Stopped()) {
+            const bool whole = m_pendingStart <= m_end && m_pendingLength <= m_end - m_pendingStart;
+            if (whole)
+                WriteUnit(m_pendingStart, m_pendingLength);
+            m_result.lastUnit = whole ? LastUnitFate::Whole : LastUnitFate::Cut;
+        }
         m_noPending = false;
         return Step::End;
     }

@@ -46,6 +46,7 @@ struct HevcExtractionResult
     // Video or audio starts the main search found in passes of each mode.
     quint64 normalStarts = 0;
     quint64 delimiterStarts = 0;
+    LastUnitFate lastUnit = LastUnitFate::None;
 };
 
 // Scans the whole movie once; ends at its end, at the end mark 00 8B D0 14

@@ -28,6 +28,7 @@ struct ExtractedStreams
     QByteArray video; // after the parameter sets
     QByteArray audio;
     quint32 average = 0;
+    LastUnitFate lastUnit = LastUnitFate::None; // the engine's
     bool stopped = false;
     quint64 normalStarts = 0;
     quint64 delimiterStarts = 0;
@@ -48,6 +49,7 @@ inline ExtractedStreams RunEngineExtraction(const QByteArray &movie, const QByte
                        out.stopped = r.stopped;
                        out.normalStarts = r.normalStarts;
                        out.delimiterStarts = r.delimiterStarts;
+                       out.lastUnit = r.lastUnit;
                    },
                    &out.video, &out.audio, rate);
     return out;
