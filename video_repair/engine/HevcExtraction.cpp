@@ -663,10 +663,16 @@ bool WriteAdtsFrame(const StreamExtractionInput &in, quint64 start, quint64 span
 
 qint32 AacFrameLengthAt(const StreamExtractionInput &in, quint64 p)
 {
-    std::array<quint8, kMaxAdtsPayload> bytes{};
-    const qint64 got = in.movie->ReadFar(p, bytes.data(), qint64(bytes.size()));
-    if (got <= 0 || !PlausibleAacFrameStart(bytes.data(), in.soundSampleRate, in.channelConfiguration))
+    // The first elements first: most places fail there, and the frame's
+    // bytes are read only behind a plausible start.
+    std::array<quint8, kAacStartBytes> start{};
+    if (in.movie->ReadFar(p, start.data(), qint64(start.size())) <= 0
+        || !PlausibleAacFrameStart(start.data(), in.soundSampleRate, in.channelConfiguration))
         return 0;
+    if (!AacFrameLengthsKnown(in))
+        return -1;
+    std::array<quint8, kMaxAdtsPayload> bytes;
+    const qint64 got = in.movie->ReadFar(p, bytes.data(), qint64(bytes.size()));
     return AacFrameLength(bytes.data(), got, in.soundSampleRate, in.channelConfiguration);
 }
 
