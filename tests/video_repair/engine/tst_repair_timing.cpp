@@ -264,24 +264,17 @@ void TestRepairTiming::repaired()
         expected << before[r];
     qInfo("%d frames of %d; %d expected in order (damage from sample %d to %d, next key frame %d)", int(frames.size()), n,
           int(expected.size()), firstLost, lastLost, nextKey);
-    // The "sowt" road's speed fix encodes the picture again: only its
-    // length is the original's.
-    const bool encodedAgain = described && movie.startsWith(QLatin1String("pcm"));
-    if (!encodedAgain) {
-        QVERIFY(InOrder(expected, frames));
-        QVERIFY(frames.size() <= n);
-        if (firstLost == n)
-            QCOMPARE(frames, before);
-    }
+    QVERIFY(InOrder(expected, frames));
+    QVERIFY(frames.size() <= n);
+    if (firstLost == n)
+        QCOMPARE(frames, before);
 
     // The picture lasts as long as the original's when every sample
     // survived, as the surviving ones when cut; pictures left out keep
     // their time.
     const double duration = Number(is, "duration");
     qInfo("picture lasts %.3f s, the original %.3f s", duration, Number(was, "duration"));
-    QEXPECT_FAIL("pcm.mov moov", "the sowt road's speed fix gives two pictures more than the original had", Continue);
     QVERIFY2(duration > (frames.size() - 1) * frame && duration < Number(was, "duration") + frame, qPrintable(QString::number(duration)));
-    QEXPECT_FAIL("pcm.mov moov", "the same two pictures", Continue);
     if (firstLost == n)
         QVERIFY(std::abs(duration - Number(was, "duration")) <= frame + 1e-6);
     if (damage == QLatin1String("cut"))
@@ -309,7 +302,6 @@ void TestRepairTiming::repaired()
     const double videoEnd = Number(is, "start_time") + duration;
     const double soundEnd = Number(heard, "start_time") + Number(heard, "duration");
     qInfo("picture ends at %.3f s, sound at %.3f s", videoEnd, soundEnd);
-    QEXPECT_FAIL("pcm.mov moov", "the same two pictures; the sowt index leaves out the last sound chunk", Continue);
     QVERIFY(std::abs(videoEnd - soundEnd) <= (firstLost == n ? 1 : 4) * frame + 1e-6);
     // Every AAC frame the damage left comes back as it was, in order: none
     // merged with the next, cut in two or made of zeros or picture bytes,
