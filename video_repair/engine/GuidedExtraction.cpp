@@ -1,5 +1,6 @@
 #include "video_repair/engine/GuidedExtraction.h"
 
+#include "video_repair/engine/AdtsHeader.h"
 #include "video_repair/engine/BoxScan.h"
 #include "video_repair/engine/HevcExtraction.h"
 #include "video_repair/engine/RebuildOutput.h"
@@ -280,11 +281,30 @@ private:
             }
             if (ChainStartsAt(m_p, m_first, &length) && length > 0)
                 return Mode::Video;
-            if (AudioStartAt(m_p))
+            // A unit a frame follows: a picture of one unit between sound
+            // runs, whose sound need not open as the reference's did.
+            if (m_exactFrames && length > 0 && UnitStartAt(m_p, m_first, &length) && length > 0 && FrameAt(m_p + 4 + length))
+                return Mode::Video;
+            if (AudioStartAt(m_p) || FrameRunStartsAt(m_p))
                 return Mode::AudioFrame;
             ++m_p;
         }
         return Mode::End;
+    }
+
+    // A frame whose syntax reads at p and what its length leads to (a
+    // frame or a unit) too: sound found with no record, behind damage.
+    bool FrameRunStartsAt(quint64 p)
+    {
+        if (!m_exactFrames || p >= m_end || m_end - p < quint64(kAacStartBytes)
+            || !PlausibleAacFrameStart(m_movie.Peek(p, kAacStartBytes), m_in.soundSampleRate, m_in.channelConfiguration))
+            return false;
+        const qint32 length = AacFrameLengthAt(m_in, p);
+        if (length <= 0)
+            return false;
+        const quint64 next = p + quint64(length);
+        quint32 unit = 0;
+        return FrameAt(next) || (next < m_end && UnitStartFar(next, m_later) && UnitStartAt(next, m_later, &unit) && unit > 0);
     }
 
     // Units followed through their lengths; a unit whose successor is no

@@ -388,6 +388,14 @@ void TestAvcRoute::framesThroughLengths_data()
                                             << adts(s20);
     QTest::newRow("bytes between frames that are none") << kMdat + u65 + u12 + s20 + QByteArray(7, '\x77') + s30 + u8 + u9 << record
                                                         << units << adts(s20) + adts(s30);
+    // Behind damage, with no record to find them by: frames that lead to a
+    // frame, and a unit whose length leads to a frame.
+    QTest::newRow("frames behind zeros, without a record")
+        << kMdat + u65 + u12 + s20 + QByteArray(200, '\0') + s30 + s25 + u8 + u9 << kAac << units
+        << adts(s20) + adts(s30) + adts(s25);
+    QTest::newRow("a unit and its frame behind zeros, without a record")
+        << kMdat + u65 + u12 + s20 + QByteArray(200, '\0') + u5 + s30 + u8 + u9 << kAac
+        << AnnexB(u65) + AnnexB(u12) + AnnexB(u5) + AnnexB(u8) + AnnexB(u9) << adts(s20) + adts(s30);
     QTest::newRow("a unit into zeros behind frames")
         << kMdat + u65 + u12 + s20 + Unit(kSlice, 20) + QByteArray(200, '\0') + s30 + u8 + u9 << record << units
         << adts(s20) + adts(s30);

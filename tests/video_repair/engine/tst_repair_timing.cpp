@@ -180,6 +180,8 @@ void TestRepairTiming::repaired_data()
         {"noise44_bf3.mov", {"middle", "cut60"}},
         {"noise48_bf3.mov", {"middle", "cut60"}},
         {"noise48_bf0.mp4", {"middle", "cut60"}},
+        {"noise48_hd.mp4", {"third", "cut50"}},
+        {"noise48_hd_fast.mp4", {"third"}},
     };
     for (const auto &row : described)
         for (const QString &damage : row.second)
@@ -335,7 +337,8 @@ QTEST_GUILESS_MAIN(TestRepairTiming)
 void TestRepairTiming::frameLengths_data()
 {
     QTest::addColumn<QString>("movie");
-    for (const char *movie : {"aac.mov", "aac.mp4", "noise44_bf0.mov", "noise44_bf3.mov", "noise48_bf3.mov", "noise48_bf0.mp4"})
+    for (const char *movie : {"aac.mov", "aac.mp4", "noise44_bf0.mov", "noise44_bf3.mov", "noise48_bf3.mov", "noise48_bf0.mp4",
+                              "noise48_hd.mp4"})
         QTest::newRow(movie) << QString::fromLatin1(movie);
 }
 
