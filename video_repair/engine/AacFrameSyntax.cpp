@@ -11,7 +11,7 @@ using namespace aac_tables;
 
 namespace {
 
-constexpr quint32 kSampleRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050};
+constexpr quint32 kSampleRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025};
 
 // Band offsets of long and short windows at a sampling frequency index.
 struct Bands
@@ -27,6 +27,8 @@ const Bands kBandsByRate[] = {
     {kBandsLong64, 47, kBandsShort96, 12}, {kBandsLong48, 49, kBandsShort48, 14},
     {kBandsLong48, 49, kBandsShort48, 14}, {kBandsLong32, 51, kBandsShort48, 14},
     {kBandsLong24, 47, kBandsShort24, 15}, {kBandsLong24, 47, kBandsShort24, 15},
+    {kBandsLong16, 43, kBandsShort16, 15}, {kBandsLong16, 43, kBandsShort16, 15},
+    {kBandsLong16, 43, kBandsShort16, 15},
 };
 
 enum Element : quint32 { kSce = 0, kCpe = 1, kCce = 2, kLfe = 3, kDse = 4, kPce = 5, kFil = 6, kEnd = 7 };

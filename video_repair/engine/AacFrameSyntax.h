@@ -16,7 +16,7 @@
 // AdtsHeaderRate): an element or codebook that LC does not have, a section
 // or band past the window's, a scale factor out of range, an escape that
 // overflows, prediction, gain control, or bits running past `size`.
-// -1 when this reading cannot tell: a rate below 22050 Hz, whose band
+// -1 when this reading cannot tell: a rate below 11025 Hz, whose band
 // tables it does not have, or another channel configuration.
 qint32 AacFrameLength(const quint8 *bytes, qint64 size, quint32 sampleRate, quint32 channelConfiguration);
 

@@ -22,7 +22,7 @@ inline const QByteArray kRunParameterSets("\x00\x00\x00\x01\x67\x42\x00\x0A\x00\
 // syntax is not read (AacFrameLength answers -1), so the made-up frames of
 // the tests are judged by their starts and ends alone, as such a sound's
 // frames are.
-inline constexpr quint32 kRunSoundRate = 16000;
+inline constexpr quint32 kRunSoundRate = 8000;
 
 // Runs `extract` over `movie` in memory with `in` filled from the
 // arguments; the streams go to a scratch folder, the video stream starting

@@ -180,6 +180,7 @@ void TestRepairTiming::repaired_data()
         {"noise44_bf3.mov", {"middle", "cut60"}},
         {"noise48_bf3.mov", {"middle", "cut60"}},
         {"noise48_bf0.mp4", {"middle", "cut60"}},
+        {"noise16_bf3.mov", {"middle", "cut60"}},
         {"noise48_hd.mp4", {"third", "cut50"}},
         {"noise48_hd_fast.mp4", {"third"}},
     };
@@ -337,9 +338,13 @@ QTEST_GUILESS_MAIN(TestRepairTiming)
 void TestRepairTiming::frameLengths_data()
 {
     QTest::addColumn<QString>("movie");
+    QTest::addColumn<bool>("inRows"); // some frames stand one after the other
     for (const char *movie : {"aac.mov", "aac.mp4", "noise44_bf0.mov", "noise44_bf3.mov", "noise48_bf3.mov", "noise48_bf0.mp4",
                               "noise48_hd.mp4"})
-        QTest::newRow(movie) << QString::fromLatin1(movie);
+        QTest::newRow(movie) << QString::fromLatin1(movie) << true;
+    // At 16 kHz a frame lasts 64 ms, longer than a picture: each stands
+    // alone between two pictures.
+    QTest::newRow("noise16_bf3.mov") << QStringLiteral("noise16_bf3.mov") << false;
 }
 
 // Every sound frame of ffmpeg's movies reads to the size ffprobe gives
@@ -368,5 +373,6 @@ void TestRepairTiming::frameLengths()
             ++joined;
         }
     }
-    QVERIFY(joined > 0);
+    QFETCH(bool, inRows);
+    QCOMPARE(joined > 0, inRows);
 }

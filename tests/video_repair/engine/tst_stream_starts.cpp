@@ -254,7 +254,8 @@ void TestStreamStarts::aacFrameLength_data()
     QTest::newRow("a pair where one channel is") << BuiltAacFrame(30) << 48000u << 1u << 0;
     QTest::newRow("zeros") << QByteArray(100, '\0') << 48000u << 2u << 0;
     QTest::newRow("nothing") << QByteArray() << 48000u << 2u << 0;
-    QTest::newRow("16 kHz is not read") << BuiltAacFrame(30) << 16000u << 2u << -1;
+    QTest::newRow("at 16 kHz") << BuiltAacFrame(40) << 16000u << 2u << 40;
+    QTest::newRow("8 kHz is not read") << BuiltAacFrame(30) << 8000u << 2u << -1;
     QTest::newRow("configuration 0 is not read") << BuiltAacFrame(30) << 48000u << 0u << -1;
 }
 
