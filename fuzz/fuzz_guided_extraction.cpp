@@ -1,12 +1,15 @@
 // The H.264 route over arbitrary bytes. First byte: bit 0 sound, bit 1 the
 // rest is a reference to scan (else a damaged movie to extract from);
-// bits 2-4 the count of audio records (3 bytes each) that follow. Movies
+// bits 2-4 the count of audio records (3 bytes each) that follow; bit 5
+// sound at 48 kHz, whose frames are read through their syntax (each frame
+// written must then read as exactly one), else at a rate that is not. Movies
 // get a box prefix ("ftyp", "mdat") in front, so the extraction starts at
 // once. Nothing may crash or hang; the streams must be whole: ADTS frames
 // back to back, or 7 bytes FF.
 #include "VideoRebuildFuzzJob.h"
 #include "core/ByteOrder.h"
 #include "tests/video_repair/engine/GuidedExtractionRun.h"
+#include "video_repair/engine/AacFrameSyntax.h"
 #include "video_repair/engine/AvcAacRoute.h"
 #include "video_repair/engine/WindowReader.h"
 
@@ -36,8 +39,9 @@ void ScanReference(const uint8_t *data, size_t size, bool sound)
     fuzz.End();
 }
 
-// ADTS frames back to back, each as long as its header says.
-bool WholeFrames(const QByteArray &audio)
+// ADTS frames back to back, each as long as its header says; with
+// `readRate`, each payload one whole frame of that rate.
+bool WholeFrames(const QByteArray &audio, quint32 readRate)
 {
     if (audio == QByteArray(7, '\xFF'))
         return true;
@@ -45,7 +49,12 @@ bool WholeFrames(const QByteArray &audio)
         const auto *h = reinterpret_cast<const quint8 *>(audio.constData() + at);
         if (audio.size() - at < 7 || h[0] != 0xFF || (h[1] & 0xF0) != 0xF0)
             return false;
-        at += ((h[3] & 3) << 11) | (h[4] << 3) | (h[5] >> 5);
+        const int length = ((h[3] & 3) << 11) | (h[4] << 3) | (h[5] >> 5);
+        if (length < 7 || length > audio.size() - at)
+            return false;
+        if (readRate != 0 && !WholeAacFrame(h + 7, length - 7, readRate, 2))
+            return false;
+        at += length;
     }
     return true;
 }
@@ -69,8 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const size_t at = 1 + 3 * records + 2;
     QByteArray movie = QByteArray("\x00\x00\x00\x10" "ftypisom\x00\x00\x00\x00\x00\x00\x00\x00mdat", 24);
     movie += QByteArray(reinterpret_cast<const char *>(data + at), int(size - at));
-    const GuidedStreams out = RunGuidedExtraction(movie, table, sound, average);
-    if (sound && !WholeFrames(out.audio))
+    const quint32 rate = (data[0] & 0x20) ? 48000 : kRunSoundRate;
+    const GuidedStreams out = RunGuidedExtraction(movie, table, sound, average, false, rate);
+    if (sound && !WholeFrames(out.audio, rate == kRunSoundRate ? 0 : rate))
         std::abort();
     if (!sound && !out.audio.isEmpty())
         std::abort();

@@ -1,6 +1,7 @@
 // The timed movie over arbitrary bytes taken as a raw stream. First byte:
 // bit 0 HEVC (else H.264); bit 1 the parameter sets of a small real stream
-// go in front, so that the bytes after them reach the slice headers.
+// go in front, so that the bytes after them reach the slice headers; bit 2
+// pictures lost whole keep their slots.
 // Nothing may crash or hang; a movie that is made ends with its movie box.
 #include "core/ByteOrder.h"
 #include "platform/TargetFiles.h"
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TimedVideoResult result;
     QString why;
     const bool made = WriteTimedVideo(in, hevc ? VideoCodec::Hevc : VideoCodec::Avc, FrameTiming::FromRate(25, 1), out,
-                                      nullptr, &result, &why);
+                                      nullptr, &result, &why, (data[0] & 4) != 0);
     if (made) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))

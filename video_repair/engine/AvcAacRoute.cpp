@@ -406,9 +406,7 @@ bool AvcAacRoute::ExtractStreams()
     QElapsedTimer clock;
     clock.start();
     const GuidedExtractionResult result = ExtractGuidedStreams(in);
-    const char *last = result.lastUnit == GuidedExtractionResult::LastUnit::Whole ? "; the last unit, whole, kept"
-                     : result.lastUnit == GuidedExtractionResult::LastUnit::Cut   ? "; the last unit, cut by the end of the movie, left out"
-                                                                                  : "";
+    const char *last = LastUnitLog(result.lastUnit);
     qDebug().noquote() << "H.264 extraction:" << result.unitsWritten << "units," << result.framesWritten << "frames,"
                        << result.parameterSetRepeats << "parameter-set copies in" << clock.elapsed() << "ms; left out:"
                        << result.framesLeftOut << "sound spans that are no whole frame" + QString::fromLatin1(last);

@@ -1,5 +1,6 @@
 #include "video_repair/engine/GuidedExtraction.h"
 
+#include "video_repair/engine/AdtsHeader.h"
 #include "video_repair/engine/BoxScan.h"
 #include "video_repair/engine/HevcExtraction.h"
 #include "video_repair/engine/RebuildOutput.h"
@@ -37,7 +38,8 @@ public:
     explicit Guided(const GuidedExtractionInput &in)
         : m_in(in), m_movie(*in.movie), m_end(in.movie->Size()), m_audioCursor(*(in.withSound ? in.audioTable : &m_noTable)),
           m_first{in.withSound ? kSoundFirst : kVideoOnlyFirst, !in.withSound},
-          m_later{in.withSound ? kSoundLater : kVideoOnlyLater, !in.withSound}
+          m_later{in.withSound ? kSoundLater : kVideoOnlyLater, !in.withSound},
+          m_exactFrames(in.withSound && AacFrameLengthsKnown(in))
     {
         m_result.averageAudioFrameSize = in.averageAudioFrameSize;
     }
@@ -110,6 +112,10 @@ private:
         return false;
     }
     bool AudioStartAt(quint64 p) { return AudioStart(p, m_movie.Peek(p, 3)); }
+    // A frame whose syntax reads at exactly p, where something else's
+    // length led (no lookup: the sound of the movie need not open its
+    // frames as the reference's did).
+    bool FrameAt(quint64 p) { return m_exactFrames && p < m_end && AacFrameLengthAt(m_in, p) > 0; }
     bool AudioStartFar(quint64 p) { return AudioStart(p, ReadFarBytes(m_movie, p).data()); }
 
     // Four zero bytes at p, read aside.
@@ -216,9 +222,9 @@ private:
             return;
         if (at <= m_end && quint64(length) + 4 <= m_end - at) {
             WriteUnit(at, length);
-            m_result.lastUnit = GuidedExtractionResult::LastUnit::Whole;
+            m_result.lastUnit = LastUnitFate::Whole;
         } else {
-            m_result.lastUnit = GuidedExtractionResult::LastUnit::Cut;
+            m_result.lastUnit = LastUnitFate::Cut;
         }
     }
 
@@ -250,7 +256,7 @@ private:
                 mode = AudioSearch();
                 break;
             case Mode::AudioFrame:
-                mode = AudioFrames();
+                mode = m_exactFrames ? FramesThroughLengths() : AudioFrames();
                 break;
             case Mode::End:
                 break;
@@ -275,11 +281,30 @@ private:
             }
             if (ChainStartsAt(m_p, m_first, &length) && length > 0)
                 return Mode::Video;
-            if (AudioStartAt(m_p))
+            // A unit a frame follows: a picture of one unit between sound
+            // runs, whose sound need not open as the reference's did.
+            if (m_exactFrames && length > 0 && UnitStartAt(m_p, m_first, &length) && length > 0 && FrameAt(m_p + 4 + length))
+                return Mode::Video;
+            if (AudioStartAt(m_p) || FrameRunStartsAt(m_p))
                 return Mode::AudioFrame;
             ++m_p;
         }
         return Mode::End;
+    }
+
+    // A frame whose syntax reads at p and what its length leads to (a
+    // frame or a unit) too: sound found with no record, behind damage.
+    bool FrameRunStartsAt(quint64 p)
+    {
+        if (!m_exactFrames || p >= m_end || m_end - p < quint64(kAacStartBytes)
+            || !PlausibleAacFrameStart(m_movie.Peek(p, kAacStartBytes), m_in.soundSampleRate, m_in.channelConfiguration))
+            return false;
+        const qint32 length = AacFrameLengthAt(m_in, p);
+        if (length <= 0)
+            return false;
+        const quint64 next = p + quint64(length);
+        quint32 unit = 0;
+        return FrameAt(next) || (next < m_end && UnitStartFar(next, m_later) && UnitStartAt(next, m_later, &unit) && unit > 0);
     }
 
     // Units followed through their lengths; a unit whose successor is no
@@ -291,6 +316,11 @@ private:
             if (!UnitToHold(&length))
                 continue;
             const quint64 held = m_p;
+            if (FrameAt(held + 4 + length)) {
+                WriteUnit(held, length);
+                m_p = held + 4 + length;
+                return Mode::AudioFrame;
+            }
             for (quint64 q = held + 4 + length, next = 0; q < m_end && Tick();) {
                 if (Filler(q, 128)) {
                     q += 128;
@@ -314,10 +344,13 @@ private:
                         m_p = q;
                         break;
                     }
-                    if (AudioStartFar(after)) {
+                    if (AudioStartFar(after) || FrameAt(after)) {
+                        // Where frames can be read, the unit found goes on
+                        // to its frame; otherwise the sound search starts
+                        // there and the unit is lost.
                         WriteUnit(held, length);
                         m_p = q;
-                        return Mode::AudioSearch;
+                        return m_exactFrames ? Mode::Video : Mode::AudioSearch;
                     }
                 }
                 ++q;
@@ -412,6 +445,48 @@ private:
         return Mode::End;
     }
 
+    // Frames from the audio start at P, where the syntax of the sound can
+    // be read: each frame ends where its own bits do, and the next one
+    // follows it right there or the run is over. What follows the run is
+    // a unit (the video mode takes over), or damage, a box or the end: the
+    // first search goes on from there. A start whose frame does not read
+    // was no frame; the search goes on behind it.
+    Mode FramesThroughLengths()
+    {
+        quint64 start = m_p;
+        qint32 length = AacFrameLengthAt(m_in, start);
+        if (length <= 0) {
+            m_p = start + 1;
+            return FirstSearch();
+        }
+        while (length > 0 && !Stopped()) {
+            if (WriteAdtsFrame(m_in, start, quint64(length)))
+                ++m_result.framesWritten;
+            else
+                ++m_result.framesLeftOut;
+            start += quint64(length);
+            Progress(start);
+            length = start < m_end ? AacFrameLengthAt(m_in, start) : 0;
+        }
+        m_p = start;
+        quint32 unit = 0;
+        if (start < m_end && UnitStartAt(start, m_later, &unit) && unit > 0) {
+            // A unit whose length leads into zeros was cut by a zeroed
+            // block: it is lost with what the block took.
+            const quint64 successor = start + 4 + quint64(unit);
+            if (successor < m_end && ZerosAt(successor)) {
+                m_p = successor;
+                return FirstSearch();
+            }
+            // The second return from sound to a chain of units on, every
+            // unit gets the parameter sets in front.
+            if (UnitStartFar(start + 4 + unit, m_later) && ++m_returns >= 2)
+                m_repeatParameterSets = true;
+            return Mode::Video;
+        }
+        return start < m_end ? FirstSearch() : Mode::End;
+    }
+
     // --- Without sound ---------------------------------------------------------
 
     void RunVideoOnly()
@@ -470,6 +545,7 @@ private:
     qint64 m_returns = 0;               // returns from sound to a chain of units
     bool m_repeatParameterSets = false; // every unit from now on gets the parameter sets
     bool m_mediaDataEndsWithFile = false; // the "mdat" entered ends where the file does
+    const bool m_exactFrames;             // the sound's frames end where their syntax does
     quint32 m_percent = quint32(-1);
 };
 

@@ -42,9 +42,7 @@ struct GuidedExtractionResult
     quint64 framesWritten = 0;
     quint64 framesLeftOut = 0; // spans between two starts that are no whole frame (WriteAdtsFrame)
     quint64 parameterSetRepeats = 0; // copies of the parameter sets written in front of units
-    // The unit nothing followed up to the end of the movie: written when
-    // it lay whole in the file, left out when the end cut it.
-    enum class LastUnit { None, Whole, Cut } lastUnit = LastUnit::None;
+    LastUnitFate lastUnit = LastUnitFate::None;
 };
 
 // Scans the whole movie once, from behind its leading boxes (the media

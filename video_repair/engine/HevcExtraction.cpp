@@ -1,5 +1,6 @@
 #include "video_repair/engine/HevcExtraction.h"
 
+#include "video_repair/engine/AacFrameSyntax.h"
 #include "video_repair/engine/AdtsHeader.h"
 #include "video_repair/engine/BoxScan.h"
 #include "video_repair/engine/RebuildOutput.h"
@@ -150,8 +151,12 @@ private:
     // whose media data ends with video would be lost.
     Step LastUnit()
     {
-        if (!m_noPending && !Stopped() && m_pendingStart <= m_end && m_pendingLength <= m_end - m_pendingStart)
-            WriteUnit(m_pendingStart, m_pendingLength);
+        if (!m_noPending && !Stopped()) {
+            const bool whole = m_pendingStart <= m_end && m_pendingLength <= m_end - m_pendingStart;
+            if (whole)
+                WriteUnit(m_pendingStart, m_pendingLength);
+            m_result.lastUnit = whole ? LastUnitFate::Whole : LastUnitFate::Cut;
+        }
         m_noPending = false;
         return Step::End;
     }
@@ -198,6 +203,14 @@ private:
     }
 
     bool AacFrameAt(quint64 p) { return AacFrameStartsAt(m_in, p); }
+    // Only its first elements: a frame the end of the movie cuts still
+    // tells that the unit in front of it is whole.
+    bool AacFrameMayStartAt(quint64 p)
+    {
+        std::array<quint8, kAacStartBytes> bytes{};
+        m_movie.ReadFar(p, bytes.data(), qint64(bytes.size()));
+        return PlausibleAacFrameStart(bytes.data(), m_in.soundSampleRate, m_in.channelConfiguration);
+    }
 
     // "GP" and two more letters or digits: the four-character code of a
     // camera's own data (GPMF, GPRO), which ends a run of sound. "GP" alone
@@ -237,7 +250,7 @@ private:
         const auto b = ReadFarBytes(m_movie, next);
         const bool filler = std::all_of(b.begin(), b.end(), [&](quint8 c) { return c == b[0] && (c == 0 || c == 0xFF); });
         return filler || IsLengthPrefixedStart(b.data(), kHeaderSetA) || IsDelimiterStart(b.data())
-            || std::memcmp(b.data() + 4, "moov", 4) == 0 || AacFrameAt(next);
+            || std::memcmp(b.data() + 4, "moov", 4) == 0 || AacFrameMayStartAt(next);
     }
 
     // The length fields of large units hold the starts of records: 00 01
@@ -637,7 +650,8 @@ bool WriteAdtsFrame(const StreamExtractionInput &in, quint64 start, quint64 span
     // Read aside, so the caller's window stays where its scan is.
     const qint32 length = qint32(span);
     std::array<quint8, kMaxAdtsPayload> bytes;
-    if (in.movie->ReadFar(start, bytes.data(), length) != length || !PlausibleAacFrameSpan(bytes.data(), length))
+    if (in.movie->ReadFar(start, bytes.data(), length) != length
+        || !WholeAacFrame(bytes.data(), length, in.soundSampleRate, in.channelConfiguration))
         return false;
     const auto header = BuildAdtsHeader(length, in.soundSampleRate, in.channelConfiguration);
     if (!header)
@@ -647,11 +661,29 @@ bool WriteAdtsFrame(const StreamExtractionInput &in, quint64 start, quint64 span
     return true;
 }
 
+qint32 AacFrameLengthAt(const StreamExtractionInput &in, quint64 p)
+{
+    // The first elements first: most places fail there, and the frame's
+    // bytes are read only behind a plausible start.
+    std::array<quint8, kAacStartBytes> start{};
+    if (in.movie->ReadFar(p, start.data(), qint64(start.size())) <= 0
+        || !PlausibleAacFrameStart(start.data(), in.soundSampleRate, in.channelConfiguration))
+        return 0;
+    if (!AacFrameLengthsKnown(in))
+        return -1;
+    std::array<quint8, kMaxAdtsPayload> bytes;
+    const qint64 got = in.movie->ReadFar(p, bytes.data(), qint64(bytes.size()));
+    return AacFrameLength(bytes.data(), got, in.soundSampleRate, in.channelConfiguration);
+}
+
+bool AacFrameLengthsKnown(const StreamExtractionInput &in)
+{
+    return AacFrameLength(nullptr, 0, in.soundSampleRate, in.channelConfiguration) != -1;
+}
+
 bool AacFrameStartsAt(const StreamExtractionInput &in, quint64 p)
 {
-    std::array<quint8, kAacStartBytes> bytes{};
-    in.movie->ReadFar(p, bytes.data(), qint64(bytes.size()));
-    return PlausibleAacFrameStart(bytes.data(), in.soundSampleRate, in.channelConfiguration);
+    return AacFrameLengthAt(in, p) != 0;
 }
 
 quint64 LastFrameEnd(WindowReader &movie, quint64 start, quint64 end)

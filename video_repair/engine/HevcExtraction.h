@@ -46,6 +46,7 @@ struct HevcExtractionResult
     // Video or audio starts the main search found in passes of each mode.
     quint64 normalStarts = 0;
     quint64 delimiterStarts = 0;
+    LastUnitFate lastUnit = LastUnitFate::None;
 };
 
 // Scans the whole movie once; ends at its end, at the end mark 00 8B D0 14
@@ -55,14 +56,27 @@ HevcExtractionResult ExtractHevcStreams(const HevcExtractionInput &input);
 
 // The frame of `span` bytes at `start` of the input's movie behind its
 // ADTS header, appended to the input's sound stream. False, nothing
-// written, when the span is no whole frame (PlausibleAacFrameSpan: cut,
-// merged with the next, zeroed or no sound at all) or no header can be
-// made: the frame is left out rather than handed on damaged.
+// written, when the span is no whole frame or no header can be made: the
+// frame is left out rather than handed on damaged. Where the frame's
+// syntax can be read (AacFrameLength), the span must be exactly the frame
+// it reads; otherwise it must look like one (PlausibleAacFrameSpan: not
+// cut, merged with the next, zeroed or no sound at all).
 bool WriteAdtsFrame(const StreamExtractionInput &in, quint64 start, quint64 span);
 
-// Whether an AAC frame of the input's sound (its rate and channel
-// configuration) may begin at `p` of its movie (PlausibleAacFrameStart).
-// Read with ReadFar, which keeps the window and so the caller's bytes.
+// The length of the AAC frame of the input's sound (its rate and channel
+// configuration) at `p` of its movie: its start is plausible
+// (PlausibleAacFrameStart) and its whole syntax reads within the movie
+// (AacFrameLength). 0 when no frame is there; -1 when the start is
+// plausible but the syntax of that sound cannot be read here. Read with
+// ReadFar, which keeps the window and so the caller's bytes.
+qint32 AacFrameLengthAt(const StreamExtractionInput &in, quint64 p);
+
+// Whether the frame lengths of the input's sound can be read
+// (AacFrameLength does not answer -1 for its rate and configuration).
+bool AacFrameLengthsKnown(const StreamExtractionInput &in);
+
+// Whether an AAC frame of the input's sound may begin at `p` of its movie:
+// AacFrameLengthAt is not 0.
 bool AacFrameStartsAt(const StreamExtractionInput &in, quint64 p);
 
 // Zeros behind a last frame that tell where it ends.

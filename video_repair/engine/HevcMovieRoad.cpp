@@ -361,7 +361,8 @@ bool HevcMovieRoad::ExtractElementaryStreams()
     const HevcExtractionResult result = ExtractHevcStreams(in);
     qDebug().noquote() << "HEVC extraction:" << result.unitsWritten << "units," << result.framesWritten << "frames in"
                        << clock.elapsed() << "ms; starts in normal / delimiter mode:" << result.normalStarts
-                       << result.delimiterStarts << "; left out:" << result.framesLeftOut << "sound spans that are no whole frame";
+                       << result.delimiterStarts << "; left out:" << result.framesLeftOut
+                       << "sound spans that are no whole frame" + QString::fromLatin1(LastUnitLog(result.lastUnit));
     if (!ExtractionDone(result.stopped, result.unitsWritten, result.averageAudioFrameSize, movie,
                         QStringLiteral("no video sample of the reference's kind was found in it")))
         return false;

@@ -99,10 +99,43 @@ void ThreadVideoRepair::RebuildFromIndex(const QString &indexPath)
     std::vector<char> buffer(kMiB);
     quint64 nextProgress = 0;
     IndexSample record;
+    // The sowt index gives each unit a record of its own. Where the movie
+    // opens its pictures with access unit delimiters, a video record that
+    // follows the previous one in the input joins its sample, unless it is
+    // a delimiter and that sample already holds a slice: one sample per
+    // picture, as the camera wrote them.
+    const bool unitRecords = m_Analysis.m_SowtAudio;
+    bool sampleHasSlice = false;
+    bool delimiterSeen = false; // only a movie with delimiters has its pictures joined
+    bool picturesJoined = false; // some picture's units were joined into one sample
+    quint64 sampleEnd = 0;
+    auto unitsOf = [this](quint64 offset, quint64 size, bool *delimiter, bool *slice) {
+        *delimiter = *slice = false;
+        for (quint64 at = 0, units = 0; at + 5 <= size && units < 64; ++units) {
+            quint8 unit[5] = {};
+            if (m_InputFile.ReadAt(qint64(offset + at), unit, 5) != 5)
+                return;
+            const quint32 length = ReadBigEndian32(unit);
+            const quint8 type = unit[4] & 0x1F;
+            *delimiter = *delimiter || (at == 0 && length == 2 && type == 9);
+            *slice = *slice || type == 1 || type == 5;
+            at += 4 + quint64(length);
+        }
+    };
     while (!gVideoRepair.RepairStopRequested && index.NextSample(&record)) {
         if (record.size > std::numeric_limits<quint32>::max() || record.size > m_InputSize
             || record.offset > m_InputSize - record.size)
             continue;
+        bool samePicture = false;
+        if (unitRecords && record.kind == SampleKind::Video) {
+            bool delimiter = false, slice = false;
+            unitsOf(record.offset, record.size, &delimiter, &slice);
+            delimiterSeen = delimiterSeen || delimiter;
+            samePicture = delimiterSeen && record.offset == sampleEnd && !samples.empty() && !samples.back().sound && !(delimiter && sampleHasSlice)
+                       && quint64(samples.back().size) + record.size <= std::numeric_limits<quint32>::max();
+            sampleHasSlice = (samePicture && sampleHasSlice) || slice;
+            sampleEnd = record.offset + record.size;
+        }
         for (quint64 done = 0; done < record.size;) {
             const qint64 n = qint64(std::min<quint64>(kMiB, record.size - done));
             if (m_InputFile.ReadAt(qint64(record.offset + done), buffer.data(), n) != n) {
@@ -115,7 +148,11 @@ void ThreadVideoRepair::RebuildFromIndex(const QString &indexPath)
             }
             done += quint64(n);
         }
-        samples.push_back({record.kind == SampleKind::Audio, quint32(record.size)});
+        picturesJoined = picturesJoined || samePicture;
+        if (samePicture)
+            samples.back().size += quint32(record.size);
+        else
+            samples.push_back({record.kind == SampleKind::Audio, quint32(record.size)});
         m_MediaDataSize += record.size;
         // The copied byte count, once per MiB.
         if (m_MediaDataSize >= nextProgress) {
@@ -153,7 +190,10 @@ void ThreadVideoRepair::RebuildFromIndex(const QString &indexPath)
     if (movie.soundTrack) {
         if (m_Analysis.m_LpcmAudio)
             RemoveStreamWorkFiles();
-        if (m_Analysis.m_SowtAudio)
+        if (m_Analysis.m_SowtAudio) {
+            if (picturesJoined)
+                TimeSowtPictures();
             FixPlaybackSpeed();
+        }
     }
 }

@@ -4,10 +4,14 @@
 // timestamps halved by ffmpeg and is joined with its sound again.
 #include "video_repair/engine/ThreadVideoRepair.h"
 
+#include "video_repair/engine/RebuildOutput.h"
+#include "video_repair/engine/TimedVideo.h"
+
 #include "video_repair/engine/VideoRepairState.h"
 #include "video_repair/engine/WindowReader.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -96,6 +100,55 @@ void ThreadVideoRepair::FixPlaybackSpeed()
         qDebug().noquote() << "playback speed not changed:" << join.Reason();
         m_RepairedDir.RemoveFile(joined);
     }
+    removeParts();
+}
+
+void ThreadVideoRepair::TimeSowtPictures()
+{
+    m_RepairedFolder = gVideoRepair.WorkBaseFolder.Get() + QStringLiteral("/Repaired");
+    const QString repaired = m_RepairedFolder + QLatin1Char('/') + m_InputFileName;
+    const QString stream = QStringLiteral("sowt_video.h264"), timed = QStringLiteral("sowt_video.timed.mp4");
+    const QString joined = QStringLiteral("timed_") + m_InputFileName;
+    const qint64 size = QFileInfo(repaired).size();
+    const int limit = FfmpegMuxTimeLimitMs(size > 0 ? quint64(size) : 0);
+    auto removeParts = [&] {
+        for (const QString &name : {stream, timed, joined})
+            m_RepairedDir.RemoveFile(name);
+    };
+    auto leave = [&](const QString &why) {
+        qDebug().noquote() << "sowt pictures not timed:" << why;
+        removeParts();
+    };
+    removeParts();
+    const FrameTiming timing{m_Analysis.VideoTimeScale, m_Analysis.VideoSampleDelta};
+    if (!timing.Valid())
+        return leave(QStringLiteral("the reference gives no frame rate"));
+    const FfmpegResult split = RunFfmpeg({QStringLiteral("-i"), repaired, QStringLiteral("-map"), QStringLiteral("0:v:0"),
+                                          QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-bsf:v"),
+                                          QStringLiteral("h264_mp4toannexb"), QStringLiteral("-f"), QStringLiteral("h264"), stream},
+                                         limit);
+    if (!split.Succeeded())
+        return leave(split.Reason());
+    QFile in(m_RepairedFolder + QLatin1Char('/') + stream);
+    QString why;
+    RebuildOutput out = RebuildOutput::Create(*this, timed, &why);
+    if (!in.open(QIODevice::ReadOnly) || !out.IsOpen())
+        return leave(why.isEmpty() ? QStringLiteral("the video stream cannot be read") : why);
+    TimedVideoResult result;
+    // The sound keeps the bytes of a hole as sound, so the pictures keep
+    // the slots of those the hole took.
+    if (!WriteTimedVideo(in, VideoCodec::Avc, timing, out, &gVideoRepair.RepairStopRequested, &result, &why, true))
+        return leave(why);
+    in.close();
+    const FfmpegResult join = RunFfmpeg({QStringLiteral("-i"), m_RepairedFolder + QLatin1Char('/') + timed, QStringLiteral("-i"),
+                                         repaired, QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-map"),
+                                         QStringLiteral("1:a:0"), QStringLiteral("-c"), QStringLiteral("copy"), joined},
+                                        limit);
+    if (!join.Succeeded() || !m_RepairedDir.RenameOver(joined, m_InputFileName))
+        return leave(join.Succeeded() ? QStringLiteral("the timed movie cannot replace the rebuilt one") : join.Reason());
+    const AssemblyCounts &c = result.counts;
+    qDebug().noquote() << "sowt pictures timed at" << timing.Text() << "fps:" << result.samples << "pictures; left out:" << c.damaged
+                       << "damaged," << c.beforeStart << "before the first start," << c.missingRefs << "without their references";
     removeParts();
 }
 

@@ -54,6 +54,26 @@ private:
     enum class Step { Walk, Video, Zero, Sound, End };
 
     bool Stopped() const { return m_sink.Stopped(); }
+
+    // Where the media data box ends, from its header among the first
+    // top-level boxes; 0 when none is found there or it would end past the
+    // file (its size lost with the damage, or a movie cut short).
+    quint64 MediaDataEnd()
+    {
+        quint64 at = 0;
+        for (int boxes = 0; boxes < 16 && at + 16 <= m_size; ++boxes) {
+            quint64 size = m_video.BigEndian32(at);
+            const bool mediaData = TypeIs(m_video.Peek(at + 4, 4), "mdat");
+            if (size == 1)
+                size = ReadBigEndian64(m_video.Peek(at + 8, 8));
+            if (size < 8 || size > m_size - at)
+                return 0;
+            if (mediaData)
+                return at + size;
+            at += size;
+        }
+        return 0;
+    }
     bool UnitStartAt(quint64 q) { return IsAvcUnitStart(m_video.Peek(q, 5)); }
     // The length field in front of the header byte at p.
     quint32 LengthBefore(quint64 p) { return p < 4 ? 0 : m_video.BigEndian32(p - 4); }
@@ -74,6 +94,12 @@ private:
             ++m_counts.zeroRecords;
         m_ok = !m_sink.record || m_sink.record(kind, offset, size);
         return m_ok;
+    }
+
+    bool WriteSound(quint64 offset, quint64 size)
+    {
+        m_longestSound = std::max(m_longestSound, size);
+        return Write(SampleKind::Audio, offset, size);
     }
 
     void Progress(quint64 p)
@@ -284,7 +310,7 @@ private:
                     const quint8 *e = m_video.Peek(q, 8);
                     const bool freeBox = TypeIs(e, "free");
                     if (freeBox && !m_cursor.CurrentEquals(e)) {
-                        if (videoRecorded && q - a > kSmallestSound && !Write(SampleKind::Audio, a, q - a - 4))
+                        if (videoRecorded && q - a > kSmallestSound && !WriteSound(a, q - a - 4))
                             return false;
                         p = q + LengthBefore(q);
                         step = Step::Walk;
@@ -296,12 +322,22 @@ private:
                     }
                     const quint32 length = LengthBefore(q);
                     if (length != 0 && UnitStartAt(q + length)) {
-                        if (videoRecorded && q - a > kSmallestSound && !Write(SampleKind::Audio, a, q - a - 4))
+                        if (videoRecorded && q - a > kSmallestSound && !WriteSound(a, q - a - 4))
                             return false;
                         p = q;
                         step = Step::Walk;
                         break;
                     }
+                }
+                // No unit behind the last run of sound: it ends with the
+                // media data (the movie box behind it may be zeroed), when
+                // it is no longer than four times the longest run before it
+                // (a muxer's last chunk holds what is left; a run longer
+                // than that holds what the index lost track of).
+                if (step == Step::End && !Stopped() && videoRecorded) {
+                    const quint64 end = MediaDataEnd();
+                    if (end > a && end - a > kSmallestSound && end - a <= 4 * m_longestSound && !WriteSound(a, end - a))
+                        return false;
                 }
                 break;
             }
@@ -312,6 +348,7 @@ private:
         return m_ok;
     }
 
+    quint64 m_longestSound = 0; // the longest sound record written
     WindowReader &m_video;
     const StartTable &m_table;
     const IndexScanSink &m_sink;

@@ -23,6 +23,13 @@ const QString StreamRoute::kAudioTable = QStringLiteral("AudioUNIQUEfile.txt");
 
 StreamRoute::StreamRoute(ThreadVideoRepair &job, const char *label) : m_Job(job), m_Label(label) {}
 
+const char *LastUnitLog(LastUnitFate fate)
+{
+    return fate == LastUnitFate::Whole ? "; the last unit, whole, kept"
+         : fate == LastUnitFate::Cut   ? "; the last unit, cut by the end of the movie, left out"
+                                       : "";
+}
+
 bool StreamRoute::Fail(const QString &why)
 {
     m_Job.m_RouteDetail = why;

@@ -45,6 +45,13 @@ struct StreamRouteFacts
     quint32 ChannelConfiguration = 2;
 };
 
+// What became of the unit nothing followed up to the end of the movie:
+// written when it lay whole in the file, left out when the end cut it.
+enum class LastUnitFate { None, Whole, Cut };
+// The log's words for it ("" for None), to stand behind the extraction's
+// counts.
+const char *LastUnitLog(LastUnitFate fate);
+
 // The inputs both extractions take.
 struct StreamExtractionInput
 {

@@ -176,6 +176,13 @@ public:
     // the video timestamps halved by ffmpeg and joined with the sound again
     // under the video's name; the rebuilt file stays when a step fails.
     void FixPlaybackSpeed();
+    // A rebuilt "sowt" movie holds its pictures in decoding order without
+    // composition offsets, which shows B-frames at the wrong times: its
+    // video goes out as an Annex B stream, gets its pictures' times from
+    // their picture order counts (WriteTimedVideo) and is joined with the
+    // sound again, streams copied. The movie stays as it was when a step
+    // fails (the log says which).
+    void TimeSowtPictures();
     // The durations, in whole seconds, of the last video and sound tracks
     // of the movie at `path`; a track not found leaves its value.
     void ReadTrackDurations(const QString &path);

@@ -143,13 +143,21 @@ QByteArray Matrix()
     return b.bytes;
 }
 
+// Pictures lost whole may leave a gap in a run's counts of at most this
+// many pictures; a larger one is taken for damage to the counts.
+constexpr qint64 kLongestLostRun = 600;
+
 // Display positions: within each run of pictures whose counts start
 // afresh with its first, the pictures in the order of their counts, after
-// every picture of the runs before.
-std::vector<quint64> DisplayPositions(const std::vector<SampleRecord> &samples)
+// every picture of the runs before. With `keepLostSlots`, pictures lost
+// whole keep their slots too in every run but the last: the run's counts
+// step evenly (the smallest step between two of them), and a gap in them
+// is as many slots as pictures are missing there.
+std::vector<quint64> DisplayPositions(const std::vector<SampleRecord> &samples, bool keepLostSlots)
 {
     std::vector<quint64> position(samples.size());
     std::vector<size_t> run;
+    quint64 base = 0;
     for (size_t a = 0; a < samples.size();) {
         size_t b = a + 1;
         while (b < samples.size() && !samples[b].restart)
@@ -157,8 +165,22 @@ std::vector<quint64> DisplayPositions(const std::vector<SampleRecord> &samples)
         run.resize(b - a);
         std::iota(run.begin(), run.end(), a);
         std::stable_sort(run.begin(), run.end(), [&](size_t x, size_t y) { return samples[x].order < samples[y].order; });
+        const qint64 first = samples[run.front()].order, last = samples[run.back()].order;
+        qint64 step = 0;
+        for (size_t r = 1; r < run.size(); ++r) {
+            const qint64 d = samples[run[r]].order - samples[run[r - 1]].order;
+            step = d > 0 && (step == 0 || d < step) ? d : step;
+        }
+        // The last run keeps none: the end of a movie cut short takes the
+        // pictures decoded after its last ones, not a stretch of them.
+        bool even = keepLostSlots && b < samples.size() && step > 0 && (last - first) / step < qint64(run.size()) + kLongestLostRun;
+        for (size_t r = 1; even && r < run.size(); ++r) {
+            const qint64 d = samples[run[r]].order - samples[run[r - 1]].order;
+            even = d > 0 && d % step == 0;
+        }
         for (size_t r = 0; r < run.size(); ++r)
-            position[run[r]] = a + r;
+            position[run[r]] = base + (even ? quint64((samples[run[r]].order - first) / step) : r);
+        base += even ? quint64((last - first) / step) + 1 : run.size();
         a = b;
     }
     return position;
@@ -201,10 +223,10 @@ struct RunList
 // out leaves its slot to the one shown before it.
 bool BuildTimedMovie(const std::vector<SampleRecord> &records, quint64 firstOffset, VideoCodec codec,
                      const FrameTiming &timing, const QByteArray &configuration, quint32 width, quint32 height,
-                     QByteArray *moov, quint64 *leadFrames, QString *why)
+                     QByteArray *moov, quint64 *leadFrames, bool keepLostSlots, QString *why)
 {
     const quint64 delta = timing.sampleDelta;
-    const std::vector<quint64> position = DisplayPositions(records);
+    const std::vector<quint64> position = DisplayPositions(records, keepLostSlots);
     std::vector<quint64> shownAt; // display slots of the shown pictures, in decoding order
     std::vector<const SampleRecord *> samples;
     quint64 lastSlot = 0;
@@ -344,7 +366,7 @@ QString FrameTiming::Text() const
 }
 
 bool WriteTimedVideo(QIODevice &stream, VideoCodec codec, const FrameTiming &timing, RebuildOutput &out,
-                     const std::atomic<bool> *stop, TimedVideoResult *result, QString *why)
+                     const std::atomic<bool> *stop, TimedVideoResult *result, QString *why, bool keepLostSlots)
 {
     *result = TimedVideoResult();
     if (!timing.Valid()) {
@@ -397,7 +419,7 @@ bool WriteTimedVideo(QIODevice &stream, VideoCodec codec, const FrameTiming &tim
     QByteArray moov;
     if (tooLarge
         || !BuildTimedMovie(samples, firstOffset, codec, timing, configuration, assembler.Width(), assembler.Height(),
-                            &moov, &result->leadFrames, why)) {
+                            &moov, &result->leadFrames, keepLostSlots, why)) {
         if (tooLarge)
             *why = QStringLiteral("a picture of the video stream is too large");
         out.Discard();

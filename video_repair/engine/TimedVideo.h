@@ -51,6 +51,8 @@ struct TimedVideoResult
 // timed movie into `out`, which must be open and empty; `out` is closed.
 // False with `why` when no picture could be taken, the movie would not fit
 // its boxes, or a write failed; `stop` (checked every MiB) ends the run
-// with result->stopped and false.
+// with result->stopped and false. With `keepLostSlots` pictures lost whole
+// keep their display slots as well, where the gaps in their picture order
+// counts tell how many are missing (for sound that keeps its own gaps).
 bool WriteTimedVideo(QIODevice &stream, VideoCodec codec, const FrameTiming &timing, RebuildOutput &out,
-                     const std::atomic<bool> *stop, TimedVideoResult *result, QString *why);
+                     const std::atomic<bool> *stop, TimedVideoResult *result, QString *why, bool keepLostSlots = false);

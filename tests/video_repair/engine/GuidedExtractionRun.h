@@ -18,12 +18,19 @@
 // The parameter sets the runs start the video stream with (and repeat).
 inline const QByteArray kRunParameterSets("\x00\x00\x00\x01\x67\x42\x00\x0A\x00\x00\x00\x01\x68\xCE\x3C\x80", 16);
 
+// The sound rate of the runs unless a run names its own: one whose frame
+// syntax is not read (AacFrameLength answers -1), so the made-up frames of
+// the tests are judged by their starts and ends alone, as such a sound's
+// frames are.
+inline constexpr quint32 kRunSoundRate = 8000;
+
 // Runs `extract` over `movie` in memory with `in` filled from the
 // arguments; the streams go to a scratch folder, the video stream starting
 // with `parameterSets`, and come back in *video (after them) and *audio.
 template <class Input, class Extract>
 void RunOverScratch(const QByteArray &movie, const QByteArray &audioTable, const QByteArray &parameterSets, bool withSound,
-                    quint32 average, bool stop, Input &in, const Extract &extract, QByteArray *video, QByteArray *audio)
+                    quint32 average, bool stop, Input &in, const Extract &extract, QByteArray *video, QByteArray *audio,
+                    quint32 rate = kRunSoundRate)
 {
     QTemporaryDir dir;
     {
@@ -41,7 +48,7 @@ void RunOverScratch(const QByteArray &movie, const QByteArray &audioTable, const
         in.audioOut = &audioOut;
         in.withSound = withSound;
         in.averageAudioFrameSize = average;
-        in.soundSampleRate = 48000;
+        in.soundSampleRate = rate;
         in.stop = &stopFlag;
         extract(in);
     }
@@ -60,11 +67,11 @@ struct GuidedStreams
 };
 
 inline GuidedStreams RunGuidedExtraction(const QByteArray &movie, const QByteArray &audioTable, bool withSound,
-                                         quint32 average, bool stop = false)
+                                         quint32 average, bool stop = false, quint32 rate = kRunSoundRate)
 {
     GuidedStreams out;
     GuidedExtractionInput in;
     RunOverScratch(movie, audioTable, kRunParameterSets, withSound, average, stop, in,
-                   [&](GuidedExtractionInput &i) { out.result = ExtractGuidedStreams(i); }, &out.video, &out.audio);
+                   [&](GuidedExtractionInput &i) { out.result = ExtractGuidedStreams(i); }, &out.video, &out.audio, rate);
     return out;
 }

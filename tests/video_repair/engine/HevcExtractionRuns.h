@@ -15,6 +15,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <iterator>
+
 #include <atomic>
 
 // The parameter sets the runs put in front of the video stream.
@@ -25,6 +28,7 @@ struct ExtractedStreams
     QByteArray video; // after the parameter sets
     QByteArray audio;
     quint32 average = 0;
+    LastUnitFate lastUnit = LastUnitFate::None; // the engine's
     bool stopped = false;
     quint64 normalStarts = 0;
     quint64 delimiterStarts = 0;
@@ -32,7 +36,7 @@ struct ExtractedStreams
 
 inline ExtractedStreams RunEngineExtraction(const QByteArray &movie, const QByteArray &videoTable,
                                             const QByteArray &audioTable, bool withSound, quint32 average,
-                                            bool stop = false)
+                                            bool stop = false, quint32 rate = kRunSoundRate)
 {
     ExtractedStreams out;
     const StartTable v(videoTable);
@@ -45,13 +49,15 @@ inline ExtractedStreams RunEngineExtraction(const QByteArray &movie, const QByte
                        out.stopped = r.stopped;
                        out.normalStarts = r.normalStarts;
                        out.delimiterStarts = r.delimiterStarts;
+                       out.lastUnit = r.lastUnit;
                    },
-                   &out.video, &out.audio);
+                   &out.video, &out.audio, rate);
     return out;
 }
 
 inline ExtractedStreams RunLiteralExtraction(const QByteArray &movie, const QByteArray &videoTable,
-                                             const QByteArray &audioTable, bool withSound, quint32 average)
+                                             const QByteArray &audioTable, bool withSound, quint32 average,
+                                             quint32 rate = kRunSoundRate)
 {
     LiteralExtraction l;
     l.movie = movie;
@@ -60,6 +66,8 @@ inline ExtractedStreams RunLiteralExtraction(const QByteArray &movie, const QByt
     l.indexing = kRunIndexing;
     l.withSound = withSound;
     l.average = average;
+    static const quint32 rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+    l.rateIndex = quint32(std::find(std::begin(rates), std::end(rates), rate) - std::begin(rates));
     l.Run();
     ExtractedStreams out;
     out.video = l.video;

@@ -6,6 +6,7 @@
 // from its fields here. Slow and plain on purpose.
 #pragma once
 
+#include "video_repair/engine/AacFrameSyntax.h"
 #include "video_repair/engine/AdtsHeader.h"
 
 #include <QByteArray>
@@ -118,9 +119,9 @@ private:
         if (end <= start)
             return;
         // A span no frame can fill is left out, and so is one that is no
-        // whole frame (the engine's check of its ends, tested on its own).
+        // whole frame (the engine's reading of the frame, tested on its own).
         const quint64 n = end - start;
-        if (n > 8184 || !PlausibleAacFrameSpan(reinterpret_cast<const quint8 *>(Bytes(start, n).constData()), qint64(n)))
+        if (n > 8184 || !WholeAacFrame(reinterpret_cast<const quint8 *>(Bytes(start, n).constData()), qint64(n), Rate(), channels))
             return;
         const quint64 length = n + 7;
         quint8 h[7];
@@ -148,11 +149,20 @@ private:
     }
     // An AAC frame of the sound's kind may begin at p (the engine's check
     // of the frame's first elements, tested on its own).
-    bool AacStart(quint64 p) const
+    // (and the engine's reading of its syntax does not refuse it).
+    // Behind a unit, the first elements alone count (a frame the end cuts
+    // still shows the unit whole).
+    bool AacStart(quint64 p, bool whole = true) const
+    {
+        if (!PlausibleAacFrameStart(reinterpret_cast<const quint8 *>(Bytes(p, kAacStartBytes).constData()), Rate(), channels))
+            return false;
+        const QByteArray frame = Bytes(p, std::min<quint64>(8184, p < E ? E - p : 0));
+        return !whole || AacFrameLength(reinterpret_cast<const quint8 *>(frame.constData()), frame.size(), Rate(), channels) != 0;
+    }
+    quint32 Rate() const
     {
         static const quint32 rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
-        return PlausibleAacFrameStart(reinterpret_cast<const quint8 *>(Bytes(p, kAacStartBytes).constData()),
-                                      rates[rateIndex], channels);
+        return rates[rateIndex];
     }
     // "GP" and two capital letters or digits at P.
     bool CameraData() const
@@ -171,7 +181,7 @@ private:
         const quint64 next = P + N;
         if (E - next < 8)
             return true;
-        return Filler(next, 8) || Plausible(next) || Is(next + 4, "moov", 4) || AacStart(next);
+        return Filler(next, 8) || Plausible(next) || Is(next + 4, "moov", 4) || AacStart(next, false);
     }
     // Whether any record of `table` equals the 3 bytes at p.
     bool AnyRecord(const QByteArray &table, quint64 p) const

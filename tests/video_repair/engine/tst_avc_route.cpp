@@ -5,6 +5,7 @@
 // samples, the sound records against its chunk table, the whole job with a
 // reference (decoded frames and AAC packets against the intact movie) and
 // without one (the remux of a movie whose own structure is usable).
+#include "BuiltAacFrame.h"
 #include "GuidedExtractionRun.h"
 #include "MovieBuilder.h"
 #include "MovieOracle.h"
@@ -58,7 +59,7 @@ QByteArray Frame(int fill)
 
 QByteArray Adts(const QByteArray &payload)
 {
-    const auto h = BuildAdtsHeader(payload.size(), 48000, 2);
+    const auto h = BuildAdtsHeader(payload.size(), kRunSoundRate, 2);
     return QByteArray(reinterpret_cast<const char *>(h->data()), 7) + payload;
 }
 
@@ -191,6 +192,8 @@ private slots:
 
     void extraction_data();
     void extraction();
+    void framesThroughLengths_data();
+    void framesThroughLengths();
     void stopEndsTheExtraction();
     void frameRate_data();
     void frameRate();
@@ -354,6 +357,59 @@ void TestAvcRoute::extraction()
     QCOMPARE(out.video.toHex(' '), video.toHex(' '));
     QCOMPARE(out.audio.toHex(' '), audio.toHex(' '));
     QVERIFY(!out.result.stopped);
+}
+
+// At a rate whose frame syntax is read, a sound run goes frame by frame
+// through the lengths the frames' own bits give: no record is needed for
+// a frame where a unit's length or the frame before it leads, frames in a
+// row are each one frame, and bytes that read as no frame are left out.
+void TestAvcRoute::framesThroughLengths_data()
+{
+    QTest::addColumn<QByteArray>("movie");
+    QTest::addColumn<QByteArray>("audioTable");
+    QTest::addColumn<QByteArray>("video");
+    QTest::addColumn<QByteArray>("audio");
+    const QByteArray u65 = Unit(kIdr, 10), u12 = Unit(kSlice, 12), u8 = Unit(kSlice, 8), u9 = Unit(kSlice, 9), u5 = Unit(kSlice, 5);
+    const QByteArray s20 = BuiltAacFrame(20), s30 = BuiltAacFrame(30), s25 = BuiltAacFrame(25), s40 = BuiltAacFrame(40);
+    const QByteArray record = s20.left(3);
+    auto adts = [](const QByteArray &payload) {
+        const auto h = BuildAdtsHeader(payload.size(), 48000, 2);
+        return QByteArray(reinterpret_cast<const char *>(h->data()), 7) + payload;
+    };
+    const QByteArray units = AnnexB(u65) + AnnexB(u12) + AnnexB(u8) + AnnexB(u9);
+    QTest::newRow("frames behind a unit, without a record") << kMdat + u65 + u12 + s20 + s30 + s25 + u8 + u9 << kAac << units
+                                                             << adts(s20) + adts(s30) + adts(s25);
+    QTest::newRow("one unit between frames") << kMdat + u65 + u12 + s20 + u5 + s30 + u8 + u9 << kAac
+                                             << AnnexB(u65) + AnnexB(u12) + AnnexB(u5) + AnnexB(u8) + AnnexB(u9)
+                                             << adts(s20) + adts(s30);
+    QTest::newRow("the last frame whole, the movie's end") << kMdat + u65 + u12 + s20 + s30 << kAac << AnnexB(u65) + AnnexB(u12)
+                                                           << adts(s20) + adts(s30);
+    QTest::newRow("a frame cut by the end") << kMdat + u65 + u12 + s20 + s40.left(25) << kAac << AnnexB(u65) + AnnexB(u12)
+                                            << adts(s20);
+    QTest::newRow("bytes between frames that are none") << kMdat + u65 + u12 + s20 + QByteArray(7, '\x77') + s30 + u8 + u9 << record
+                                                        << units << adts(s20) + adts(s30);
+    // Behind damage, with no record to find them by: frames that lead to a
+    // frame, and a unit whose length leads to a frame.
+    QTest::newRow("frames behind zeros, without a record")
+        << kMdat + u65 + u12 + s20 + QByteArray(200, '\0') + s30 + s25 + u8 + u9 << kAac << units
+        << adts(s20) + adts(s30) + adts(s25);
+    QTest::newRow("a unit and its frame behind zeros, without a record")
+        << kMdat + u65 + u12 + s20 + QByteArray(200, '\0') + u5 + s30 + u8 + u9 << kAac
+        << AnnexB(u65) + AnnexB(u12) + AnnexB(u5) + AnnexB(u8) + AnnexB(u9) << adts(s20) + adts(s30);
+    QTest::newRow("a unit into zeros behind frames")
+        << kMdat + u65 + u12 + s20 + Unit(kSlice, 20) + QByteArray(200, '\0') + s30 + u8 + u9 << record << units
+        << adts(s20) + adts(s30);
+}
+
+void TestAvcRoute::framesThroughLengths()
+{
+    QFETCH(QByteArray, movie);
+    QFETCH(QByteArray, audioTable);
+    QFETCH(QByteArray, video);
+    QFETCH(QByteArray, audio);
+    const GuidedStreams out = RunGuidedExtraction(movie, audioTable, true, 600, false, 48000);
+    QCOMPARE(out.video.toHex(' '), video.toHex(' '));
+    QCOMPARE(out.audio.toHex(' '), audio.toHex(' '));
 }
 
 void TestAvcRoute::stopEndsTheExtraction()

@@ -41,7 +41,7 @@ QByteArray AnnexB(const QByteArray &unit)
 
 QByteArray Adts(const QByteArray &payload)
 {
-    const auto h = BuildAdtsHeader(payload.size(), 48000, 2);
+    const auto h = BuildAdtsHeader(payload.size(), kRunSoundRate, 2);
     return QByteArray(reinterpret_cast<const char *>(h->data()), 7) + payload;
 }
 
@@ -106,6 +106,8 @@ private slots:
     void init() { gVideoRepair.Reset(); }
     void scan_data();
     void scan();
+    void lastUnitFate_data();
+    void lastUnitFate();
     void stopEndsTheScan();
     void frameSpan_data();
     void frameSpan();
@@ -323,6 +325,28 @@ void TestHevcExtraction::scan()
     QTEST(ours.video, "video");
     QTEST(ours.audio, "audio");
     QTEST(ours.average, "averageAfter");
+}
+
+// What became of the unit the end of the movie met, for the log.
+void TestHevcExtraction::lastUnitFate_data()
+{
+    QTest::addColumn<QByteArray>("movie");
+    QTest::addColumn<bool>("withSound");
+    QTest::addColumn<int>("fate");
+    const QByteArray u1 = Unit(kIdr, 10), u2 = Unit(kTrail, 12), u3 = Unit(kTrail, 14);
+    QTest::newRow("whole") << u1 + u2 << true << int(LastUnitFate::Whole);
+    QTest::newRow("cut") << u1 + u2.left(10) << true << int(LastUnitFate::Cut);
+    QTest::newRow("cut, video only") << u1 + u2 + u3.left(10) << false << int(LastUnitFate::Cut);
+    QTest::newRow("the end mark ends the scan first") << u1 + u2 + QByteArray(20, '\x11') + kEndMark + u3 << true
+                                                      << int(LastUnitFate::None);
+}
+
+void TestHevcExtraction::lastUnitFate()
+{
+    QFETCH(QByteArray, movie);
+    QFETCH(bool, withSound);
+    QFETCH(int, fate);
+    QCOMPARE(int(RunEngineExtraction(movie, kIdr + kTrail, kAac, withSound, 600).lastUnit), fate);
 }
 
 void TestHevcExtraction::stopEndsTheScan()

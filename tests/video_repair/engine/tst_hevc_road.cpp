@@ -493,8 +493,8 @@ void TestHevcRoad::delimiterMode()
     const bool withSound = !sound.isEmpty();
 
     const QByteArray movie = ReadFileBytes(Case(damaged));
-    const ExtractedStreams ours = RunEngineExtraction(movie, delimiters + others, audioTable, withSound, 400);
-    const ExtractedStreams literal = RunLiteralExtraction(movie, delimiters + others, audioTable, withSound, 400);
+    const ExtractedStreams ours = RunEngineExtraction(movie, delimiters + others, audioTable, withSound, 400, false, 48000);
+    const ExtractedStreams literal = RunLiteralExtraction(movie, delimiters + others, audioTable, withSound, 400, 48000);
     QVERIFY2(ours.video == literal.video, "the video stream differs from the literal reading");
     QVERIFY2(ours.audio == literal.audio, "the sound stream differs from the literal reading");
     QVERIFY(ours.delimiterStarts > 0);

@@ -110,7 +110,8 @@ struct Timed
     QString path;
 };
 
-Timed MakeTimed(const QString &folder, const QByteArray &stream, VideoCodec codec, const FrameTiming &timing)
+Timed MakeTimed(const QString &folder, const QByteArray &stream, VideoCodec codec, const FrameTiming &timing,
+                bool keepLostSlots = false)
 {
     Timed t;
     t.path = folder + QStringLiteral("/timed.mp4");
@@ -119,7 +120,7 @@ Timed MakeTimed(const QString &folder, const QByteArray &stream, VideoCodec code
     QByteArray copy = stream;
     QBuffer in(&copy);
     in.open(QIODevice::ReadOnly);
-    t.made = WriteTimedVideo(in, codec, timing, out, nullptr, &t.result, &t.why);
+    t.made = WriteTimedVideo(in, codec, timing, out, nullptr, &t.result, &t.why, keepLostSlots);
     return t;
 }
 
@@ -137,6 +138,8 @@ private slots:
     void displayOrder();
     void damagedStreams_data();
     void damagedStreams();
+    void lostPicturesKeepSlots_data();
+    void lostPicturesKeepSlots();
     void unusableStreams_data();
     void unusableStreams();
 
@@ -349,6 +352,48 @@ void TestPictureOrder::damagedStreams()
         const double wasLength = oracle::Stream(c.movie, QStringLiteral("v"), QStringLiteral("duration")).value(QStringLiteral("duration")).toString().toDouble();
         QVERIFY2(qAbs(length - wasLength) < 1e-3, qPrintable(QStringLiteral("%1 against %2 s").arg(length).arg(wasLength)));
     }
+}
+
+void TestPictureOrder::lostPicturesKeepSlots_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<int>("slotsLost");
+    QTest::newRow("kept") << true << 0;
+    QTest::newRow("closed up") << false << 3;
+}
+
+// Three pictures of the first group lost whole (no unit of theirs left):
+// with their slots kept, every picture shown keeps the original's time
+// and the video its length; closed up, the video is three pictures
+// shorter. (The pictures after them lose their reference and hold their
+// slots either way.)
+void TestPictureOrder::lostPicturesKeepSlots()
+{
+    QFETCH(bool, keep);
+    QFETCH(int, slotsLost);
+    const Clip &c = m_clips[QStringLiteral("avc_baseline")];
+    QList<QByteArray> units = AccessUnits(c.stream, c.codec);
+    units.erase(units.begin() + 5, units.begin() + 8);
+    const Timed t = MakeTimed(m_dir.path(), units.join(), c.codec, c.timing, keep);
+    QVERIFY2(t.made, qPrintable(t.why));
+    QCOMPARE(DecodeErrors(t.path), QStringList());
+    auto timeAndHash = [](const QStringList &lines) {
+        QStringList out;
+        for (const QString &l : lines)
+            out << l.section(QLatin1Char(','), 2, 2).trimmed() + QLatin1Char(' ') + l.section(QLatin1Char(','), -1).trimmed();
+        return out;
+    };
+    const QStringList was = timeAndHash(FrameLines(c.movie));
+    const QStringList is = timeAndHash(FrameLines(t.path));
+    QCOMPARE(is.size(), was.size() - 15); // 5 to 19 of the first group of 20
+    if (keep)
+        for (const QString &frame : is)
+            QVERIFY2(was.contains(frame), qPrintable(frame));
+    auto length = [](const QString &path) {
+        return oracle::Stream(path, QStringLiteral("v"), QStringLiteral("duration")).value(QStringLiteral("duration")).toString().toDouble();
+    };
+    const double frame = double(c.timing.sampleDelta) / c.timing.timeScale;
+    QVERIFY2(qAbs(length(t.path) - (length(c.movie) - slotsLost * frame)) < 1e-3, qPrintable(QString::number(length(t.path))));
 }
 
 void TestPictureOrder::unusableStreams_data()

@@ -9,6 +9,7 @@
 #include "VideoOracles.h"
 #include "bench/DecodedFrames.h"
 #include "bench/VideoRepairJob.h"
+#include "video_repair/engine/AacFrameSyntax.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -120,6 +121,8 @@ private slots:
     void init() { gVideoRepair.Reset(); }
     void repaired_data();
     void repaired();
+    void frameLengths_data();
+    void frameLengths();
 
 private:
     QString m_cases;
@@ -171,6 +174,15 @@ void TestRepairTiming::repaired_data()
         {"aac.m4v", {"sound"}},
         {"aac.3gp", {"sound"}},
         {"pcm.mov", {"moov", "sound", "cut60"}},
+        // Other sizes, B-frames or none, 44.1 and 48 kHz, and a sound whose
+        // frames open otherwise than the reference's.
+        {"noise44_bf0.mov", {"middle", "cut60"}},
+        {"noise44_bf3.mov", {"middle", "cut60"}},
+        {"noise48_bf3.mov", {"middle", "cut60"}},
+        {"noise48_bf0.mp4", {"middle", "cut60"}},
+        {"noise16_bf3.mov", {"middle", "cut60"}},
+        {"noise48_hd.mp4", {"third", "cut50"}},
+        {"noise48_hd_fast.mp4", {"third"}},
     };
     for (const auto &row : described)
         for (const QString &damage : row.second)
@@ -255,24 +267,17 @@ void TestRepairTiming::repaired()
         expected << before[r];
     qInfo("%d frames of %d; %d expected in order (damage from sample %d to %d, next key frame %d)", int(frames.size()), n,
           int(expected.size()), firstLost, lastLost, nextKey);
-    // The "sowt" road's speed fix encodes the picture again: only its
-    // length is the original's.
-    const bool encodedAgain = described && movie.startsWith(QLatin1String("pcm"));
-    if (!encodedAgain) {
-        QVERIFY(InOrder(expected, frames));
-        QVERIFY(frames.size() <= n);
-        if (firstLost == n)
-            QCOMPARE(frames, before);
-    }
+    QVERIFY(InOrder(expected, frames));
+    QVERIFY(frames.size() <= n);
+    if (firstLost == n)
+        QCOMPARE(frames, before);
 
     // The picture lasts as long as the original's when every sample
     // survived, as the surviving ones when cut; pictures left out keep
     // their time.
     const double duration = Number(is, "duration");
     qInfo("picture lasts %.3f s, the original %.3f s", duration, Number(was, "duration"));
-    QEXPECT_FAIL("pcm.mov moov", "the sowt road's speed fix gives two pictures more than the original had", Continue);
     QVERIFY2(duration > (frames.size() - 1) * frame && duration < Number(was, "duration") + frame, qPrintable(QString::number(duration)));
-    QEXPECT_FAIL("pcm.mov moov", "the same two pictures", Continue);
     if (firstLost == n)
         QVERIFY(std::abs(duration - Number(was, "duration")) <= frame + 1e-6);
     if (damage == QLatin1String("cut"))
@@ -300,7 +305,6 @@ void TestRepairTiming::repaired()
     const double videoEnd = Number(is, "start_time") + duration;
     const double soundEnd = Number(heard, "start_time") + Number(heard, "duration");
     qInfo("picture ends at %.3f s, sound at %.3f s", videoEnd, soundEnd);
-    QEXPECT_FAIL("pcm.mov moov", "the same two pictures; the sowt index leaves out the last sound chunk", Continue);
     QVERIFY(std::abs(videoEnd - soundEnd) <= (firstLost == n ? 1 : 4) * frame + 1e-6);
     // Every AAC frame the damage left comes back as it was, in order: none
     // merged with the next, cut in two or made of zeros or picture bytes,
@@ -330,3 +334,45 @@ void TestRepairTiming::repaired()
 
 QTEST_GUILESS_MAIN(TestRepairTiming)
 #include "tst_repair_timing.moc"
+
+void TestRepairTiming::frameLengths_data()
+{
+    QTest::addColumn<QString>("movie");
+    QTest::addColumn<bool>("inRows"); // some frames stand one after the other
+    for (const char *movie : {"aac.mov", "aac.mp4", "noise44_bf0.mov", "noise44_bf3.mov", "noise48_bf3.mov", "noise48_bf0.mp4",
+                              "noise48_hd.mp4"})
+        QTest::newRow(movie) << QString::fromLatin1(movie) << true;
+    // At 16 kHz a frame lasts 64 ms, longer than a picture: each stands
+    // alone between two pictures.
+    QTest::newRow("noise16_bf3.mov") << QStringLiteral("noise16_bf3.mov") << false;
+}
+
+// Every sound frame of ffmpeg's movies reads to the size ffprobe gives
+// its packet, whatever follows it (the next frame or a picture); two
+// frames in a row are no whole frame.
+void TestRepairTiming::frameLengths()
+{
+    QFETCH(QString, movie);
+    const QString path = m_damaged + QLatin1Char('/') + movie;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll();
+    const auto *bytes = reinterpret_cast<const quint8 *>(data.constData());
+    const QJsonObject sound = oracle::Stream(path, QStringLiteral("a:0"), QStringLiteral("sample_rate,channels"));
+    const quint32 rate = sound.value(QStringLiteral("sample_rate")).toString().toUInt();
+    const quint32 channels = quint32(sound.value(QStringLiteral("channels")).toInt());
+    const QVector<SoundPacket> packets = SoundPackets(path);
+    QVERIFY(packets.size() > 100);
+    int joined = 0;
+    for (int i = 0; i < packets.size(); ++i) {
+        const SoundPacket &p = packets[i];
+        QVERIFY(p.pos >= 0 && p.pos + p.size <= data.size());
+        QCOMPARE(AacFrameLength(bytes + p.pos, data.size() - p.pos, rate, channels), qint32(p.size));
+        if (i + 1 < packets.size() && packets[i + 1].pos == p.pos + p.size) {
+            QVERIFY(!WholeAacFrame(bytes + p.pos, p.size + packets[i + 1].size, rate, channels));
+            ++joined;
+        }
+    }
+    QFETCH(bool, inRows);
+    QCOMPARE(joined > 0, inRows);
+}

@@ -6,6 +6,7 @@
 #include "IndexScanChecks.h"
 #include "MovieBuilder.h"
 #include "RebuildCases.h"
+#include "bench/DecodedFrames.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ProgramOutput.h"
 #include "tests/support/TestPaths.h"
@@ -136,16 +137,6 @@ QStringList IntactUnits(const QString &path)
 QByteArray Sound(const QString &file)
 {
     return RunProgramBytes(QStringLiteral("ffmpeg"), {"-v", "error", "-i", file, "-map", "0:a", "-c", "copy", "-f", "s16le", "-"});
-}
-
-// The mean PSNR of the pictures of `file` against those of `original`.
-double Psnr(const QString &file, const QString &original)
-{
-    QString log;
-    RunProgram(QStringLiteral("ffmpeg"), {"-nostdin", "-i", file, "-i", original, "-lavfi", "[0:v][1:v]psnr", "-f", "null", "-"}, nullptr,
-               &log);
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("PSNR .* average:([0-9.]+)")).match(log);
-    return m.hasMatch() ? m.captured(1).toDouble() : 0;
 }
 
 } // namespace
@@ -369,7 +360,9 @@ void TestSowtRoad::indexOfFfmpegMovies_data()
 
 // The index over ffmpeg's movie with "moov" cut away: with delimiters one
 // video record per unit of the intact movie's 180 samples, in order, and a
-// sound record per chunk but the last (which no unit closes); no filler.
+// sound record per chunk, the last one closed by the end of the media
+// data; no filler. Without delimiters the index loses track after two
+// units, and what follows is no sound record.
 void TestSowtRoad::indexOfFfmpegMovies()
 {
     QFETCH(QString, damaged);
@@ -393,13 +386,12 @@ void TestSowtRoad::indexOfFfmpegMovies()
         return;
     }
     QCOMPARE(expected.filter(QRegularExpression(QStringLiteral("^a "))).size(), 180);
-    QCOMPARE(records, expected.mid(0, expected.size() - 1));
+    QCOMPARE(records, expected);
 }
 
-// Through the job as bench/repair_video runs it: the rebuilt movie, its
-// speed fixed (the rebuild's video ran twice as long as its sound): 180
-// pictures over 6 s that decode cleanly and close to the original's (the
-// fix re-encodes), and the original's PCM but its last chunk, byte for
+// Through the job as bench/repair_video runs it: the rebuilt movie, one
+// sample per picture, timed by the pictures' order counts: the original's
+// 180 pictures over 6 s, decoded the same, and the original's PCM byte for
 // byte; only the movie and the index are left.
 void TestSowtRoad::rebuiltWithReference()
 {
@@ -415,13 +407,11 @@ void TestSowtRoad::rebuiltWithReference()
     QVERIFY2(qAbs(probe.streams[0].duration - 6.0) < 0.05, qPrintable(QString::number(probe.streams[0].duration)));
     QCOMPARE(probe.streams[1].codec, QStringLiteral("pcm_s16le"));
     QCOMPARE(DecodeErrors(repaired), QStringList());
-    const double psnr = Psnr(repaired, original);
-    QVERIFY2(psnr >= 45, qPrintable(QString::number(psnr)));
+    QCOMPARE(DecodedFrameHashes(repaired), DecodedFrameHashes(original));
     const QByteArray sound = Sound(original);
     const QByteArray rebuilt = Sound(repaired);
     QCOMPARE(sound.size(), 6 * 192000);
-    QCOMPARE(rebuilt.size(), sound.size() - 5120);
-    QVERIFY(rebuilt == sound.left(rebuilt.size()));
+    QVERIFY(rebuilt == sound);
 }
 
 void TestSowtRoad::withoutReference_data()

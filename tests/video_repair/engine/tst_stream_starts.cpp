@@ -1,6 +1,8 @@
 // What the stream routes share: the ADTS header and its digit helpers, the
 // unit-start tests and the unique-starts filter with its console messages.
+#include "BuiltAacFrame.h"
 #include "platform/TargetFiles.h"
+#include "video_repair/engine/AacFrameSyntax.h"
 #include "video_repair/engine/AdtsHeader.h"
 #include "video_repair/engine/SampleStarts.h"
 #include "video_repair/engine/WindowReader.h"
@@ -55,6 +57,8 @@ private slots:
     void channelConfiguration();
     void aacFrameStarts_data();
     void aacFrameStarts();
+    void aacFrameLength_data();
+    void aacFrameLength();
     void unitStarts_data();
     void unitStarts();
     void uniqueTable_data();
@@ -204,6 +208,73 @@ void TestStreamStarts::aacFrameStarts()
     QFETCH(quint32, configuration);
     const QByteArray padded = bytes + QByteArray(kAacStartBytes, '\0');
     QTEST(PlausibleAacFrameStart(reinterpret_cast<const quint8 *>(padded.constData()), rate, configuration), "plausible");
+}
+
+// Frames read to their end through their syntax; what LC does not have,
+// what runs past the bytes and what does not fit the channels reads as no
+// frame. (ffmpeg's own frames are read in the repair tests, packet by
+// packet against ffprobe's sizes.)
+void TestStreamStarts::aacFrameLength_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<quint32>("rate");
+    QTest::addColumn<quint32>("configuration");
+    QTest::addColumn<int>("length");
+    for (int n : {8, 21, 22, 277})
+        QTest::newRow(qPrintable(QStringLiteral("silent frame of %1 bytes").arg(n))) << BuiltAacFrame(n) << 48000u << 2u << n;
+    QTest::newRow("at 44.1 kHz") << BuiltAacFrame(40) << 44100u << 2u << 40;
+    QTest::newRow("at 24 kHz") << BuiltAacFrame(40) << 24000u << 2u << 40;
+    QTest::newRow("followed by other bytes") << BuiltAacFrame(30) + QByteArray(50, '\x37') << 48000u << 2u << 30;
+    QTest::newRow("two frames run together") << BuiltAacFrame(30) + BuiltAacFrame(40) << 48000u << 2u << 30;
+    QTest::newRow("cut by one byte") << BuiltAacFrame(30).chopped(1) << 48000u << 2u << 0;
+    AacFrameChange c;
+    c.predictor = 1;
+    QTest::newRow("prediction") << BuiltAacFrame(30, c) << 48000u << 2u << 0;
+    c = {};
+    c.gainControl = 1;
+    QTest::newRow("gain control") << BuiltAacFrame(30, c) << 48000u << 2u << 0;
+    c = {};
+    c.maxBands = 3;
+    c.book = 12;
+    QTest::newRow("reserved codebook") << BuiltAacFrame(30, c) << 48000u << 2u << 0;
+    c.book = 13;
+    QTest::newRow("noise bands") << BuiltAacFrame(30, c) << 48000u << 2u << 30;
+    c.book = 15;
+    QTest::newRow("intensity bands") << BuiltAacFrame(30, c) << 48000u << 2u << 30;
+    c = {};
+    c.maxBands = 49;
+    QTest::newRow("all 49 bands of 48 kHz") << BuiltAacFrame(30, c) << 48000u << 2u << 30;
+    c.maxBands = 50;
+    QTest::newRow("more bands than 48 kHz has") << BuiltAacFrame(30, c) << 48000u << 2u << 0;
+    c = {};
+    c.elementAfter = 0;
+    QTest::newRow("a second channel element") << BuiltAacFrame(30, c) << 48000u << 2u << 0;
+    c.elementAfter = 2;
+    QTest::newRow("a coupling element") << BuiltAacFrame(30, c) << 48000u << 2u << 0;
+    QTest::newRow("a pair where one channel is") << BuiltAacFrame(30) << 48000u << 1u << 0;
+    QTest::newRow("zeros") << QByteArray(100, '\0') << 48000u << 2u << 0;
+    QTest::newRow("nothing") << QByteArray() << 48000u << 2u << 0;
+    QTest::newRow("at 16 kHz") << BuiltAacFrame(40) << 16000u << 2u << 40;
+    QTest::newRow("8 kHz is not read") << BuiltAacFrame(30) << 8000u << 2u << -1;
+    QTest::newRow("configuration 0 is not read") << BuiltAacFrame(30) << 48000u << 0u << -1;
+}
+
+void TestStreamStarts::aacFrameLength()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(quint32, rate);
+    QFETCH(quint32, configuration);
+    QFETCH(int, length);
+    const auto *data = reinterpret_cast<const quint8 *>(bytes.constData());
+    QCOMPARE(AacFrameLength(data, bytes.size(), rate, configuration), length);
+    // A whole frame is exactly the frame read; where nothing can be read,
+    // its end decides.
+    if (length > 0)
+        QVERIFY(WholeAacFrame(data, length, rate, configuration));
+    if (length > 0 && length < bytes.size())
+        QVERIFY(!WholeAacFrame(data, length + 1, rate, configuration));
+    if (length == -1)
+        QCOMPARE(WholeAacFrame(data, bytes.size(), rate, configuration), PlausibleAacFrameSpan(data, bytes.size()));
 }
 
 void TestStreamStarts::unitStarts_data()
