@@ -418,11 +418,7 @@ void LinuxFileSys::AddFoundFile(quint32 inode, const quint8 *inodeBytes, const Q
         CreateRootEntry(RootKindExt);
     FoundEntry e{};
     e.size = InodeSize64(inodeBytes);
-    const quint64 mapped = MappedBytes(inodeBytes, InodeSize);
-    if (e.size > mapped) {
-        e.size = mapped;
-        e.entryFlags |= kEntrySizeBeyondData;
-    }
+    CutSizeToData(e, MappedBytes(inodeBytes, InodeSize));
     e.id = inode;
     e.parentId = folder->id;
     e.attributes = kAttrFile;
