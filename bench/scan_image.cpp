@@ -21,7 +21,8 @@
 //
 // Usage: scan_image --fs ntfs|fat|exfat|hfs|btrfs|ext|apfs|raw --mode quick|deep [--categories LIST]
 //                   [--times] [--hash CODES] [--save-info FILE]
-//                   [--save DIR [--zip single|per-file]] [--location PATH] [--password TEXT] IMAGE
+//                   [--save DIR [--zip single|per-file]] [--location PATH] [--password TEXT]
+//                   [--stop-after MS] IMAGE
 //        scan_image --load-info FILE [--save-info FILE] [--save DIR [--zip ...]]
 // ntfs, fat, exfat, hfs, ext: IMAGE is one volume, the reader finds its kind
 // (FAT12, 16 or 32; HFS+ or HFSX) and geometry itself; raw: IMAGE is a whole disk, searched for
@@ -51,6 +52,10 @@
 //   saved=N failed=N bytes=N seconds=S MiB/s=R
 //
 // and each file it could not save whole goes to stderr after a "#".
+//
+// --stop-after MS: Stop is pressed for the scan and the saving run MS
+// milliseconds after the start, as the page's Stop button does; the run
+// it meets says on stderr "# the scan|saving run ended N ms after Stop".
 //
 // --save-info FILE: after the scan (and before --save) the scan is kept in
 // the scan-information file FILE; stderr gets "# scan information: N bytes",
@@ -134,6 +139,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -163,6 +169,7 @@ struct Options
     QString volume;   // or the id of the page's volume entry
     QString secret;   // a BitLocker volume's password, recovery password or key file
     QString password; // an encrypted APFS volume's password
+    QString stopAfter; // milliseconds after the start when Stop is pressed
     BitLockerSecret secretKind = BitLockerSecret::None;
 };
 
@@ -217,6 +224,10 @@ QString ParseArguments(const QStringList &args, Options &o)
         } else if (a == QLatin1String("--tree-root")) {
             if (!value(o.treeRoot))
                 return QStringLiteral("--tree-root needs one value");
+        } else if (a == QLatin1String("--stop-after")) {
+            bool ok = false;
+            if (!value(o.stopAfter) || o.stopAfter.toUInt(&ok) == 0 || !ok)
+                return QStringLiteral("--stop-after needs a number of milliseconds");
         } else if (a == QLatin1String("--times")) {
             o.times = true;
         } else if (a == QLatin1String("--hash")) {
@@ -418,6 +429,27 @@ quint32 DiskSectorSize(const quint8 *)
     return 512;
 }
 
+// When --stop-after pressed Stop; invalid before.
+QElapsedTimer gSinceStop;
+
+// Presses Stop for the scan and the saving run `ms` after the start.
+void StopAfter(int ms)
+{
+    QTimer::singleShot(ms, [] {
+        gApp.ScanStopRequested = 1;
+        gApp.SavingStopRequested = 1;
+        gSinceStop.start();
+    });
+}
+
+// After a run that Stop met: how long it went on.
+void ReportStop(const char *run)
+{
+    if (gSinceStop.isValid())
+        std::fprintf(stderr, "# the %s ended %lld ms after Stop\n", run,
+                     static_cast<long long>(gSinceStop.elapsed()));
+}
+
 // Runs a scan thread to its end with the questions answered "continue".
 template <class Thread>
 double RunThread(QCoreApplication &app, Thread &thread, bool deep)
@@ -432,6 +464,7 @@ double RunThread(QCoreApplication &app, Thread &thread, bool deep)
     thread.StartScan(deep);
     app.exec();
     thread.wait();
+    ReportStop("scan");
     return qMax(timer.nsecsElapsed() / 1e9, 1e-9);
 }
 
@@ -810,6 +843,7 @@ void SaveEverything(QCoreApplication &app, const Options &o)
                            ScopeIncludeDeleted, nullptr, gApp.FoundListHead, gApp.FoundFileCount);
     app.exec();
     thread.wait();
+    ReportStop("saving run");
     const double seconds = qMax(timer.nsecsElapsed() / 1e9, 1e-9);
     for (const QString &failure : thread.Failures())
         std::fprintf(stderr, "# %s\n", failure.toUtf8().constData());
@@ -1092,8 +1126,10 @@ int main(int argc, char **argv)
     if (!error.isEmpty())
         return Fail(error + QStringLiteral(" (usage: scan_image --fs ntfs|fat|exfat|hfs|btrfs|ext|apfs|raw --mode quick|deep "
                                            "[--categories LIST] [--times] [--hash CODES] [--save-info FILE] "
-                                           "[--save DIR [--zip single|per-file]] [--location PATH] "
+                                           "[--save DIR [--zip single|per-file]] [--location PATH] [--stop-after MS] "
                                            "IMAGE | --vm FILE --start SECTOR | --vm FILE --volume ID | --raid L,KB,ORDER,DELAY --member FILE|missing ... --start SECTOR)"));
+    if (!options.stopAfter.isNull())
+        StopAfter(options.stopAfter.toInt());
     if (options.fs == QLatin1String("optical")) {
         if (const QString bad = ApplyCategories(options.categories); !bad.isEmpty())
             return Fail(bad);
