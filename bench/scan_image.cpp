@@ -808,7 +808,8 @@ void PrintTree(const ReaderRoad &road, quint32 parentId, const QString &prefix, 
 
 // Marks every found entry and saves it into the folder with the saving run;
 // prints its summary line. The questions are answered by the tool:
-// "Rename All" for existing names, "Continue" for a stop.
+// "Rename All" for existing names, "Continue" for a stop ("Abort
+// Immediately" for the one --stop-after presses).
 void SaveEverything(QCoreApplication &app, const Options &o)
 {
     for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
@@ -825,7 +826,8 @@ void SaveEverything(QCoreApplication &app, const Options &o)
         },
         Qt::BlockingQueuedConnection);
     QObject::connect(
-        &thread, &QSavingFilesThread::AbortSaving, &answers, [](const QString &, int *answer) { *answer = 0; },
+        &thread, &QSavingFilesThread::AbortSaving, &answers,
+        [](const QString &, int *answer) { *answer = gSinceStop.isValid() ? AbortImmediately : AbortContinue; },
         Qt::BlockingQueuedConnection);
     QObject::connect(
         &thread, &QSavingFilesThread::ErrorInfoMsg, &answers,

@@ -584,6 +584,49 @@ int ReadThroughExtents(qint64 lba, quint8 *buffer, quint32 bytes)
     return result;
 }
 
+// The bytes of the blocks a VDI, VHD or VHDX block table places wholly or
+// partly past the end of the image file.
+qint64 BlocksPastFileEnd()
+{
+    ReadCache &c = Cache();
+    QMutexLocker lock(&c.mutex);
+    Refresh(c);
+    MapSector(c, 0); // loads the block table
+    quint64 blockBytes = 0;
+    quint64 blocks = 0;
+    switch (gApp.VmImageType) {
+    case 2:
+    case 3:
+        if (!c.tables.usable)
+            return 0;
+        blockBytes = c.tables.blockSize;
+        blocks = c.tables.entries.size();
+        break;
+    case 4:
+        // A block's table index is at least its number: the table bounds them.
+        blockBytes = quint64(qMax<qint64>(gApp.VhdxBlockSize, 0));
+        blocks = blockBytes ? qMin<quint64>(quint64(qMax<qint64>(gApp.VhdxVirtualSize, 0)) / blockBytes + 1,
+                                            quint64(gApp.VhdxBat.size()))
+                            : 0;
+        break;
+    default:
+        return 0;
+    }
+    if (blockBytes == 0 || !FileOf(c, kImageFile))
+        return 0;
+    const qint64 fileBytes = FileBytesOf(c, kImageFile);
+    quint64 missing = 0;
+    for (quint64 i = 0; i < blocks; ++i) {
+        const Piece p = MapSector(c, qint64(i * (blockBytes / 512)));
+        if (p.kind != PieceKind::Data || p.offset > std::numeric_limits<qint64>::max() - qint64(blockBytes))
+            continue;
+        const qint64 end = p.offset + qint64(blockBytes);
+        if (end > fileBytes)
+            missing += quint64(end - qMax(p.offset, fileBytes));
+    }
+    return qint64(qMin<quint64>(missing, quint64(std::numeric_limits<qint64>::max())));
+}
+
 } // namespace
 
 void DropVmReadCache()
@@ -1362,6 +1405,11 @@ void BoundFlatExtents(const QString &path)
 qint64 VmdkMissingBytes()
 {
     return gVmdkMissingBytes;
+}
+
+qint64 VmDiskMissingBytes()
+{
+    return gApp.VmImageType == 1 ? gVmdkMissingBytes : BlocksPastFileEnd();
 }
 
 bool OpenVmImageFile(VirtualMachineZozozudi &vm, quint32 kind, const QString &path)

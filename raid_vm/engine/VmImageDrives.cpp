@@ -310,6 +310,7 @@ VmImageLoadResult LoadVmImageDrives(const QString &path)
     if (type < 1 || type > 4 || !OpenVmImageFile(VmZozozudi(), type, path))
         return result;
     ReadVmDiskSize();
+    result.missingBytes = VmDiskMissingBytes();
     if (type == 4) {
         ReadVhdxPartitionRecords();
     } else {

@@ -28,6 +28,8 @@ struct VmImageLoadResult
     // A dynamic-disk entry whose private header was not found; the entries
     // of the table before it are kept.
     bool dynamicHeaderMissing = false;
+    // The bytes of the disk that its files do not hold (VmDiskMissingBytes).
+    qint64 missingBytes = 0;
 };
 
 // Frees the partition records of GlobalApp::VmPartitionsHead and empties the list.
