@@ -1033,9 +1033,9 @@ int ScanVmVolume(QCoreApplication &app, const Options &options, const ReaderRoad
     if (!OpenVmImageFile(reader, VmImageKindOf(path), path)) {
         exitCode = Fail(QStringLiteral("cannot open the virtual-machine image %1").arg(options.vm));
     } else {
-        if (VmdkMissingBytes() > 0)
-            std::fprintf(stderr, "# the extents claim %lld bytes more than their files hold; those read as missing\n",
-                         static_cast<long long>(VmdkMissingBytes()));
+        if (const qint64 missing = VmDiskMissingBytes(); missing > 0)
+            std::fprintf(stderr, "# the image's files hold %lld bytes less than its disk; those read as missing\n",
+                         static_cast<long long>(missing));
         exitCode = ScanDispatcherVolume(app, options, road, VmDiskSizeBytes() / 512, QFileInfo(path).fileName());
     }
     gApp.VmImageMode = 0;

@@ -7,7 +7,9 @@ Usage: damaged_image_sweep.py SCAN_IMAGE FIXTURES_DIR [WORK_DIR]
 
 Then one file of the FAT, exFAT, NTFS and HFS+ images gets a recorded size
 far past its data (size_patch.py): the listing must cut it to the data and
-mark it, the saving run write no more and say so.
+mark it, the saving run write no more and say so. Last, Stop is pressed
+one second into deep scans of a blank 1 TiB sparse source: each must end
+within 30 s of it (how long each went on is printed).
 
 The images come from the fixture scripts (ext2/3/4 from make_ext_sizes.sh,
 FAT16, exFAT, NTFS, HFS+, APFS and BTRFS from their own scripts); each gets
@@ -64,6 +66,13 @@ OVERSIZE = [
 ]
 BEYOND_DATA = "the file's size is larger than its data"
 
+# Stop pressed one second into a deep scan of a blank 1 TiB source (sparse:
+# it reads as zeros) that every reader searches to its end: each run must
+# end well within STOP_SECONDS of it.
+STOP_READERS = ("fat", "exfat", "ntfs", "hfs", "ext", "btrfs", "raw")
+STOP_AFTER_MS = 1000
+STOP_SECONDS = 30
+
 
 def listed_size(stdout, path):
     for line in stdout.decode(errors="replace").splitlines():
@@ -112,6 +121,27 @@ def oversize(scan_image, image, fs, kind, name, path, size, case):
     said = f"{saved}: {BEYOND_DATA}"
     if said not in p.stderr.decode(errors="replace"):
         faults.append(f"{label}: the run does not say \"{said}\"")
+    return faults
+
+
+def stop_runs(scan_image, work):
+    """The faults of the runs that Stop must end; prints how long each went on."""
+    blank = os.path.join(work, "blank.img")
+    with open(blank, "wb") as f:
+        f.truncate(1 << 40)
+    faults = []
+    for fs in STOP_READERS:
+        command = ["timeout", "-s", "KILL", str(STOP_SECONDS + STOP_AFTER_MS // 1000), scan_image, "--fs", fs,
+                   "--mode", "deep", "--stop-after", str(STOP_AFTER_MS), blank]
+        p = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        said = [line for line in p.stderr.decode(errors="replace").splitlines() if "after Stop" in line]
+        if p.returncode in (137, -9):
+            faults.append(f"{fs} deep scan of a blank 1 TiB source: no end within {STOP_SECONDS} s of Stop")
+        elif p.returncode != 0:
+            faults.append(f"{fs} deep scan of a blank 1 TiB source gave {p.returncode}")
+        print(f"# {fs} deep, blank 1 TiB, Stop after {STOP_AFTER_MS} ms: "
+              f"{said[-1].lstrip('# ') if said else 'ended before Stop'}")
+    os.remove(blank)
     return faults
 
 
@@ -227,6 +257,7 @@ def sweep(scan_image, fixtures, work):
         faults += oversize(scan_image, image, fs, kind, record, path, size, case)
         runs += 1
         shutil.rmtree(case)
+    faults += stop_runs(scan_image, work)
     if runs == 0:
         print("no fixture image could be made", file=sys.stderr)
         return 77
