@@ -5,9 +5,9 @@ limit, no change to the source, nothing written outside the save folder.
 
 Usage: damaged_image_sweep.py SCAN_IMAGE FIXTURES_DIR [WORK_DIR]
 
-Then one file of the FAT, exFAT, NTFS and HFS+ images gets a recorded size
-far past its data (size_patch.py): the listing must cut it to the data and
-mark it, the saving run write no more and say so. Last, Stop is pressed
+Then one file of the FAT, exFAT, NTFS, HFS+ and BTRFS images gets a
+recorded size far past its data (size_patch.py): the listing must cut it
+to the data and mark it, the saving run write no more and say so. Last, Stop is pressed
 one second into deep scans of a blank 1 TiB sparse source: each must end
 within 30 s of it (how long each went on is printed).
 
@@ -63,6 +63,7 @@ OVERSIZE = [
     ("make_ntfs_fixture.sh", "ntfs.img", "ntfs", "ntfs", "IMG_0003.JPG", "Photos/Family/IMG_0003.JPG", 1 << 50),
     ("make_hfs.sh", "h.img", "hfs", "hfs", "f1.txt", "many/f1.txt", 0x100000),
     ("make_hfs.sh", "h.img", "hfs", "hfs", "f1.txt", "many/f1.txt", 1 << 50),
+    ("make_btrfs.sh", "plain.img", "btrfs", "btrfs", "shot.jpg", "photos/shot.jpg", 1 << 50),
 ]
 BEYOND_DATA = "the file's size is larger than its data"
 

@@ -2,15 +2,19 @@
 """Sets the recorded size of one file in a volume image far past its data,
 in place, the way one damaged field would: the directory entry (FAT), the
 stream extension (exFAT, its entry set checksum redone), the $DATA
-attribute's sizes (NTFS) or the data fork's logical size (HFS+).
+attribute's sizes (NTFS), the data fork's logical size (HFS+) or the inode
+item's size (BTRFS, through btrfs inspect-internal and btrfs-map-logical,
+both copies of the leaf with their checksums redone).
 
-Usage: size_patch.py fat|exfat|ntfs|hfs IMAGE NAME SIZE
+Usage: size_patch.py fat|exfat|ntfs|hfs|btrfs IMAGE NAME SIZE
 
 NAME is the file's name as the volume keeps it (FAT: the 11-character short
 name, e.g. "BIG     BIN"). Exit 0 when every record of that name was
 changed, 1 when none was found.
 """
+import re
 import struct
+import subprocess
 import sys
 
 
@@ -97,6 +101,60 @@ def hfs(data, name, size):
     return hits
 
 
+def crc32c(data):
+    table = crc32c.table
+    if table is None:
+        table = crc32c.table = []
+        for i in range(256):
+            c = i
+            for _ in range(8):
+                c = (c >> 1) ^ 0x82F63B78 if c & 1 else c >> 1
+            table.append(c)
+    crc = 0xFFFFFFFF
+    for b in data:
+        crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8)
+    return crc ^ 0xFFFFFFFF
+
+
+crc32c.table = None
+
+
+def btrfs(data, name, size, image):
+    """The inode item's size (btrfs inspect-internal finds the leaf, btrfs-map-logical
+    its copies); each copy's checksum is redone."""
+    tree = subprocess.run(["btrfs", "inspect-internal", "dump-tree", "-t", "fs", image], capture_output=True,
+                          text=True, check=True).stdout
+    super_text = subprocess.run(["btrfs", "inspect-internal", "dump-super", image], capture_output=True, text=True,
+                                check=True).stdout
+    nodesize = int(re.search(r"^nodesize\s+(\d+)", super_text, re.M).group(1))
+    ref = re.search(r"key \((\d+) INODE_REF \d+\).*\n\s+index \d+ namelen \d+ name: " + re.escape(name) + "\n",
+                    tree)
+    if not ref:
+        return []
+    inode = ref.group(1)
+    leaf = None
+    itemoff = None
+    for line in tree.splitlines():
+        m = re.match(r"leaf (\d+) ", line)
+        if m:
+            leaf = int(m.group(1))
+        m = re.search(r"key \(" + inode + r" INODE_ITEM 0\) itemoff (\d+)", line)
+        if m:
+            itemoff = int(m.group(1))
+            break
+    if itemoff is None:
+        return []
+    mirrors = subprocess.run(["btrfs-map-logical", "-l", str(leaf), image], capture_output=True, text=True,
+                             check=True).stdout
+    hits = []
+    for physical in re.findall(r"physical (\d+)", mirrors):
+        at = int(physical)
+        struct.pack_into("<Q", data, at + 101 + itemoff + 16, size)
+        struct.pack_into("<I", data, at, crc32c(bytes(data[at + 32:at + nodesize])))
+        hits.append(at)
+    return hits
+
+
 def main(argv):
     if len(argv) != 5:
         print(__doc__.strip(), file=sys.stderr)
@@ -104,7 +162,10 @@ def main(argv):
     kind, image, name, size = argv[1], argv[2], argv[3], int(argv[4], 0)
     with open(image, "rb") as f:
         data = bytearray(f.read())
-    hits = {"fat": fat, "exfat": exfat, "ntfs": ntfs, "hfs": hfs}[kind](data, name, size)
+    if kind == "btrfs":
+        hits = btrfs(data, name, size, image)
+    else:
+        hits = {"fat": fat, "exfat": exfat, "ntfs": ntfs, "hfs": hfs}[kind](data, name, size)
     if not hits:
         print(f"no record of {name} in {image}", file=sys.stderr)
         return 1
