@@ -473,8 +473,16 @@ void BTRFS::ParseInodeItem(const ItemView &item)
     // it to where they end and marks it).
     quint64 size = recorded;
     if (volume && recorded > volume) {
+        // A copy of the item with a believable size (a deep scan meets old
+        // ones) is kept.
+        const QList<BtrfsDirRecord *> known = RecordsByInode.values(inode);
+        if (std::any_of(known.cbegin(), known.cend(), [](const BtrfsDirRecord *r) { return r->hasInode; })
+            && !SizesBeyondVolume.contains(inode))
+            return;
         SizesBeyondVolume.insert(inode);
         size = 0;
+    } else {
+        SizesBeyondVolume.remove(inode);
     }
     // The mode tells files from folders and links; a short item has none.
     const bool modeKnown = item.size >= 56;

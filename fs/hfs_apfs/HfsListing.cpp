@@ -588,7 +588,7 @@ MacFileSys::RecordEnd MacFileSys::ListFileRecord(const quint8 *node, quint32 off
     const quint64 volumeBytes = quint64(qMax<qint64>(VolumeSectors, 0)) * SectorBytes();
     quint64 mapped = volumeBytes ? volumeBytes : std::numeric_limits<quint64>::max();
     const int extentSlots = classic ? 3 : 8;
-    if (forks.dataExtents[extentSlots - 1].blockCount == 0) {
+    if (blockSize != 0 && forks.dataExtents[extentSlots - 1].blockCount == 0) {
         quint64 blocks = 0;
         for (int i = 0; i < extentSlots; ++i)
             blocks += forks.dataExtents[i].blockCount;
