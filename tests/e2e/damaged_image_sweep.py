@@ -5,7 +5,7 @@ limit, no change to the source, nothing written outside the save folder.
 
 Usage: damaged_image_sweep.py SCAN_IMAGE FIXTURES_DIR [WORK_DIR]
 
-Then one file of the FAT, exFAT, NTFS, HFS+ and BTRFS images gets a
+Then one file of the FAT, exFAT, NTFS, HFS+, BTRFS and APFS images gets a
 recorded size far past its data (size_patch.py): the listing must cut it
 to the data and mark it, the saving run write no more and say so. Last, Stop is pressed
 one second into deep scans of a blank 1 TiB sparse source: each must end
@@ -64,6 +64,7 @@ OVERSIZE = [
     ("make_hfs.sh", "h.img", "hfs", "hfs", "f1.txt", "many/f1.txt", 0x100000),
     ("make_hfs.sh", "h.img", "hfs", "hfs", "f1.txt", "many/f1.txt", 1 << 50),
     ("make_btrfs.sh", "plain.img", "btrfs", "btrfs", "shot.jpg", "photos/shot.jpg", 1 << 50),
+    ("make_apfs.sh", "apfs.raw", "apfs", "apfs", "a_file", "a_directory/a_file", 1 << 50),
 ]
 BEYOND_DATA = "the file's size is larger than its data"
 

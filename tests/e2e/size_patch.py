@@ -4,9 +4,10 @@ in place, the way one damaged field would: the directory entry (FAT), the
 stream extension (exFAT, its entry set checksum redone), the $DATA
 attribute's sizes (NTFS), the data fork's logical size (HFS+) or the inode
 item's size (BTRFS, through btrfs inspect-internal and btrfs-map-logical,
-both copies of the leaf with their checksums redone).
+both copies of the leaf with their checksums redone) or the inode's data
+stream size (APFS, beside its name field; the block's checksum redone).
 
-Usage: size_patch.py fat|exfat|ntfs|hfs|btrfs IMAGE NAME SIZE
+Usage: size_patch.py fat|exfat|ntfs|hfs|btrfs|apfs IMAGE NAME SIZE
 
 NAME is the file's name as the volume keeps it (FAT: the 11-character short
 name, e.g. "BIG     BIN"). Exit 0 when every record of that name was
@@ -155,6 +156,50 @@ def btrfs(data, name, size, image):
     return hits
 
 
+def fletcher64(block):
+    low = high = 0
+    for (word,) in struct.iter_unpack("<I", block[8:]):
+        low = (low + word) % 0xFFFFFFFF
+        high = (high + low) % 0xFFFFFFFF
+    c1 = 0xFFFFFFFF - (low + high) % 0xFFFFFFFF
+    c2 = 0xFFFFFFFF - (low + c1) % 0xFFFFFFFF
+    return (c2 << 32) | c1
+
+
+def apfs(data, name, size):
+    """The data stream's size in the inode's extended fields, found by the
+    name field beside it; the block's checksum is redone."""
+    block_size = struct.unpack_from("<I", data, 36)[0]
+    key = name.encode() + b"\0"
+    hits = []
+    at = data.find(key)
+    while at >= 0:
+        # The fields' header (count, bytes used, then 4 bytes a field) lies
+        # before the values; the name's value is the one that starts here.
+        for count in range(1, 8):
+            for gap in range(0, 64, 8):
+                head = at - gap - 4 - 4 * count
+                if head < 0:
+                    continue
+                number, used = struct.unpack_from("<HH", data, head)
+                if number != count or used > 512:
+                    continue
+                fields = [struct.unpack_from("<BBH", data, head + 4 + 4 * i) for i in range(count)]
+                value = head + 4 + 4 * count
+                places = {}
+                for kind, _, length in fields:
+                    places[kind] = value
+                    value += (length + 7) & ~7
+                if places.get(4) != at or 8 not in places or value - (head + 4 + 4 * count) != used:
+                    continue
+                struct.pack_into("<Q", data, places[8], size)
+                start = at - at % block_size
+                struct.pack_into("<Q", data, start, fletcher64(bytes(data[start:start + block_size])))
+                hits.append(places[8])
+        at = data.find(key, at + 1)
+    return hits
+
+
 def main(argv):
     if len(argv) != 5:
         print(__doc__.strip(), file=sys.stderr)
@@ -165,7 +210,7 @@ def main(argv):
     if kind == "btrfs":
         hits = btrfs(data, name, size, image)
     else:
-        hits = {"fat": fat, "exfat": exfat, "ntfs": ntfs, "hfs": hfs}[kind](data, name, size)
+        hits = {"fat": fat, "exfat": exfat, "ntfs": ntfs, "hfs": hfs, "apfs": apfs}[kind](data, name, size)
     if not hits:
         print(f"no record of {name} in {image}", file=sys.stderr)
         return 1
