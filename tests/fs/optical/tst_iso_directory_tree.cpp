@@ -80,6 +80,17 @@ QByteArray Su(const char *sig, const QByteArray &body)
     return e + body;
 }
 
+// The reader's sectors come from `disc` (kept by the caller).
+void ServeDisc(CDFilesys &reader, const QByteArray &disc)
+{
+    reader.ReadBlocks = [&disc](quint32 first, quint32 count, QByteArray *out) {
+        if (quint64(first + count) * 2048 > quint64(disc.size()))
+            return false;
+        *out = disc.mid(int(first * 2048), int(count * 2048));
+        return true;
+    };
+}
+
 } // namespace
 
 class TstIsoDirectoryTree : public QObject
@@ -351,12 +362,7 @@ void TstIsoDirectoryTree::damagedDirectories()
     disc.replace(30 * 2048, folderData.size(), folderData);
 
     CDFilesys reader(&m_info);
-    reader.ReadBlocks = [&](quint32 first, quint32 count, QByteArray *out) {
-        if (quint64(first + count) * 2048 > quint64(disc.size()))
-            return false;
-        *out = disc.mid(int(first * 2048), int(count * 2048));
-        return true;
-    };
+    ServeDisc(reader, disc);
     IsoVolumeBlock volume;
     std::memcpy(volume.rootRecord, rootData.constData(), 34);
     const DiscListing ours = Scan(reader, volume, false);
@@ -377,12 +383,7 @@ void TstIsoDirectoryTree::sizePastTheDisc()
     m_drive.DiscSectors = 50;
     m_info.SelectedDrive = &m_drive;
     CDFilesys reader(&m_info);
-    reader.ReadBlocks = [&](quint32 first, quint32 count, QByteArray *out) {
-        if (quint64(first + count) * 2048 > quint64(disc.size()))
-            return false;
-        *out = disc.mid(int(first * 2048), int(count * 2048));
-        return true;
-    };
+    ServeDisc(reader, disc);
     IsoVolumeBlock volume;
     volume.logicalBlockSize = 2048;
     std::memcpy(volume.rootRecord, root.constData(), 34);
