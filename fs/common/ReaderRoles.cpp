@@ -605,10 +605,8 @@ void ReaderRoles::BuildRawDataFolder(const RawFileItem *hit)
     m_rawOpenSuffix.insert(base, suffix);
 
     FoundEntryExtent extent{};
-    FoundEntry e = RawFileItemEntry(*hit, m_host.TakeNextId(), folderId, own, extent);
-    // A size a header gave can be no larger than the whole source.
-    if (m_reader.SourceSectors > 0)
-        CutSizeToData(e, quint64(m_reader.SourceSectors) * m_reader.SectorBytes());
+    FoundEntry e = RawFileItemEntry(*hit, m_host.TakeNextId(), folderId, own, extent, m_reader.SourceSectors,
+                                    m_reader.SectorBytes());
     m_host.MakeFileEntry(e, RawFileItemName(*hit));
 }
 
