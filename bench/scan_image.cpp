@@ -21,7 +21,8 @@
 //
 // Usage: scan_image --fs ntfs|fat|exfat|hfs|btrfs|ext|apfs|raw --mode quick|deep [--categories LIST]
 //                   [--times] [--hash CODES] [--save-info FILE]
-//                   [--save DIR [--zip single|per-file]] [--location PATH] [--password TEXT] IMAGE
+//                   [--save DIR [--zip single|per-file]] [--location PATH] [--password TEXT]
+//                   [--stop-after MS] IMAGE
 //        scan_image --load-info FILE [--password TEXT] [--save-info FILE] [--save DIR [--zip ...]]
 // ntfs, fat, exfat, hfs, ext: IMAGE is one volume, the reader finds its kind
 // (FAT12, 16 or 32; HFS+ or HFSX) and geometry itself; raw: IMAGE is a whole disk, searched for
@@ -51,6 +52,10 @@
 //   saved=N failed=N bytes=N seconds=S MiB/s=R
 //
 // and each file it could not save whole goes to stderr after a "#".
+//
+// --stop-after MS: Stop is pressed for the scan and the saving run MS
+// milliseconds after the start, as the page's Stop button does; the run
+// it meets says on stderr "# the scan|saving run ended N ms after Stop".
 //
 // --save-info FILE: after the scan (and before --save) the scan is kept in
 // the scan-information file FILE; stderr gets "# scan information: N bytes",
@@ -142,6 +147,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -172,6 +178,7 @@ struct Options
     QString imageRow; // the first sector of a disk image's volume row
     QString secret;   // a BitLocker volume's password, recovery password or key file
     QString password; // an encrypted APFS volume's password
+    QString stopAfter; // milliseconds after the start when Stop is pressed
     BitLockerSecret secretKind = BitLockerSecret::None;
 };
 
@@ -226,6 +233,10 @@ QString ParseArguments(const QStringList &args, Options &o)
         } else if (a == QLatin1String("--tree-root")) {
             if (!value(o.treeRoot))
                 return QStringLiteral("--tree-root needs one value");
+        } else if (a == QLatin1String("--stop-after")) {
+            bool ok = false;
+            if (!value(o.stopAfter) || o.stopAfter.toUInt(&ok) == 0 || !ok)
+                return QStringLiteral("--stop-after needs a number of milliseconds");
         } else if (a == QLatin1String("--times")) {
             o.times = true;
         } else if (a == QLatin1String("--hash")) {
@@ -433,6 +444,27 @@ quint32 DiskSectorSize(const quint8 *)
     return 512;
 }
 
+// When --stop-after pressed Stop; invalid before.
+QElapsedTimer gSinceStop;
+
+// Presses Stop for the scan and the saving run `ms` after the start.
+void StopAfter(int ms)
+{
+    QTimer::singleShot(ms, [] {
+        gApp.ScanStopRequested = 1;
+        gApp.SavingStopRequested = 1;
+        gSinceStop.start();
+    });
+}
+
+// After a run that Stop met: how long it went on.
+void ReportStop(const char *run)
+{
+    if (gSinceStop.isValid())
+        std::fprintf(stderr, "# the %s ended %lld ms after Stop\n", run,
+                     static_cast<long long>(gSinceStop.elapsed()));
+}
+
 // Runs a scan thread to its end with the questions answered "continue".
 template <class Thread>
 double RunThread(QCoreApplication &app, Thread &thread, bool deep)
@@ -447,6 +479,7 @@ double RunThread(QCoreApplication &app, Thread &thread, bool deep)
     thread.StartScan(deep);
     app.exec();
     thread.wait();
+    ReportStop("scan");
     return qMax(timer.nsecsElapsed() / 1e9, 1e-9);
 }
 
@@ -792,7 +825,8 @@ void PrintTree(const ReaderRoad &road, quint32 parentId, const QString &prefix, 
 
 // Marks every found entry and saves it into the folder with the saving run;
 // prints its summary line. The questions are answered by the tool:
-// "Rename All" for existing names, "Continue" for a stop.
+// "Rename All" for existing names, "Continue" for a stop ("Abort
+// Immediately" for the one --stop-after presses).
 void SaveEverything(QCoreApplication &app, const Options &o)
 {
     for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
@@ -809,7 +843,8 @@ void SaveEverything(QCoreApplication &app, const Options &o)
         },
         Qt::BlockingQueuedConnection);
     QObject::connect(
-        &thread, &QSavingFilesThread::AbortSaving, &answers, [](const QString &, int *answer) { *answer = 0; },
+        &thread, &QSavingFilesThread::AbortSaving, &answers,
+        [](const QString &, int *answer) { *answer = gSinceStop.isValid() ? AbortImmediately : AbortContinue; },
         Qt::BlockingQueuedConnection);
     QObject::connect(
         &thread, &QSavingFilesThread::ErrorInfoMsg, &answers,
@@ -827,6 +862,7 @@ void SaveEverything(QCoreApplication &app, const Options &o)
                            ScopeIncludeDeleted, nullptr, gApp.FoundListHead, gApp.FoundFileCount);
     app.exec();
     thread.wait();
+    ReportStop("saving run");
     const double seconds = qMax(timer.nsecsElapsed() / 1e9, 1e-9);
     for (const QString &failure : thread.Failures())
         std::fprintf(stderr, "# %s\n", failure.toUtf8().constData());
@@ -1061,9 +1097,9 @@ int ScanVmVolume(QCoreApplication &app, const Options &options, const ReaderRoad
     if (!OpenVmImageFile(reader, VmImageKindOf(path), path)) {
         exitCode = Fail(QStringLiteral("cannot open the virtual-machine image %1").arg(options.vm));
     } else {
-        if (VmdkMissingBytes() > 0)
-            std::fprintf(stderr, "# the extents claim %lld bytes more than their files hold; those read as missing\n",
-                         static_cast<long long>(VmdkMissingBytes()));
+        if (const qint64 missing = VmDiskMissingBytes(); missing > 0)
+            std::fprintf(stderr, "# the image's files hold %lld bytes less than its disk; those read as missing\n",
+                         static_cast<long long>(missing));
         exitCode = ScanDispatcherVolume(app, options, road, VmDiskSizeBytes() / 512, QFileInfo(path).fileName());
     }
     gApp.VmImageMode = 0;
@@ -1156,8 +1192,10 @@ int main(int argc, char **argv)
     if (!error.isEmpty())
         return Fail(error + QStringLiteral(" (usage: scan_image --fs ntfs|fat|exfat|hfs|btrfs|ext|apfs|raw --mode quick|deep "
                                            "[--categories LIST] [--times] [--hash CODES] [--save-info FILE] "
-                                           "[--save DIR [--zip single|per-file]] [--location PATH] "
+                                           "[--save DIR [--zip single|per-file]] [--location PATH] [--stop-after MS] "
                                            "IMAGE | --vm FILE --start SECTOR | --vm FILE --volume ID | --raid L,KB,ORDER,DELAY --member FILE|missing ... --start SECTOR)"));
+    if (!options.stopAfter.isNull())
+        StopAfter(options.stopAfter.toInt());
     if (options.fs == QLatin1String("optical")) {
         if (const QString bad = ApplyCategories(options.categories); !bad.isEmpty())
             return Fail(bad);

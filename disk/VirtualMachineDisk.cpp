@@ -585,6 +585,49 @@ int ReadThroughExtents(qint64 lba, quint8 *buffer, quint32 bytes)
     return result;
 }
 
+// The bytes of the blocks a VDI, VHD or VHDX block table places wholly or
+// partly past the end of the image file.
+qint64 BlocksPastFileEnd()
+{
+    ReadCache &c = Cache();
+    QMutexLocker lock(&c.mutex);
+    Refresh(c);
+    MapSector(c, 0); // loads the block table
+    quint64 blockBytes = 0;
+    quint64 blocks = 0;
+    switch (gApp.VmImageType) {
+    case 2:
+    case 3:
+        if (!c.tables.usable)
+            return 0;
+        blockBytes = c.tables.blockSize;
+        blocks = c.tables.entries.size();
+        break;
+    case 4:
+        // A block's table index is at least its number: the table bounds them.
+        blockBytes = quint64(qMax<qint64>(gApp.VhdxBlockSize, 0));
+        blocks = blockBytes ? qMin<quint64>(quint64(qMax<qint64>(gApp.VhdxVirtualSize, 0)) / blockBytes + 1,
+                                            quint64(gApp.VhdxBat.size()))
+                            : 0;
+        break;
+    default:
+        return 0;
+    }
+    if (blockBytes == 0 || !FileOf(c, kImageFile))
+        return 0;
+    const qint64 fileBytes = FileBytesOf(c, kImageFile);
+    quint64 missing = 0;
+    for (quint64 i = 0; i < blocks; ++i) {
+        const Piece p = MapSector(c, qint64(i * (blockBytes / 512)));
+        if (p.kind != PieceKind::Data || p.offset > std::numeric_limits<qint64>::max() - qint64(blockBytes))
+            continue;
+        const qint64 end = p.offset + qint64(blockBytes);
+        if (end > fileBytes)
+            missing += quint64(end - qMax(p.offset, fileBytes));
+    }
+    return qint64(qMin<quint64>(missing, quint64(std::numeric_limits<qint64>::max())));
+}
+
 } // namespace
 
 void DropVmReadCache()
@@ -978,7 +1021,6 @@ constexpr qint64 kRegionTable = 0x30000;
 constexpr quint32 kMaxRegionEntries = 2047;
 constexpr quint32 kMaxMetadataEntries = 2047;
 // Blocks the BAT of the VHDX opened last places past the end of its file.
-qint64 gVhdxBlocksPastEnd = 0;
 
 // Largest BAT taken (128 MiB of entries).
 constexpr quint64 kMaxBatEntries = quint64(16) << 20;
@@ -1126,7 +1168,6 @@ bool VirtualMachineZozozudi::OpenVhdx(const QString &path)
     gApp.VhdxSectorsPerBlock = 0;
     VhdxDataBlocks = 0;
     VhdxBatEntryCount = 0;
-    gVhdxBlocksPastEnd = 0;
     gStateSerial.fetch_add(1);
     const RawDevice file = RawDevice::Open(path);
     if (!file.IsOpen()) {
@@ -1201,9 +1242,6 @@ void VirtualMachineZozozudi::ReadVhdxStructures(const QString &, const RawDevice
             const quint64 megabytes = entry >> 20;
             const bool present = (state == 6 || state == 7) && megabytes < (quint64(1) << 43);
             gApp.VhdxBat.append(present ? qint64(megabytes << 20) : -1);
-            // A block the BAT places past the end of the file reads as zeros.
-            if (present && qint64(megabytes << 20) >= file.Size())
-                ++gVhdxBlocksPastEnd;
         }
     }
     if (!gApp.VhdxBat.isEmpty())
@@ -1375,12 +1413,9 @@ qint64 VmdkMissingBytes()
     return gVmdkMissingBytes;
 }
 
-qint64 VhdxBytesPastEnd()
+qint64 VmDiskMissingBytes()
 {
-    const qint64 block = qMax<qint64>(gApp.VhdxBlockSize, 0);
-    return block && gVhdxBlocksPastEnd > std::numeric_limits<qint64>::max() / block
-               ? std::numeric_limits<qint64>::max()
-               : gVhdxBlocksPastEnd * block;
+    return gApp.VmImageType == 1 ? gVmdkMissingBytes : BlocksPastFileEnd();
 }
 
 bool OpenVmImageFile(VirtualMachineZozozudi &vm, quint32 kind, const QString &path)

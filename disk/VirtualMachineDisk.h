@@ -128,9 +128,10 @@ qint64 VmdkDiskSizeBytes();
 // The bytes the opened VMDK's FLAT extent lines claim past their files'
 // ends; those sectors read as failed.
 qint64 VmdkMissingBytes();
-// The bytes of the opened VHDX's blocks that its BAT places at or past the
-// end of its file (damage); those blocks read as zeros.
-qint64 VhdxBytesPastEnd();
+// The bytes of the opened disk that its files do not hold: for a VMDK as
+// above, for a VDI, VHD or VHDX the blocks its table places past the end
+// of the file. Those sectors read as failed.
+qint64 VmDiskMissingBytes();
 // Size in bytes of the opened disk of any kind: VMDK as above, VDI the
 // header's disk size, VHD the size its open found (a fixed disk's file
 // size, footer included), VHDX the virtual size.

@@ -169,6 +169,16 @@ static_assert(offsetof(FoundEntry, forks) == 112 && offsetof(FoundEntry, extent)
 
 inline bool IsFolderEntry(const FoundEntry &e) { return (e.attributes & kAttrFolder) != 0; }
 inline bool IsDeletedEntry(const FoundEntry &e) { return (e.entryFlags & kEntryDeleted) != 0; }
+// Cuts a recorded size past `mapped`, the bytes the file's data mapping can
+// hold, down to it and marks the entry; true when it was cut.
+inline bool CutSizeToData(FoundEntry &e, quint64 mapped)
+{
+    if (e.size <= mapped)
+        return false;
+    e.size = mapped;
+    e.entryFlags |= kEntrySizeBeyondData;
+    return true;
+}
 
 // Frees a record with its name and blocks (all model heap blocks are
 // allocated with new/new[]).

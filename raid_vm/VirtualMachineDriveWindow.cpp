@@ -228,6 +228,7 @@ void VirtualMachineDriveWindow::LoadImagePartitions()
         return;
     const VmImageLoadResult result = LoadVmImageDrives(m_imagePath);
     m_diskBytes = VmDiskSectors() << 9;
+    m_missingBytes = result.missingBytes;
     if (result.status == VmImageLoad::InvalidFile) {
         ShowInvalidFile();
         return;
@@ -265,9 +266,14 @@ QString VirtualMachineDriveWindow::DiskRowType() const
         word = tr("Dynamic");
         break;
     default:
-        return type;
+        break;
     }
-    return type + QStringLiteral(" - ") + word;
+    if (!word.isEmpty())
+        type += QStringLiteral(" - ") + word;
+    // A disk whose files end before its data does says how much is missing.
+    if (m_missingBytes > 0)
+        type += QStringLiteral(" - ") + tr("%1 missing").arg(GlobalApp::FormatSize(quint64(m_missingBytes)));
+    return type;
 }
 
 void VirtualMachineDriveWindow::FillDriveList()
@@ -300,6 +306,10 @@ void VirtualMachineDriveWindow::FillDriveList()
             top->setText(ColumnDrive, diskName);
             top->setText(ColumnId, QString::number(d->Id));
             top->setText(ColumnType, DiskRowType());
+            if (m_missingBytes > 0)
+                top->setToolTip(ColumnType, tr("%L1 bytes of this disk lie past the end of its files and read as "
+                                               "failed sectors.")
+                                                .arg(m_missingBytes));
             top->setText(ColumnKind, QStringLiteral("   ") + tr("Physical Disk"));
             top->setText(ColumnFs, QStringLiteral("   --"));
             top->setText(ColumnSize, QStringLiteral("   ") + d->Disk()->GetSizeText() + QLatin1Char(' '));

@@ -38,6 +38,8 @@ public:
 
     MyTreeWidget *DriveTree() const { return m_pDriveTree; }
     quint64 DiskSizeBytes() const { return m_diskBytes; }
+    // The bytes of the loaded disk that its files do not hold.
+    qint64 MissingBytes() const { return m_missingBytes; }
 
     // Shown by the main window only while it is maximised.
     QLabel *m_pMaximizedSpacer = nullptr;
@@ -68,6 +70,7 @@ private:
 
     QString m_imagePath;
     quint64 m_diskBytes = 0;
+    qint64 m_missingBytes = 0;
     MyButton *m_pBackButton = nullptr;
     QLabel *m_pTitleLabel = nullptr;
     QLabel *m_pDescriptionLabel = nullptr;

@@ -1012,20 +1012,15 @@ namespace {
 
 // Reads `count` sectors into `buffer`; where that fails, sector by sector,
 // and what stays unreadable is zeroed. Returns the unreadable sectors.
+// `count` sectors, retried one by one where the read fails (the ones that
+// stay unreadable zeroed and counted); `*tried` as ReadSectorsRetrying's.
 quint64 ReadOrZero(const std::function<bool(quint64, quint32, void *)> &read, quint64 sector, quint32 count,
-                   quint8 *buffer, quint32 sectorBytes)
+                   quint8 *buffer, quint32 sectorBytes, quint32 *tried)
 {
-    if (read(sector, count, buffer))
-        return 0;
-    quint64 unreadable = 0;
-    for (quint32 k = 0; k < count; ++k) {
-        quint8 *at = buffer + size_t(k) * sectorBytes;
-        if (!read(sector + k, 1, at)) {
-            std::memset(at, 0, sectorBytes);
-            ++unreadable;
-        }
-    }
-    return unreadable;
+    const SectorRead each = [&read](qint64 at, quint8 *into, quint32 sectors) {
+        return at >= 0 && read(quint64(at), sectors, into);
+    };
+    return ReadSectorsRetrying(each, qint64(sector), buffer, count, sectorBytes, tried);
 }
 
 bool AllocateBuffer(std::vector<quint8> &buffer, size_t bytes)
@@ -1059,19 +1054,29 @@ QSavingFilesThread::CopyResult QSavingFilesThread::CopyPieces(const std::vector<
     for (const SavePiece &p : pieces) {
         if (remaining == 0)
             break;
-        if (!PollStop()) {
-            r.end = CopyEnd::Aborted;
-            break;
+        // A retry that Stop ended is answered first; a run that goes on
+        // reads the piece on from the first sector not tried.
+        quint64 sector = p.sector;
+        quint32 sectors = p.sectors;
+        while (sectors > 0 && remaining > 0) {
+            if (!PollStop()) {
+                r.end = CopyEnd::Aborted;
+                break;
+            }
+            quint32 tried = sectors;
+            r.unreadableSectors += ReadOrZero(read, sector, sectors, buffer.data(), sectorBytes, &tried);
+            const quint64 n = std::min(remaining, quint64(tried) * sectorBytes);
+            if (!sink(buffer.data(), qint64(n), &r.error)) {
+                r.end = CopyEnd::WriteFailed;
+                break;
+            }
+            r.written += n;
+            remaining -= n;
+            sector += tried;
+            sectors -= tried;
         }
-        const quint64 bytes = quint64(p.sectors) * sectorBytes;
-        r.unreadableSectors += ReadOrZero(read, p.sector, p.sectors, buffer.data(), sectorBytes);
-        const quint64 n = std::min(remaining, bytes);
-        if (!sink(buffer.data(), qint64(n), &r.error)) {
-            r.end = CopyEnd::WriteFailed;
+        if (r.end != CopyEnd::Done)
             break;
-        }
-        r.written += n;
-        remaining -= n;
         if (qint64(size) > subProgressThreshold)
             emit StepPrgTemp();
     }
@@ -1122,7 +1127,10 @@ QSavingFilesThread::CopyResult QSavingFilesThread::CopyByteRuns(const std::vecto
                 want = std::min<quint64>(want, quint64(sourceEnd - sector));
             }
             std::memset(buffer.data(), 0, buffer.size());
-            r.unreadableSectors += ReadOrZero(read, quint64(sector), quint32(want), buffer.data(), sectorBytes);
+            quint32 tried = quint32(want);
+            r.unreadableSectors
+                += ReadOrZero(read, quint64(sector), quint32(want), buffer.data(), sectorBytes, &tried);
+            want = tried; // a retry that Stop ended: the next round asks first
             const quint64 n = std::min<quint64>(left, want * sectorBytes);
             if (!sink(buffer.data(), qint64(n), &r.error)) {
                 r.end = CopyEnd::WriteFailed;

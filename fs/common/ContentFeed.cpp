@@ -8,12 +8,20 @@
 #include <limits>
 
 quint32 ReadSectorsRetrying(const SectorRead &read, qint64 sector, quint8 *buffer, quint32 count,
-                            quint32 sectorBytes)
+                            quint32 sectorBytes, quint32 *tried)
 {
+    if (tried)
+        *tried = count;
     if (read(sector, buffer, count))
         return 0;
     quint32 unreadable = 0;
     for (quint32 i = 0; i < count; ++i) {
+        // A failing disk may take seconds a sector: Stop does not wait for
+        // the rest of the piece.
+        if (tried && i > 0 && (gApp.ScanStopRequested || gApp.SavingStopRequested)) {
+            *tried = i;
+            break;
+        }
         quint8 *at = buffer + size_t(i) * sectorBytes;
         if (!read(sector + i, at, 1)) {
             std::memset(at, 0, sectorBytes);
@@ -33,15 +41,19 @@ bool FeedSectorRun(const SectorRead &read, qint64 sector, quint64 bytes, quint32
         const quint32 sectors = (piece + sectorBytes - 1) / sectorBytes;
         if (buffer.size() < size_t(sectors) * sectorBytes)
             buffer.resize(size_t(sectors) * sectorBytes);
-        const quint32 unreadable = ReadSectorsRetrying(read, sector, buffer.data(), sectors, sectorBytes);
+        quint32 tried = sectors;
+        const quint32 unreadable = ReadSectorsRetrying(read, sector, buffer.data(), sectors, sectorBytes, &tried);
         result.unreadableSectors += unreadable;
         if (unreadable && stopAtUnreadable)
             return false;
-        bytes -= piece;
-        left -= piece;
-        if (!result.Feed(sink, buffer.data(), piece, left))
+        // A retry that a pending stop ended hands on the sectors it tried;
+        // the sink decides whether the walk goes on from there.
+        const quint32 fed = tried < sectors ? tried * sectorBytes : piece;
+        bytes -= fed;
+        left -= fed;
+        if (!result.Feed(sink, buffer.data(), fed, left))
             return false;
-        sector += sectors;
+        sector += tried;
     }
     return true;
 }

@@ -47,12 +47,16 @@ using SectorRead = std::function<bool(qint64 sector, quint8 *buffer, quint32 cou
 
 // Reads `count` sectors; where that fails, sector by sector. The sectors
 // still unreadable are zeroed in the buffer; their number is returned.
+// With `tried`, a stop requested for the scan or the saving run ends the
+// sector-by-sector retry after at least one sector: `*tried` gets the
+// sectors the buffer holds (`count` when the retry ran to the end).
 quint32 ReadSectorsRetrying(const SectorRead &read, qint64 sector, quint8 *buffer, quint32 count,
-                            quint32 sectorBytes);
+                            quint32 sectorBytes, quint32 *tried = nullptr);
 
 // Feeds `bytes` of consecutive sectors from `sector` on, at most
-// `pieceSectors` a read (retried sector by sector), counting them down from
-// `left` (the bytes of the file still to come). False when the walk ends
+// `pieceSectors` a read (retried sector by sector; a pending stop hands the
+// sink what the retry has read so far), counting them down from `left` (the
+// bytes of the file still to come). False when the walk ends
 // here: the sink stopped it, or (with `stopAtUnreadable`) a sector stayed
 // unreadable.
 bool FeedSectorRun(const SectorRead &read, qint64 sector, quint64 bytes, quint32 pieceSectors,

@@ -32,7 +32,7 @@ RawFileItem MakeRawFileItem(const FoundEntry &t, const FoundEntryExtent &extent,
 }
 
 FoundEntry RawFileItemEntry(const RawFileItem &item, quint32 id, quint32 parentId, quint8 fsKind,
-                            FoundEntryExtent &extent)
+                            FoundEntryExtent &extent, qint64 sourceSectors, quint32 sectorBytes)
 {
     FoundEntry e{};
     e.entryFlags = kEntryRemnantOrSignature;
@@ -56,6 +56,8 @@ FoundEntry RawFileItemEntry(const RawFileItem &item, quint32 id, quint32 parentI
         e.extentKind = kExtentKindBlock;
         e.extent = &extent;
     }
+    if (sourceSectors > 0)
+        CutSizeToData(e, quint64(sourceSectors) * sectorBytes);
     return e;
 }
 

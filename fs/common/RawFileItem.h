@@ -55,9 +55,11 @@ bool IdentifyRawFileItem(const Identify &identify, quint64 cluster, quint16 sect
 }
 // The found-file template of an item under the type folder `parentId`
 // (`fsKind`, `id`); `extent` receives the item's extent words when it has
-// any and the template points to it.
+// any and the template points to it. A size a header gave past the whole
+// source (`sourceSectors` of `sectorBytes`, when known) is cut to it and
+// marked.
 FoundEntry RawFileItemEntry(const RawFileItem &item, quint32 id, quint32 parentId, quint8 fsKind,
-                            FoundEntryExtent &extent);
+                            FoundEntryExtent &extent, qint64 sourceSectors = 0, quint32 sectorBytes = 512);
 // The item's display name (at most 255 units), else its cluster, "." and
 // the extension.
 QString RawFileItemName(const RawFileItem &item);

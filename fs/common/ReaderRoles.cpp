@@ -605,7 +605,8 @@ void ReaderRoles::BuildRawDataFolder(const RawFileItem *hit)
     m_rawOpenSuffix.insert(base, suffix);
 
     FoundEntryExtent extent{};
-    FoundEntry e = RawFileItemEntry(*hit, m_host.TakeNextId(), folderId, own, extent);
+    FoundEntry e = RawFileItemEntry(*hit, m_host.TakeNextId(), folderId, own, extent, m_reader.SourceSectors,
+                                    m_reader.SectorBytes());
     m_host.MakeFileEntry(e, RawFileItemName(*hit));
 }
 

@@ -74,6 +74,7 @@ void BTRFS::FreeCollected()
     FreeFolderRecords();
     BtrfsExtentIndex.clear();
     EntryInodes.clear();
+    SizesBeyondVolume.clear();
     ParentRefs.clear();
     m_pendingHashes.clear();
     m_hashNow = false;
@@ -593,13 +594,29 @@ void BTRFS::ParseInodeItem(const ItemView &item)
         return;
     if (m_multiTreeDeep && !m_oldLeaf)
         m_liveInodes.insert(inode);
-    const quint64 size = FieldLe64(item.data, item.size, 16);
+    const quint64 recorded = FieldLe64(item.data, item.size, 16);
     const quint64 used = FieldLe64(item.data, item.size, 24);
     const quint64 changed = FieldLe64(item.data, item.size, 124);
     const quint64 modified = FieldLe64(item.data, item.size, 136);
     const quint64 volume = VolumeBytes();
-    if (volume && (size > volume || used > volume))
+    if (volume && used > volume)
         return;
+    // A size past the volume is damage, not a hole at the end: the file is
+    // listed without it until its extents are known (SortExtentLists cuts
+    // it to where they end and marks it).
+    quint64 size = recorded;
+    if (volume && recorded > volume) {
+        // A copy of the item with a believable size (a deep scan meets old
+        // ones) is kept.
+        const QList<BtrfsDirRecord *> known = RecordsByInode.values(inode);
+        if (std::any_of(known.cbegin(), known.cend(), [](const BtrfsDirRecord *r) { return r->hasInode; })
+            && !SizesBeyondVolume.contains(inode))
+            return;
+        SizesBeyondVolume.insert(inode);
+        size = 0;
+    } else {
+        SizesBeyondVolume.remove(inode);
+    }
     // The mode tells files from folders and links; a short item has none.
     const bool modeKnown = item.size >= 56;
     const quint32 mode = FieldLe32(item.data, item.size, 52) & kModeTypeMask;

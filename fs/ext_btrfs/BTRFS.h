@@ -248,6 +248,9 @@ public:
     // Sorts every file's extent list by file offset, equal offsets kept in
     // the order met.
     void SortExtentLists();
+    // The files whose inode claimed a size past the volume get the size
+    // their extents reach, marked as larger than their data.
+    void CutSizesBeyondVolume();
     // The one walk over a found file's data: its bytes in file order, cut at
     // its size; inline data from their place in the leaf, holes, preallocated
     // ranges and gaps between extents as zeros, compressed extents expanded.
@@ -313,6 +316,7 @@ public:
     QMultiHash<quint64, BtrfsDirRecord *> FilteredFolders;
     QMultiHash<quint64, quint64> SelectedFileParents;
     QMultiHash<quint64, quint64> FolderIdByInode;
+    QSet<quint64> SizesBeyondVolume; // inodes whose size goes past the volume (CutSizesBeyondVolume)
     // Kept after the gathering phase (which frees the records) until the
     // next scan: the saver, the preview and the hashing read them.
     QHash<quint64, BtrfsExtentBlock> BtrfsExtentIndex; // by inode

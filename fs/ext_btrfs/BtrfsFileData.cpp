@@ -100,8 +100,33 @@ void BTRFS::SortExtentLists()
                          [](const BtrfsExtentNode &a, const BtrfsExtentNode &b) { return a.fileOffset < b.fileOffset; });
         block.sorted = true;
     }
+    CutSizesBeyondVolume();
     // Every extent is known now: the files filed before are hashed.
     HashPendingFiles();
+}
+
+void BTRFS::CutSizesBeyondVolume()
+{
+    for (const quint64 inode : qAsConst(SizesBeyondVolume)) {
+        // Where the last extent with data ends; holes after it map nothing.
+        quint64 mapped = 0;
+        const auto block = BtrfsExtentIndex.constFind(inode);
+        if (block != BtrfsExtentIndex.constEnd())
+            for (const BtrfsExtentNode &node : block->extents)
+                if (!node.hole && node.fileOffset >= 0)
+                    mapped = qMax(mapped, quint64(node.fileOffset) + node.bytes);
+        for (BtrfsDirRecord *r : RecordsByInode.values(inode)) {
+            r->size = mapped;
+            FoundEntry *e = r->entry;
+            if (!e)
+                continue;
+            QMutexLocker lock(&gApp.FoundModelMutex);
+            gApp.FoundTotalBytes += mapped - e->size;
+            e->size = mapped;
+            e->entryFlags |= kEntrySizeBeyondData;
+        }
+    }
+    SizesBeyondVolume.clear();
 }
 
 const BtrfsExtentBlock *BTRFS::ExtentBlockOf(quint32 entryId) const

@@ -586,11 +586,7 @@ void LinuxFileSys::AddFoundFile(quint32 inode, const quint8 *inodeBytes, const Q
     }
     // A removed file no inode maps keeps the size its inode records.
     if (inodeBytes && inodeSource != ExtDeleted::NoInodeData) {
-        const quint64 mapped = MappedBytes(inodeBytes, InodeSize);
-        if (e.size > mapped) {
-            e.size = mapped;
-            e.entryFlags |= kEntrySizeBeyondData;
-        }
+        CutSizeToData(e, MappedBytes(inodeBytes, InodeSize));
     }
     if (removed) {
         e.entryFlags |= kEntryDeleted;

@@ -166,6 +166,10 @@ public:
     bool IsDeletedFolderCluster(quint32 firstCluster) const;
     bool RemoveDeletedFolder(quint32 firstCluster);
     void AddFoundFile(FoundEntry &entry, const char16_t *name);
+    // The bytes that can lie behind found file `t`: its FAT chain's clusters
+    // for a live file with one, the clusters to the heap's end otherwise,
+    // the volume for one found another way.
+    quint64 DataBehind(const FoundEntry &t);
     void GroupNoExtensionFiles(FoundEntry *entry);
 
     // --- Deep scan: the free clusters -------------------------------------------

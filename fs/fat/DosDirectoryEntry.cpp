@@ -244,13 +244,17 @@ bool CDosPartition::DecodeDirectoryEntry(const quint8 *buffer, quint32 bufferByt
         record->createdTimeHigh = record->modifiedTimeHigh;
     }
 
-    const quint32 size = ReadLittleEndian32(entry + 28);
+    // A size past the data area is damage: the file keeps it as far as
+    // the data area goes (the listing cuts it to the file's clusters and
+    // marks it).
     const qint64 dataSectors =
         VolumeSectorCount - qint64(ReservedSectors) - qint64(FatCount) * FatSize - qint64(RootDirSectors);
-    if (qint64(size) > std::max<qint64>(dataSectors, 0) * qint64(SectorBytes()))
-        return false;
+    const quint64 size = qMin<quint64>(ReadLittleEndian32(entry + 28),
+                                       quint64(std::max<qint64>(dataSectors, 0)) * SectorBytes());
     const bool folder = attribute & kAttrFolder;
     record->size = folder ? 0 : size;
+    if (!folder && size < ReadLittleEndian32(entry + 28))
+        record->entryFlags |= kEntrySizeBeyondData;
 
     const bool deleted = entry[0] == 0xE5 || (record->entryFlags & kEntryDeleted);
 

@@ -61,6 +61,40 @@ void CDosPartition::ClearFilingState()
 
 // --- One found file ------------------------------------------------------------------------
 
+quint64 CDosPartition::DataBehind(const FoundEntry &t) const
+{
+    const quint64 volumeBytes = quint64(SectorUnits) * 512 * quint64(qMax<qint64>(VolumeSectorCount, 0));
+    const quint64 clusterBytes = quint64(SectorsPerCluster) * SectorBytes();
+    // Records of other file systems found inside the volume, and files
+    // found by their content, reach at most to the volume's end.
+    if (t.fsKind != FsFat || (t.entryFlags & kEntryRemnantOrSignature) || clusterBytes == 0 || t.location < 2
+        || t.size == 0)
+        return SectorUnits >= 1 ? volumeBytes : t.size;
+    const quint64 first = t.location;
+    const quint64 end = DataAreaSectors() / SectorsPerCluster + 2;
+    if (first >= end)
+        return 0;
+    // A deleted file (or one read without the FAT) lies in the clusters
+    // from its first one to the volume's end.
+    const quint64 reach = (end - first) * clusterBytes;
+    if (IsDeletedEntry(t) || FatGeometrySource == FatNotTrusted || !FatImage)
+        return reach;
+    // A live file holds the clusters of its chain; no more than its size
+    // needs are followed (a cycle then ends the count too).
+    const quint64 wanted = (t.size + clusterBytes - 1) / clusterBytes;
+    const quint32 endMarker = FatKind == FatKind12 ? 0xFF8 : FatKind == FatKind16 ? 0xFFF8 : 0x0FFFFFF8;
+    quint64 clusters = 0;
+    quint32 cluster = quint32(first);
+    while (clusters < wanted) {
+        ++clusters;
+        quint32 next = 0;
+        if (!FatEntryOf(cluster, &next) || next < 2 || next >= endMarker || next >= end)
+            break;
+        cluster = next;
+    }
+    return qMin(reach, clusters * clusterBytes);
+}
+
 void CDosPartition::AddFoundFile(FoundEntry &t, const char16_t *name)
 {
     const int units = CountUnits(name);
@@ -73,9 +107,8 @@ void CDosPartition::AddFoundFile(FoundEntry &t, const char16_t *name)
 
     if (t.parentId == 0)
         t.parentId = kFatRootId;
-    const quint64 volumeBytes = quint64(SectorUnits) * 512 * quint64(qMax<qint64>(VolumeSectorCount, 0));
-    if (SectorUnits >= 1 && t.size > volumeBytes)
-        t.size = 0;
+    if (!IsFolderEntry(t))
+        CutSizeToData(t, DataBehind(t));
     t.treeMark = kMarkUnchecked;
 
     const QString idText = QString::number(t.id);

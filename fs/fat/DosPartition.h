@@ -261,6 +261,10 @@ public:
     quint32 ClusterBytes() const;
     // The FAT value of a cluster from FatImage; false beyond it.
     bool FatEntryOf(quint32 cluster, quint32 *value) const;
+    // The bytes that can lie behind found file `t`: its chain's clusters
+    // for a live file, the clusters to the volume's end for a deleted one,
+    // the volume for one found another way.
+    quint64 DataBehind(const FoundEntry &t) const;
 
     // --- The scan roads: quick and deep scans of a FAT volume, and the
     // signature scan of whole disks, images and lost drives ---------------------------------

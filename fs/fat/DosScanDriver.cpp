@@ -371,10 +371,14 @@ void CDosPartition::DeepScan()
         FatGeometrySource = FatNotTrusted;
     }
 
-    // 3.
-    RebuildUsedClusterMap();
-    // 5 to 7.
-    RunClusterSearchPhase();
+    // A stop during the geometry search skips the cluster map (over a
+    // large volume a long fill that cannot stop) and the cluster search.
+    if (!gApp.ScanStopRequested) {
+        // 3.
+        RebuildUsedClusterMap();
+        // 5 to 7.
+        RunClusterSearchPhase();
+    }
     // 8.
     if (FatKind != FatKind32 && RootDirSectors)
         RescanFixedRootDirectory();

@@ -492,6 +492,28 @@ bool CexFAT::CategoryFilterOn()
 
 // --- Adding a file -------------------------------------------------------------------------------
 
+quint64 CexFAT::DataBehind(const FoundEntry &t)
+{
+    const quint64 volumeBytes = quint64(SectorUnits ? SectorUnits : 1) * 512 * quint64(qMax<qint64>(VolumeLength, 0));
+    const quint64 clusterBytes = quint64(SectorsPerCluster) * SectorBytes();
+    // Records of other file systems found inside the volume, and files
+    // found by their content, reach at most to the volume's end.
+    if (t.fsKind != FsExFat || (t.entryFlags & kEntryRemnantOrSignature) || clusterBytes == 0 || t.size == 0)
+        return SectorUnits ? volumeBytes : t.size;
+    const quint64 first = t.location;
+    const quint64 end = quint64(ClusterCount) + 2;
+    if (first < 2 || first >= end)
+        return 0;
+    // Clusters from the first one to the heap's end; a live file with a
+    // FAT chain holds only its chain's.
+    const quint64 reach = (end - first) * clusterBytes;
+    const bool followFat = !IsDeletedEntry(t) && (t.entryFlags & kEntryCompressedOrFatChain) && FatState != ExFatNoFat;
+    if (!followFat || t.size <= clusterBytes)
+        return reach;
+    return qMin<quint64>(reach, quint64(GetClusterChain(quint32(first), true, qint64(qMin(t.size, reach))).size())
+                                    * clusterBytes);
+}
+
 void CexFAT::AddFoundFile(FoundEntry &t, const char16_t *name)
 {
     const int units = CountNameUnits(name);
@@ -503,9 +525,8 @@ void CexFAT::AddFoundFile(FoundEntry &t, const char16_t *name)
         CreateRootEntry(RootKindExFat);
     if (t.parentId == 0)
         t.parentId = kExFatRootId;
-    const quint64 volumeBytes = quint64(SectorUnits ? SectorUnits : 1) * 512 * quint64(VolumeLength);
-    if (SectorUnits && t.size > volumeBytes)
-        t.size = 0;
+    if (!(t.attributes & kAttrFolder))
+        CutSizeToData(t, DataBehind(t));
     t.treeMark = kMarkUnchecked;
 
     const QString fallback = QString::number(t.id);

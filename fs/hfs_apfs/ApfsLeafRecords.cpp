@@ -164,6 +164,8 @@ void QAPFS::MakeFileEntryFor(ApfsRecord *r, bool fromListing)
     t.attributes = kAttrFile;
     t.fsKind = FsApfs;
     t.size = quint64(r->size);
+    if (SizesBeyondContainer.contains(r))
+        t.entryFlags |= kEntrySizeBeyondData;
     t.modifiedTimeLow = Seconds(r->modified);
     t.createdTimeLow = Seconds(r->created);
     FoundEntry *e = NewFoundFileRecord(t, NameView(name));
@@ -219,16 +221,34 @@ qint64 QAPFS::InodeSize(const ApfsInode &inode) const
 {
     if (inode.compression & 4)
         return inode.uncompressedSize <= quint64(std::numeric_limits<qint64>::max()) ? qint64(inode.uncompressedSize) : 0;
-    if (!inode.hasStreamSize)
+    if (!inode.hasStreamSize || StreamBeyondContainer(inode))
         return 0;
-    if (BlockCount) {
-        const quint64 limit = BlockCount > std::numeric_limits<quint64>::max() / BlockSize
-                                  ? std::numeric_limits<quint64>::max()
-                                  : BlockCount * BlockSize;
-        if (inode.streamSize >= limit)
-            return 0;
-    }
     return inode.streamSize <= quint64(std::numeric_limits<qint64>::max()) ? qint64(inode.streamSize) : 0;
+}
+
+bool QAPFS::StreamBeyondContainer(const ApfsInode &inode) const
+{
+    if ((inode.compression & 4) || !inode.hasStreamSize || !BlockCount || !BlockSize)
+        return false;
+    const quint64 limit = BlockCount > std::numeric_limits<quint64>::max() / BlockSize
+                              ? std::numeric_limits<quint64>::max()
+                              : BlockCount * BlockSize;
+    return inode.streamSize >= limit;
+}
+
+void QAPFS::CutSizesBeyondContainer()
+{
+    for (const ApfsRecord *constRecord : qAsConst(SizesBeyondContainer)) {
+        auto *r = const_cast<ApfsRecord *>(constRecord);
+        if (r->size > 0)
+            continue; // a clone's source gave it a believable size
+        // Where the last extent with data ends; a sparse end maps nothing.
+        quint64 mapped = 0;
+        for (const ApfsExtent *x = r->extents; x; x = x->next)
+            if (x->physBlock != 0 && x->logical >= 0)
+                mapped = qMax(mapped, quint64(x->logical) + x->length());
+        r->size = qint64(qMin<quint64>(mapped, quint64(std::numeric_limits<qint64>::max())));
+    }
 }
 
 // --- Extents ------------------------------------------------------------------------------
@@ -340,8 +360,13 @@ void QAPFS::ParseInode(const ApfsKeyHeader &key, const quint8 *value, quint32 va
         r->modified = inode.modified;
         r->childCount = childCount;
         r->compression = inode.compression;
-        if (r->IsFile())
+        if (r->IsFile()) {
             r->size = size;
+            if (kind == kApfsKindFile && StreamBeyondContainer(inode))
+                SizesBeyondContainer.insert(r);
+            else
+                SizesBeyondContainer.remove(r);
+        }
     };
     for (ApfsRecord *r : InOrder(RecordsByOid, oid)) {
         if (r->kind != kind)
@@ -558,6 +583,7 @@ void QAPFS::LinkParents()
 void QAPFS::ListRecords()
 {
     LinkParents();
+    CutSizesBeyondContainer();
     if (gApp.DeepScanFlag || gApp.QuickScanFlag) {
         emit ProcessInfo(Tr("Listing files and folders..."));
         gApp.PhaseText = Tr(gApp.DeepScanFlag ? "Phase 3 of 4" : "Phase 2 of 3");

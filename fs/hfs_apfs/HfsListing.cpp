@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -645,10 +646,25 @@ MacFileSys::RecordEnd MacFileSys::ListFileRecord(const quint8 *node, quint32 off
     }
     forks.resourceSize = resourceSize;
 
+    // A data fork holds no more than its extents: all of them are in the
+    // record while its last extent slot is empty, else the volume bounds
+    // the ones the overflow file adds. A size past them is cut to them.
+    const quint64 volumeBytes = quint64(qMax<qint64>(VolumeSectors, 0)) * SectorBytes();
+    quint64 mapped = volumeBytes ? volumeBytes : std::numeric_limits<quint64>::max();
+    const int extentSlots = classic ? 3 : 8;
+    if (blockSize != 0 && forks.dataExtents[extentSlots - 1].blockCount == 0) {
+        quint64 blocks = 0;
+        for (int i = 0; i < extentSlots; ++i)
+            blocks += forks.dataExtents[i].blockCount;
+        mapped = qMin(mapped, blocks * blockSize);
+    }
+    const bool beyondData = size > mapped;
+    if (beyondData)
+        size = mapped;
+
     // What is kept.
     const bool limited = LimitedScan();
-    bool keep = qint64(size) >= 0 && size / SectorBytes() < quint64(qMax<qint64>(VolumeSectors, 0))
-                && !(size == 0 && parentId == PrivateDataFolderId) && parentId != kLostFoldersId;
+    bool keep = !(size == 0 && parentId == PrivateDataFolderId) && parentId != kLostFoldersId;
     if (keep && limited) {
         keep = IsExtensionSelected(name);
         if (keep)
@@ -669,6 +685,8 @@ MacFileSys::RecordEnd MacFileSys::ListFileRecord(const quint8 *node, quint32 off
         record.fsKind = FsHfsPlus;
         if (m_recordRemoved)
             record.entryFlags |= kEntryDeleted;
+        if (beyondData)
+            record.entryFlags |= kEntrySizeBeyondData;
         const QString shown = name.isEmpty() ? QString::number(id) : name;
         FoundEntry *e = NewFoundFileRecord(record, NameView(shown));
         if (!e)

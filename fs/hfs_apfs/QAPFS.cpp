@@ -44,6 +44,7 @@ void DeleteApfsReader()
 
 void QAPFS::FreeRecords()
 {
+    SizesBeyondContainer.clear();
     for (ApfsRecord *r = RecordList; r; r = r->next) {
         delete[] r->name;
         FreeChain(r->extents, r->extentsTail);

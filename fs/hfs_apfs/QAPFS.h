@@ -290,6 +290,9 @@ public:
     QMultiHash<quint64, quint64> ChildCountIndex;       // one value per child under its parent's object id
     QList<quint64> ParentIdList;
     QHash<quint32, ApfsExtentSet *> ApfsExtentIndex;    // record index -> its extents
+    // Files whose stream size passes the container's end: listed with the
+    // size their extents reach, marked (CutSizesBeyondContainer).
+    QSet<const ApfsRecord *> SizesBeyondContainer;
     QMultiHash<quint64, ApfsOmapEntry *> ApfsObjectMap; // object id -> entries of OmapEntryList
     QMultiHash<quint64, ApfsRecord *> ApfsFolderIndex;  // parent link -> folders
     QHash<quint64, ApfsRecord *> ApfsFolderByIndex;     // index -> folders (limited scans)
@@ -337,6 +340,11 @@ private:
     ApfsExtentSet *ExtentSetFor(const ApfsRecord *record);
     void AddExtent(ApfsRecord *record, const ApfsExtent &extent);
     qint64 InodeSize(const ApfsInode &inode) const;
+    // The inode's data stream claims more bytes than the container holds.
+    bool StreamBeyondContainer(const ApfsInode &inode) const;
+    // Gives each file of SizesBeyondContainer the size its extents with data
+    // reach, once every leaf is parsed.
+    void CutSizesBeyondContainer();
     void ParseInode(const ApfsKeyHeader &key, const quint8 *value, quint32 valueLength);
     void ParseXattr(const ApfsKeyHeader &key, const quint8 *value, quint32 valueLength);
     void ParseFileExtent(const quint8 *key, quint32 keyLength, const quint8 *value, quint32 valueLength);

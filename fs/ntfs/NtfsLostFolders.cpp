@@ -238,7 +238,7 @@ void NTFileSys::BuildRawDataFolder(const RawFileItem *item)
     RawTypeOpenSuffix.insert(extension, suffix);
 
     FoundEntryExtent extent{};
-    FoundEntry e = RawFileItemEntry(*item, ++NextId, folder->record, FsNtfs, extent);
+    FoundEntry e = RawFileItemEntry(*item, ++NextId, folder->record, FsNtfs, extent, SourceSectors, SectorBytes());
     const QString name = RawFileItemName(*item);
     AddFoundFile(e, reinterpret_cast<const char16_t *>(name.utf16()));
 }

@@ -327,6 +327,7 @@ NTFileSys::RecordEntry NTFileSys::ReadRecordFileEntry(quint8 *record, const MftR
         e.entryFlags |= kEntryDeleted;
     e.attributes = kAttrFile;
     quint64 size = 0;
+    bool beyondData = false;
     // Where the $DATA attribute and its run list lie (the journal pass
     // matches them); nothing of an earlier record is kept.
     DataAttributeOffset = 0;
@@ -340,14 +341,23 @@ NTFileSys::RecordEntry NTFileSys::ReadRecordFileEntry(quint8 *record, const MftR
     } else {
         const bool found = GetDataAttribute(record, &size, false);
         // The data size, not the initialised part (they differ for a sparse
-        // file written only in part).
+        // file written only in part), as far as the run list reaches: its
+        // runs (holes included) are all the data there is when no attribute
+        // list spreads them over other records.
         if (found && DataAttributeOffset && DataAttributeOffset + 0x38u <= bound
             && record[DataAttributeOffset + 8] == 1) {
             const quint64 real = ReadLittleEndian64(record + DataAttributeOffset + 0x30);
-            if (real > size && real <= volumeBytes)
+            quint64 sectors = 0;
+            const bool mapped = !HasAttributeList
+                && !DecodeRunListNodes(record, quint16(DataAttributeOffset + DataRunListOffset), &sectors).empty();
+            if (mapped && real > sectors * sectorBytes) {
+                size = sectors * sectorBytes;
+                beyondData = true;
+            } else if (real > size && real <= volumeBytes) {
                 size = real;
+            }
         }
-        if (size == 0) {
+        if (size == 0 && !beyondData) {
             if (HasAttributeList) {
                 GetFileSizeWithAttrList(record, &size);
             } else if (found && DataAttributeOffset) {
@@ -375,6 +385,8 @@ NTFileSys::RecordEntry NTFileSys::ReadRecordFileEntry(quint8 *record, const MftR
     }
     e.size = size;
     FillRecordEntry(e, facts, id);
+    if (beyondData)
+        e.entryFlags |= kEntrySizeBeyondData;
     *name = text;
     *attributeKind = info.attributeKind;
     return RecordEntry::Listed;

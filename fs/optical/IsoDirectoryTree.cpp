@@ -352,6 +352,16 @@ void CDFilesys::WalkRecords(IsoVolumeBlock &volume, const QByteArray &data, quin
 
         const bool folder = (node.fileFlags & 0x02) != 0;
         FoundEntry record = EntryOf(node, folder, volume.kind, SessionMode);
+        // A file reaches no further than the disc: a size past its end has
+        // no data behind the rest.
+        const OpticalDriveRecord *drive = DriveInfo() ? DriveInfo()->SelectedDrive : nullptr;
+        if (!folder && drive && drive->DiscSectors && (volume.logicalBlockSize == 0 || volume.logicalBlockSize == 2048)) {
+            const quint64 behind = node.extent < drive->DiscSectors
+                                       ? (drive->DiscSectors - node.extent) * kDataSectorBytes
+                                       : 0;
+            if (CutSizeToData(record, behind))
+                node.size = quint32(record.size);
+        }
         ConvertRecordingTime(node.recordingTime, &record.modifiedTimeLow, &record.modifiedTimeHigh);
         if (folder)
             ++gApp.FoundFolderCount;

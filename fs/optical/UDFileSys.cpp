@@ -945,6 +945,9 @@ void UDFileSys::ReadDirectory(const QByteArray &data, quint32 parentId, int dept
                     quint64 size = AddFileExtents(extents, first, &fragmented);
                     if (entry.informationLength && entry.informationLength < size)
                         size = entry.informationLength;
+                    // A length past the extents has no data behind the rest.
+                    if (entry.informationLength > size)
+                        record.entryFlags |= kEntrySizeBeyondData;
                     record.size = size;
                     if (fragmented)
                         record.detailFlags |= 0x40;

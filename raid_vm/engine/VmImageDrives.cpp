@@ -301,7 +301,7 @@ VmImageLoadResult LoadVmImageDrives(const QString &path)
     ListVmImageVolumes(qint64(qMin<quint64>(gVmDiskSectors, quint64(std::numeric_limits<qint64>::max()))),
                        &headerMissing);
     result.dynamicHeaderMissing = headerMissing;
-    result.missingBytes = type == 4 ? VhdxBytesPastEnd() : type == 1 ? VmdkMissingBytes() : 0;
+    result.missingBytes = VmDiskMissingBytes();
     BuildVmDriveEntries(gApp.VmPartitionsHead == nullptr);
     result.status = gApp.VmPartitionsHead ? VmImageLoad::Listed : VmImageLoad::NoPartition;
     return result;

@@ -5,6 +5,12 @@ limit, no change to the source, nothing written outside the save folder.
 
 Usage: damaged_image_sweep.py SCAN_IMAGE FIXTURES_DIR [WORK_DIR]
 
+Then one file of the FAT, exFAT, NTFS, HFS+, BTRFS and APFS images gets a
+recorded size far past its data (size_patch.py): the listing must cut it
+to the data and mark it, the saving run write no more and say so. Last, Stop is pressed
+one second into deep scans of a blank 1 TiB sparse source: each must end
+within 30 s of it (how long each went on is printed).
+
 The images come from the fixture scripts (ext2/3/4 from make_ext_sizes.sh,
 FAT16, exFAT, NTFS, HFS+, APFS and BTRFS from their own scripts); each gets
 VARIANTS copies with bytes changed at places drawn from a fixed seed (runs
@@ -23,6 +29,7 @@ import subprocess
 import sys
 import tempfile
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 SEED = 20261230
 VARIANTS = 5
 RUN_SECONDS = 60
@@ -39,6 +46,105 @@ IMAGES = [
     ("make_apfs.sh", "mkapfs.img", "apfs"),
     ("make_btrfs.sh", "plain.img", "btrfs"),
 ]
+
+# One file's recorded size set far past its data by size_patch.py: script,
+# image, --fs value, size_patch.py kind, the name as the volume keeps it,
+# the path scan_image lists, the size written. The listing must cut the
+# size to no more than the file's allocation (its size as listed from the
+# undamaged image, rounded up to 64 KiB) and the saving run must write
+# that much, its first bytes the undamaged file's, and name the file as
+# larger than its data.
+OVERSIZE = [
+    ("make_fat.sh", "save16.img", "fat", "fat", "BIG     BIN", "Docs/2019/big.bin", 0x800000),
+    ("make_fat.sh", "save16.img", "fat", "fat", "BIG     BIN", "Docs/2019/big.bin", 0xF0000000),
+    ("make_exfat_fixture.sh", "exfat.img", "exfat", "exfat", "chain_a.bin", "Photos/chain_a.bin", 0x2000000),
+    ("make_exfat_fixture.sh", "exfat.img", "exfat", "exfat", "chain_a.bin", "Photos/chain_a.bin", 1 << 50),
+    ("make_ntfs_fixture.sh", "ntfs.img", "ntfs", "ntfs", "IMG_0003.JPG", "Photos/Family/IMG_0003.JPG", 0x1000000),
+    ("make_ntfs_fixture.sh", "ntfs.img", "ntfs", "ntfs", "IMG_0003.JPG", "Photos/Family/IMG_0003.JPG", 1 << 50),
+    ("make_hfs.sh", "h.img", "hfs", "hfs", "f1.txt", "many/f1.txt", 0x100000),
+    ("make_hfs.sh", "h.img", "hfs", "hfs", "f1.txt", "many/f1.txt", 1 << 50),
+    ("make_btrfs.sh", "plain.img", "btrfs", "btrfs", "shot.jpg", "photos/shot.jpg", 1 << 50),
+    ("make_apfs.sh", "apfs.raw", "apfs", "apfs", "a_file", "a_directory/a_file", 1 << 50),
+]
+BEYOND_DATA = "the file's size is larger than its data"
+
+# Stop pressed one second into a deep scan of a blank 1 TiB source (sparse:
+# it reads as zeros) that every reader searches to its end: each run must
+# end well within STOP_SECONDS of it.
+STOP_READERS = ("fat", "exfat", "ntfs", "hfs", "ext", "btrfs", "raw")
+STOP_AFTER_MS = 1000
+STOP_SECONDS = 30
+
+
+def listed_size(stdout, path):
+    for line in stdout.decode(errors="replace").splitlines():
+        cells = line.split("\t")
+        if len(cells) >= 4 and cells[1] == "f" and cells[3] == path:
+            return int(cells[2])
+    return None
+
+
+def oversize(scan_image, image, fs, kind, name, path, size, case):
+    """The faults of one OVERSIZE row."""
+    label = f"{os.path.basename(image)} {path} sized {size}"
+    faults = []
+    plain = os.path.join(case, "plain")
+    p = subprocess.run([scan_image, "--fs", fs, "--mode", "quick", "--save", plain, image],
+                       stdin=subprocess.DEVNULL, capture_output=True, timeout=RUN_SECONDS)
+    original = listed_size(p.stdout, path)
+    if original is None:
+        return [f"{label}: the undamaged image does not list the file"]
+    with open(os.path.join(plain, "#Root", path), "rb") as f:
+        original_bytes = f.read()
+    variant = os.path.join(case, os.path.basename(image))
+    subprocess.run(["cp", "--sparse=always", image, variant], check=True)
+    patched = subprocess.run([sys.executable, os.path.join(HERE, "size_patch.py"), kind, variant, name, str(size)],
+                             capture_output=True)
+    if patched.returncode != 0:
+        return [f"{label}: size_patch.py: {patched.stderr.decode(errors='replace').strip()}"]
+    out = os.path.join(case, "saved")
+    limit = 2 * os.path.getsize(image)
+    p = subprocess.run(["prlimit", f"--fsize={limit}", "timeout", "-s", "KILL", str(RUN_SECONDS), scan_image,
+                        "--fs", fs, "--mode", "quick", "--save", out, variant],
+                       stdin=subprocess.DEVNULL, capture_output=True)
+    if p.returncode != 0:
+        return [f"{label}: scan_image gave {p.returncode}"]
+    listed = listed_size(p.stdout, path)
+    most = (original + 0xFFFF) // 0x10000 * 0x10000
+    if listed is None:
+        return [f"{label}: the file is not listed"]
+    if listed < original or listed > most:
+        faults.append(f"{label}: listed as {listed} bytes, its data holds {original} to {most}")
+    saved = os.path.join(out, "#Root", path)
+    data = open(saved, "rb").read() if os.path.exists(saved) else None
+    if data is None or len(data) != listed or not data.startswith(original_bytes):
+        faults.append(f"{label}: saved {None if data is None else len(data)} bytes, not the {listed} listed "
+                      f"starting with the undamaged file")
+    said = f"{saved}: {BEYOND_DATA}"
+    if said not in p.stderr.decode(errors="replace"):
+        faults.append(f"{label}: the run does not say \"{said}\"")
+    return faults
+
+
+def stop_runs(scan_image, work):
+    """The faults of the runs that Stop must end; prints how long each went on."""
+    blank = os.path.join(work, "blank.img")
+    with open(blank, "wb") as f:
+        f.truncate(1 << 40)
+    faults = []
+    for fs in STOP_READERS:
+        command = ["timeout", "-s", "KILL", str(STOP_SECONDS + STOP_AFTER_MS // 1000), scan_image, "--fs", fs,
+                   "--mode", "deep", "--stop-after", str(STOP_AFTER_MS), blank]
+        p = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        said = [line for line in p.stderr.decode(errors="replace").splitlines() if "after Stop" in line]
+        if p.returncode in (137, -9):
+            faults.append(f"{fs} deep scan of a blank 1 TiB source: no end within {STOP_SECONDS} s of Stop")
+        elif p.returncode != 0:
+            faults.append(f"{fs} deep scan of a blank 1 TiB source gave {p.returncode}")
+        print(f"# {fs} deep, blank 1 TiB, Stop after {STOP_AFTER_MS} ms: "
+              f"{said[-1].lstrip('# ') if said else 'ended before Stop'}")
+    os.remove(blank)
+    return faults
 
 
 def sha256(path):
@@ -144,6 +250,16 @@ def sweep(scan_image, fixtures, work):
             if extra:
                 faults.append(f"{label}: written beside the save folder: {' '.join(extra)}")
             shutil.rmtree(case)
+    for number, (script, name, fs, kind, record, path, size) in enumerate(OVERSIZE):
+        image = os.path.join(work, script[:-3], name)
+        if not made.get(script) or not os.path.exists(image):
+            continue
+        case = os.path.join(work, "runs", f"oversize.{number}")
+        os.makedirs(case)
+        faults += oversize(scan_image, image, fs, kind, record, path, size, case)
+        runs += 1
+        shutil.rmtree(case)
+    faults += stop_runs(scan_image, work)
     if runs == 0:
         print("no fixture image could be made", file=sys.stderr)
         return 77

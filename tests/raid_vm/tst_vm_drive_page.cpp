@@ -367,6 +367,47 @@ private slots:
         QCOMPARE(listed, rows);
     }
 
+    // A disk whose files end before its data: a FLAT extent line claiming
+    // 2048 sectors more than its file holds, a VDI whose last 4 MiB of
+    // blocks were cut off. The disk row says how much is missing (the
+    // bytes added to the line, the bytes cut); a whole image says nothing.
+    void missingBytesShown_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<qint64>("missing");
+        QTest::newRow("VMDK extent past its file") << "long-flat.vmdk" << qint64(2048 * 512);
+        QTest::newRow("VDI cut short") << "cut.vdi" << qint64(4 << 20);
+        QTest::newRow("whole VDI") << "mbr.vdi" << qint64(0);
+    }
+    void missingBytesShown()
+    {
+        QFETCH(QString, image);
+        QFETCH(qint64, missing);
+        if (image == QLatin1String("long-flat.vmdk")) {
+            QFile flat(Path(QStringLiteral("mbr-flat.vmdk")));
+            QVERIFY(flat.open(QIODevice::ReadOnly));
+            QString text = QString::fromLatin1(flat.readAll());
+            const QRegularExpression line(QStringLiteral("RW (\\d+) FLAT"));
+            const QRegularExpressionMatch m = line.match(text);
+            QVERIFY(m.hasMatch());
+            text.replace(m.capturedStart(1), m.capturedLength(1), QString::number(m.captured(1).toLongLong() + 2048));
+            QFile longer(Path(image));
+            QVERIFY(longer.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            longer.write(text.toLatin1());
+        } else if (image == QLatin1String("cut.vdi")) {
+            QFile::remove(Path(image));
+            QVERIFY(QFile::copy(Path(QStringLiteral("mbr.vdi")), Path(image)));
+            QVERIFY(QFile::resize(Path(image), QFileInfo(Path(image)).size() - missing));
+        }
+        QCOMPARE(Load(image), QString());
+        QCOMPARE(m_page->MissingBytes(), missing);
+        QTreeWidgetItem *top = DiskRow();
+        QVERIFY(top);
+        const QString said = GlobalApp::FormatSize(quint64(missing)) + QStringLiteral(" missing");
+        QCOMPARE(top->text(2).endsWith(said), missing > 0);
+        QCOMPARE(top->toolTip(2).contains(QLocale().toString(missing) + QStringLiteral(" bytes")), missing > 0);
+    }
+
     // The APFS entry: the container's partition, the volume as pstat names it.
     void apfsVolumeAsPstatNamesIt()
     {

@@ -5,6 +5,8 @@
 // not change in any test.
 #include "SavingSupport.h"
 
+#include "FaultyDisk.h"
+
 #include "platform/TargetFiles.h"
 #include "saving/SaveNames.h"
 
@@ -276,6 +278,70 @@ private slots:
         RunSave(t, dest);
         QVERIFY(QFileInfo::exists(dest + QStringLiteral("/Changed names (2).txt")));
         QCOMPARE(Sha256(log.fileName()), first);
+    }
+
+    // big.bin on a disk that fails every read of more than one of its
+    // sectors (each sector read alone answers): Stop comes with the fifth
+    // sector read alone. "Abort Immediately" ends the run there, not after
+    // the rest of the piece (seconds a sector on a failing disk);
+    // "Continue" saves the file whole, none of its bytes zeroed.
+    void stopDuringRetry_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("abort immediately") << int(AbortImmediately);
+        QTest::newRow("continue") << int(AbortContinue);
+    }
+    void stopDuringRetry()
+    {
+        QFETCH(int, answer);
+        FaultyDisk disk;
+        QVERIFY(disk.OpenSource(Image(QStringLiteral("save16.img"))));
+        ScopedFaultyDisk use(&disk);
+        Load(QStringLiteral("save16.img"));
+        // The saving run reads through the sector dispatcher, which serves the disk.
+        gApp.FatReader->SourceImageRead = false;
+        FoundEntry *big = nullptr;
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (IsFolderEntry(*e))
+                continue;
+            const bool isBig = e->name && QString::fromUtf16(e->name).compare("big.bin", Qt::CaseInsensitive) == 0;
+            e->treeMark = isBig ? kMarkChecked : kMarkUnchecked;
+            if (isBig)
+                big = e;
+        }
+        QVERIFY(big);
+        const qint64 first = gApp.FatReader->ClusterToSector(big->location);
+        const qint64 count = qint64(big->size + 511) / 512;
+        for (qint64 s = first; s < first + count; ++s)
+            disk.flaky.insert(s);
+        int singles = 0;
+        disk.beforeRead = [&](qint64 lba, quint32 bytes) {
+            if (bytes == 512 && lba >= first && lba < first + count && ++singles == 5)
+                gApp.SavingStopRequested = 1;
+        };
+        QSavingFilesThread t;
+        Receiver answers(t);
+        answers.abortScript = {answer};
+        QTemporaryDir dest;
+        const RunResult r = RunSave(t, dest.path());
+        QVERIFY(r.finished);
+        QVERIFY2(answers.abortQuestions == 1, qPrintable(QStringLiteral("asked %1 times after %2 sectors read alone")
+                                                             .arg(answers.abortQuestions)
+                                                             .arg(singles)));
+        const QByteArray saved = ReadBytes(Ci(dest.path(), "#Root/Docs/2019/big.bin"));
+        const QByteArray original = ReadBytes(m_dir.filePath(QStringLiteral("src/big.bin")));
+        QCOMPARE(original.size(), 300000);
+        if (answer == AbortImmediately) {
+            QCOMPARE(singles, 5);
+            QCOMPARE(r.failures.size(), 1);
+            QVERIFY2(r.failures.first().contains(QLatin1String("incomplete, saving was stopped")),
+                     qPrintable(r.failures.first()));
+            QVERIFY(original.startsWith(saved));
+        } else {
+            QCOMPARE(singles, int(count));
+            QVERIFY(r.failures.isEmpty());
+            QVERIFY(saved == original);
+        }
     }
 
     // Links planted in the destination and entries that are not regular

@@ -546,6 +546,31 @@ private slots:
         QVERIFY(r.Visits <= 3 * quint64(count));
     }
 
+    // A size from a file's header past the whole source (100 sectors) is cut
+    // to the source and marked; one within it stays as it is.
+    void rawSizePastTheSource()
+    {
+        ScriptedReader &r = Reader(RoleReaderKind::Ext);
+        r.SourceSectors = 100;
+        for (const quint64 size : {quint64(1) << 40, quint64(4096)}) {
+            RawFileItem item;
+            item.extension[0] = u'J';
+            item.cluster = 10 + size % 7;
+            item.size = size;
+            r.Roles.BuildRawDataFolder(&item);
+        }
+        int files = 0;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (IsFolderEntry(*e) || e->typeState != kTypeLevelFile)
+                continue;
+            ++files;
+            const bool big = e->size != 4096;
+            QCOMPARE(e->size, big ? quint64(100 * 512) : quint64(4096));
+            QCOMPARE(bool(e->entryFlags & kEntrySizeBeyondData), big);
+        }
+        QCOMPARE(files, 2);
+    }
+
     // 5,001 JPEG files and a named one: JPEG holds 2,500, the 2,501st
     // opens JPEG1 and the 5,001st JPEG2; names, extents and the raw bit.
     void rawDataFolders()

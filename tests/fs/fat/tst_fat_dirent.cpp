@@ -315,9 +315,10 @@ private slots:
             << ShortEntry("DOCS", 0x10, 0, 0) << int(FatKind32) << false << "" << 0u << 0u << false;
         QTest::newRow("cluster at the limit") << ShortEntry("A       TXT", 0x20, 0x20000, 1) << int(FatKind32)
                                               << false << "" << 0u << 0u << false;
+        // Kept, its size cut to the data area and marked.
         QTest::newRow("size beyond the data area")
-            << ShortEntry("A       TXT", 0x20, 9, 0x20000 * 512 + 1) << int(FatKind32) << false << "" << 0u << 0u
-            << false;
+            << ShortEntry("A       TXT", 0x20, 9, 0x20000 * 512 + 1) << int(FatKind32) << true << "A.TXT" << 9u
+            << quint32(0x20000 * 512) << false;
         QTest::newRow("empty short name") << ShortEntry("        TXT", 0x20, 9, 1) << int(FatKind32) << false << ""
                                           << 0u << 0u << false;
         QTest::newRow("long Unicode name")
@@ -366,6 +367,10 @@ private slots:
         QCOMPARE(NameOf(out), name);
         QCOMPARE(quint32(record.location), cluster);
         QCOMPARE(quint32(record.size), size);
+        // A file's size past the data area is cut and marked; a folder has none.
+        const quint8 *entry = reinterpret_cast<const quint8 *>(dir.constData()) + dir.size() - 32;
+        QCOMPARE(bool(record.entryFlags & kEntrySizeBeyondData),
+                 !(entry[11] & kAttrFolder) && ReadLittleEndian32(entry + 28) > size);
         QCOMPARE(bool(record.entryFlags & kEntryDeleted), deleted);
         QCOMPARE(record.id, 40u);
         QCOMPARE(m_reader.NextFolderId, 41);

@@ -259,8 +259,9 @@ void TstFatFiling::addFoundFile_data()
                                         << quint64(10) << "a.jpg" << true << "JPG";
     QTest::newRow("size of the volume kept") << quint8(FsFat) << 1u << volume << "b.pdf" << false << 1u << volume
                                              << "b.pdf" << true << "PDF";
-    QTest::newRow("larger than the volume") << quint8(FsFat) << 1u << volume + 1 << "c.pdf" << false << 1u
-                                            << quint64(0) << "c.pdf" << true << "PDF";
+    // No cluster of its own is known: the volume is all the data there can be.
+    QTest::newRow("larger than the volume: cut to it") << quint8(FsFat) << 1u << volume + 1 << "c.pdf" << false << 1u
+                                                       << volume << "c.pdf" << true << "PDF";
     QTest::newRow("no name: the id") << quint8(FsFat) << 1u << quint64(1) << "" << false << 1u << quint64(1)
                                      << "4242" << true << "NO EXTENSION FILES";
     QTest::newRow("no extension") << quint8(FsFat) << 1u << quint64(1) << "README" << false << 1u << quint64(1)
@@ -312,6 +313,7 @@ void TstFatFiling::addFoundFile()
     QCOMPARE(NameOf(e), wantName);
     QCOMPARE(e->parentId, wantParent);
     QCOMPARE(e->size, wantSize);
+    QCOMPARE(bool(e->entryFlags & kEntrySizeBeyondData), size > wantSize);
     QCOMPARE(e->parentAttached != 0, resolved);
     QCOMPARE(gApp.FoundChildrenIndex.values(wantParent).contains(const_cast<FoundEntry *>(e)), resolved);
     QCOMPARE(gApp.FoundParentIndex.contains(4242), resolved);

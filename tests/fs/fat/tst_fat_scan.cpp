@@ -217,6 +217,21 @@ private slots:
     // Deep scans of damaged volumes: the geometry road taken, the tree where
     // a geometry was found, and every file found by its signature starts at
     // the original's first sector with the original's bytes.
+    // Stop pressed while the deep scan still searches for the geometry: no
+    // cluster map is made (on a large blank source the map's fill alone
+    // went on for seconds after Stop).
+    void deepScanStoppedInGeometrySearch()
+    {
+        Open(Image(QStringLiteral("scan16_noboot.img")));
+        delete[] m_fat->UsedClusterMap;
+        m_fat->UsedClusterMap = nullptr;
+        m_fat->UsedClusterMapBytes = 0;
+        gApp.ScanStopRequested = 1;
+        m_fat->DeepScan();
+        gApp.ScanStopRequested = 0;
+        QVERIFY(!m_fat->UsedClusterMap);
+    }
+
     void deepScanOfDamagedVolumes_data()
     {
         QTest::addColumn<QString>("image");

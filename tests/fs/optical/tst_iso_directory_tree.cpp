@@ -80,6 +80,17 @@ QByteArray Su(const char *sig, const QByteArray &body)
     return e + body;
 }
 
+// The reader's sectors come from `disc` (kept by the caller).
+void ServeDisc(CDFilesys &reader, const QByteArray &disc)
+{
+    reader.ReadBlocks = [&disc](quint32 first, quint32 count, QByteArray *out) {
+        if (quint64(first + count) * 2048 > quint64(disc.size()))
+            return false;
+        *out = disc.mid(int(first * 2048), int(count * 2048));
+        return true;
+    };
+}
+
 } // namespace
 
 class TstIsoDirectoryTree : public QObject
@@ -155,6 +166,7 @@ private slots:
     void unreadableParts();
     void damagedDirectories_data();
     void damagedDirectories();
+    void sizePastTheDisc();
     void names_data();
     void names();
     void recordingTime_data();
@@ -350,17 +362,39 @@ void TstIsoDirectoryTree::damagedDirectories()
     disc.replace(30 * 2048, folderData.size(), folderData);
 
     CDFilesys reader(&m_info);
-    reader.ReadBlocks = [&](quint32 first, quint32 count, QByteArray *out) {
-        if (quint64(first + count) * 2048 > quint64(disc.size()))
-            return false;
-        *out = disc.mid(int(first * 2048), int(count * 2048));
-        return true;
-    };
+    ServeDisc(reader, disc);
     IsoVolumeBlock volume;
     std::memcpy(volume.rootRecord, rootData.constData(), 34);
     const DiscListing ours = Scan(reader, volume, false);
     QCOMPARE(QStringList(ours.keys()).join(QLatin1Char('|')), expected.join(QLatin1Char('|')));
     QCOMPARE(reader.BrokenDirectoryCount, folderData.startsWith('x') ? 1u : 0u);
+}
+
+// A 50-sector disc whose records give a file at sector 40 a size of 1 MiB
+// and one at 45 its 3000 bytes: the first is listed as the 10 sectors to
+// the disc's end and marked, the second as it is; a record past the end
+// holds nothing.
+void TstIsoDirectoryTree::sizePastTheDisc()
+{
+    const QByteArray root = Dots(20, 2048, 20) + Record(40, 1 << 20, false, "BIG.BIN;1")
+                            + Record(45, 3000, false, "SMALL.TXT;1") + Record(60, 100, false, "AFTER.BIN;1");
+    QByteArray disc(50 * 2048, '\0');
+    disc.replace(20 * 2048, root.size(), root);
+    m_drive.DiscSectors = 50;
+    m_info.SelectedDrive = &m_drive;
+    CDFilesys reader(&m_info);
+    ServeDisc(reader, disc);
+    IsoVolumeBlock volume;
+    volume.logicalBlockSize = 2048;
+    std::memcpy(volume.rootRecord, root.constData(), 34);
+    const DiscListing ours = Scan(reader, volume, false);
+    QCOMPARE(ours.value("/BIG.BIN").second, quint64(10 * 2048));
+    QCOMPARE(ours.value("/SMALL.TXT").second, quint64(3000));
+    QCOMPARE(ours.value("/AFTER.BIN").second, quint64(0));
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (e->name && !IsFolderEntry(*e))
+            QCOMPARE(bool(e->entryFlags & kEntrySizeBeyondData), QString::fromUtf16(e->name) != QLatin1String("SMALL.TXT"));
+    QCOMPARE(gApp.FoundTotalBytes, quint64(10 * 2048 + 3000));
 }
 
 void TstIsoDirectoryTree::names_data()

@@ -342,6 +342,8 @@ void TstUdfReader::treeMatchesUdfclient_data()
         << "bridge.iso" << "bridge" << "BRIDGE" << QStringList{"/", "/docs/", "/docs/deeper/"} << true << true << QString();
     // big.bin in two extents, the second through a continuation descriptor.
     QTest::newRow("fragmented file") << "fragment.iso" << "dvd201" << "BIGDVD" << dvdDirs << true << false << QString();
+    // big.bin's entry claims 2^40 bytes: listed as its extents' 300000, marked.
+    QTest::newRow("size past the extents") << "oversize.iso" << "dvd201" << "BIGDVD" << dvdDirs << true << false << QString();
     // dir1's second extent elsewhere: an identifier cut by the extent end.
     QTest::newRow("directory in two extents") << "splitdir.iso" << "dvd201" << "BIGDVD" << dvdDirs << false << false << QString();
     // File set, entries and folders only through the metadata file's map.
@@ -427,6 +429,7 @@ void TstUdfReader::treeMatchesUdfclient()
     const FoundEntry *big = EntryAt(volume, bridge ? "/docs/big.bin" : "/dir1/big.bin");
     QVERIFY(big);
     QCOMPARE(big->size, quint64(300000));
+    QCOMPARE(bool(big->entryFlags & kEntrySizeBeyondData), image == "oversize.iso");
     // Written by this run: the modification date lies in these years.
     QVERIFY(big->modifiedTimeHigh % 10000 >= 2020 && big->modifiedTimeHigh / 1000000 >= 1);
     const bool fragmented = image == "fragment.iso";

@@ -741,6 +741,76 @@ private slots:
             QCOMPARE(next.askedNames.size(), 1);
         }
     }
+
+    // A copy of the volume whose big.bin claims 32 MiB over its 300,000
+    // bytes of clusters, scanned on a page of its own: the listing cuts the
+    // size to the clusters, so the marked bytes the destination check asks
+    // for are what can be saved, not the recorded size.
+    void destinationCheckOfCutSizes()
+    {
+        const QString copy = m_dir.filePath(QStringLiteral("oversize32.img"));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(m_dir.filePath("save32.img"), copy));
+        QFile image(copy);
+        QVERIFY(image.open(QIODevice::ReadWrite));
+        QByteArray bytes = image.readAll();
+        const quint32 claimed = 32u << 20;
+        int patched = 0;
+        for (int at = bytes.indexOf("BIG     BIN"); at >= 0; at = bytes.indexOf("BIG     BIN", at + 1)) {
+            if (at % 32 != 0)
+                continue;
+            for (int i = 0; i < 4; ++i)
+                bytes[at + 28 + i] = char((claimed >> (8 * i)) & 0xFF);
+            ++patched;
+        }
+        QCOMPARE(patched, 1);
+        QVERIFY(image.seek(0) && image.write(bytes) == bytes.size());
+        image.close();
+
+        // The page resets the reader when it closes a scan.
+        m_page.reset();
+        EnsureFatReader()->ResetScanData();
+        SelectFatVolumeImage(copy, 1, 0);
+        ClearFoundModel();
+        gApp.ScanStopRequested = 0;
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        m_page = std::make_unique<ScanResultPageWdgt>();
+        m_page->InitScanView();
+        QSignalSpy finished(&m_page->m_FatThread, &QThread::finished);
+        Answers ignored;
+        Answer(ignored, [&] {
+            m_page->StartQuickScan();
+            QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000);
+            QTest::qWait(200);
+        });
+        QVERIFY(!finished.isEmpty());
+        const FoundEntry *big = nullptr;
+        quint64 files = 0;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (IsFolderEntry(*e))
+                continue;
+            files += e->size;
+            if (e->name && QString::fromUtf16(e->name).compare(QLatin1String("big.bin"), Qt::CaseInsensitive) == 0)
+                big = e;
+        }
+        QVERIFY(big);
+        QVERIFY(big->entryFlags & kEntrySizeBeyondData);
+        QVERIFY2(big->size >= 300000 && big->size < 300000 + 65536, qPrintable(QString::number(big->size)));
+        m_page->DestinationChecks = SystemDestinationProbe();
+        MarkAll();
+        const qint64 marked = m_page->m_Selection[0].MarkedBytes;
+        QCOMPARE(quint64(marked), files);
+        QVERIFY(marked < qint64(claimed));
+        m_page->DestinationChecks = {[](const QString &, const QString &) { return false; },
+                                     [&](const QString &) { return quint64(marked - 1); }};
+        Answers answers;
+        answers.destination = NewDestination();
+        Answer(answers, [&] { m_page->OnRecover(); });
+        QCOMPARE(answers.messages.size(), 1);
+        QVERIFY2(answers.messages[0].text.contains(QStringLiteral("Required Space: ")
+                                                   + GlobalApp::FormatSizeWithTerabytes(marked)),
+                 qPrintable(answers.messages[0].text));
+    }
 };
 
 QTEST_MAIN(TestSavingCommand)
