@@ -1020,8 +1020,6 @@ bool SameGuid(const quint8 *at, const QByteArray &guid)
 constexpr qint64 kRegionTable = 0x30000;
 constexpr quint32 kMaxRegionEntries = 2047;
 constexpr quint32 kMaxMetadataEntries = 2047;
-// Blocks the BAT of the VHDX opened last places past the end of its file.
-
 // Largest BAT taken (128 MiB of entries).
 constexpr quint64 kMaxBatEntries = quint64(16) << 20;
 // Boot records walked, GPT entry bytes read.
