@@ -201,6 +201,9 @@ def apfs(data, name, size):
 
 
 def main(argv):
+    if "--help" in argv[1:] or "-h" in argv[1:]:
+        print(__doc__.strip())
+        return 0
     if len(argv) != 5:
         print(__doc__.strip(), file=sys.stderr)
         return 2

@@ -322,7 +322,7 @@ private slots:
         // The block holding the NTFS partition's start lies past the file:
         // the other volumes are listed and the page says what is missing.
         QTest::newRow("VHDX whose BAT points past its end")
-            << "badbat.vhdx" << "128.00 MB" << "Virtual Disk - Dynamic"
+            << "badbat.vhdx" << "128.00 MB" << "Virtual Disk - Dynamic - 8 MB missing"
             << QStringList{"VHDX-Vol 0|FAT32|2048|73728", "VHDX-Vol 1|exFAT|75776|16384", "VHDX-Vol 2|EXTx|108544|24576",
                            "VHDX-Vol 3|BTRFS|133120|49152", "VHDX-Vol 4|HFS+|182272|8112", "apfs_test|APFS|190464|8112",
                            "VHDX-Vol 6|BitLocker|198656|16384"}
@@ -399,7 +399,10 @@ private slots:
             QVERIFY(QFile::copy(Path(QStringLiteral("mbr.vdi")), Path(image)));
             QVERIFY(QFile::resize(Path(image), QFileInfo(Path(image)).size() - missing));
         }
-        QCOMPARE(Load(image), QString());
+        // The page also says it at once, as for any disk its files cut short.
+        const QString seen = Load(image);
+        QCOMPARE(seen.contains(QStringLiteral("of this virtual disk lie outside its file")), missing > 0);
+        QCOMPARE(seen.isEmpty(), missing == 0);
         QCOMPARE(m_page->MissingBytes(), missing);
         QTreeWidgetItem *top = DiskRow();
         QVERIFY(top);
