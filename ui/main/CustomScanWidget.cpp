@@ -176,9 +176,9 @@ CustomScanWidget::CustomScanWidget(QWidget *parent) : QMainWindow(parent)
     setMouseTracking(true);
     // Hover events drive the round button's highlighted picture.
     setAttribute(Qt::WA_Hover);
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    // A part of the main window (a QMainWindow is a window of its own unless told).
+    setWindowFlags(Qt::Widget);
     setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_MacAlwaysShowToolWindow);
     if (gApp.Product == ProductDataRecovery)
         setWindowTitle(tr("Salvorix"));
     else if (gApp.Product == ProductPhotoRecovery)

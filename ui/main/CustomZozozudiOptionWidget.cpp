@@ -193,7 +193,8 @@ CustomZozozudiOptionWidget::CustomZozozudiOptionWidget(QWidget *parent) : QMainW
     OptionsFrame->setFrameShadow(QFrame::Plain);
     setCentralWidget(central);
 
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    // A part of the main window (a QMainWindow is a window of its own unless told).
+    setWindowFlags(Qt::Widget);
 
     gApp.ForensicToolList.push_back({1, ToolCreateHash});
     gApp.ForensicToolList.push_back({2, ToolVerifyCaseByHash});
@@ -202,7 +203,6 @@ CustomZozozudiOptionWidget::CustomZozozudiOptionWidget(QWidget *parent) : QMainW
     BuildOptionMenu();
 
     setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_MacAlwaysShowToolWindow);
     if (gApp.Product == ProductDataRecovery)
         setWindowTitle(tr("Salvorix"));
     else if (gApp.Product == ProductPhotoRecovery)

@@ -168,10 +168,12 @@ void TestScanBar::construction()
     CustomScanWidget *bar = Build();
     QCOMPARE(bar->objectName(), QStringLiteral("CustomScanWdgt"));
     QCOMPARE(bar->windowTitle(), title);
-    const Qt::WindowFlags flags = bar->windowFlags();
-    QVERIFY((flags & Qt::WindowType_Mask) == Qt::Tool);
-    QVERIFY(flags & Qt::FramelessWindowHint);
-    QVERIFY(flags & Qt::NoDropShadowWindowHint);
+    // A part of the window it is given, not a window of its own.
+    {
+        QWidget window;
+        CustomScanWidget part(&window);
+        QVERIFY(!part.isWindow());
+    }
     QVERIFY(bar->testAttribute(Qt::WA_TranslucentBackground));
     QCOMPARE(bar->focusPolicy(), Qt::StrongFocus);
     const auto at = [scale](int x, int y, int w, int h) {
@@ -474,22 +476,28 @@ void TestScanBar::keys()
 
 void TestScanBar::alwaysOnTop()
 {
+    // A part of a window never becomes a window of its own: the
+    // application's active state leaves its flags and place as they are.
+    QWidget host;
+    host.resize(600, 500);
     CustomScanWidget *bar = Build();
+    bar->setParent(&host);
+    m_bar.release(); // the host owns it now
     bar->changeAlwaysOnTop(Qt::ApplicationActive);
     QVERIFY(!(bar->windowFlags() & Qt::WindowStaysOnTopHint));
     QVERIFY(!bar->isVisible());
     bar->SetMode(1);
     bar->move(140, 300);
+    host.show();
     bar->show();
-    bar->changeAlwaysOnTop(Qt::ApplicationActive);
-    QVERIFY(bar->windowFlags() & Qt::WindowStaysOnTopHint);
-    QVERIFY(bar->isVisible());
-    QCOMPARE(bar->pos(), QPoint(140, 300));
-    bar->changeAlwaysOnTop(Qt::ApplicationInactive);
-    QVERIFY(!(bar->windowFlags() & Qt::WindowStaysOnTopHint));
-    QVERIFY(bar->isVisible());
-    QCOMPARE(bar->pos(), QPoint(140, 300));
-    QVERIFY(bar->updatesEnabled());
+    for (Qt::ApplicationState state : {Qt::ApplicationActive, Qt::ApplicationInactive}) {
+        bar->changeAlwaysOnTop(state);
+        QVERIFY(!bar->isWindow());
+        QVERIFY(!(bar->windowFlags() & Qt::WindowStaysOnTopHint));
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->pos(), QPoint(140, 300));
+        QVERIFY(bar->updatesEnabled());
+    }
 }
 
 // Every idle picture and its hover look, in every theme, is there and is
