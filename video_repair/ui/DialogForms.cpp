@@ -100,7 +100,7 @@ void Ui_AdvancedRepair::setupUi(QDialog *AdvancedRepair)
 
 void Ui_AdvancedRepair::retranslateUi(QDialog *AdvancedRepair)
 {
-    AdvancedRepair->setWindowTitle(tr("Dialog"));
+    AdvancedRepair->setWindowTitle(tr("Kinoveld - Advance Repair"));
     String_label->setText(tr(""));
     NextBtn->setText(tr(""));
     cancle->setText(tr(""));
@@ -142,7 +142,7 @@ void Ui_CloseDlg::setupUi(QDialog *CloseDlg)
 
 void Ui_CloseDlg::retranslateUi(QDialog *CloseDlg)
 {
-    CloseDlg->setWindowTitle(tr("VorlithOrvidelVideoRepair"));
+    CloseDlg->setWindowTitle(tr("Kinoveld - Exit"));
     NoBtn->setText(tr(""));
     label_2->setText(tr(""));
     label_4->setText(tr(""));
@@ -175,7 +175,7 @@ void Ui_RefDialog::setupUi(QDialog *RefDialog)
 
 void Ui_RefDialog::retranslateUi(QDialog *RefDialog)
 {
-    RefDialog->setWindowTitle(tr("VorlithOrvidelVideoRepair"));
+    RefDialog->setWindowTitle(tr("Kinoveld - Sample Repaired"));
     label->setText(tr(""));
     OkBtn->setText(tr(""));
     label_2->setText(tr(""));
@@ -211,7 +211,7 @@ void Ui_ReferenceFileDlg::setupUi(QDialog *ReferenceFileDlg)
 
 void Ui_ReferenceFileDlg::retranslateUi(QDialog *ReferenceFileDlg)
 {
-    ReferenceFileDlg->setWindowTitle(tr("Dialog"));
+    ReferenceFileDlg->setWindowTitle(tr("Kinoveld - Sample Video"));
     String_label->setText(tr(""));
     RefBrowse_Btn->setText(tr(""));
     RefRepairBtn->setText(tr(""));
@@ -247,7 +247,7 @@ void Ui_SaveDlg::setupUi(QDialog *SaveDlg)
 
 void Ui_SaveDlg::retranslateUi(QDialog *SaveDlg)
 {
-    SaveDlg->setWindowTitle(tr("Dialog"));
+    SaveDlg->setWindowTitle(tr("Kinoveld - Save"));
     LocBrowse_Btn->setText(tr(""));
     cancle->setText(tr(""));
     label_3->setText(tr(""));
@@ -283,7 +283,7 @@ void Ui_StopDialog::setupUi(QDialog *StopDialog)
 
 void Ui_StopDialog::retranslateUi(QDialog *StopDialog)
 {
-    StopDialog->setWindowTitle(tr("VorlithOrvidelVideoRepair"));
+    StopDialog->setWindowTitle(tr("Kinoveld - Stop Repair"));
     label->setText(tr(""));
     OkBtn->setText(tr(""));
     label_2->setText(tr(""));
@@ -328,7 +328,7 @@ void Ui_repairFinishDialog::setupUi(QDialog *repairFinishDialog)
 
 void Ui_repairFinishDialog::retranslateUi(QDialog *repairFinishDialog)
 {
-    repairFinishDialog->setWindowTitle(tr("Kinoveld "));
+    repairFinishDialog->setWindowTitle(tr("Kinoveld - Repair Finished"));
     repairedLabl->setText(tr(""));
     referenceBtn->setText(tr("What is a reference file?"));
     lower_barlabel->setText(tr(""));

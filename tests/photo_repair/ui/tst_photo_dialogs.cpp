@@ -221,7 +221,7 @@ void TestPhotoDialogs::languageChangeWhileHidden()
     SendLanguageChange(&finished);
     QCOMPARE(stop.label_2->geometry(), QRect(130, 40, 301, 55));
     QCOMPARE(stop.label_2->text(), QStringLiteral("Do you want to stop the current process?"));
-    QCOMPARE(stop.windowTitle(), QString());
+    QCOMPARE(stop.windowTitle(), QStringLiteral("Mendolith - Stop Repair"));
     QCOMPARE(finished.repairedLabl->geometry(), QRect(110, 38, 349, 89));
     gRepairProgram.SetLanguage(QStringLiteral("DU"));
     SendLanguageChange(&finished);
@@ -450,14 +450,15 @@ void TestPhotoDialogs::forms()
 {
     BackApplicationDlg back;
     QCOMPARE(back.objectName(), QStringLiteral("BackDlg"));
-    QCOMPARE(back.windowTitle(), QStringLiteral("VorlithOrvidelVideoRepair"));
+    // Titles name this program and the dialog (never another program).
+    QCOMPARE(back.windowTitle(), QStringLiteral("Mendolith - Back"));
     QCOMPARE(back.label_8->text(), QStringLiteral("Back"));
     QCOMPARE(back.windowFlags() & Qt::WindowType_Mask, Qt::SplashScreen);
     CloseApplicationDlg exit;
-    QCOMPARE(exit.windowTitle(), QStringLiteral("Mendolith"));
+    QCOMPARE(exit.windowTitle(), QStringLiteral("Mendolith - Exit"));
     QCOMPARE(exit.label_2->text(), QStringLiteral("Are you sure you want to exit?"));
     SavingFinishDlg saved(nullptr, QString());
-    QCOMPARE(saved.windowTitle(), QStringLiteral("Vorlith Orvidel Video Repair"));
+    QCOMPARE(saved.windowTitle(), QStringLiteral("Mendolith - Saved"));
     QCOMPARE(saved.ViewSavedFiles->text(), QStringLiteral("Click here"));
     QCOMPARE(saved.windowModality(), Qt::NonModal);
 
@@ -466,7 +467,7 @@ void TestPhotoDialogs::forms()
     Ui::StopDialog form;
     form.setupUi(&preset);
     QCOMPARE(preset.objectName(), QStringLiteral("MyStop"));
-    QCOMPARE(preset.windowTitle(), QString());
+    QCOMPARE(preset.windowTitle(), QStringLiteral("Mendolith - Stop Repair"));
 }
 
 // The finish dialogs cut their corners: the corner pixel is outside the

@@ -164,7 +164,7 @@ void TestKinoveldWindow::startPage()
     QVERIFY(gKinoveld.StartPageShown);
     QCOMPARE(window.NextFileId, 2);
     QVERIFY(!window.ListShown);
-    QCOMPARE(window.windowTitle(), QStringLiteral("Kinoveld "));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Kinoveld"));
     // 25 pixels above the centre of the whole desktop.
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     CenterOnDesktop(&window);

@@ -1,0 +1,116 @@
+#include "ui/screen_place/ScreenPlace.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace screenplace {
+
+namespace {
+
+// Set on a window once it was placed on its first show: later shows
+// (restored, shown again) only keep it inside its screen.
+const char kPlaced[] = "sxScreenPlaced";
+
+int InsideSpan(int start, int length, int areaStart, int areaLength)
+{
+    if (length >= areaLength)
+        return areaStart;
+    if (start < areaStart)
+        return areaStart;
+    if (start + length > areaStart + areaLength)
+        return areaStart + areaLength - length;
+    return start;
+}
+
+QRect AreaOfScreenAt(const QPoint &point)
+{
+    if (QScreen *screen = QGuiApplication::screenAt(point))
+        return screen->availableGeometry();
+    return PointerScreenArea();
+}
+
+bool Placeable(const QWidget *widget)
+{
+    if (!widget->isWindow())
+        return false;
+    switch (widget->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::Desktop:
+    case Qt::SubWindow:
+        return false;
+    default:
+        return true;
+    }
+}
+
+class Filter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (Placeable(widget) && !widget->isMaximized() && !widget->isFullScreen())
+                Place(widget);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+QRect Inside(const QRect &window, const QRect &area)
+{
+    if (area.isEmpty())
+        return window;
+    QRect placed = window;
+    placed.moveTo(InsideSpan(window.x(), window.width(), area.x(), area.width()),
+                  InsideSpan(window.y(), window.height(), area.y(), area.height()));
+    return placed;
+}
+
+QRect Centred(const QRect &window, const QRect &area)
+{
+    QRect placed = window;
+    placed.moveCenter(area.center());
+    return Inside(placed, area);
+}
+
+QRect PointerScreenArea()
+{
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void Place(QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const bool first = !window->property(kPlaced).toBool();
+    window->setProperty(kPlaced, true);
+    QRect placed;
+    if (first && !window->parentWidget()) {
+        const QRect area = PointerScreenArea();
+        placed = area.contains(frame) ? frame : Centred(frame, area);
+    } else {
+        placed = Inside(frame, AreaOfScreenAt(frame.center()));
+    }
+    if (placed.topLeft() != frame.topLeft())
+        window->move(placed.topLeft());
+}
+
+void KeepWindowsOnScreen(QApplication &app)
+{
+    app.installEventFilter(new Filter(&app));
+}
+
+} // namespace screenplace
