@@ -70,6 +70,8 @@ private:
     void SetKey(const QString &name, const QVariant &value) { gRepairProgram.ProductKey()->SetValue(name, value); }
 
 private slots:
+    void okPressedLooksAtWork_data();
+    void okPressedLooksAtWork();
     void initTestCase();
     void cleanupTestCase();
     void init();
@@ -212,6 +214,39 @@ void TestKinoveldWindow::layoutScale()
     QCOMPARE(gRepairProgram.ProductKey()->Value(QStringLiteral("ResizeAppforDPI")), resize.isValid() ? resize : true);
     InfoDlgClass notice;
     QCOMPARE(notice.size(), QSize(int(498 * scale), int(174 * scale)));
+}
+
+void TestKinoveldWindow::okPressedLooksAtWork_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::newRow("1.0") << 1.0f;
+    QTest::newRow("1.25") << 1.25f;
+    QTest::newRow("1.5") << 1.5f;
+}
+
+// A pressed OK is at work: it never takes the grey of a disabled button.
+void TestKinoveldWindow::okPressedLooksAtWork()
+{
+    QFETCH(float, scale);
+    gRepairProgram.Scale = scale;
+    InfoDlgClass notice;
+    const auto greyShare = [&notice] {
+        const QImage drawn = notice.OkBtn->grab().toImage();
+        int grey = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                grey += qAbs(c.red() - 0xA9) < 10 && qAbs(c.green() - 0xBB) < 10 && qAbs(c.blue() - 0xD3) < 10;
+            }
+        }
+        return double(grey) / (double(drawn.width()) * drawn.height());
+    };
+    QVERIFY(greyShare() < 0.05);
+    notice.OkBtn->setDown(true);
+    const double pressed = greyShare();
+    QVERIFY2(pressed < 0.05, qPrintable(QString::number(pressed)));
+    notice.OkBtn->setDown(false);
+    gRepairProgram.Scale = 1.0f;
 }
 
 void TestKinoveldWindow::pictureSets_data()
