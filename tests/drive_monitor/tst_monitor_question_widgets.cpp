@@ -9,6 +9,8 @@
 
 #include "ContextTranslator.h"
 
+#include "PictureLooks.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -52,6 +54,8 @@ class TestMonitorQuestionWidgets : public QObject
     Q_OBJECT
 
 private slots:
+    void informationIconIsNoWhiteSquare_data();
+    void informationIconIsNoWhiteSquare();
     void initTestCase() { InitMonitorPictures(); }
     void transientForMainWindow_data();
     void transientForMainWindow();
@@ -318,6 +322,26 @@ void TestMonitorQuestionWidgets::transientForMainWindow()
     QCOMPARE(window->windowHandle()->transientParent(), main.windowHandle());
     window->hide();
     gMonitor.MainWindow = nullptr;
+}
+
+void TestMonitorQuestionWidgets::informationIconIsNoWhiteSquare_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::newRow("1.0") << 1.0f;
+    QTest::newRow("1.25") << 1.25f;
+    QTest::newRow("1.5") << 1.5f;
+}
+
+// The information window's icon is the information glyph, not the white
+// drive tile (a white square in its top-left corner).
+void TestMonitorQuestionWidgets::informationIconIsNoWhiteSquare()
+{
+    QFETCH(float, scale);
+    gMonitor.Scale = scale;
+    InfoDialogClass info(nullptr);
+    const QImage icon = info.InageLbl->pixmap(Qt::ReturnByValue).toImage();
+    QVERIFY(!icon.isNull());
+    QVERIFY2(OpaqueWhiteShare(icon) < 0.2, qPrintable(QString::number(OpaqueWhiteShare(icon))));
 }
 
 QTEST_MAIN(TestMonitorQuestionWidgets)

@@ -13,6 +13,8 @@
 #include "ui/repair_kit/AboutDlg.h"
 #include "ui/repair_kit/RepairProgram.h"
 
+#include "PictureLooks.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
@@ -91,6 +93,8 @@ private:
     std::unique_ptr<platform::ScopedLinks> m_useLinks;
 
 private slots:
+    void titleIconsAreNoWhiteSquares_data();
+    void titleIconsAreNoWhiteSquares();
     void initTestCase();
     void cleanup();
     void sizes_data();
@@ -534,6 +538,29 @@ void TestPhotoDialogs::screenshots()
     AboutDlg about;
     checkAndGrab(&about, QStringLiteral("AboutDlg"));
     m_system = fakes::FakeSystemInfo();
+}
+
+void TestPhotoDialogs::titleIconsAreNoWhiteSquares_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<QString>("picture");
+    for (float scale : {1.0f, 1.25f, 1.5f}) {
+        for (const char *picture : {"16.png", "24.png"})
+            QTest::addRow("%s at %.2f", picture, double(scale)) << scale << picture;
+    }
+}
+
+// The icon in the top-left corner of the dialogs is the program's glyph, not
+// a white tile (a white square on the dialog).
+void TestPhotoDialogs::titleIconsAreNoWhiteSquares()
+{
+    QFETCH(float, scale);
+    QFETCH(QString, picture);
+    gRepairProgram.Scale = scale;
+    const QImage icon(gRepairProgram.PictureFolder() + picture);
+    gRepairProgram.Scale = 1.0f;
+    QVERIFY(!icon.isNull());
+    QVERIFY2(OpaqueWhiteShare(icon) < 0.2, qPrintable(QString::number(OpaqueWhiteShare(icon))));
 }
 
 QTEST_MAIN(TestPhotoDialogs)

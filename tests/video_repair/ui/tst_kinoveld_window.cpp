@@ -19,6 +19,8 @@
 #include "video_repair/ui/VideoMessageDialogs.h"
 #include "video_repair/ui/VideoRepairWindow.h"
 
+#include "PictureLooks.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -70,6 +72,8 @@ private:
     void SetKey(const QString &name, const QVariant &value) { gRepairProgram.ProductKey()->SetValue(name, value); }
 
 private slots:
+    void titleIconIsNoWhiteSquare_data();
+    void titleIconIsNoWhiteSquare();
     void okPressedLooksAtWork_data();
     void okPressedLooksAtWork();
     void initTestCase();
@@ -925,6 +929,29 @@ void TestKinoveldWindow::oneInstance()
     QVERIFY(start(next, "Application started successfully."));
     next.kill();
     QVERIFY(next.waitForFinished(60000));
+}
+
+void TestKinoveldWindow::titleIconIsNoWhiteSquare_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::newRow("1.0") << 1.0f;
+    QTest::newRow("1.25") << 1.25f;
+    QTest::newRow("1.5") << 1.5f;
+}
+
+// The icon in the top-left corner of every dialog is the program's glyph,
+// not a white tile (a white square on the dialog).
+void TestKinoveldWindow::titleIconIsNoWhiteSquare()
+{
+    QFETCH(float, scale);
+    gRepairProgram.Scale = scale;
+    InfoDlgClass notice;
+    // The title icon is drawn by the label's style sheet.
+    QVERIFY(notice.label_3->styleSheet().contains(QLatin1String("24.png")));
+    const QImage icon(VideoDialog::PictureFolder() + QStringLiteral("24.png"));
+    gRepairProgram.Scale = 1.0f;
+    QVERIFY(!icon.isNull());
+    QVERIFY2(OpaqueWhiteShare(icon) < 0.2, qPrintable(QString::number(OpaqueWhiteShare(icon))));
 }
 
 QTEST_MAIN(TestKinoveldWindow)
