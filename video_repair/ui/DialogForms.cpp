@@ -132,7 +132,7 @@ void Ui_CloseDlg::setupUi(QDialog *CloseDlg)
     YesBtn = Place<QPushButton>(frame, "YesBtn", QRect(289, 140, 88, 25));
     label_8 = Unframed(TitleStrip(frame, QRect(1, 2, 491, 25)));
     label_3 = Place<QLabel>(frame, "label_3", QRect(10, 4, 24, 24));
-    label_3->setFrameShape(QFrame::Box);
+    label_3->setFrameShape(QFrame::NoFrame); // the title icon, no square round it
     label = Place<QLabel>(frame, "label", QRect(10, 30, 471, 20));
     label_6 = Place<QLabel>(frame, "label_6", QRect(140, 70, 341, 16));
     formparts::RaiseInOrder({label, label_2, label_4, NoBtn, label_5, YesBtn, label_8, label_3, label_6});
@@ -317,7 +317,7 @@ void Ui_repairFinishDialog::setupUi(QDialog *repairFinishDialog)
     label_2 = Unframed(Place<QLabel>(frame, "label_2", QRect(20, 50, 66, 66)), kTopLeft);
     label_8 = Unframed(TitleStrip(frame, QRect(2, 2, 493, 25)), kTopLeft);
     label_3 = Place<QLabel>(frame, "label_3", QRect(10, 2, 24, 24));
-    label_3->setFrameShape(QFrame::Box);
+    label_3->setFrameShape(QFrame::NoFrame); // the title icon, no square round it
     label_3->setAlignment(kTopLeft);
     label_4 = Place<QLabel>(frame, "label_4", QRect(110, 20, 301, 19));
     OkBtn = Place<QPushButton>(repairFinishDialog, "OkBtn", QRect(395, 140, 90, 26));

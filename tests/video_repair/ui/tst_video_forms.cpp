@@ -209,7 +209,7 @@ const std::vector<Row> &Rows()
         {"CloseDlg", "label_5", "QLabel", "frame", {20, 40, 66, 66}, "", "", "noframe"},
         {"CloseDlg", "YesBtn", "QPushButton", "frame", {289, 140, 88, 25}, "", "", ""},
         {"CloseDlg", "label_8", "QLabel", "frame", {1, 2, 491, 25}, LIGHT_STRIP, "", "noframe"},
-        {"CloseDlg", "label_3", "QLabel", "frame", {10, 4, 24, 24}, "", "", "box"},
+        {"CloseDlg", "label_3", "QLabel", "frame", {10, 4, 24, 24}, "", "", "noframe"},
         {"CloseDlg", "label", "QLabel", "frame", {10, 30, 471, 20}, "", "", ""},
         {"CloseDlg", "label_6", "QLabel", "frame", {140, 70, 341, 16}, "", "TextLabel", ""},
 
@@ -276,7 +276,7 @@ const std::vector<Row> &Rows()
         {"repairFinishDialog", "label", "QLabel", "frame", {130, 80, 261, 31}, SB10, "", "noframe topleft wrap"},
         {"repairFinishDialog", "label_2", "QLabel", "frame", {20, 50, 66, 66}, "", "", "noframe topleft"},
         {"repairFinishDialog", "label_8", "QLabel", "frame", {2, 2, 493, 25}, LIGHT_STRIP, "", "noframe topleft"},
-        {"repairFinishDialog", "label_3", "QLabel", "frame", {10, 2, 24, 24}, "", "", "box topleft"},
+        {"repairFinishDialog", "label_3", "QLabel", "frame", {10, 2, 24, 24}, "", "", "noframe topleft"},
         {"repairFinishDialog", "label_4", "QLabel", "frame", {110, 20, 301, 19}, "", "", ""},
         {"repairFinishDialog", "OkBtn", "QPushButton", "repairFinishDialog", {395, 140, 90, 26}, "", "", ""},
     };
