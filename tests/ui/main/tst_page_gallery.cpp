@@ -375,8 +375,8 @@ void TestPageGallery::roundButtonOnThePage()
         ++checked;
     }
     QVERIFY(checked >= 4);
-    // Inside the circle, the button's own picture.
-    const QPoint middle = centre.toPoint();
+    // Inside the circle, below its text, the button's own picture.
+    const QPoint middle = (centre + QPointF(0, radius * 0.6)).toPoint();
     QVERIFY(screen.pixelColor(middle + windowAt) != page.pixelColor(middle));
 }
 
