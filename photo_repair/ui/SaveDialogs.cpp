@@ -166,7 +166,7 @@ FolderExist::FolderExist(const QString &root, const QString &name) : SurfaceDrag
 {
     InitPhotoRepairPictures();
     setupUi(this);
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     SetLanguageGeometry();
     ApplyTitle();
     label_8->setStyleSheet(QStringLiteral("background-color:white;"));
@@ -359,7 +359,7 @@ AlreadyExistFileDlg::AlreadyExistFileDlg(QWidget *parent) : SurfaceDragDialog(pa
 {
     InitPhotoRepairPictures();
     setupUi(this);
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     ApplyLanguageGeometry();
     ApplyTitle();
     label_8->setStyleSheet(QStringLiteral("background-color:white;"));

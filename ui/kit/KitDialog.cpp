@@ -40,7 +40,8 @@ KitDialog::~KitDialog() = default;
 
 void KitDialog::SetWindowKind(WindowKind kind)
 {
-    setWindowFlags((kind == WindowKind::Tool ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint);
+    // A dialog either way: only a dialog's owner reaches the window manager.
+    setWindowFlags((kind == WindowKind::Tool ? Qt::Tool : Qt::Dialog) | Qt::FramelessWindowHint);
     setWindowTitle(ProductTitle());
 }
 

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace screenplace {
 
@@ -92,8 +93,48 @@ QRect PointerScreenArea()
     return screen ? screen->availableGeometry() : QRect();
 }
 
+namespace {
+
+bool DialogLike(const QWidget *widget)
+{
+    switch (widget->windowType()) {
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Tool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QWidget *MainWindowFor(const QWidget *dialog)
+{
+    QWidget *active = QApplication::activeWindow();
+    if (active && active != dialog && active->windowType() == Qt::Window && active->isVisible())
+        return active;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget != dialog && widget->windowType() == Qt::Window && widget->isVisible()
+            && !widget->testAttribute(Qt::WA_DontShowOnScreen))
+            return widget;
+    }
+    return nullptr;
+}
+
+void OwnByMainWindow(QWidget *dialog)
+{
+    if (!DialogLike(dialog) || dialog->parentWidget() || !dialog->windowHandle()
+        || dialog->windowHandle()->transientParent())
+        return;
+    QWidget *main = MainWindowFor(dialog);
+    if (main && main->windowHandle())
+        dialog->windowHandle()->setTransientParent(main->windowHandle());
+}
+
+} // namespace
+
 void Place(QWidget *window)
 {
+    OwnByMainWindow(window);
     const QRect frame = window->frameGeometry();
     const bool first = !window->property(kPlaced).toBool();
     window->setProperty(kPlaced, true);

@@ -491,8 +491,9 @@ void TestKitDialogs::windowKindAndTitle()
             const auto dialog = MakeDialog(kind);
             QCOMPARE(dialog->windowTitle(), name);
             QVERIFY(dialog->windowFlags() & Qt::FramelessWindowHint);
-            // Message boxes are tool windows; the wait dialog has a task-bar entry.
-            QCOMPARE(dialog->windowType(), kind == QLatin1String("progress") ? Qt::Window : Qt::Tool);
+            // Message boxes are tool windows, the wait dialog a dialog: both
+            // transient for their window under a window manager.
+            QCOMPARE(dialog->windowType(), kind == QLatin1String("progress") ? Qt::Dialog : Qt::Tool);
             QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
         }
     }

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <QtTest>
 
 class TestScreenPlace : public QObject
@@ -24,6 +25,7 @@ private slots:
     void filter_data();
     void filter();
     void dialogMovedInside();
+    void parentlessDialogOwnedByMainWindow();
 };
 
 void TestScreenPlace::inside_data()
@@ -97,6 +99,25 @@ void TestScreenPlace::dialogMovedInside()
     QCOMPARE(dialog.frameGeometry().right(), area.right());
     // Not centred: it keeps its place near the top.
     QVERIFY(dialog.frameGeometry().center().y() < area.center().y());
+}
+
+// A dialog shown without a parent is made transient for the program's main
+// window (Qt tells the X server a dialog's owner only); a second window of
+// its own is left alone.
+void TestScreenPlace::parentlessDialogOwnedByMainWindow()
+{
+    QWidget main;
+    main.resize(300, 200);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QDialog dialog;
+    dialog.resize(200, 100);
+    dialog.show();
+    QCOMPARE(dialog.windowHandle()->transientParent(), main.windowHandle());
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    QVERIFY(!other.windowHandle()->transientParent());
 }
 
 QTEST_MAIN(TestScreenPlace)
