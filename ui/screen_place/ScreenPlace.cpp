@@ -101,6 +101,7 @@ bool DialogLike(const QWidget *widget)
     case Qt::Dialog:
     case Qt::Sheet:
     case Qt::Tool:
+    case Qt::SplashScreen: // the repair programs' notices
         return true;
     default:
         return false;

@@ -114,6 +114,11 @@ void TestScreenPlace::parentlessDialogOwnedByMainWindow()
     dialog.resize(200, 100);
     dialog.show();
     QCOMPARE(dialog.windowHandle()->transientParent(), main.windowHandle());
+    // The repair programs' notices are splash-type windows: owned the same way.
+    QWidget notice(nullptr, Qt::SplashScreen);
+    notice.resize(200, 100);
+    notice.show();
+    QCOMPARE(notice.windowHandle()->transientParent(), main.windowHandle());
     QWidget other;
     other.resize(100, 100);
     other.show();
