@@ -81,11 +81,11 @@ void Dialog::setupUi(QDialog *dialog)
 
 void Dialog::retranslateUi(QDialog *dialog)
 {
-    dialog->setWindowTitle(tr("Create Bootable Media"));
+    dialog->setWindowTitle(tr("Bootwright - Create Bootable Media"));
     label->setText(tr("Select the USB Drive to create recovery drive"));
     label_2->setText(tr("Creating recovery drive..."));
     progressBar->setFormat(tr("%p%"));
-    CreateBootable->setText(tr("Create Zozozudi Drive"));
+    CreateBootable->setText(tr("Create Recovery Drive"));
     CancelButton->setText(tr("Cancel"));
 }
 
@@ -109,7 +109,7 @@ void WarningDlg::setupUi(QDialog *dialog)
 
 void WarningDlg::retranslateUi(QDialog *dialog)
 {
-    dialog->setWindowTitle(tr("Confirm Operation"));
+    dialog->setWindowTitle(tr("Bootwright - Confirm Operation"));
     OkButton->setText(tr("OK"));
     CancelButton->setText(tr("Cancel"));
 }
@@ -137,7 +137,7 @@ void InfoDialog::setupUi(QDialog *dialog)
 
 void InfoDialog::retranslateUi(QDialog *dialog)
 {
-    dialog->setWindowTitle(tr("InfoDialog"));
+    dialog->setWindowTitle(tr("Bootwright - Information"));
     CancelButton->setText(tr("Cancel"));
     RecreateButton->setText(tr("Recreate Boot Media"));
 }

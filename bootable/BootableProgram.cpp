@@ -5,6 +5,7 @@
 #include "platform/FontSubstitutes.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
+#include "ui/screen_place/ScreenPlace.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -147,6 +148,7 @@ int RunBootwright(int argc, char **argv)
     ApplyRepairScreenScale(BootableScaleEnvironment(choices.resizeOn));
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     QApplication app(argc, argv);
+    screenplace::KeepWindowsOnScreen(app);
     QCoreApplication::setApplicationName(QStringLiteral("Bootwright"));
     // The internet check goes the way the desktop's proxy settings say.
     QNetworkProxyFactory::setUseSystemConfiguration(true);

@@ -127,7 +127,7 @@ QCreateBootable::~QCreateBootable() = default;
 
 void QCreateBootable::BuildTitleBar()
 {
-    m_titleLabel = new QLabel(tr("Create Zozozudi Drive"), label_3);
+    m_titleLabel = new QLabel(tr("Create Recovery Drive"), label_3);
     m_titleLabel->setObjectName(QStringLiteral("TitleLabel"));
     m_titleLabel->setAlignment(Qt::AlignCenter);
     m_titleLabel->setFont(formparts::FormFont("Segoe UI SemiBold", 10));
@@ -421,7 +421,7 @@ void QCreateBootable::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
         retranslateUi(this);
-        m_titleLabel->setText(tr("Create Zozozudi Drive"));
+        m_titleLabel->setText(tr("Create Recovery Drive"));
         SetLanguageGeometry();
     }
     QDialog::changeEvent(event);

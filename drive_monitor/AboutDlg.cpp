@@ -191,7 +191,7 @@ AboutDlg::AboutDlg(QWidget *parent) : QDialog(parent)
                                         ProductKeyLanguageValue(QStringLiteral("SupportLink"))));
     connect(SupportBtn, &QLabel::linkActivated, this, &AboutDlg::OnSupportLinkActivated);
     connect(LicenseButton, &QPushButton::clicked, this, &AboutDlg::OpenLicense);
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowTitle(tr("Spindlewarde"));
 
     auto *main = BareGrid(MainFrame);

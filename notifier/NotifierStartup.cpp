@@ -5,6 +5,7 @@
 #include "notifier/QWaitClass.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/Platform.h"
+#include "ui/screen_place/ScreenPlace.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -133,6 +134,7 @@ int RunHealthwisp(int argc, char **argv)
     // The tray icon and the dialogs scale themselves from the screen's DPI.
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     QApplication app(argc, argv);
+    screenplace::KeepWindowsOnScreen(app);
     QCoreApplication::setApplicationName(QStringLiteral("Healthwisp"));
     // Closing a warning through the window system must not end the
     // notifier: only its own Exit does.

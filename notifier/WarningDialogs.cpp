@@ -240,7 +240,7 @@ void WarningDialogBase::changeEvent(QEvent *event)
         RetranslateForm();
         m_parts->MediaNameLabel->setText(diskLine);
         // In the context of the dialog's own class, as its constructor set it.
-        setWindowTitle(QCoreApplication::translate(metaObject()->className(), "Spindlewarde"));
+        setWindowTitle(QCoreApplication::translate(metaObject()->className(), "Healthwisp - Warning"));
         SetOwnTexts();
         SetDpiGeometry();
     }
@@ -263,7 +263,7 @@ void TemperatureWarningBase::hideEvent(QHideEvent *event)
 SmartWarning::SmartWarning(QWidget *parent) : TemperatureWarningBase(parent, WarningKind::Smart)
 {
     setupUi(this);
-    setWindowTitle(tr("Spindlewarde"));
+    setWindowTitle(tr("Healthwisp - Warning"));
     FinishConstruction(this);
     connect(OkButton, &QPushButton::clicked, this, &SmartWarning::OnOk);
 }
@@ -286,7 +286,7 @@ void SmartWarning::OnOk()
 ShutDownWarning::ShutDownWarning(QWidget *parent) : TemperatureWarningBase(parent, WarningKind::ShutDown)
 {
     setupUi(this);
-    setWindowTitle(tr("Spindlewarde"));
+    setWindowTitle(tr("Healthwisp - Warning"));
     FinishConstruction(this);
     connect(OkButton, &QPushButton::clicked, this, &ShutDownWarning::OnOk);
 }
@@ -307,7 +307,7 @@ void ShutDownWarning::OnOk()
 HealthWarning::HealthWarning(QWidget *parent) : WarningDialogBase(parent, WarningKind::Health)
 {
     setupUi(this);
-    setWindowTitle(tr("Spindlewarde"));
+    setWindowTitle(tr("Healthwisp - Warning"));
     FinishConstruction(this);
     connect(OkButton, &QPushButton::clicked, this, &HealthWarning::OnOk);
     connect(CloneButton, &QPushButton::clicked, this, &HealthWarning::OnLaunchDriveMonitorApplication);

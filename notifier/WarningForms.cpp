@@ -90,7 +90,7 @@ void Ui_WarningParts::SetupParts(QDialog *dialog, Form form)
 
 void Ui_WarningParts::RetranslateParts(QDialog *dialog, const char *context)
 {
-    dialog->setWindowTitle(QCoreApplication::translate(context, "Spindlewarde"));
+    dialog->setWindowTitle(QCoreApplication::translate(context, "Healthwisp - Warning"));
     const QString placeholder = QCoreApplication::translate(context, "TextLabel");
     for (QLabel *label : {CenterTitleLabel, WarningLbl, MediaNameLabel, WarningTxtLbl, DontShowLabel, RecoverDataTxtLbl}) {
         if (label)

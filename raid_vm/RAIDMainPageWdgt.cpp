@@ -62,7 +62,7 @@ RAIDMainPageWdgt::RAIDMainPageWdgt(QWidget *parent) : QWidget(parent)
 
 void RAIDMainPageWdgt::RetranslatePage()
 {
-    m_pTitleLabel->setText(tr("RAID Zozozudi"));
+    m_pTitleLabel->setText(tr("RAID Recovery"));
     m_pDescriptionLabel->setText(
         tr("Recover data from RAID 0, RAID 5 and RAID 6. Connect the storage drives of the RAID configuration to "
            "your computer without the RAID Controller card and proceed with recovery process."));

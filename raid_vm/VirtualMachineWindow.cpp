@@ -209,7 +209,7 @@ void VirtualMachineWindow::ConnectSignals()
 
 void VirtualMachineWindow::RetranslatePage()
 {
-    m_pTitleLabel->setText(tr("Virtual Machine Zozozudi"));
+    m_pTitleLabel->setText(tr("Virtual Machine Recovery"));
     m_pDescriptionLabel->setText(tr("Select the virtual machine image (VMDK, VDI, VHD, VHDX) to recover data."));
     m_pAddButton->setToolTip(tr("Add an image to the list"));
     m_pRemoveButton->setToolTip(tr("Remove an image from the list"));

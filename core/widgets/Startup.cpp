@@ -12,6 +12,7 @@
 #include "platform/SingleInstanceLock.h"
 #include "platform/SystemTheme.h"
 #include "ui/main/MainWindow.h"
+#include "ui/screen_place/ScreenPlace.h"
 
 #include <QApplication>
 #include <QDir>
@@ -178,6 +179,7 @@ int RunMainProgram(int argc, char **argv, quint8 product, quint8 editionCode, bo
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     QApplication app(argc, argv);
+    screenplace::KeepWindowsOnScreen(app);
     QCoreApplication::setOrganizationName(QStringLiteral("Vorlith"));
     QCoreApplication::setApplicationName(ProductName(product));
     RemoveLeftoverUpdateFolder();

@@ -8,6 +8,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
+#include <QWindow>
 
 namespace {
 
@@ -157,7 +159,8 @@ void BorderLook(QFrame *frame)
 
 void WindowLook(QWidget *window)
 {
-    window->setWindowFlags(Qt::FramelessWindowHint);
+    // A dialog: only a dialog's transient parent reaches the window manager.
+    window->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     QPalette palette = window->palette();
     palette.setColor(QPalette::All, QPalette::Window, Qt::white);
     window->setPalette(palette);
@@ -203,7 +206,7 @@ void m_pCloseWgt::setupUi(QWidget *window)
 
 void m_pCloseWgt::retranslateUi(QWidget *window)
 {
-    window->setWindowTitle(FormText("m_pCloseWgt", "Form"));
+    window->setWindowTitle(FormText("m_pCloseWgt", "Spindlewarde - Exit"));
     label->setText(QString());
     YesButton->setText(FormText("m_pCloseWgt", "Yes"));
     NoButton->setText(FormText("m_pCloseWgt", "No"));
@@ -233,7 +236,7 @@ void ConfermDlg::setupUi(QWidget *window)
 
 void ConfermDlg::retranslateUi(QWidget *window)
 {
-    window->setWindowTitle(FormText("ConfermDlg", "Form"));
+    window->setWindowTitle(FormText("ConfermDlg", "Spindlewarde - Confirm"));
     label->setText(QString());
     NoButton->setText(FormText("ConfermDlg", "No"));
     YesButton->setText(FormText("ConfermDlg", "Yes"));
@@ -262,7 +265,7 @@ void InfoDialog::setupUi(QWidget *window)
 
 void InfoDialog::retranslateUi(QWidget *window)
 {
-    window->setWindowTitle(FormText("InfoDialog", "Form"));
+    window->setWindowTitle(FormText("InfoDialog", "Spindlewarde - Information"));
     label->setText(QString());
     OkButton->setText(FormText("InfoDialog", "OK"));
     HeaderLabel->setText(QString());
@@ -273,6 +276,15 @@ void InfoDialog::retranslateUi(QWidget *window)
 } // namespace Ui
 
 MonitorSmallWidget::MonitorSmallWidget(QWidget *parent) : QWidget(parent) {}
+
+void MonitorSmallWidget::showEvent(QShowEvent *event)
+{
+    QWidget *owner = gMonitor.MainWindow;
+    if (isWindow() && owner && owner != this && owner->windowHandle() && windowHandle()
+        && !windowHandle()->transientParent())
+        windowHandle()->setTransientParent(owner->windowHandle());
+    QWidget::showEvent(event);
+}
 
 void MonitorSmallWidget::mousePressEvent(QMouseEvent *event)
 {

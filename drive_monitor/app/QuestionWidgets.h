@@ -76,6 +76,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    // Shown as a window of its own over the monitor's main window: transient
+    // for it, so that a window manager keeps it with that window.
+    void showEvent(QShowEvent *event) override;
 
     struct Placement
     {

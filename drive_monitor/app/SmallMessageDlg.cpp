@@ -97,7 +97,7 @@ SmallMessageDlg::SmallMessageDlg(QWidget *parent) : QDialog(parent)
     RetranslateUi();
     ApplyGeometry();
     BuildLayouts();
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowTitle(tr("Spindlewarde"));
 }
 

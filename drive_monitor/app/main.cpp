@@ -11,6 +11,7 @@
 #include "platform/ScreenMetrics.h"
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstanceLock.h"
+#include "ui/screen_place/ScreenPlace.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -41,6 +42,7 @@ int main(int argc, char **argv)
 
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     QApplication app(argc, argv);
+    screenplace::KeepWindowsOnScreen(app);
     QCoreApplication::setApplicationName(QStringLiteral("Spindlewarde"));
     platform::InstallFontSubstitutes();
     InitMonitorPictures();

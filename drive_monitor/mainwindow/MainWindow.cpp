@@ -236,7 +236,7 @@ void Ui_m_pMainWindow::setupUi(QMainWindow *window)
 
 void Ui_m_pMainWindow::retranslateUi(QMainWindow *window)
 {
-    window->setWindowTitle(tr("MainWindow"));
+    window->setWindowTitle(tr("Spindlewarde"));
     CloneButton->setText(tr("Clone"));
     StopButton->setText(tr("Stop"));
     ScanButton->setText(tr("Scan"));
@@ -482,7 +482,7 @@ void MainWindow::CreatePages()
     m_pCloseWgt->hide();
     m_pCloneWarning = new CloneWarning;
     m_pCloneWarning->SetDpiGeometry();
-    m_pCloneWarning->setWindowFlags(Qt::FramelessWindowHint);
+    m_pCloneWarning->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     m_pCloneWarning->setWindowTitle(tr("Spindlewarde"));
     monitorpage::SetWhiteBackground(m_pCloneWarning);
     m_pCloneWarning->InitUi();

@@ -36,7 +36,7 @@ void Ui_ScanSwitchWgt::setupUi(QWidget *window)
 void Ui_ScanSwitchWgt::retranslateUi(QWidget *window)
 {
     const char context[] = "ScanSwitchWgt";
-    window->setWindowTitle(QCoreApplication::translate(context, "Form"));
+    window->setWindowTitle(QCoreApplication::translate(context, "Spindlewarde - Leave Scan"));
     NoButton->setText(QCoreApplication::translate(context, "No"));
     YesButton->setText(QCoreApplication::translate(context, "Yes"));
     InfoLbl->setText(QCoreApplication::translate(

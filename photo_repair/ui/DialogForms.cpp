@@ -38,7 +38,7 @@ void Ui_AdvancedRepair::setupUi(QDialog *dialog)
 
 void Ui_AdvancedRepair::retranslateUi(QDialog *dialog)
 {
-    dialog->setWindowTitle(tr("Dialog"));
+    dialog->setWindowTitle(tr("Mendolith - Advance Repair"));
 }
 
 void Ui_QuestionForm::SetupQuestion(QDialog *dialog, const char *formName, const QRect &questionRect,
@@ -73,7 +73,7 @@ void Ui_BackDlg::setupUi(QDialog *dialog)
 
 void Ui_BackDlg::retranslateUi(QDialog *dialog)
 {
-    dialog->setWindowTitle(tr("VorlithOrvidelVideoRepair"));
+    dialog->setWindowTitle(tr("Mendolith - Back"));
 }
 
 void Ui_CloseDlg::setupUi(QDialog *dialog)
@@ -85,7 +85,7 @@ void Ui_CloseDlg::setupUi(QDialog *dialog)
 
 void Ui_CloseDlg::retranslateUi(QDialog *dialog)
 {
-    dialog->setWindowTitle(tr("Mendolith"));
+    dialog->setWindowTitle(tr("Mendolith - Exit"));
 }
 
 void Ui_ReferenceFileDlg::setupUi(QDialog *dialog)
@@ -121,7 +121,7 @@ void Ui_ReferenceFileDlg::setupUi(QDialog *dialog)
 
 void Ui_ReferenceFileDlg::retranslateUi(QDialog *dialog)
 {
-    dialog->setWindowTitle(tr("Dialog"));
+    dialog->setWindowTitle(tr("Mendolith - Sample Photo"));
     label->setText(tr("<html><head/><body><p>Add a sample JPEG:</p></body></html>"));
 }
 
@@ -160,7 +160,7 @@ void Ui_SavingFinishDlg::setupUi(QDialog *dialog)
 
 void Ui_SavingFinishDlg::retranslateUi(QDialog *dialog)
 {
-    dialog->setWindowTitle(tr("Vorlith Orvidel Video Repair"));
+    dialog->setWindowTitle(tr("Mendolith - Saved"));
     ViewSavedFiles->setText(tr("Click here"));
     label_4->setText(tr("<html><head/><body><p><span style=\" font-family:'Lucida Grande';\">to open containing "
                         "folder.</span></p></body></html>"));
@@ -188,8 +188,7 @@ void Ui_StopDialog::setupUi(QDialog *dialog)
 
 void Ui_StopDialog::retranslateUi(QDialog *dialog)
 {
-    // The stop question has no window title in any language.
-    dialog->setWindowTitle(QString());
+    dialog->setWindowTitle(tr("Mendolith - Stop Repair"));
 }
 
 void Ui_repairFinishDialog::setupUi(QDialog *dialog)
@@ -215,5 +214,5 @@ void Ui_repairFinishDialog::setupUi(QDialog *dialog)
 
 void Ui_repairFinishDialog::retranslateUi(QDialog *dialog)
 {
-    dialog->setWindowTitle(tr("Mendolith"));
+    dialog->setWindowTitle(tr("Mendolith - Repair Finished"));
 }

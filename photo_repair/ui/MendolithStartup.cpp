@@ -7,6 +7,7 @@
 #include "platform/SingleInstanceLock.h"
 #include "ui/repair_kit/RepairProgram.h"
 #include "ui/repair_kit/RepairTranslators.h"
+#include "ui/screen_place/ScreenPlace.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -44,6 +45,7 @@ int RunMendolith(int argc, char **argv)
 
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     QApplication app(argc, argv);
+    screenplace::KeepWindowsOnScreen(app);
     BeginRepairApplication(QStringLiteral("Mendolith"));
 
     const int language = gRepairProgram.ProductKey()->Value(QStringLiteral("LanguageType"), 0).toInt();

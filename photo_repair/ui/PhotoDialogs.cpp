@@ -508,7 +508,7 @@ const char kOkStyle[] = "QPushButton{min-height: 20px;min-width: 20px; border-im
 SavingFinishDlg::SavingFinishDlg(QWidget *parent, const QString &destinationPath) : PhotoDialog(parent, 498)
 {
     setupUi(this);
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     SetLanguageGeometry();
     setStyleSheet(QStringLiteral("background-color: midlight;"));
     StyleCommon(frame, label_8, tr("Saving Complete"), label_3, lower_barlabel);
@@ -607,7 +607,7 @@ void SavingFinishDlg::resizeEvent(QResizeEvent *event)
 repairFinishDialog::repairFinishDialog(QWidget *parent) : PhotoDialog(parent, 498)
 {
     setupUi(this);
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     SetLanguageGeometry();
     StyleCommon(frame, label_8, tr("Repair Complete"), label_3, lower_barlabel);
     label_2->clear();

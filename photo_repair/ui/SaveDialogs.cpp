@@ -126,7 +126,7 @@ void Ui_Dialog::setupUi(QDialog *dialog)
 
 void Ui_Dialog::retranslateUi(QDialog *dialog)
 {
-    dialog->setWindowTitle(tr("Vorlith Orvidel Video Repair"));
+    dialog->setWindowTitle(tr("Mendolith - Folder Exists"));
     label_2->setText(tr("Folder Name : "));
     label_4->setText(tr("Rename to : "));
     RenameBtn->setText(tr("Rename"));
@@ -166,7 +166,7 @@ FolderExist::FolderExist(const QString &root, const QString &name) : SurfaceDrag
 {
     InitPhotoRepairPictures();
     setupUi(this);
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     SetLanguageGeometry();
     ApplyTitle();
     label_8->setStyleSheet(QStringLiteral("background-color:white;"));
@@ -275,7 +275,7 @@ void Ui_AlreadyExistFileDlg::setupUi(QDialog *dialog)
 
 void Ui_AlreadyExistFileDlg::retranslateUi(QDialog *dialog)
 {
-    dialog->setWindowTitle(tr("Vorlith Orvidel Video Repair"));
+    dialog->setWindowTitle(tr("Mendolith - File Exists"));
     RenameBtn->setText(tr("Rename"));
     SkipAllBtn->setText(tr("Skip All"));
     label_2->setText(tr("File Name :"));
@@ -359,7 +359,7 @@ AlreadyExistFileDlg::AlreadyExistFileDlg(QWidget *parent) : SurfaceDragDialog(pa
 {
     InitPhotoRepairPictures();
     setupUi(this);
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     ApplyLanguageGeometry();
     ApplyTitle();
     label_8->setStyleSheet(QStringLiteral("background-color:white;"));

@@ -164,6 +164,7 @@ void TestBootableDialogs::confirmationLayout()
     QTEST(dialog.OkButton->geometry(), "ok");
     QTEST(dialog.ImageLabel->pixmap(Qt::ReturnByValue).size(), "picture");
     QCOMPARE(dialog.HeaderLabel->text(), QStringLiteral("Confirm Operation"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Bootwright - Confirm Operation"));
     // The buttons keep the 96 pictures at every scale.
     QVERIFY(dialog.OkButton->styleSheet().startsWith(
         QStringLiteral("QPushButton{border-image: url(:/images/img_ButtonNormal.png)}")));
@@ -199,6 +200,8 @@ void TestBootableDialogs::informationLayout()
     screen.Use(dpi, true, language);
     InfoDialogClass dialog;
     QTEST(dialog.size(), "size");
+    // Named by the program and the dialog (not by the form, "InfoDialog").
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Bootwright - Information"));
     QTEST(dialog.RecreateButton->geometry(), "recreate");
     QTEST(dialog.label->geometry(), "text");
     QTEST(dialog.label_2->geometry(), "hint");

@@ -171,6 +171,8 @@ void TestRecoveryDriveWindow::bodyStartsTheRun()
     const auto window = m_tree->Window();
     window->SetInternetCheckLimit(kAnsweringLimitMs);
     window->show();
+    QCOMPARE(window->windowTitle(), QStringLiteral("Bootwright - Create Bootable Media"));
+    QCOMPARE(window->CreateBootable->text(), QStringLiteral("Create Recovery Drive"));
 
     QTest::mouseClick(window->CreateBootable, Qt::LeftButton);
     WarningClass *confirmation = window->ConfirmationDialog();

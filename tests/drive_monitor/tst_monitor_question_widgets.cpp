@@ -9,9 +9,12 @@
 
 #include "ContextTranslator.h"
 
+#include "PictureLooks.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -51,7 +54,11 @@ class TestMonitorQuestionWidgets : public QObject
     Q_OBJECT
 
 private slots:
+    void informationIconIsNoWhiteSquare_data();
+    void informationIconIsNoWhiteSquare();
     void initTestCase() { InitMonitorPictures(); }
+    void transientForMainWindow_data();
+    void transientForMainWindow();
     void cleanup()
     {
         gMonitor.Scale = 1.0f;
@@ -96,7 +103,11 @@ void TestMonitorQuestionWidgets::looksByScale()
     QVERIFY(window->isHidden());
     QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(window->windowModality(), Qt::ApplicationModal);
-    QCOMPARE(window->windowTitle(), QStringLiteral("Form"));
+    // Named by the program and the question (no form's name).
+    const QString title = kind == QLatin1String("close")     ? QStringLiteral("Spindlewarde - Exit")
+                          : kind == QLatin1String("confirm") ? QStringLiteral("Spindlewarde - Confirm")
+                                                             : QStringLiteral("Spindlewarde - Information");
+    QCOMPARE(window->windowTitle(), title);
     QCOMPARE(window->size(), QSize(int(400 * scale), int(140 * scale)));
     QCOMPARE(Rect(window.get(), "HeaderLabel"), QRect(int(1 * scale), int(1 * scale), int(398 * scale), int(26 * scale)));
 
@@ -223,7 +234,7 @@ void TestMonitorQuestionWidgets::translationContexts()
     QCOMPARE(confirm.HeaderLabel->text(), QStringLiteral("ConfarmetionClass|Information"));
     QCOMPARE(info.OkButton->text(), QStringLiteral("InfoDialog|OK"));
     QCOMPARE(info.HeaderLabel->text(), QStringLiteral("InfoDialogClass|Information"));
-    QCOMPARE(info.windowTitle(), QStringLiteral("InfoDialog|Form"));
+    QCOMPARE(info.windowTitle(), QStringLiteral("InfoDialog|Spindlewarde - Information"));
 }
 
 // OK hides the information window; Yes and No of the questions only signal.
@@ -284,6 +295,53 @@ void TestMonitorQuestionWidgets::dragByTopBand()
     QCoreApplication::sendEvent(&close, &up);
     QCOMPARE(close.frameGeometry().topLeft() != before, follows);
     QVERIFY(!gMonitor.DialogDragActive);
+}
+
+void TestMonitorQuestionWidgets::transientForMainWindow_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"close", "confirm", "info"})
+        QTest::newRow(kind) << kind;
+}
+
+// Shown over the main window, each is transient for it: a window manager
+// moves, raises and minimises it with that window.
+void TestMonitorQuestionWidgets::transientForMainWindow()
+{
+    QFETCH(QString, kind);
+    QWidget main;
+    main.resize(600, 400);
+    main.show();
+    gMonitor.MainWindow = &main;
+    auto window = Build(kind);
+    window->show();
+    QVERIFY(window->isWindow());
+    // Qt tells the X server the transient parent of a dialog only.
+    QCOMPARE(window->windowType(), Qt::Dialog);
+    QVERIFY(window->windowHandle());
+    QCOMPARE(window->windowHandle()->transientParent(), main.windowHandle());
+    window->hide();
+    gMonitor.MainWindow = nullptr;
+}
+
+void TestMonitorQuestionWidgets::informationIconIsNoWhiteSquare_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::newRow("1.0") << 1.0f;
+    QTest::newRow("1.25") << 1.25f;
+    QTest::newRow("1.5") << 1.5f;
+}
+
+// The information window's icon is the information glyph, not the white
+// drive tile (a white square in its top-left corner).
+void TestMonitorQuestionWidgets::informationIconIsNoWhiteSquare()
+{
+    QFETCH(float, scale);
+    gMonitor.Scale = scale;
+    InfoDialogClass info(nullptr);
+    const QImage icon = info.InageLbl->pixmap(Qt::ReturnByValue).toImage();
+    QVERIFY(!icon.isNull());
+    QVERIFY2(OpaqueWhiteShare(icon) < 0.2, qPrintable(QString::number(OpaqueWhiteShare(icon))));
 }
 
 QTEST_MAIN(TestMonitorQuestionWidgets)

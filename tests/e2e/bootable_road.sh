@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Bootwright's road in the real program on a real X server: the stick
-# picked, "Create Zozozudi Drive", OK, the boot files downloaded from a
+# picked, "Create Recovery Drive", OK, the boot files downloaded from a
 # local HTTPS server, the stick written (a close meanwhile is refused),
 # "Process completed", and Cancel
 # starting the main program. The program runs unmodified from a program

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Bootwright on a real X server (run by with_xvfb.sh), from a copy in a
 folder of its own whose "Salvorix" is a stand-in that leaves a mark: the
-window "Create Bootable Media" shows at the size its scale gives; a second
+window "Bootwright - Create Bootable Media" shows at the size its scale gives; a second
 copy starts beside it (there is no one-copy lock) and ends on the window
 manager's close request; Cancel in the first starts "Salvorix" from the
 program folder and ends Bootwright with 0. No start prints a Qt message of
@@ -26,7 +26,7 @@ from qt_faults import fault_lines
 import main_program as common
 from Xlib import display as xdisplay
 
-TITLE = "Create Bootable Media"
+TITLE = "Bootwright - Create Bootable Media"
 
 
 def main():

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The main window on a real X server (run by with_xvfb.sh): the program
-shows its frameless window of WIDTH x HEIGHT and the option menu of
-MENU_WIDTH x MENU_HEIGHT at (x - 30, y + MENU_DY) beside it and the scan
-bar's round button; none of them is black where it should show the page.
+shows one frameless window of WIDTH x HEIGHT, the option menu of
+MENU_WIDTH x MENU_HEIGHT at (0, MENU_DY) and the scan bar's round button
+inside it (parts of the window, no windows of their own); neither is black
+where it should show the page.
 A picture of the whole screen is kept at PICTURE. The program prints no Qt
 message of tests/support/qt_fault_messages.txt.
 
@@ -76,28 +77,29 @@ def main():
     with open(output, "wb") as out:
         process = subprocess.Popen([program], env=env, stdout=out, stderr=subprocess.STDOUT)
     try:
-        window = menu = bar = None
+        window = None
         # The scan bar's round button: 95 pixels at the window's scale.
-        side = int(95 * width / 1050)
-        while time.monotonic() < DEADLINE and process.poll() is None and not (window and menu and bar):
+        scale = width / 1050
+        side = int(95 * scale)
+        while time.monotonic() < DEADLINE and process.poll() is None and not window:
             time.sleep(0.2)
-            shown = shown_windows()
-            window = next((w for w in shown if (w[2], w[3]) == (width, height)), None)
-            menu = next((w for w in shown if (w[2], w[3]) == (menu_width, menu_height)), None)
-            bar = next((w for w in shown if (w[2], w[3]) == (side, side)), None)
+            window = next((w for w in shown_windows() if (w[2], w[3]) == (width, height)), None)
         if process.poll() is not None:
             fail("the program ended with %d" % process.returncode)
         if not window:
             fail("no window \"%s\" of %d x %d" % (TITLE, width, height))
-        if not menu:
-            fail("no option menu of %d x %d" % (menu_width, menu_height))
-        if not bar:
-            fail("no scan bar of %d x %d" % (side, side))
-        print("window %d x %d at (%d, %d), option menu at (%d, %d)"
-              % (width, height, window[4], window[5], menu[4], menu[5]), flush=True)
-        expected = (window[4] - 30, window[5] + menu_dy)
-        if (menu[4], menu[5]) != expected:
-            fail("option menu at (%d, %d), expected (%d, %d)" % (menu[4], menu[5], expected[0], expected[1]))
+        # The splash goes: then the window is the program's only one.
+        while time.monotonic() < DEADLINE and process.poll() is None and len(shown_windows()) > 1:
+            time.sleep(0.2)
+        others = [w for w in shown_windows() if w[0] != window[0]]
+        if others:
+            fail("windows beside the main window: %s" % others)
+        print("window %d x %d at (%d, %d), its only one" % (width, height, window[4], window[5]), flush=True)
+        menu = (None, None, menu_width, menu_height, window[4], window[5] + menu_dy)
+        # The bar's button: centred right of the menu less 12, 12 above the
+        # window's bottom edge.
+        bar_x = menu_width + (width - menu_width) // 2 - side // 2 - 12
+        bar = (None, None, side, side, window[4] + bar_x, window[5] + height - int(107 * scale))
         os.makedirs(os.path.dirname(picture), exist_ok=True)
         # The theme paints the page area and the option menu: neither is
         # left black where the translucent window shows nothing. A busy
@@ -105,12 +107,8 @@ def main():
         # so the picture is taken again until both are painted.
         # Nor is the round button's square around its circle: its upper
         # corners, over the page, show the page.
-        # A busy machine may also show the round button at the screen's
-        # corner before the window places it: its place is read again with
-        # every picture.
         corner = int((side / 2 + 2) * 0.7071)
         while True:
-            bar = next((w for w in shown_windows() if (w[2], w[3]) == (side, side)), bar)
             spots = {"page area": (window[4] + width * 3 // 4, window[5] + height // 2),
                      "option menu": (menu[4] + 4, menu[5] + menu_height // 2),
                      "round button's upper left corner": (bar[4] + side // 2 - corner, bar[5] + side // 2 - corner),

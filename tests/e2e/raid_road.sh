@@ -4,7 +4,7 @@
 # --md into a RAID 5 of three members (64 KiB blocks, left-symmetric), the
 # members attached read-only as loop devices (each a little longer than the
 # last, so the build dialog's rows tell them apart by their size). The
-# roaddriver plugin picks "RAID Zozozudi", Next, adds the three disks in
+# roaddriver plugin picks "RAID Recovery", Next, adds the three disks in
 # member order, manual mode with 64 KB and every parity order, Build RAID,
 # the 100 % row of the members' order, parity and block, Show Volume List,
 # "Raid-Vol 0", Scan, marks everything and recovers into an empty folder.

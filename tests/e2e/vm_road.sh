@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The virtual-machine road in the real program on a real X server: start
-# with fresh settings, "Virtual Machine Zozozudi", "+" with a
+# with fresh settings, "Virtual Machine Recovery", "+" with a
 # monolithicSparse VMDK that qemu-img made from a partitioned copy of the
 # main road's FAT volume, Mount, the partition "VMDK-Vol 0", Scan, mark all,
 # Recover into an empty folder, close with No to every question; then the

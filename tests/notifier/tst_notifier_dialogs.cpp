@@ -207,7 +207,8 @@ void TestNotifierDialogs::lookAndTexts()
                                                   {&shutDown, "Shut Down Warning"},
                                                   {&health, "Health Warning"}};
     for (const auto &[dialog, title] : titles) {
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Spindlewarde"));
+        // Named by this program, not by the monitor it warns for.
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Healthwisp - Warning"));
         QCOMPARE(dialog->windowFlags() & ~Qt::WindowType_Mask, Qt::FramelessWindowHint);
         QCOMPARE(dialog->windowFlags() & Qt::WindowStaysOnTopHint, Qt::WindowFlags());
         QVERIFY(!dialog->isModal());
@@ -338,7 +339,7 @@ void TestNotifierDialogs::languageChange()
     // change arrives as a posted event).
     QTRY_COMPARE(health.CenterTitleLabel->text(), QStringLiteral("HealthWarning|Health Warning"));
     QTRY_COMPARE(shutDown.CenterTitleLabel->text(), QStringLiteral("ShutDownWarning|Shut Down Warning"));
-    QCOMPARE(health.windowTitle(), QStringLiteral("HealthWarning|Spindlewarde"));
+    QCOMPARE(health.windowTitle(), QStringLiteral("HealthWarning|Healthwisp - Warning"));
     QCOMPARE(health.CloneButton->text(), QStringLiteral("HealthWarning|Clone Disk"));
     QCOMPARE(health.OkButton->text(), QStringLiteral("HealthWarningDialog|Ignore"));
     QCOMPARE(health.DontShowLabel->text(), QStringLiteral("HealthWarning|Don't show this again"));

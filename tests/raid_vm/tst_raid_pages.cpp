@@ -260,7 +260,7 @@ private slots:
         gApp.UiScale = 1.0f;
         QCOMPARE(page.objectName(), QStringLiteral("RAIDMainPageWidget"));
         QCOMPARE(page.size(), QSize(1050, 553));
-        QCOMPARE(page.TitleLabel()->text(), QStringLiteral("RAID Zozozudi"));
+        QCOMPARE(page.TitleLabel()->text(), QStringLiteral("RAID Recovery"));
         QVERIFY(page.DescriptionLabel()->text().startsWith("Recover data from RAID 0, RAID 5 and RAID 6."));
         QCOMPARE(page.TitleLabel()->font().pointSize(), 16);
         QCOMPARE(page.DescriptionLabel()->font().pointSize(), 10);

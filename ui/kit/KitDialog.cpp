@@ -16,6 +16,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
+#include <QTextDocument>
 #include <QTextEdit>
 
 bool DialogDragActive = false;
@@ -38,7 +40,8 @@ KitDialog::~KitDialog() = default;
 
 void KitDialog::SetWindowKind(WindowKind kind)
 {
-    setWindowFlags((kind == WindowKind::Tool ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint);
+    // A dialog either way: only a dialog's owner reaches the window manager.
+    setWindowFlags((kind == WindowKind::Tool ? Qt::Tool : Qt::Dialog) | Qt::FramelessWindowHint);
     setWindowTitle(ProductTitle());
 }
 
@@ -217,6 +220,23 @@ void KitDialog::changeEvent(QEvent *event)
         if (!title.isNull() && m_pTitleText)
             m_pTitleText->setText(title);
         ApplyLanguageGeometry();
+        if (isVisible())
+            NameWindow();
     }
     QDialog::changeEvent(event);
+}
+
+void KitDialog::showEvent(QShowEvent *event)
+{
+    NameWindow();
+    QDialog::showEvent(event);
+}
+
+void KitDialog::NameWindow()
+{
+    // The strip may hold rich text: the window title takes its words.
+    QTextDocument strip;
+    strip.setHtml(m_pTitleText ? m_pTitleText->text() : QString());
+    const QString title = strip.toPlainText().simplified();
+    setWindowTitle(title.isEmpty() ? ProductTitle() : ProductTitle() + QStringLiteral(" - ") + title);
 }

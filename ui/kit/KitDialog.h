@@ -99,12 +99,16 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // Shown, the window is named by the product and the dialog's title.
+    void showEvent(QShowEvent *event) override;
 
     int m_pageId = 0;
 
 private:
     bool InDragArea(const QPoint &pos) const;
     QString ProductTitle() const;
+    // The product, then " - " and the title strip's text when it has one.
+    void NameWindow();
 
     DragArea m_dragArea;
     QPoint m_dragOffset;

@@ -176,9 +176,9 @@ CustomScanWidget::CustomScanWidget(QWidget *parent) : QMainWindow(parent)
     setMouseTracking(true);
     // Hover events drive the round button's highlighted picture.
     setAttribute(Qt::WA_Hover);
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    // A part of the main window (a QMainWindow is a window of its own unless told).
+    setWindowFlags(Qt::Widget);
     setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_MacAlwaysShowToolWindow);
     if (gApp.Product == ProductDataRecovery)
         setWindowTitle(tr("Salvorix"));
     else if (gApp.Product == ProductPhotoRecovery)
@@ -275,7 +275,8 @@ void CustomScanWidget::ApplyRoundButtonStyle(int mode, bool hover)
     const QString picture = ModePicture(mode, hover);
     if (picture.isEmpty())
         return;
-    const QLatin1String colour(gApp.Theme == ThemeLight ? "#404345" : "#FFFFFF");
+    // White on the blue face in every theme: pale, it would look disabled.
+    const QLatin1String colour("#FFFFFF");
     // A page that has nothing to go on with disables the button (What To
     // Recover with no group ticked): it then shows a grey face and dim text.
     const QLatin1String dimmed(gApp.Theme == ThemeLight ? "#9A9EA5" : "#8E8E8E");

@@ -45,7 +45,7 @@ static const CustomZozozudiOptionWidget::Option kOptions[] = {
     {&Menu::m_pRecoverNonBootPC, QT_TRANSLATE_NOOP("CustomZozozudiOptionWidget", "Recover Non Boot PC"), "Res",
      "NonBooting", &Menu::OnRecoverFromNonBootingMacClicked, &Menu::OnRecoverFromNonBootingMacMouseEntered,
      &Menu::OnRecoverFromNonBootingMacMouseLeave},
-    {&Menu::m_pResumeZozozudi, QT_TRANSLATE_NOOP("CustomZozozudiOptionWidget", "Resume Zozozudi"), "Res",
+    {&Menu::m_pResumeZozozudi, QT_TRANSLATE_NOOP("CustomZozozudiOptionWidget", "Resume Recovery"), "Res",
      "ResumeZozozudi", &Menu::OnResumeZozozudiClicked, &Menu::OnResumeZozozudiMouseEntered,
      &Menu::OnResumeZozozudiMouseLeave},
     {&Menu::m_pCreateNewCase, QT_TRANSLATE_NOOP("CustomZozozudiOptionWidget", "Create New Case"), "Forensic",
@@ -65,10 +65,10 @@ static const CustomZozozudiOptionWidget::Option kOptions[] = {
     {&Menu::m_pRecoverNASOnline, QT_TRANSLATE_NOOP("CustomZozozudiOptionWidget", "Recover NAS Online"), "Res",
      "OnlineNAS", &Menu::OnOnlineNASZozozudiClicked, &Menu::OnOnlineNASZozozudiMouseEntered,
      &Menu::OnOnlineNASZozozudiMouseLeave},
-    {&Menu::m_pVirtualMachineZozozudi, QT_TRANSLATE_NOOP("CustomZozozudiOptionWidget", "Virtual Machine Zozozudi"),
+    {&Menu::m_pVirtualMachineZozozudi, QT_TRANSLATE_NOOP("CustomZozozudiOptionWidget", "Virtual Machine Recovery"),
      "Res", "VM", &Menu::OnVirtualDriveMountClicked, &Menu::OnVirtualDriveMountMouseEntered,
      &Menu::OnVirtualDriveMountMouseLeave},
-    {&Menu::m_pRAIDZozozudi, QT_TRANSLATE_NOOP("CustomZozozudiOptionWidget", "RAID Zozozudi"), "Res",
+    {&Menu::m_pRAIDZozozudi, QT_TRANSLATE_NOOP("CustomZozozudiOptionWidget", "RAID Recovery"), "Res",
      "RAIDZozozudi", &Menu::OnRAIDZozozudiHomeClicked, &Menu::OnRAIDZozozudiMouseEntered,
      &Menu::OnRAIDZozozudiMouseLeave},
     {&Menu::m_pGeneral, QT_TRANSLATE_NOOP("CustomZozozudiOptionWidget", "General"), "Res", "Settings",
@@ -92,10 +92,10 @@ struct Heading
     const char *text;
 };
 const Heading kHeadings[] = {
-    {&Menu::m_pDataZozozudiHeading, QT_TRANSLATE_NOOP("CustomZozozudiOptionWidget", "Zaro Roravuzo")},
+    {&Menu::m_pDataZozozudiHeading, QT_TRANSLATE_NOOP("CustomZozozudiOptionWidget", "Data Recovery")},
     {&Menu::m_pDiskImageHeading, QT_TRANSLATE_NOOP("CustomZozozudiOptionWidget", "Disk Image")},
     {&Menu::m_pForensicCaseHeading, QT_TRANSLATE_NOOP("CustomZozozudiOptionWidget", "Forensic Case")},
-    {&Menu::m_pOtherZozozudiOptionsHeading, QT_TRANSLATE_NOOP("CustomZozozudiOptionWidget", "Other Zozozudi Options")},
+    {&Menu::m_pOtherZozozudiOptionsHeading, QT_TRANSLATE_NOOP("CustomZozozudiOptionWidget", "Other Recovery Options")},
     {&Menu::m_pSettingsHeading, QT_TRANSLATE_NOOP("CustomZozozudiOptionWidget", "Settings")},
     {&Menu::m_pForensicOptionsHeading, QT_TRANSLATE_NOOP("CustomZozozudiOptionWidget", "Forensic Options")},
 };
@@ -193,7 +193,8 @@ CustomZozozudiOptionWidget::CustomZozozudiOptionWidget(QWidget *parent) : QMainW
     OptionsFrame->setFrameShadow(QFrame::Plain);
     setCentralWidget(central);
 
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    // A part of the main window (a QMainWindow is a window of its own unless told).
+    setWindowFlags(Qt::Widget);
 
     gApp.ForensicToolList.push_back({1, ToolCreateHash});
     gApp.ForensicToolList.push_back({2, ToolVerifyCaseByHash});
@@ -202,7 +203,6 @@ CustomZozozudiOptionWidget::CustomZozozudiOptionWidget(QWidget *parent) : QMainW
     BuildOptionMenu();
 
     setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_MacAlwaysShowToolWindow);
     if (gApp.Product == ProductDataRecovery)
         setWindowTitle(tr("Salvorix"));
     else if (gApp.Product == ProductPhotoRecovery)

@@ -17,7 +17,8 @@ void KeepOnlySpaceBarIgnored(QKeyEvent *event)
 
 bool ChangeAlwaysOnTop(QWidget *panel, Qt::ApplicationState state)
 {
-    if (!panel->isVisible())
+    // A part of the main window stays with it.
+    if (!panel->isVisible() || !panel->isWindow())
         return false;
     panel->setUpdatesEnabled(false);
     Qt::WindowFlags flags = panel->windowFlags();

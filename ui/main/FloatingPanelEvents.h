@@ -12,10 +12,11 @@ class QWidget;
 // space bar, which is left ignored so that it reaches the main window.
 void KeepOnlySpaceBarIgnored(QKeyEvent *event);
 
-// Only while the panel is visible: the stay-on-top flag is set while the
-// application is active and removed otherwise, with updates suspended, and
-// the panel is shown again (a flag change hides a window). Returns whether
-// the panel was visible.
+// Only while the panel is a visible window of its own: the stay-on-top flag
+// is set while the application is active and removed otherwise, with
+// updates suspended, and the panel is shown again (a flag change hides a
+// window). A panel that is a part of the main window is left as it is.
+// Returns whether the flag was changed.
 bool ChangeAlwaysOnTop(QWidget *panel, Qt::ApplicationState state);
 
 // Picture folder of the current theme: "Rainbow" (Vibrant), "Dark" or

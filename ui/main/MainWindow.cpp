@@ -433,6 +433,11 @@ void MainWindow::CreatePages()
     ScanDetailsPanel = new ScanDetailsWdgt(this);
     ScanBar = new CustomScanWidget(this);
     OptionMenu = new CustomZozozudiOptionWidget(this);
+    // Parts of the window, shown when a page asks for them (a child shows
+    // with its window unless hidden).
+    for (QWidget *panel : {static_cast<QWidget *>(MoreToolsPanel), static_cast<QWidget *>(ScanDetailsPanel),
+                           static_cast<QWidget *>(ScanBar), static_cast<QWidget *>(OptionMenu)})
+        panel->hide();
 
     QWidget *area = PageArea;
     WhatToRecoverPage = new WhatToRecoverWdgt(area);
@@ -546,12 +551,8 @@ void MainWindow::ShowHome(int startPage, int mode)
         PlaceAndShowScanBar();
     }
 
-    const QRect frame = geometry();
-    const int titleAndToolbar = TitleBar->height() + ToolbarStrip->height();
-    int top = frame.y();
-    if (!(gApp.DpiScalingOn && gApp.UiScale > 1.0f) && frame.y() < available.y())
-        top = available.y();
-    OptionMenu->move(frame.x() - 30, top + titleAndToolbar + 10);
+    OptionMenu->move(PanelPoint(OptionMenu, OptionMenuPlace(geometry(), isMaximized(), TitleBar->height(),
+                                                            ToolbarStrip->height(), available)));
     // The start page's chrome and option-menu background, as a switch to it
     // would set them.
     ApplyChromeSheets(startPage);

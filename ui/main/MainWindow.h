@@ -213,6 +213,10 @@ public:
     // The scan bar under the page area, right of the option menu, and the
     // option menu left of the page area (raised and shown).
     void PlaceScanBar();
+    // The place in the window of a panel (a part of it) for the place
+    // `onScreen` computed from the window's geometry, kept inside the
+    // window; a panel that is a window of its own keeps `onScreen`.
+    QPoint PanelPoint(const QWidget *panel, const QPoint &onScreen) const;
     void PlaceOptionMenu();
     // Their places for a window at `window` (maximised or not), the first
     // screen's available area `available` and the sizes given.

@@ -140,7 +140,8 @@ MoreToolsWdgt::MoreToolsWdgt(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(centralwidget);
     RetranslateTexts();
 
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    // A part of the main window (a QMainWindow is a window of its own unless told).
+    setWindowFlags(Qt::Widget);
     setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(QStringLiteral("border: 0px;border-top-left-radius: 10px;border-top-right-radius: 10px;"
                                  "border-bottom-left-radius: 10px;border-bottom-right-radius: 10px;"));
@@ -326,10 +327,13 @@ void MoreToolsWdgt::OnOptionsTimer()
     m_currentWidth = int(float(m_currentWidth) - step);
     m_currentHeight = int(float(m_currentHeight) - step);
     gApp.DialogParent = gApp.MainWnd;
-    QWidget *anchorWindow = AnchorWindow(this);
+    // A part of its window shrinks toward the window's corner in the
+    // window's coordinates; a window of its own toward the main window's.
+    QWidget *anchorWindow = isWindow() ? AnchorWindow(this) : parentWidget();
+    const QPoint origin = anchorWindow && isWindow() ? anchorWindow->pos() : QPoint(0, 0);
     const int gap = Scaled(kCornerGap);
-    const int anchor = anchorWindow ? anchorWindow->x() + anchorWindow->width() : x() + width() + gap;
-    const int top = anchorWindow ? anchorWindow->y() + gap : y();
+    const int anchor = anchorWindow ? origin.x() + anchorWindow->width() : x() + width() + gap;
+    const int top = anchorWindow ? origin.y() + gap : y();
 
     if (m_currentHeight > 0) {
         const int width = qMax(m_currentWidth, 0);

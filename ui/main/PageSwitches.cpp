@@ -73,29 +73,33 @@ void PurgeAndRaise(DrivePurge purge)
 QPoint MainWindow::ScanBarPlace(const QRect &window, bool maximised, int menuWidth, int buttonWidth, float scale,
                                 bool ownScaling, const QRect &available)
 {
+    Q_UNUSED(maximised)
     const int dx = menuWidth + (window.width() - menuWidth) / 2 - buttonWidth / 2 - 12;
-    const float k = maximised ? 90.0f : 70.0f;
-    const int top = (ownScaling && scale > 1.0f) || window.y() >= available.top() ? window.y() : available.top();
-    return {window.x() + dx, int(float(top + window.height()) - scale * k)};
+    const float k = kScanBarLift;
+    // Parts of the window: placed from its own top wherever it stands.
+    Q_UNUSED(ownScaling)
+    Q_UNUSED(available)
+    return {window.x() + dx, int(float(window.y() + window.height()) - scale * k)};
 }
 
 QPoint MainWindow::OptionMenuPlace(const QRect &window, bool maximised, int titleHeight, int stripHeight,
                                    const QRect &available)
 {
-    return {maximised ? window.x() : window.x() - 30,
-            qMax(window.y(), available.top()) + stripHeight + titleHeight + 10};
+    Q_UNUSED(maximised)
+    Q_UNUSED(available)
+    return {window.x(), window.y() + stripHeight + titleHeight + 10};
 }
 
 void MainWindow::PlaceScanBar()
 {
-    ScanBar->move(ScanBarPlace(geometry(), isMaximized(), OptionMenu->width(), ScanBar->m_pActionButton->width(),
-                               gApp.UiScale, gApp.DpiScalingOn != 0, FirstScreenAvailableArea()));
+    ScanBar->move(PanelPoint(ScanBar, ScanBarPlace(geometry(), isMaximized(), OptionMenu->width(), ScanBar->m_pActionButton->width(),
+                               gApp.UiScale, gApp.DpiScalingOn != 0, FirstScreenAvailableArea())));
 }
 
 void MainWindow::PlaceOptionMenu()
 {
-    OptionMenu->move(
-        OptionMenuPlace(geometry(), isMaximized(), TitleBar->height(), ToolbarStrip->height(), FirstScreenAvailableArea()));
+    OptionMenu->move(PanelPoint(OptionMenu, 
+        OptionMenuPlace(geometry(), isMaximized(), TitleBar->height(), ToolbarStrip->height(), FirstScreenAvailableArea())));
     OptionMenu->raise();
     OptionMenu->show();
 }

@@ -48,9 +48,9 @@ ScanDetailsWdgt::ScanDetailsWdgt(QWidget *parent) : QMainWindow(parent)
     m_pReadingSectorValueLabel = ValueLabel(OptionsFrame, "m_pReadingSectorValueLabel");
     setCentralWidget(centralwidget);
 
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    // A part of the main window (a QMainWindow is a window of its own unless told).
+    setWindowFlags(Qt::Widget);
     setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_MacAlwaysShowToolWindow);
     for (QLabel *label : {m_pDrivePathValueLabel, m_pRightScanningStepText, m_pFileFoundValueLabel,
                           m_pReadingSectorValueLabel})
         label->setAttribute(Qt::WA_TranslucentBackground);

@@ -111,17 +111,15 @@ void MainWindow::ApplyResultChrome()
 void MainWindow::PlaceScanBarForResultPage()
 {
     const QRect window = geometry();
-    const QRect available = FirstScreenAvailableArea();
     const float s = gApp.UiScale;
-    const int top = (gApp.DpiScalingOn && s > 1.0f) || window.y() >= available.top() ? window.y() : available.top();
-    const float k = isMaximized() ? 90.0f : 70.0f;
-    const int bottom = top + window.height();
-    ScanBar->move(window.x() + window.width() / 2 - ScanBar->m_pActionButton->width() / 2,
-                  int(float(bottom) - s * k));
+    const float k = kScanBarLift;
+    const int bottom = window.y() + window.height();
+    ScanBar->move(PanelPoint(ScanBar, QPoint(window.x() + window.width() / 2 - ScanBar->m_pActionButton->width() / 2,
+                  int(float(bottom) - s * k))));
     ScanBar->show();
     ScanBar->raise();
     if (ScanDetailsPanel->isVisible())
-        ScanDetailsPanel->move(int(float(window.x()) + 200.0f * s), int(float(bottom) - 200.0f * s));
+        ScanDetailsPanel->move(PanelPoint(ScanDetailsPanel, QPoint(int(float(window.x()) + 200.0f * s), int(float(bottom) - 200.0f * s))));
 }
 
 void MainWindow::EnterResultPage()

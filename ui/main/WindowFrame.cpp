@@ -53,13 +53,6 @@ QRect FirstScreenAvailableArea()
     return screens.isEmpty() ? QRect() : screens.first()->availableGeometry();
 }
 
-int PanelTop(int windowTop, const QRect &available, bool ownScaling, float scale)
-{
-    if (ownScaling && scale > 1.0f)
-        return windowTop;
-    return windowTop < available.y() ? available.y() : windowTop;
-}
-
 QPoint MoreToolsPlace(const QRect &window, int width, float scale)
 {
     return {int(float(window.x() + window.width() - width) - 10.0f * scale), int(10.0f * scale + float(window.y()))};
@@ -156,17 +149,13 @@ bool OwnScalingAboveOne()
     return gApp.DpiScalingOn && gApp.UiScale > 1.0f;
 }
 
-int TopOf(const QRect &window)
-{
-    return PanelTop(window.y(), FirstScreenAvailableArea(), gApp.DpiScalingOn != 0, gApp.UiScale);
-}
-
 // The option menu's place for the window as it stands.
 QPoint MenuPlace(const MainWindow *window, bool maximised)
 {
     const QRect frame = window->geometry();
     const int titles = window->TitleBar->height() + window->ToolbarStrip->height();
-    return {maximised ? frame.x() : frame.x() - 30, TopOf(frame) + titles + 10};
+    Q_UNUSED(maximised)
+    return {frame.x(), frame.y() + titles + 10};
 }
 
 // A widget loses its hover look, as if the mouse had left it.
@@ -210,9 +199,10 @@ void MainWindow::OnMinimized()
 
 void MainWindow::HideFloatingPanels()
 {
+    // The window's own panels go and come back with it.
     const auto panels = gApp.TopWindowList;
     for (const auto &panel : panels) {
-        if (panel.first && panel.first != this)
+        if (panel.first && panel.first != this && panel.first->isWindow())
             panel.first->hide();
     }
 }
@@ -226,7 +216,7 @@ void MainWindow::OnMaximized()
         showNormal();
         if (!resultPage) {
             OptionMenu->showNormal();
-            OptionMenu->move(MenuPlace(this, false));
+            OptionMenu->move(PanelPoint(OptionMenu, MenuPlace(this, false)));
             OptionMenu->raise();
         }
     } else {
@@ -234,7 +224,7 @@ void MainWindow::OnMaximized()
         showMaximized();
         if (!resultPage) {
             if (OptionMenu->isVisible())
-                OptionMenu->move(MenuPlace(this, true));
+                OptionMenu->move(PanelPoint(OptionMenu, MenuPlace(this, true)));
             OptionMenu->raise();
         }
     }
@@ -255,7 +245,7 @@ void MainWindow::RelayoutForWindowState()
         OptionMenu->hide();
     } else {
         OptionMenu->showNormal();
-        OptionMenu->move(MenuPlace(this, isMaximized()));
+        OptionMenu->move(PanelPoint(OptionMenu, MenuPlace(this, isMaximized())));
         OptionMenu->raise();
     }
     PlaceFloatingPanels();
@@ -285,7 +275,7 @@ void MainWindow::resizeEvent(QResizeEvent *)
     WriteWindowGeometry();
     SetMaximisedSpacer(isMaximized());
     OptionMenu->setFixedSize(OptionMenu->width(), height() + OptionMenuHeightBase - WindowHeightBase);
-    OptionMenu->move(MenuPlace(this, isMaximized()));
+    OptionMenu->move(PanelPoint(OptionMenu, MenuPlace(this, isMaximized())));
     OptionMenu->raise();
     PlaceFloatingPanels();
     RaiseVisibleTopWindows();
@@ -297,10 +287,10 @@ void MainWindow::moveEvent(QMoveEvent *event)
     if (DragMoveInHand || !isVisible() || !OptionMenu || !ScanBar)
         return;
     if (OptionMenu->isVisible())
-        OptionMenu->move(MenuPlace(this, isMaximized()));
+        OptionMenu->move(PanelPoint(OptionMenu, MenuPlace(this, isMaximized())));
     const bool growing = MoreToolsTimer && MoreToolsTimer->isActive();
     if (MoreToolsPanel->isVisible() && !growing && !MoreToolsPanel->IsClosing())
-        MoreToolsPanel->move(x() + width() - MoreToolsFullSize.width() - 10, y() + 10);
+        MoreToolsPanel->move(PanelPoint(MoreToolsPanel, QPoint(x() + width() - MoreToolsFullSize.width() - 10, y() + 10)));
     if (ScanBar->isVisible()) {
         const int page = ShownPage(this);
         if (page == PageScanResult)
@@ -312,12 +302,21 @@ void MainWindow::moveEvent(QMoveEvent *event)
 
 // --- Floating panels ---------------------------------------------------------------------
 
+QPoint MainWindow::PanelPoint(const QWidget *panel, const QPoint &onScreen) const
+{
+    if (panel->isWindow())
+        return onScreen;
+    const QPoint inWindow = onScreen - geometry().topLeft();
+    return {qBound(0, inWindow.x(), qMax(0, width() - panel->width())),
+            qBound(0, inWindow.y(), qMax(0, height() - panel->height()))};
+}
+
 void MainWindow::PlaceFloatingPanels()
 {
     if (!OptionMenu || !ScanBar)
         return;
     if (MoreToolsPanel->isVisible()) {
-        MoreToolsPanel->move(x() + width() - MoreToolsFullSize.width() - 10, y() + 10);
+        MoreToolsPanel->move(PanelPoint(MoreToolsPanel, QPoint(x() + width() - MoreToolsFullSize.width() - 10, y() + 10)));
         MoreToolsPanel->raise();
     }
 
@@ -357,7 +356,7 @@ void MainWindow::ShowScanDetailsPanel()
 {
     const float s = gApp.UiScale;
     ScanDetailsPanel->ApplyPageBackground(PageScanResult);
-    ScanDetailsPanel->move(ScanDetailsPlace(x(), y() + height(), s));
+    ScanDetailsPanel->move(PanelPoint(ScanDetailsPanel, ScanDetailsPlace(x(), y() + height(), s)));
     ScanDetailsPanel->ApplyThemePalette();
     ScanDetailsPanel->show();
     ScanDetailsPanel->raise();
@@ -368,19 +367,19 @@ void MainWindow::DragScanBar(int newX)
     SetMaximisedSpacer(isMaximized());
     QRect window = geometry();
     window.moveLeft(newX);
-    ScanBar->move(ScanBarPlace(window, isMaximized(), OptionMenu->width(), ScanBar->m_pActionButton->width(),
-                               gApp.UiScale, gApp.DpiScalingOn != 0, FirstScreenAvailableArea()));
+    ScanBar->move(PanelPoint(ScanBar, ScanBarPlace(window, isMaximized(), OptionMenu->width(), ScanBar->m_pActionButton->width(),
+                               gApp.UiScale, gApp.DpiScalingOn != 0, FirstScreenAvailableArea())));
 }
 
 void MainWindow::DragScanBarForResultPage(int newX)
 {
     const float s = gApp.UiScale;
     const QRect window = geometry();
-    const int bottom = TopOf(window) + window.height();
-    const float k = isMaximized() ? 90.0f : 70.0f;
-    ScanBar->move(newX + window.width() / 2 - ScanBar->m_pActionButton->width() / 2, int(float(bottom) - s * k));
+    const int bottom = window.y() + window.height();
+    const float k = kScanBarLift;
+    ScanBar->move(PanelPoint(ScanBar, QPoint(newX + window.width() / 2 - ScanBar->m_pActionButton->width() / 2, int(float(bottom) - s * k))));
     if (ScanDetailsPanel->isVisible())
-        ScanDetailsPanel->move(ScanDetailsPlace(newX, bottom, s));
+        ScanDetailsPanel->move(PanelPoint(ScanDetailsPanel, ScanDetailsPlace(newX, bottom, s)));
 }
 
 // --- Drag by the title -------------------------------------------------------------------
@@ -413,10 +412,10 @@ void MainWindow::mouseMoveEvent(QMouseEvent *event)
     DragMoveInHand = false;
 
     const QRect window = geometry();
-    OptionMenu->move(place.x() - 30, TopOf(window) + TitleBar->height() + ToolbarStrip->height() + 10);
+    OptionMenu->move(PanelPoint(OptionMenu, QPoint(place.x(), window.y() + TitleBar->height() + ToolbarStrip->height() + 10)));
     OptionMenu->raise();
     if (MoreToolsPanel->isVisible())
-        MoreToolsPanel->move(window.x() + window.width() - MoreToolsFullSize.width() - 10, window.y() + 10);
+        MoreToolsPanel->move(PanelPoint(MoreToolsPanel, QPoint(window.x() + window.width() - MoreToolsFullSize.width() - 10, window.y() + 10)));
     if (ScanBar->isVisible()) {
         const int page = ShownPage(this);
         if (page == PageScanResult)
@@ -505,7 +504,7 @@ void MainWindow::OnMoreToolsOption()
     MoreToolsPanel->ApplyPageBackground(TargetPage);
     MoreToolsPanel->setFixedSize(0, 0);
     MoreToolsPanel->OptionsFrame->setFixedSize(0, 0);
-    MoreToolsPanel->move(MoreToolsPlace(geometry(), presentWidth, s));
+    MoreToolsPanel->move(PanelPoint(MoreToolsPanel, MoreToolsPlace(geometry(), presentWidth, s)));
     MoreToolsPanel->ApplyThemePalette();
     MoreToolsPanel->UpdateToolList();
     MoreToolsPanel->show();
@@ -538,12 +537,12 @@ void MainWindow::ShowMoreToolsOptions()
         const int w = std::min(MoreToolsSize.width(), MoreToolsFullSize.width());
         MoreToolsPanel->setFixedSize(w, MoreToolsSize.height());
         MoreToolsPanel->OptionsFrame->setFixedSize(w, MoreToolsSize.height());
-        MoreToolsPanel->move(MoreToolsPlace(geometry(), w, s));
+        MoreToolsPanel->move(PanelPoint(MoreToolsPanel, MoreToolsPlace(geometry(), w, s)));
         return;
     }
     MoreToolsPanel->setFixedSize(MoreToolsFullSize);
     MoreToolsPanel->OptionsFrame->setFixedSize(MoreToolsFullSize);
-    MoreToolsPanel->move(MoreToolsPlace(geometry(), MoreToolsFullSize.width(), s));
+    MoreToolsPanel->move(PanelPoint(MoreToolsPanel, MoreToolsPlace(geometry(), MoreToolsFullSize.width(), s)));
     MoreToolsPanel->CloseButton->show();
     if (MoreToolsTimer)
         MoreToolsTimer->stop();

@@ -1,6 +1,6 @@
 // What the frameless main window does in place of a system frame: the
-// places of its floating panels (option menu, scan bar, More Tools, Scan
-// Details) for a window geometry, and which look the scan bar takes on the
+// places of its panels (option menu, scan bar, More Tools, Scan Details:
+// parts of the window, not windows of their own) for a window geometry, and which look the scan bar takes on the
 // page that is shown. The main window's handlers (WindowFrame.cpp) apply
 // them after every move, resize and window-state change.
 #pragma once
@@ -20,11 +20,6 @@ platform::SettingsLocation GeometryStoreLocation();
 // screen.
 QRect FirstScreenAvailableArea();
 
-// The top the panels are placed from: the window's own top while the
-// program scales itself above 1.0 (`ownScaling`, `scale`), otherwise never
-// above the available area.
-int PanelTop(int windowTop, const QRect &available, bool ownScaling, float scale);
-
 // The More Tools panel `width` pixels wide, 10 * scale inside the window's
 // top-right corner.
 QPoint MoreToolsPlace(const QRect &window, int width, float scale);
@@ -32,6 +27,11 @@ QPoint MoreToolsPlace(const QRect &window, int width, float scale);
 // The Scan Details panel over the lower left of a window whose left edge is
 // `left` and whose bottom is `bottom`.
 QPoint ScanDetailsPlace(int left, int bottom, float scale);
+
+// How far above the window's bottom edge the scan bar's top stands, at
+// scale 1: the round button (95) and a margin of 12, inside the window
+// maximised or not.
+constexpr float kScanBarLift = 107.0f;
 
 // What the scan bar does for the page shown after a window-state change.
 struct ScanBarAction

@@ -134,8 +134,9 @@ QPreviewWindow::QPreviewWindow(QWidget *parent) : QMainWindow(parent)
     auto *centralwidget = new QWidget(this);
     centralwidget->setObjectName(QStringLiteral("centralwidget"));
     setCentralWidget(centralwidget);
-    setWindowTitle(QString());
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    setWindowTitle(gApp.Product == ProductPhotoRecovery ? tr("Lumarine - Preview") : tr("Salvorix - Preview"));
+    // A dialog: shown, it is transient for the main window (ui/screen_place).
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     // Closing a preview never ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
 

@@ -150,7 +150,7 @@ QString FileListTitle(quint8 editionCode)
         return Tr("Corvanta File List");
     if (editionCode == 7)
         return Tr("Tessarch File List");
-    return Tr("Zaro Roravuzo File List");
+    return Tr("Data Recovery File List");
 }
 
 PlaceholderList FileListPlaceholders(const QString &summary, const QString &supportLink, const QDateTime &now)

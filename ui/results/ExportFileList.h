@@ -51,7 +51,7 @@ QString ExportDefaultName(const QDateTime &now);
 QString ExportSummaryText(quint64 files, int folders, quint64 bytes, bool korean);
 
 // The list title by edition: "Corvanta File List" (6), "Tessarch File List"
-// (7), else "Zaro Roravuzo File List".
+// (7), else "Data Recovery File List".
 QString FileListTitle(quint8 editionCode);
 
 // The tail's placeholders of the file list (translated labels, title, the

@@ -264,7 +264,7 @@ void SavingSettingsWindow::RetranslateForm()
     CancelButton->setText(QCoreApplication::translate(c, "Cancel"));
     OkButton->setText(QCoreApplication::translate(c, "OK"));
     CompressionTabButton->setText(QCoreApplication::translate(c, "Compression "));
-    ZozozudiTabButton->setText(QCoreApplication::translate(c, "Zozozudi "));
+    ZozozudiTabButton->setText(QCoreApplication::translate(c, "Recovery "));
     AddFilterTabButton->setText(QCoreApplication::translate(c, "Add Filter"));
     CreateZipCheckBox->setText(QCoreApplication::translate(c, "Create Zip File"));
     ZipIndividualRadioButton->setText(QCoreApplication::translate(c, "Zip each file individually"));

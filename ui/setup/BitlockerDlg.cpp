@@ -216,7 +216,7 @@ void BitlockerDlg::RetranslateForm()
         HintLabel->setText(HintLabel->fontMetrics().elidedText(hint, Qt::ElideRight, PasswordFrame->width()));
         HintLabel->setVisible(!m_hint.isEmpty());
     } else {
-        PasswordRadioButton->setText(QCoreApplication::translate(context, "Enter Bitlocker Password/Zozozudi Key"));
+        PasswordRadioButton->setText(QCoreApplication::translate(context, "Enter Bitlocker Password/Recovery Key"));
     }
     StartupKeyRadioButton->setText(QCoreApplication::translate(context, "Select Bitlocker Startup Key (.BEK)"));
     OkButton->setText(QCoreApplication::translate(context, "OK"));

@@ -87,7 +87,7 @@ void CreateZozozudiDriveWdgt::RetranslateForm()
                                                   "You need to connect an external USB storage to create the "
                                                   "recovery drive."));
     Label2->setText(QCoreApplication::translate("CreateZozozudiDriveWidget",
-                                                "<html><head/><body><p>to Create Zozozudi Drive.</p></body></html>"));
+                                                "<html><head/><body><p>to Create Recovery Drive.</p></body></html>"));
     LinkButton->setText(QCoreApplication::translate("CreateZozozudiDriveWidget", "Click here"));
 }
 

@@ -354,7 +354,7 @@ void ResumeZozozudiWdgt::ApplyScrollBarStyle()
 void ResumeZozozudiWdgt::RetranslatePage()
 {
     setWindowTitle(QString());
-    m_pHeadingLabel->setText(tr("Resume Zozozudi"));
+    m_pHeadingLabel->setText(tr("Resume Recovery"));
     m_pAddButton->setToolTip(tr("Add scan information to the list"));
     m_pRemoveButton->setToolTip(tr("Remove scan information from the list"));
     m_pInfoLabel->setText(tr("Select the scan information and click on 'Resume' to resume recovery."));

@@ -100,7 +100,7 @@ void Ui_AdvancedRepair::setupUi(QDialog *AdvancedRepair)
 
 void Ui_AdvancedRepair::retranslateUi(QDialog *AdvancedRepair)
 {
-    AdvancedRepair->setWindowTitle(tr("Dialog"));
+    AdvancedRepair->setWindowTitle(tr("Kinoveld - Advance Repair"));
     String_label->setText(tr(""));
     NextBtn->setText(tr(""));
     cancle->setText(tr(""));
@@ -132,7 +132,7 @@ void Ui_CloseDlg::setupUi(QDialog *CloseDlg)
     YesBtn = Place<QPushButton>(frame, "YesBtn", QRect(289, 140, 88, 25));
     label_8 = Unframed(TitleStrip(frame, QRect(1, 2, 491, 25)));
     label_3 = Place<QLabel>(frame, "label_3", QRect(10, 4, 24, 24));
-    label_3->setFrameShape(QFrame::Box);
+    label_3->setFrameShape(QFrame::NoFrame); // the title icon, no square round it
     label = Place<QLabel>(frame, "label", QRect(10, 30, 471, 20));
     label_6 = Place<QLabel>(frame, "label_6", QRect(140, 70, 341, 16));
     formparts::RaiseInOrder({label, label_2, label_4, NoBtn, label_5, YesBtn, label_8, label_3, label_6});
@@ -142,7 +142,7 @@ void Ui_CloseDlg::setupUi(QDialog *CloseDlg)
 
 void Ui_CloseDlg::retranslateUi(QDialog *CloseDlg)
 {
-    CloseDlg->setWindowTitle(tr("VorlithOrvidelVideoRepair"));
+    CloseDlg->setWindowTitle(tr("Kinoveld - Exit"));
     NoBtn->setText(tr(""));
     label_2->setText(tr(""));
     label_4->setText(tr(""));
@@ -175,7 +175,7 @@ void Ui_RefDialog::setupUi(QDialog *RefDialog)
 
 void Ui_RefDialog::retranslateUi(QDialog *RefDialog)
 {
-    RefDialog->setWindowTitle(tr("VorlithOrvidelVideoRepair"));
+    RefDialog->setWindowTitle(tr("Kinoveld - Sample Repaired"));
     label->setText(tr(""));
     OkBtn->setText(tr(""));
     label_2->setText(tr(""));
@@ -211,7 +211,7 @@ void Ui_ReferenceFileDlg::setupUi(QDialog *ReferenceFileDlg)
 
 void Ui_ReferenceFileDlg::retranslateUi(QDialog *ReferenceFileDlg)
 {
-    ReferenceFileDlg->setWindowTitle(tr("Dialog"));
+    ReferenceFileDlg->setWindowTitle(tr("Kinoveld - Sample Video"));
     String_label->setText(tr(""));
     RefBrowse_Btn->setText(tr(""));
     RefRepairBtn->setText(tr(""));
@@ -247,7 +247,7 @@ void Ui_SaveDlg::setupUi(QDialog *SaveDlg)
 
 void Ui_SaveDlg::retranslateUi(QDialog *SaveDlg)
 {
-    SaveDlg->setWindowTitle(tr("Dialog"));
+    SaveDlg->setWindowTitle(tr("Kinoveld - Save"));
     LocBrowse_Btn->setText(tr(""));
     cancle->setText(tr(""));
     label_3->setText(tr(""));
@@ -283,7 +283,7 @@ void Ui_StopDialog::setupUi(QDialog *StopDialog)
 
 void Ui_StopDialog::retranslateUi(QDialog *StopDialog)
 {
-    StopDialog->setWindowTitle(tr("VorlithOrvidelVideoRepair"));
+    StopDialog->setWindowTitle(tr("Kinoveld - Stop Repair"));
     label->setText(tr(""));
     OkBtn->setText(tr(""));
     label_2->setText(tr(""));
@@ -317,7 +317,7 @@ void Ui_repairFinishDialog::setupUi(QDialog *repairFinishDialog)
     label_2 = Unframed(Place<QLabel>(frame, "label_2", QRect(20, 50, 66, 66)), kTopLeft);
     label_8 = Unframed(TitleStrip(frame, QRect(2, 2, 493, 25)), kTopLeft);
     label_3 = Place<QLabel>(frame, "label_3", QRect(10, 2, 24, 24));
-    label_3->setFrameShape(QFrame::Box);
+    label_3->setFrameShape(QFrame::NoFrame); // the title icon, no square round it
     label_3->setAlignment(kTopLeft);
     label_4 = Place<QLabel>(frame, "label_4", QRect(110, 20, 301, 19));
     OkBtn = Place<QPushButton>(repairFinishDialog, "OkBtn", QRect(395, 140, 90, 26));
@@ -328,7 +328,7 @@ void Ui_repairFinishDialog::setupUi(QDialog *repairFinishDialog)
 
 void Ui_repairFinishDialog::retranslateUi(QDialog *repairFinishDialog)
 {
-    repairFinishDialog->setWindowTitle(tr("Kinoveld "));
+    repairFinishDialog->setWindowTitle(tr("Kinoveld - Repair Finished"));
     repairedLabl->setText(tr(""));
     referenceBtn->setText(tr("What is a reference file?"));
     lower_barlabel->setText(tr(""));

@@ -8,6 +8,7 @@
 #include "video_repair/ui/KinoveldProgram.h"
 #include "video_repair/ui/VideoDialogs.h"
 #include "video_repair/ui/VideoRepairWindow.h"
+#include "ui/screen_place/ScreenPlace.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -33,6 +34,7 @@ int RunKinoveld(int argc, char **argv)
 
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     QApplication app(argc, argv);
+    screenplace::KeepWindowsOnScreen(app);
     BeginRepairApplication(QStringLiteral("Kinoveld"));
 
     const QString folder = gRepairProgram.ProgramFolder();

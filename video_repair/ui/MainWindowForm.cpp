@@ -197,7 +197,7 @@ void Ui_VideoRepairWin::setupUi(QWidget *VideoRepairWin)
 
 void Ui_VideoRepairWin::retranslateUi(QWidget *VideoRepairWin)
 {
-    VideoRepairWin->setWindowTitle(tr("Kinoveld "));
+    VideoRepairWin->setWindowTitle(tr("Kinoveld"));
     AddFileBtn->setText(tr(""));
     RemoveBtn->setText(tr(""));
     RepairBtn->setText(tr(""));

@@ -132,7 +132,7 @@ void AdvancedRepairDlg::Retranslate()
 CloseApplicationDlg::CloseApplicationDlg(QWidget *parent) : VideoDialog(parent)
 {
     setupUi(this);
-    SetUpFrame(Qt::Window | Qt::FramelessWindowHint, 494, 176);
+    SetUpFrame(Qt::Dialog | Qt::FramelessWindowHint, 494, 176);
     connect(YesBtn, &QPushButton::clicked, this, &CloseApplicationDlg::CloseApplication);
     connect(NoBtn, &QPushButton::clicked, this, &CloseApplicationDlg::CloseApplication1);
     label_2->setWordWrap(true);
@@ -183,7 +183,7 @@ ReferenceFileDlg::ReferenceFileDlg(QWidget *, QString path) : VideoDialog(nullpt
 {
     gKinoveld.AdvanceRepairPath = std::move(path);
     setupUi(this);
-    SetUpFrame(Qt::Window | Qt::FramelessWindowHint, 514, 232);
+    SetUpFrame(Qt::Dialog | Qt::FramelessWindowHint, 514, 232);
     connect(RefBrowse_Btn, &QPushButton::clicked, this, &ReferenceFileDlg::OnBrowseRefrenceFile);
     connect(cancle, &QPushButton::clicked, this, &ReferenceFileDlg::OnCancle);
     StyleTexts();
@@ -337,7 +337,7 @@ void StopDlg::Retranslate()
 repairFinishDialog::repairFinishDialog(QWidget *parent, int, int) : VideoDialog(parent)
 {
     setupUi(this);
-    SetUpFrame(Qt::Window | Qt::FramelessWindowHint, 498, 174);
+    SetUpFrame(Qt::Dialog | Qt::FramelessWindowHint, 498, 174);
     connect(referenceBtn, &QPushButton::clicked, this, &repairFinishDialog::OnReferenceBtn);
     connect(OkBtn, &QPushButton::clicked, this, &repairFinishDialog::OnOK);
     StyleTexts();

@@ -1,5 +1,5 @@
 // Drives the unmodified Bootwright through one recovery drive the way a
-// user does: the stick picked in the drive list, "Create Zozozudi Drive",
+// user does: the stick picked in the drive list, "Create Recovery Drive",
 // OK in the confirmation, a close of the window while the stick is being
 // written (which must be refused), the wait for "Process completed", then
 // Cancel, which starts the main program and ends Bootwright.
@@ -132,7 +132,7 @@ private:
         const int wait = 120000;
         m_steps.push_back({QStringLiteral("the stick in the drive list"), wait, [this] { return StickItem() >= 0; },
                            [this] { ByName<QComboBox>(QStringLiteral("DiskComboBox"))->setCurrentIndex(StickItem()); }});
-        m_steps.push_back({QStringLiteral("\"Create Zozozudi Drive\""), wait,
+        m_steps.push_back({QStringLiteral("\"Create Recovery Drive\""), wait,
                            [] { return ButtonIn("QCreateBootable", QStringLiteral("CreateBootable")) != nullptr; },
                            [] { Click(ButtonIn("QCreateBootable", QStringLiteral("CreateBootable"))); }});
         m_steps.push_back({QStringLiteral("OK in the confirmation"), wait,

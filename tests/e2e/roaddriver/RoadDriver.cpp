@@ -9,7 +9,7 @@
 //
 // With SX_ROAD_SCANFILE the way out keeps the scan: Yes to "Save Scan
 // Information?", the file picker answered with that path. With
-// SX_ROAD_RESUME set as well, the road starts on "Resume Zozozudi" instead:
+// SX_ROAD_RESUME set as well, the road starts on "Resume Recovery" instead:
 // the kept scan chosen in the list, "Resume", and the loaded results marked
 // and recovered as after a scan; the way out answers Yes to the close
 // question, since a resumed scan has nothing left to keep.
@@ -27,7 +27,7 @@
 // picked, the end message's OK, and the window closed with Yes.
 //
 // With SX_ROAD_VM it takes the virtual-machine road instead of the volume
-// tile: "Virtual Machine Zozozudi" in the option menu, "+", the file picker
+// tile: "Virtual Machine Recovery" in the option menu, "+", the file picker
 // answered with that image, the listed image selected, "Mount", the
 // partition page's row SX_ROAD_LABEL ("VMDK-Vol 0") clicked, "Scan"; then
 // the scan's end, the marks and the recovery as on the main road, and No to
@@ -86,7 +86,7 @@
 //                    parity order ("Left Synchronous") the members were
 //                    striped with
 //
-// With SX_ROAD_RAID: "RAID Zozozudi" in the option menu, Next, the members
+// With SX_ROAD_RAID: "RAID Recovery" in the option menu, Next, the members
 // added to the disk order in member order, manual mode with the block size
 // and every parity order ticked, "Build RAID"; among the results the 100 %
 // row of the members' order, parity and block, "Show Volume List", the
@@ -244,8 +244,8 @@ private:
     // The RAID road up to the scan of the rebuilt volume.
     void RaidSteps(int wait)
     {
-        const auto menuEntry = []() { return AncestorOf<QAbstractButton>(LabelWith(QStringLiteral("RAID Zozozudi"))); };
-        m_steps.push_back({QStringLiteral("the option menu's \"RAID Zozozudi\""), wait,
+        const auto menuEntry = []() { return AncestorOf<QAbstractButton>(LabelWith(QStringLiteral("RAID Recovery"))); };
+        m_steps.push_back({QStringLiteral("the option menu's \"RAID Recovery\""), wait,
                            [menuEntry]() { return menuEntry() != nullptr; },
                            [menuEntry]() { Click(menuEntry()); }, {}});
         m_steps.push_back({QStringLiteral("the RAID home page, \"Next\""), wait,
@@ -375,7 +375,6 @@ private:
             FoundPartitionSteps(wait);
     }
 
-    // "Resume Zozozudi", the kept scan chosen in its list, "Resume".
     // The password question of an encrypted APFS volume: a wrong password,
     // the message that it does not unlock the volume, then the right one.
     void PasswordSteps(int wait)
@@ -412,13 +411,14 @@ private:
                            [this, answer]() { answer(m_password); }, {}});
     }
 
+    // "Resume Recovery", the kept scan chosen in its list, "Resume".
     void ResumeSteps(int wait)
     {
         // The option menu's entries show their text in a label of their own.
         const auto menuEntry = []() {
-            return AncestorOf<QAbstractButton>(LabelWith(QStringLiteral("Resume Zozozudi")));
+            return AncestorOf<QAbstractButton>(LabelWith(QStringLiteral("Resume Recovery")));
         };
-        m_steps.push_back({QStringLiteral("the option menu's \"Resume Zozozudi\""), wait,
+        m_steps.push_back({QStringLiteral("the option menu's \"Resume Recovery\""), wait,
                            [menuEntry]() { return menuEntry() != nullptr; },
                            [menuEntry]() { Click(menuEntry()); }, {}});
         const auto keptItem = [this]() -> QTreeWidgetItem * {
@@ -461,9 +461,9 @@ private:
     void VmSteps(int wait)
     {
         const auto menuEntry = []() {
-            return AncestorOf<QAbstractButton>(LabelWith(QStringLiteral("Virtual Machine Zozozudi")));
+            return AncestorOf<QAbstractButton>(LabelWith(QStringLiteral("Virtual Machine Recovery")));
         };
-        m_steps.push_back({QStringLiteral("the option menu's \"Virtual Machine Zozozudi\""), wait,
+        m_steps.push_back({QStringLiteral("the option menu's \"Virtual Machine Recovery\""), wait,
                            [menuEntry]() { return menuEntry() != nullptr; },
                            [menuEntry]() { Click(menuEntry()); }, {}});
         const auto addButton = []() -> QAbstractButton * {

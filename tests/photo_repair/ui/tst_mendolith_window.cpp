@@ -70,6 +70,8 @@ private:
 
 private slots:
     void initTestCase();
+    void primaryButtonsLookAsTheyAre_data();
+    void primaryButtonsLookAsTheyAre();
     void cleanup();
     void sizes_data();
     void sizes();
@@ -129,6 +131,60 @@ void TestMendolithWindow::sizes()
     QCOMPARE(window.CloseBtn->geometry(), closeButton);
     QCOMPARE(window.frame2->size(), size);
     QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
+}
+
+void TestMendolithWindow::primaryButtonsLookAsTheyAre_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<QString>("button");
+    for (float scale : {1.0f, 1.25f, 1.5f}) {
+        for (const char *button : {"SaveRepairBtn", "StartRepairFilesBtnN"})
+            QTest::addRow("%s at %.2f", button, double(scale)) << scale << button;
+    }
+}
+
+// Repair and Save look disabled only when they are: enabled (and pressed)
+// they show the blue picture, disabled the grey one.
+void TestMendolithWindow::primaryButtonsLookAsTheyAre()
+{
+    QFETCH(float, scale);
+    QFETCH(QString, button);
+    gRepairProgram.Scale = scale;
+    BrowseRepairDlg window;
+    auto *primary = window.findChild<QPushButton *>(button);
+    QVERIFY(primary);
+    // The share of the button's pixels near the blue of a working button
+    // and near the grey of a disabled one.
+    const auto shares = [primary] {
+        const QImage drawn = primary->grab().toImage();
+        const auto near = [](const QColor &c, int r, int g, int b) {
+            return qAbs(c.red() - r) < 16 && qAbs(c.green() - g) < 16 && qAbs(c.blue() - b) < 16;
+        };
+        int blue = 0;
+        int grey = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                blue += near(c, 0x2A, 0x7A, 0xE2);
+                grey += near(c, 0xA9, 0xBB, 0xD3);
+            }
+        }
+        const double all = double(drawn.width()) * drawn.height();
+        return QPair<double, double>(blue / all, grey / all);
+    };
+    primary->setEnabled(true);
+    const auto enabled = shares();
+    primary->setDown(true);
+    const auto pressed = shares();
+    primary->setDown(false);
+    primary->setEnabled(false);
+    const auto disabled = shares();
+    const auto told = [](const QPair<double, double> &s) {
+        return QStringLiteral("blue %1, grey %2").arg(s.first).arg(s.second).toUtf8();
+    };
+    QVERIFY2(enabled.first > 0.3 && enabled.second < 0.05, told(enabled).constData());
+    QVERIFY2(pressed.first > 0.3 && pressed.second < 0.05, told(pressed).constData());
+    QVERIFY2(disabled.second > 0.3 && disabled.first < 0.05, told(disabled).constData());
 }
 
 void TestMendolithWindow::rectanglesByLanguage_data()

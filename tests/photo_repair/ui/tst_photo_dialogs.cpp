@@ -13,6 +13,8 @@
 #include "ui/repair_kit/AboutDlg.h"
 #include "ui/repair_kit/RepairProgram.h"
 
+#include "PictureLooks.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
@@ -91,6 +93,8 @@ private:
     std::unique_ptr<platform::ScopedLinks> m_useLinks;
 
 private slots:
+    void titleIconsAreNoWhiteSquares_data();
+    void titleIconsAreNoWhiteSquares();
     void initTestCase();
     void cleanup();
     void sizes_data();
@@ -221,7 +225,7 @@ void TestPhotoDialogs::languageChangeWhileHidden()
     SendLanguageChange(&finished);
     QCOMPARE(stop.label_2->geometry(), QRect(130, 40, 301, 55));
     QCOMPARE(stop.label_2->text(), QStringLiteral("Do you want to stop the current process?"));
-    QCOMPARE(stop.windowTitle(), QString());
+    QCOMPARE(stop.windowTitle(), QStringLiteral("Mendolith - Stop Repair"));
     QCOMPARE(finished.repairedLabl->geometry(), QRect(110, 38, 349, 89));
     gRepairProgram.SetLanguage(QStringLiteral("DU"));
     SendLanguageChange(&finished);
@@ -450,14 +454,15 @@ void TestPhotoDialogs::forms()
 {
     BackApplicationDlg back;
     QCOMPARE(back.objectName(), QStringLiteral("BackDlg"));
-    QCOMPARE(back.windowTitle(), QStringLiteral("VorlithOrvidelVideoRepair"));
+    // Titles name this program and the dialog (never another program).
+    QCOMPARE(back.windowTitle(), QStringLiteral("Mendolith - Back"));
     QCOMPARE(back.label_8->text(), QStringLiteral("Back"));
     QCOMPARE(back.windowFlags() & Qt::WindowType_Mask, Qt::SplashScreen);
     CloseApplicationDlg exit;
-    QCOMPARE(exit.windowTitle(), QStringLiteral("Mendolith"));
+    QCOMPARE(exit.windowTitle(), QStringLiteral("Mendolith - Exit"));
     QCOMPARE(exit.label_2->text(), QStringLiteral("Are you sure you want to exit?"));
     SavingFinishDlg saved(nullptr, QString());
-    QCOMPARE(saved.windowTitle(), QStringLiteral("Vorlith Orvidel Video Repair"));
+    QCOMPARE(saved.windowTitle(), QStringLiteral("Mendolith - Saved"));
     QCOMPARE(saved.ViewSavedFiles->text(), QStringLiteral("Click here"));
     QCOMPARE(saved.windowModality(), Qt::NonModal);
 
@@ -466,7 +471,7 @@ void TestPhotoDialogs::forms()
     Ui::StopDialog form;
     form.setupUi(&preset);
     QCOMPARE(preset.objectName(), QStringLiteral("MyStop"));
-    QCOMPARE(preset.windowTitle(), QString());
+    QCOMPARE(preset.windowTitle(), QStringLiteral("Mendolith - Stop Repair"));
 }
 
 // The finish dialogs cut their corners: the corner pixel is outside the
@@ -533,6 +538,29 @@ void TestPhotoDialogs::screenshots()
     AboutDlg about;
     checkAndGrab(&about, QStringLiteral("AboutDlg"));
     m_system = fakes::FakeSystemInfo();
+}
+
+void TestPhotoDialogs::titleIconsAreNoWhiteSquares_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<QString>("picture");
+    for (float scale : {1.0f, 1.25f, 1.5f}) {
+        for (const char *picture : {"16.png", "24.png"})
+            QTest::addRow("%s at %.2f", picture, double(scale)) << scale << picture;
+    }
+}
+
+// The icon in the top-left corner of the dialogs is the program's glyph, not
+// a white tile (a white square on the dialog).
+void TestPhotoDialogs::titleIconsAreNoWhiteSquares()
+{
+    QFETCH(float, scale);
+    QFETCH(QString, picture);
+    gRepairProgram.Scale = scale;
+    const QImage icon(gRepairProgram.PictureFolder() + picture);
+    gRepairProgram.Scale = 1.0f;
+    QVERIFY(!icon.isNull());
+    QVERIFY2(OpaqueWhiteShare(icon) < 0.2, qPrintable(QString::number(OpaqueWhiteShare(icon))));
 }
 
 QTEST_MAIN(TestPhotoDialogs)

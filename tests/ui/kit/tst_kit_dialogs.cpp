@@ -177,6 +177,7 @@ private slots:
     void textColours_data();
     void textColours();
     void windowKindAndTitle();
+    void shownTitleNamesTheDialog();
     void languageChange();
     void viewDetails_data();
     void viewDetails();
@@ -490,11 +491,32 @@ void TestKitDialogs::windowKindAndTitle()
             const auto dialog = MakeDialog(kind);
             QCOMPARE(dialog->windowTitle(), name);
             QVERIFY(dialog->windowFlags() & Qt::FramelessWindowHint);
-            // Message boxes are tool windows; the wait dialog has a task-bar entry.
-            QCOMPARE(dialog->windowType(), kind == QLatin1String("progress") ? Qt::Window : Qt::Tool);
+            // Message boxes are tool windows, the wait dialog a dialog: both
+            // transient for their window under a window manager.
+            QCOMPARE(dialog->windowType(), kind == QLatin1String("progress") ? Qt::Dialog : Qt::Tool);
             QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
         }
     }
+}
+
+// Shown, a dialog's window is named by the product and its title strip;
+// one without a title by the product alone.
+void TestKitDialogs::shownTitleNamesTheDialog()
+{
+    ExtendedMessageDlg question(PageScanResult, MsgIconQuestion, nullptr);
+    question.SetTitle(QStringLiteral("Stop scan"));
+    question.show();
+    QCOMPARE(question.windowTitle(), QStringLiteral("Salvorix - Stop scan"));
+    question.hide();
+    ProgressDlg wait(PageScanResult, nullptr);
+    wait.TitleTextLabel()->setText(QStringLiteral("<b>Refreshing</b> drive"));
+    wait.show();
+    QCOMPARE(wait.windowTitle(), QStringLiteral("Salvorix - Refreshing drive"));
+    wait.hide();
+    ExtendedSmallMessageDlg plain(PageScanResult, MsgIconInformation, nullptr);
+    plain.show();
+    QCOMPARE(plain.windowTitle(), QStringLiteral("Salvorix"));
+    plain.hide();
 }
 
 void TestKitDialogs::languageChange()

@@ -309,13 +309,13 @@ void TestKitScanDialogs::frameChoices_data()
     const QString result = GradientBackground("#596B9F");
     const QString imaging = GradientBackground("#699091");
     const QString border = QStringLiteral("border:1px solid #5F9AB1;");
-    QTest::newRow("memory warning") << "memoryWarning" << int(Qt::Window) << result << border << "Low Memory"
+    QTest::newRow("memory warning") << "memoryWarning" << int(Qt::Dialog) << result << border << "Low Memory"
                                     << QStringList{"TopDescLabel", "PixmapLabel", "frame"};
-    QTest::newRow("memory confirmation") << "memoryConfirm" << int(Qt::Window) << result << border << "Low Memory"
+    QTest::newRow("memory confirmation") << "memoryConfirm" << int(Qt::Dialog) << result << border << "Low Memory"
                                          << QStringList{"TopDescLabel", "PixmapLabel", "frame"};
-    QTest::newRow("image created") << "imageCreated" << int(Qt::Window) << imaging << border << "Image Created"
+    QTest::newRow("image created") << "imageCreated" << int(Qt::Dialog) << imaging << border << "Image Created"
                                    << QStringList{"label", "frame"};
-    QTest::newRow("scan completed") << "scanCompleted" << int(Qt::Window) << result << border << "Scan Completed"
+    QTest::newRow("scan completed") << "scanCompleted" << int(Qt::Dialog) << result << border << "Scan Completed"
                                     << QStringList{"BulbLabel",  "DataFoundLabel",    "DeepScanInfoLabel",
                                                    "ImageLabel", "ScanCompleteLabel", "m_pTitleLabel"};
     QTest::newRow("large preview") << "fullVersion" << int(Qt::Tool) << result << border << "Preview"
@@ -324,10 +324,10 @@ void TestKitScanDialogs::frameChoices_data()
                                    << "Confirm Physical Disk Scan"
                                    << QStringList{"PixmapLabel", "label", "m_pTitleLabel"};
     // Its border is the scan result page's, whatever page it is over.
-    QTest::newRow("switch to deep scan") << "switchDeep" << int(Qt::Window) << result << "border:1px solid #7488C2;"
+    QTest::newRow("switch to deep scan") << "switchDeep" << int(Qt::Dialog) << result << "border:1px solid #7488C2;"
                                          << "Deep Scan"
                                          << QStringList{"ProgressLabel", "DetailsLabel", "m_pTitleLabel"};
-    QTest::newRow("deleted list") << "fileMask" << int(Qt::Window) << result << border << "Deleted List"
+    QTest::newRow("deleted list") << "fileMask" << int(Qt::Dialog) << result << border << "Deleted List"
                                   << QStringList{"MovieLabel", "SearchLabel", "m_pTitleLabel"};
     QTest::newRow("deep scan question") << "deepScanInfo" << int(Qt::Tool) << result << border << "Deep Scan"
                                         << QStringList{"PixmapLabel", "label", "m_pTitleLabel"};

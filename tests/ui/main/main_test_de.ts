@@ -7,10 +7,10 @@
 <context>
     <name>CustomZozozudiOptionWidget</name>
     <message><source>Forensic Case</source><translation>Forensischer Fall</translation></message>
-    <message><source>Zaro Roravuzo</source><translation>Datenrettung</translation></message>
+    <message><source>Data Recovery</source><translation>Datenrettung</translation></message>
     <message><source>Disk Image</source><translation>Datenträgerabbild</translation></message>
     <message><source>Settings</source><translation>Einstellungen</translation></message>
-    <message><source>Other Zozozudi Options</source><translation>Weitere Optionen</translation></message>
+    <message><source>Other Recovery Options</source><translation>Weitere Optionen</translation></message>
     <message><source>Forensic Options</source><translation>Forensische Optionen</translation></message>
     <message><source>More ...</source><translation>Mehr ...</translation></message>
     <message><source>General</source><translation>Allgemein</translation></message>

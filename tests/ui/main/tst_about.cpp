@@ -157,7 +157,8 @@ void TestAbout::titleAndEdition()
     QCOMPARE(dialog.label_21->text(), editionRow);
     QCOMPARE(dialog.label_17->text(), QStringLiteral(": 12.3.0.2"));
     QCOMPARE(dialog.TitleTextLabel()->text(), QStringLiteral("About"));
-    QCOMPARE(dialog.windowFlags(), Qt::Window | Qt::FramelessWindowHint);
+    // A dialog: transient for the main window under a window manager.
+    QCOMPARE(dialog.windowFlags(), Qt::Dialog | Qt::FramelessWindowHint);
     QCOMPARE(dialog.windowModality(), Qt::ApplicationModal);
 }
 

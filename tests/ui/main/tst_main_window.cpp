@@ -186,13 +186,13 @@ void TestMainWindow::enginesBlocksAndPanels()
     for (const auto &entry : gApp.TopWindowList)
         panels.append(entry.first);
     QCOMPARE(panels, expected);
+    // Parts of the window, not windows of their own: a window manager moves,
+    // raises and restores them with it.
     for (QWidget *panel : expected) {
         QCOMPARE(panel->parentWidget(), static_cast<QWidget *>(window));
-        QVERIFY(panel->isWindow());
-        QVERIFY(panel->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(!panel->isWindow());
+        QVERIFY(!panel->windowHandle());
     }
-    QVERIFY(window->OptionMenu->windowFlags().testFlag(Qt::Tool));
-    QVERIFY(window->OptionMenu->windowFlags().testFlag(Qt::NoDropShadowWindowHint));
     // A window that goes takes its panels out of the list.
     MainWindowEnvironment::Forget(m_window);
     QVERIFY(gApp.TopWindowList.isEmpty());
@@ -364,15 +364,18 @@ void TestMainWindow::homeAtStart()
 
     CustomZozozudiOptionWidget *menu = window->OptionMenu;
     QVERIFY(menu->isVisible());
-    QCOMPARE(menu->pos(), QPoint(window->x() - 30, window->y() + 40 + 28 + 10));
+    QCOMPARE(menu->pos(), QPoint(0, 40 + 28 + 10));
     QCOMPARE(window->ScanBar->GetMode(), mode);
     // The forensic drive list is not built yet: it offers no round button.
     const bool unbuilt = edition == 6 || edition == 7;
     QCOMPARE(window->ScanBar->isVisible(), !unbuilt);
     QCOMPARE(window->ScanBar->m_pActionButton->isEnabled(), !unbuilt);
-    // The bar's button sits right of the option menu, under the page area.
+    // The bar's button sits right of the option menu, under the page area,
+    // 12 pixels above the window's bottom edge.
     const int offset = (window->width() - menu->width()) / 2 + menu->width() - 12 - 95 / 2;
-    QCOMPARE(window->ScanBar->pos(), QPoint(window->x() + offset, window->y() + window->height() - 70));
+    QCOMPARE(window->ScanBar->pos(), QPoint(offset, window->height() - 95 - 12));
+    QVERIFY(window->rect().contains(window->ScanBar->geometry()));
+    QVERIFY(window->rect().contains(menu->geometry()));
 
     QStringList checked;
     for (CustomOptionButton *entry : menu->findChildren<CustomOptionButton *>()) {

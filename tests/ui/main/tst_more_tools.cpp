@@ -114,6 +114,9 @@ void TestMoreTools::cleanup()
 MoreToolsWdgt *TestMoreTools::BuildOver(QWidget *host)
 {
     m_panel = std::make_unique<MoreToolsWdgt>(host);
+    // A part of the host's window: shown while the host is.
+    if (host)
+        host->show();
     return m_panel.get();
 }
 
@@ -162,9 +165,12 @@ void TestMoreTools::tiles()
     QCOMPARE(panel->label->font().pointSize(), 12);
     QCOMPARE(panel->VideoRepairButton->text(), QStringLiteral("Video Repair"));
     QVERIFY(panel->PhotoRepairLabel->text().contains(QLatin1String("Repair corrupt photos.")));
-    const Qt::WindowFlags flags = panel->windowFlags();
-    QVERIFY((flags & Qt::WindowType_Mask) == Qt::Window);
-    QVERIFY(flags & Qt::FramelessWindowHint);
+    // A part of the window it is given, not a window of its own.
+    {
+        QWidget window;
+        MoreToolsWdgt part(&window);
+        QVERIFY(!part.isWindow());
+    }
 }
 
 void TestMoreTools::looks_data()
@@ -247,15 +253,16 @@ void TestMoreTools::closingSteps()
     QVERIFY(panel->IsClosing());
     QCOMPARE(panel->PendingRequest(), int(MoreToolsCloseOnly));
     // The ticks one by one: 50 pixels off each side, the right edge 10
-    // pixels inside the host's, the top 10 pixels below its top.
-    const int anchor = m_host->x() + m_host->width();
+    // pixels inside the host's, the top 10 pixels below its top (in the
+    // host's coordinates: the panel is a part of it).
+    const int anchor = m_host->width();
     for (int tick = 1; tick <= 12; ++tick) {
         panel->OnOptionsTimer();
         const int width = qMax(500 - 50 * tick, 0);
         const int height = 610 - 50 * tick;
         QCOMPARE(panel->size(), QSize(width, height));
         QCOMPARE(panel->OptionsFrame->size(), QSize(width, height));
-        QCOMPARE(panel->pos(), QPoint(anchor - width - 10, m_host->y() + 10));
+        QCOMPARE(panel->pos(), QPoint(anchor - width - 10, 10));
         QVERIFY(panel->isVisible());
         if (tick == 10)
             QCOMPARE(panel->width(), 0);
@@ -264,7 +271,7 @@ void TestMoreTools::closingSteps()
     QVERIFY(!panel->isVisible());
     QVERIFY(!panel->IsClosing());
     QCOMPARE(panel->size(), QSize(0, 0));
-    QCOMPARE(panel->pos(), QPoint(anchor - 10, m_host->y() + 10));
+    QCOMPARE(panel->pos(), QPoint(anchor - 10, 10));
     QCOMPARE(launcher.launches.size(), size_t(0));
 
     // The real timer closes it the same way, in about 130 ms.

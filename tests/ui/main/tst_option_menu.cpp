@@ -123,11 +123,11 @@ void TestOptionMenu::entriesByProduct_data()
                           << QStringList{"Forensic Case",
                                          "  Create New Case",
                                          "  Load Case",
-                                         "Zaro Roravuzo",
+                                         "Data Recovery",
                                          "  What To Recover",
                                          "  Recover From",
                                          "  Recover Non Boot PC",
-                                         "  Resume Zozozudi",
+                                         "  Resume Recovery",
                                          "Disk Image",
                                          "  Create Image",
                                          "  Recover From Image",
@@ -135,25 +135,25 @@ void TestOptionMenu::entriesByProduct_data()
                                          "  General",
                                          "  Forensic Settings",
                                          "  Add Raw File Formats",
-                                         "Other Zozozudi Options",
-                                         "  Virtual Machine Zozozudi",
-                                         "  RAID Zozozudi",
+                                         "Other Recovery Options",
+                                         "  Virtual Machine Recovery",
+                                         "  RAID Recovery",
                                          "Forensic Options",
                                          "  Create Hash",
                                          "  More ..."};
     QTest::newRow("photo") << int(ProductPhotoRecovery) << false
-                           << QStringList{"Zaro Roravuzo",        "  What To Recover",    "  Recover From",
-                                          "  Resume Zozozudi",    "Disk Image",           "  Create Image",
+                           << QStringList{"Data Recovery",        "  What To Recover",    "  Recover From",
+                                          "  Resume Recovery",    "Disk Image",           "  Create Image",
                                           "  Recover From Image", "Settings",             "  General",
                                           "  Add Raw File Formats"};
     QTest::newRow("bootable drive build")
         << int(ProductDataRecovery) << true
         << QStringList{"Forensic Case",         "  Create New Case",       "  Load Case",
-                       "Zaro Roravuzo",         "  What To Recover",       "  Recover From",
-                       "  Resume Zozozudi",     "Disk Image",              "  Create Image",
+                       "Data Recovery",         "  What To Recover",       "  Recover From",
+                       "  Resume Recovery",     "Disk Image",              "  Create Image",
                        "  Recover From Image",  "Settings",                "  General",
-                       "  Forensic Settings",   "  Add Raw File Formats",  "Other Zozozudi Options",
-                       "  Virtual Machine Zozozudi", "  RAID Zozozudi",    "Forensic Options"};
+                       "  Forensic Settings",   "  Add Raw File Formats",  "Other Recovery Options",
+                       "  Virtual Machine Recovery", "  RAID Recovery",    "Forensic Options"};
 }
 
 void TestOptionMenu::entriesByProduct()

@@ -74,16 +74,16 @@ void DrawAsPlainX(QPainter &painter, QWidget *widget, const QPoint &origin)
     painter.restore();
 }
 
-// The screen around the main window: the window, then the panels that
-// float over it where they are shown, on a black desktop; `windowAt` gets
-// the window's corner in the picture.
+// The screen around the main window: the window with its panels (parts
+// of it), then any panel that is a window of its own where it is shown, on
+// a black desktop; `windowAt` gets the window's corner in the picture.
 QImage ScreenOf(MainWindow *window, QPoint *windowAt = nullptr)
 {
     const QList<QWidget *> panels{window->MoreToolsPanel, window->ScanDetailsPanel, window->OptionMenu,
                                   window->ScanBar};
     QRect area = window->geometry();
     for (QWidget *panel : panels) {
-        if (panel->isVisible())
+        if (panel->isVisible() && panel->isWindow())
             area |= panel->geometry();
     }
     QImage screen(area.size(), QImage::Format_RGB32);
@@ -91,7 +91,7 @@ QImage ScreenOf(MainWindow *window, QPoint *windowAt = nullptr)
     QPainter painter(&screen);
     DrawAsPlainX(painter, window, area.topLeft());
     for (QWidget *panel : panels) {
-        if (panel->isVisible())
+        if (panel->isVisible() && panel->isWindow())
             DrawAsPlainX(painter, panel, area.topLeft());
     }
     if (windowAt)
@@ -347,11 +347,14 @@ void TestPageGallery::roundButtonOnThePage()
 
     QPoint windowAt;
     const QImage screen = ScreenOf(window, &windowAt);
+    // The page as it draws without the bar over it.
+    bar->hide();
     const QImage page = Drawn(window).convertToFormat(QImage::Format_RGB32);
+    bar->show();
     const QRect button(bar->m_pActionButton->mapToGlobal(QPoint(0, 0)) - window->geometry().topLeft(),
                        bar->m_pActionButton->size());
-    // Just outside the circle, every 15 degrees, where the window lies
-    // under the square (the bar hangs over the window's bottom edge).
+    // Just outside the circle, every 15 degrees, where the page lies
+    // under the square.
     QWidget *pageWidget = window->PageWidget(PageWhatToRecover);
     const QRect under = button.intersected(QRect(pageWidget->mapTo(window, QPoint(0, 0)), pageWidget->size()));
     const QPointF centre = QRectF(button).center();
@@ -372,8 +375,8 @@ void TestPageGallery::roundButtonOnThePage()
         ++checked;
     }
     QVERIFY(checked >= 4);
-    // Inside the circle, the button's own picture.
-    const QPoint middle = centre.toPoint();
+    // Inside the circle, below its text, the button's own picture.
+    const QPoint middle = (centre + QPointF(0, radius * 0.6)).toPoint();
     QVERIFY(screen.pixelColor(middle + windowAt) != page.pixelColor(middle));
 }
 

@@ -124,12 +124,12 @@ void TestPageSwitching::scanBarPlace_data()
     QTest::addColumn<bool>("ownScaling");
     QTest::addColumn<QPoint>("place");
     QTest::newRow("maximised, own scaling 1.25")
-        << QRect(0, 0, 1920, 1040) << true << 118 << 1.25f << true << QPoint(1014, 927);
+        << QRect(0, 0, 1920, 1040) << true << 118 << 1.25f << true << QPoint(1014, int(1040.0f - 133.75f));
     QTest::newRow("normal, above the work area")
-        << QRect(100, -20, 1050, 690) << false << 95 << 1.0f << false << QPoint(691, 620);
-    QTest::newRow("normal") << QRect(100, 20, 1050, 690) << false << 95 << 1.0f << false << QPoint(691, 640);
+        << QRect(100, -20, 1050, 690) << false << 95 << 1.0f << false << QPoint(691, 670 - 107);
+    QTest::newRow("normal") << QRect(100, 20, 1050, 690) << false << 95 << 1.0f << false << QPoint(691, 710 - 107);
     QTest::newRow("above the work area with own scaling")
-        << QRect(100, -20, 1050, 690) << false << 95 << 1.25f << true << QPoint(691, int(670.0f - 87.5f));
+        << QRect(100, -20, 1050, 690) << false << 95 << 1.25f << true << QPoint(691, int(670.0f - 133.75f));
 }
 
 void TestPageSwitching::scanBarPlace()
@@ -149,8 +149,9 @@ void TestPageSwitching::optionMenuPlace_data()
     QTest::addColumn<QRect>("window");
     QTest::addColumn<bool>("maximised");
     QTest::addColumn<QPoint>("place");
-    QTest::newRow("normal") << QRect(100, 20, 1050, 690) << false << QPoint(70, 98);
-    QTest::newRow("above the work area") << QRect(100, -20, 1050, 690) << false << QPoint(70, 78);
+    // A part of the window at its left edge, from its own top.
+    QTest::newRow("normal") << QRect(100, 20, 1050, 690) << false << QPoint(100, 98);
+    QTest::newRow("above the work area") << QRect(100, -20, 1050, 690) << false << QPoint(100, 58);
     QTest::newRow("maximised") << QRect(0, 0, 1920, 1040) << true << QPoint(0, 78);
 }
 

@@ -102,6 +102,8 @@ class TestScanBar : public QObject
     Q_OBJECT
 
 private slots:
+    void enabledAndDisabledLookApart_data();
+    void enabledAndDisabledLookApart();
     void init();
     void cleanup();
     void construction_data();
@@ -168,10 +170,12 @@ void TestScanBar::construction()
     CustomScanWidget *bar = Build();
     QCOMPARE(bar->objectName(), QStringLiteral("CustomScanWdgt"));
     QCOMPARE(bar->windowTitle(), title);
-    const Qt::WindowFlags flags = bar->windowFlags();
-    QVERIFY((flags & Qt::WindowType_Mask) == Qt::Tool);
-    QVERIFY(flags & Qt::FramelessWindowHint);
-    QVERIFY(flags & Qt::NoDropShadowWindowHint);
+    // A part of the window it is given, not a window of its own.
+    {
+        QWidget window;
+        CustomScanWidget part(&window);
+        QVERIFY(!part.isWindow());
+    }
     QVERIFY(bar->testAttribute(Qt::WA_TranslucentBackground));
     QCOMPARE(bar->focusPolicy(), Qt::StrongFocus);
     const auto at = [scale](int x, int y, int w, int h) {
@@ -227,7 +231,7 @@ void TestScanBar::idleLooks_data()
         QTest::addRow("Dark, mode %d", row.mode) << int(ThemeDark) << row.mode << row.text
                                                  << ":/images/Res/Dark/img_StyledButton.png" << "#FFFFFF";
         QTest::addRow("Light, mode %d", row.mode) << int(ThemeLight) << row.mode << row.text
-                                                  << ":/images/Res/Light/img_StyledButton.png" << "#404345";
+                                                  << ":/images/Res/Light/img_StyledButton.png" << "#FFFFFF";
     }
 }
 
@@ -405,7 +409,7 @@ void TestScanBar::themeChangeWhileRunning()
     QVERIFY(!bar->PauseButton->styleSheet().contains(QLatin1String("Rainbow")));
     QVERIFY(bar->StopButtonOnOther->styleSheet().contains(QLatin1String(":/images/Res/Light/img_StopHover.png")));
     QCOMPARE(bar->m_pActionButton->styleSheet(),
-             ExpectedSheet(2, QStringLiteral(":/images/Res/Light/img_StyledButton.png"), QStringLiteral("#404345")));
+             ExpectedSheet(2, QStringLiteral(":/images/Res/Light/img_StyledButton.png"), QStringLiteral("#FFFFFF")));
     QCOMPARE(bar->ProgressFrame->styleSheet(), gradient);
     QCOMPARE(bar->ProgressFrame->mask(), mask);
     // The next running look takes the new theme.
@@ -474,22 +478,28 @@ void TestScanBar::keys()
 
 void TestScanBar::alwaysOnTop()
 {
+    // A part of a window never becomes a window of its own: the
+    // application's active state leaves its flags and place as they are.
+    QWidget host;
+    host.resize(600, 500);
     CustomScanWidget *bar = Build();
+    bar->setParent(&host);
+    m_bar.release(); // the host owns it now
     bar->changeAlwaysOnTop(Qt::ApplicationActive);
     QVERIFY(!(bar->windowFlags() & Qt::WindowStaysOnTopHint));
     QVERIFY(!bar->isVisible());
     bar->SetMode(1);
     bar->move(140, 300);
+    host.show();
     bar->show();
-    bar->changeAlwaysOnTop(Qt::ApplicationActive);
-    QVERIFY(bar->windowFlags() & Qt::WindowStaysOnTopHint);
-    QVERIFY(bar->isVisible());
-    QCOMPARE(bar->pos(), QPoint(140, 300));
-    bar->changeAlwaysOnTop(Qt::ApplicationInactive);
-    QVERIFY(!(bar->windowFlags() & Qt::WindowStaysOnTopHint));
-    QVERIFY(bar->isVisible());
-    QCOMPARE(bar->pos(), QPoint(140, 300));
-    QVERIFY(bar->updatesEnabled());
+    for (Qt::ApplicationState state : {Qt::ApplicationActive, Qt::ApplicationInactive}) {
+        bar->changeAlwaysOnTop(state);
+        QVERIFY(!bar->isWindow());
+        QVERIFY(!(bar->windowFlags() & Qt::WindowStaysOnTopHint));
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->pos(), QPoint(140, 300));
+        QVERIFY(bar->updatesEnabled());
+    }
 }
 
 // Every idle picture and its hover look, in every theme, is there and is
@@ -617,6 +627,52 @@ void TestScanBar::pictures()
         bar->SetProgressMode(16, 10);
         KeepPicture(bar->grab().toImage(), QStringLiteral("scan_bar_volume_search_%1").arg(theme));
     }
+}
+
+void TestScanBar::enabledAndDisabledLookApart_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::newRow("Light") << int(ThemeLight);
+    QTest::newRow("Dark") << int(ThemeDark);
+    QTest::newRow("Vibrant") << int(ThemeVibrant);
+}
+
+// The round Next button looks disabled only when it is: its face, enabled,
+// stands well apart from the disabled grey.
+void TestScanBar::enabledAndDisabledLookApart()
+{
+    QFETCH(int, theme);
+    gApp.Theme = quint8(theme);
+    CustomScanWidget *bar = Build();
+    bar->SetMode(1);
+    bar->show();
+    // The face's mean colour on a ring between the text and the rim.
+    const auto face = [bar] {
+        const QImage drawn = bar->m_pActionButton->grab().toImage();
+        const QPointF centre = QRectF(drawn.rect()).center();
+        const double radius = drawn.width() * 0.36;
+        double r = 0, g = 0, b = 0;
+        int n = 0;
+        for (int degrees = 0; degrees < 360; degrees += 10) {
+            const double angle = qDegreesToRadians(double(degrees));
+            const QColor c = drawn.pixelColor(int(centre.x() + radius * std::cos(angle)),
+                                              int(centre.y() + radius * std::sin(angle)));
+            r += c.red();
+            g += c.green();
+            b += c.blue();
+            ++n;
+        }
+        return QColor(int(r / n), int(g / n), int(b / n));
+    };
+    bar->m_pActionButton->setEnabled(true);
+    const QColor enabled = face();
+    bar->m_pActionButton->setEnabled(false);
+    const QColor disabled = face();
+    const int apart = qAbs(enabled.red() - disabled.red()) + qAbs(enabled.green() - disabled.green())
+                      + qAbs(enabled.blue() - disabled.blue());
+    QVERIFY2(apart > 90, qPrintable(QStringLiteral("%1 enabled, %2 disabled").arg(enabled.name(), disabled.name())));
+    // Enabled it is blue, as the program's other working buttons are.
+    QVERIFY2(enabled.blue() > enabled.red() + 60, qPrintable(enabled.name()));
 }
 
 QTEST_MAIN(TestScanBar)

@@ -126,9 +126,12 @@ void TestScanDetails::layout()
         QCOMPARE(label->font().pointSize(), 9);
         QVERIFY(label->text().isEmpty());
     }
-    const Qt::WindowFlags flags = panel->windowFlags();
-    QVERIFY((flags & Qt::WindowType_Mask) == Qt::Tool);
-    QVERIFY(flags & Qt::FramelessWindowHint);
+    // A part of the window it is given, not a window of its own.
+    {
+        QWidget window;
+        ScanDetailsWdgt part(&window);
+        QVERIFY(!part.isWindow());
+    }
     QVERIFY(panel->testAttribute(Qt::WA_TranslucentBackground));
 }
 

@@ -48,29 +48,49 @@ private:
 
     int Top() const
     {
-        return PanelTop(m_window->y(), FirstScreenAvailableArea(), gApp.DpiScalingOn != 0, gApp.UiScale);
+        return m_window->y();
     }
 
     int Titles() const { return m_window->TitleBar->height() + m_window->ToolbarStrip->height(); }
 
+    // The panels are parts of the window: their places are in it.
+    QPoint InWindow(const QPoint &onScreen) const { return onScreen - m_window->geometry().topLeft(); }
+
     QPoint BarPlace() const
     {
-        return MainWindow::ScanBarPlace(m_window->geometry(), m_window->isMaximized(), m_window->OptionMenu->width(),
-                                        m_window->ScanBar->m_pActionButton->width(), gApp.UiScale,
-                                        gApp.DpiScalingOn != 0, FirstScreenAvailableArea());
+        return InWindow(MainWindow::ScanBarPlace(m_window->geometry(), m_window->isMaximized(),
+                                                 m_window->OptionMenu->width(),
+                                                 m_window->ScanBar->m_pActionButton->width(), gApp.UiScale,
+                                                 gApp.DpiScalingOn != 0, FirstScreenAvailableArea()));
     }
 
+    // The bar under the page, its button (95 at scale 1) 12 above the
+    // window's bottom edge.
     QPoint ResultBarPlace() const
     {
         const QRect w = m_window->geometry();
-        const float k = m_window->isMaximized() ? 90.0f : 70.0f;
-        return {w.x() + w.width() / 2 - m_window->ScanBar->m_pActionButton->width() / 2,
-                int(float(Top() + w.height()) - gApp.UiScale * k)};
+        return InWindow({w.x() + w.width() / 2 - m_window->ScanBar->m_pActionButton->width() / 2,
+                         int(float(Top() + w.height()) - gApp.UiScale * 107.0f)});
     }
 
-    QPoint MenuPlace() const
+    // At the window's left edge, maximised or not, 10 below the toolbar.
+    QPoint MenuPlace() const { return {0, Top() - m_window->y() + Titles() + 10}; }
+
+    // Every panel shown lies inside the window.
+    void PanelsInside() const
     {
-        return {m_window->isMaximized() ? m_window->x() : m_window->x() - 30, Top() + Titles() + 10};
+        for (QWidget *panel : {static_cast<QWidget *>(m_window->MoreToolsPanel),
+                               static_cast<QWidget *>(m_window->ScanDetailsPanel),
+                               static_cast<QWidget *>(m_window->OptionMenu), static_cast<QWidget *>(m_window->ScanBar)}) {
+            QVERIFY(!panel->isWindow());
+            QCOMPARE(panel->parentWidget(), static_cast<QWidget *>(m_window));
+            // (A panel taller than the window, as More Tools in a window
+            // maximised on this small test screen, starts at its top.)
+            if (panel->isVisible() && panel->height() <= m_window->height())
+                QVERIFY2(m_window->rect().contains(panel->geometry()), panel->metaObject()->className());
+            else if (panel->isVisible())
+                QCOMPARE(panel->y(), 0);
+        }
     }
 
     // A drag by the title from `from` to `to` (window coordinates at the
@@ -82,26 +102,14 @@ private:
         QTest::mouseMove(handle, to);
     }
 
-    // Window and visible panels drawn at their places onto one picture.
+    // The window with its panels, as it draws itself (window coordinates).
     QImage Compose(QPoint *origin)
     {
-        // In the order the window raises them: the bar on top.
-        QList<QWidget *> parts{m_window};
-        for (QWidget *panel : {static_cast<QWidget *>(m_window->MoreToolsPanel),
-                               static_cast<QWidget *>(m_window->ScanDetailsPanel),
-                               static_cast<QWidget *>(m_window->OptionMenu), static_cast<QWidget *>(m_window->ScanBar)}) {
-            if (panel->isVisible())
-                parts.append(panel);
-        }
-        QRect bounds;
-        for (QWidget *part : parts)
-            bounds |= part->frameGeometry();
-        QImage picture(bounds.size(), QImage::Format_ARGB32);
+        QImage picture(m_window->size(), QImage::Format_ARGB32);
         picture.fill(QColor(90, 90, 90));
         QPainter painter(&picture);
-        for (QWidget *part : parts)
-            painter.drawPixmap(part->pos() - bounds.topLeft(), part->grab());
-        *origin = bounds.topLeft();
+        painter.drawPixmap(0, 0, m_window->grab());
+        *origin = QPoint(0, 0);
         return picture;
     }
 
@@ -287,8 +295,9 @@ void TestWindowFrame::maximiseAndRestore()
     } else {
         QVERIFY(m_window->OptionMenu->isVisible());
         QCOMPARE(m_window->OptionMenu->pos(), MenuPlace());
-        QCOMPARE(m_window->OptionMenu->x(), m_window->x());
+        QCOMPARE(m_window->OptionMenu->x(), 0);
         QCOMPARE(bar->pos(), BarPlace());
+        PanelsInside();
     }
     if (page == PageLostVolumeScan) {
         // The paused look stays; the bar is only moved.
@@ -304,8 +313,9 @@ void TestWindowFrame::maximiseAndRestore()
         QVERIFY(!m_window->OptionMenu->isVisible());
     } else {
         QCOMPARE(m_window->OptionMenu->pos(), MenuPlace());
-        QCOMPARE(m_window->OptionMenu->x(), m_window->x() - 30);
+        QCOMPARE(m_window->OptionMenu->x(), 0);
     }
+    PanelsInside();
 }
 
 void TestWindowFrame::partlyAboveWorkArea_data()
@@ -326,10 +336,11 @@ void TestWindowFrame::partlyAboveWorkArea()
     QCoreApplication::processEvents();
     m_window->RelayoutForDisplayChange();
 
-    const int top = ownScaling ? m_window->y() : available.y();
+    // The panels keep their places in the window wherever it stands.
     QCOMPARE(m_window->y(), available.y() - 50);
-    QCOMPARE(m_window->OptionMenu->pos(), QPoint(m_window->x() - 30, top + Titles() + 10));
-    QCOMPARE(m_window->ScanBar->y(), int(float(top + m_window->height()) - gApp.UiScale * 70.0f));
+    QCOMPARE(m_window->OptionMenu->pos(), QPoint(0, Titles() + 10));
+    QCOMPARE(m_window->ScanBar->y(), int(float(m_window->height()) - gApp.UiScale * 107.0f));
+    PanelsInside();
 }
 
 void TestWindowFrame::dragByTitle_data()
@@ -363,14 +374,15 @@ void TestWindowFrame::dragByTitle()
     QVERIFY(DialogDragActive);
     const int expectedTop = ownScaling ? 40 - 100 : 0;
     QCOMPARE(m_window->pos(), QPoint(60 + 70, expectedTop));
-    QCOMPARE(m_window->OptionMenu->pos(), QPoint(m_window->x() - 30, Top() + Titles() + 10));
+    QCOMPARE(m_window->OptionMenu->pos(), MenuPlace());
     if (page == PageScanResult) {
         QCOMPARE(m_window->ScanBar->pos(), ResultBarPlace());
         QCOMPARE(m_window->ScanDetailsPanel->pos(),
-                 ScanDetailsPlace(m_window->x(), Top() + m_window->height(), gApp.UiScale));
+                 InWindow(ScanDetailsPlace(m_window->x(), Top() + m_window->height(), gApp.UiScale)));
     } else {
         QCOMPARE(m_window->ScanBar->pos(), BarPlace());
     }
+    PanelsInside();
 
     const QPoint cursor = QPoint(60, 40) + grip + QPoint(70, -100);
     QTest::mouseRelease(m_window->windowHandle(), Qt::LeftButton, {}, cursor - m_window->pos());
@@ -416,7 +428,7 @@ void TestWindowFrame::moreToolsGrowth()
         QCOMPARE(panel->size(), expected);
         QCOMPARE(panel->OptionsFrame->size(), expected);
         // Grows out of the top-right corner, 10 pixels inside it.
-        QCOMPARE(panel->pos(), QPoint(m_window->x() + m_window->width() - expected.width() - 10, m_window->y() + 10));
+        QCOMPARE(panel->pos(), QPoint(m_window->width() - expected.width() - 10, 10));
         QCOMPARE(panel->CloseButton->isVisible(), tick == 13);
     }
 
@@ -464,8 +476,9 @@ void TestWindowFrame::minimiseAndHide()
     m_window->OnMinimized();
     QCoreApplication::processEvents();
     QCOMPARE(m_window->isMinimized(), !peBuild);
-    QCOMPARE(m_window->OptionMenu->isVisible(), peBuild);
-    QCOMPARE(m_window->ScanBar->isVisible(), peBuild);
+    // Parts of the window: minimised with it, back with it.
+    QVERIFY(m_window->OptionMenu->isVisibleTo(m_window));
+    QVERIFY(m_window->ScanBar->isVisibleTo(m_window));
 
     // Hidden, the panels go with the window; shown, they come back placed.
     m_window->showNormal();
@@ -507,7 +520,8 @@ void TestWindowFrame::scanDetailsPlace()
     QCoreApplication::processEvents();
     m_window->ShowScanDetailsPanel();
     QVERIFY(m_window->ScanDetailsPanel->isVisible());
-    QCOMPARE(m_window->ScanDetailsPanel->pos(), QPoint(30 + 200, 20 + m_window->height() - 200));
+    QCOMPARE(m_window->ScanDetailsPanel->pos(), QPoint(200, m_window->height() - 200));
+    PanelsInside();
 }
 
 void TestWindowFrame::pictures()
@@ -525,22 +539,23 @@ void TestWindowFrame::pictures()
         QPoint origin;
         const QImage picture = Compose(&origin);
         KeepPicture(picture, QString::fromLatin1(name));
-        // Option menu beside the window (x - 30 or x), 10 pixels below the
+        // Option menu at the window's left edge, 10 pixels below the
         // toolbar strip.
         const QPoint menu = MenuPlace();
         QCOMPARE(m_window->OptionMenu->pos(), menu);
-        QCOMPARE(menu.y(), Top() + m_window->ToolbarStrip->height() + m_window->TitleBar->height() + 10);
+        QCOMPARE(menu.y(), Top() - m_window->y() + m_window->ToolbarStrip->height() + m_window->TitleBar->height() + 10);
+        PanelsInside();
         QVERIFY(DrawnAt(picture, origin, m_window->OptionMenu, menu, QPoint(60, 200)));
         // The bar's button centred right of the menu, less 12.
         CustomScanWidget *bar = m_window->ScanBar;
         const int menuWidth = m_window->OptionMenu->width();
         const int buttonWidth = bar->m_pActionButton->width();
-        QCOMPARE(bar->x() + buttonWidth / 2 + 12,
-                 m_window->x() + menuWidth + (m_window->width() - menuWidth) / 2);
+        QCOMPARE(bar->x() + buttonWidth / 2 + 12, menuWidth + (m_window->width() - menuWidth) / 2);
         QVERIFY(DrawnAt(picture, origin, bar, bar->pos(), QPoint(buttonWidth / 2, buttonWidth / 2)));
         // More Tools 10 pixels inside the top-right corner.
-        if (m_window->MoreToolsPanel->isVisible() && !m_window->MoreToolsPanel->IsClosing()) {
-            const QPoint tools(m_window->x() + m_window->width() - 500 - 10, m_window->y() + 10);
+        if (m_window->MoreToolsPanel->isVisible() && !m_window->MoreToolsPanel->IsClosing()
+            && m_window->height() >= 610 + 10) {
+            const QPoint tools(m_window->width() - 500 - 10, 10);
             QCOMPARE(m_window->MoreToolsPanel->pos(), tools);
             QVERIFY(DrawnAt(picture, origin, m_window->MoreToolsPanel, tools, QPoint(250, 300)));
         }

@@ -102,7 +102,9 @@ private slots:
         QVERIFY(window);
         QVERIFY(!window->isVisible());
         QVERIFY(!window->parentWidget());
-        QCOMPARE(window->windowType(), Qt::Window);
+        // A dialog, so that a window manager keeps it with the main window.
+        QCOMPARE(window->windowType(), Qt::Dialog);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Salvorix - Preview"));
         const Qt::WindowFlags flags = window->windowFlags();
         QVERIFY(flags.testFlag(Qt::FramelessWindowHint) && flags.testFlag(Qt::NoDropShadowWindowHint));
         QVERIFY(!flags.testFlag(Qt::WindowStaysOnTopHint));

@@ -200,10 +200,11 @@ private slots:
         QVERIFY(!page->m_pSearchWidget->isVisible());
         QVERIFY(page->m_pDetailsViewAction->isChecked());
         QCOMPARE(page->m_pTimeValue->text(), QStringLiteral("Calculating..."));
+        // The bar is a part of the main window (not shown here): shown in it.
         CustomScanWidget *bar = gApp.MainWnd->ScanBar;
-        QVERIFY(bar->PauseButton->isVisible() && !bar->PauseButton->isChecked());
-        QVERIFY(bar->StopButtonOnResult->isVisible());
-        QVERIFY(!bar->m_pActionButton->isVisible());
+        QVERIFY(bar->PauseButton->isVisibleTo(gApp.MainWnd) && !bar->PauseButton->isChecked());
+        QVERIFY(bar->StopButtonOnResult->isVisibleTo(gApp.MainWnd));
+        QVERIFY(!bar->m_pActionButton->isVisibleTo(gApp.MainWnd));
         QVERIFY(gPageState.ScanElapsedTimer.elapsed() < 5000);
 
         QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000));

@@ -293,7 +293,7 @@ private slots:
             labels << page.m_pScanList->headerItem()->text(i);
         QCOMPARE(labels, (QStringList{"       Name", "    Date & Time", "    Size", "Type", "Path", "    Volume",
                                       "    Path"}));
-        QCOMPARE(page.m_pHeadingLabel->text(), QStringLiteral("Resume Zozozudi"));
+        QCOMPARE(page.m_pHeadingLabel->text(), QStringLiteral("Resume Recovery"));
         QCOMPARE(page.m_pAddButton->toolTip(), QStringLiteral("Add scan information to the list"));
         QCOMPARE(page.m_pRemoveButton->toolTip(), QStringLiteral("Remove scan information from the list"));
     }

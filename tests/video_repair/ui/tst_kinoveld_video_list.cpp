@@ -370,8 +370,9 @@ void TestKinoveldVideoList::dialogFrames()
     CloseApplicationDlg exit(&window);
     QCOMPARE(exit.size(), size(494, 176));
     QCOMPARE(exit.parent(), &window);
+    // A dialog: transient for the window it belongs to.
     QCOMPARE(exit.windowFlags() & (Qt::WindowType_Mask | Qt::FramelessWindowHint),
-             Qt::Window | Qt::FramelessWindowHint);
+             Qt::Dialog | Qt::FramelessWindowHint);
     QCOMPARE(exit.label_8->text(), QStringLiteral("Exit"));
     QCOMPARE(exit.label_2->text(), QStringLiteral("Are you sure you want to exit?"));
     QVERIFY(picture(exit.NoBtn->styleSheet(), "No_select.png"));

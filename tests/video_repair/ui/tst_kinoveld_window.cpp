@@ -19,6 +19,8 @@
 #include "video_repair/ui/VideoMessageDialogs.h"
 #include "video_repair/ui/VideoRepairWindow.h"
 
+#include "PictureLooks.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -70,6 +72,10 @@ private:
     void SetKey(const QString &name, const QVariant &value) { gRepairProgram.ProductKey()->SetValue(name, value); }
 
 private slots:
+    void titleIconIsNoWhiteSquare_data();
+    void titleIconIsNoWhiteSquare();
+    void okPressedLooksAtWork_data();
+    void okPressedLooksAtWork();
     void initTestCase();
     void cleanupTestCase();
     void init();
@@ -164,7 +170,7 @@ void TestKinoveldWindow::startPage()
     QVERIFY(gKinoveld.StartPageShown);
     QCOMPARE(window.NextFileId, 2);
     QVERIFY(!window.ListShown);
-    QCOMPARE(window.windowTitle(), QStringLiteral("Kinoveld "));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Kinoveld"));
     // 25 pixels above the centre of the whole desktop.
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     CenterOnDesktop(&window);
@@ -212,6 +218,39 @@ void TestKinoveldWindow::layoutScale()
     QCOMPARE(gRepairProgram.ProductKey()->Value(QStringLiteral("ResizeAppforDPI")), resize.isValid() ? resize : true);
     InfoDlgClass notice;
     QCOMPARE(notice.size(), QSize(int(498 * scale), int(174 * scale)));
+}
+
+void TestKinoveldWindow::okPressedLooksAtWork_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::newRow("1.0") << 1.0f;
+    QTest::newRow("1.25") << 1.25f;
+    QTest::newRow("1.5") << 1.5f;
+}
+
+// A pressed OK is at work: it never takes the grey of a disabled button.
+void TestKinoveldWindow::okPressedLooksAtWork()
+{
+    QFETCH(float, scale);
+    gRepairProgram.Scale = scale;
+    InfoDlgClass notice;
+    const auto greyShare = [&notice] {
+        const QImage drawn = notice.OkBtn->grab().toImage();
+        int grey = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                grey += qAbs(c.red() - 0xA9) < 10 && qAbs(c.green() - 0xBB) < 10 && qAbs(c.blue() - 0xD3) < 10;
+            }
+        }
+        return double(grey) / (double(drawn.width()) * drawn.height());
+    };
+    QVERIFY(greyShare() < 0.05);
+    notice.OkBtn->setDown(true);
+    const double pressed = greyShare();
+    QVERIFY2(pressed < 0.05, qPrintable(QString::number(pressed)));
+    notice.OkBtn->setDown(false);
+    gRepairProgram.Scale = 1.0f;
 }
 
 void TestKinoveldWindow::pictureSets_data()
@@ -890,6 +929,29 @@ void TestKinoveldWindow::oneInstance()
     QVERIFY(start(next, "Application started successfully."));
     next.kill();
     QVERIFY(next.waitForFinished(60000));
+}
+
+void TestKinoveldWindow::titleIconIsNoWhiteSquare_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::newRow("1.0") << 1.0f;
+    QTest::newRow("1.25") << 1.25f;
+    QTest::newRow("1.5") << 1.5f;
+}
+
+// The icon in the top-left corner of every dialog is the program's glyph,
+// not a white tile (a white square on the dialog).
+void TestKinoveldWindow::titleIconIsNoWhiteSquare()
+{
+    QFETCH(float, scale);
+    gRepairProgram.Scale = scale;
+    InfoDlgClass notice;
+    // The title icon is drawn by the label's style sheet.
+    QVERIFY(notice.label_3->styleSheet().contains(QLatin1String("24.png")));
+    const QImage icon(VideoDialog::PictureFolder() + QStringLiteral("24.png"));
+    gRepairProgram.Scale = 1.0f;
+    QVERIFY(!icon.isNull());
+    QVERIFY2(OpaqueWhiteShare(icon) < 0.2, qPrintable(QString::number(OpaqueWhiteShare(icon))));
 }
 
 QTEST_MAIN(TestKinoveldWindow)

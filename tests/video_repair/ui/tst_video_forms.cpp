@@ -209,7 +209,7 @@ const std::vector<Row> &Rows()
         {"CloseDlg", "label_5", "QLabel", "frame", {20, 40, 66, 66}, "", "", "noframe"},
         {"CloseDlg", "YesBtn", "QPushButton", "frame", {289, 140, 88, 25}, "", "", ""},
         {"CloseDlg", "label_8", "QLabel", "frame", {1, 2, 491, 25}, LIGHT_STRIP, "", "noframe"},
-        {"CloseDlg", "label_3", "QLabel", "frame", {10, 4, 24, 24}, "", "", "box"},
+        {"CloseDlg", "label_3", "QLabel", "frame", {10, 4, 24, 24}, "", "", "noframe"},
         {"CloseDlg", "label", "QLabel", "frame", {10, 30, 471, 20}, "", "", ""},
         {"CloseDlg", "label_6", "QLabel", "frame", {140, 70, 341, 16}, "", "TextLabel", ""},
 
@@ -276,7 +276,7 @@ const std::vector<Row> &Rows()
         {"repairFinishDialog", "label", "QLabel", "frame", {130, 80, 261, 31}, SB10, "", "noframe topleft wrap"},
         {"repairFinishDialog", "label_2", "QLabel", "frame", {20, 50, 66, 66}, "", "", "noframe topleft"},
         {"repairFinishDialog", "label_8", "QLabel", "frame", {2, 2, 493, 25}, LIGHT_STRIP, "", "noframe topleft"},
-        {"repairFinishDialog", "label_3", "QLabel", "frame", {10, 2, 24, 24}, "", "", "box topleft"},
+        {"repairFinishDialog", "label_3", "QLabel", "frame", {10, 2, 24, 24}, "", "", "noframe topleft"},
         {"repairFinishDialog", "label_4", "QLabel", "frame", {110, 20, 301, 19}, "", "", ""},
         {"repairFinishDialog", "OkBtn", "QPushButton", "repairFinishDialog", {395, 140, 90, 26}, "", "", ""},
     };
@@ -493,17 +493,17 @@ void TestVideoForms::formWindows_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("nearWhite");
-    QTest::newRow("VideoRepairWin") << "VideoRepairWin" << QSize(850, 600) << "Kinoveld " << false;
-    QTest::newRow("AdvancedRepair") << "AdvancedRepair" << QSize(530, 275) << "Dialog" << true;
-    QTest::newRow("CloseDlg") << "CloseDlg" << QSize(494, 176) << "VorlithOrvidelVideoRepair" << true;
-    QTest::newRow("RefDialog") << "RefDialog" << QSize(498, 174) << "VorlithOrvidelVideoRepair" << true;
-    QTest::newRow("ReferenceFileDlg") << "ReferenceFileDlg" << QSize(514, 232) << "Dialog" << true;
-    QTest::newRow("SaveDlg") << "SaveDlg" << QSize(494, 177) << "Dialog" << true;
-    QTest::newRow("StopDialog") << "StopDialog" << QSize(498, 174) << "VorlithOrvidelVideoRepair" << true;
-    QTest::newRow("repairFinishDialog") << "repairFinishDialog" << QSize(498, 174) << "Kinoveld " << true;
+    QTest::newRow("VideoRepairWin") << "VideoRepairWin" << QSize(850, 600) << "Kinoveld" << false;
+    QTest::newRow("AdvancedRepair") << "AdvancedRepair" << QSize(530, 275) << "Kinoveld - Advance Repair" << true;
+    QTest::newRow("CloseDlg") << "CloseDlg" << QSize(494, 176) << "Kinoveld - Exit" << true;
+    QTest::newRow("RefDialog") << "RefDialog" << QSize(498, 174) << "Kinoveld - Sample Repaired" << true;
+    QTest::newRow("ReferenceFileDlg") << "ReferenceFileDlg" << QSize(514, 232) << "Kinoveld - Sample Video" << true;
+    QTest::newRow("SaveDlg") << "SaveDlg" << QSize(494, 177) << "Kinoveld - Save" << true;
+    QTest::newRow("StopDialog") << "StopDialog" << QSize(498, 174) << "Kinoveld - Stop Repair" << true;
+    QTest::newRow("repairFinishDialog") << "repairFinishDialog" << QSize(498, 174) << "Kinoveld - Repair Finished" << true;
 }
 
-// Name, size, fixed policy, title (the trailing blank of "Kinoveld " kept),
+// Name, size, fixed policy, title (the program and the dialog, no trailing blank),
 // the dialogs' near-white palette; the main window's left-to-right direction.
 void TestVideoForms::formWindows()
 {
@@ -624,13 +624,13 @@ void TestVideoForms::retranslateThroughCatalogue()
     exit.retranslate();
     QCoreApplication::removeTranslator(&catalogue);
 
-    QCOMPARE(window.top->windowTitle(), QStringLiteral("Kinoveld (Testsprache) "));
+    QCOMPARE(window.top->windowTitle(), QStringLiteral("Kinoveld (Testsprache)"));
     QCOMPARE(window.top->findChild<QLabel *>("label")->text(), QStringLiteral("Kinoveld (Testsprache) "));
     QCOMPARE(addButton->text(), QStringLiteral("[leer]"));
     QCOMPARE(window.top->findChild<QLabel *>("label_3")->text(), QStringLiteral("[leer]"));
     QCOMPARE(window.top->findChild<QProgressBar *>("FileProgress")->format(), QStringLiteral("[leer]"));
     QCOMPARE(window.top->findChild<QCheckBox *>("SelectAllBtn")->text(), QStringLiteral("Select All"));
-    QCOMPARE(finished.top->windowTitle(), QStringLiteral("Kinoveld (Fertig) "));
+    QCOMPARE(finished.top->windowTitle(), QStringLiteral("Kinoveld - Fertig"));
     QCOMPARE(finished.top->findChild<QPushButton *>("OkBtn")->text(), QString());
     QCOMPARE(strip->text(), QStringLiteral("Kinoveld "));
     QCOMPARE(exit.top->findChild<QLabel *>("label_6")->text(), QStringLiteral("Linie"));
@@ -640,7 +640,7 @@ void TestVideoForms::retranslateThroughCatalogue()
     addButton->setText("Add");
     window.retranslate();
     QCOMPARE(addButton->text(), QString());
-    QCOMPARE(window.top->windowTitle(), QStringLiteral("Kinoveld "));
+    QCOMPARE(window.top->windowTitle(), QStringLiteral("Kinoveld"));
 }
 
 // A top-level widget named before setupUi keeps its name; the texts still
@@ -654,9 +654,9 @@ void TestVideoForms::presetNameKeepsContext()
     BuiltForm stop = BuildForm("StopDialog", "StopDlg");
     QCoreApplication::removeTranslator(&catalogue);
     QCOMPARE(window.top->objectName(), QStringLiteral("VideoRepairWindow"));
-    QCOMPARE(window.top->windowTitle(), QStringLiteral("Kinoveld (Testsprache) "));
+    QCOMPARE(window.top->windowTitle(), QStringLiteral("Kinoveld (Testsprache)"));
     QCOMPARE(stop.top->objectName(), QStringLiteral("StopDlg"));
-    QCOMPARE(stop.top->windowTitle(), QStringLiteral("Stopp"));
+    QCOMPARE(stop.top->windowTitle(), QStringLiteral("Kinoveld - Stopp"));
 }
 
 QTEST_MAIN(TestVideoForms)
