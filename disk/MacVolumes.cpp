@@ -232,7 +232,7 @@ QString GptEntryName(const quint8 *entry)
 
 bool IsExcludedApfsName(const QString &name)
 {
-    for (const char *hidden : {"Preboot", "Zozozudi", "VM"}) {
+    for (const char *hidden : {"Preboot", "Recovery", "VM"}) {
         if (name.compare(QLatin1String(hidden), Qt::CaseInsensitive) == 0)
             return true;
     }

@@ -329,13 +329,13 @@ private slots:
     }
 
     // APFS containers are probed once each, at their partition, and list
-    // their volumes but "Preboot", "Zozozudi" and "VM"; the container
+    // their volumes but "Preboot", "Recovery" and "VM"; the container
     // counter runs on across disks.
     void apfsContainersOfDisks()
     {
         FakeApfsProber prober;
         prober.volumes = {{"Macintosh HD", ApfsRoleSystem}, {"Data", ApfsRoleData}, {"preboot", ApfsRolePreboot},
-                          {"ZOZOZUDI", 0x4}, {"vm", 0x8}, {"", ApfsRoleData}};
+                          {"RECOVERY", 0x4}, {"vm", 0x8}, {"", ApfsRoleData}};
         ScopedProber installed(&prober);
         Build({"gpt_efi.img", "apfs_big.img"});
 

@@ -37,8 +37,6 @@ ON_DISK = {
         "the product string of the scan information file, checked when it is loaded",
     ("saving/ScanInfoFormat.cpp", "Vorlith Orvidel - Best Phto Zozozudi Software"):
         "the photo product string of the scan information file, checked when it is loaded",
-    ("disk/MacVolumes.cpp", "Zozozudi"):
-        "the name of an APFS system volume as the container stores it",
     ("ui/results/SavingSettingsWindow.cpp", "Zozozudi"):
         "a picture's name (img_ZozozudiSelected.png), never shown",
 }
