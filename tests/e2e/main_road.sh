@@ -39,6 +39,14 @@ for tool in Xvfb losetup mkfs.vfat mcopy mkntfs ntfscp sfdisk mmls tsk_recover s
 done
 [ -f "$plugins/generic/libroaddriver.so" ] || { echo "FAIL: no driver plugin in $plugins/generic"; exit 1; }
 
+# The roads find their volumes by the labels the tiles show, and another run
+# of this test on the machine (another checkout, a CI run beside it)
+# attaches volumes of the same labels: runs take turns, from the fixtures
+# (the exFAT one is filled through a loop device) to the last road. The
+# driver ends a road that still sees a second tile of its label.
+exec 9> /tmp/sx-main-road.lock
+flock -w 1200 9 || { echo "FAIL: another run of this test held /tmp/sx-main-road.lock for 1200 s"; exit 1; }
+
 work=$(mktemp -d /tmp/sx-main-road.XXXXXX)
 devices=()
 others=()
@@ -170,8 +178,12 @@ image_road() {
   local bytes
   bytes=$(stat -c %s "$work/fat.img")
   [ "$(stat -c %s "$created")" -ge "$bytes" ] || { echo "FAIL: image: the image is shorter than the volume"; exit 1; }
-  [ "$(head -c "$bytes" "$created" | sha256sum)" = "$(sha256sum < "$work/fat.img")" ] \
-    || { echo "FAIL: image: the image's data differ from the volume's"; exit 1; }
+  if [ "$(head -c "$bytes" "$created" | sha256sum)" != "$(sha256sum < "$work/fat.img")" ]; then
+    echo "FAIL: image: the image's data differ from the volume's; the first differing bytes (offset, image, volume):"
+    cmp -l <(head -c "$bytes" "$created") "$work/fat.img" | head -n 20 || true
+    echo "differing bytes: $(cmp -l <(head -c "$bytes" "$created") "$work/fat.img" | wc -l)"
+    exit 1
+  fi
   tsk_recover -e "$work/fat.img" "$run/tsk" > /dev/null
   python3 "$here/main_road_check.py" "$work/fat.sums" "$run/tsk" "$run/dest/#Root"
 }

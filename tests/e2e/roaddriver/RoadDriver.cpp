@@ -195,18 +195,43 @@ private:
                            {}});
     }
 
+    // The shown tile whose label holds SX_ROAD_LABEL, on the page of that
+    // name when one is given. Another shown tile of the same label ends the
+    // road: it belongs to a volume the road did not attach (another run's,
+    // a device left attached), and which of the two is found first is
+    // chance, so the road would scan or image the wrong one.
+    QAbstractButton *OwnTile(const QString &pageName = QString())
+    {
+        QWidget *page = pageName.isEmpty() ? nullptr : ByName(pageName);
+        if (!pageName.isEmpty() && !page)
+            return nullptr;
+        QVector<QAbstractButton *> tiles;
+        for (QWidget *w : QApplication::allWidgets()) {
+            auto *label = qobject_cast<QLabel *>(w);
+            if (!label || !Shown(label)
+                || !(label->text().contains(m_label) || label->accessibleName().contains(m_label)))
+                continue;
+            auto *button = AncestorOf<QAbstractButton>(label);
+            if (button && (!page || page->isAncestorOf(button)) && !tiles.contains(button))
+                tiles.push_back(button);
+        }
+        if (tiles.size() > 1)
+            Fail(QStringLiteral("%1 tiles show \"%2\": another attached volume carries this road's label")
+                     .arg(tiles.size())
+                     .arg(m_label));
+        return tiles.isEmpty() ? nullptr : tiles.front();
+    }
+
     // What to recover, the volume tile, Scan.
     void ScanSteps(int wait)
     {
         EverythingSteps(wait);
         // 2. Recover from: the image's volume tile, by the label it shows; deep scan off.
         m_steps.push_back({QStringLiteral("the volume tile showing \"%1\"").arg(m_label), wait,
-                           [this]() { return AncestorOf<QAbstractButton>(LabelWith(m_label)) != nullptr; },
-                           [this]() { Click(AncestorOf<QAbstractButton>(LabelWith(m_label))); },
-                           {}});
+                           [this]() { return OwnTile() != nullptr; }, [this]() { Click(OwnTile()); }, {}});
         m_steps.push_back({QStringLiteral("the tile chosen, deep scan off, \"Scan\""), wait,
                            [this]() {
-                               auto *tile = AncestorOf<QAbstractButton>(LabelWith(m_label));
+                               QAbstractButton *tile = OwnTile();
                                auto *deep = ByName<QAbstractSlider>(QStringLiteral("DeepScanSwitch"));
                                return tile && tile->isChecked() && Button(QStringLiteral("Scan"))
                                       && (!deep || deep->value() == deep->minimum());
@@ -552,11 +577,7 @@ private:
                                if (tile && !tile->isChecked())
                                    Click(tile);
                            }});
-        const auto diskTile = [this]() -> QAbstractButton * {
-            auto *page = ByName(QStringLiteral("SearchLostVolumeWidget"));
-            auto *button = AncestorOf<QAbstractButton>(LabelWith(m_label));
-            return page && button && page->isAncestorOf(button) ? button : nullptr;
-        };
+        const auto diskTile = [this]() { return OwnTile(QStringLiteral("SearchLostVolumeWidget")); };
         m_steps.push_back({QStringLiteral("the Select Disk page's tile showing \"%1\"").arg(m_label), wait,
                            [diskTile]() { return diskTile() != nullptr; }, [diskTile]() { Click(diskTile()); }, {}});
         m_steps.push_back({QStringLiteral("the disk chosen, \"Search\""), wait,
@@ -649,12 +670,7 @@ private:
         m_steps.push_back({QStringLiteral("the option menu's \"Create Image\""), wait,
                            [menuEntry]() { return menuEntry() != nullptr; },
                            [menuEntry]() { Click(menuEntry()); }, {}});
-        const auto tile = [this]() -> QAbstractButton * {
-            auto *page = ByName(QStringLiteral("CreateImageWidget"));
-            QLabel *label = LabelWith(m_label);
-            auto *button = AncestorOf<QAbstractButton>(label);
-            return page && button && page->isAncestorOf(button) ? button : nullptr;
-        };
+        const auto tile = [this]() { return OwnTile(QStringLiteral("CreateImageWidget")); };
         m_steps.push_back({QStringLiteral("the Create Image page's volume tile showing \"%1\"").arg(m_label), wait,
                            [tile]() { return tile() != nullptr; }, [tile]() { Click(tile()); }, {}});
         m_steps.push_back({QStringLiteral("the tile chosen, \"Create\""), wait,
