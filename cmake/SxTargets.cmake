@@ -210,14 +210,48 @@ function(sx_read_test_limits file)
   endforeach()
 endfunction()
 
-# Gives every test of the current folder its limit from the table.
+# Gives every test of the current folder its limit from the table, and the
+# same number as its cost: in a fresh build folder, which has no times of
+# an earlier run, ctest then starts the longest tests first and no long
+# test is left to run alone at the end. It also joins the tests that share
+# a fixture (sx_share_fixture) to its setup.
 function(sx_apply_test_limits)
   get_property(_tests DIRECTORY PROPERTY TESTS)
   foreach(_test IN LISTS _tests)
     get_property(_limit GLOBAL PROPERTY SX_TEST_LIMIT_${_test})
     if(_limit)
-      set_tests_properties(${_test} PROPERTIES TIMEOUT ${_limit})
+      set_tests_properties(${_test} PROPERTIES TIMEOUT ${_limit} COST ${_limit})
     endif()
+    get_property(_shared GLOBAL PROPERTY SX_TEST_SHARED_FIXTURES_${_test})
+    foreach(_fixture IN LISTS _shared)
+      set_property(TEST ${_test} APPEND PROPERTY FIXTURES_REQUIRED ${_fixture})
+    endforeach()
+    if(_shared)
+      set_property(TEST ${_test} APPEND PROPERTY ENVIRONMENT "SX_SHARED_FIXTURES=${SX_SHARED_FIXTURES}")
+    endif()
+  endforeach()
+endfunction()
+
+# sx_share_fixture(script TESTS test...): the fixture script
+# (tests/fixtures/<script>, which takes the folder to write as its one
+# argument and writes nothing that names that folder) is made once per ctest
+# run by a setup test, before the tests named, and removed after them; each
+# of them copies it instead of running the script (support/FixtureRun.h).
+# Call it before the folders that add those tests.
+set(SX_SHARED_FIXTURES ${CMAKE_BINARY_DIR}/tests/shared_fixtures)
+function(sx_share_fixture script)
+  cmake_parse_arguments(ARG "" "" "TESTS" ${ARGN})
+  string(REGEX REPLACE "\\.[a-z]+$" "" _fixture ${script})
+  add_test(NAME ${_fixture}_shared
+    COMMAND ${CMAKE_COMMAND} -DSCRIPT=${CMAKE_SOURCE_DIR}/tests/fixtures/${script}
+            -DOUT=${SX_SHARED_FIXTURES}/${script} -P ${CMAKE_SOURCE_DIR}/tests/support/SharedFixture.cmake)
+  add_test(NAME ${_fixture}_shared_removed
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${SX_SHARED_FIXTURES}/${script} ${SX_SHARED_FIXTURES}/${script}.made)
+  # Its tests wait for it: it starts first.
+  set_tests_properties(${_fixture}_shared PROPERTIES FIXTURES_SETUP ${_fixture} TIMEOUT 1800 COST 100000)
+  set_tests_properties(${_fixture}_shared_removed PROPERTIES FIXTURES_CLEANUP ${_fixture} TIMEOUT 60)
+  foreach(_test IN LISTS ARG_TESTS)
+    set_property(GLOBAL APPEND PROPERTY SX_TEST_SHARED_FIXTURES_${_test} ${_fixture})
   endforeach()
 endfunction()
 
