@@ -5,9 +5,6 @@
 # One precompiled header for the whole tree (QtCore and the standard library).
 # Every library and test reuses it instead of compiling its own.
 function(sx_add_pch_target)
-  if(SX_FUZZ)
-    return()
-  endif()
   add_library(sx_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
   target_link_libraries(sx_pch PUBLIC Qt5::Core)
   # Named in angle brackets so the generated wrapper holds no absolute path:
@@ -78,14 +75,12 @@ function(_sx_brings_qt_network out)
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
-# The fuzz build (clang) compiles only the few libraries its targets need and
-# goes without: clang's precompiled headers hold absolute paths, so they would
-# keep ccache from hitting in a fresh clone.
+# The fuzz build (clang) uses it too. clang's precompiled headers hold
+# absolute paths, so a fresh clone in another folder misses ccache for the
+# fuzz objects; a cold build (CI's) takes half the time with it.
 function(_sx_use_pch target)
-  if(NOT SX_FUZZ)
-    target_precompile_headers(${target} REUSE_FROM sx_pch)
-    target_link_libraries(${target} PRIVATE sx_pch)
-  endif()
+  target_precompile_headers(${target} REUSE_FROM sx_pch)
+  target_link_libraries(${target} PRIVATE sx_pch)
 endfunction()
 
 # sx_add_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
@@ -97,6 +92,7 @@ function(sx_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   _sx_use_pch(${name})
+  _sx_skip_pch_of_empty_mocs(${name} ${ARG_SOURCES})
 endfunction()
 
 # Test executables link every library statically; with debug sections each is
@@ -114,12 +110,12 @@ find_program(SX_GOLD_LINKER ld.gold)
 # precompiled header gets the same level, which it must match.
 set(SX_TEST_OPTIMIZATION $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
 
-# A test's mocs_compilation.cpp (AUTOMOC) holds the moc output of the
-# headers among its sources or beside them (tst_foo.h of tst_foo.cpp) that
-# declare a Q_OBJECT, Q_GADGET or Q_NAMESPACE; a test's own classes are
-# moc'ed into tst_foo.moc, which its source includes. Without such a header
-# the file is empty, and compiling it with
-# the test precompiled header costs a second for nothing.
+# A target's mocs_compilation.cpp (AUTOMOC) holds the moc output of the
+# headers among its sources or beside them (Foo.h of Foo.cpp) that declare a
+# Q_OBJECT, Q_GADGET or Q_NAMESPACE; a test's own classes are moc'ed into
+# tst_foo.moc, which its source includes. Without such a header the file is
+# empty, and compiling it with a precompiled header costs up to a second
+# for nothing.
 function(_sx_skip_pch_of_empty_mocs target)
   foreach(_source IN LISTS ARGN)
     if(_source MATCHES "^\\$<")
@@ -275,12 +271,20 @@ function(sx_add_bench name)
 endfunction()
 
 # sx_add_fuzz(name SOURCES ... LIBS ...): a libFuzzer target (SX_FUZZ=ON only).
+# lld links one in a fifth of the default linker's time (gold warns about
+# every AddressSanitizer symbol).
+if(SX_FUZZ)
+  find_program(SX_LLD_LINKER ld.lld)
+endif()
 function(sx_add_fuzz name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  if(SX_LLD_LINKER)
+    target_link_options(${name} PRIVATE -fuse-ld=lld)
+  endif()
   _sx_use_pch(${name})
   set_property(GLOBAL APPEND PROPERTY SX_FUZZ_TARGETS ${name})
   add_dependencies(sx_fuzz_all ${name})
