@@ -5,9 +5,6 @@
 # One precompiled header for the whole tree (QtCore and the standard library).
 # Every library and test reuses it instead of compiling its own.
 function(sx_add_pch_target)
-  if(SX_FUZZ)
-    return()
-  endif()
   add_library(sx_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
   target_link_libraries(sx_pch PUBLIC Qt5::Core)
   # Named in angle brackets so the generated wrapper holds no absolute path:
@@ -29,29 +26,61 @@ function(_sx_pch_cache_options target)
 endfunction()
 
 # The test programs' precompiled header (cmake/sx_test_pch.h), built with
-# the test sources' own flags.
+# the test sources' own flags. QtTest's headers look at QT_NETWORK_LIB, so
+# gcc refuses a header built without it in a test that links QtNetwork
+# (through QtMultimedia too), and the other way round: those tests get
+# sx_test_pch_network, the same header built with it.
 function(sx_add_test_pch_target)
   if(SX_FUZZ)
     return()
   endif()
-  add_library(sx_test_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
-  target_link_libraries(sx_test_pch PUBLIC Qt5::Core Qt5::Widgets Qt5::Test)
-  target_include_directories(sx_test_pch PUBLIC ${CMAKE_SOURCE_DIR}/cmake)
-  target_precompile_headers(sx_test_pch PRIVATE "<sx_test_pch.h>")
-  if(NOT SX_TEST_DEBUG_INFO)
-    target_compile_options(sx_test_pch PRIVATE -g0)
-  endif()
-  _sx_pch_cache_options(sx_test_pch)
+  find_package(Qt5 5.15 REQUIRED COMPONENTS Network)
+  foreach(_pch sx_test_pch sx_test_pch_network)
+    add_library(${_pch} STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
+    target_link_libraries(${_pch} PUBLIC Qt5::Core Qt5::Widgets Qt5::Test)
+    target_include_directories(${_pch} PUBLIC ${CMAKE_SOURCE_DIR}/cmake)
+    target_precompile_headers(${_pch} PRIVATE "<sx_test_pch.h>")
+    if(NOT SX_TEST_DEBUG_INFO)
+      target_compile_options(${_pch} PRIVATE -g0)
+    endif()
+    target_compile_options(${_pch} PRIVATE ${SX_TEST_OPTIMIZATION})
+    _sx_pch_cache_options(${_pch})
+  endforeach()
+  target_link_libraries(sx_test_pch_network PUBLIC Qt5::Network)
 endfunction()
 
-# The fuzz build (clang) compiles only the few libraries its targets need and
-# goes without: clang's precompiled headers hold absolute paths, so they would
-# keep ccache from hitting in a fresh clone.
+# Whether any of the targets brings Qt5::Network's compile definitions, by
+# itself or through the usage requirements of what it links.
+function(_sx_brings_qt_network out)
+  set(_seen)
+  set(_todo ${ARGN})
+  while(_todo)
+    list(POP_FRONT _todo _item)
+    if(_item STREQUAL "Qt5::Network")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(_item IN_LIST _seen OR NOT TARGET ${_item})
+      continue()
+    endif()
+    list(APPEND _seen ${_item})
+    get_target_property(_links ${_item} INTERFACE_LINK_LIBRARIES)
+    if(_links)
+      # A static library's private links show as $<LINK_ONLY:...>: they
+      # link, but bring no definitions.
+      list(FILTER _links EXCLUDE REGEX "^\\$<LINK_ONLY:")
+      list(APPEND _todo ${_links})
+    endif()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# The fuzz build (clang) uses it too. clang's precompiled headers hold
+# absolute paths, so a fresh clone in another folder misses ccache for the
+# fuzz objects; a cold build (CI's) takes half the time with it.
 function(_sx_use_pch target)
-  if(NOT SX_FUZZ)
-    target_precompile_headers(${target} REUSE_FROM sx_pch)
-    target_link_libraries(${target} PRIVATE sx_pch)
-  endif()
+  target_precompile_headers(${target} REUSE_FROM sx_pch)
+  target_link_libraries(${target} PRIVATE sx_pch)
 endfunction()
 
 # sx_add_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
@@ -63,6 +92,7 @@ function(sx_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   _sx_use_pch(${name})
+  _sx_skip_pch_of_empty_mocs(${name} ${ARG_SOURCES})
 endfunction()
 
 # Test executables link every library statically; with debug sections each is
@@ -74,6 +104,46 @@ endfunction()
 option(SX_TEST_DEBUG_INFO "Keep debug sections in test executables" OFF)
 # gold links the test executables in a third of the default linker's time.
 find_program(SX_GOLD_LINKER ld.gold)
+# The tests' own sources (not the libraries they test, which keep the
+# build's flags) are optimised with -O1: it compiles in about two thirds of
+# -O2's time, and test code spends its time in the libraries. The test
+# precompiled header gets the same level, which it must match.
+set(SX_TEST_OPTIMIZATION $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
+
+# A target's mocs_compilation.cpp (AUTOMOC) holds the moc output of the
+# headers among its sources or beside them (Foo.h of Foo.cpp) that declare a
+# Q_OBJECT, Q_GADGET or Q_NAMESPACE; a test's own classes are moc'ed into
+# tst_foo.moc, which its source includes. Without such a header the file is
+# empty, and compiling it with a precompiled header costs up to a second
+# for nothing.
+function(_sx_skip_pch_of_empty_mocs target)
+  foreach(_source IN LISTS ARGN)
+    if(_source MATCHES "^\\$<")
+      continue()
+    endif()
+    get_filename_component(_abs ${_source} ABSOLUTE)
+    get_filename_component(_ext ${_source} LAST_EXT)
+    get_filename_component(_base ${_abs} NAME_WLE)
+    get_filename_component(_dir ${_abs} DIRECTORY)
+    set(_headers)
+    if(_ext MATCHES "^\\.(h|hh|hpp|hxx)$")
+      list(APPEND _headers ${_abs})
+    endif()
+    foreach(_beside ${_base}.h ${_base}_p.h ${_base}.hpp)
+      if(EXISTS ${_dir}/${_beside})
+        list(APPEND _headers ${_dir}/${_beside})
+      endif()
+    endforeach()
+    foreach(_header IN LISTS _headers)
+      file(STRINGS ${_header} _moc REGEX "Q_(OBJECT|GADGET|NAMESPACE)" LIMIT_COUNT 1)
+      if(_moc)
+        return()
+      endif()
+    endforeach()
+  endforeach()
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
 
 # sx_add_qtest(name [ASAN] SOURCES ... LIBS ... [ENV VAR=value ...])
 # A QtTest executable registered with ctest, run headless; SX_SOURCE_DIR in
@@ -104,8 +174,15 @@ function(sx_add_qtest name)
     # Qt and the font libraries keep allocations until exit on purpose.
     list(APPEND _env "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
   elseif(NOT SX_FUZZ)
-    target_precompile_headers(${name} REUSE_FROM sx_test_pch)
-    target_link_libraries(${name} PRIVATE sx_test_pch)
+    _sx_brings_qt_network(_network ${ARG_LIBS})
+    set(_pch sx_test_pch)
+    if(_network)
+      set(_pch sx_test_pch_network)
+    endif()
+    target_precompile_headers(${name} REUSE_FROM ${_pch})
+    target_link_libraries(${name} PRIVATE ${_pch})
+    target_compile_options(${name} PRIVATE ${SX_TEST_OPTIMIZATION})
+    _sx_skip_pch_of_empty_mocs(${name} ${ARG_SOURCES})
   endif()
   add_test(NAME ${name} COMMAND ${name})
   # A test not yet in tests/test_limits.txt gets this limit; the table's
@@ -129,14 +206,48 @@ function(sx_read_test_limits file)
   endforeach()
 endfunction()
 
-# Gives every test of the current folder its limit from the table.
+# Gives every test of the current folder its limit from the table, and the
+# same number as its cost: in a fresh build folder, which has no times of
+# an earlier run, ctest then starts the longest tests first and no long
+# test is left to run alone at the end. It also joins the tests that share
+# a fixture (sx_share_fixture) to its setup.
 function(sx_apply_test_limits)
   get_property(_tests DIRECTORY PROPERTY TESTS)
   foreach(_test IN LISTS _tests)
     get_property(_limit GLOBAL PROPERTY SX_TEST_LIMIT_${_test})
     if(_limit)
-      set_tests_properties(${_test} PROPERTIES TIMEOUT ${_limit})
+      set_tests_properties(${_test} PROPERTIES TIMEOUT ${_limit} COST ${_limit})
     endif()
+    get_property(_shared GLOBAL PROPERTY SX_TEST_SHARED_FIXTURES_${_test})
+    foreach(_fixture IN LISTS _shared)
+      set_property(TEST ${_test} APPEND PROPERTY FIXTURES_REQUIRED ${_fixture})
+    endforeach()
+    if(_shared)
+      set_property(TEST ${_test} APPEND PROPERTY ENVIRONMENT "SX_SHARED_FIXTURES=${SX_SHARED_FIXTURES}")
+    endif()
+  endforeach()
+endfunction()
+
+# sx_share_fixture(script TESTS test...): the fixture script
+# (tests/fixtures/<script>, which takes the folder to write as its one
+# argument and writes nothing that names that folder) is made once per ctest
+# run by a setup test, before the tests named, and removed after them; each
+# of them copies it instead of running the script (support/FixtureRun.h).
+# Call it before the folders that add those tests.
+set(SX_SHARED_FIXTURES ${CMAKE_BINARY_DIR}/tests/shared_fixtures)
+function(sx_share_fixture script)
+  cmake_parse_arguments(ARG "" "" "TESTS" ${ARGN})
+  string(REGEX REPLACE "\\.[a-z]+$" "" _fixture ${script})
+  add_test(NAME ${_fixture}_shared
+    COMMAND ${CMAKE_COMMAND} -DSCRIPT=${CMAKE_SOURCE_DIR}/tests/fixtures/${script}
+            -DOUT=${SX_SHARED_FIXTURES}/${script} -P ${CMAKE_SOURCE_DIR}/tests/support/SharedFixture.cmake)
+  add_test(NAME ${_fixture}_shared_removed
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${SX_SHARED_FIXTURES}/${script} ${SX_SHARED_FIXTURES}/${script}.made)
+  # Its tests wait for it: it starts first.
+  set_tests_properties(${_fixture}_shared PROPERTIES FIXTURES_SETUP ${_fixture} TIMEOUT 1800 COST 100000)
+  set_tests_properties(${_fixture}_shared_removed PROPERTIES FIXTURES_CLEANUP ${_fixture} TIMEOUT 60)
+  foreach(_test IN LISTS ARG_TESTS)
+    set_property(GLOBAL APPEND PROPERTY SX_TEST_SHARED_FIXTURES_${_test} ${_fixture})
   endforeach()
 endfunction()
 
@@ -160,12 +271,20 @@ function(sx_add_bench name)
 endfunction()
 
 # sx_add_fuzz(name SOURCES ... LIBS ...): a libFuzzer target (SX_FUZZ=ON only).
+# lld links one in a fifth of the default linker's time (gold warns about
+# every AddressSanitizer symbol).
+if(SX_FUZZ)
+  find_program(SX_LLD_LINKER ld.lld)
+endif()
 function(sx_add_fuzz name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  if(SX_LLD_LINKER)
+    target_link_options(${name} PRIVATE -fuse-ld=lld)
+  endif()
   _sx_use_pch(${name})
   set_property(GLOBAL APPEND PROPERTY SX_FUZZ_TARGETS ${name})
   add_dependencies(sx_fuzz_all ${name})

@@ -106,10 +106,33 @@ inline bool RunFixtureProgram(const QString &program, const QStringList &argumen
     return ok;
 }
 
+// A fixture that several tests make alike is made once per ctest run, by a
+// fixture-setup test (tests/CMakeLists.txt, sx_share_fixture), into
+// $SX_SHARED_FIXTURES/NAME; NAME.made beside it says it finished. A test
+// that makes it into one folder of its own gets a copy of that instead (its
+// files are its own to change). Without the variable or the mark (the test
+// run by itself, or the setup could not make it), -1: the test makes it.
+inline int CopySharedFixture(const QString &name, const QStringList &args, int timeoutMs, QString *error)
+{
+    const QString shared = qEnvironmentVariable("SX_SHARED_FIXTURES");
+    if (shared.isEmpty() || args.size() != 1 || !QFileInfo::exists(shared + QLatin1Char('/') + name + QStringLiteral(".made")))
+        return -1;
+    QDir().mkpath(args.first());
+    return RunFixtureProgram(QStringLiteral("cp"),
+                             {QStringLiteral("-a"), QStringLiteral("--sparse=always"), QStringLiteral("--"),
+                              shared + QLatin1Char('/') + name + QStringLiteral("/."), args.first()},
+                             timeoutMs, error)
+               ? 1
+               : 0;
+}
+
 // Runs the fixture script `name` (python3 for a .py, else bash) with `args`,
-// as RunFixtureProgram() does.
+// as RunFixtureProgram() does, or copies what a shared run of it made.
 inline bool RunFixtureScript(const QString &name, const QStringList &args, int timeoutMs, QString *error)
 {
+    const int copied = CopySharedFixture(name, args, timeoutMs, error);
+    if (copied >= 0)
+        return copied == 1;
     const QString program = name.endsWith(QLatin1String(".py")) ? QStringLiteral("python3") : QStringLiteral("bash");
     return RunFixtureProgram(program, QStringList{FixtureScript(name)} + args, timeoutMs, error);
 }

@@ -471,8 +471,8 @@ void TestOptionHandOffs::savedScanThroughHandOff()
     window->OptionMenu->OpenSavedScan(saved);
     ScanResultPageWdgt *page = gApp.ScanResultPage;
     QVERIFY(page && page->isVisible());
-    QSignalSpy loaded(&page->m_ScanInfoThread, &QThread::finished);
-    QVERIFY(loaded.wait(60000) || page->m_ScanInfoThread.isFinished());
+    // The loading thread may be done before a spy could see it finish.
+    QTRY_VERIFY_WITH_TIMEOUT(page->m_ScanInfoThread.isFinished(), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!notice.isEmpty(), 60000);
     CancelPendingAnswers();
     QVERIFY2(notice.contains(QLatin1String("Scanning Completed Successfully!")), qPrintable(notice));
