@@ -4,6 +4,8 @@
 #include "core/StartupChoices.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/DriveRecords.h"
+#include "disk/VirtualMachineDisk.h"
+#include "disk/VmClusterImages.h"
 #include "raid_vm/ListPagePresses.h"
 #include "raid_vm/SourcePageLook.h"
 #include "raid_vm/VirtualSourceClose.h"
@@ -206,9 +208,13 @@ void VirtualMachineDriveWindow::SetImagePath(const QString &path)
 void VirtualMachineDriveWindow::ShowInvalidFile()
 {
     gApp.DialogParent = MainWindowWidget();
+    // The reader's own sentence when it gave one (an encrypted image, a
+    // backing file it will not open).
+    const QString why = VmImageOpenProblem();
     gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Invalid File"),
-                             tr("Invalid or corrupted virtual machine image. Select a valid image to recover data."), 1,
-                             MainWindowArea(), MainWindowWidget());
+                             why.isEmpty() ? tr("Invalid or corrupted virtual machine image. Select a valid image to recover data.")
+                                           : why,
+                             1, MainWindowArea(), MainWindowWidget());
 }
 
 void VirtualMachineDriveWindow::ShowCorruptImage()
@@ -265,6 +271,9 @@ QString VirtualMachineDriveWindow::DiskRowType() const
     case 4:
         word = tr("Dynamic");
         break;
+    case 5:
+        word = VmImageSnapshots().isEmpty() ? QString() : tr("%n snapshot(s), active state", nullptr, VmImageSnapshots().size());
+        break;
     default:
         break;
     }
@@ -296,6 +305,7 @@ void VirtualMachineDriveWindow::FillDriveList()
     case 2: diskName = tr("VirtualBox"); break;
     case 3: diskName = tr("VirtualPC"); break;
     case 4: diskName = tr("Hyper-V"); break;
+    case 5: diskName = tr("QEMU"); break;
     default: break;
     }
     QTreeWidgetItem *top = nullptr;
