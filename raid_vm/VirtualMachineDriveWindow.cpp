@@ -272,7 +272,10 @@ QString VirtualMachineDriveWindow::DiskRowType() const
         word = tr("Dynamic");
         break;
     case 5:
-        word = VmImageSnapshots().isEmpty() ? QString() : tr("%n snapshot(s), active state", nullptr, VmImageSnapshots().size());
+        // The reads give the image's current state, never a snapshot's.
+        if (const int snapshots = VmImageSnapshots().size(); snapshots > 0)
+            word = snapshots == 1 ? tr("1 internal snapshot (the current state is read)")
+                                  : tr("%1 internal snapshots (the current state is read)").arg(snapshots);
         break;
     default:
         break;
