@@ -66,16 +66,21 @@ bool ReadAt(const RawDevice &file, quint64 offset, void *out, quint64 bytes)
 
 enum class Codec { Zlib, Deflate, Zstd };
 
-// Where one cluster of the virtual disk lies.
+// Where one cluster of the virtual disk lies (for QCOW2 images with
+// subclusters: one subcluster).
 struct Where
 {
     enum Kind { Failed, Zero, Data, Compressed, Below } kind = Failed;
-    quint64 offset = 0; // byte in the file
-    quint64 length = 0; // compressed bytes
+    quint64 offset = 0;   // byte in the file
+    quint64 length = 0;   // compressed bytes
+    quint64 inflated = 0; // bytes the compressed data inflates to (0: one cluster)
+    quint64 skip = 0;     // where this piece starts in them
 };
 
-// Decompressed clusters kept for reads that come back to them.
+// Decompressed clusters kept for reads that come back to them: up to 8,
+// and no more than 32 MiB of them.
 constexpr int kKeptClusters = 8;
+constexpr quint64 kMaxKeptBytes = quint64(32) << 20;
 // Largest table entries kept before the table cache starts again (32 MiB).
 constexpr quint64 kMaxCachedEntries = quint64(4) << 20;
 
@@ -134,9 +139,9 @@ public:
                 break;
             }
             case Where::Compressed: {
-                const std::vector<quint8> *data = Inflated(cluster, w);
+                const std::vector<quint8> *data = Inflated(w);
                 if (data)
-                    std::memcpy(out + done, data->data() + inCluster, size_t(length));
+                    std::memcpy(out + done, data->data() + w.skip + inCluster, size_t(length));
                 else
                     all = false;
                 break;
@@ -168,12 +173,15 @@ protected:
     bool m_shortStreamReadsAsZeros = false;
 
 private:
-    // The cluster's bytes, inflated; null when the compressed data cannot be
-    // read or does not inflate to exactly one cluster.
-    const std::vector<quint8> *Inflated(quint64 cluster, const Where &w)
+    // The compressed cluster's bytes, inflated; null when its data cannot be
+    // read or does not inflate to exactly its size.
+    const std::vector<quint8> *Inflated(const Where &w)
     {
+        const quint64 bytes = w.inflated ? w.inflated : m_clusterBytes;
+        if (w.skip > bytes || m_clusterBytes > bytes - w.skip)
+            return nullptr;
         for (const Kept &k : m_kept)
-            if (k.valid && k.cluster == cluster)
+            if (k.valid && k.at == w.offset && k.bytes.size() == bytes)
                 return &k.bytes;
         if (w.offset >= m_fileBytes)
             return nullptr;
@@ -181,14 +189,19 @@ private:
         m_input.resize(size_t(length));
         if (!ReadAt(m_file, w.offset, m_input.data(), length))
             return nullptr;
+        const int keptSlots = int(qBound<quint64>(1, kMaxKeptBytes / bytes, kKeptClusters));
+        if (m_nextSlot >= keptSlots)
+            m_nextSlot = 0;
+        for (int i = keptSlots; i < kKeptClusters; ++i)
+            m_kept[i] = Kept();
         Kept &slot = m_kept[size_t(m_nextSlot)];
-        m_nextSlot = (m_nextSlot + 1) % kKeptClusters;
+        m_nextSlot = (m_nextSlot + 1) % keptSlots;
         slot.valid = false;
-        slot.bytes.assign(size_t(m_clusterBytes), 0);
+        slot.bytes.assign(size_t(bytes), 0);
         if (!(m_codec == Codec::Zstd ? UnZstd(slot.bytes) : UnDeflate(slot.bytes)))
             return nullptr;
         slot.valid = true;
-        slot.cluster = cluster;
+        slot.at = w.offset;
         return &slot.bytes;
     }
 
@@ -249,7 +262,7 @@ private:
     struct Kept
     {
         bool valid = false;
-        quint64 cluster = 0;
+        quint64 at = 0; // the compressed data's place in the file
         std::vector<quint8> bytes;
     };
     QMutex m_mutex;
@@ -306,8 +319,9 @@ constexpr quint32 kFlagMarkers = 1u << 17;
 constexpr quint64 kDirectoryAtEnd = ~quint64(0);
 constexpr quint32 kMarkerFooter = 3;
 constexpr quint32 kMarkerEndOfStream = 0;
-// Largest grain taken (64 MiB) and grain tables per directory.
-constexpr quint64 kMaxGrainSectors = quint64(1) << 17;
+// Largest grain taken (8 MiB; writers use 64 KiB) and grain tables per
+// directory.
+constexpr quint64 kMaxGrainSectors = quint64(1) << 14;
 constexpr quint64 kMaxDirectoryEntries = quint64(16) << 20;
 
 class StreamVmdk : public ClusterReader
@@ -428,8 +442,8 @@ constexpr quint64 kOffsetMask = 0x00FFFFFFFFFFFE00ULL;
 constexpr quint64 kCompressedFlag = 1ULL << 62;
 constexpr quint64 kZeroFlag = 1ULL;
 // Incompatible features: dirty and corrupt (they concern writers), the
-// compression type field; external data files and extended L2 entries are
-// refused by name.
+// compression type field, extended L2 entries (32 subclusters a cluster);
+// external data files are refused by name.
 constexpr quint64 kFeatureDirty = 1, kFeatureCorrupt = 2, kFeatureExternalData = 4, kFeatureCompressionType = 8,
                   kFeatureExtendedL2 = 16;
 constexpr quint32 kExtensionBackingFormat = 0xE2792ACA;
@@ -512,11 +526,8 @@ public:
             *why = QStringLiteral("%1 keeps its data in a separate data file; such images are not read.").arg(name);
             return false;
         }
-        if (incompatible & kFeatureExtendedL2) {
-            *why = QStringLiteral("%1 uses extended L2 entries (subclusters); such images are not read.").arg(name);
-            return false;
-        }
-        if (const quint64 unknown = incompatible & ~(kFeatureDirty | kFeatureCorrupt | kFeatureCompressionType)) {
+        if (const quint64 unknown =
+                incompatible & ~(kFeatureDirty | kFeatureCorrupt | kFeatureCompressionType | kFeatureExtendedL2)) {
             *why = QStringLiteral("%1 needs features this reader does not know (incompatible feature bits 0x%2).")
                        .arg(name, QString::number(unknown, 16));
             return false;
@@ -532,8 +543,17 @@ public:
             *why = QStringLiteral("%1 compresses its clusters with method %2; zlib and zstd are read.").arg(name).arg(compression);
             return false;
         }
-        m_clusterBytes = quint64(1) << clusterBits;
-        m_l2Bits = clusterBits - 3;
+        m_subBits = (incompatible & kFeatureExtendedL2) ? 5 : 0;
+        if (m_subBits && clusterBits < 14) {
+            *why = QStringLiteral("%1 has subclusters in clusters of %2 bytes; they need 16 KiB at least.")
+                       .arg(name)
+                       .arg(quint64(1) << clusterBits);
+            return false;
+        }
+        m_fullClusterBytes = quint64(1) << clusterBits;
+        // Reads go by subcluster when the image has them.
+        m_clusterBytes = m_fullClusterBytes >> m_subBits;
+        m_l2Bits = clusterBits - (m_subBits ? 4 : 3);
         m_codec = compression == 1 ? Codec::Zstd : Codec::Deflate;
         m_compressedShift = 62 - (clusterBits - 8);
         m_compressedCountMask = (quint64(1) << (clusterBits - 8)) - 1;
@@ -541,7 +561,7 @@ public:
             *why = QStringLiteral("%1 claims a disk of %2 bytes.").arg(name).arg(m_size);
             return false;
         }
-        const quint64 l1Span = m_clusterBytes << m_l2Bits;
+        const quint64 l1Span = m_fullClusterBytes << m_l2Bits;
         const quint64 l1Needed = (m_size + l1Span - 1) / l1Span;
         if (l1Entries > kMaxL1Entries || l1Entries < l1Needed) {
             *why = QStringLiteral("%1's L1 table claims %2 entries where its disk needs %3; the image is damaged.")
@@ -550,7 +570,7 @@ public:
                        .arg(l1Needed);
             return false;
         }
-        if (l1Offset % m_clusterBytes != 0 || l1Offset > m_fileBytes || l1Needed * 8 > m_fileBytes - l1Offset) {
+        if (l1Offset % m_fullClusterBytes != 0 || l1Offset > m_fileBytes || l1Needed * 8 > m_fileBytes - l1Offset) {
             *why = QStringLiteral("%1's L1 table does not lie in the file.").arg(name);
             return false;
         }
@@ -563,7 +583,10 @@ public:
         for (size_t i = 0; i < m_l1.size(); ++i)
             m_l1[i] = Be64(raw.data() + 8 * i);
         ReadSnapshots(snapshotOffset, snapshotCount);
-        m_kindText = QStringLiteral("QCOW2 v%1%2").arg(version).arg(compression == 1 ? QStringLiteral(" zstd") : QString());
+        m_kindText = QStringLiteral("QCOW2 v%1%2%3")
+                         .arg(version)
+                         .arg(compression == 1 ? QStringLiteral(" zstd") : QString())
+                         .arg(m_subBits ? QStringLiteral(" subclusters") : QString());
 
         if (backingOffset != 0 || backingLength != 0)
             return OpenBacking(path, h, headerLength, backingOffset, backingLength, chain, why);
@@ -571,31 +594,44 @@ public:
     }
 
 protected:
-    Where Locate(quint64 cluster) override
+    Where Locate(quint64 unit) override
     {
+        const quint64 cluster = unit >> m_subBits;
+        const quint64 sub = unit & ((quint64(1) << m_subBits) - 1);
         const quint64 l1Index = cluster >> m_l2Bits;
         if (l1Index >= m_l1.size())
             return {Where::Failed};
         const quint64 table = m_l1[size_t(l1Index)] & kOffsetMask;
         if (table == 0)
             return {Where::Below};
-        if (table % m_clusterBytes != 0)
+        if (table % m_fullClusterBytes != 0)
             return {Where::Failed};
-        const std::vector<quint64> *entries = m_tables.Get(m_file, m_fileBytes, table, quint64(1) << m_l2Bits, true);
-        if (!entries)
+        const std::vector<quint64> *words = m_tables.Get(m_file, m_fileBytes, table, m_fullClusterBytes / 8, true);
+        if (!words)
             return {Where::Failed};
-        const quint64 entry = (*entries)[size_t(cluster & ((quint64(1) << m_l2Bits) - 1))];
+        // Extended entries are two words: the entry, then the subcluster bitmap.
+        const size_t index = size_t(cluster & ((quint64(1) << m_l2Bits) - 1)) << (m_subBits ? 1 : 0);
+        const quint64 entry = (*words)[index];
         if (entry & kCompressedFlag) {
             const quint64 at = entry & ((quint64(1) << m_compressedShift) - 1);
             const quint64 sectors = ((entry >> m_compressedShift) & m_compressedCountMask) + 1;
-            return {Where::Compressed, at, sectors * 512 - (at & 511)};
+            return {Where::Compressed, at, sectors * 512 - (at & 511), m_fullClusterBytes, sub * m_clusterBytes};
+        }
+        const quint64 at = entry & kOffsetMask;
+        if (m_subBits) {
+            const quint64 bitmap = (*words)[index + 1];
+            if (bitmap >> sub & 1) {
+                if (at == 0 || at % m_fullClusterBytes != 0)
+                    return {Where::Failed};
+                return {Where::Data, at + sub * m_clusterBytes};
+            }
+            return {bitmap >> (32 + sub) & 1 ? Where::Zero : Where::Below};
         }
         if (entry & kZeroFlag)
             return {Where::Zero};
-        const quint64 at = entry & kOffsetMask;
         if (at == 0)
             return {Where::Below};
-        if (at % m_clusterBytes != 0)
+        if (at % m_fullClusterBytes != 0)
             return {Where::Failed};
         return {Where::Data, at};
     }
@@ -638,7 +674,7 @@ private:
                      quint32 nameLength, ChainContext &chain, QString *why)
     {
         const QString name = QFileInfo(path).fileName();
-        if (nameLength == 0 || nameLength > 1023 || nameOffset > m_clusterBytes || nameOffset + nameLength > m_fileBytes) {
+        if (nameLength == 0 || nameLength > 1023 || nameOffset > m_fullClusterBytes || nameOffset + nameLength > m_fileBytes) {
             *why = QStringLiteral("%1 names a backing file that cannot be read.").arg(name);
             return false;
         }
@@ -650,7 +686,7 @@ private:
         const QString below = QString::fromUtf8(backingName);
         // The format the header extensions name, if any.
         QString format;
-        std::vector<quint8> first(static_cast<size_t>(m_clusterBytes));
+        std::vector<quint8> first(static_cast<size_t>(m_fullClusterBytes));
         if (ReadAt(m_file, 0, first.data(), first.size())) {
             quint64 at = headerLength;
             Q_UNUSED(h);
@@ -706,6 +742,8 @@ private:
 
     std::vector<quint64> m_l1;
     TableCache<quint64> m_tables;
+    quint64 m_fullClusterBytes = 65536;
+    quint32 m_subBits = 0; // 5 with extended L2 entries
     quint32 m_l2Bits = 13;
     quint32 m_compressedShift = 54;
     quint64 m_compressedCountMask = 0xFF;

@@ -127,6 +127,11 @@ private slots:
         QTest::newRow("QCOW2 zlib") << "qcow2/zlib.qcow2" << "qcow2" << "QCOW2 v3" << "disk.raw";
         QTest::newRow("QCOW2 zstd") << "qcow2/zstd.qcow2" << "qcow2" << "QCOW2 v3 zstd" << "disk.raw";
         QTest::newRow("QCOW2 v2, 4 KiB compressed clusters") << "qcow2/small.qcow2" << "qcow2" << "QCOW2 v2" << "disk.raw";
+        QTest::newRow("QCOW2 with subclusters") << "qcow2/subclusters.qcow2" << "qcow2" << "QCOW2 v3 subclusters" << "disk.raw";
+        QTest::newRow("QCOW2 with subclusters, compressed")
+            << "qcow2/subclusters-zlib.qcow2" << "qcow2" << "QCOW2 v3 subclusters" << "disk.raw";
+        QTest::newRow("QCOW2 subclusters over a backing file")
+            << "chain/subtop.qcow2" << "qcow2" << "QCOW2 v3 subclusters" << "";
         QTest::newRow("QCOW2 over a QCOW2 backing file") << "chain/top.qcow2" << "qcow2" << "QCOW2 v3" << "disk2.raw";
         QTest::newRow("QCOW2 over a raw backing file") << "chain/rawtop.qcow2" << "qcow2" << "QCOW2 v3" << "disk2.raw";
         QTest::newRow("QCOW2 with snapshots, active state") << "snap/snap.qcow2" << "qcow2" << "QCOW2 v3" << "";
