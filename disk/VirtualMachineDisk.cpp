@@ -1473,8 +1473,8 @@ qint64 VmdkMissingBytes()
 
 qint64 VmDiskMissingBytes()
 {
-    if (CurrentClusterImage())
-        return 0;
+    if (const std::shared_ptr<VmClusterImage> image = CurrentClusterImage())
+        return qint64(qMin<quint64>(image->BytesPastFile(), quint64(std::numeric_limits<qint64>::max())));
     if (gApp.VmImageType == 3 && gApp.VhdDiskType == 2)
         return gVhdMissingBytes;
     return gApp.VmImageType == 1 ? gVmdkMissingBytes : BlocksPastFileEnd();

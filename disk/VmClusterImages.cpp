@@ -162,6 +162,7 @@ protected:
 
     // Where cluster `cluster` lies; called with the mutex held.
     virtual Where Locate(quint64 cluster) = 0;
+    QMutex &Mutex() { return m_mutex; }
     // Bytes the image leaves to the disk below it (none: zeros).
     virtual bool ReadBelow(quint64, quint8 *, quint64) { return true; }
 
@@ -427,6 +428,26 @@ protected:
         return {Where::Compressed, at + 12, length};
     }
 
+    quint64 BytesPastFile() override
+    {
+        QMutexLocker lock(&Mutex());
+        quint64 missing = 0;
+        for (const quint32 table : m_directory) {
+            if (table == 0)
+                continue;
+            const std::vector<quint32> *entries =
+                m_tables.Get(m_file, m_fileBytes, quint64(table) * 512, m_tableEntries, false);
+            if (!entries) {
+                missing += m_tableEntries * m_clusterBytes; // the table itself is past the end
+                continue;
+            }
+            for (const quint32 entry : *entries)
+                if (entry > 1 && quint64(entry) * 512 >= m_fileBytes)
+                    missing += m_clusterBytes;
+        }
+        return qMin(missing, m_size);
+    }
+
 private:
     bool m_compressed = false;
     bool m_markers = false;
@@ -636,6 +657,45 @@ protected:
         return {Where::Data, at};
     }
 
+    quint64 BytesPastFile() override
+    {
+        quint64 missing = m_backing ? m_backing->BytesPastFile() : 0;
+        QMutexLocker lock(&Mutex());
+        const quint64 l2Entries = quint64(1) << m_l2Bits;
+        const size_t step = m_subBits ? 2 : 1;
+        for (const quint64 l1Entry : m_l1) {
+            const quint64 table = l1Entry & kOffsetMask;
+            if (table == 0)
+                continue;
+            const std::vector<quint64> *words =
+                table % m_fullClusterBytes == 0 ? m_tables.Get(m_file, m_fileBytes, table, m_fullClusterBytes / 8, true) : nullptr;
+            if (!words) {
+                missing += l2Entries * m_fullClusterBytes;
+                continue;
+            }
+            for (size_t i = 0; i < words->size(); i += step) {
+                const quint64 entry = (*words)[i];
+                if (entry & kCompressedFlag) {
+                    if ((entry & ((quint64(1) << m_compressedShift) - 1)) >= m_fileBytes)
+                        missing += m_fullClusterBytes;
+                    continue;
+                }
+                const quint64 at = entry & kOffsetMask;
+                // The bytes of the cluster that hold data: with subclusters up
+                // to the last one allocated (a file may end there).
+                quint64 held = at != 0 && !(entry & kZeroFlag) ? m_fullClusterBytes : 0;
+                if (m_subBits) {
+                    const quint32 allocated = quint32((*words)[i + 1]);
+                    held = allocated ? quint64(32 - __builtin_clz(allocated)) * m_clusterBytes : 0;
+                }
+                if (held && (at >= m_fileBytes || held > m_fileBytes - at))
+                    missing += held;
+            }
+        }
+        return qMin(missing, m_size);
+    }
+
+protected:
     bool ReadBelow(quint64 offset, quint8 *out, quint64 bytes) override
     {
         if (!m_backing || offset >= m_backing->Size())

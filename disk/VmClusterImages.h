@@ -39,6 +39,10 @@ public:
     // read (past the disk, damage, a failed file read) is zero. False when
     // any part was not read.
     virtual bool Read(quint64 offset, quint8 *out, quint64 bytes) = 0;
+    // Bytes of the virtual disk whose clusters the tables place at or past
+    // the end of the file (its backing files' included); they read as
+    // failed. Walks every table once.
+    virtual quint64 BytesPastFile() { return 0; }
 
     // "streamOptimized", "QCOW2 v2", "QCOW2 v3 zstd"...
     QString KindText() const { return m_kindText; }

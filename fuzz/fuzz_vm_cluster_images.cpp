@@ -5,7 +5,8 @@
 // the file a QCOW2 image's backing name can reach. Opening (headers, L1 and
 // grain directories, snapshots, backing chains) and reading sectors
 // (tables, whole and compressed clusters, markers) never crash, never hang,
-// never write past the bytes asked for; an image that opens has a size.
+// never write past the bytes asked for; an image that opens has a size, and
+// what its tables place past the end of its file is no more than that.
 #include "core/GlobalApp.h"
 #include "disk/VirtualMachineDisk.h"
 
@@ -66,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Require(!opened || kind != kVmImageQcow2 || !VmClusterImageKind().isEmpty());
     const qint64 diskBytes = VmDiskSizeBytes();
     Require(diskBytes >= 0);
+    const qint64 missing = VmDiskMissingBytes();
+    Require(missing >= 0 && missing <= diskBytes);
 
     // Sectors spread over the disk, one read not a whole number of
     // sectors, each with a guard behind it.

@@ -147,6 +147,7 @@ private slots:
         QVERIFY2(Open(image), qPrintable(VmImageOpenProblem()));
         QCOMPARE(VmClusterImageKind(), kind);
         QCOMPARE(VmDiskSizeBytes(), QemuVirtualSize(format, Path(image)));
+        QCOMPARE(VmDiskMissingBytes(), 0);
         const QString reference = QemuRaw(format, image);
         QVERIFY(!reference.isEmpty());
         QCOMPARE(QFileInfo(reference).size(), VmDiskSizeBytes());
@@ -236,9 +237,10 @@ private slots:
         QTest::addColumn<QString>("image");
         QTest::addColumn<QString>("clusterFile"); // the damaged cluster's number, or empty: the file is cut
         QTest::addColumn<int>("clusterSectors");
-        QTest::newRow("compressed cluster inflating past its size") << "bad/inflate.qcow2" << "bad/inflate.cluster" << 128;
-        QTest::newRow("grain past the end of the file") << "bad/grain-past.vmdk" << "bad/grain-past.grain" << 128;
-        QTest::newRow("QCOW2 cut in half") << "bad/cut.qcow2" << "" << 128;
+        QTest::addColumn<bool>("pastFile"); // the damage lies past the end of the file
+        QTest::newRow("compressed cluster inflating past its size") << "bad/inflate.qcow2" << "bad/inflate.cluster" << 128 << false;
+        QTest::newRow("grain past the end of the file") << "bad/grain-past.vmdk" << "bad/grain-past.grain" << 128 << true;
+        QTest::newRow("QCOW2 cut in half") << "bad/cut.qcow2" << "" << 128 << true;
     }
 
     void damagedClusters()
@@ -246,9 +248,18 @@ private slots:
         QFETCH(QString, image);
         QFETCH(QString, clusterFile);
         QFETCH(int, clusterSectors);
+        QFETCH(bool, pastFile);
         QVERIFY2(Open(image), qPrintable(VmImageOpenProblem()));
         const qint64 sectors = VmDiskSizeBytes() / 512;
         QCOMPARE(sectors, 16384);
+        // What lies past the end of the file is counted for the page's notice.
+        const qint64 missing = VmDiskMissingBytes();
+        if (!pastFile)
+            QCOMPARE(missing, 0);
+        else if (clusterFile.isEmpty())
+            QVERIFY2(missing > 0 && missing < sectors * 512, qPrintable(QString::number(missing)));
+        else
+            QCOMPARE(missing, clusterSectors * 512LL);
         QByteArray digest;
         QVERIFY(!HashVirtualDisk(sectors * 512, &digest));
         if (clusterFile.isEmpty()) {
