@@ -10,6 +10,8 @@
 #include "disk/SectorAccess.h"
 #include "disk/VirtualMachineDisk.h"
 #include "disk/VmClusterImages.h"
+#include "fs/common/ScanInfoSource.h"
+#include "saving/ThreadForSavingScanInfo.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -202,6 +204,19 @@ private slots:
         QCOMPARE(Sector(2048), QByteArray(512, '\x5a'));
         QCOMPARE(Sector(2048 + 127), QByteArray(512, '\x5a'));
         QCOMPARE(Sector(2048 + 128), FileBytes(Path(QStringLiteral("disk.raw")), (2048 + 128) * 512, 512));
+    }
+
+    // A saved scan of a QCOW2 image keeps its kind and opens it again.
+    void savedScanReopens()
+    {
+        SavedScanSource source;
+        source.vmImageType = quint8(kVmImageQcow2);
+        QVERIFY(CheckSavedScanSourceKinds(source, 0, nullptr));
+        source.vmImageType = quint8(kVmImageQcow2 + 1);
+        QVERIFY(!CheckSavedScanSourceKinds(source, 0, nullptr));
+        QVERIFY(ThreadForSavingScanInfo::VmImageReopener(quint8(kVmImageQcow2), Path(QStringLiteral("qcow2/zstd.qcow2"))));
+        QCOMPARE(Sector(2048), FileBytes(Path(QStringLiteral("disk.raw")), 2048 * 512, 512));
+        QVERIFY(!ThreadForSavingScanInfo::VmImageReopener(quint8(kVmImageQcow2), Path(QStringLiteral("bad/encrypted.qcow2"))));
     }
 
     // Files that are refused, each with its sentence; nothing reads after.
