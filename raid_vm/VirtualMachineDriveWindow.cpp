@@ -20,6 +20,7 @@
 #include "ui/main/MainWindow.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -319,10 +320,19 @@ void VirtualMachineDriveWindow::FillDriveList()
             top->setText(ColumnDrive, diskName);
             top->setText(ColumnId, QString::number(d->Id));
             top->setText(ColumnType, DiskRowType());
-            if (m_missingBytes > 0)
+            if (m_missingBytes > 0) {
                 top->setToolTip(ColumnType, tr("%L1 bytes of this disk lie past the end of its files and read as "
                                                "failed sectors.")
                                                 .arg(m_missingBytes));
+            } else if (const QList<VmImageSnapshot> snapshots = VmImageSnapshots(); !snapshots.isEmpty()) {
+                // The snapshots by name; what is read is the disk as it is now.
+                QStringList lines;
+                for (const VmImageSnapshot &s : snapshots)
+                    lines << tr("Snapshot %1 \"%2\" of %3")
+                                 .arg(s.Id, s.Name,
+                                      QDateTime::fromSecsSinceEpoch(s.DateSeconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+                top->setToolTip(ColumnType, lines.join(QLatin1Char('\n')));
+            }
             top->setText(ColumnKind, QStringLiteral("   ") + tr("Physical Disk"));
             top->setText(ColumnFs, QStringLiteral("   --"));
             top->setText(ColumnSize, QStringLiteral("   ") + d->Disk()->GetSizeText() + QLatin1Char(' '));

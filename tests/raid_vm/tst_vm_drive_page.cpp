@@ -226,6 +226,8 @@ private slots:
         QCOMPARE(top->text(4), QStringLiteral("   --"));
         QCOMPARE(top->text(5), QStringLiteral("   96.00 MB "));
         QCOMPARE(top->text(6), QStringLiteral("20"));
+        if (image.endsWith(QLatin1String(".qcow2")))
+            QVERIFY2(top->toolTip(2).startsWith(QLatin1String("Snapshot 1 \"installed\" of 20")), qPrintable(top->toolTip(2)));
         QVERIFY(top->isExpanded());
         QCOMPARE(top->childCount(), rows.size());
         const QList<const Drive *> volumes = ImageVolumes();
