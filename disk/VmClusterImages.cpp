@@ -12,9 +12,9 @@
 #include <zlib.h>
 #include <zstd.h>
 
-#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 using platform::RawDevice;
@@ -610,7 +610,7 @@ public:
                          .arg(m_subBits ? QStringLiteral(" subclusters") : QString());
 
         if (backingOffset != 0 || backingLength != 0)
-            return OpenBacking(path, h, headerLength, backingOffset, backingLength, chain, why);
+            return OpenBacking(path, headerLength, backingOffset, backingLength, chain, why);
         return true;
     }
 
@@ -730,8 +730,8 @@ private:
         }
     }
 
-    bool OpenBacking(const QString &path, const quint8 *h, quint32 headerLength, quint64 nameOffset,
-                     quint32 nameLength, ChainContext &chain, QString *why)
+    bool OpenBacking(const QString &path, quint32 headerLength, quint64 nameOffset, quint32 nameLength,
+                     ChainContext &chain, QString *why)
     {
         const QString name = QFileInfo(path).fileName();
         if (nameLength == 0 || nameLength > 1023 || nameOffset > m_fullClusterBytes || nameOffset + nameLength > m_fileBytes) {
@@ -749,7 +749,6 @@ private:
         std::vector<quint8> first(static_cast<size_t>(m_fullClusterBytes));
         if (ReadAt(m_file, 0, first.data(), first.size())) {
             quint64 at = headerLength;
-            Q_UNUSED(h);
             while (at + 8 <= first.size()) {
                 const quint32 type = Be32(first.data() + at);
                 const quint32 length = Be32(first.data() + at + 4);
