@@ -5,11 +5,14 @@
 //     its first sector, else the APFS volumes of its GPT, else the whole file
 //     as a raw drive); N is the sector size in 512-byte units (default 1).
 //   list_drives --vm FILE
-//     opens FILE as a virtual-machine disk (VMDK, or VDI, VHD, VHDX by the
-//     name's suffix) and prints
+//     opens FILE as a virtual-machine disk (VMDK, or VDI, VHD, VHDX, QCOW2 by
+//     the name's suffix, QCOW2 also by its magic) and prints
 //       vm <size in bytes> <kind>
 //     (kind: the VMDK createType, "vdi <image type>", "vhd <disk type>",
-//     "vhdx"), then one line per partition the partition-table walker finds
+//     "vhdx", "qcow2 <version>[ zstd]"), for QCOW2 its backing files and
+//     internal snapshots
+//       backing <file name>   snapshot <id> <name> <date seconds> <disk bytes>
+//     then one line per partition the partition-table walker finds
 //     through the sector dispatcher in virtual-machine mode:
 //       partition <start> <count> <kind>
 //     and for VHDX the partitions its open listed:
@@ -20,7 +23,8 @@
 //     10; APFS volumes through the installed prober), "corrupt" when the
 //     page would call the image corrupt, and "missing <bytes>" when part of
 //     the virtual disk lies outside its files.
-//     A file that does not open: one line on stderr, exit code 1.
+//     A file that does not open: one line on stderr (with the reader's
+//     sentence when it gave one), exit code 1.
 //   list_drives --ldm FILE
 //     reads FILE (a raw disk image, through the image-file branch of the
 //     dispatcher) as the virtual-machine page lists a disk: plain MBR
@@ -64,6 +68,7 @@
 #include "disk/NodeChain.h"
 #include "disk/PartitionTables.h"
 #include "disk/VirtualMachineDisk.h"
+#include "disk/VmClusterImages.h"
 #include "fs/ext_btrfs/BTRFSVol.h"
 #include "fs/hfs_apfs/APFSVol.h"
 #include "raid_vm/engine/VmImageDrives.h"
@@ -120,7 +125,9 @@ int ListVmDisk(const QString &file)
     VirtualMachineZozozudi reader;
     const quint32 kind = VmImageKindOf(path);
     if (!OpenVmImageFile(reader, kind, path)) {
-        std::fprintf(stderr, "list_drives: %s is no virtual-machine disk this system reads\n", qPrintable(file));
+        const QString why = VmImageOpenProblem();
+        std::fprintf(stderr, "list_drives: %s is no virtual-machine disk this system reads%s%s\n", qPrintable(file),
+                     why.isEmpty() ? "" : ": ", qPrintable(why));
         return 1;
     }
     QTextStream out(stdout);
@@ -131,9 +138,15 @@ int ListVmDisk(const QString &file)
         out << "vdi " << gApp.VdiImageType;
     else if (kind == 3)
         out << "vhd " << gApp.VhdDiskType;
-    else
+    else if (kind == 4)
         out << "vhdx";
+    else
+        out << VmClusterImageKind().toLower().replace(QLatin1String(" v"), QLatin1String(" "));
     out << '\n';
+    for (const QString &backing : VmImageBackingFiles())
+        out << "backing\t" << backing << '\n';
+    for (const VmImageSnapshot &s : VmImageSnapshots())
+        out << "snapshot\t" << s.Id << '\t' << s.Name << '\t' << s.DateSeconds << '\t' << s.DiskBytes << '\n';
     ScanPartitionTable(0x80, 0, 1, MediaFixed);
     for (const ProbedPartition *p = gApp.DiskPartitionList.head; p; p = p->next)
         out << "partition\t" << p->start << '\t' << p->count << '\t' << p->kind << '\n';

@@ -11,6 +11,12 @@
 // compared with qemu-img convert's raw copy: they must be equal.
 //
 // Usage: vm_read [MiB] [folder]   (default 1024 MiB in $TMPDIR or /tmp)
+//        vm_read --image FILE [--format F]
+// The second form reads a given image of any kind the dispatcher takes
+// (streamOptimized VMDK and QCOW2 too) from its first sector to its last,
+// prints its size, sha256 and rate, and with --format (qemu-img's name of
+// the format: vmdk, qcow2, vpc...) the rate of `qemu-img bench` on the same
+// file beside it. A sector that does not read ends it with exit code 1.
 #include "BenchTiming.h"
 #include "RandomImage.h"
 
@@ -27,6 +33,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -46,10 +53,77 @@ QByteArray Sha256Of(const QString &path)
     return f.open(QIODevice::ReadOnly) && hash.addData(&f) ? hash.result().toHex() : QByteArray();
 }
 
+// The whole opened disk through the dispatcher in 64 KiB requests: its
+// sha256, false when a request failed.
+bool HashOpenedDisk(qint64 bytes, QByteArray *digest)
+{
+    QByteArray buffer(int(kRequest), '\0');
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    bool allRead = true;
+    for (qint64 at = 0; at < bytes; at += kRequest) {
+        const quint32 length = quint32(qMin<qint64>(kRequest, bytes - at));
+        allRead = ReadWriteSectors512(0x80, at / 512, buffer.data(), length, nullptr, 0) && allRead;
+        hash.addData(buffer.constData(), int(length));
+    }
+    *digest = hash.result().toHex();
+    return allRead;
+}
+
+int ReadGivenImage(const QString &image, const QString &format)
+{
+    gApp.VmImageMode = 1;
+    VirtualMachineZozozudi reader;
+    if (!OpenVmImageFile(reader, VmImageKindOf(image), image)) {
+        const QString why = VmImageOpenProblem();
+        std::fprintf(stderr, "vm_read: %s does not open%s%s\n", qPrintable(image), why.isEmpty() ? "" : ": ",
+                     qPrintable(why));
+        return 1;
+    }
+    const qint64 bytes = VmDiskSizeBytes();
+    QByteArray buffer(int(kRequest), '\0');
+    bool allRead = true;
+    const double ours = TimeBest(
+        [&] {
+            for (qint64 at = 0; at < bytes; at += kRequest)
+                allRead = ReadWriteSectors512(0x80, at / 512, buffer.data(), quint32(qMin<qint64>(kRequest, bytes - at)),
+                                              nullptr, 0)
+                          && allRead;
+        },
+        3);
+    // The bytes, outside the timing.
+    QByteArray digest;
+    allRead = HashOpenedDisk(bytes, &digest) && allRead;
+    const double mibs = double(bytes) / (1024.0 * 1024.0);
+    std::printf("%s: %lld bytes, sha256 %s, dispatcher %.0f MiB/s%s\n", qPrintable(image),
+                static_cast<long long>(bytes), digest.constData(), mibs / ours, allRead ? "" : ", SOME SECTORS FAILED");
+    if (!format.isEmpty()) {
+        bool qemuRead = true;
+        const QString requests = QString::number((bytes + kRequest - 1) / kRequest);
+        const double qemu = TimeBest(
+            [&] {
+                qemuRead = RunQemuImg({QStringLiteral("bench"), QStringLiteral("-f"), format, QStringLiteral("-c"), requests,
+                                       QStringLiteral("-s"), QStringLiteral("65536"), QStringLiteral("-d"),
+                                       QStringLiteral("1"), image})
+                           && qemuRead;
+            },
+            3);
+        if (qemuRead)
+            std::printf("qemu-img bench %.0f MiB/s, ratio %.2f (target >= 0.5)\n", mibs / qemu, qemu / ours);
+        else
+            std::printf("qemu-img bench failed on it\n");
+    }
+    gApp.VmImageMode = 0;
+    return allRead ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc >= 3 && std::strcmp(argv[1], "--image") == 0) {
+        const QString format = argc >= 5 && std::strcmp(argv[3], "--format") == 0 ? QString::fromLocal8Bit(argv[4]) : QString();
+        return ReadGivenImage(QString::fromLocal8Bit(argv[2]), format);
+    }
     const qint64 mib = argc > 1 ? std::atoll(argv[1]) : 1024;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2])
                                     : qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"));

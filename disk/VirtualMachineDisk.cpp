@@ -2,6 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "disk/PartitionTables.h"
+#include "disk/VmClusterImages.h"
 #include "platform/RawDevice.h"
 
 #include <QByteArray>
@@ -35,6 +36,7 @@ const QString kMonolithicFlat = QStringLiteral("monolithicFlat");
 const QString kSplitFlat = QStringLiteral("twoGbMaxExtentFlat");
 const QString kMonolithicSparse = QStringLiteral("monolithicSparse");
 const QString kSplitSparse = QStringLiteral("twoGbMaxExtentSparse");
+const QString kStreamOptimized = QStringLiteral("streamOptimized");
 
 quint32 Le32(const quint8 *p)
 {
@@ -196,6 +198,52 @@ ReadCache &Cache()
 }
 
 std::atomic<quint64> gStateSerial{0};
+
+// The image of the last open when its clusters are found through tables
+// (streamOptimized VMDK, QCOW2), with the kind and path it was opened as.
+struct ClusterImageState
+{
+    QMutex mutex;
+    std::shared_ptr<VmClusterImage> image;
+    quint32 kind = 0;
+    QString path;
+    QString problem; // why the last open refused its file
+};
+
+ClusterImageState &ClusterState()
+{
+    static ClusterImageState state;
+    return state;
+}
+
+// The cluster image the program-wide state names, or null.
+std::shared_ptr<VmClusterImage> CurrentClusterImage()
+{
+    ClusterImageState &st = ClusterState();
+    QMutexLocker lock(&st.mutex);
+    if (!st.image || st.kind != gApp.VmImageType || st.path != gApp.VmImagePath)
+        return {};
+    return st.image;
+}
+
+void SetClusterImage(std::shared_ptr<VmClusterImage> image, quint32 kind, const QString &path)
+{
+    ClusterImageState &st = ClusterState();
+    QMutexLocker lock(&st.mutex);
+    st.image = std::move(image);
+    st.kind = kind;
+    st.path = path;
+}
+
+void SetOpenProblem(const QString &sentence)
+{
+    ClusterImageState &st = ClusterState();
+    QMutexLocker lock(&st.mutex);
+    st.problem = sentence;
+}
+
+qint64 gVhdDiskSize = 0;     // of the VHD opened last, for the program-wide size
+qint64 gVhdMissingBytes = 0; // of a fixed VHD whose footer claims more than its file holds
 
 // Makes the cache follow the program-wide state; the caller holds the mutex.
 void Refresh(ReadCache &c)
@@ -453,8 +501,9 @@ Piece VhdPiece(ReadCache &c, quint64 s)
     if (!t.usable)
         return {};
     if (gApp.VhdDiskType == 2) {
-        // The footer behind the data is no sector of the disk.
-        if (s >= quint64(t.fileSize - 512) / 512)
+        // The footer behind the data is no sector of the disk, nor is
+        // anything past the size the footer gives.
+        if (s >= quint64(t.fileSize - 512) / 512 || s >= quint64(qMax<qint64>(gVhdDiskSize, 0)) / 512)
             return {};
         return Data(kImageFile, qint64(s * 512));
     }
@@ -651,7 +700,14 @@ int VirtualMachineZozozudi::ReadSectors(qint64 lba, void *buffer, quint32 bytes,
     if (!buffer || bytes == 0)
         return 0;
     std::memset(buffer, 0, bytes);
-    if (lba < 0 || gApp.VmImageType < 1 || gApp.VmImageType > 4)
+    if (lba < 0 || !IsVmImageKind(gApp.VmImageType))
+        return 0;
+    if (const std::shared_ptr<VmClusterImage> image = CurrentClusterImage()) {
+        if (quint64(lba) > std::numeric_limits<quint64>::max() / 512)
+            return 0;
+        return image->Read(quint64(lba) * 512, static_cast<quint8 *>(buffer), bytes) ? 1 : 0;
+    }
+    if (gApp.VmImageType == kVmImageQcow2)
         return 0;
     if (gApp.VmImageType != 1 || gApp.VmdkReadMode == 1)
         return ReadThroughExtents(lba, static_cast<quint8 *>(buffer), bytes);
@@ -993,7 +1049,6 @@ bool VirtualMachineZozozudi::OpenVmdk(const QString &path)
 
 namespace {
 
-qint64 gVhdDiskSize = 0; // of the VHD opened last, for the program-wide size
 
 // A GUID as its text reads, in the byte order it is stored on disk.
 QByteArray GuidBytes(const char *text)
@@ -1103,6 +1158,7 @@ bool VirtualMachineZozozudi::OpenVhd(const QString &path)
     gApp.VhdDiskType = 0;
     VhdDiskSize = 0;
     gVhdDiskSize = 0;
+    gVhdMissingBytes = 0;
     gStateSerial.fetch_add(1);
     const RawDevice file = RawDevice::Open(path);
     if (!file.IsOpen())
@@ -1119,15 +1175,19 @@ bool VirtualMachineZozozudi::OpenVhd(const QString &path)
     // Without its footer a file is no VHD image, whatever its bytes hold.
     if (std::memcmp(SectorBuffer.data(), "conectix", 8) != 0)
         return false;
+    // The disk's size is the footer's current size; the footer itself is
+    // no part of the disk.
+    const qint64 currentSize = qint64(qMin<quint64>(Be64(SectorBuffer.data() + 48), quint64(std::numeric_limits<qint64>::max())));
     if (EndsWithBootMark(first.data())) {
         gApp.VhdDiskType = 2;
-        VhdDiskSize = size;
+        VhdDiskSize = currentSize;
+        gVhdMissingBytes = qMax<qint64>(currentSize - (size - 512), 0);
     } else if (std::memcmp(first.data(), "conectix", 8) == 0) {
         gApp.VhdDiskType = 3;
-        VhdDiskSize = qint64(qMin<quint64>(Be64(first.data() + 40), quint64(std::numeric_limits<qint64>::max())));
+        VhdDiskSize = qint64(qMin<quint64>(Be64(first.data() + 48), quint64(std::numeric_limits<qint64>::max())));
     } else if (std::memcmp(header, "cxsparse", 8) == 0) {
         gApp.VhdDiskType = 3;
-        VhdDiskSize = size;
+        VhdDiskSize = currentSize;
     } else {
         return false;
     }
@@ -1413,7 +1473,41 @@ qint64 VmdkMissingBytes()
 
 qint64 VmDiskMissingBytes()
 {
+    if (const std::shared_ptr<VmClusterImage> image = CurrentClusterImage())
+        return qint64(qMin<quint64>(image->BytesPastFile(), quint64(std::numeric_limits<qint64>::max())));
+    if (gApp.VmImageType == 3 && gApp.VhdDiskType == 2)
+        return gVhdMissingBytes;
     return gApp.VmImageType == 1 ? gVmdkMissingBytes : BlocksPastFileEnd();
+}
+
+QString VmImageOpenProblem()
+{
+    ClusterImageState &st = ClusterState();
+    QMutexLocker lock(&st.mutex);
+    return st.problem;
+}
+
+QString VmClusterImageKind()
+{
+    const std::shared_ptr<VmClusterImage> image = CurrentClusterImage();
+    return image ? image->KindText() : QString();
+}
+
+QList<VmImageSnapshot> VmImageSnapshots()
+{
+    const std::shared_ptr<VmClusterImage> image = CurrentClusterImage();
+    return image ? image->Snapshots() : QList<VmImageSnapshot>();
+}
+
+QStringList VmImageBackingFiles()
+{
+    const std::shared_ptr<VmClusterImage> image = CurrentClusterImage();
+    return image ? image->BackingFiles() : QStringList();
+}
+
+bool IsVmImageKind(quint32 kind)
+{
+    return kind >= 1 && kind <= kVmImageQcow2;
 }
 
 bool OpenVmImageFile(VirtualMachineZozozudi &vm, quint32 kind, const QString &path)
@@ -1426,7 +1520,10 @@ bool OpenVmImageFile(VirtualMachineZozozudi &vm, quint32 kind, const QString &pa
     gApp.VmImageType = kind;
     gApp.VmImagePath = path;
     gVmdkMissingBytes = 0;
+    SetClusterImage({}, 0, {});
+    SetOpenProblem({});
     bool opened = false;
+    QString problem;
     if (kind == 1) {
         if (!vm.CheckVmdkDescriptor(path)) {
             gApp.VmdkReadMode = 0;
@@ -1439,17 +1536,42 @@ bool OpenVmImageFile(VirtualMachineZozozudi &vm, quint32 kind, const QString &pa
             return e.Type.size() > VirtualMachineZozozudi::kMaxNameLength
                    || e.FileName.size() > VirtualMachineZozozudi::kMaxNameLength;
         };
-        opened = opened && !gApp.VmdkExtents.isEmpty() && IsReadableCreateType(gApp.VmdkCreateType)
+        opened = opened && !gApp.VmdkExtents.isEmpty()
                  && std::none_of(gApp.VmdkExtents.cbegin(), gApp.VmdkExtents.cend(), tooLong);
-        if (opened)
-            BoundFlatExtents(path);
+        // One sparse extent of compressed grains: the streamOptimized layout,
+        // whatever its descriptor calls it.
+        // A file that is itself a compressed extent is read as it is, whatever
+        // name its embedded descriptor gives (a renamed or copied file).
+        const bool chosenIsExtent = IsCompressedVmdkExtent(path);
+        const QString first = chosenIsExtent ? path
+                              : opened       ? ExtentPath(FolderOf(path), gApp.VmdkExtents.at(0).FileName)
+                                             : QString();
+        if (opened && gApp.VmdkExtents.size() == 1 && gApp.VmdkExtents.at(0).Type == QLatin1String("SPARSE")
+            && (gApp.VmdkCreateType == kStreamOptimized || chosenIsExtent || IsCompressedVmdkExtent(first))) {
+            std::shared_ptr<VmClusterImage> image = OpenStreamVmdk(first, &problem);
+            opened = image != nullptr;
+            if (opened) {
+                gApp.VmdkCreateType = kStreamOptimized;
+                SetClusterImage(std::move(image), kind, path);
+            }
+        } else {
+            opened = opened && IsReadableCreateType(gApp.VmdkCreateType);
+            if (opened)
+                BoundFlatExtents(path);
+        }
     } else if (kind == 2) {
         opened = vm.OpenVdi(path);
     } else if (kind == 3) {
         opened = vm.OpenVhd(path);
     } else if (kind == 4) {
         opened = vm.OpenVhdx(path);
+    } else if (kind == kVmImageQcow2) {
+        std::shared_ptr<VmClusterImage> image = OpenQcow2(path, &problem);
+        opened = image != nullptr;
+        if (opened)
+            SetClusterImage(std::move(image), kind, path);
     }
+    SetOpenProblem(opened ? QString() : problem);
     DropVmReadCache();
     return opened;
 }
@@ -1475,6 +1597,8 @@ qint64 VmdkDiskSizeBytes()
 
 qint64 VmDiskSizeBytes()
 {
+    if (const std::shared_ptr<VmClusterImage> image = CurrentClusterImage())
+        return qint64(qMin<quint64>(image->Size(), quint64(std::numeric_limits<qint64>::max())));
     switch (gApp.VmImageType) {
     case 1:
         return VmdkDiskSizeBytes();
@@ -1498,6 +1622,9 @@ quint32 VmImageKindOf(const QString &path)
         return 3;
     if (suffix == QLatin1String("vhdx"))
         return 4;
+    // QCOW2 images go by many names (.qcow2, .img, none): their magic tells.
+    if (suffix == QLatin1String("qcow2") || suffix == QLatin1String("qcow") || IsQcow2File(path))
+        return kVmImageQcow2;
     return 1;
 }
 

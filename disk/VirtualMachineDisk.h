@@ -1,7 +1,9 @@
 // Disk files of virtual machines as sources: opening a VMDK image (a text
 // descriptor, one embedded in a sparse extent, or extent files without a
-// descriptor), a VDI, VHD (fixed or dynamic) or VHDX image, and the reads
-// of its virtual disk in 512-byte sectors. Opening a VHDX image also lists
+// descriptor; streamOptimized files too), a VDI, VHD (fixed or dynamic),
+// VHDX or QCOW2 image, and the reads of its virtual disk in 512-byte
+// sectors. streamOptimized VMDK and QCOW2 images are read through
+// disk/VmClusterImages.h. Opening a VHDX image also lists
 // its partitions (GlobalApp::VhdxMbrPartitions, VhdxGptPartitions).
 //
 // An open works out where every sector of the virtual disk lies and keeps it
@@ -18,6 +20,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QString>
 #include <QtGlobal>
 
@@ -26,6 +29,12 @@
 namespace platform {
 class RawDevice;
 }
+struct VmImageSnapshot;
+
+// The kind number of a QCOW2 image (after 1 VMDK, 2 VDI, 3 VHD, 4 VHDX).
+constexpr quint32 kVmImageQcow2 = 5;
+// 1 to 5: a kind this system opens.
+bool IsVmImageKind(quint32 kind);
 
 // One numbered file of a split image found beside the chosen file.
 struct SplitExtentFile
@@ -113,13 +122,27 @@ std::array<quint8, 512> &VdiHeader();
 // The opening order of the virtual-machine page and the saved-scan loader:
 // the VMDK state cleared, GlobalApp::VmImageType = kind, then the open of
 // that kind. False when the file is no image this system can read: not
-// found, no extent, a createType that is not read here (streamOptimized,
-// the vmfs kinds), a name or type of 260 characters or more. Kinds 2 to 4
-// (VDI, VHD, VHDX) open with their own operation.
+// found, no extent, a createType that is not read here (the vmfs kinds), a
+// name or type of 260 characters or more. Kinds 2 to 4 (VDI, VHD, VHDX)
+// open with their own operation, 5 (QCOW2) through disk/VmClusterImages.h,
+// as does a VMDK of one compressed sparse extent (streamOptimized).
 bool OpenVmImageFile(VirtualMachineZozozudi &vm, quint32 kind, const QString &path);
 
+// Why the last OpenVmImageFile refused its file, in a sentence (an
+// encrypted QCOW2 image, a backing chain that loops...); empty when it
+// opened or no reason is known.
+QString VmImageOpenProblem();
+// For an opened streamOptimized VMDK or QCOW2 image: its kind in words
+// ("streamOptimized", "QCOW2 v3 zstd"), the QCOW2 image's internal
+// snapshots (the reads give its active state) and its backing files,
+// nearest first. Empty for other kinds.
+QString VmClusterImageKind();
+QList<VmImageSnapshot> VmImageSnapshots();
+QStringList VmImageBackingFiles();
+
 // The kind of a virtual-machine disk file by its name's suffix: VDI 2,
-// VHD 3, VHDX 4, anything else VMDK (1).
+// VHD 3, VHDX 4, QCOW2 5 (".qcow2", ".qcow" or the QCOW2 magic at its
+// start), anything else VMDK (1).
 quint32 VmImageKindOf(const QString &path);
 
 // Size in bytes of the opened VMDK disk: the sum of its extents (the last
@@ -133,8 +156,8 @@ qint64 VmdkMissingBytes();
 // of the file. Those sectors read as failed.
 qint64 VmDiskMissingBytes();
 // Size in bytes of the opened disk of any kind: VMDK as above, VDI the
-// header's disk size, VHD the size its open found (a fixed disk's file
-// size, footer included), VHDX the virtual size.
+// header's disk size, VHD its footer's current size, VHDX the virtual
+// size, streamOptimized VMDK and QCOW2 the size their headers give.
 qint64 VmDiskSizeBytes();
 
 // The object the virtual-machine drive page opens files on.

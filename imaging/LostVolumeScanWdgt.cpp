@@ -6,6 +6,7 @@
 #include "core/window/MainWindowPage.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/DiskIdentityReader.h"
+#include "disk/VirtualMachineDisk.h"
 #include "disk/DriveList.h"
 #include "disk/DrivePurge.h"
 #include "disk/DriveRecords.h"
@@ -100,6 +101,7 @@ QString VirtualMachineName(quint32 type)
     case 2: return LostVolumeScanWdgt::tr("VirtualBox");
     case 3: return LostVolumeScanWdgt::tr("VirtualPC");
     case 4: return LostVolumeScanWdgt::tr("Hyper-V");
+    case 5: return LostVolumeScanWdgt::tr("QEMU");
     default: return QString();
     }
 }
@@ -1237,7 +1239,7 @@ void LostVolumeScanWdgt::ShowSearchHistory(const QString &file)
         return;
     gApp.VmImageType = image.vmImageType;
     gScanInfo.VmImageType = image.vmImageType;
-    if (image.vmImageType >= 1 && image.vmImageType <= 4)
+    if (IsVmImageKind(image.vmImageType))
         gApp.VmImageMode = 1;
     // The image of a virtual machine only when it is still there.
     if (!image.sourceText.isEmpty() && QFileInfo(image.sourceText).isFile())

@@ -4,6 +4,8 @@
 #include "core/StartupChoices.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/DriveRecords.h"
+#include "disk/VirtualMachineDisk.h"
+#include "disk/VmClusterImages.h"
 #include "raid_vm/ListPagePresses.h"
 #include "raid_vm/SourcePageLook.h"
 #include "raid_vm/VirtualSourceClose.h"
@@ -18,6 +20,7 @@
 #include "ui/main/MainWindow.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -206,9 +209,13 @@ void VirtualMachineDriveWindow::SetImagePath(const QString &path)
 void VirtualMachineDriveWindow::ShowInvalidFile()
 {
     gApp.DialogParent = MainWindowWidget();
+    // The reader's own sentence when it gave one (an encrypted image, a
+    // backing file it will not open).
+    const QString why = VmImageOpenProblem();
     gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Invalid File"),
-                             tr("Invalid or corrupted virtual machine image. Select a valid image to recover data."), 1,
-                             MainWindowArea(), MainWindowWidget());
+                             why.isEmpty() ? tr("Invalid or corrupted virtual machine image. Select a valid image to recover data.")
+                                           : why,
+                             1, MainWindowArea(), MainWindowWidget());
 }
 
 void VirtualMachineDriveWindow::ShowCorruptImage()
@@ -265,6 +272,12 @@ QString VirtualMachineDriveWindow::DiskRowType() const
     case 4:
         word = tr("Dynamic");
         break;
+    case 5:
+        // The reads give the image's current state, never a snapshot's.
+        if (const int snapshots = VmImageSnapshots().size(); snapshots > 0)
+            word = snapshots == 1 ? tr("1 internal snapshot (the current state is read)")
+                                  : tr("%1 internal snapshots (the current state is read)").arg(snapshots);
+        break;
     default:
         break;
     }
@@ -296,6 +309,7 @@ void VirtualMachineDriveWindow::FillDriveList()
     case 2: diskName = tr("VirtualBox"); break;
     case 3: diskName = tr("VirtualPC"); break;
     case 4: diskName = tr("Hyper-V"); break;
+    case 5: diskName = tr("QEMU"); break;
     default: break;
     }
     QTreeWidgetItem *top = nullptr;
@@ -306,10 +320,19 @@ void VirtualMachineDriveWindow::FillDriveList()
             top->setText(ColumnDrive, diskName);
             top->setText(ColumnId, QString::number(d->Id));
             top->setText(ColumnType, DiskRowType());
-            if (m_missingBytes > 0)
+            if (m_missingBytes > 0) {
                 top->setToolTip(ColumnType, tr("%L1 bytes of this disk lie past the end of its files and read as "
                                                "failed sectors.")
                                                 .arg(m_missingBytes));
+            } else if (const QList<VmImageSnapshot> snapshots = VmImageSnapshots(); !snapshots.isEmpty()) {
+                // The snapshots by name; what is read is the disk as it is now.
+                QStringList lines;
+                for (const VmImageSnapshot &s : snapshots)
+                    lines << tr("Snapshot %1 \"%2\" of %3")
+                                 .arg(s.Id, s.Name,
+                                      QDateTime::fromSecsSinceEpoch(s.DateSeconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+                top->setToolTip(ColumnType, lines.join(QLatin1Char('\n')));
+            }
             top->setText(ColumnKind, QStringLiteral("   ") + tr("Physical Disk"));
             top->setText(ColumnFs, QStringLiteral("   --"));
             top->setText(ColumnSize, QStringLiteral("   ") + d->Disk()->GetSizeText() + QLatin1Char(' '));

@@ -80,7 +80,7 @@ CustomZozozudiOptionWidget *OptionMenu()
 // so that its texts follow the translation; the home folder to start in.
 QString AskImageFile(QWidget *)
 {
-    return AskOpenFileName(VirtualMachineWindow::tr("Open File"), QStringLiteral("VM Images(*.vmdk *.vdi *.vhd *.vhdx)"),
+    return AskOpenFileName(VirtualMachineWindow::tr("Open File"), QStringLiteral("VM Images(*.vmdk *.vdi *.vhd *.vhdx *.qcow2 *.qcow)"),
                            QDir::homePath(), QDir::homePath());
 }
 
@@ -210,7 +210,7 @@ void VirtualMachineWindow::ConnectSignals()
 void VirtualMachineWindow::RetranslatePage()
 {
     m_pTitleLabel->setText(tr("Virtual Machine Recovery"));
-    m_pDescriptionLabel->setText(tr("Select the virtual machine image (VMDK, VDI, VHD, VHDX) to recover data."));
+    m_pDescriptionLabel->setText(tr("Select the virtual machine image (VMDK, VDI, VHD, VHDX, QCOW2) to recover data."));
     m_pAddButton->setToolTip(tr("Add an image to the list"));
     m_pRemoveButton->setToolTip(tr("Remove an image from the list"));
     m_pFindButton->m_pTextLabel->setText(tr("Find VM Image"));

@@ -2,6 +2,7 @@
 
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
+#include "disk/VirtualMachineDisk.h"
 #include "saving/ScanInfoFormat.h"
 
 #include <cstring>
@@ -76,7 +77,7 @@ LostSearchSource LostSearchSourceOf(const Drive *list, quint32 vmImageType, cons
                                     const QString &untitledDisk)
 {
     LostSearchSource source;
-    if (vmImageType >= 1 && vmImageType <= 4) {
+    if (IsVmImageKind(vmImageType)) {
         source.text = vmImagePath.left(kSourceUnits - 1);
         return source;
     }
@@ -127,7 +128,7 @@ QByteArray BuildLostSearchFile(const Drive *list, quint8 product, quint32 vmImag
     std::memcpy(h + H::Product, productText.constData(), size_t(qMin(int(productText.size()), kProductField - 1)));
     const QByteArray notice = ScanInfoCopyrightText();
     std::memcpy(h + H::Notice, notice.constData(), size_t(qMin(int(notice.size()), kNoticeField - 1)));
-    h[H::VmImageKind] = char(vmImageType >= 1 && vmImageType <= 4 ? vmImageType : 0);
+    h[H::VmImageKind] = char(IsVmImageKind(vmImageType) ? vmImageType : 0);
     WriteLittleEndian32(h + H::DataVersion, product == ProductDataRecovery ? kScanInfoBuildVersion : 0);
     WriteLittleEndian32(h + H::PhotoVersion, product == ProductPhotoRecovery ? kScanInfoBuildVersion : 0);
     h[H::FileKind] = char(kLostSearchFileKind);

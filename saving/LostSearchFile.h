@@ -67,7 +67,7 @@ struct LostSearchSource
 };
 
 // The source of a search over `list`: the virtual-machine image when
-// `vmImageType` is 1 to 4; else the first disk of kind 0 or 4 whose disk
+// `vmImageType` is 1 to 5; else the first disk of kind 0 or 4 whose disk
 // number is the drive number of the first found partition of kind 2 or 3
 // (0 without one), or the first disk image of kind 6 or 9, whichever the
 // list holds first. A disk is named by its model, " (" ("(" without a

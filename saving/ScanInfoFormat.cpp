@@ -2,6 +2,7 @@
 
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
+#include "disk/VirtualMachineDisk.h"
 #include "fs/ext_btrfs/BtrfsScanInfo.h"
 
 #include <QFile>
@@ -308,7 +309,7 @@ QString ScanInfoSourceText(const ScanInfoSourceContext &c)
         text = c.documentsFolder;
     } else if (c.locationKind == 3) {
         text = c.locationFolder;
-    } else if (c.vmImageType >= 1 && c.vmImageType <= 4) {
+    } else if (IsVmImageKind(c.vmImageType)) {
         text = c.vmImagePath;
     } else if (d && IsLabelledVolumeKind(d->Kind) && d->Volume()) {
         const VolumeRecord *v = d->Volume();

@@ -125,7 +125,7 @@ struct ScanInfoSourceContext
     QString documentsFolder;
     QString desktopFolder;
     QString locationFolder;
-    quint8 vmImageType = 0;  // 1..4 an opened virtual-machine image
+    quint8 vmImageType = 0;  // 1..5 an opened virtual-machine image
     QString vmImagePath;
     const Drive *selected = nullptr;
     QString untitledDisk;    // the translated "Untitled Disk"

@@ -194,7 +194,7 @@ bool ThreadForSavingScanInfo::RestoreSourceFromHeader(const QString &path)
     source.append(QByteArray(kScanInfoSourceBlockBytes - source.size(), '\0'));
     const quint8 kind = quint8(header.at(0));
     const quint8 vm = quint8(header.at(ScanInfoSourceOffset::VmImageType));
-    if (vm >= 1 && vm <= 4)
+    if (IsVmImageKind(vm))
         gApp.VmImagePath = SourceTextOf(source);
     // A header of these readers that does not parse gives its sentence here;
     // the reader tells the resume page too.
@@ -315,7 +315,7 @@ void ThreadForSavingScanInfo::RunLoad()
 bool ThreadForSavingScanInfo::ReopenVmImage(const QByteArray &header, const QByteArray &sourceBlock)
 {
     gScanInfo.VmImageType = quint8(header.at(ScanInfoSourceOffset::VmImageType));
-    if (gScanInfo.VmImageType < 1 || gScanInfo.VmImageType > 4)
+    if (!IsVmImageKind(gScanInfo.VmImageType))
         return true;
     if (gApp.FatReader)
         gApp.FatReader->AlternateRead = 0;

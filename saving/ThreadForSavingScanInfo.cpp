@@ -4,6 +4,7 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "disk/ScanSourceKind.h"
+#include "disk/VirtualMachineDisk.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/fat/DosScanInfo.h"
@@ -89,7 +90,7 @@ ScanInfoSourceFields ScanInfoSourceFieldsOf(const FileSystemReader &reader, quin
     const Drive *selected = gApp.SelectedDrive;
     f.source.driveKind = selected ? selected->Kind : 0;
     f.source.inImage = selected && IsImageDriveKind(selected->Kind) ? 1 : 0;
-    f.source.vmImageType = gScanInfo.VmImageType <= 4 ? gScanInfo.VmImageType : 0;
+    f.source.vmImageType = IsVmImageKind(gScanInfo.VmImageType) ? gScanInfo.VmImageType : 0;
     return f;
 }
 

@@ -3,6 +3,7 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "disk/VirtualMachineDisk.h"
 #include "fs/common/PhysicalDrives.h"
 
 #include <QCoreApplication>
@@ -115,8 +116,8 @@ bool CheckSavedScanSourceKinds(const SavedScanSource &source, quint8 readerFlag,
 {
     if (readerFlag > 1 || source.inImage > 1)
         return RefuseScanInfoHeader(error, "flag byte not 0 or 1");
-    if (source.vmImageType > 4)
-        return RefuseScanInfoHeader(error, "virtual-machine image type above 4");
+    if (source.vmImageType > kVmImageQcow2)
+        return RefuseScanInfoHeader(error, "virtual-machine image type above 5");
     if (!IsKnownDriveKind(source.driveKind))
         return RefuseScanInfoHeader(error, "unknown drive kind");
     return true;
@@ -172,7 +173,7 @@ bool FindSavedScanSource(const SavedScanSource &h, quint32 &sectorUnits, quint8 
         hint = path;
         return false;
     }
-    if (h.vmImageType >= 1 && h.vmImageType <= 4) {
+    if (IsVmImageKind(h.vmImageType)) {
         const QFileInfo file(gApp.VmImagePath);
         if (!gApp.VmImagePath.isEmpty() && file.exists() && !file.isDir())
             return true;

@@ -4,6 +4,7 @@
 
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
+#include "disk/VirtualMachineDisk.h"
 #include "disk/DriveRecords.h"
 #include "fs/fat/DosPartition.h"
 #include "signatures/engine/RawFileSys.h"
@@ -128,7 +129,7 @@ bool CDosPartition::RestoreFromScanInfo(char *header, qsizetype size)
     const bool found = CheckRestoredSource(h.source);
     const bool imageSource = h.source.driveKind != DriveKindOpticalDisc
                              && ((h.source.driveKind >= DriveKindDiskImage && h.source.driveKind <= DriveKindImageVolume)
-                                 || (h.source.vmImageType >= 1 && h.source.vmImageType <= 4));
+                                 || IsVmImageKind(h.source.vmImageType));
     if (found || !imageSource)
         gApp.ScanInfoRestoreDone = 1;
     if (found) {

@@ -154,6 +154,7 @@ QString VmVolumeNamePrefix(quint32 imageType)
     case 2: return QStringLiteral("VDI-Vol ");
     case 3: return QStringLiteral("VHD-Vol ");
     case 4: return QStringLiteral("VHDX-Vol ");
+    case 5: return QStringLiteral("QCOW2-Vol ");
     default: return QStringLiteral("VMDK-Vol ");
     }
 }
@@ -177,7 +178,7 @@ quint64 VmDiskSectors()
 
 quint64 ReadVmDiskSize()
 {
-    const qint64 bytes = gApp.VmImageType >= 1 && gApp.VmImageType <= 4 ? VmDiskSizeBytes() : 0;
+    const qint64 bytes = IsVmImageKind(gApp.VmImageType) ? VmDiskSizeBytes() : 0;
     const quint64 size = bytes > 0 ? quint64(bytes) : 0;
     gVmDiskSectors = size >> 9;
     return size;
@@ -292,7 +293,7 @@ VmImageLoadResult LoadVmImageDrives(const QString &path)
     PurgeDriveList(DrivePurge::ScannedSource);
     gVmDiskSectors = 0;
     const quint32 type = gApp.VmImageType;
-    if (type < 1 || type > 4 || !OpenVmImageFile(VmZozozudi(), type, path))
+    if (!IsVmImageKind(type) || !OpenVmImageFile(VmZozozudi(), type, path))
         return result;
     ReadVmDiskSize();
     // One walk for the four formats, through the dispatcher, so that a

@@ -38,7 +38,7 @@ struct VmImageLoadResult
 void FreeVmPartitionRecords();
 
 // The whole load for the image at `path` of type GlobalApp::VmImageType
-// (1 VMDK, 2 VDI, 3 VHD, 4 VHDX): the entries of an earlier image and the
+// (1 VMDK, 2 VDI, 3 VHD, 4 VHDX, 5 QCOW2): the entries of an earlier image and the
 // records are removed, the image opened, its disk size read into
 // VmDiskSectors(), its tables walked through the dispatcher (one walk for
 // the four formats) and the entries appended.
@@ -60,7 +60,7 @@ void BuildVmDriveEntries(bool diskOnly);
 // entries are the container's volumes.
 Drive *NewVmVolumeEntry(const VmPartitionNode &record, const QString &name);
 
-// "VMDK-Vol ", "VDI-Vol ", "VHD-Vol " or "VHDX-Vol " for the image type.
+// "VMDK-Vol ", "VDI-Vol ", "VHD-Vol ", "VHDX-Vol " or "QCOW2-Vol " for the image type.
 QString VmVolumeNamePrefix(quint32 imageType);
 
 // Whether `drive` is the disk (kind 0 or 4, origin 11) or a volume (kind 1

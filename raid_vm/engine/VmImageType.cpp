@@ -12,6 +12,8 @@ int VmImageTypeOfName(const QString &fileName)
         return VmImageVhd;
     if (suffix == QLatin1String("VHDX"))
         return VmImageVhdx;
+    if (suffix == QLatin1String("QCOW2") || suffix == QLatin1String("QCOW"))
+        return VmImageQcow2;
     return VmImageUnknown;
 }
 
@@ -27,6 +29,7 @@ QString VmImageTypeText(int type)
     case VmImageVdi: return QStringLiteral("   VirtualBox (VDI)");
     case VmImageVhd: return QStringLiteral("   VirtualPC (VHD)");
     case VmImageVhdx: return QStringLiteral("   Hyper-V (VHDX)");
+    case VmImageQcow2: return QStringLiteral("   QEMU (QCOW2)");
     default: return QString();
     }
 }

@@ -1,12 +1,12 @@
 // The type of a virtual-machine disk file, told by its name alone: the text
 // after the last "." of the file name (the whole name when it has none),
-// upper-cased, against the four suffixes. The image page and the image
+// upper-cased, against the suffixes (QCOW2 images by "QCOW2" or "QCOW"). The image page and the image
 // search use the same rule.
 #pragma once
 
 #include <QString>
 
-enum VmImageTypeCode { VmImageUnknown = 0, VmImageVmdk = 1, VmImageVdi = 2, VmImageVhd = 3, VmImageVhdx = 4 };
+enum VmImageTypeCode { VmImageUnknown = 0, VmImageVmdk = 1, VmImageVdi = 2, VmImageVhd = 3, VmImageVhdx = 4, VmImageQcow2 = 5 };
 
 // The VmImageTypeCode of a file name (no folder part); 0 when none fits.
 int VmImageTypeOfName(const QString &fileName);

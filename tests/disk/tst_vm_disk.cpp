@@ -47,8 +47,7 @@ QString QemuFormat(quint32 kind)
     return QLatin1String(names[kind <= 4 ? kind : 0]);
 }
 
-// The disk size the kind's own tool reports; for a fixed VHD the file size
-// with its footer, as the open reports it.
+// The disk size the kind's own tool reports.
 qint64 OracleSize(const QString &path, quint32 kind)
 {
     const auto bytesOf = [](const QString &text, const QString &pattern) {
@@ -60,9 +59,7 @@ qint64 OracleSize(const QString &path, quint32 kind)
     if (kind == 2)
         return bytesOf(RunProgram(QStringLiteral("qemu-img"), {QStringLiteral("info"), QStringLiteral("--output=json"), path}),
                        QStringLiteral("\"virtual-size\": (\\d+)"));
-    const QString info = RunProgram(QStringLiteral("vhdiinfo"), {path});
-    const qint64 media = bytesOf(info, QStringLiteral("Media size.*\\((\\d+) bytes\\)"));
-    return kind == 3 && info.contains(QLatin1String("Fixed")) ? media + 512 : media;
+    return bytesOf(RunProgram(QStringLiteral("vhdiinfo"), {path}), QStringLiteral("Media size.*\\((\\d+) bytes\\)"));
 }
 
 QByteArray Sha256Sum(const QString &path)
@@ -147,6 +144,7 @@ private slots:
             << "twoGbMaxExtentSparse/disk.vmdk" << "twoGbMaxExtentSparse" << "twoGbMaxExtentSparse/disk.vmdk";
         QTest::newRow("twoGbMaxExtentFlat")
             << "twoGbMaxExtentFlat/disk.vmdk" << "twoGbMaxExtentFlat" << "twoGbMaxExtentFlat/disk.vmdk";
+        QTest::newRow("streamOptimized") << "streamOptimized/disk.vmdk" << "streamOptimized" << "streamOptimized/disk.vmdk";
         QTest::newRow("sparse extent chosen itself")
             << "twoGbMaxExtentSparse/disk-s001.vmdk" << "twoGbMaxExtentSparse" << "twoGbMaxExtentSparse/disk.vmdk";
         QTest::newRow("CR LF descriptor") << "crlf/disk.vmdk" << "monolithicFlat" << "monolithicFlat/disk.vmdk";
@@ -367,7 +365,6 @@ private slots:
     // nothing; never a crash or a read of older bytes.
     void refusalsAndDamage()
     {
-        QVERIFY(!Open(QStringLiteral("streamOptimized/disk.vmdk")));
         QVERIFY(!Open(QStringLiteral("no such file.vmdk")));
 
         const QByteArray flat = "# Disk DescriptorFile\ncreateType=\"monolithicFlat\"\nRW 100 FLAT \"";

@@ -1,4 +1,4 @@
-// The developer tools over VMDK, VDI, VHD and VHDX images of qemu-img
+// The developer tools over VMDK, VDI, VHD, VHDX and QCOW2 images of qemu-img
 // (tests/fixtures/make_vm_images.sh): list_drives --vm lists the partitions
 // sfdisk wrote, and scan_image --vm scans and saves the FAT32 and NTFS
 // volumes of the virtual disk with the originals' sha256.
@@ -41,6 +41,8 @@ private slots:
         QTest::newRow("twoGbMaxExtentFlat") << "twoGbMaxExtentFlat/disk.vmdk" << "twoGbMaxExtentFlat";
         QTest::newRow("static VDI") << "vdi/static.vdi" << "vdi 2";
         QTest::newRow("dynamic VHD") << "vhd/dynamic.vhd" << "vhd 3";
+        QTest::newRow("streamOptimized") << "streamOptimized/disk.vmdk" << "streamOptimized";
+        QTest::newRow("QCOW2, zstd") << "qcow2/disk.qcow2" << "qcow2 3 zstd";
     }
 
     void partitionsAsSfdiskWroteThem()
@@ -82,6 +84,8 @@ private slots:
         QTest::newRow("FAT32 of a dynamic VHDX") << "vhdx/dynamic.vhdx" << "fat" << "2048" << fat;
         QTest::newRow("NTFS of a dynamic VDI") << "vdi/dynamic.vdi" << "ntfs" << "83968" << ntfs;
         QTest::newRow("FAT32 of a dynamic VHD") << "vhd/dynamic.vhd" << "fat" << "2048" << fat;
+        QTest::newRow("NTFS of streamOptimized") << "streamOptimized/disk.vmdk" << "ntfs" << "83968" << ntfs;
+        QTest::newRow("FAT32 of a zstd QCOW2") << "qcow2/disk.qcow2" << "fat" << "2048" << fat;
     }
 
     void savedFilesEqualOriginals()

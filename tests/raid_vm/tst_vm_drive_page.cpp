@@ -171,9 +171,10 @@ private slots:
     {
         QTest::addColumn<QString>("image");
         QTest::addColumn<QString>("raw");
-        for (const char *image : {"mbr.vmdk", "mbr.vdi", "mbr.vhd", "mbr.vhdx", "gpt.vmdk", "ldm.vmdk"})
+        for (const char *image : {"mbr.vmdk", "mbr.vdi", "mbr.vhd", "mbr.vhdx", "mbr-stream.vmdk", "mbr.qcow2", "gpt.vmdk",
+                                  "ldm.vmdk"})
             QTest::newRow(image) << image << (QString::fromLatin1(image).startsWith("ldm") ? "ldm/mbr_d1.img"
-                                              : QString::fromLatin1(image).section('.', 0, 0) + ".raw");
+                                              : QString::fromLatin1(image).section('.', 0, 0).section('-', 0, 0) + ".raw");
     }
     void imagesHoldTheRawDisks()
     {
@@ -203,6 +204,9 @@ private slots:
         QTest::newRow("VMDK flat") << "mbr-flat.vmdk" << "VMware" << "   Virtual Disk" << "VMDK-Vol ";
         QTest::newRow("VDI") << "mbr.vdi" << "VirtualBox" << "   Virtual Disk - Dynamic" << "VDI-Vol ";
         QTest::newRow("VHD") << "mbr.vhd" << "VirtualPC" << "   Virtual Disk - Dynamic" << "VHD-Vol ";
+        QTest::newRow("VMDK streamOptimized") << "mbr-stream.vmdk" << "VMware" << "   Virtual Disk" << "VMDK-Vol ";
+        QTest::newRow("QCOW2 with a snapshot")
+            << "mbr.qcow2" << "QEMU" << "   Virtual Disk - 1 internal snapshot (the current state is read)" << "QCOW2-Vol ";
     }
     void rowsAsMmlsListsThem()
     {
@@ -222,6 +226,8 @@ private slots:
         QCOMPARE(top->text(4), QStringLiteral("   --"));
         QCOMPARE(top->text(5), QStringLiteral("   96.00 MB "));
         QCOMPARE(top->text(6), QStringLiteral("20"));
+        if (image.endsWith(QLatin1String(".qcow2")))
+            QVERIFY2(top->toolTip(2).startsWith(QLatin1String("Snapshot 1 \"installed\" of 20")), qPrintable(top->toolTip(2)));
         QVERIFY(top->isExpanded());
         QCOMPARE(top->childCount(), rows.size());
         const QList<const Drive *> volumes = ImageVolumes();
@@ -492,6 +498,16 @@ private slots:
         const QString seen = Load(name);
         QVERIFY2(seen.contains("Invalid File"), qPrintable(seen));
         QVERIFY(seen.contains("Invalid or corrupted virtual machine image. Select a valid image to recover data."));
+        QCOMPARE(m_page->DriveTree()->topLevelItemCount(), 0);
+        QCOMPARE(ImageEntryCount(), 0);
+    }
+
+    // A file the reader refuses for a reason it can name says it.
+    void encryptedQcow2Refused()
+    {
+        Load(QStringLiteral("mbr.vmdk"));
+        const QString seen = Load(QStringLiteral("enc.qcow2"));
+        QVERIFY2(seen.contains("enc.qcow2 is encrypted (LUKS); encrypted images are not read."), qPrintable(seen));
         QCOMPARE(m_page->DriveTree()->topLevelItemCount(), 0);
         QCOMPARE(ImageEntryCount(), 0);
     }

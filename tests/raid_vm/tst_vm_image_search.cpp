@@ -33,7 +33,7 @@ QStringList FindByName(const QString &root)
 {
     QProcess find;
     find.start(QStringLiteral("find"), {root, "-iname", "*.vmdk", "-o", "-iname", "*.vdi", "-o", "-iname", "*.vhd",
-                                        "-o", "-iname", "*.vhdx"});
+                                        "-o", "-iname", "*.vhdx", "-o", "-iname", "*.qcow2", "-o", "-iname", "*.qcow"});
     find.closeWriteChannel();
     if (!find.waitForFinished(60000))
         return {};
@@ -111,6 +111,8 @@ private slots:
         QTest::newRow("vdi") << "a.b.vdi" << 2;
         QTest::newRow("vhd") << "x.vhd" << 3;
         QTest::newRow("vhdx") << "x.vhdx" << 4;
+        QTest::newRow("qcow2") << "vm.QCOW2" << 5;
+        QTest::newRow("qcow") << "old.qcow" << 5;
         QTest::newRow("no dot: the whole name") << "vhdx" << 4;
         QTest::newRow("backup suffix") << "disk.vhd.bak" << 0;
         QTest::newRow("editor copy") << "disk.vhdx~" << 0;
@@ -136,7 +138,8 @@ private slots:
         for (const char *name :
              {"disk.VMDK", "disk.vmdk", "sub/Disk.VmDk", "sub/disk.vhd.bak", "sub/disk.vhdx~", "sub/deeper/vhdx",
               "split/win-s001.vmdk", "split/win-s002.vmdk", "split/win.vmdk", "flat/srv-flat.vmdk", "flat/srv.vmdk",
-              ".hidden/inside.vdi", "sub/.secret.vhd", "other/readme.txt", "other/image.VHDX"})
+              ".hidden/inside.vdi", "sub/.secret.vhd", "other/readme.txt", "other/image.VHDX",
+              "libvirt/guest.qcow2", "libvirt/old.QCOW"})
             Touch(root + QLatin1Char('/') + QLatin1String(name));
         QDir().mkpath(root + QStringLiteral("/empty"));
         QVERIFY(QFile::link(QStringLiteral(".."), root + QStringLiteral("/sub/loop")));

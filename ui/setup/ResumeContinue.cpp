@@ -12,6 +12,7 @@
 #include "saving/ScanInfoFormat.h"
 #include "saving/ThreadForSavingScanInfo.h"
 #include "disk/BitLockerUnlock.h"
+#include "disk/VirtualMachineDisk.h"
 #include "fs/common/ReaderSource.h"
 #include "fs/hfs_apfs/QAPFS.h"
 #include "ui/kit/ExtendedMediumMessageDlg.h"
@@ -135,7 +136,7 @@ void ResumeZozozudiWdgt::OnRefreshedShow()
     ThreadForSavingScanInfo checker;
     if (!checker.RestoreSourceFromHeader(path)) {
         gApp.OpticalSourceSelected = 0;
-        if (gScanInfo.VmImageType >= 1 && gScanInfo.VmImageType <= 4) {
+        if (IsVmImageKind(gScanInfo.VmImageType)) {
             OnHintForConnectDrive(gApp.VmImagePath);
             gScanInfo.VmImageType = 0;
             gApp.VmImagePath.clear();

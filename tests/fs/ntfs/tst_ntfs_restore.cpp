@@ -130,7 +130,7 @@ void TstNtfsRestore::damagedHeaderIsRefused_data()
     QTest::newRow("records per read 3") << O::RecordsPerRead << 1 << quint64(3);
     QTest::newRow("FAT estimate 6") << O::FatClusterEstimate << 1 << quint64(6);
     QTest::newRow("image-read flag 2") << O::ImageRead << 1 << quint64(2);
-    QTest::newRow("VM image type 5") << O::VmImageType << 1 << quint64(5);
+    QTest::newRow("VM image type 6") << O::VmImageType << 1 << quint64(6);
     QTest::newRow("unknown drive kind") << O::DriveKind << 1 << quint64(11);
     QTest::newRow("last sector before the first") << O::PartitionFirstSector << 8 << quint64(20000);
     QTest::newRow("sector beyond any byte position") << O::VolumeSectors << 8 << ~quint64(0);
