@@ -209,13 +209,15 @@ class TstUdfReader : public QObject
                 return {};
             return buffer.left(int(e.size));
         }
-        for (quint32 sector : reader->BuildSectorList(quint32(e.location), qint64(e.size), e.detailFlags & 0x40, 0)) {
+        // The file begins sectorOffset bytes into its first sector.
+        const qint64 offset = e.sectorOffset;
+        for (quint32 sector :
+             reader->BuildSectorList(quint32(e.location), qint64(e.size) + offset, e.detailFlags & 0x40, 0)) {
             if (!reader->ReadSectors(sector, 1, b, 0, 0, kTrackMode1))
                 return {};
             out.append(buffer.constData(), int(kDataSectorBytes));
         }
-        out.truncate(int(e.size));
-        return out;
+        return out.mid(int(offset), int(e.size));
     }
 
     QHash<QString, QByteArray> SourceDigests()
@@ -323,6 +325,11 @@ private slots:
     void revisionTexts_data();
     void revisionTexts();
     void names();
+    void blockSizes_data();
+    void blockSizes();
+
+private:
+    int m_blockSizesMade = -1;
 };
 
 void TstUdfReader::treeMatchesUdfclient_data()
@@ -706,5 +713,88 @@ void TstUdfReader::names()
     QCOMPARE(UDFileSys::DecodeDString(reinterpret_cast<const quint8 *>(longName.constData()), 601).size(), 260);
 }
 
+void TstUdfReader::blockSizes_data()
+{
+    QTest::addColumn<quint32>("blockBytes");
+    QTest::newRow("512-byte blocks") << 512u;
+    QTest::newRow("1024-byte blocks") << 1024u;
+    QTest::newRow("2048-byte blocks on an image file") << 2048u;
+    QTest::newRow("4096-byte blocks") << 4096u;
+}
+
+// mkudffs volumes of each logical block size, filled by udfclient: the
+// block size and the descriptor and partition places as udfinfo finds
+// them, the tree against udfclient (or the files put in), the counts
+// against udfinfo, and every file read back through the sector reader
+// equal to its source.
+void TstUdfReader::blockSizes()
+{
+    QFETCH(quint32, blockBytes);
+    if (!MakeFixtureOnce(m_blockSizesMade, QStringLiteral("make_udf_block_sizes.sh"), Image(QStringLiteral("blocks")),
+                         120000))
+        QFAIL("make_udf_block_sizes.sh failed (see the warning)");
+    const QString name = QStringLiteral("blocks/udf%1").arg(blockBytes);
+    OpticalDriveRecord *drive = Insert(name + QStringLiteral(".img"));
+    QVERIFY(drive);
+    QVERIFY(drive->Sessions && drive->Sessions->UdfFound);
+    QVERIFY(Scan());
+    const quint32 volume = VolumeNode(OpticalUdf);
+    QVERIFY(volume);
+    const FoundEntry *node = EntryById(volume);
+    QCOMPARE(EntryName(node), QStringLiteral("U%1").arg(blockBytes));
+
+    const QString info = Image(name + QStringLiteral(".udfinfo"));
+    const DiscSessionRecord *session = drive->Sessions;
+    QCOMPARE(QString::number(session->UdfBlockBytes), UdfinfoValue(info, "blocksize"));
+    QCOMPARE(session->UdfDescriptorStart, UdfinfoStart(info, "MVDS"));
+    QCOMPARE(session->UdfPartitionStart, UdfinfoStart(info, "PSPACE"));
+    QCOMPARE(node->location * 2048 + node->sectorOffset, quint64(session->UdfDescriptorStart) * blockBytes);
+
+    // The tree: udfclient's listing, or what the fixture put in where
+    // udfclient could not list it here.
+    KindListing expected;
+    const QString listing = Image(name + QStringLiteral(".ls"));
+    if (QFile::exists(listing)) {
+        expected = UdfclientListing(listing, {"/", "/d1/"});
+    } else {
+        qWarning("no udfclient listing of %s: the files put in are the oracle", qPrintable(name));
+        QFile tree(Image(QStringLiteral("blocks/tree.txt")));
+        QVERIFY(tree.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : tree.readAll().split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() == 3)
+                expected.insert(QLatin1Char('/') + QString::fromUtf8(f[2]), {f[0] == "d", f[1].toULongLong()});
+        }
+    }
+    QCOMPARE(expected.size(), 15);
+    KindListing ours = ModelKinds(volume, true);
+    for (KindListing *l : {&expected, &ours})
+        for (auto it = l->begin(); it != l->end(); ++it)
+            if (it.value().first)
+                it.value().second = 0;
+    QCOMPARE(ours, expected);
+    int files = 0, folders = 0;
+    for (const auto &v : ours)
+        v.first ? ++folders : ++files;
+    QCOMPARE(QString::number(files), UdfinfoValue(info, "numfiles"));
+    QCOMPARE(QString::number(folders + 1), UdfinfoValue(info, "numdirs"));
+
+    QFile sums(Image(QStringLiteral("blocks/src.sha256")));
+    QVERIFY(sums.open(QIODevice::ReadOnly));
+    int compared = 0;
+    for (const QByteArray &raw : sums.readAll().split('\n')) {
+        if (raw.size() <= 66)
+            continue;
+        const QString path = QLatin1Char('/') + QString::fromUtf8(raw.mid(66));
+        const FoundEntry *e = EntryAt(volume, path);
+        QVERIFY2(e, qPrintable(path));
+        QVERIFY2(QCryptographicHash::hash(ReadBack(*e), QCryptographicHash::Sha256).toHex() == raw.left(64),
+                 qPrintable(path));
+        ++compared;
+    }
+    QCOMPARE(compared, 14);
+}
+
 QTEST_GUILESS_MAIN(TstUdfReader)
 #include "tst_udf_reader.moc"
+
