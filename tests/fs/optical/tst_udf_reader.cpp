@@ -327,6 +327,8 @@ private slots:
     void names();
     void blockSizes_data();
     void blockSizes();
+    void extentListsInDiscSectors_data();
+    void extentListsInDiscSectors();
 
 private:
     int m_blockSizesMade = -1;
@@ -793,6 +795,73 @@ void TstUdfReader::blockSizes()
         ++compared;
     }
     QCOMPARE(compared, 14);
+}
+
+void TstUdfReader::extentListsInDiscSectors_data()
+{
+    QTest::addColumn<quint32>("blockBytes");
+    QTest::addColumn<QVector<quint32>>("extents"); // length, block, ...
+    QTest::addColumn<quint64>("size");
+    QTest::addColumn<QVector<quint32>>("listed"); // length, disc sector, ...
+    QTest::newRow("2048: two extents") << 2048u << QVector<quint32>{4096, 100, 10, 300} << quint64(4106)
+                                       << QVector<quint32>{4096, 100, 10, 300};
+    QTest::newRow("4096: blocks are two sectors") << 4096u << QVector<quint32>{4096, 10, 100, 20} << quint64(4196)
+                                                  << QVector<quint32>{4096, 20, 100, 40};
+    QTest::newRow("512: extents on sector bounds") << 512u << QVector<quint32>{2048, 100, 600, 204} << quint64(2648)
+                                                   << QVector<quint32>{2048, 25, 600, 51};
+    // What the sector list cannot name: the file ends before it.
+    QTest::newRow("512: second extent inside a sector") << 512u << QVector<quint32>{2048, 100, 600, 203}
+                                                        << quint64(2048) << QVector<quint32>{};
+    QTest::newRow("512: first extent ends inside a sector") << 512u << QVector<quint32>{1024, 100, 600, 204}
+                                                            << quint64(1024) << QVector<quint32>{};
+    // The first extent alone is read from its offset into its sector.
+    QTest::newRow("512: first extent begins inside a sector") << 512u << QVector<quint32>{2048, 101, 600, 204}
+                                                              << quint64(2048) << QVector<quint32>{};
+}
+
+// A file in several extents of a volume's blocks: its extent list in disc
+// sectors for the sector reader, keyed by its first sector.
+void TstUdfReader::extentListsInDiscSectors()
+{
+    QFETCH(quint32, blockBytes);
+    QFETCH(QVector<quint32>, extents);
+    QFETCH(quint64, size);
+    QFETCH(QVector<quint32>, listed);
+    CCDInfo info;
+    OpticalDriveRecord record;
+    info.SelectedDrive = &record;
+    CDFilesys reader(&info);
+    UDFileSys udf;
+    udf.OwnerScan = &reader;
+    udf.BlockBytes = blockBytes;
+    std::vector<UdfExtent> list;
+    for (int i = 0; i + 1 < extents.size(); i += 2) {
+        UdfExtent e;
+        e.length = extents[i];
+        e.block = extents[i + 1];
+        list.push_back(e);
+    }
+    bool fragmented = false;
+    const quint64 got = udf.AddFileExtents(list, list.front().block, &fragmented);
+    QCOMPARE(fragmented, !listed.isEmpty());
+    if (listed.isEmpty()) {
+        QVERIFY(!info.ExtentListHead);
+        QCOMPARE(got, size);
+        return;
+    }
+    QCOMPARE(got, size);
+    const DiscExtentNode *node = info.ExtentListHead;
+    QVERIFY(node && !node->Next);
+    QCOMPARE(node->FileKey, quint32(quint64(list.front().block) * blockBytes / 2048));
+    QCOMPARE(node->TotalLength, size);
+    QCOMPARE(int(node->ExtentCount), listed.size() / 2);
+    for (int i = 0; i < listed.size() / 2; ++i) {
+        QCOMPARE(node->ExtentLengths[i], listed[2 * i]);
+        QCOMPARE(node->ExtentSectors[i], listed[2 * i + 1]);
+    }
+    QCOMPARE(reader.BuildSectorList(node->FileKey, qint64(size), true, 0).size(),
+             size_t((listed[0] + 2047) / 2048 + (listed[2] + 2047) / 2048));
+    info.FreeDriveList();
 }
 
 QTEST_GUILESS_MAIN(TstUdfReader)
