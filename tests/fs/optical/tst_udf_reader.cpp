@@ -327,6 +327,8 @@ private slots:
     void names();
     void blockSizes_data();
     void blockSizes();
+    void anchorOfOtherBlocksAtTheEnd_data();
+    void anchorOfOtherBlocksAtTheEnd();
     void extentListsInDiscSectors_data();
     void extentListsInDiscSectors();
 
@@ -795,6 +797,48 @@ void TstUdfReader::blockSizes()
         ++compared;
     }
     QCOMPARE(compared, 14);
+}
+
+void TstUdfReader::anchorOfOtherBlocksAtTheEnd_data()
+{
+    QTest::addColumn<quint32>("blockBytes");
+    QTest::addColumn<bool>("lastToo");
+    QTest::newRow("512: block 256 zeroed") << 512u << false;
+    QTest::newRow("4096: block 256 and the last block zeroed") << 4096u << true;
+}
+
+// The anchor at block 256 zeroed (and the last block's): the volume is
+// found by the anchor at the end, as udfinfo finds it.
+void TstUdfReader::anchorOfOtherBlocksAtTheEnd()
+{
+    QFETCH(quint32, blockBytes);
+    QFETCH(bool, lastToo);
+    if (!MakeFixtureOnce(m_blockSizesMade, QStringLiteral("make_udf_block_sizes.sh"), Image(QStringLiteral("blocks")),
+                         120000))
+        QFAIL("make_udf_block_sizes.sh failed (see the warning)");
+    const QString copy = QStringLiteral("end%1.img").arg(blockBytes);
+    QString why;
+    QVERIFY2(RunFixtureProgram(QStringLiteral("cp"),
+                               {QStringLiteral("--sparse=always"), Image(QStringLiteral("blocks/udf%1.img").arg(blockBytes)),
+                                Image(copy)},
+                               60000, &why),
+             qPrintable(why));
+    {
+        QFile f(Image(copy));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 blocks = f.size() / blockBytes;
+        QVERIFY(f.seek(256 * qint64(blockBytes)) && f.write(QByteArray(int(blockBytes), '\0')) == blockBytes);
+        if (lastToo)
+            QVERIFY(f.seek((blocks - 1) * blockBytes) && f.write(QByteArray(int(blockBytes), '\0')) == blockBytes);
+    }
+    OpticalDriveRecord *drive = Insert(copy);
+    QVERIFY(drive);
+    QVERIFY(Scan());
+    const quint32 volume = VolumeNode(OpticalUdf);
+    QVERIFY(volume);
+    QCOMPARE(drive->Sessions->UdfBlockBytes, blockBytes);
+    QCOMPARE(ModelKinds(volume, false).size(), 15);
+    QVERIFY(EntryAt(volume, QStringLiteral("/d1/big.bin")));
 }
 
 void TstUdfReader::extentListsInDiscSectors_data()
