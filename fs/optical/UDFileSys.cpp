@@ -421,7 +421,8 @@ bool UDFileSys::ReadAnchor(bool older)
 bool UDFileSys::ReadDescriptorSequence(bool reserve, bool older)
 {
     const quint32 location = reserve ? ReserveSequenceLocation : MainSequenceLocation;
-    const quint32 sectors = qMin((reserve ? ReserveSequenceLength : MainSequenceLength) / BlockBytes, kMaxSequenceSectors);
+    const quint32 sectors =
+        qMin((reserve ? ReserveSequenceLength : MainSequenceLength) / BlockBytes, kMaxSequenceSectors);
     if (sectors == 0)
         return false;
     DiscSessionRecord &session = Session();
@@ -685,7 +686,8 @@ quint64 UDFileSys::AddFileExtents(const std::vector<UdfExtent> &extents, quint32
             quint32 run = 1;
             const quint32 blocks = (e.length - done + BlockBytes - 1) / BlockBytes;
             quint32 next;
-            while (run < blocks && MapBlock(e.partition, e.block + done / BlockBytes + run, &next) && next == block + run)
+            while (run < blocks && MapBlock(e.partition, e.block + done / BlockBytes + run, &next)
+                   && next == block + run)
                 ++run;
             const quint32 take = quint32(qMin<quint64>(quint64(run) * BlockBytes, e.length - done));
             const quint64 start = quint64(block) * BlockBytes;

@@ -818,11 +818,9 @@ void TstUdfReader::anchorOfOtherBlocksAtTheEnd()
         QFAIL("make_udf_block_sizes.sh failed (see the warning)");
     const QString copy = QStringLiteral("end%1.img").arg(blockBytes);
     QString why;
-    QVERIFY2(RunFixtureProgram(QStringLiteral("cp"),
-                               {QStringLiteral("--sparse=always"), Image(QStringLiteral("blocks/udf%1.img").arg(blockBytes)),
-                                Image(copy)},
-                               60000, &why),
-             qPrintable(why));
+    const QString original = Image(QStringLiteral("blocks/udf%1.img").arg(blockBytes));
+    const QStringList args{QStringLiteral("--sparse=always"), original, Image(copy)};
+    QVERIFY2(RunFixtureProgram(QStringLiteral("cp"), args, 60000, &why), qPrintable(why));
     {
         QFile f(Image(copy));
         QVERIFY(f.open(QIODevice::ReadWrite));

@@ -655,7 +655,8 @@ private slots:
             for (const Drive *d = gApp.DriveList; d; d = d->Next)
                 if (d->Volume()->StartSector == start)
                     hit = d;
-            QVERIFY2(hit, qPrintable(QStringLiteral("nothing at %1: %2").arg(start).arg(log.names.join(QLatin1Char(',')))));
+            const QString names = log.names.join(QLatin1Char(','));
+            QVERIFY2(hit, qPrintable(QStringLiteral("nothing at %1: %2").arg(start).arg(names)));
             const VolumeRecord &v = *hit->Volume();
             QCOMPARE(v.GetFsName(), QString::fromUtf8(w[4]));
             QCOMPARE(v.SectorUnits, sectorBytes / 512);
