@@ -10,7 +10,10 @@
 // rate is printed as a ratio of it, target 0.5) and testdisk's deeper
 // search (`analyse,search,search`), timed beside it.
 //
-// Usage: lost_search [--extensive] [--peers] IMAGE
+// --sector-size BYTES (512, 1024, 2048 or 4096; 512 unless given): the
+// sector size of the disk the image was taken from.
+//
+// Usage: lost_search [--extensive] [--peers] [--sector-size BYTES] IMAGE
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "imaging/engine/ThreadForSearchVolume.h"
@@ -58,8 +61,19 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     const bool extensive = args.removeAll(QStringLiteral("--extensive")) > 0;
     const bool peers = args.removeAll(QStringLiteral("--peers")) > 0;
+    quint32 units = 1;
+    const int sizeAt = args.indexOf(QStringLiteral("--sector-size"));
+    if (sizeAt >= 0) {
+        const QString value = args.value(sizeAt + 1);
+        units = value.toUInt() / 512;
+        if (value.toUInt() % 512 || (units != 1 && units != 2 && units != 4 && units != 8)) {
+            std::fprintf(stderr, "--sector-size takes 512, 1024, 2048 or 4096, not \"%s\"\n", qPrintable(value));
+            return 2;
+        }
+        args.erase(args.begin() + sizeAt, args.begin() + sizeAt + 2);
+    }
     if (args.size() != 1) {
-        std::fprintf(stderr, "usage: lost_search [--extensive] [--peers] IMAGE\n");
+        std::fprintf(stderr, "usage: lost_search [--extensive] [--peers] [--sector-size BYTES] IMAGE\n");
         return 2;
     }
     const QString image = QFileInfo(args.at(0)).absoluteFilePath();
@@ -68,8 +82,8 @@ int main(int argc, char **argv)
 
     Drive *source = NewDrive(DriveKindDiskImage);
     source->Disk()->DriveNumber = 0x80;
-    source->Disk()->SectorUnits = 1;
-    source->Disk()->SectorCount = bytes / 512;
+    source->Disk()->SectorUnits = units;
+    source->Disk()->SectorCount = bytes / (512 * qint64(units));
     source->SetImagePath(image);
     gApp.SelectedDrive = source;
     gApp.ImageFileMode = 1;

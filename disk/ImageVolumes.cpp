@@ -179,7 +179,7 @@ private:
         }
         Drive *drive = type == 0xAF ? Append(start, count, start + count, fsCode, FileSysHfsPlus, "HFS+")
                                     : Append(start, count, start + count, fsCode, FileSysFat,
-                                             type == 0x0B ? "FAT32" : "FAT");
+                                             type == 0x0B || type == 0x0C ? "FAT32" : "FAT");
         BitLockerTest(*drive->Volume());
     }
 

@@ -85,7 +85,9 @@ struct DiscSessionRecord
     // The HFS partition in 512-byte blocks, from the Apple partition map.
     quint32 HfsStartBlock = 0;
     quint32 HfsBlockCount = 0;
-    // Written by the UDF reader.
+    // Written by the UDF reader (places in logical blocks of
+    // UdfBlockBytes; 2048 on discs, 512 to 4096 on disks and their images).
+    quint32 UdfBlockBytes = 0;
     quint32 UdfVirtual = 0;
     quint32 UdfMetadata = 0;
     quint32 UdfDescriptorStart = 0;

@@ -7,7 +7,9 @@
 // bytes of that sector; sectors no record gives read as zeros, and the
 // disc ends after the highest one given (at most 16384 sectors). The disc
 // is written to a sparse image under /dev/shm and read through the image
-// device, as a drive's sectors are.
+// device, as a drive's sectors are. An anchor at sector 64, 128 or 512
+// naming itself as block 256 makes a volume of 512, 1024 or 4096-byte
+// blocks.
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/OpticalDriveInfo.h"

@@ -319,6 +319,7 @@ void CDFilesys::WriteBackSession(DiscSessionRecord &session) const
     const ScanSessionRecord &scan = *CurrentScanSession;
     const DiscSessionRecord &copy = scan.Session;
     if (copy.UdfFound) {
+        session.UdfBlockBytes = copy.UdfBlockBytes;
         session.UdfVirtual = copy.UdfVirtual;
         session.UdfMetadata = copy.UdfMetadata;
         session.UdfDescriptorStart = copy.UdfDescriptorStart;

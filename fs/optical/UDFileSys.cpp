@@ -10,10 +10,13 @@
 #include <QDateTime>
 
 #include <cstring>
+#include <numeric>
 
 namespace {
 
-constexpr quint32 kSector = 2048;
+constexpr quint32 kDiscSector = 2048;
+// Logical block sizes besides the disc's that an anchor is looked for in.
+constexpr quint32 kOtherBlockSizes[] = {512, 1024, 4096};
 constexpr qint64 kUpdateMilliseconds = 100;
 // Descriptor tags.
 constexpr quint16 kTagAnchor = 2;
@@ -117,20 +120,75 @@ const OpticalDriveRecord *UDFileSys::Drive() const
     return info ? info->SelectedDrive : nullptr;
 }
 
-bool UDFileSys::ReadBlocks(quint32 first, quint32 count, QByteArray *out)
+bool UDFileSys::ReadDiscSectors(quint32 first, quint32 count, QByteArray *out)
 {
-    if (count == 0 || count > kMaxReadSectors || quint64(first) + count > 0xFFFFFFFFull)
+    // One more than a full read: blocks smaller than a sector may begin
+    // inside the first one.
+    if (count == 0 || count > kMaxReadSectors + 1 || quint64(first) + count > 0xFFFFFFFFull)
         return false;
     if (OwnerScan->ReadBlocks)
-        return OwnerScan->ReadBlocks(first, count, out) && quint32(out->size()) >= count * kSector;
+        return OwnerScan->ReadBlocks(first, count, out) && quint32(out->size()) >= count * kDiscSector;
     // Mode 1 user data; the buffer has room for raw sectors all the same.
     QByteArray raw(int(count * kRawSectorBytes), '\0');
     const quint32 got = OwnerScan->ReadDeviceSectors(first, count, reinterpret_cast<quint8 *>(raw.data()), kTrackMode1);
-    if (got < count * kSector)
+    if (got < count * kDiscSector)
         return false;
-    raw.truncate(int(count * kSector));
+    raw.truncate(int(count * kDiscSector));
     *out = raw;
     return true;
+}
+
+quint32 UDFileSys::MaxReadBlocks() const { return kMaxReadSectors * kDiscSector / BlockBytes; }
+
+quint32 UDFileSys::BlockOfDiscSector(quint32 sector) const
+{
+    return quint32(qMin<quint64>(quint64(sector) * kDiscSector / BlockBytes, 0xFFFFFFFFull));
+}
+
+void UDFileSys::PlaceRecord(FoundEntry &record, quint64 byte)
+{
+    record.location = byte / kDiscSector;
+    record.sectorOffset = quint16(byte % kDiscSector);
+}
+
+bool UDFileSys::ReadBlocks(quint32 first, quint32 count, QByteArray *out)
+{
+    if (count == 0 || count > MaxReadBlocks() || quint64(first) + count > 0xFFFFFFFFull)
+        return false;
+    if (BlockBytes == kDiscSector)
+        return ReadDiscSectors(first, count, out);
+    // The disc sectors that hold the blocks, cut to them.
+    const quint64 begin = quint64(first) * BlockBytes;
+    const quint64 bytes = quint64(count) * BlockBytes;
+    const quint64 sector = begin / kDiscSector;
+    const quint64 sectors = (begin + bytes + kDiscSector - 1) / kDiscSector - sector;
+    QByteArray data;
+    if (sector > 0xFFFFFFFFull || !ReadDiscSectors(quint32(sector), quint32(sectors), &data))
+        return false;
+    *out = data.mid(int(begin - sector * kDiscSector), int(bytes));
+    return out->size() == int(bytes);
+}
+
+bool UDFileSys::FindOtherBlockAnchor(quint32 base, QByteArray *anchor)
+{
+    const DiscSessionRecord &session = Session();
+    for (const quint32 size : kOtherBlockSizes) {
+        BlockBytes = size;
+        // Block 256, then the last block and the one 256 before it.
+        const quint64 start = quint64(base) * kDiscSector / size;
+        const quint64 end = quint64(session.SessionEnd) * kDiscSector / size;
+        for (const quint64 at : {start + 256, end - 1, end - 257}) {
+            if (Stopped())
+                break;
+            if (at <= start || at >= end || at > 0xFFFFFFFFull)
+                continue;
+            if (ReadBlocks(quint32(at), 1, anchor) && IsTag(Bytes(*anchor), kTagAnchor)
+                && U32(Bytes(*anchor) + 12) == at)
+                return true;
+        }
+    }
+    BlockBytes = kDiscSector;
+    return false;
 }
 
 bool UDFileSys::IsTag(const quint8 *d, quint16 id)
@@ -235,8 +293,8 @@ void UDFileSys::AddVolumeNode(const QString &name, quint32 firstSector)
     const DiscSessionRecord &session = Session();
     FoundEntry record{};
     record.attributes = kAttrFolder;
-    record.size = kSector;
-    record.location = firstSector;
+    record.size = kDiscSector;
+    PlaceRecord(record, quint64(firstSector) * BlockBytes);
     record.rawDetail = session.SessionMode;
     record.recordSlot = session.SessionNumber;
     record.detailFlags = OpticalUdf;
@@ -276,6 +334,7 @@ void UDFileSys::RunScan(CDFilesys *owner)
     DiscSessionRecord &session = Session();
     AddVolumeNode(VolumeIdentifier.isEmpty() ? Tr("UDF Volume") : VolumeIdentifier, session.UdfDescriptorStart);
     ReadFileSet();
+    session.UdfBlockBytes = BlockBytes;
     session.UdfVirtual = VirtualPartition ? 1 : 0;
     session.UdfMetadata = MetadataPartition ? 1 : 0;
     session.UdfPartitionStart = PartitionStart;
@@ -287,9 +346,10 @@ void UDFileSys::RunScan(CDFilesys *owner)
     session.UdfRevisionText = RevisionText;
 
     // Older sessions: the history chain the drive's pointer names, and the
-    // session the pointer's length field names.
+    // session the pointer's length field names (rewritable discs: a volume
+    // of other blocks has none).
     const OpticalDriveRecord *drive = Drive();
-    if (!drive || Stopped())
+    if (!drive || Stopped() || BlockBytes != kDiscSector)
         return;
     if (drive->PointerMarkerFound) {
         VatMissing = false;
@@ -312,6 +372,7 @@ void UDFileSys::RunScan(CDFilesys *owner)
 bool UDFileSys::ReadAnchor(bool older)
 {
     ClearVolume();
+    BlockBytes = kDiscSector;
     DiscSessionRecord &session = Session();
     quint32 base;
     if (older) {
@@ -325,6 +386,9 @@ bool UDFileSys::ReadAnchor(bool older)
     bool found = false;
     if (ReadBlocks(first, 1, &data) && IsTag(Bytes(data), kTagAnchor))
         found = true;
+    // A disk or an image of other blocks: its anchor where it names itself.
+    if (!found && !older)
+        found = FindOtherBlockAnchor(base, &data);
     if (!found) {
         // Backwards from the end of the session (or from the first candidate
         // for an older session or a known anchor).
@@ -357,7 +421,8 @@ bool UDFileSys::ReadAnchor(bool older)
 bool UDFileSys::ReadDescriptorSequence(bool reserve, bool older)
 {
     const quint32 location = reserve ? ReserveSequenceLocation : MainSequenceLocation;
-    const quint32 sectors = qMin((reserve ? ReserveSequenceLength : MainSequenceLength) / kSector, kMaxSequenceSectors);
+    const quint32 sectors =
+        qMin((reserve ? ReserveSequenceLength : MainSequenceLength) / BlockBytes, kMaxSequenceSectors);
     if (sectors == 0)
         return false;
     DiscSessionRecord &session = Session();
@@ -371,14 +436,14 @@ bool UDFileSys::ReadDescriptorSequence(bool reserve, bool older)
         all.clear();
         for (quint32 i = 0; i < sectors; ++i) {
             QByteArray one;
-            all.append(ReadBlocks(location + i, 1, &one) ? one : QByteArray(int(kSector), '\0'));
+            all.append(ReadBlocks(location + i, 1, &one) ? one : QByteArray(int(BlockBytes), '\0'));
         }
     }
     bool partitionValid = false, volumeValid = false;
     for (quint32 i = 0; i < sectors; ++i) {
         if (Stopped())
             return false;
-        const quint8 *d = Bytes(all) + size_t(i) * kSector;
+        const quint8 *d = Bytes(all) + size_t(i) * BlockBytes;
         const quint32 sector = location + i;
         if (IsTag(d, kTagTerminating))
             break;
@@ -396,7 +461,7 @@ bool UDFileSys::ReadDescriptorSequence(bool reserve, bool older)
             // The partition maps, each bounded by the table and the sector.
             VirtualPartition = SparablePartition = MetadataPartition = false;
             PartitionKinds.clear();
-            const quint32 tableEnd = 440 + qMin<quint32>(U32(d + 264), kSector - 440);
+            const quint32 tableEnd = 440 + qMin<quint32>(U32(d + 264), BlockBytes - 440);
             const quint32 count = U32(d + 268);
             for (quint32 at = 440, n = 0; n < count && at + 2 <= tableEnd; ++n) {
                 const quint8 *map = d + at;
@@ -502,9 +567,11 @@ bool UDFileSys::ReadFileEntry(quint32 sector, quint16 partition, UdfFileEntry *e
     // run past it leave no descriptors.
     const quint64 start = quint64(areaAt) + U32(d + attributesAt);
     entry->descriptors.clear();
-    if (start < kSector) {
-        const quint32 length = quint32(qMin<quint64>(U32(d + lengthAt), kSector - start));
+    entry->areaOffset = 0;
+    if (start < BlockBytes) {
+        const quint32 length = quint32(qMin<quint64>(U32(d + lengthAt), BlockBytes - start));
         entry->descriptors = data.mid(int(start), int(length));
+        entry->areaOffset = quint32(start);
     }
     CurrentEntrySector = sector;
     return true;
@@ -543,7 +610,7 @@ std::vector<UdfExtent> UDFileSys::FileExtents(const UdfFileEntry &entry)
             || !ReadBlocks(sector, 1, &data) || !IsTag(Bytes(data), kTagAllocationExtent))
             return extents;
         continued.insert(sector);
-        const quint32 length = qMin<quint32>(U32(Bytes(data) + 20), kSector - 24);
+        const quint32 length = qMin<quint32>(U32(Bytes(data) + 20), BlockBytes - 24);
         area = data.mid(24, int(length));
         partition = link.partition;
     }
@@ -570,7 +637,7 @@ QByteArray UDFileSys::JoinSplitIdentifier(const UdfFileEntry &entry, const std::
     if (entry.adType == 3)
         return entry.descriptors;
     const quint64 limit = qMin<quint64>(entry.informationLength ? entry.informationLength : ~0ull,
-                                        quint64(kMaxReadSectors) * kSector);
+                                        quint64(MaxReadBlocks()) * BlockBytes);
     QByteArray data;
     for (const UdfExtent &e : extents) {
         if (quint64(data.size()) >= limit || e.kind != 0 || Stopped())
@@ -581,18 +648,18 @@ QByteArray UDFileSys::JoinSplitIdentifier(const UdfFileEntry &entry, const std::
         quint32 done = 0;
         while (done < bytes) {
             quint32 sector;
-            if (!MapBlock(e.partition, e.block + done / kSector, &sector))
+            if (!MapBlock(e.partition, e.block + done / BlockBytes, &sector))
                 return data;
             quint32 run = 1;
-            const quint32 blocks = (bytes - done + kSector - 1) / kSector;
+            const quint32 blocks = (bytes - done + BlockBytes - 1) / BlockBytes;
             quint32 next;
-            while (run < blocks && run < kMaxReadSectors
-                   && MapBlock(e.partition, e.block + done / kSector + run, &next) && next == sector + run)
+            while (run < blocks && run < MaxReadBlocks()
+                   && MapBlock(e.partition, e.block + done / BlockBytes + run, &next) && next == sector + run)
                 ++run;
             QByteArray part;
             if (!ReadBlocks(sector, run, &part))
                 return data;
-            const quint32 take = qMin(run * kSector, bytes - done);
+            const quint32 take = qMin(run * BlockBytes, bytes - done);
             data.append(part.constData(), int(take));
             done += take;
         }
@@ -603,30 +670,33 @@ QByteArray UDFileSys::JoinSplitIdentifier(const UdfFileEntry &entry, const std::
 quint64 UDFileSys::AddFileExtents(const std::vector<UdfExtent> &extents, quint32 key, bool *fragmented)
 {
     *fragmented = false;
-    // The extents as runs of neighbouring sectors.
-    std::vector<quint32> lengths, sectors;
+    // The extents as runs of neighbouring blocks: their first bytes and
+    // lengths.
+    std::vector<quint64> starts;
+    std::vector<quint32> lengths;
     quint64 total = 0;
     for (const UdfExtent &e : extents) {
         if (Stopped())
             break;
         quint32 done = 0;
         while (done < e.length) {
-            quint32 sector;
-            if (!MapBlock(e.partition, e.block + done / kSector, &sector))
+            quint32 block;
+            if (!MapBlock(e.partition, e.block + done / BlockBytes, &block))
                 break;
             quint32 run = 1;
-            const quint32 blocks = (e.length - done + kSector - 1) / kSector;
+            const quint32 blocks = (e.length - done + BlockBytes - 1) / BlockBytes;
             quint32 next;
-            while (run < blocks && MapBlock(e.partition, e.block + done / kSector + run, &next) && next == sector + run)
+            while (run < blocks && MapBlock(e.partition, e.block + done / BlockBytes + run, &next)
+                   && next == block + run)
                 ++run;
-            const quint32 take = qMin<quint64>(quint64(run) * kSector, e.length - done);
-            if (!lengths.empty() && lengths.back() % kSector == 0
-                && quint64(sectors.back()) + lengths.back() / kSector == sector
+            const quint32 take = quint32(qMin<quint64>(quint64(run) * BlockBytes, e.length - done));
+            const quint64 start = quint64(block) * BlockBytes;
+            if (!lengths.empty() && lengths.back() % BlockBytes == 0 && starts.back() + lengths.back() == start
                 && quint64(lengths.back()) + take <= 0xFFFFFFFFull) {
                 lengths.back() += take;
             } else {
+                starts.push_back(start);
                 lengths.push_back(take);
-                sectors.push_back(sector);
             }
             done += take;
             total += take;
@@ -636,16 +706,24 @@ quint64 UDFileSys::AddFileExtents(const std::vector<UdfExtent> &extents, quint32
     }
     if (lengths.size() <= 1)
         return total;
+    // The sector reader lists whole disc sectors: a run of smaller blocks
+    // that begins inside one, or one before the last that ends inside one,
+    // cannot be listed; the file is then what lies before it.
+    for (size_t i = 0; i < lengths.size(); ++i)
+        if (starts[i] % kDiscSector != 0 || (i + 1 < lengths.size() && lengths[i] % kDiscSector != 0))
+            return i == 0 ? lengths[0] : std::accumulate(lengths.begin(), lengths.begin() + long(i), quint64(0));
     CCDInfo *info = OwnerScan->DriveInfo();
     if (!info)
         return total;
     auto *node = new DiscExtentNode;
-    node->FileKey = key;
+    node->FileKey = quint32(quint64(key) * BlockBytes / kDiscSector);
     node->ExtentCount = quint32(lengths.size());
     node->ExtentLengths = new quint32[lengths.size()];
     node->ExtentSectors = new quint32[lengths.size()];
-    std::memcpy(node->ExtentLengths, lengths.data(), lengths.size() * sizeof(quint32));
-    std::memcpy(node->ExtentSectors, sectors.data(), sectors.size() * sizeof(quint32));
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        node->ExtentLengths[i] = lengths[i];
+        node->ExtentSectors[i] = quint32(starts[i] / kDiscSector);
+    }
     node->TotalLength = total;
     info->AppendExtentNode(node);
     *fragmented = true;
@@ -659,12 +737,14 @@ void UDFileSys::SetUpPartitions()
     if (VirtualPartition) {
         // The VAT's file entry is the last one written: backwards from the
         // end of the session, then around the last recorded address.
-        const quint32 end = session.SessionState == 1 ? session.SessionEnd : session.SessionEnd - 1;
+        const quint32 sessionEnd = BlockOfDiscSector(session.SessionEnd);
+        const quint32 sessionStart = BlockOfDiscSector(session.SessionStart);
+        const quint32 end = session.SessionState == 1 ? sessionEnd : sessionEnd - 1;
         std::vector<quint32> candidates;
-        for (quint32 i = 0; i < kVatSequentialReads && end >= i && end - i > session.SessionStart; ++i)
+        for (quint32 i = 0; i < kVatSequentialReads && end >= i && end - i > sessionStart; ++i)
             candidates.push_back(end - i);
-        const quint32 later = session.LastRecorded ? session.LastRecorded : session.NextWritable;
-        for (quint32 i = 0; later && i < kVatLaterReads && later >= i && later - i > session.SessionStart; ++i)
+        const quint32 later = BlockOfDiscSector(session.LastRecorded ? session.LastRecorded : session.NextWritable);
+        for (quint32 i = 0; later && i < kVatLaterReads && later >= i && later - i > sessionStart; ++i)
             candidates.push_back(later - i);
         bool found = false;
         UdfFileEntry vat;
@@ -771,7 +851,7 @@ void UDFileSys::LoadMetadataMap(const UdfFileEntry &entry)
     for (const UdfExtent &e : extents) {
         if (e.kind != 0)
             continue;
-        MetadataMap.push_back({(e.length + kSector - 1) / kSector, e.block});
+        MetadataMap.push_back({(e.length + BlockBytes - 1) / BlockBytes, e.block});
     }
     MetadataMultiExtent = MetadataMap.size() > 1;
 }
@@ -780,8 +860,8 @@ void UDFileSys::IndexFileEntries()
 {
     m_entryIndexBuilt = true;
     const DiscSessionRecord &session = Session();
-    const quint32 end = session.SessionEnd;
-    for (quint32 s = qMax(PartitionStart, session.SessionStart); s < end; s += kIndexChunk) {
+    const quint32 end = BlockOfDiscSector(session.SessionEnd);
+    for (quint32 s = qMax(PartitionStart, BlockOfDiscSector(session.SessionStart)); s < end; s += kIndexChunk) {
         if (Stopped())
             return;
         const quint32 count = qMin(kIndexChunk, end - s);
@@ -789,7 +869,7 @@ void UDFileSys::IndexFileEntries()
         if (!ReadBlocks(s, count, &data))
             continue;
         for (quint32 i = 0; i < count; ++i) {
-            const quint8 *d = Bytes(data) + size_t(i) * kSector;
+            const quint8 *d = Bytes(data) + size_t(i) * BlockBytes;
             // The latest copy of an entry is the one written last.
             if (IsTag(d, kTagFileEntry) || IsTag(d, kTagExtendedEntry))
                 m_entryIndex.insert(U32(d + 12), s + i);
@@ -920,8 +1000,15 @@ void UDFileSys::ReadDirectory(const QByteArray &data, quint32 parentId, int dept
         if (ReadFileEntry(sector, partition, &entry) && !entry.descriptors.isEmpty()) {
             ConvertTimestamp(entry.modified, &record.modifiedTimeLow, &record.modifiedTimeHigh);
             if (entry.adType == 3) {
-                record.detailFlags |= 0x10;
-                record.location = sector;
+                // In a disc's 2048-byte block the sector reader takes the
+                // data out of the entry; in blocks of other sizes the data
+                // are named where they lie.
+                if (BlockBytes == kDiscSector) {
+                    record.detailFlags |= 0x10;
+                    record.location = sector;
+                } else {
+                    PlaceRecord(record, quint64(sector) * BlockBytes + entry.areaOffset);
+                }
                 record.size = quint64(entry.descriptors.size());
                 if (folder) {
                     directory = entry.descriptors;
@@ -933,7 +1020,7 @@ void UDFileSys::ReadDirectory(const QByteArray &data, quint32 parentId, int dept
                 quint32 first = 0;
                 if (!extents.empty())
                     MapBlock(extents.front().partition, extents.front().block, &first);
-                record.location = first;
+                PlaceRecord(record, quint64(first) * BlockBytes);
                 if (folder) {
                     LoadDirectoryExtents(entry, extents);
                     record.size = extents.empty() ? 0 : extents.front().length;
@@ -988,10 +1075,10 @@ void UDFileSys::ReadHistoryChain(quint32 sector)
     quint32 offset = 0;
     const auto hold = [&](quint32 need) {
         while (quint64(offset) + need > quint64(bytes.size())) {
-            const quint32 passed = offset / kSector;
+            const quint32 passed = offset / kDiscSector;
             if (passed) {
-                bytes.remove(0, int(passed * kSector));
-                offset -= passed * kSector;
+                bytes.remove(0, int(passed * kDiscSector));
+                offset -= passed * kDiscSector;
             }
             QByteArray more;
             if (next == 0 || (end && next >= end) || !ReadBlocks(next, 1, &more))

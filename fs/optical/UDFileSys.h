@@ -8,6 +8,13 @@
 // extents get a DiscExtentNode in the drive information, through which the
 // sector reader later reads them.
 //
+// Volumes whose logical blocks are not the disc's 2048-byte sectors (UDF
+// written on a disk or an image file by mkudffs --blocksize=512, 1024 or
+// 4096) are read in their own blocks, found by the anchor at block 256 of
+// each size as it names itself; what the reader records for the sector
+// reader (entries' first sectors, byte offsets, extent lists) is in the
+// disc's 2048-byte sectors.
+//
 // Everything on the disc is outside input: every descriptor is taken only
 // when its tag checksum holds, every length is bounded by the sector or
 // buffer it indexes, allocation-descriptor chains and directory trees are
@@ -28,6 +35,7 @@
 
 class CDFilesys;
 struct DiscSessionRecord;
+struct FoundEntry;
 struct OpticalDriveRecord;
 
 // One extent of the metadata file: sectors and first block inside the
@@ -76,7 +84,8 @@ struct UdfFileEntry
     quint8 adType = 0;    // 0 short, 1 long, 2 extended, 3 embedded
     quint64 informationLength = 0;
     quint8 modified[12] = {};
-    QByteArray descriptors; // the allocation descriptor area (cut to the sector)
+    QByteArray descriptors; // the allocation descriptor area (cut to the block)
+    quint32 areaOffset = 0; // where that area begins in the entry's block
     quint16 partition = 0;  // the partition the entry lies in
 };
 
@@ -185,12 +194,26 @@ public:
     // Partition maps by reference: 1 physical, 2 virtual, 3 sparable,
     // 4 metadata.
     std::vector<quint8> PartitionKinds;
-    // Sectors read in one call at most.
+    // Disc sectors (2048 bytes) read in one call at most.
     static constexpr quint32 kMaxReadSectors = 16384;
+    // Bytes of one logical block of the volume being read.
+    quint32 BlockBytes = 2048;
 
 private:
     bool Stopped();
+    // `count` logical blocks from block `first`.
     bool ReadBlocks(quint32 first, quint32 count, QByteArray *out);
+    // `count` disc sectors of 2048 bytes from `first`.
+    bool ReadDiscSectors(quint32 first, quint32 count, QByteArray *out);
+    // Blocks read in one call at most.
+    quint32 MaxReadBlocks() const;
+    // The logical block that holds disc sector `sector`.
+    quint32 BlockOfDiscSector(quint32 sector) const;
+    // The anchor of a volume of blocks other than 2048 bytes at `base` (a
+    // disc sector); BlockBytes is its block size when found.
+    bool FindOtherBlockAnchor(quint32 base, QByteArray *anchor);
+    // Sets a record's first disc sector and offset into it to byte `byte`.
+    static void PlaceRecord(FoundEntry &record, quint64 byte);
     DiscSessionRecord &Session();
     const OpticalDriveRecord *Drive() const;
     void AddVolumeNode(const QString &name, quint32 firstSector);

@@ -229,7 +229,9 @@ bool ThreadForSearchVolume::CheckFatBootSector(const quint8 *bootSector, qint64 
         VolumeRecord &v = *drive.Volume();
         v.FsCode = info.fatType;
         v.FileSysKind = FileSysFat;
-        v.SetFsName(info.rootCluster != 0 ? QStringLiteral("FAT32") : QStringLiteral("FAT"));
+        v.SetFsName(info.fatType == FatType32   ? QStringLiteral("FAT32")
+                    : info.fatType == FatType16 ? QStringLiteral("FAT16")
+                                                : QStringLiteral("FAT12"));
         v.ClusterSectors = info.sectorsPerCluster;
         v.FatSectors = quint32(info.sectorsPerFat);
         v.ReservedSectors = quint32(info.reservedSectors);

@@ -23,10 +23,14 @@ namespace {
 constexpr int kInodesCount = 0;
 constexpr int kBlocksCountLo = 4;
 constexpr int kFreeBlocksLo = 12;
+constexpr int kFirstDataBlock = 20;
 constexpr int kLogBlockSize = 24;
 constexpr int kBlocksPerGroup = 32;
 constexpr int kInodesPerGroup = 40;
 constexpr int kInodeSize = 88;
+constexpr int kFeatureCompat = 0x5C;
+constexpr int kFeatureIncompat = 0x60;
+constexpr int kFeatureRoCompat = 0x64;
 constexpr int kDescSize = 254;
 constexpr int kBlocksCountHi = 0x150;
 constexpr int kFreeBlocksHi = 0x158;
@@ -42,6 +46,21 @@ constexpr quint16 kExtentMagic = 0xF30A;
 // Inode-table sectors read at most: all of a small group, else the first ten.
 constexpr quint64 kWholeTableSectors = 100;
 constexpr quint64 kPartTableSectors = 10;
+
+// The name blkid gives the volume: ext4 once it uses a feature ext3 does
+// not know, ext3 with a journal, else ext2.
+QString ExtVersionName(const quint8 *sb)
+{
+    constexpr quint32 kHasJournal = 0x0004;
+    // filetype, needs_recovery, meta_bg; sparse_super, large_file, btree_dir.
+    constexpr quint32 kExt3Incompat = 0x0002 | 0x0004 | 0x0010;
+    constexpr quint32 kExt3RoCompat = 0x0001 | 0x0002 | 0x0004;
+    const quint32 incompat = ReadLittleEndian32(sb + kFeatureIncompat);
+    const quint32 roCompat = ReadLittleEndian32(sb + kFeatureRoCompat);
+    if ((incompat & ~kExt3Incompat) || (roCompat & ~kExt3RoCompat))
+        return QStringLiteral("ext4");
+    return ReadLittleEndian32(sb + kFeatureCompat) & kHasJournal ? QStringLiteral("ext3") : QStringLiteral("ext2");
+}
 
 quint64 DescriptorField(const quint8 *d, int lo, int hi, quint32 size)
 {
@@ -110,8 +129,17 @@ int ThreadForSearchVolume::CheckExtAt(const quint8 *sb, qint64 superSector, qint
     // blocksCount <= source sectors < 2^63 keeps every product below in range.
     if (blocksCount == 0 || blocksCount > quint64(m_sourceSectors) / sectorsPerBlock)
         return 0;
-    if (inodesCount == 0 || inodesCount >= blocksCount || blocksPerGroup == 0 || blocksPerGroup >= blocksCount
-        || inodesPerGroup == 0 || inodesPerGroup >= inodesCount)
+    // A group's block bitmap is one block: at most 8 x block bytes blocks a
+    // group. A volume of one group may be shorter than a group, and then
+    // holds every inode in it; the inode count is the groups' inodes, and
+    // the inode tables fit the volume.
+    const quint32 firstDataBlock = ReadLittleEndian32(sb + kFirstDataBlock);
+    if (blocksPerGroup == 0 || blocksPerGroup > 8 * blockBytes || firstDataBlock > 1 || firstDataBlock >= blocksCount)
+        return 0;
+    const quint64 groupCount = (blocksCount - firstDataBlock + blocksPerGroup - 1) / blocksPerGroup;
+    if (inodesCount == 0 || inodesPerGroup == 0 || inodesPerGroup > inodesCount
+        || quint64(inodesCount) != groupCount * inodesPerGroup
+        || quint64(inodesCount) * inodeSize > blocksCount * blockBytes)
         return 0;
     const quint16 descField = ReadLittleEndian16(sb + kDescSize);
     const quint32 descSize = descField >= 33 ? descField : 32;
@@ -163,7 +191,7 @@ int ThreadForSearchVolume::CheckExtAt(const quint8 *sb, qint64 superSector, qint
         VolumeRecord &v = *drive.Volume();
         v.FsCode = 131;
         v.FileSysKind = FileSysExt;
-        v.SetFsName(QStringLiteral("EXTx"));
+        v.SetFsName(ExtVersionName(sb));
         v.StartSector = first;
         v.SectorCount = volumeSectors;
         v.EndSector = first + volumeSectors;

@@ -133,7 +133,7 @@ void ImageVolumeLister::ListTable(quint64 sector, int depth)
         case 0x01: case 0x04: case 0x06: case 0x0B: case 0x0C: case 0x0E: case 0x83: case 0xAF:
             AddNumberedRow(first, count,
                            type == 0x83   ? QStringLiteral("EXTx")
-                           : type == 0x0B ? QStringLiteral("FAT32")
+                           : type == 0x0B || type == 0x0C ? QStringLiteral("FAT32")
                            : type == 0xAF ? QStringLiteral("HFS+")
                                           : QStringLiteral("FAT"));
             continue;

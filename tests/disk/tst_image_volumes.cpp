@@ -98,9 +98,9 @@ private slots:
         QTest::addColumn<QString>("image");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("MBR, FAT32 of type 0x0C") << "mbr_fat32.img" << QStringList{
-            "301 10 [IMG_Volume 1] [Local DiskImage] [FIXED_IMG] 2048+129024 end 131072 code 2 FAT/2 [63 MB] bl0"};
+            "301 10 [IMG_Volume 1] [Local DiskImage] [FIXED_IMG] 2048+129024 end 131072 code 2 FAT32/2 [63 MB] bl0"};
         QTest::newRow("logical partitions only") << "logical.img" << QStringList{
-            "301 10 [IMG_Volume 1] [Local DiskImage] [FIXED_IMG] 4096+8192 end 12288 code 2 FAT/2 [4 MB] bl0",
+            "301 10 [IMG_Volume 1] [Local DiskImage] [FIXED_IMG] 4096+8192 end 12288 code 2 FAT32/2 [4 MB] bl0",
             "302 10 [IMG_Volume 2] [Local DiskImage] [FIXED_IMG] 14336+8192 end 22528 code 7 NTFS/4 [4 MB] bl0"};
         QTest::newRow("GPT") << "gpt.img" << QStringList{
             "301 10 [IMG_Volume 1] [Local DiskImage] [FIXED_IMG] 2048+8192 end 10239 code 2 FAT32/2 [4 MB] bl0",
@@ -125,8 +125,8 @@ private slots:
             "301 10 [IMG_RAWVolume 1] [] [] 32+131072 end 131072 code 2 FAT32/2 [64.00 MB] bl0"};
         QTest::newRow("BitLocker marks") << "bitlocker.img" << QStringList{
             "301 10 [IMG_Volume 1] [Local DiskImage] [FIXED_IMG] 2048+32768 end 34816 code 7 NTFS/4 [16 MB] bl1",
-            "302 10 [IMG_Volume 2] [Local DiskImage] [FIXED_IMG] 34816+65536 end 100352 code 2 FAT/2 [32 MB] bl0",
-            "303 10 [IMG_Volume 3] [Local DiskImage] [FIXED_IMG] 100352+65536 end 165888 code 2 FAT/2 [32 MB] bl1"};
+            "302 10 [IMG_Volume 2] [Local DiskImage] [FIXED_IMG] 34816+65536 end 100352 code 2 FAT32/2 [32 MB] bl0",
+            "303 10 [IMG_Volume 3] [Local DiskImage] [FIXED_IMG] 100352+65536 end 165888 code 2 FAT32/2 [32 MB] bl1"};
         QTest::newRow("APFS without a prober: raw") << "apfs.img" << QStringList{
             "301 10 [IMG_RAWVolume 1] [] [] 32+32768 end 32768 code 2 FAT32/2 [16.00 MB] bl0"};
         QTest::newRow("Apple partition map: raw") << "apm.iso" << QStringList{
@@ -330,7 +330,7 @@ private slots:
             QByteArray disk(64 * 512, '\0');
             MbrEntry(disk, 0, 0, 0x0C, 40, 100000); // runs far past the end
             QTest::newRow("truncated image") << disk << 1u
-                                             << QStringList{"IMG_Volume 1 40+100000 end 100040 FAT bl0"};
+                                             << QStringList{"IMG_Volume 1 40+100000 end 100040 FAT32 bl0"};
         }
         {
             QByteArray disk(300 * 512, '\0');
@@ -342,7 +342,7 @@ private slots:
             MbrEntry(disk, 200, 0, 0x05, 50, 50);  // back to 150
             MbrEntry(disk, 200, 1, 0x05, 100, 50); // itself
             QTest::newRow("extended chain that loops")
-                << disk << 1u << QStringList{"IMG_Volume 1 105+10 end 115 FAT bl0", "IMG_Volume 2 155+10 end 165 FAT bl0"};
+                << disk << 1u << QStringList{"IMG_Volume 1 105+10 end 115 FAT32 bl0", "IMG_Volume 2 155+10 end 165 FAT32 bl0"};
         }
         {
             QByteArray disk = GptDisk(100, {});

@@ -377,7 +377,7 @@ void TestLostSearchPage::fixtureDisk()
     QCOMPARE(page->m_pTree->topLevelItemCount(), 1);
     // ext4 where mmls of the intact disk puts it.
     QCOMPARE(Rows(page->m_pTree, LostColumnStartSector), starts << QStringLiteral("821248"));
-    QCOMPARE(page->m_pTree->topLevelItem(0)->child(3)->text(LostColumnFileSystem), QString("EXTx"));
+    QCOMPARE(page->m_pTree->topLevelItem(0)->child(3)->text(LostColumnFileSystem), QString("ext4"));
     QCOMPARE(answers.seen.last().text,
              QString("Process to search lost partitions completed.\n\n%1\nTotal Lost/Deleted Partitions Found: 4")
                  .arg(sourceLine));

@@ -284,8 +284,7 @@ private slots:
             if (d->Kind == DriveKindFoundPartition && d->Volume())
                 found << QStringLiteral("%1 %2").arg(d->Volume()->StartSector).arg(d->Volume()->GetFsName());
         QStringList expected;
-        // The search names FAT12 and FAT16 volumes "FAT".
-        const QStringList names{"FAT32", "NTFS", "exFAT", "FAT"};
+        const QStringList names{"FAT32", "NTFS", "exFAT", "FAT16"};
         int n = 0;
         for (const MmlsRow &row : Mmls(Path(QStringLiteral("mbr.img"))))
             if (row.partition)

@@ -2,9 +2,10 @@
 // (tests/fixtures/make_optical_fixtures.sh, make_udf_fixtures.sh), read
 // through DiscImageDevice: through the tool's road every file of an ISO 9660
 // / Joliet / Rock Ridge disc equals what `xorriso -osirrox on -extract`
-// gives, every file of a UDF disc the source file udfclient wrote, and each
-// audio track saved as ".wav" equals `bchunk -w`'s file, passes python3's
-// wave module and ffprobe. By hand-made entries over the same images: the
+// gives, every file of a UDF disc (and of UDF images of 512 and 4096-byte
+// blocks, make_udf_block_sizes.sh) the source file udfclient wrote, and
+// each audio track saved as ".wav" equals `bchunk -w`'s file, passes
+// python3's wave module and ffprobe. By hand-made entries over the same images: the
 // byte offset inside the first sector, Mode 2 Form 2 sectors (2324 bytes a
 // sector), a 10-sector track as 44 + 23,520 bytes (raw in an archive), a
 // file reaching past the disc, the bad-sector answers (Continue, Ignore,
@@ -75,6 +76,9 @@ class TstSavingOptical : public QObject
     QTemporaryDir m_dir;
     QTemporaryDir m_udf;
     bool m_haveUdf = false;
+    // UDF volumes of 512 to 4096-byte blocks (make_udf_block_sizes.sh).
+    QTemporaryDir m_blocks;
+    int m_blocksMade = -1;
     CCDInfo m_info;
     OpticalDriveRecord m_drive;
     platform::DiscImageDevice *m_device = nullptr;
@@ -169,6 +173,8 @@ private slots:
         QTest::newRow("mkudffs + udfclient, source files") << "udf:dvd201.iso" << "udf" << QString();
         QTest::newRow("UDF 1.50 sparable, archive per file") << "udf:cdrw150.iso" << "udf" << "per-file";
         QTest::newRow("UDF, a file in two extents") << "udf:fragment.iso" << "udf" << QString();
+        QTest::newRow("UDF of 512-byte blocks on an image file") << "blocks:udf512.img" << "blocks" << QString();
+        QTest::newRow("UDF of 4096-byte blocks, one archive") << "blocks:udf4096.img" << "blocks" << "single";
         QTest::newRow("audio CD, bchunk -w") << "audio.cue" << "bchunk" << QString();
     }
 
@@ -186,9 +192,16 @@ private slots:
                 QSKIP("the UDF discs could not be made");
             path = m_udf.filePath(image.mid(4));
         }
+        if (image.startsWith(QLatin1String("blocks:"))) {
+            if (!MakeFixtureOnce(m_blocksMade, QStringLiteral("make_udf_block_sizes.sh"), m_blocks.path(), 120000))
+                QFAIL("make_udf_block_sizes.sh failed (see the warning)");
+            path = m_blocks.filePath(image.mid(7));
+        }
         QTemporaryDir want;
         QMap<QByteArray, int> expected;
-        if (oracle == QLatin1String("xorriso")) {
+        if (oracle == QLatin1String("blocks")) {
+            expected = HashCounts(m_blocks.filePath(QStringLiteral("src")));
+        } else if (oracle == QLatin1String("xorriso")) {
             int code = -1;
             const QString out = Run(QStringLiteral("xorriso"), {QStringLiteral("-osirrox"), QStringLiteral("on"),
                                                                 QStringLiteral("-indev"), path, QStringLiteral("-extract"),

@@ -209,13 +209,15 @@ class TstUdfReader : public QObject
                 return {};
             return buffer.left(int(e.size));
         }
-        for (quint32 sector : reader->BuildSectorList(quint32(e.location), qint64(e.size), e.detailFlags & 0x40, 0)) {
+        // The file begins sectorOffset bytes into its first sector.
+        const qint64 offset = e.sectorOffset;
+        for (quint32 sector :
+             reader->BuildSectorList(quint32(e.location), qint64(e.size) + offset, e.detailFlags & 0x40, 0)) {
             if (!reader->ReadSectors(sector, 1, b, 0, 0, kTrackMode1))
                 return {};
             out.append(buffer.constData(), int(kDataSectorBytes));
         }
-        out.truncate(int(e.size));
-        return out;
+        return out.mid(int(offset), int(e.size));
     }
 
     QHash<QString, QByteArray> SourceDigests()
@@ -323,6 +325,15 @@ private slots:
     void revisionTexts_data();
     void revisionTexts();
     void names();
+    void blockSizes_data();
+    void blockSizes();
+    void anchorOfOtherBlocksAtTheEnd_data();
+    void anchorOfOtherBlocksAtTheEnd();
+    void extentListsInDiscSectors_data();
+    void extentListsInDiscSectors();
+
+private:
+    int m_blockSizesMade = -1;
 };
 
 void TstUdfReader::treeMatchesUdfclient_data()
@@ -706,5 +717,195 @@ void TstUdfReader::names()
     QCOMPARE(UDFileSys::DecodeDString(reinterpret_cast<const quint8 *>(longName.constData()), 601).size(), 260);
 }
 
+void TstUdfReader::blockSizes_data()
+{
+    QTest::addColumn<quint32>("blockBytes");
+    QTest::newRow("512-byte blocks") << 512u;
+    QTest::newRow("1024-byte blocks") << 1024u;
+    QTest::newRow("2048-byte blocks on an image file") << 2048u;
+    QTest::newRow("4096-byte blocks") << 4096u;
+}
+
+// mkudffs volumes of each logical block size, filled by udfclient: the
+// block size and the descriptor and partition places as udfinfo finds
+// them, the tree against udfclient (or the files put in), the counts
+// against udfinfo, and every file read back through the sector reader
+// equal to its source.
+void TstUdfReader::blockSizes()
+{
+    QFETCH(quint32, blockBytes);
+    if (!MakeFixtureOnce(m_blockSizesMade, QStringLiteral("make_udf_block_sizes.sh"), Image(QStringLiteral("blocks")),
+                         120000))
+        QFAIL("make_udf_block_sizes.sh failed (see the warning)");
+    const QString name = QStringLiteral("blocks/udf%1").arg(blockBytes);
+    OpticalDriveRecord *drive = Insert(name + QStringLiteral(".img"));
+    QVERIFY(drive);
+    QVERIFY(drive->Sessions && drive->Sessions->UdfFound);
+    QVERIFY(Scan());
+    const quint32 volume = VolumeNode(OpticalUdf);
+    QVERIFY(volume);
+    const FoundEntry *node = EntryById(volume);
+    QCOMPARE(EntryName(node), QStringLiteral("U%1").arg(blockBytes));
+
+    const QString info = Image(name + QStringLiteral(".udfinfo"));
+    const DiscSessionRecord *session = drive->Sessions;
+    QCOMPARE(QString::number(session->UdfBlockBytes), UdfinfoValue(info, "blocksize"));
+    QCOMPARE(session->UdfDescriptorStart, UdfinfoStart(info, "MVDS"));
+    QCOMPARE(session->UdfPartitionStart, UdfinfoStart(info, "PSPACE"));
+    QCOMPARE(node->location * 2048 + node->sectorOffset, quint64(session->UdfDescriptorStart) * blockBytes);
+
+    // The tree: udfclient's listing, or what the fixture put in where
+    // udfclient could not list it here.
+    KindListing expected;
+    const QString listing = Image(name + QStringLiteral(".ls"));
+    if (QFile::exists(listing)) {
+        expected = UdfclientListing(listing, {"/", "/d1/"});
+    } else {
+        qWarning("no udfclient listing of %s: the files put in are the oracle", qPrintable(name));
+        QFile tree(Image(QStringLiteral("blocks/tree.txt")));
+        QVERIFY(tree.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : tree.readAll().split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() == 3)
+                expected.insert(QLatin1Char('/') + QString::fromUtf8(f[2]), {f[0] == "d", f[1].toULongLong()});
+        }
+    }
+    QCOMPARE(expected.size(), 15);
+    KindListing ours = ModelKinds(volume, true);
+    for (KindListing *l : {&expected, &ours})
+        for (auto it = l->begin(); it != l->end(); ++it)
+            if (it.value().first)
+                it.value().second = 0;
+    QCOMPARE(ours, expected);
+    int files = 0, folders = 0;
+    for (const auto &v : ours)
+        v.first ? ++folders : ++files;
+    QCOMPARE(QString::number(files), UdfinfoValue(info, "numfiles"));
+    QCOMPARE(QString::number(folders + 1), UdfinfoValue(info, "numdirs"));
+
+    QFile sums(Image(QStringLiteral("blocks/src.sha256")));
+    QVERIFY(sums.open(QIODevice::ReadOnly));
+    int compared = 0;
+    for (const QByteArray &raw : sums.readAll().split('\n')) {
+        if (raw.size() <= 66)
+            continue;
+        const QString path = QLatin1Char('/') + QString::fromUtf8(raw.mid(66));
+        const FoundEntry *e = EntryAt(volume, path);
+        QVERIFY2(e, qPrintable(path));
+        QVERIFY2(QCryptographicHash::hash(ReadBack(*e), QCryptographicHash::Sha256).toHex() == raw.left(64),
+                 qPrintable(path));
+        ++compared;
+    }
+    QCOMPARE(compared, 14);
+}
+
+void TstUdfReader::anchorOfOtherBlocksAtTheEnd_data()
+{
+    QTest::addColumn<quint32>("blockBytes");
+    QTest::addColumn<bool>("lastToo");
+    QTest::newRow("512: block 256 zeroed") << 512u << false;
+    QTest::newRow("4096: block 256 and the last block zeroed") << 4096u << true;
+}
+
+// The anchor at block 256 zeroed (and the last block's): the volume is
+// found by the anchor at the end, as udfinfo finds it.
+void TstUdfReader::anchorOfOtherBlocksAtTheEnd()
+{
+    QFETCH(quint32, blockBytes);
+    QFETCH(bool, lastToo);
+    if (!MakeFixtureOnce(m_blockSizesMade, QStringLiteral("make_udf_block_sizes.sh"), Image(QStringLiteral("blocks")),
+                         120000))
+        QFAIL("make_udf_block_sizes.sh failed (see the warning)");
+    const QString copy = QStringLiteral("end%1.img").arg(blockBytes);
+    QString why;
+    const QString original = Image(QStringLiteral("blocks/udf%1.img").arg(blockBytes));
+    const QStringList args{QStringLiteral("--sparse=always"), original, Image(copy)};
+    QVERIFY2(RunFixtureProgram(QStringLiteral("cp"), args, 60000, &why), qPrintable(why));
+    {
+        QFile f(Image(copy));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 blocks = f.size() / blockBytes;
+        QVERIFY(f.seek(256 * qint64(blockBytes)) && f.write(QByteArray(int(blockBytes), '\0')) == blockBytes);
+        if (lastToo)
+            QVERIFY(f.seek((blocks - 1) * blockBytes) && f.write(QByteArray(int(blockBytes), '\0')) == blockBytes);
+    }
+    OpticalDriveRecord *drive = Insert(copy);
+    QVERIFY(drive);
+    QVERIFY(Scan());
+    const quint32 volume = VolumeNode(OpticalUdf);
+    QVERIFY(volume);
+    QCOMPARE(drive->Sessions->UdfBlockBytes, blockBytes);
+    QCOMPARE(ModelKinds(volume, false).size(), 15);
+    QVERIFY(EntryAt(volume, QStringLiteral("/d1/big.bin")));
+}
+
+void TstUdfReader::extentListsInDiscSectors_data()
+{
+    QTest::addColumn<quint32>("blockBytes");
+    QTest::addColumn<QVector<quint32>>("extents"); // length, block, ...
+    QTest::addColumn<quint64>("size");
+    QTest::addColumn<QVector<quint32>>("listed"); // length, disc sector, ...
+    QTest::newRow("2048: two extents") << 2048u << QVector<quint32>{4096, 100, 10, 300} << quint64(4106)
+                                       << QVector<quint32>{4096, 100, 10, 300};
+    QTest::newRow("4096: blocks are two sectors") << 4096u << QVector<quint32>{4096, 10, 100, 20} << quint64(4196)
+                                                  << QVector<quint32>{4096, 20, 100, 40};
+    QTest::newRow("512: extents on sector bounds") << 512u << QVector<quint32>{2048, 100, 600, 204} << quint64(2648)
+                                                   << QVector<quint32>{2048, 25, 600, 51};
+    // What the sector list cannot name: the file ends before it.
+    QTest::newRow("512: second extent inside a sector") << 512u << QVector<quint32>{2048, 100, 600, 203}
+                                                        << quint64(2048) << QVector<quint32>{};
+    QTest::newRow("512: first extent ends inside a sector") << 512u << QVector<quint32>{1024, 100, 600, 204}
+                                                            << quint64(1024) << QVector<quint32>{};
+    // The first extent alone is read from its offset into its sector.
+    QTest::newRow("512: first extent begins inside a sector") << 512u << QVector<quint32>{2048, 101, 600, 204}
+                                                              << quint64(2048) << QVector<quint32>{};
+}
+
+// A file in several extents of a volume's blocks: its extent list in disc
+// sectors for the sector reader, keyed by its first sector.
+void TstUdfReader::extentListsInDiscSectors()
+{
+    QFETCH(quint32, blockBytes);
+    QFETCH(QVector<quint32>, extents);
+    QFETCH(quint64, size);
+    QFETCH(QVector<quint32>, listed);
+    CCDInfo info;
+    OpticalDriveRecord record;
+    info.SelectedDrive = &record;
+    CDFilesys reader(&info);
+    UDFileSys udf;
+    udf.OwnerScan = &reader;
+    udf.BlockBytes = blockBytes;
+    std::vector<UdfExtent> list;
+    for (int i = 0; i + 1 < extents.size(); i += 2) {
+        UdfExtent e;
+        e.length = extents[i];
+        e.block = extents[i + 1];
+        list.push_back(e);
+    }
+    bool fragmented = false;
+    const quint64 got = udf.AddFileExtents(list, list.front().block, &fragmented);
+    QCOMPARE(fragmented, !listed.isEmpty());
+    if (listed.isEmpty()) {
+        QVERIFY(!info.ExtentListHead);
+        QCOMPARE(got, size);
+        return;
+    }
+    QCOMPARE(got, size);
+    const DiscExtentNode *node = info.ExtentListHead;
+    QVERIFY(node && !node->Next);
+    QCOMPARE(node->FileKey, quint32(quint64(list.front().block) * blockBytes / 2048));
+    QCOMPARE(node->TotalLength, size);
+    QCOMPARE(int(node->ExtentCount), listed.size() / 2);
+    for (int i = 0; i < listed.size() / 2; ++i) {
+        QCOMPARE(node->ExtentLengths[i], listed[2 * i]);
+        QCOMPARE(node->ExtentSectors[i], listed[2 * i + 1]);
+    }
+    QCOMPARE(reader.BuildSectorList(node->FileKey, qint64(size), true, 0).size(),
+             size_t((listed[0] + 2047) / 2048 + (listed[2] + 2047) / 2048));
+    info.FreeDriveList();
+}
+
 QTEST_GUILESS_MAIN(TstUdfReader)
 #include "tst_udf_reader.moc"
+

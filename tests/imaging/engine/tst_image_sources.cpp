@@ -135,9 +135,9 @@ private slots:
         QTest::newRow("bare NTFS, one sector more than its field") << "ntfs4k" << QStringList{"IMG_Volume 1|0|NTFS|32 MB |"};
         QTest::newRow("bare NTFS, 2 sectors per cluster") << "ntfs1k" << QStringList{};
         QTest::newRow("bare exFAT") << "exfat" << QStringList{"IMG_Volume 1|0|exFAT|32 MB |"};
-        QTest::newRow("MBR, FAT32 of type 0x0C") << "mbr_fat32" << QStringList{"IMG_Volume 1|2048|FAT|63 MB |"};
+        QTest::newRow("MBR, FAT32 of type 0x0C") << "mbr_fat32" << QStringList{"IMG_Volume 1|2048|FAT32|63 MB |"};
         QTest::newRow("logical partitions only, unformatted") << "logical" << QStringList{
-            "IMG_Volume 1|4096|FAT|4 MB |", "IMG_Volume 2|14336||4 MB |"};
+            "IMG_Volume 1|4096|FAT32|4 MB |", "IMG_Volume 2|14336||4 MB |"};
         QTest::newRow("GPT: basic data and Linux data") << "gpt" << QStringList{
             "IMG_Volume 1|2048|--|4 MB |", "IMG_Volume 2|10240|EXTx|4 MB |", "IMG_Volume 3|18432|NTFS|8 MB |",
             "IMG_Volume 4|34816|exFAT|8 MB |", "IMG_Volume 5|51200|EXTx|8 MB |", "IMG_Volume 6|67584|FAT|8 MB |"};
@@ -145,7 +145,7 @@ private slots:
             "IMG_Volume 1|2048|EXTx|8 MB |", "IMG_Volume 2|18432|EXTx|8 MB |", "IMG_Volume 3|34816|EXTx|8 MB |"};
         // Partition rows take the table's type; the boot sector names only 0x07.
         QTest::newRow("BitLocker stamps inside an MBR") << "bitlocker" << QStringList{
-            "IMG_Volume 1|2048||16 MB |", "IMG_Volume 2|34816|FAT|32 MB |", "IMG_Volume 3|100352|FAT|32 MB |"};
+            "IMG_Volume 1|2048||16 MB |", "IMG_Volume 2|34816|FAT32|32 MB |", "IMG_Volume 3|100352|FAT32|32 MB |"};
         QTest::newRow("Mac GPT, HFS+ first") << "mac_hfs" << QStringList{"MacData|2048|HFS+|8 MB|7",
                                                                          "Untitled|18432|HFS+|8 MB|7"};
         QTest::newRow("Mac GPT without a protective entry") << "mac_linux" << QStringList{
@@ -536,7 +536,7 @@ private slots:
         QCOMPARE(ReadImageSectors(1, path, 2000, sector.data(), 1024), 0);
         QCOMPARE(engine.offset, qint64(-1));
         // The listing reads the partition structures as they are.
-        QCOMPARE(Lines(ListImageVolumes(Path("mbr_fat32.disk.img"))), QStringList{"IMG_Volume 1|2048|FAT|63 MB |"});
+        QCOMPARE(Lines(ListImageVolumes(Path("mbr_fat32.disk.img"))), QStringList{"IMG_Volume 1|2048|FAT32|63 MB |"});
         gApp.BitLockerMode = 0;
         gApp.SelectedDrive = nullptr;
         FreeDrive(volume);

@@ -12,6 +12,7 @@
 #include "FakePlatform.h"
 #include "FatListingOracle.h"
 #include "FatTestVolume.h"
+#include "FixtureRun.h"
 #include "TestPaths.h"
 
 #include <QElapsedTimer>
@@ -310,15 +311,24 @@ class TestLostSearch : public QObject
         return m_fixtureDir;
     }
 
-    // The selected drive: a disk image of `path`, of the file's size.
-    void SelectImage(const QString &path)
+    // The ext disks (make_lost_ext_disks.sh), made on first use.
+    int m_extDisksMade = -1;
+    QString ExtDisksDir()
+    {
+        const QString dir = m_work.filePath(QStringLiteral("ext_disks"));
+        return MakeFixtureOnce(m_extDisksMade, QStringLiteral("make_lost_ext_disks.sh"), dir, 300000) ? dir : QString();
+    }
+
+    // The selected drive: a disk image of `path`, of the file's size in
+    // sectors of 512 x `units` bytes.
+    void SelectImage(const QString &path, quint32 units = 1)
     {
         if (m_source)
             FreeDrive(m_source);
         m_source = NewDrive(DriveKindDiskImage);
         m_source->Disk()->DriveNumber = 0x80;
-        m_source->Disk()->SectorUnits = 1;
-        m_source->Disk()->SectorCount = QFileInfo(path).size() / 512;
+        m_source->Disk()->SectorUnits = units;
+        m_source->Disk()->SectorCount = QFileInfo(path).size() / (512 * qint64(units));
         m_source->SetImagePath(path);
         gApp.SelectedDrive = m_source;
         gApp.ImageFileMode = 1;
@@ -498,7 +508,7 @@ private slots:
         const QList<Found> found = FoundVolumes();
         QCOMPARE(found.size(), 4);
         QCOMPARE(found[2].start, qint64(821248));
-        QCOMPARE(found[2].fsName, QStringLiteral("EXTx"));
+        QCOMPARE(found[2].fsName, QStringLiteral("ext4"));
         QCOMPARE(found[3].start, qint64(1130496));
         QCOMPARE(found[3].fsName, QStringLiteral("exFAT"));
         QVERIFY(log.Events().endsWith(QStringLiteral("complete:1")));
@@ -514,9 +524,9 @@ private slots:
         QTest::addColumn<QString>("fsName");
         QTest::addColumn<bool>("hide");
         // 32 x 256 x 200
-        QTest::newRow("FAT16 32 spc, FAT of 200") << QByteArray("fat16") << qint64(2048) << qint64(1638400) << "FAT" << false;
+        QTest::newRow("FAT16 32 spc, FAT of 200") << QByteArray("fat16") << qint64(2048) << qint64(1638400) << "FAT16" << false;
         // 32 x 256 x 183 = 1,499,136, below "1 GB"
-        QTest::newRow("FAT below the hiding size, hiding off") << QByteArray("fat16small") << qint64(2048) << qint64(1499136) << "FAT" << false;
+        QTest::newRow("FAT below the hiding size, hiding off") << QByteArray("fat16small") << qint64(2048) << qint64(1499136) << "FAT16" << false;
         QTest::newRow("FAT below the hiding size, hiding on") << QByteArray("fat16small") << qint64(-1) << qint64(0) << "" << true;
         QTest::newRow("NTFS with identical backup, no MFT") << QByteArray("ntfsbackup") << qint64(4096) << qint64(100000) << "NTFS" << false;
         QTest::newRow("NTFS whose $MFT record has another name") << QByteArray("ntfsrenamed") << qint64(-1) << qint64(0) << "" << false;
@@ -603,6 +613,62 @@ private slots:
 
     // The extensive pass reads every block, the last partial one and
     // sources of one block or less too.
+
+    // Disks of 512 and 4096-byte sectors whose tables lost a volume: the
+    // extensive search finds every volume mmls lists on the intact table
+    // at its start, ext volumes of one block group and of many, with the
+    // size fsstat gives and the name blkid gives, and nothing else.
+    void finds_every_ext_volume_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::newRow("GPT: ext2 1 KiB, two ext4 4 KiB, one group each") << QStringLiteral("gpt.img");
+        QTest::newRow("MBR: ext4 1 KiB, ext2 4 KiB, ext4 of 15 groups") << QStringLiteral("mbr.img");
+        QTest::newRow("GPT of 4096-byte sectors: FAT16 and ext4") << QStringLiteral("gpt4k.img");
+    }
+    void finds_every_ext_volume()
+    {
+        QFETCH(QString, image);
+        const QString dir = ExtDisksDir();
+        if (m_extDisksMade == 0 && !QFileInfo::exists(dir))
+            QSKIP("make_lost_ext_disks.sh could not run here (see the warning)");
+        QVERIFY(!dir.isEmpty());
+        QFile list(dir + QStringLiteral("/expected.txt"));
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        QList<QList<QByteArray>> want;
+        for (const QByteArray &line : list.readAll().split('\n'))
+            if (line.startsWith(image.toUtf8() + ' '))
+                want << line.split(' ');
+        QVERIFY(!want.isEmpty());
+        const quint32 sectorBytes = want[0][1].toUInt();
+        const QString path = dir + QLatin1Char('/') + image;
+        SelectImage(path, sectorBytes / 512);
+        ThreadForSearchVolume t;
+        SearchLog log;
+        Attach(t, log);
+        QVERIFY(RunSearch(t, 1));
+        QVERIFY(log.Events().endsWith(QStringLiteral("complete:1")));
+        const QList<Found> found = FoundVolumes();
+        QCOMPARE(found.size(), want.size());
+        for (const QList<QByteArray> &w : want) {
+            const qint64 start = w[2].toLongLong();
+            const Drive *hit = nullptr;
+            for (const Drive *d = gApp.DriveList; d; d = d->Next)
+                if (d->Volume()->StartSector == start)
+                    hit = d;
+            const QString names = log.names.join(QLatin1Char(','));
+            QVERIFY2(hit, qPrintable(QStringLiteral("nothing at %1: %2").arg(start).arg(names)));
+            const VolumeRecord &v = *hit->Volume();
+            QCOMPARE(v.GetFsName(), QString::fromUtf8(w[4]));
+            QCOMPARE(v.SectorUnits, sectorBytes / 512);
+            if (v.FsCode != 131)
+                continue;
+            QCOMPARE(hit->Kind, quint8(DriveKindImageRebuiltPartition));
+            QCOMPARE(v.SectorCount, w[3].toLongLong());
+            QCOMPARE(v.TotalBytes, v.SectorCount * sectorBytes);
+            QCOMPARE(qint64(ReadLittleEndian64(v.ExtGeometry)), start + 1024 / sectorBytes);
+            QVERIFY(v.FreeBytes > 0 && v.FreeBytes < v.TotalBytes);
+        }
+    }
 
     // The extensive fixture images: what the rebuilds must give, against
     // fsstat's figures of the intact volumes.
@@ -995,11 +1061,14 @@ private slots:
         QTest::addColumn<quint32>("blocksHi");
         QTest::addColumn<quint32>("logBlock");
         QTest::addColumn<quint32>("inodes");
-        QTest::newRow("block count 0") << 0u << 0u << 0u << 100u;
-        QTest::newRow("block count 2^64-1") << 0xFFFFFFFFu << 0xFFFFFFFFu << 0u << 100u;
-        QTest::newRow("8 KiB blocks") << 20000u << 0u << 3u << 100u;
-        QTest::newRow("block size field 2^31") << 20000u << 0u << 0x80000000u << 100u;
-        QTest::newRow("inodes not below blocks") << 20000u << 0u << 0u << 20000u;
+        QTest::addColumn<quint32>("perGroup");
+        QTest::newRow("block count 0") << 0u << 0u << 0u << 150u << 50u;
+        QTest::newRow("block count 2^64-1") << 0xFFFFFFFFu << 0xFFFFFFFFu << 0u << 150u << 50u;
+        QTest::newRow("8 KiB blocks") << 20000u << 0u << 3u << 150u << 50u;
+        QTest::newRow("block size field 2^31") << 20000u << 0u << 0x80000000u << 150u << 50u;
+        // Three groups of 8192 blocks.
+        QTest::newRow("inodes not the groups' inodes") << 20000u << 0u << 0u << 20000u << 50u;
+        QTest::newRow("inode tables larger than the volume") << 20000u << 0u << 0u << 180000u << 60000u;
     }
     void ext_bad_superblocks()
     {
@@ -1007,12 +1076,13 @@ private slots:
         QFETCH(quint32, blocksHi);
         QFETCH(quint32, logBlock);
         QFETCH(quint32, inodes);
+        QFETCH(quint32, perGroup);
         QByteArray sb(512, '\0');
         Put32(sb, 0, inodes);
         Put32(sb, 4, blocksLo);
         Put32(sb, 24, logBlock);
         Put32(sb, 32, 8192);
-        Put32(sb, 40, 50);
+        Put32(sb, 40, perGroup);
         Put16(sb, 56, 0xEF53);
         Put32(sb, 0x150, blocksHi);
         ThreadForSearchVolume t;
