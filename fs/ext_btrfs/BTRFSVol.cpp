@@ -66,8 +66,9 @@ void BTRFSVol::Prepare(quint8 nasKind)
     m_chunkMap.clear();
     m_summary.reset();
     m_currentPv.clear();
-    m_arrayDataStart = first->Members[0].Start;
     m_sectorUnits = first->SectorUnits == 0 || first->SectorUnits > 8 ? 1 : first->SectorUnits;
+    // Members count 512-byte sectors; a one-member set is read on its disk.
+    m_arrayDataStart = first->Members[0].Start / m_sectorUnits;
     m_nextVolumeNumber = 6;
     m_readBase = first->MemberCount < 2 ? m_arrayDataStart : 0;
 }
@@ -99,8 +100,17 @@ std::vector<NasVolumeEntry> BTRFSVol::ListVolumes(quint8 nasKind)
         return {};
     if (nasKind == 1) {
         InitFromSynologySegments();
-        if (!FindLvmVolumes(1))
+        m_faults.clear();
+        if (!FindLvmVolumes(1)) {
+            // A plain Linux array may hold its file system without LVM2.
+            if (ListOf(1)->PlainLinux && !MemberDiskMissing(ListOf(1))) {
+                ProbeArrayStart(1);
+                m_summary.reset();
+                m_chunkMap.clear();
+                return m_entries;
+            }
             return {};
+        }
         return m_entries;
     }
     if (nasKind == 3) {
@@ -135,11 +145,44 @@ bool BTRFSVol::FindLvmVolumes(quint8 nasKind)
     }
 
     QByteArray text;
-    if (!ReadLvmText(NasSpaceReader{m_sectorUnits, m_drive, m_readBase}, text))
+    QString fault;
+    const bool found = ReadLvmText(NasSpaceReader{m_sectorUnits, m_drive, m_readBase}, text, &fault);
+    if (!fault.isEmpty())
+        m_faults << fault;
+    if (!found)
         return false;
-    if (!text.isEmpty())
+    if (!text.isEmpty() && head->PlainLinux)
+        ReadPlainGroup(text, nasKind);
+    else if (!text.isEmpty())
         ReadLvmMetadata(text, nasKind);
     return true;
+}
+
+void BTRFSVol::ReadPlainGroup(const QByteArray &text, quint8 nasKind)
+{
+    const LvmVolumeGroup group = ParseLvmVolumeGroup(text);
+    if (!group.fault.isEmpty())
+        m_faults << QStringLiteral("The LVM2 metadata of volume group \"%1\" is damaged (%2); the volumes read "
+                                   "before the damage are used.")
+                        .arg(QString::fromUtf8(group.name), QString::fromUtf8(group.fault));
+    QStringList left;
+    m_logicalVolumes = LinearGroupVolumes(group, &left);
+    for (const QString &volume : left)
+        m_faults << QStringLiteral("Logical volume %1; it is not listed.").arg(volume);
+    for (const LvmVolume &volume : m_logicalVolumes) {
+        AssignSegmentDisks(volume, nasKind);
+        const size_t before = m_entries.size();
+        const LvmStripe &stripe = volume.segments.front().stripes.front();
+        ProbeSegmentVolume(volume.lvNumber, volume.peStart, stripe.physicalVolume, stripe.startExtent,
+                           volume.extentSectors, nasKind);
+        if (m_summary)
+            WalkRootTree(m_summary->rootTree, nasKind);
+        // The volume's own name tells it apart better than a mount point.
+        for (size_t i = before; i < m_entries.size(); ++i) {
+            if (m_entries[i].kind == DriveKindLinuxVolume)
+                m_entries[i].name = QString::fromUtf8(volume.name);
+        }
+    }
 }
 
 void BTRFSVol::ReadLvmMetadata(const QByteArray &text, quint8 nasKind)

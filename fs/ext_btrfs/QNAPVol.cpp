@@ -124,8 +124,9 @@ void QNAPVol::InitFromQnapSegments()
     m_probes = 0;
     m_metadataStart = 0;
     m_poolExtentSize = 0;
-    m_arrayDataStart = first->Members[0].Start;
     m_sectorUnits = first->SectorUnits == 0 || first->SectorUnits > 8 ? 1 : first->SectorUnits;
+    // Members count 512-byte sectors; a one-member set is read on its disk.
+    m_arrayDataStart = first->Members[0].Start / m_sectorUnits;
     m_readBase = first->MemberCount < 2 ? m_arrayDataStart : 0;
 }
 
