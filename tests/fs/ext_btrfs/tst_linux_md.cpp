@@ -235,6 +235,8 @@ private slots:
                      qint64(d.value("start").toInt()) * units + Leading(examine.value("Data Offset").toString()));
         }
 
+        // lvm2's own metadata: its checksums hold, every volume is linear.
+        QCOMPARE(NasFinder().Faults(), QStringList());
         const auto volumes = RaidVolumes();
         const QJsonArray expected = m_facts.value("volumes").toArray();
         QCOMPARE(int(volumes.size()), expected.size());
