@@ -620,7 +620,9 @@ void CCreateDiskDriveList::AddLetteredVolumes()
                 continue;
         }
         const PhysicalDisk *onDisk = firstExtent ? diskOf(firstExtent->diskIndex) : nullptr;
-        if (onDisk && onDisk->NasLayout != 0)
+        // A box's disks hold no volumes of this system; a plain Linux set's
+        // disks may (its own /boot beside the RAID partition).
+        if (onDisk && onDisk->NasLayout != 0 && !onDisk->PlainLinuxRaid)
             continue;
         if (total == 0 && typeText != QLatin1String("FIXED") && typeText != QLatin1String("REMOVABLE"))
             continue;
