@@ -3,7 +3,8 @@
 // --examine reads back): what the drive list finds on the member disks
 // against mdadm --examine, its volumes against vgcfgbackup and dumpe2fs,
 // and every file of every volume read back through the sector dispatcher
-// (icat over the volume as read, against the kernel's sha256), with
+// (icat over the volume as read, and the ext reader on the listed drive,
+// against the kernel's sha256), with
 // members missing and on disks of 4096-byte sectors; the same disks marked
 // as a Synology box's; damaged superblocks and metadata; the text format's
 // grammar on damaged and unusual texts.
@@ -19,6 +20,8 @@
 #include "disk/SectorAccess.h"
 #include "disk/VirtualRaid.h"
 #include "fs/ext_btrfs/BTRFSVol.h"
+#include "fs/ext_btrfs/LinuxFileSys.h"
+#include "model/FoundEntry.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -50,6 +53,22 @@ bool WriteAt(const QString &path, qint64 offset, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::ReadWrite) && f.seek(offset) && f.write(bytes) == bytes.size();
+}
+
+// The content of inode `inode` (`size` bytes) as the ext reader feeds it
+// for saving; empty when the feed is not whole.
+QByteArray ReaderContent(LinuxFileSys &r, quint32 inode, quint64 size)
+{
+    FoundEntry e{};
+    e.id = inode;
+    e.size = size;
+    e.fsKind = FsExt;
+    QByteArray out;
+    const ContentFeedResult result = r.FeedExtFileContent(e, [&out](const quint8 *d, quint32 n) {
+        out.append(reinterpret_cast<const char *>(d), int(n));
+        return true;
+    });
+    return result.Whole() ? out : QByteArray();
 }
 
 // The leading number of an mdadm field ("20352 KiB (...)" -> 20352).
@@ -262,6 +281,13 @@ private slots:
             const QString listing = RunProgram(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"),
                                                                        QStringLiteral("-F"), image});
             const QJsonObject files = lv.value("files").toObject();
+            struct Inode
+            {
+                quint32 inode;
+                quint64 size;
+                QString path;
+            };
+            std::vector<Inode> inodes;
             int seen = 0;
             for (const QString &line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
                 const QRegularExpressionMatch m =
@@ -270,10 +296,29 @@ private slots:
                     continue;
                 const QByteArray content = RunProgramBytes(QStringLiteral("icat"), {image, m.captured(1)});
                 QCOMPARE(Sha(content), files.value(m.captured(2)).toString());
+                inodes.push_back({m.captured(1).toUInt(), quint64(content.size()), m.captured(2)});
                 ++seen;
             }
             QCOMPARE(seen, files.size());
             QFile::remove(image);
+
+            // The ext reader on the drive the list offers: it sets the set's
+            // read mode itself and feeds every file as the kernel wrote it.
+            LinuxFileSys &r = *EnsureReader(gApp.ExtReader);
+            r.ResetScanData();
+            r.InitScanState();
+            gApp.SelectedDrive = const_cast<Drive *>(volumes[size_t(i)]);
+            r.ConnectRawFileSysSignals(false);
+            QCOMPARE(int(gApp.SynologyVolumeMode), 1);
+            QVERIFY(r.ReadSuperblock());
+            r.ComputeVolumeGeometry();
+            r.ReadGroupDescriptors();
+            for (const auto &f : inodes)
+                QCOMPARE(Sha(ReaderContent(r, f.inode, f.size)), files.value(f.path).toString());
+            gApp.SelectedDrive = nullptr;
+            gApp.SynologyVolumeMode = 0;
+            r.ResetScanData();
+            inodes.clear();
         }
     }
 
