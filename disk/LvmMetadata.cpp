@@ -364,6 +364,7 @@ bool ParseLvmLabel(const quint8 *sector, quint32 bytes, LvmLabel &out)
         return false;
     out.areaOffset = Le64(sector + 104);
     out.areaSize = Le64(sector + 112);
+    out.pvUuid = QByteArray(reinterpret_cast<const char *>(sector + 32), 32);
     return true;
 }
 
@@ -614,6 +615,7 @@ LvmVolumeGroup ParseLvmVolumeGroup(const QByteArray &text)
         return group;
     }
     group.name = vg->key;
+    group.id = vg->String("id");
     group.extentSize = quint64(qMax<qint64>(vg->Number("extent_size"), 0));
     if (const ConfigNode *pvs = vg->Child("physical_volumes")) {
         for (const ConfigNode &pv : pvs->children) {
@@ -621,7 +623,7 @@ LvmVolumeGroup ParseLvmVolumeGroup(const QByteArray &text)
                 continue;
             LvmGroupPhysicalVolume p;
             p.name = pv.key;
-            p.id = pv.String("id");
+            p.id = pv.String("id").replace('-', "");
             p.peStart = quint64(qMax<qint64>(pv.Number("pe_start"), 0));
             p.peCount = quint64(qMax<qint64>(pv.Number("pe_count"), 0));
             group.physicalVolumes.push_back(p);

@@ -75,6 +75,7 @@ struct LvmLabel
 {
     quint64 areaOffset = 0; // bytes from the physical volume's start
     quint64 areaSize = 0;
+    QByteArray pvUuid;      // the physical volume's UUID, 32 characters without dashes
 };
 
 // The label sector ("LABELONE" with an "LVM" type): the first metadata-area
@@ -102,7 +103,7 @@ bool ParseLvmAreaHeader(const quint8 *sector, quint32 bytes, const LvmLabel &lab
 struct LvmGroupPhysicalVolume
 {
     QByteArray name;         // "pv0", ...
-    QByteArray id;           // the physical volume's UUID text
+    QByteArray id;           // the physical volume's UUID text, dashes removed
     quint64 peStart = 0;     // 512-byte sectors
     quint64 peCount = 0;
 };
@@ -117,6 +118,7 @@ struct LvmGroupVolume
 struct LvmVolumeGroup
 {
     QByteArray name;
+    QByteArray id;           // the group's UUID text
     quint64 extentSize = 0;  // 512-byte sectors
     std::vector<LvmGroupPhysicalVolume> physicalVolumes;
     std::vector<LvmGroupVolume> logicalVolumes;

@@ -45,7 +45,7 @@ QByteArray NasSpaceReader::ReadAt(quint64 offset, quint32 bytes) const
     return buffer.mid(int(within), int(bytes));
 }
 
-bool ReadLvmText(const NasSpaceReader &reader, QByteArray &text, QString *fault)
+bool ReadLvmText(const NasSpaceReader &reader, QByteArray &text, QString *fault, QByteArray *pvUuid)
 {
     text.clear();
     const auto say = [fault](const QString &sentence) {
@@ -59,6 +59,8 @@ bool ReadLvmText(const NasSpaceReader &reader, QByteArray &text, QString *fault)
         qCDebug(lcNasFinder) << "no LVM2 label";
         return false;
     }
+    if (pvUuid)
+        *pvUuid = label.pvUuid;
     const QByteArray headerSector = reader.ReadAt(label.areaOffset, kLvmSectorBytes);
     LvmTextLocation at;
     if (!ParseLvmAreaHeader(reinterpret_cast<const quint8 *>(headerSector.constData()), quint32(headerSector.size()),

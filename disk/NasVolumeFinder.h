@@ -60,7 +60,9 @@ constexpr quint64 kMaxLvmTextBytes = 64ULL << 20;
 // is no label or no matching header; `text` stays empty when only the text
 // could not be read. A header or text whose checksum fails is still used;
 // `fault` gets the sentence that says so (the first one).
-bool ReadLvmText(const NasSpaceReader &reader, QByteArray &text, QString *fault = nullptr);
+// `pvUuid` gets the label's physical-volume UUID.
+bool ReadLvmText(const NasSpaceReader &reader, QByteArray &text, QString *fault = nullptr,
+                 QByteArray *pvUuid = nullptr);
 
 // An ext file system whose superblock (1024 bytes, read 1024 bytes into
 // the file system) is `superblock`: kind, sizes and the 16-byte name at

@@ -74,8 +74,10 @@ private:
     // failed read.
     QByteArray ReadAt(quint64 offset, quint32 bytes) const;
     void ReadLvmMetadata(const QByteArray &text, quint8 nasKind);
-    // A plain Linux set's group: its linear volumes, named "group/volume".
-    void ReadPlainGroup(const QByteArray &text, quint8 nasKind);
+    // A plain Linux set: the physical volume of every array (matched to
+    // its group's by the label's UUID), the linear volumes of each group
+    // named "group/volume", and the file system of an array without LVM2.
+    void FindPlainVolumes();
     void ProbeSegmentVolume(quint8 lvNumber, quint32 peStart, const QByteArray &pvName, quint64 startExtent,
                             quint32 extentSize, quint8 nasKind);
     void ProbeArrayStart(quint8 nasKind);

@@ -5,7 +5,8 @@
 // and every file of every volume read back through the sector dispatcher
 // (icat over the volume as read, and the ext reader on the listed drive,
 // against the kernel's sha256), with
-// members missing and on disks of 4096-byte sectors; the same disks marked
+// members missing, on disks of 4096-byte sectors and with two sets of their
+// own groups attached at once; the same disks marked
 // as a Synology box's; damaged superblocks and metadata; the text format's
 // grammar on damaged and unusual texts.
 #include "FakePlatform.h"
@@ -100,29 +101,140 @@ class TestLinuxMd : public QObject
     QString Path(const QString &name) const { return m_dir.filePath(name); }
     QJsonObject Set(const QString &name) const { return m_facts.value("sets").toObject().value(name).toObject(); }
 
-    // The set's disks (those in `missing` left out, `replaced` by other
-    // files) as disks 0, 1, ... of the sector size they were made with;
-    // then the drive list's build over them.
-    void Build(const QString &set, const QList<int> &missing = {}, const QStringList &replaced = {})
+    QJsonObject Array(const QString &set) const
+    {
+        return m_facts.value("arrays").toObject().value(Set(set).value("array").toString()).toObject();
+    }
+
+    // The sets' disks one after the other as disks 0, 1, ... (those in
+    // `missing` left out, `replaced` by other files), each of the sector
+    // size it was made with; then the drive list's build over them.
+    void Build(const QStringList &sets, const QList<int> &missing = {}, const QStringList &replaced = {})
     {
         Reset();
-        const QJsonObject o = Set(set);
-        const QJsonArray disks = o.value("disks").toArray();
-        for (int k = 0; k < disks.size(); ++k) {
-            if (missing.contains(k))
-                continue;
-            const QString path = replaced.value(k).isEmpty() ? Path(disks[k].toObject().value("disk").toString())
-                                                              : replaced.value(k);
-            m_disks.nodes[k] = path;
-            platform::DiskGeometry g;
-            g.valid = true;
-            g.sizeBytes = QFileInfo(path).size();
-            g.bytesPerSector = quint32(o.value("sector_size").toInt());
-            m_disks.geometry[k] = g;
+        int k = 0;
+        for (const QString &set : sets) {
+            const QJsonObject o = Set(set);
+            for (const QJsonValue &d : o.value("disks").toArray()) {
+                const int at = k++;
+                if (missing.contains(at))
+                    continue;
+                const QString path =
+                    replaced.value(at).isEmpty() ? Path(d.toObject().value("disk").toString()) : replaced.value(at);
+                m_disks.nodes[at] = path;
+                platform::DiskGeometry g;
+                g.valid = true;
+                g.sizeBytes = QFileInfo(path).size();
+                g.bytesPerSector = quint32(o.value("sector_size").toInt());
+                m_disks.geometry[at] = g;
+            }
         }
         QMutexLocker build(&DriveListBuildLock());
         CCreateDiskDriveList builder;
         builder.CreateDriveList();
+    }
+
+    // The array against mdadm --examine of the set's members, disks
+    // `firstDisk` on.
+    void CheckArray(const NasSegment &s, const QString &set, int firstDisk, const QList<int> &missing)
+    {
+        const QJsonObject o = Set(set);
+        const int n = o.value("members").toInt();
+        const qint64 units = o.value("sector_size").toInt() / 512;
+        const QJsonArray disks = o.value("disks").toArray();
+        int gone = 0;
+        const QJsonObject first = disks[missing.contains(firstDisk) ? 1 : 0].toObject().value("examine").toObject();
+        QCOMPARE(int(s.PlainLinux), 1);
+        QCOMPARE(QStringLiteral("raid%1").arg(s.RaidLevel), first.value("Raid Level").toString());
+        QCOMPARE(qint64(s.MemberCount), Leading(first.value("Raid Devices").toString()));
+        QCOMPARE(s.SizeSectors, Leading(first.value("Array Size").toString()) * 2);
+        QCOMPARE(qint64(s.ChunkSectors), Leading(first.value("Chunk Size").toString()) * 2);
+        QCOMPARE(qint64(s.SectorUnits), units);
+        for (int k = 0; k < n; ++k) {
+            const QJsonObject d = disks[k].toObject();
+            const QJsonObject examine = d.value("examine").toObject();
+            QVERIFY(examine.value("Checksum").toString().endsWith(QLatin1String("- correct")));
+            const int role = int(Leading(examine.value("Device Role").toString().section(' ', -1)));
+            if (missing.contains(firstDisk + k)) {
+                QCOMPARE(s.Members[role].Disk, -1);
+                ++gone;
+                continue;
+            }
+            QCOMPARE(s.Members[role].Disk, firstDisk + k);
+            QCOMPARE(s.Members[role].Start,
+                     qint64(d.value("start").toInt()) * units + Leading(examine.value("Data Offset").toString()));
+        }
+        QCOMPARE(s.MissingMembers, -gone);
+    }
+
+    // A listed volume against lvs and dumpe2fs, read back through the
+    // dispatcher (the array file's bytes; every file by icat against the
+    // kernel's sha256) and through the ext reader on the drive itself.
+    // `base`: the array's first sector in the set's space.
+    void CheckVolume(const Drive &drive, const QJsonObject &lv, const QJsonObject &array, const QString &file,
+                     qint64 base, qint64 units)
+    {
+        const VolumeRecord &v = *drive.Volume();
+        QCOMPARE(drive.Kind, quint8(DriveKindLinuxVolume));
+        QCOMPARE(v.GetShortName(), lv.value("name").toString());
+        QCOMPARE(v.GetLabel(), QStringLiteral("Linux RAID"));
+        QCOMPARE(int(v.FileSysKind), int(FileSysExt));
+        QCOMPARE(qint64(v.SectorUnits), units);
+        QCOMPARE(v.TotalBytes, qint64(lv.value("blocks").toInt()) * lv.value("block_size").toInt());
+        // Where lvs puts the volume on the array.
+        const qint64 start512 = array.value("pe_start").toInt()
+            + qint64(lv.value("first_pe").toInt()) * array.value("extent_sectors").toInt();
+        QCOMPARE(v.StartSector * units, base + start512);
+
+        const QByteArray bytes = ReadVolume(v);
+        QCOMPARE(bytes.size(), int(v.TotalBytes));
+        QCOMPARE(Sha(bytes), Sha(FileBytes(Path(file), start512 * 512, v.TotalBytes)));
+        const QString image = Path(QStringLiteral("volume.img"));
+        QVERIFY(WriteAt(image, 0, bytes));
+        const QString listing = RunProgram(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"),
+                                                                   QStringLiteral("-F"), image});
+        const QJsonObject files = lv.value("files").toObject();
+        struct Inode
+        {
+            quint32 inode;
+            quint64 size;
+            QString path;
+        };
+        std::vector<Inode> inodes;
+        for (const QString &line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^r/r (\\d+):\\t(.+)$")).match(line);
+            if (!m.hasMatch() || !files.contains(m.captured(2)))
+                continue;
+            const QByteArray content = RunProgramBytes(QStringLiteral("icat"), {image, m.captured(1)});
+            QCOMPARE(Sha(content), files.value(m.captured(2)).toString());
+            inodes.push_back({m.captured(1).toUInt(), quint64(content.size()), m.captured(2)});
+        }
+        QCOMPARE(int(inodes.size()), files.size());
+        QFile::remove(image);
+
+        // The ext reader on the drive the list offers: it sets the set's
+        // read mode itself and feeds every file as the kernel wrote it.
+        LinuxFileSys &r = *EnsureReader(gApp.ExtReader);
+        r.ResetScanData();
+        r.InitScanState();
+        gApp.SelectedDrive = const_cast<Drive *>(&drive);
+        r.ConnectRawFileSysSignals(false);
+        const bool mode = gApp.SynologyVolumeMode;
+        const bool super = r.ReadSuperblock();
+        if (super) {
+            r.ComputeVolumeGeometry();
+            r.ReadGroupDescriptors();
+        }
+        QStringList got;
+        for (const Inode &f : inodes)
+            got << Sha(ReaderContent(r, f.inode, f.size));
+        gApp.SelectedDrive = nullptr;
+        gApp.SynologyVolumeMode = 0;
+        r.ResetScanData();
+        QVERIFY(mode);
+        QVERIFY(super);
+        for (size_t i = 0; i < inodes.size(); ++i)
+            QCOMPARE(got[int(i)], files.value(inodes[i].path).toString());
     }
 
     void Reset()
@@ -184,7 +296,7 @@ private slots:
         }
         m_facts = QJsonDocument::fromJson(FileBytes(Path(QStringLiteral("linux_md.json")))).object();
         QCOMPARE(m_facts.value("sets").toObject().size(), 3);
-        QCOMPARE(m_facts.value("volumes").toArray().size(), 2);
+        QCOMPARE(m_facts.value("arrays").toObject().size(), 2);
         platform::SetDisks(&m_disks);
         platform::SetVolumes(&m_volumes);
         InstallNasVolumeFinder();
@@ -205,120 +317,55 @@ private slots:
     }
     void cleanup() { Reset(); }
 
-    // The array against mdadm --examine of its members, the volumes against
-    // vgcfgbackup and dumpe2fs, every file against the kernel's copy.
+    // The arrays against mdadm --examine of their members, the volumes
+    // against lvs and dumpe2fs, every file against the kernel's copy; two
+    // sets at once keep their own groups.
     void setsFoundAndRead_data()
     {
-        QTest::addColumn<QString>("set");
-        QTest::addColumn<QList<int>>("missing");
-        QTest::newRow("RAID 1, two disks") << "r1" << QList<int>{};
-        QTest::newRow("RAID 1, disk 0 gone") << "r1" << QList<int>{0};
-        QTest::newRow("RAID 5, three disks") << "r5" << QList<int>{};
-        QTest::newRow("RAID 5, disk 1 gone") << "r5" << QList<int>{1};
-        QTest::newRow("RAID 6 on 4096-byte sectors") << "r6" << QList<int>{};
-        QTest::newRow("RAID 6 on 4096-byte sectors, disks 0 and 2 gone") << "r6" << QList<int>{0, 2};
+        QTest::addColumn<QStringList>("sets");
+        QTest::addColumn<QList<int>>("missing"); // disk numbers over all the sets
+        QTest::newRow("RAID 1, two disks") << QStringList{"r1"} << QList<int>{};
+        QTest::newRow("RAID 1, disk 0 gone") << QStringList{"r1"} << QList<int>{0};
+        QTest::newRow("RAID 5, three disks") << QStringList{"r5"} << QList<int>{};
+        QTest::newRow("RAID 5, disk 1 gone") << QStringList{"r5"} << QList<int>{1};
+        QTest::newRow("RAID 6 on 4096-byte sectors") << QStringList{"r6"} << QList<int>{};
+        QTest::newRow("RAID 6 on 4096-byte sectors, disks 0 and 2 gone") << QStringList{"r6"} << QList<int>{0, 2};
+        QTest::newRow("RAID 1 and RAID 5 at once, RAID 5 disk 1 gone") << QStringList{"r1", "r5"} << QList<int>{3};
     }
     void setsFoundAndRead()
     {
-        QFETCH(QString, set);
+        QFETCH(QStringList, sets);
         QFETCH(QList<int>, missing);
-        Build(set, missing);
-        const QJsonObject o = Set(set);
-        const int n = o.value("members").toInt();
-        const qint64 units = o.value("sector_size").toInt() / 512;
-        const QJsonArray disks = o.value("disks").toArray();
-        QCOMPARE(DiskLines(), n - missing.size());
-
-        const auto arrays = Arrays();
-        QCOMPARE(int(arrays.size()), 1);
-        const NasSegment &s = *arrays[0];
-        const QJsonObject first = disks[missing.contains(0) ? 1 : 0].toObject().value("examine").toObject();
-        QCOMPARE(int(s.PlainLinux), 1);
-        QCOMPARE(QStringLiteral("raid%1").arg(s.RaidLevel), first.value("Raid Level").toString());
-        QCOMPARE(qint64(s.MemberCount), Leading(first.value("Raid Devices").toString()));
-        QCOMPARE(s.SizeSectors, Leading(first.value("Array Size").toString()) * 2);
-        QCOMPARE(qint64(s.ChunkSectors), Leading(first.value("Chunk Size").toString()) * 2);
-        QCOMPARE(qint64(s.SectorUnits), units);
-        QCOMPARE(s.MissingMembers, -int(missing.size()));
-        for (int k = 0; k < n; ++k) {
-            const QJsonObject d = disks[k].toObject();
-            const QJsonObject examine = d.value("examine").toObject();
-            QVERIFY(examine.value("Checksum").toString().endsWith(QLatin1String("- correct")));
-            const int role = int(Leading(examine.value("Device Role").toString().section(' ', -1)));
-            if (missing.contains(k)) {
-                QCOMPARE(s.Members[role].Disk, -1);
-                continue;
-            }
-            QCOMPARE(s.Members[role].Disk, k);
-            QCOMPARE(s.Members[role].Start,
-                     qint64(d.value("start").toInt()) * units + Leading(examine.value("Data Offset").toString()));
+        Build(sets, missing);
+        int disks = 0;
+        int expectedVolumes = 0;
+        for (const QString &set : sets) {
+            disks += Set(set).value("members").toInt();
+            expectedVolumes += Array(set).value("volumes").toArray().size();
         }
-
+        QCOMPARE(DiskLines(), disks - missing.size());
+        const auto arrays = Arrays();
+        QCOMPARE(int(arrays.size()), sets.size());
         // lvm2's own metadata: its checksums hold, every volume is linear.
         QCOMPARE(NasFinder().Faults(), QStringList());
         const auto volumes = RaidVolumes();
-        const QJsonArray expected = m_facts.value("volumes").toArray();
-        QCOMPARE(int(volumes.size()), expected.size());
-        for (int i = 0; i < expected.size(); ++i) {
-            const QJsonObject lv = expected[i].toObject();
-            const VolumeRecord &v = *volumes[size_t(i)]->Volume();
-            QCOMPARE(volumes[size_t(i)]->Kind, quint8(DriveKindLinuxVolume));
-            QCOMPARE(v.GetShortName(), lv.value("name").toString());
-            QCOMPARE(v.GetLabel(), QStringLiteral("Linux RAID"));
-            QCOMPARE(int(v.FileSysKind), int(FileSysExt));
-            QCOMPARE(qint64(v.SectorUnits), units);
-            QCOMPARE(v.TotalBytes, qint64(lv.value("blocks").toInt()) * lv.value("block_size").toInt());
-            // Where vgcfgbackup puts the volume on the array.
-            const qint64 start512 = m_facts.value("pe_start").toInt()
-                + qint64(lv.value("first_pe").toInt()) * m_facts.value("extent_sectors").toInt();
-            QCOMPARE(v.StartSector * units, start512);
-
-            const QByteArray bytes = ReadVolume(v);
-            QCOMPARE(bytes.size(), int(v.TotalBytes));
-            QCOMPARE(Sha(bytes), Sha(FileBytes(Path(QStringLiteral("array.img")), start512 * 512, v.TotalBytes)));
-            const QString image = Path(QStringLiteral("volume.img"));
-            QVERIFY(WriteAt(image, 0, bytes));
-            const QString listing = RunProgram(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"),
-                                                                       QStringLiteral("-F"), image});
-            const QJsonObject files = lv.value("files").toObject();
-            struct Inode
-            {
-                quint32 inode;
-                quint64 size;
-                QString path;
-            };
-            std::vector<Inode> inodes;
-            int seen = 0;
-            for (const QString &line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-                const QRegularExpressionMatch m =
-                    QRegularExpression(QStringLiteral("^r/r (\\d+):\\t(.+)$")).match(line);
-                if (!m.hasMatch() || !files.contains(m.captured(2)))
-                    continue;
-                const QByteArray content = RunProgramBytes(QStringLiteral("icat"), {image, m.captured(1)});
-                QCOMPARE(Sha(content), files.value(m.captured(2)).toString());
-                inodes.push_back({m.captured(1).toUInt(), quint64(content.size()), m.captured(2)});
-                ++seen;
+        QCOMPARE(int(volumes.size()), expectedVolumes);
+        int firstDisk = 0;
+        qint64 base = 0;
+        size_t volume = 0;
+        for (int a = 0; a < sets.size(); ++a) {
+            CheckArray(*arrays[size_t(a)], sets[a], firstDisk, missing);
+            if (QTest::currentTestFailed())
+                return;
+            const QJsonObject array = Array(sets[a]);
+            for (const QJsonValue &lv : array.value("volumes").toArray()) {
+                CheckVolume(*volumes[volume++], lv.toObject(), array, Set(sets[a]).value("array").toString(), base,
+                            Set(sets[a]).value("sector_size").toInt() / 512);
+                if (QTest::currentTestFailed())
+                    return;
             }
-            QCOMPARE(seen, files.size());
-            QFile::remove(image);
-
-            // The ext reader on the drive the list offers: it sets the set's
-            // read mode itself and feeds every file as the kernel wrote it.
-            LinuxFileSys &r = *EnsureReader(gApp.ExtReader);
-            r.ResetScanData();
-            r.InitScanState();
-            gApp.SelectedDrive = const_cast<Drive *>(volumes[size_t(i)]);
-            r.ConnectRawFileSysSignals(false);
-            QCOMPARE(int(gApp.SynologyVolumeMode), 1);
-            QVERIFY(r.ReadSuperblock());
-            r.ComputeVolumeGeometry();
-            r.ReadGroupDescriptors();
-            for (const auto &f : inodes)
-                QCOMPARE(Sha(ReaderContent(r, f.inode, f.size)), files.value(f.path).toString());
-            gApp.SelectedDrive = nullptr;
-            gApp.SynologyVolumeMode = 0;
-            r.ResetScanData();
-            inodes.clear();
+            firstDisk += Set(sets[a]).value("members").toInt();
+            base += arrays[size_t(a)]->SizeSectors;
         }
     }
 
@@ -336,19 +383,19 @@ private slots:
             QVERIFY(WriteAt(copy, 1000 * 512, QByteArray("SYNOLOGY_SUPER_BLOCK", 21)));
             copies << copy;
         }
-        Build(QStringLiteral("r6"), {1}, copies);
+        Build({QStringLiteral("r6")}, {1}, copies);
         const auto arrays = Arrays();
         QCOMPARE(int(arrays.size()), 1);
         QCOMPARE(int(arrays[0]->PlainLinux), 0);
         QCOMPARE(int(arrays[0]->RaidLevel), 6);
         QCOMPARE(arrays[0]->MissingMembers, -1);
-        const qint64 sectors = m_facts.value("array").toObject().value("sectors").toInt();
+        const qint64 sectors = Array(QStringLiteral("r6")).value("sectors").toInt();
         gApp.SynologyVolumeMode = 1;
         QByteArray space(int(sectors * 512), '\0');
         for (qint64 at = 0; at < sectors; at += 2048)
             QVERIFY(ReadWriteSectors(8, 0x80, at / 8, space.data() + at * 512, 2048 * 512));
         gApp.SynologyVolumeMode = 0;
-        QCOMPARE(Sha(space), m_facts.value("array").toObject().value("sha256").toString());
+        QCOMPARE(Sha(space), Array(QStringLiteral("r6")).value("sha256").toString());
         for (const QString &copy : copies)
             QFile::remove(copy);
     }
@@ -368,7 +415,7 @@ private slots:
         const QJsonArray disks = Set(QStringLiteral("r1")).value("disks").toArray();
         QStringList copies;
         // The text's place in the physical volume: label, area header, text.
-        const QString array = Path(QStringLiteral("array.img"));
+        const QString array = Path(Set(QStringLiteral("r1")).value("array").toString());
         const quint64 area = qFromLittleEndian<quint64>(FileBytes(array, 512 + 104, 8).constData());
         const quint64 text = area + qFromLittleEndian<quint64>(FileBytes(array, qint64(area) + 40, 8).constData());
         const qint64 device = FileBytes(array, qint64(text), 4096).indexOf("/dev/loop");
@@ -385,13 +432,13 @@ private slots:
                 QVERIFY(WriteAt(copy, start + 2048 * 512 + qint64(text) + device, QByteArray("/dev/sdz9")));
             copies << copy;
         }
-        Build(QStringLiteral("r1"), {}, copies);
+        Build({QStringLiteral("r1")}, {}, copies);
         QCOMPARE(DiskLines(), 2);
         if (damage == QLatin1String("superblock")) {
             QVERIFY(Arrays().empty());
             QVERIFY(RaidVolumes().empty());
         } else {
-            QCOMPARE(int(RaidVolumes().size()), 2);
+            QCOMPARE(int(RaidVolumes().size()), Array(QStringLiteral("r1")).value("volumes").toArray().size());
             const QStringList faults = NasFinder().Faults();
             QCOMPARE(faults.size(), 1);
             QVERIFY2(faults[0].contains(QLatin1String("fails its checksum")), qPrintable(faults[0]));
