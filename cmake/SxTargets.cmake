@@ -167,7 +167,7 @@ function(sx_add_qtest name)
   endif()
   # QtTest stops a test function after 5 minutes of its own, which a busy
   # 2-core machine reaches: ctest's limit below is the one that counts.
-  set(_env "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=1500000;SX_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}")
+  set(_env "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=1500000;SX_SOURCE_DIR=${CMAKE_SOURCE_DIR};SX_LOOP_RECORD=${SX_LOOP_RECORDS};${ARG_ENV}")
   if(ARG_ASAN AND NOT SX_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=address -fno-omit-frame-pointer)
     target_link_options(${name} PRIVATE -fsanitize=address)
@@ -187,7 +187,9 @@ function(sx_add_qtest name)
   add_test(NAME ${name} COMMAND ${name})
   # A test not yet in tests/test_limits.txt gets this limit; the table's
   # limit replaces it at the end of the folder (sx_apply_test_limits).
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 600)
+  # Every test is followed by the check that its fixtures left no loop
+  # device attached (tests/CMakeLists.txt, tst_fixture_loops_detached).
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 600 FIXTURES_REQUIRED sx_loop_devices)
   sx_defer_test_limits()
 endfunction()
 
@@ -235,6 +237,8 @@ endfunction()
 # of them copies it instead of running the script (support/FixtureRun.h).
 # Call it before the folders that add those tests.
 set(SX_SHARED_FIXTURES ${CMAKE_BINARY_DIR}/tests/shared_fixtures)
+# Where tests/fixtures/loops.sh records the loop devices fixture scripts attach.
+set(SX_LOOP_RECORDS ${CMAKE_BINARY_DIR}/tests/loop_records)
 function(sx_share_fixture script)
   cmake_parse_arguments(ARG "" "" "TESTS" ${ARGN})
   string(REGEX REPLACE "\\.[a-z]+$" "" _fixture ${script})
@@ -244,7 +248,8 @@ function(sx_share_fixture script)
   add_test(NAME ${_fixture}_shared_removed
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${SX_SHARED_FIXTURES}/${script} ${SX_SHARED_FIXTURES}/${script}.made)
   # Its tests wait for it: it starts first.
-  set_tests_properties(${_fixture}_shared PROPERTIES FIXTURES_SETUP ${_fixture} TIMEOUT 1800 COST 100000)
+  set_tests_properties(${_fixture}_shared PROPERTIES FIXTURES_SETUP ${_fixture} TIMEOUT 1800 COST 100000
+    ENVIRONMENT "SX_LOOP_RECORD=${SX_LOOP_RECORDS}" FIXTURES_REQUIRED sx_loop_devices)
   set_tests_properties(${_fixture}_shared_removed PROPERTIES FIXTURES_CLEANUP ${_fixture} TIMEOUT 60)
   foreach(_test IN LISTS ARG_TESTS)
     set_property(GLOBAL APPEND PROPERTY SX_TEST_SHARED_FIXTURES_${_test} ${_fixture})

@@ -150,6 +150,11 @@ void DriveListServices::FindSynologyArrays(quint8 diskIndex, quint32 units, quin
     ::FindSynologyArrays(diskIndex, units, extendedStart);
 }
 
+void DriveListServices::FindLinuxRaidArrays(quint8 diskIndex, quint32 units)
+{
+    ::FindLinuxRaidArrays(diskIndex, units);
+}
+
 void DriveListServices::ProbeQnapArray(quint8 diskIndex, quint32 units)
 {
     ::ProbeQnapArray(diskIndex, units, 0);
@@ -250,6 +255,15 @@ QString BuiltNodeOfDriveNumber(quint8 drive)
     return QString();
 }
 
+bool IsPlainLinuxRaidDisk(quint8 drive)
+{
+    for (const PhysicalDisk &disk : gPhysicalDisks) {
+        if (quint8(kFirstDiskDrive + disk.Index) == drive)
+            return disk.PlainLinuxRaid;
+    }
+    return false;
+}
+
 bool IsQnapDisk(const PhysicalDisk &disk)
 {
     const quint32 units = disk.BytesPerSector / 512;
@@ -259,21 +273,23 @@ bool IsQnapDisk(const PhysicalDisk &disk)
     if (!ReadWriteSectors(units, drive, 0, mbr.data(), bytes) || Bytes(mbr)[450] == 0)
         return false;
     quint64 last = 0;
+    QByteArray entries(int(bytes), '\0');
     if (Bytes(mbr)[450] == 0xEE) {
         QByteArray header(int(bytes), '\0');
-        QByteArray entries(int(bytes), '\0');
         if (!ReadWriteSectors(units, drive, 1, header.data(), bytes) || !HasText(header, 0, "EFI PART")
             || !ReadWriteSectors(units, drive, 2, entries.data(), bytes))
             return false;
         if (std::memcmp(Bytes(entries) + 256, kBasicDataGuid, 16) == 0)
             last = ReadLittleEndian64(Bytes(entries) + 296);
     }
-    // The configuration array's superblock lies 15 sectors before the end
-    // of the third partition.
-    if (last <= 15 || last - 15 >= quint64(qMax<qint64>(disk.SizeSectors, 0)))
-        return false;
-    QByteArray md(int(bytes), '\0');
-    if (!ReadWriteSectors(units, drive, qint64(last - 15), md.data(), bytes) || !HasMdMagic(md))
+    // The configuration array's version 1.0 superblock lies at the end of
+    // the third partition.
+    const quint64 first = Bytes(mbr)[450] == 0xEE ? ReadLittleEndian64(Bytes(entries) + 288) : 0;
+    quint64 position = 0;
+    QByteArray md;
+    if (last == 0 || !QnapSuperblockPosition(first, last, units, position)
+        || position / bytes >= quint64(qMax<qint64>(disk.SizeSectors, 0))
+        || !ReadMdSuperblockBytes(units, drive, position, md) || !HasMdMagic(md))
         return false;
     const quint8 *b = Bytes(md);
     return b[4] == 1 && b[5] == 0 && b[6] == 0 && ReadLittleEndian64(b + 128) == 0;
@@ -291,12 +307,15 @@ bool IsAsustorDisk(const PhysicalDisk &disk)
         return false;
     if (!ReadWriteSectors(units, drive, 2, sector.data(), bytes))
         return false;
+    // The fourth partition at 512-byte sector 0x880000 whatever the disk's
+    // sector size, its version 1.2 superblock 4 KiB in.
     const quint8 *entry = Bytes(sector) + 384;
-    if (std::memcmp(entry, kLinuxRaidGuid, 16) != 0 || ReadLittleEndian64(entry + 32) != 0x880000)
+    if (std::memcmp(entry, kLinuxRaidGuid, 16) != 0 || ReadLittleEndian64(entry + 32) * (bytes / 512) != 0x880000)
         return false;
-    if (!ReadWriteSectors(units, drive, 0x880008, sector.data(), bytes) || !HasMdMagic(sector))
+    QByteArray md;
+    if (!ReadMdSuperblockBytes(units, drive, quint64(0x880000) * 512 + 4096, md) || !HasMdMagic(md))
         return false;
-    const quint32 dataOffset = ReadLittleEndian32(Bytes(sector) + 128);
+    const quint32 dataOffset = ReadLittleEndian32(Bytes(md) + 128);
     return dataOffset == 0x20800 || dataOffset == 0x40800;
 }
 
@@ -346,6 +365,8 @@ void EnumeratePhysicalDrives()
             disk.NasLayout = 2;
         else if (IsAsustorDisk(disk))
             disk.NasLayout = 3;
+        else if ((disk.PlainLinuxRaid = HasLinuxRaidMember(disk.Index, disk.BytesPerSector / 512)))
+            disk.NasLayout = 1;
         gPhysicalDisks.push_back(disk);
     }
 }
@@ -599,7 +620,9 @@ void CCreateDiskDriveList::AddLetteredVolumes()
                 continue;
         }
         const PhysicalDisk *onDisk = firstExtent ? diskOf(firstExtent->diskIndex) : nullptr;
-        if (onDisk && onDisk->NasLayout != 0)
+        // A box's disks hold no volumes of this system; a plain Linux set's
+        // disks may (its own /boot beside the RAID partition).
+        if (onDisk && onDisk->NasLayout != 0 && !onDisk->PlainLinuxRaid)
             continue;
         if (total == 0 && typeText != QLatin1String("FIXED") && typeText != QLatin1String("REMOVABLE"))
             continue;
@@ -794,8 +817,10 @@ void CCreateDiskDriveList::AddLinuxVolumes()
 {
     std::vector<const Drive *> disks;
     for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+        // A plain Linux set's disks may hold plain ext partitions beside
+        // their RAID partitions.
         if ((d->Kind == DriveKindFixedDisk || d->Kind == DriveKindRemovableDisk) && d->Disk()
-            && d->Disk()->NasLayout == 0)
+            && (d->Disk()->NasLayout == 0 || IsPlainLinuxRaidDisk(d->Disk()->DriveNumber)))
             disks.push_back(d);
     }
     for (const Drive *diskDrive : disks) {
@@ -858,7 +883,10 @@ void CCreateDiskDriveList::AddNasVolumes(quint8 nasKind)
     static const char *const labels[] = {"", "Synology Disk", "QNAP Disk", "Asustor Disk"};
     const NasSegment *first = SegmentList(nasKind);
     const quint32 units = first && first->SectorUnits ? first->SectorUnits : 1;
-    for (const NasVolumeEntry &entry : DriveServices().FindNasVolumes(nasKind)) {
+    const std::vector<NasVolumeEntry> entries = DriveServices().FindNasVolumes(nasKind);
+    for (const QString &fault : (nasKind == 2 ? QnapFinder() : NasFinder()).Faults())
+        qInfo().noquote() << QStringLiteral("drive list: %1").arg(fault);
+    for (const NasVolumeEntry &entry : entries) {
         const bool btrfs = entry.kind == DriveKindNasBtrfsVolume;
         if (btrfs && nasKind == 2)
             continue; // storage pools hold ext volumes only
@@ -874,7 +902,7 @@ void CCreateDiskDriveList::AddNasVolumes(quint8 nasKind)
         v->SetTypeText(QStringLiteral("FIXED"));
         if (!entry.name.isEmpty())
             v->SetShortName(entry.name);
-        v->SetLabel(QLatin1String(labels[nasKind]));
+        v->SetLabel(first && first->PlainLinux ? QStringLiteral("Linux RAID") : QLatin1String(labels[nasKind]));
         v->FreeBytes = entry.totalBytes - entry.usedBytes;
         v->VirtualVolumeMark = 0;
         v->SetSizeText(SizeTextOfBytes(v->TotalBytes));
@@ -986,7 +1014,9 @@ void CCreateDiskDriveList::CreateDriveList()
     for (const PhysicalDisk &disk : gPhysicalDisks) {
         const quint32 units = disk.BytesPerSector / 512;
         const quint8 drive = quint8(kFirstDiskDrive + disk.Index);
-        if (disk.NasLayout == 1) {
+        if (disk.NasLayout == 1 && disk.PlainLinuxRaid) {
+            DriveServices().FindLinuxRaidArrays(disk.Index, units);
+        } else if (disk.NasLayout == 1) {
             const QByteArray mbr = ReadSector(units, drive, 0);
             quint32 extendedStart = 0;
             for (int offset = 446; offset < mbr.size() - 2 && offset + 16 <= mbr.size(); offset += 16) {

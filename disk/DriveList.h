@@ -28,6 +28,7 @@ struct PhysicalDisk
     quint8 Kind = 0;           // DriveKindFixedDisk or DriveKindRemovableDisk
     quint32 BytesPerSector = 512;
     quint8 NasLayout = 0;      // 0 none, 1 Synology, 2 QNAP, 3 Asustor
+    bool PlainLinuxRaid = false; // NasLayout 1 for a set mdadm made on a Linux system
     quint8 MediaType = 12;     // 12 fixed media, 11 removable media
     qint64 SizeSectors = 0;    // disk size in its own sectors
     QString Node;              // the device node the index named in that enumeration
@@ -67,6 +68,9 @@ void EnumeratePhysicalDrives();
 // NAS layouts told by a disk's own sectors (read through the dispatcher).
 bool IsQnapDisk(const PhysicalDisk &disk);
 bool IsAsustorDisk(const PhysicalDisk &disk);
+// Whether the disk of that drive number (0x80 + index) in the last
+// enumeration is a member of a plain Linux set.
+bool IsPlainLinuxRaidDisk(quint8 drive);
 
 // Size text of a record: sectors x units x 512 bytes as "%.2f GB" when at
 // least 1 GiB, else "%.2f MB" when at least 1 MiB, else "%.2f KB" (binary
@@ -96,6 +100,8 @@ class DriveListServices
 public:
     virtual ~DriveListServices() = default;
     virtual void FindSynologyArrays(quint8 diskIndex, quint32 units, quint32 extendedStart);
+    // The arrays of a plain Linux set's disk (among the Synology-style ones).
+    virtual void FindLinuxRaidArrays(quint8 diskIndex, quint32 units);
     virtual void ProbeQnapArray(quint8 diskIndex, quint32 units);
     virtual void ProbeAsustorArray(quint8 diskIndex, quint32 units);
     // nasKind 1 Synology, 2 QNAP, 3 Asustor.

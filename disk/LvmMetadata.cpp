@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 Q_LOGGING_CATEGORY(lcLvm, "sx.disk.lvm", QtWarningMsg)
@@ -362,16 +364,18 @@ bool ParseLvmLabel(const quint8 *sector, quint32 bytes, LvmLabel &out)
         return false;
     out.areaOffset = Le64(sector + 104);
     out.areaSize = Le64(sector + 112);
+    out.pvUuid = QByteArray(reinterpret_cast<const char *>(sector + 32), 32);
     return true;
 }
 
 bool ParseLvmAreaHeader(const quint8 *sector, quint32 bytes, const LvmLabel &label, LvmTextLocation &out)
 {
-    if (!sector || bytes < 56 || std::memcmp(sector + 5, "LVM", 3) != 0 || Le64(sector + 24) != label.areaOffset
+    if (!sector || bytes < 64 || std::memcmp(sector + 5, "LVM", 3) != 0 || Le64(sector + 24) != label.areaOffset
         || Le64(sector + 32) != label.areaSize)
         return false;
     out.offset = Le64(sector + 40);
     out.size = Le64(sector + 48);
+    out.checksum = quint32(Le64(sector + 56) & 0xFFFFFFFFu);
     return true;
 }
 
@@ -380,4 +384,351 @@ quint32 PhysicalVolumeNumber(const QByteArray &name)
     bool ok = false;
     const quint32 n = QString::fromUtf8(name).remove(QLatin1String("pv")).toUInt(&ok, 10);
     return ok ? n : 0;
+}
+
+// --- The text format read as its grammar -----------------------------------------
+
+namespace {
+
+struct ConfigValue
+{
+    bool isString = false;
+    QByteArray text;   // a string's characters, or a number's digits
+    qint64 number = 0;
+};
+
+struct ConfigNode
+{
+    QByteArray key;
+    bool section = false;
+    std::vector<ConfigValue> values;
+    std::vector<ConfigNode> children;
+
+    const ConfigNode *Child(const char *name) const
+    {
+        for (const ConfigNode &c : children) {
+            if (c.key == name)
+                return &c;
+        }
+        return nullptr;
+    }
+    qint64 Number(const char *name, qint64 otherwise = 0) const
+    {
+        const ConfigNode *c = Child(name);
+        return c && !c->section && c->values.size() == 1 && !c->values[0].isString ? c->values[0].number : otherwise;
+    }
+    QByteArray String(const char *name) const
+    {
+        const ConfigNode *c = Child(name);
+        return c && !c->section && c->values.size() == 1 && c->values[0].isString ? c->values[0].text : QByteArray();
+    }
+};
+
+// The format's grammar: sections "name {" ... "}", "key = value" with a
+// number, a quoted string or a bracketed list of them; "#" to the line's
+// end is a comment.
+class ConfigReader
+{
+public:
+    explicit ConfigReader(const QByteArray &text) : m_p(text.constData()), m_end(text.constData() + text.size()) {}
+
+    // The top level, up to the text's end; false (with `fault`) when the
+    // text leaves the grammar. What was read before stays in `root`.
+    bool Read(ConfigNode &root, QByteArray &fault)
+    {
+        const bool ok = Body(root, 0, true);
+        if (!ok)
+            fault = m_fault;
+        return ok;
+    }
+
+private:
+    static constexpr int kMaxDepth = 16;
+    static constexpr int kMaxNodes = 200000;
+
+    bool Fail(const char *why)
+    {
+        if (m_fault.isEmpty())
+            m_fault = why;
+        return false;
+    }
+
+    void Skip()
+    {
+        while (m_p < m_end) {
+            if (*m_p == '#') {
+                while (m_p < m_end && *m_p != '\n')
+                    ++m_p;
+            } else if (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r') {
+                ++m_p;
+            } else {
+                break;
+            }
+        }
+    }
+
+    static bool NameChar(char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.'
+            || c == '+' || c == '-';
+    }
+
+    bool Value(ConfigValue &v)
+    {
+        Skip();
+        if (m_p >= m_end)
+            return Fail("the text ends inside a value");
+        if (*m_p == '"') {
+            v.isString = true;
+            for (++m_p; m_p < m_end && *m_p != '"'; ++m_p) {
+                if (*m_p == '\\' && m_p + 1 < m_end)
+                    ++m_p;
+                v.text += *m_p;
+            }
+            if (m_p >= m_end)
+                return Fail("a string is not closed");
+            ++m_p;
+            return true;
+        }
+        const char *start = m_p;
+        if (*m_p == '-')
+            ++m_p;
+        while (m_p < m_end && ((*m_p >= '0' && *m_p <= '9') || *m_p == '.'))
+            ++m_p;
+        if (m_p == start)
+            return Fail("a value is neither a number nor a string");
+        v.text = QByteArray(start, int(m_p - start));
+        bool ok = false;
+        v.number = v.text.toLongLong(&ok);
+        if (!ok)
+            v.number = 0; // a fraction or a number past 64 bits counts as none
+        return true;
+    }
+
+    bool Body(ConfigNode &node, int depth, bool top)
+    {
+        if (depth > kMaxDepth)
+            return Fail("sections nest too deep");
+        for (;;) {
+            Skip();
+            if (m_p >= m_end)
+                return top ? true : Fail("a section is not closed");
+            if (*m_p == '}') {
+                if (top)
+                    return Fail("a section closes that was never opened");
+                ++m_p;
+                return true;
+            }
+            const char *start = m_p;
+            while (m_p < m_end && NameChar(*m_p))
+                ++m_p;
+            if (m_p == start)
+                return Fail("a line starts with neither a name nor a section's end");
+            if (++m_nodes > kMaxNodes)
+                return Fail("too many entries");
+            ConfigNode child;
+            child.key = QByteArray(start, int(m_p - start));
+            Skip();
+            if (m_p < m_end && *m_p == '{') {
+                ++m_p;
+                child.section = true;
+                const bool ok = Body(child, depth + 1, false);
+                node.children.push_back(std::move(child));
+                if (!ok)
+                    return false;
+                continue;
+            }
+            if (m_p >= m_end || *m_p != '=')
+                return Fail("a name is followed by neither \"=\" nor \"{\"");
+            ++m_p;
+            Skip();
+            if (m_p < m_end && *m_p == '[') {
+                ++m_p;
+                for (;;) {
+                    Skip();
+                    if (m_p < m_end && *m_p == ']') {
+                        ++m_p;
+                        break;
+                    }
+                    ConfigValue v;
+                    if (!Value(v) || child.values.size() >= size_t(kMaxNodes))
+                        return Fail("a list is damaged");
+                    child.values.push_back(v);
+                    Skip();
+                    if (m_p < m_end && *m_p == ',')
+                        ++m_p;
+                }
+            } else {
+                ConfigValue v;
+                if (!Value(v))
+                    return false;
+                child.values.push_back(v);
+            }
+            node.children.push_back(std::move(child));
+        }
+    }
+
+    const char *m_p;
+    const char *m_end;
+    int m_nodes = 0;
+    QByteArray m_fault;
+};
+
+LvmSegment GroupSegment(const ConfigNode &s)
+{
+    LvmSegment out;
+    out.startExtent = s.Number("start_extent", -1);
+    out.extentCount = s.Number("extent_count", -1);
+    out.type = s.String("type").left(16);
+    out.stripeCount = s.Number("stripe_count");
+    if (const ConfigNode *stripes = s.Child("stripes")) {
+        for (size_t i = 0; i + 1 < stripes->values.size(); i += 2) {
+            if (!stripes->values[i].isString || stripes->values[i + 1].isString)
+                continue;
+            LvmStripe stripe;
+            stripe.physicalVolume = stripes->values[i].text.left(16);
+            stripe.startExtent = quint64(qMax<qint64>(stripes->values[i + 1].number, 0));
+            out.stripes.push_back(stripe);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+LvmVolumeGroup ParseLvmVolumeGroup(const QByteArray &text)
+{
+    const int end = text.indexOf('\0');
+    ConfigNode root;
+    LvmVolumeGroup group;
+    ConfigReader(end >= 0 ? text.left(end) : text).Read(root, group.fault);
+    const ConfigNode *vg = nullptr;
+    for (const ConfigNode &c : root.children) {
+        if (c.section) {
+            vg = &c;
+            break;
+        }
+    }
+    if (!vg) {
+        if (group.fault.isEmpty())
+            group.fault = "no volume group";
+        return group;
+    }
+    group.name = vg->key;
+    group.id = vg->String("id");
+    group.extentSize = quint64(qMax<qint64>(vg->Number("extent_size"), 0));
+    if (const ConfigNode *pvs = vg->Child("physical_volumes")) {
+        for (const ConfigNode &pv : pvs->children) {
+            if (!pv.section)
+                continue;
+            LvmGroupPhysicalVolume p;
+            p.name = pv.key;
+            p.id = pv.String("id").replace('-', "");
+            p.peStart = quint64(qMax<qint64>(pv.Number("pe_start"), 0));
+            p.peCount = quint64(qMax<qint64>(pv.Number("pe_count"), 0));
+            group.physicalVolumes.push_back(p);
+        }
+    }
+    if (const ConfigNode *lvs = vg->Child("logical_volumes")) {
+        for (const ConfigNode &lv : lvs->children) {
+            if (!lv.section)
+                continue;
+            LvmGroupVolume v;
+            v.name = lv.key;
+            if (const ConfigNode *status = lv.Child("status")) {
+                for (const ConfigValue &flag : status->values)
+                    v.visible = v.visible || (flag.isString && flag.text == "VISIBLE");
+            }
+            for (const ConfigNode &s : lv.children) {
+                if (s.section && s.key.startsWith("segment"))
+                    v.segments.push_back(GroupSegment(s));
+            }
+            std::sort(v.segments.begin(), v.segments.end(),
+                      [](const LvmSegment &a, const LvmSegment &b) { return a.startExtent < b.startExtent; });
+            group.logicalVolumes.push_back(std::move(v));
+        }
+    }
+    return group;
+}
+
+std::vector<LvmVolume> LinearGroupVolumes(const LvmVolumeGroup &group, QStringList *left)
+{
+    std::vector<LvmVolume> out;
+    quint8 number = 0;
+    const auto leave = [left, &group](const LvmGroupVolume &v, const char *why) {
+        if (left)
+            *left << QStringLiteral("%1/%2: %3")
+                         .arg(QString::fromUtf8(group.name), QString::fromUtf8(v.name), QLatin1String(why));
+    };
+    for (const LvmGroupVolume &v : group.logicalVolumes) {
+        if (!v.visible)
+            continue;
+        if (v.segments.empty()) {
+            leave(v, "no segment");
+            continue;
+        }
+        const LvmGroupPhysicalVolume *pv = nullptr;
+        bool linear = true;
+        qint64 nextExtent = 0;
+        quint64 nextPvExtent = 0;
+        for (const LvmSegment &s : v.segments) {
+            if (s.type != "striped" || s.stripeCount != 1 || s.stripes.size() != 1 || s.extentCount <= 0
+                || s.startExtent != nextExtent) {
+                linear = false;
+                break;
+            }
+            const LvmStripe &stripe = s.stripes.front();
+            if (!pv) {
+                for (const LvmGroupPhysicalVolume &p : group.physicalVolumes) {
+                    if (p.name == stripe.physicalVolume)
+                        pv = &p;
+                }
+                if (!pv)
+                    break;
+            } else if (stripe.physicalVolume != pv->name || stripe.startExtent != nextPvExtent) {
+                linear = false;
+                break;
+            }
+            nextExtent = s.startExtent + s.extentCount;
+            nextPvExtent = stripe.startExtent + quint64(s.extentCount);
+        }
+        if (!linear || !pv) {
+            leave(v, !pv && linear ? "its physical volume is not in the group" : "not one run of extents");
+            continue;
+        }
+        if (group.extentSize == 0 || group.extentSize > 0xFFFFFFFFu || pv->peStart > 0xFFFFFFFFu) {
+            leave(v, "extent size or data start out of range");
+            continue;
+        }
+        LvmVolume volume;
+        volume.extentSectors = quint32(group.extentSize);
+        volume.peStart = quint32(pv->peStart);
+        volume.peCount = quint32(qMin<quint64>(pv->peCount, 0xFFFFFFFFu));
+        volume.segmentCount = quint32(v.segments.size());
+        volume.lvNumber = ++number;
+        volume.segments = v.segments;
+        volume.name = group.name + '/' + v.name;
+        out.push_back(std::move(volume));
+        if (number == 255)
+            break;
+    }
+    return out;
+}
+
+quint32 LvmChecksum(const QByteArray &bytes)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xF597A6CFu;
+    for (char ch : bytes)
+        crc = table[(crc ^ quint8(ch)) & 0xFF] ^ (crc >> 8);
+    return crc;
 }

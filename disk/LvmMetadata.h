@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <vector>
@@ -34,6 +35,7 @@ struct LvmVolume
     quint8 found = 0;          // QNAP tier data: an ext file system begins at its first segment
     qint64 devSize = 0;        // physical-volume size in sectors
     std::vector<LvmSegment> segments;
+    QByteArray name;           // "group/volume" of a plain Linux set's volume; empty otherwise
 };
 
 // The volumes of `text` (the metadata text up to its first zero byte).
@@ -73,6 +75,7 @@ struct LvmLabel
 {
     quint64 areaOffset = 0; // bytes from the physical volume's start
     quint64 areaSize = 0;
+    QByteArray pvUuid;      // the physical volume's UUID, 32 characters without dashes
 };
 
 // The label sector ("LABELONE" with an "LVM" type): the first metadata-area
@@ -85,12 +88,58 @@ struct LvmTextLocation
 {
     quint64 offset = 0; // from the area's start
     quint64 size = 0;
+    quint32 checksum = 0; // LvmChecksum of the text
 };
 
 // The metadata-area header (first sector of the area): "LVM" at 5, the
 // area's offset and size repeated, then the first raw location. False when
 // it is not the header of that area.
 bool ParseLvmAreaHeader(const quint8 *sector, quint32 bytes, const LvmLabel &label, LvmTextLocation &out);
+
+// A volume group as LVM2's text format states it on any Linux system: the
+// text read as that format's nested sections of "key = value" lines
+// (numbers, quoted strings, lists in brackets, "#" comments), not by
+// position.
+struct LvmGroupPhysicalVolume
+{
+    QByteArray name;         // "pv0", ...
+    QByteArray id;           // the physical volume's UUID text, dashes removed
+    quint64 peStart = 0;     // 512-byte sectors
+    quint64 peCount = 0;
+};
+
+struct LvmGroupVolume
+{
+    QByteArray name;
+    bool visible = false;    // status holds "VISIBLE": not a pool's or a mirror's hidden part
+    std::vector<LvmSegment> segments;
+};
+
+struct LvmVolumeGroup
+{
+    QByteArray name;
+    QByteArray id;           // the group's UUID text
+    quint64 extentSize = 0;  // 512-byte sectors
+    std::vector<LvmGroupPhysicalVolume> physicalVolumes;
+    std::vector<LvmGroupVolume> logicalVolumes;
+    QByteArray fault;        // why the text was not read whole (empty when it was)
+};
+
+// The first volume group of `text` (up to its first zero byte). A text
+// that does not follow the format gives what was read before the fault,
+// with the fault said; never more than a few thousand volumes and segments.
+LvmVolumeGroup ParseLvmVolumeGroup(const QByteArray &text);
+
+// The volumes of a plain Linux set's group that can be read as one run of
+// sectors: visible, linear ("striped" with one stripe) segments that follow
+// each other on one physical volume. Each is named "group/volume" and
+// numbered from 1 in text order; those left out are named in `left` with
+// the reason.
+std::vector<LvmVolume> LinearGroupVolumes(const LvmVolumeGroup &group, QStringList *left = nullptr);
+
+// LVM2's checksum of its metadata (the text and the area header): CRC-32
+// with its own initial value, no final inversion.
+quint32 LvmChecksum(const QByteArray &bytes);
 
 // The physical-volume number of a name "pvN" ("pv" removed, read as a
 // decimal number; 0 when it is none).

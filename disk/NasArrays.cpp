@@ -18,6 +18,8 @@
 namespace {
 
 constexpr quint32 kMdMagic = 0xA92B4EFC;
+constexpr quint64 kMdVersion12Offset = 4096; // a version 1.2 superblock, from its partition's start
+constexpr quint32 kMdSuperblockBytes = 1024;
 constexpr quint64 kAsustorRaidStart = 0x880000;
 // Extended boot records followed before a chain counts as a loop.
 constexpr int kMaxTables = 256;
@@ -79,8 +81,9 @@ void FillArray(NasSegment &s, const MdSuperblockFields &f, quint32 units, bool g
     const qint64 size = qint64(f.memberSectors);
     s.MemberCount = quint32(n);
     s.RaidLevel = quint8(f.level);
+    // md counts chunks in 512-byte sectors whatever the disks' sector size.
     s.ChunkSectors = f.chunkSectors;
-    s.ChunkBytes = qint64(f.chunkSectors) * (units ? units : 1) * 512;
+    s.ChunkBytes = qint64(f.chunkSectors) * 512;
     s.SectorUnits = quint8(units);
     if (!geometry)
         return;
@@ -121,13 +124,24 @@ void SetMember(NasSegment &s, const MdSuperblockFields &f, quint8 disk, qint64 s
     m.Length = length;
 }
 
-// The superblock of a partition, read at `lba`; false when unreadable, of a
-// wrong magic or unusable for a partition of `partitionSectors`.
-bool ReadSuperblock(const DiskReader &reader, qint64 lba, quint64 partitionSectors, MdSuperblockFields &f)
+// The superblock of a partition, read at byte `position` of the disk;
+// false when unreadable, of a wrong magic or unusable for a partition of
+// `partitionSectors` 512-byte sectors.
+bool ReadSuperblock(const DiskReader &reader, quint64 position, quint64 partitionSectors, MdSuperblockFields &f)
 {
-    const QByteArray sector = reader.Sector(lba);
-    return !sector.isEmpty() && ParseMdSuperblock(Data(sector), sector.size(), f)
-        && UsableSuperblock(f, partitionSectors);
+    QByteArray bytes;
+    return ReadMdSuperblockBytes(reader.units, reader.drive, position, bytes)
+        && ParseMdSuperblock(Data(bytes), bytes.size(), f) && UsableSuperblock(f, partitionSectors);
+}
+
+// The byte of the disk where partition sector `lba` (of the disk's own
+// size) begins; false when it leaves the 64-bit range.
+bool ByteOfLba(const DiskReader &reader, quint64 lba, quint64 &byte)
+{
+    if (lba > quint64(std::numeric_limits<qint64>::max()) / reader.Bytes() / 2)
+        return false;
+    byte = lba * reader.Bytes();
+    return true;
 }
 
 // --- Synology ----------------------------------------------------------------
@@ -145,10 +159,13 @@ struct SynologyWalk
 // the walk's position takes it.
 void TakeSynologyMember(SynologyWalk &w, quint64 start, quint64 length)
 {
-    if (start > quint64(std::numeric_limits<qint64>::max() / 2) || length == 0)
+    const quint64 units = w.reader.Bytes() / 512;
+    quint64 at = 0;
+    if (length == 0 || length > quint64(std::numeric_limits<qint64>::max() / 2) - start
+        || !ByteOfLba(w.reader, start + length, at) || !ByteOfLba(w.reader, start, at))
         return;
     MdSuperblockFields f;
-    if (!ReadSuperblock(w.reader, qint64(start + 8), length, f))
+    if (!ReadSuperblock(w.reader, at + kMdVersion12Offset, length * units, f))
         return;
     NasSegment **link = &gApp.SynologySegments;
     for (int i = 0; i < w.position && *link; ++i)
@@ -158,7 +175,7 @@ void TakeSynologyMember(SynologyWalk &w, quint64 start, quint64 length)
         FillArray(**link, f, w.reader.units);
         (*link)->ArrayIndex = w.ordinal;
     }
-    SetMember(**link, f, w.disk, qint64(start + f.dataOffset), qint64(length));
+    SetMember(**link, f, w.disk, qint64(start * units + f.dataOffset), qint64(length * units));
     ++w.position;
     ++w.ordinal;
 }
@@ -270,12 +287,74 @@ bool ParseMdSuperblock(const quint8 *sector, qint64 bytes, MdSuperblockFields &f
         return false;
     f.majorVersion = ReadLittleEndian32(sector + 4);
     f.level = ReadLittleEndian32(sector + 72);
+    f.layout = ReadLittleEndian32(sector + 76);
     f.memberSectors = ReadLittleEndian64(sector + 80);
     f.chunkSectors = ReadLittleEndian32(sector + 88);
     f.raidDisks = ReadLittleEndian32(sector + 92);
     f.dataOffset = ReadLittleEndian64(sector + 128);
+    f.superOffset = ReadLittleEndian64(sector + 144);
     f.deviceNumber = ReadLittleEndian32(sector + 160);
+    std::memcpy(f.setUuid, sector + 16, sizeof f.setUuid);
     return true;
+}
+
+bool MdVersion10Position(quint64 firstLba, quint64 lastLba, quint32 units, quint64 &position)
+{
+    const quint64 u = units ? units : 1;
+    if (lastLba < firstLba || lastLba > (quint64(1) << 52) / u)
+        return false;
+    const quint64 sectors = (lastLba - firstLba + 1) * u;
+    if (sectors < 24)
+        return false;
+    position = (firstLba * u + ((sectors - 16) & ~quint64(7))) * 512;
+    return true;
+}
+
+bool QnapSuperblockPosition(quint64 firstLba, quint64 lastLba, quint32 units, quint64 &position)
+{
+    const quint64 u = units ? units : 1;
+    if (lastLba < firstLba || lastLba > (quint64(1) << 52) / u || (lastLba + 1) * u <= 16)
+        return false;
+    position = ((lastLba + 1) * u - 16) * 512;
+    return true;
+}
+
+bool ReadMdSuperblockBytes(quint32 units, quint8 drive, quint64 position, QByteArray &bytes)
+{
+    const DiskReader reader{units, drive};
+    bytes.clear();
+    const quint64 sectorBytes = reader.Bytes();
+    if (position > quint64(std::numeric_limits<qint64>::max() / 2) || sectorBytes > 65536)
+        return false;
+    // 1 KiB: the fields and the roles of up to 384 devices.
+    const quint64 first = position / sectorBytes;
+    const quint64 within = position % sectorBytes;
+    const quint64 count = (within + kMdSuperblockBytes + sectorBytes - 1) / sectorBytes;
+    QByteArray sectors(int(count * sectorBytes), '\0');
+    if (!ReadWriteSectors(reader.units ? reader.units : 1, drive, qint64(first), sectors.data(), quint32(sectors.size())))
+        return false;
+    bytes = sectors.mid(int(within), int(kMdSuperblockBytes));
+    return true;
+}
+
+bool MdChecksumHolds(const QByteArray &superblock)
+{
+    // 256 bytes and two for each device role, summed as 32-bit words with
+    // the checksum field taken as zero, the carries folded in once.
+    if (superblock.size() < 256)
+        return false;
+    const quint32 maxDev = ReadLittleEndian32(Data(superblock) + 220);
+    const quint64 length = 256 + quint64(maxDev) * 2;
+    if (length > quint64(superblock.size()))
+        return false;
+    quint64 sum = 0;
+    quint64 at = 0;
+    for (; at + 4 <= length; at += 4)
+        sum += at == 216 ? 0 : ReadLittleEndian32(Data(superblock) + at);
+    if (at < length)
+        sum += ReadLittleEndian16(Data(superblock) + at);
+    const quint32 folded = quint32((sum & 0xFFFFFFFF) + (sum >> 32));
+    return folded == ReadLittleEndian32(Data(superblock) + 216);
 }
 
 void FindSynologyArrays(quint8 disk, quint32 units, quint32 tableSector)
@@ -292,10 +371,14 @@ void ProbeQnapArray(quint8 disk, quint32 units, quint32 tableSector)
 {
     const DiskReader reader{units, quint8(0x80 + (disk & 0x7F))};
     quint64 first = 0, last = 0;
-    if (!GptEntryRange(reader, tableSector, 0, 2, false, kBasicDataGuid, first, last) || last <= 15)
+    if (!GptEntryRange(reader, tableSector, 0, 2, false, kBasicDataGuid, first, last))
         return;
     // A version 1.0 superblock lies at the end of its partition.
-    const QByteArray sb = reader.Sector(qint64(last - 15));
+    quint64 position = 0;
+    QByteArray sb;
+    if (!QnapSuperblockPosition(first, last, reader.units, position)
+        || !ReadMdSuperblockBytes(reader.units, reader.drive, position, sb))
+        return;
     static const quint8 kVersion1[7] = {0xFC, 0x4E, 0x2B, 0xA9, 0x01, 0x00, 0x00};
     if (sb.size() < 136 || std::memcmp(sb.constData(), kVersion1, 7) != 0 || ReadLittleEndian64(Data(sb) + 128) != 0)
         return;
@@ -305,17 +388,19 @@ void ProbeQnapArray(quint8 disk, quint32 units, quint32 tableSector)
 void AddQnapArrayMember(quint8 disk, quint32 units, quint64 firstLba, quint64 lastLba)
 {
     const DiskReader reader{units, quint8(0x80 + (disk & 0x7F))};
-    if (lastLba <= 15 || lastLba < firstLba || lastLba > quint64(std::numeric_limits<qint64>::max() / 2))
+    const quint64 u = reader.Bytes() / 512;
+    quint64 position = 0;
+    if (!QnapSuperblockPosition(firstLba, lastLba, units, position))
         return;
     MdSuperblockFields f;
-    if (!ReadSuperblock(reader, qint64(lastLba - 15), lastLba - firstLba + 1, f))
+    if (!ReadSuperblock(reader, position, (lastLba - firstLba + 1) * u, f))
         return;
     bool created = false;
     NasSegment *array = FirstArray(gApp.QnapSegments, 0, created);
     // Each member disk walked gives the array its fields again.
     FillArray(*array, f, units, f.level == 5 || f.level == 6);
     array->ArrayIndex = 0;
-    SetMember(*array, f, disk & 0x7F, qint64(firstLba + f.dataOffset), qint64(lastLba - firstLba));
+    SetMember(*array, f, disk & 0x7F, qint64(firstLba * u + f.dataOffset), qint64((lastLba - firstLba) * u));
     MarkKind(gApp.QnapSegments, 2);
 }
 
@@ -323,12 +408,14 @@ void ProbeAsustorArray(quint8 disk, quint32 units, quint32 tableSector)
 {
     const DiskReader reader{units, quint8(0x80 + (disk & 0x7F))};
     quint64 first = 0, last = 0;
-    if (!GptEntryRange(reader, tableSector, 3, 3, true, kLinuxRaidGuid, first, last) || first != kAsustorRaidStart)
+    // The box places the partition at that 512-byte sector on any disk.
+    if (!GptEntryRange(reader, tableSector, 3, 3, true, kLinuxRaidGuid, first, last)
+        || first * (reader.Bytes() / 512) != kAsustorRaidStart)
         return;
-    const QByteArray sb = reader.Sector(qint64(first + 8));
+    QByteArray sb;
     MdSuperblockFields f;
-    if (sb.isEmpty() || !ParseMdSuperblock(Data(sb), sb.size(), f)
-        || (f.dataOffset != 0x20800 && f.dataOffset != 0x40800))
+    if (!ReadMdSuperblockBytes(reader.units, reader.drive, first * reader.Bytes() + kMdVersion12Offset, sb)
+        || !ParseMdSuperblock(Data(sb), sb.size(), f) || (f.dataOffset != 0x20800 && f.dataOffset != 0x40800))
         return;
     AddAsustorArrayMember(disk, units, first, last, 0, 0);
 }
@@ -337,10 +424,12 @@ void AddAsustorArrayMember(quint8 disk, quint32 units, quint64 firstLba, quint64
                            quint32 ordinal)
 {
     const DiskReader reader{units, quint8(0x80 + (disk & 0x7F))};
-    if (lastLba < firstLba || lastLba > quint64(std::numeric_limits<qint64>::max() / 2) || position < 0)
+    const quint64 u = reader.Bytes() / 512;
+    quint64 at = 0;
+    if (lastLba < firstLba || !ByteOfLba(reader, lastLba, at) || position < 0)
         return;
     MdSuperblockFields f;
-    if (!ReadSuperblock(reader, qint64(firstLba + 8), lastLba - firstLba + 1, f))
+    if (!ReadSuperblock(reader, firstLba * reader.Bytes() + kMdVersion12Offset, (lastLba - firstLba + 1) * u, f))
         return;
     bool created = false;
     NasSegment *array = FirstArray(gApp.AsustorSegments, position, created);
@@ -348,8 +437,148 @@ void AddAsustorArrayMember(quint8 disk, quint32 units, quint64 firstLba, quint64
         FillArray(*array, f, units);
         array->ArrayIndex = ordinal;
     }
-    SetMember(*array, f, disk & 0x7F, qint64(firstLba + f.dataOffset), qint64(lastLba - firstLba + 1));
+    SetMember(*array, f, disk & 0x7F, qint64(firstLba * u + f.dataOffset), qint64((lastLba - firstLba + 1) * u));
     MarkKind(gApp.AsustorSegments, 3);
+}
+
+
+// --- Plain Linux sets ------------------------------------------------------------
+
+namespace {
+
+constexpr quint32 kMdLeftSymmetric = 2;
+constexpr quint32 kMaxGptEntries = 1024;
+
+// A RAID partition of a disk, in the disk's own sectors.
+struct RaidPartition
+{
+    quint64 first = 0;
+    quint64 last = 0;
+};
+
+// The Linux RAID partitions of a GPT disk (the table its header names) or
+// the 0xFD primaries of an MBR disk.
+std::vector<RaidPartition> RaidPartitions(const DiskReader &reader)
+{
+    std::vector<RaidPartition> out;
+    const QByteArray mbr = reader.Sector(0);
+    if (mbr.size() < 512 || Data(mbr)[510] != 0x55 || Data(mbr)[511] != 0xAA)
+        return out;
+    bool gpt = false;
+    for (int slot = 0; slot < 4; ++slot) {
+        const quint8 *e = Data(mbr) + 446 + 16 * slot;
+        if (e[4] == 0xEE)
+            gpt = true;
+        else if (e[4] == 0xFD && ReadLittleEndian32(e + 12) != 0)
+            out.push_back({ReadLittleEndian32(e + 8), quint64(ReadLittleEndian32(e + 8)) + ReadLittleEndian32(e + 12) - 1});
+    }
+    if (!gpt)
+        return out;
+    out.clear();
+    const QByteArray header = reader.Sector(1);
+    if (header.size() < 92 || std::memcmp(header.constData(), "EFI PART", 8) != 0)
+        return out;
+    const quint64 entriesLba = ReadLittleEndian64(Data(header) + 72);
+    const quint32 count = std::min(ReadLittleEndian32(Data(header) + 80), kMaxGptEntries);
+    const quint32 entryBytes = ReadLittleEndian32(Data(header) + 84);
+    if (entryBytes < 128 || entryBytes > reader.Bytes() || reader.Bytes() % entryBytes != 0 || entriesLba < 2
+        || entriesLba > (quint64(1) << 40))
+        return out;
+    const quint32 perSector = reader.Bytes() / entryBytes;
+    QByteArray sector;
+    for (quint32 i = 0; i < count; ++i) {
+        if (i % perSector == 0) {
+            sector = reader.Sector(qint64(entriesLba + i / perSector));
+            if (sector.isEmpty())
+                break;
+        }
+        const quint8 *e = Data(sector) + (i % perSector) * entryBytes;
+        const quint64 first = ReadLittleEndian64(e + 32);
+        const quint64 last = ReadLittleEndian64(e + 40);
+        if (GuidAt(e) == kLinuxRaidGuid && last >= first)
+            out.push_back({first, last});
+    }
+    return out;
+}
+
+// The md superblock of a RAID partition: version 1.2 (4 KiB in), 1.1 (at
+// its start) or 1.0 (at its end), found where its own offset field says it
+// lies, with its checksum holding; levels 1, 5 and 6, the latter two
+// left-symmetric (what mdadm makes unless told otherwise).
+bool PartitionSuperblock(const DiskReader &reader, const RaidPartition &p, MdSuperblockFields &f, quint64 &start,
+                         quint64 &sectors)
+{
+    const quint64 u = reader.Bytes() / 512;
+    if (p.last > (quint64(1) << 52) / u)
+        return false;
+    start = p.first * u;
+    sectors = (p.last - p.first + 1) * u;
+    quint64 end = 0;
+    const bool hasEnd = MdVersion10Position(p.first, p.last, reader.units, end);
+    const quint64 offsets[] = {kMdVersion12Offset / 512, 0, hasEnd ? end / 512 - start : 0};
+    for (int i = 0; i < (hasEnd ? 3 : 2); ++i) {
+        QByteArray sb;
+        if (!ReadMdSuperblockBytes(reader.units, reader.drive, (start + offsets[i]) * 512, sb)
+            || !ParseMdSuperblock(Data(sb), sb.size(), f) || f.majorVersion != 1 || f.superOffset != offsets[i]
+            || !MdChecksumHolds(sb) || !UsableSuperblock(f, sectors))
+            continue;
+        if (f.level == 1 || ((f.level == 5 || f.level == 6) && f.layout == kMdLeftSymmetric))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool HasLinuxRaidMember(quint8 disk, quint32 units)
+{
+    const DiskReader reader{units, quint8(0x80 + (disk & 0x7F))};
+    for (const RaidPartition &p : RaidPartitions(reader)) {
+        MdSuperblockFields f;
+        quint64 start = 0, sectors = 0;
+        if (PartitionSuperblock(reader, p, f, start, sectors))
+            return true;
+    }
+    return false;
+}
+
+void FindLinuxRaidArrays(quint8 disk, quint32 units)
+{
+    const DiskReader reader{units, quint8(0x80 + (disk & 0x7F))};
+    for (const RaidPartition &p : RaidPartitions(reader)) {
+        MdSuperblockFields f;
+        quint64 start = 0, sectors = 0;
+        if (!PartitionSuperblock(reader, p, f, start, sectors))
+            continue;
+        // Members join the array of their set's UUID, wherever they lie.
+        NasSegment **link = &gApp.SynologySegments;
+        NasSegment *array = nullptr;
+        quint32 plainArrays = 0;
+        int walked = 0;
+        for (; *link && walked < 4096; link = &(*link)->Next, ++walked) {
+            if (!(*link)->PlainLinux)
+                continue;
+            ++plainArrays;
+            if (std::memcmp((*link)->SetUuid, f.setUuid, sizeof f.setUuid) == 0)
+                array = *link;
+        }
+        if (!array) {
+            if (*link)
+                continue; // a list past all bounds
+            array = *link = NewArray();
+            FillArray(*array, f, units);
+            array->PlainLinux = 1;
+            std::memcpy(array->SetUuid, f.setUuid, sizeof f.setUuid);
+            array->ArrayIndex = plainArrays;
+        }
+        SetMember(*array, f, disk & 0x7F, qint64(start + f.dataOffset), qint64(sectors));
+    }
+    MarkKind(gApp.SynologySegments, 1);
+}
+
+bool NasSpaceRead(const NasSegment *head)
+{
+    return head && (head->Next || head->MemberCount >= 2);
 }
 
 // --- Block maps -------------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 #include "core/RaidRecords.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 struct NasSegment;
@@ -25,15 +26,45 @@ struct MdSuperblockFields
 {
     quint32 majorVersion = 0; // 4
     quint32 level = 0;        // 72
+    quint32 layout = 0;       // 76: 2 left-symmetric
     quint64 memberSectors = 0; // 80: data area of each member
     quint32 chunkSectors = 0; // 88
     quint32 raidDisks = 0;    // 92
     quint64 dataOffset = 0;   // 128
+    quint64 superOffset = 0;  // 144: where the superblock lies, from its partition's start
     quint32 deviceNumber = 0; // 160
+    quint8 setUuid[16] = {};  // 16
 };
 
 // The fields of a superblock sector; false when its magic is not 0xA92B4EFC.
 bool ParseMdSuperblock(const quint8 *sector, qint64 bytes, MdSuperblockFields &fields);
+// md's checksum of a superblock's first 1 KiB (256 bytes and the roles of
+// its max_dev devices): whether the stored one holds.
+bool MdChecksumHolds(const QByteArray &superblock);
+// 1 KiB at byte `position` of a disk of `units` x 512-byte sectors; false
+// when unreadable.
+bool ReadMdSuperblockBytes(quint32 units, quint8 drive, quint64 position, QByteArray &bytes);
+// The byte of the disk where the version 1.0 superblock of the partition
+// [firstLba, lastLba] (in the disk's sectors) lies: 8 KiB before its end,
+// on a 4 KiB boundary. False for a partition too small or too far.
+bool MdVersion10Position(quint64 firstLba, quint64 lastLba, quint32 units, quint64 &position);
+// Where a QNAP box keeps the version 1.0 superblock of its data partition:
+// 16 512-byte sectors before the partition's end (the same place on any
+// partition whose length is a multiple of 4 KiB).
+bool QnapSuperblockPosition(quint64 firstLba, quint64 lastLba, quint32 units, quint64 &position);
+
+// A disk of a plain Linux set (mdadm's arrays on a system of its own, no
+// box's marks): a GPT Linux RAID or MBR 0xFD partition whose superblock
+// (1.0, 1.1 or 1.2) holds its checksum, of level 1, 5 or 6.
+bool HasLinuxRaidMember(quint8 disk, quint32 units);
+// Every such partition of the disk as a member of the array of its set
+// UUID in GlobalApp::SynologySegments (appended when new, PlainLinux set,
+// numbered among the plain arrays in the order found).
+void FindLinuxRaidArrays(quint8 disk, quint32 units);
+// Whether the volumes of a segment list count their sectors in the list's
+// space (more than one array, or an array of two or more members), so
+// that a reader sets the list's mode; else on the one member's own disk.
+bool NasSpaceRead(const NasSegment *head);
 
 // Walks the disk's MBR, extended boot records or GPT from `tableSector` (the
 // drive list passes the start of the MBR's first extended slot, or 0) and

@@ -23,6 +23,11 @@ quint32 Le32(const quint8 *p)
     return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
 }
 
+const quint8 *Data(const QByteArray &b)
+{
+    return reinterpret_cast<const quint8 *>(b.constData());
+}
+
 } // namespace
 
 QByteArray NasSpaceReader::ReadAt(quint64 offset, quint32 bytes) const
@@ -40,15 +45,22 @@ QByteArray NasSpaceReader::ReadAt(quint64 offset, quint32 bytes) const
     return buffer.mid(int(within), int(bytes));
 }
 
-bool ReadLvmText(const NasSpaceReader &reader, QByteArray &text)
+bool ReadLvmText(const NasSpaceReader &reader, QByteArray &text, QString *fault, QByteArray *pvUuid)
 {
     text.clear();
+    const auto say = [fault](const QString &sentence) {
+        qCInfo(lcNasFinder).noquote() << sentence;
+        if (fault && fault->isEmpty())
+            *fault = sentence;
+    };
     const QByteArray labelSector = reader.ReadAt(kLvmSectorBytes, kLvmSectorBytes);
     LvmLabel label;
     if (!ParseLvmLabel(reinterpret_cast<const quint8 *>(labelSector.constData()), quint32(labelSector.size()), label)) {
         qCDebug(lcNasFinder) << "no LVM2 label";
         return false;
     }
+    if (pvUuid)
+        *pvUuid = label.pvUuid;
     const QByteArray headerSector = reader.ReadAt(label.areaOffset, kLvmSectorBytes);
     LvmTextLocation at;
     if (!ParseLvmAreaHeader(reinterpret_cast<const quint8 *>(headerSector.constData()), quint32(headerSector.size()),
@@ -65,6 +77,9 @@ bool ReadLvmText(const NasSpaceReader &reader, QByteArray &text)
         qCDebug(lcNasFinder) << "metadata text outside its area" << at.offset << at.size << area;
         return true;
     }
+    if (LvmChecksum(headerSector.mid(4, int(kMetadataHeaderBytes) - 4)) != Le32(Data(headerSector)))
+        say(QStringLiteral("The LVM2 metadata-area header at byte %1 fails its checksum; its text is read all the "
+                           "same.").arg(label.areaOffset));
     const quint64 firstPart = qMin(at.size, area - at.offset);
     QByteArray bytes = reader.ReadAt(label.areaOffset + at.offset, quint32(firstPart));
     if (bytes.isEmpty())
@@ -75,6 +90,9 @@ bool ReadLvmText(const NasSpaceReader &reader, QByteArray &text)
             return true;
         bytes += rest;
     }
+    if (LvmChecksum(bytes) != at.checksum)
+        say(QStringLiteral("The LVM2 metadata text (%1 bytes at byte %2) fails its checksum; what it says is used "
+                           "all the same.").arg(at.size).arg(label.areaOffset + at.offset));
     text = bytes;
     return true;
 }

@@ -11,6 +11,7 @@
 #include "disk/LvmMetadata.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <vector>
@@ -57,8 +58,11 @@ constexpr quint64 kMaxLvmTextBytes = 64ULL << 20;
 // the label in its second sector, the first metadata area's header, the
 // text (which may wrap from the area's end to its start). False when there
 // is no label or no matching header; `text` stays empty when only the text
-// could not be read.
-bool ReadLvmText(const NasSpaceReader &reader, QByteArray &text);
+// could not be read. A header or text whose checksum fails is still used;
+// `fault` gets the sentence that says so (the first one).
+// `pvUuid` gets the label's physical-volume UUID.
+bool ReadLvmText(const NasSpaceReader &reader, QByteArray &text, QString *fault = nullptr,
+                 QByteArray *pvUuid = nullptr);
 
 // An ext file system whose superblock (1024 bytes, read 1024 bytes into
 // the file system) is `superblock`: kind, sizes and the 16-byte name at
@@ -85,8 +89,13 @@ public:
     const std::vector<LvmVolume> &LogicalVolumes() const { return m_logicalVolumes; }
     const LvmVolume *LogicalVolume(quint8 lvNumber) const;
 
+    // What the last discovery found damaged or could not read, one
+    // sentence each (checksums that fail, volumes left out and why).
+    const QStringList &Faults() const { return m_faults; }
+
 protected:
     std::vector<LvmVolume> m_logicalVolumes;
+    QStringList m_faults;
 };
 
 // The installed finder (GlobalApp::NasLvmVolumes), or the stand-in.

@@ -160,13 +160,20 @@ quint32 DeviceAccess(quint32 units, quint8 drive, qint64 lba, void *buffer, quin
     return result;
 }
 
-// The NAS space of one list. In 512-byte mode `lba` is a sector of the
-// member disks and is first made relative to the first array's member 0.
+// The NAS space of one list, which counts 512-byte sectors: `lba` of
+// `units` x 512 bytes is made one of them. In 512-byte mode `lba` is a
+// sector of the member disks and is first made relative to the first
+// array's member 0.
 quint32 NasAccess(NasSegment *head, quint32 units, qint64 lba, void *buffer, quint32 bytes,
                   SectorHandle handle, int write, bool memberSectors)
 {
     if (lba < 0 || bytes == 0 || write)
         return 0;
+    if (!memberSectors) {
+        if (lba > std::numeric_limits<qint64>::max() / 512 / qint64(units ? units : 1))
+            return 0;
+        lba *= qint64(units ? units : 1);
+    }
     if (memberSectors) {
         if (!head)
             return 0;
@@ -197,13 +204,14 @@ quint32 NasAccess(NasSegment *head, quint32 units, qint64 lba, void *buffer, qui
     const NasMember &member = segment->Members[0].Disk == -1 ? segment->Members[1] : segment->Members[0];
     if (member.Disk < 0 || member.Disk > 127 || member.Start < 0)
         return 0;
+    if (member.Start > std::numeric_limits<qint64>::max() / 1024 - lba)
+        return 0;
     const qint64 sector = member.Start + lba;
     const quint8 drive = quint8(0x80 + member.Disk);
-    const quint32 memberUnits = memberSectors ? 1 : units;
     quint32 result = 0;
     for (int i = 0; i < SectorRetryCount; ++i) {
-        result = handle ? ReadWriteHandleSectors(memberUnits, sector, buffer, bytes, handle, 0)
-                        : ReadWriteDriveSectors(memberUnits, drive, sector, buffer, bytes, 0);
+        result = handle ? ReadWriteHandleSectors(1, sector, buffer, bytes, handle, 0)
+                        : ReadWriteDriveSectors(1, drive, sector, buffer, bytes, 0);
     }
     return result;
 }

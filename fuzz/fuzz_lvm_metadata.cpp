@@ -5,7 +5,9 @@
 // segment, volume_2 of two, an LV of another name between them); the same
 // bytes go through the QNAP pool parser, whose seed "qnap_thin_pool" is the
 // text vgcfgrestore wrote for a thin pool (tier data, metadata volume, thin
-// volumes with their device ids).
+// volumes with their device ids). The grammar reader of plain Linux sets
+// takes them too: it must end, nest no deeper than its bound, and the
+// linear volumes it lists must follow each other on one physical volume.
 #include "disk/LvmMetadata.h"
 #include "fuzz/FuzzWrappedDisk.h"
 
@@ -43,6 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                         std::abort();
                 }
             }
+        }
+    }
+    const LvmVolumeGroup group =
+        ParseLvmVolumeGroup(QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size)));
+    for (const LvmVolume &v : LinearGroupVolumes(group)) {
+        qint64 next = 0;
+        for (const LvmSegment &s : v.segments) {
+            if (s.startExtent != next || s.extentCount <= 0 || s.stripes.size() != 1)
+                std::abort();
+            next += s.extentCount;
         }
     }
     return 0;

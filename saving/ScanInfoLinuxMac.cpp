@@ -9,6 +9,7 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
+#include "disk/NasArrays.h"
 #include "disk/NasSegment.h"
 #include "fs/ext_btrfs/BTRFS.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
@@ -112,8 +113,9 @@ bool ThreadForSavingScanInfo::TakeNasSegments(const ScanInfoImage &image, quint8
             return Damaged();
         }
     }
-    // A volume spread over several arrays is read through the list.
-    const bool spread = b->count > 1;
+    // A volume spread over several arrays, or over an array's members, is
+    // read through the list.
+    const bool spread = NasSpaceRead(*list);
     gApp.SynologyVolumeMode = nasKind == 1 && spread;
     gApp.QnapVolumeMode = nasKind == 2 && spread;
     gApp.AsustorVolumeMode = nasKind == 3 && spread;

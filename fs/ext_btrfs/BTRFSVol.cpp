@@ -3,11 +3,15 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
+#include "disk/NasArrays.h"
 #include "disk/NasSegment.h"
 #include "disk/SectorAccess.h"
 #include "fs/ext_btrfs/QNAPVol.h"
 
 #include <QLoggingCategory>
+#include <QMap>
+
+#include <algorithm>
 
 #include <limits>
 
@@ -66,8 +70,9 @@ void BTRFSVol::Prepare(quint8 nasKind)
     m_chunkMap.clear();
     m_summary.reset();
     m_currentPv.clear();
-    m_arrayDataStart = first->Members[0].Start;
     m_sectorUnits = first->SectorUnits == 0 || first->SectorUnits > 8 ? 1 : first->SectorUnits;
+    // Members count 512-byte sectors; a one-member set is read on its disk.
+    m_arrayDataStart = first->Members[0].Start / m_sectorUnits;
     m_nextVolumeNumber = 6;
     m_readBase = first->MemberCount < 2 ? m_arrayDataStart : 0;
 }
@@ -99,6 +104,11 @@ std::vector<NasVolumeEntry> BTRFSVol::ListVolumes(quint8 nasKind)
         return {};
     if (nasKind == 1) {
         InitFromSynologySegments();
+        m_faults.clear();
+        if (ListOf(1)->PlainLinux) {
+            FindPlainVolumes();
+            return m_entries;
+        }
         if (!FindLvmVolumes(1))
             return {};
         return m_entries;
@@ -135,11 +145,114 @@ bool BTRFSVol::FindLvmVolumes(quint8 nasKind)
     }
 
     QByteArray text;
-    if (!ReadLvmText(NasSpaceReader{m_sectorUnits, m_drive, m_readBase}, text))
+    QString fault;
+    const bool found = ReadLvmText(NasSpaceReader{m_sectorUnits, m_drive, m_readBase}, text, &fault);
+    if (!fault.isEmpty())
+        m_faults << fault;
+    if (!found)
         return false;
     if (!text.isEmpty())
         ReadLvmMetadata(text, nasKind);
     return true;
+}
+
+void BTRFSVol::FindPlainVolumes()
+{
+    const NasSegment *head = ListOf(1);
+    if (!head || MemberDiskMissing(head))
+        return;
+    // The arrays lie one after the other in the set's space (a lone
+    // one-member array is read on its disk).
+    const bool space = NasSpaceRead(head);
+    gApp.SynologyVolumeMode = space ? 1 : 0;
+    gApp.AsustorVolumeMode = 0;
+    if (!space)
+        m_drive = quint8(kFirstDiskDrive + head->Members[0].Disk);
+    m_readBase = space ? 0 : m_arrayDataStart;
+
+    // Each array's physical volume: its label names its UUID, its text the
+    // group; the group's volumes find their physical volumes' arrays by it.
+    struct Group
+    {
+        LvmVolumeGroup group;
+        QMap<QByteArray, quint64> arrayOfPv; // physical volume -> its array's first 512-byte sector
+    };
+    std::vector<Group> groups;
+    quint64 base = 0;
+    int walked = 0;
+    for (const NasSegment *s = head; s && walked < 4096; s = s->Next, ++walked) {
+        const quint64 at = base;
+        base += quint64(qMax<qint64>(s->SizeSectors, 0));
+        if (!s->PlainLinux || at % m_sectorUnits != 0)
+            continue;
+        QByteArray text;
+        QByteArray uuid;
+        QString fault;
+        const bool labelled =
+            ReadLvmText(NasSpaceReader{m_sectorUnits, m_drive, m_readBase + qint64(at / m_sectorUnits)}, text, &fault,
+                        &uuid);
+        if (!fault.isEmpty())
+            m_faults << fault;
+        if (!labelled) {
+            // A file system on the array itself, without LVM2.
+            ProbeAt(at * kLvmSectorBytes, 0, 1);
+            if (m_summary)
+                WalkRootTree(m_summary->rootTree, 1);
+            continue;
+        }
+        if (text.isEmpty())
+            continue;
+        LvmVolumeGroup group = ParseLvmVolumeGroup(text);
+        if (!group.fault.isEmpty())
+            m_faults << QStringLiteral("The LVM2 metadata of volume group \"%1\" is damaged (%2); the volumes read "
+                                       "before the damage are used.")
+                            .arg(QString::fromUtf8(group.name), QString::fromUtf8(group.fault));
+        auto known = std::find_if(groups.begin(), groups.end(), [&group](const Group &g) {
+            return g.group.name == group.name && g.group.id == group.id;
+        });
+        if (known == groups.end()) {
+            groups.push_back({std::move(group), {}});
+            known = groups.end() - 1;
+        }
+        for (const LvmGroupPhysicalVolume &pv : known->group.physicalVolumes) {
+            if (pv.id == uuid)
+                known->arrayOfPv.insert(pv.name, at);
+        }
+    }
+
+    for (const Group &g : groups) {
+        QStringList left;
+        const std::vector<LvmVolume> volumes = LinearGroupVolumes(g.group, &left);
+        for (const QString &volume : left)
+            m_faults << QStringLiteral("Logical volume %1; it is not listed.").arg(volume);
+        for (const LvmVolume &volume : volumes) {
+            const LvmStripe &stripe = volume.segments.front().stripes.front();
+            const auto array = g.arrayOfPv.constFind(stripe.physicalVolume);
+            if (array == g.arrayOfPv.constEnd()) {
+                m_faults << QStringLiteral("Logical volume %1 lies on physical volume %2, whose array is not here; it "
+                                           "is not listed.")
+                                .arg(QString::fromUtf8(volume.name), QString::fromUtf8(stripe.physicalVolume));
+                continue;
+            }
+            constexpr quint64 kMaxSector = quint64(1) << 52;
+            if (stripe.startExtent > kMaxSector / volume.extentSectors)
+                continue;
+            const quint64 sector = array.value() + volume.peStart + stripe.startExtent * volume.extentSectors;
+            m_currentPv = stripe.physicalVolume.left(int(kPvNameBytes));
+            const size_t before = m_entries.size();
+            ProbeAt(sector * kLvmSectorBytes, volume.lvNumber, 1);
+            if (m_summary)
+                WalkRootTree(m_summary->rootTree, 1);
+            m_logicalVolumes.push_back(volume);
+            // The volume's own name tells it apart better than a mount point.
+            for (size_t i = before; i < m_entries.size(); ++i) {
+                if (m_entries[i].kind == DriveKindLinuxVolume)
+                    m_entries[i].name = QString::fromUtf8(volume.name);
+            }
+        }
+    }
+    m_summary.reset();
+    m_chunkMap.clear();
 }
 
 void BTRFSVol::ReadLvmMetadata(const QByteArray &text, quint8 nasKind)

@@ -1,7 +1,10 @@
 // The volume finder of Synology and Asustor disk sets (GlobalApp::
 // NasLvmVolumes). On a Synology set it reads the LVM2 label and metadata of
 // the set's sector space, lists the logical volumes "volume_N" with their
-// segments and probes where each segment begins; on an Asustor set it
+// segments and probes where each segment begins; on a plain Linux set
+// (mdadm's arrays of a Linux system, among the Synology-style ones) it
+// reads the text by its grammar and probes every linear volume, or the
+// array's start when it holds no LVM2; on an Asustor set it
 // probes the start of the first array. A BTRFS file system gives one volume
 // per subvolume its root tree names, an ext file system one volume.
 //
@@ -71,6 +74,10 @@ private:
     // failed read.
     QByteArray ReadAt(quint64 offset, quint32 bytes) const;
     void ReadLvmMetadata(const QByteArray &text, quint8 nasKind);
+    // A plain Linux set: the physical volume of every array (matched to
+    // its group's by the label's UUID), the linear volumes of each group
+    // named "group/volume", and the file system of an array without LVM2.
+    void FindPlainVolumes();
     void ProbeSegmentVolume(quint8 lvNumber, quint32 peStart, const QByteArray &pvName, quint64 startExtent,
                             quint32 extentSize, quint8 nasKind);
     void ProbeArrayStart(quint8 nasKind);

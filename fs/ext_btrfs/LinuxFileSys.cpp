@@ -4,6 +4,7 @@
 #include "core/FileHashTable.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "disk/NasArrays.h"
 #include "disk/NasSegment.h"
 #include "fs/common/ReaderSignatureEngine.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -15,14 +16,6 @@ namespace {
 
 // Sectors of one superblock search read: 8 MiB.
 constexpr quint32 kSearchChunkUnits = 16384;
-
-quint32 SegmentCount(const NasSegment *head)
-{
-    quint32 n = 0;
-    for (; head; head = head->Next)
-        ++n;
-    return n;
-}
 
 } // namespace
 
@@ -115,12 +108,13 @@ void LinuxFileSys::ConnectRawFileSysSignals(bool imageRead)
     if (const VolumeRecord *volume = TakeDriveVolume(gApp.SelectedDrive, imageRead, gApp.LocationScanActive != 0)) {
         SourceVolume = volume;
         RawHitCount = 0;
-        // A NAS volume spread over several arrays is read through its segment list.
+        // A NAS volume spread over several arrays, or over an array's
+        // members, is read through its segment list.
         gApp.SynologyVolumeMode = gApp.QnapVolumeMode = gApp.AsustorVolumeMode = 0;
         switch (volume->NasKind) {
-        case 1: gApp.SynologyVolumeMode = SegmentCount(gApp.SynologySegments) > 1; break;
-        case 2: gApp.QnapVolumeMode = SegmentCount(gApp.QnapSegments) > 1; break;
-        case 3: gApp.AsustorVolumeMode = SegmentCount(gApp.AsustorSegments) > 1; break;
+        case 1: gApp.SynologyVolumeMode = NasSpaceRead(gApp.SynologySegments); break;
+        case 2: gApp.QnapVolumeMode = NasSpaceRead(gApp.QnapSegments); break;
+        case 3: gApp.AsustorVolumeMode = NasSpaceRead(gApp.AsustorSegments); break;
         default: break;
         }
     }

@@ -3,6 +3,7 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
 #include "disk/NasSegment.h"
+#include "fs/common/Crc32c.h"
 
 #include <QLoggingCategory>
 
@@ -43,6 +44,10 @@ constexpr quint32 kLastMountedAt = 136;
 constexpr char kShareMount[] = "/share/CACHEDEV";
 // Sector numbers stay below this, so that no sum of two overflows.
 constexpr qint64 kMaxSector = qint64(1) << 52;
+// device-mapper's metadata checksums: CRC-32C of a block after its first
+// four bytes, from 0xFFFFFFFF, XOR the structure's constant.
+constexpr quint32 kSuperblockChecksumXor = 160774;
+constexpr quint32 kNodeChecksumXor = 121107;
 
 quint32 Le32(const QByteArray &b, int at)
 {
@@ -55,6 +60,12 @@ quint64 Le64(const QByteArray &b, int at)
     return Le32(b, at) | quint64(Le32(b, at + 4)) << 32;
 }
 
+bool ChecksumHolds(const QByteArray &block, quint32 xorWith)
+{
+    return block.size() == int(kBlockBytes)
+        && (Crc32cUpdate(0xFFFFFFFFu, block.constData() + 4, kBlockBytes - 4) ^ xorWith) == Le32(block, 0);
+}
+
 bool Thin(const QnapPoolLv &r)
 {
     return r.type.contains("thin");
@@ -63,6 +74,15 @@ bool Thin(const QnapPoolLv &r)
 bool TypeIs(const QnapPoolLv &r, const char *type)
 {
     return QString::fromUtf8(r.type).compare(QLatin1String(type), Qt::CaseInsensitive) == 0;
+}
+
+// 512-byte sectors of all the volume's segments.
+quint64 VolumeSectors(const LvmVolume &v)
+{
+    quint64 extents = 0;
+    for (const LvmSegment &s : v.segments)
+        extents += quint64(qBound<qint64>(0, s.extentCount, qint64(1) << 32));
+    return extents > quint64(kMaxSector) / qMax<quint32>(v.extentSectors, 1) ? 0 : extents * v.extentSectors;
 }
 
 // The first segment that has a stripe.
@@ -122,10 +142,13 @@ void QNAPVol::InitFromQnapSegments()
     m_currentPv.clear();
     m_found = 0;
     m_probes = 0;
+    m_faults.clear();
+    m_saidBlocks.clear();
     m_metadataStart = 0;
     m_poolExtentSize = 0;
-    m_arrayDataStart = first->Members[0].Start;
     m_sectorUnits = first->SectorUnits == 0 || first->SectorUnits > 8 ? 1 : first->SectorUnits;
+    // Members count 512-byte sectors; a one-member set is read on its disk.
+    m_arrayDataStart = first->Members[0].Start / m_sectorUnits;
     m_readBase = first->MemberCount < 2 ? m_arrayDataStart : 0;
 }
 
@@ -147,7 +170,11 @@ bool QNAPVol::FindPoolVolumes()
         m_readBase = 0;
     }
     QByteArray text;
-    if (!ReadLvmText(NasSpaceReader{m_sectorUnits, m_drive, m_readBase}, text))
+    QString fault;
+    const bool found = ReadLvmText(NasSpaceReader{m_sectorUnits, m_drive, m_readBase}, text, &fault);
+    if (!fault.isEmpty())
+        m_faults << fault;
+    if (!found)
         return false;
     if (!text.isEmpty())
         ReadPoolMetadata(text);
@@ -208,6 +235,37 @@ bool QNAPVol::StripeStart(quint32 peStart, const QByteArray &pvName, quint64 sta
     return sector >= 0;
 }
 
+bool QNAPVol::VolumeSector(const LvmVolume &v, quint64 offset, qint64 &sector)
+{
+    if (v.extentSectors == 0 || offset > quint64(kMaxSector))
+        return false;
+    const quint64 extent = offset / v.extentSectors;
+    for (const LvmSegment &s : v.segments) {
+        if (s.stripes.empty() || s.stripeCount > 1 || s.startExtent < 0 || s.extentCount <= 0
+            || extent < quint64(s.startExtent) || extent - quint64(s.startExtent) >= quint64(s.extentCount))
+            continue;
+        const LvmStripe &stripe = s.stripes.front();
+        const quint64 pvExtent = stripe.startExtent + (extent - quint64(s.startExtent));
+        qint64 start = 0;
+        if (stripe.startExtent > quint64(kMaxSector) || pvExtent > quint64(kMaxSector)
+            || !StripeStart(v.peStart, stripe.physicalVolume, pvExtent, v.extentSectors, start))
+            return false;
+        sector = After(start, qint64(offset % v.extentSectors));
+        return sector >= 0;
+    }
+    return false;
+}
+
+void QNAPVol::SayBlock(quint64 block, const char *what)
+{
+    if (m_saidBlocks.contains(block) || m_faults.size() >= 64)
+        return;
+    m_saidBlocks.insert(block);
+    m_faults << QStringLiteral("The thin-pool %1 at metadata block %2 fails its checksum; it is read all the same.")
+                    .arg(QLatin1String(what))
+                    .arg(block);
+}
+
 QByteArray QNAPVol::ReadBlock(qint64 sector) const
 {
     if (sector < 0 || sector > kMaxSector)
@@ -263,10 +321,7 @@ void QNAPVol::SearchPoolVolumes()
         for (const LvmVolume &volume : m_logicalVolumes) {
             if (!volume.found)
                 continue;
-            if (const LvmSegment *segment = FirstStriped(volume)) {
-                const LvmStripe &stripe = segment->stripes.front();
-                FindThickVolumes(volume.peStart, stripe.physicalVolume, stripe.startExtent, volume.extentSectors);
-            }
+            FindThickVolumes(volume);
             break;
         }
         return;
@@ -276,17 +331,18 @@ void QNAPVol::SearchPoolVolumes()
             && !m_poolMetadata.front().segments.front().stripes.empty()) {
             const LvmVolume &meta = m_poolMetadata.front();
             const LvmStripe &stripe = meta.segments.front().stripes.front();
-            const qint64 metaSectors = Scaled(quint64(qMax<qint64>(meta.segments.front().extentCount, 0)),
-                                              meta.extentSectors, 1);
-            m_metadataBlocks = metaSectors < 0 ? 0 : quint64(metaSectors) * kLvmSectorBytes / kBlockBytes;
+            // The volume's blocks over all its segments.
+            m_metadataBlocks = VolumeSectors(meta) * kLvmSectorBytes / kBlockBytes;
             ReadThinPoolMetadata(meta.peStart, stripe.physicalVolume, stripe.startExtent, meta.extentSectors);
         }
         FinishPoolVolumes();
     }
 }
 
-void QNAPVol::FindThickVolumes(quint32 peStart, const QByteArray &pvName, quint64 startExtent, quint32 extentSize)
+void QNAPVol::FindThickVolumes(const LvmVolume &tierData)
 {
+    // The running sums count extents of the tier data, whichever of its
+    // segments holds them.
     quint64 sum = 0;
     for (const QnapPoolLv &r : m_records) {
         if (!TypeIs(r, "thick") || r.deviceId == 0)
@@ -294,7 +350,8 @@ void QNAPVol::FindThickVolumes(quint32 peStart, const QByteArray &pvName, quint6
         sum += quint32(quint64(r.extentCount));
         qint64 sector = 0;
         QnapVolumeEntry entry;
-        if (startExtent > quint64(kMaxSector) || !StripeStart(peStart, pvName, startExtent + sum, extentSize, sector))
+        if (sum > quint64(kMaxSector) / qMax<quint32>(tierData.extentSectors, 1)
+            || !VolumeSector(tierData, sum * tierData.extentSectors, sector))
             continue;
         if (ExtProbe(sector, false, entry))
             AppendEntry(entry);
@@ -312,6 +369,8 @@ void QNAPVol::ReadThinPoolMetadata(quint32 peStart, const QByteArray &pvName, qu
         qCDebug(lcQnapPool) << "no thin-pool superblock at" << m_metadataStart;
         return;
     }
+    if (!ChecksumHolds(super, kSuperblockChecksumXor))
+        SayBlock(0, "superblock");
     const quint64 root = Le64(super, kDataMappingRootAt);
     if (root == 0)
         return;
@@ -331,7 +390,7 @@ void QNAPVol::ReadThinPoolMetadata(quint32 peStart, const QByteArray &pvName, qu
         WalkThinMappings(super);
 }
 
-bool QNAPVol::TreeValue(quint64 root, quint64 key, bool lowest, quint64 &foundKey, quint64 &value) const
+bool QNAPVol::TreeValue(quint64 root, quint64 key, bool lowest, quint64 &foundKey, quint64 &value)
 {
     quint64 path[kMaxTreeDepth];
     quint64 block = root;
@@ -339,8 +398,12 @@ bool QNAPVol::TreeValue(quint64 root, quint64 key, bool lowest, quint64 &foundKe
         if (block == 0 || block >= m_metadataBlocks || std::find(path, path + depth, block) != path + depth)
             return false; // the superblock, outside the volume, or a loop
         path[depth] = block;
-        const qint64 at = Scaled(block, kBlockBytes, quint64(m_sectorUnits) * kLvmSectorBytes);
-        const QByteArray node = at < 0 ? QByteArray() : ReadBlock(m_metadataStart + at);
+        // The block in whichever segment of the metadata volume holds it.
+        qint64 at = 0;
+        const QByteArray node = m_poolMetadata.empty()
+                                    || !VolumeSector(m_poolMetadata.front(), block * (kBlockBytes / kLvmSectorBytes), at)
+                                    ? QByteArray()
+                                    : ReadBlock(at);
         if (node.size() != int(kBlockBytes))
             return false;
         const quint32 flags = Le32(node, kNodeFlagsAt);
@@ -353,6 +416,8 @@ bool QNAPVol::TreeValue(quint64 root, quint64 key, bool lowest, quint64 &foundKe
             qCDebug(lcQnapPool) << "no mapping-tree node at metadata block" << block;
             return false;
         }
+        if (!ChecksumHolds(node, kNodeChecksumXor))
+            SayBlock(block, "mapping-tree node");
         const int values = kNodeKeysAt + int(maxEntries) * 8;
         // The entry of `key`: the last whose key is not above it (the same
         // key in a leaf); the first for the lowest key.
@@ -384,11 +449,9 @@ void QNAPVol::WalkThinMappings(const QByteArray &super)
     const LvmVolume *data = !m_poolData.empty()           ? &m_poolData.front()
                             : !m_logicalVolumes.empty() ? &m_logicalVolumes.front()
                                                         : nullptr;
-    const LvmSegment *segment = data ? FirstStriped(*data) : nullptr;
-    if (dataBlockSectors == 0 || !segment)
+    if (dataBlockSectors == 0 || !data || !FirstStriped(*data))
         return;
-    const LvmStripe &stripe = segment->stripes.front();
-    const qint64 dataSectors = Scaled(quint64(qMax<qint64>(segment->extentCount, 0)), data->extentSectors, 1);
+    const quint64 dataSectors = VolumeSectors(*data);
     std::vector<ThinMapping> found;
     for (const QnapPoolLv &r : m_records) {
         if (!Thin(r) || found.size() >= kMaxRecords)
@@ -401,19 +464,16 @@ void QNAPVol::WalkThinMappings(const QByteArray &super)
             continue;
         m.deviceId = r.deviceId;
         m.dataBlock = blockTime >> kBlockTimeShift;
-        // Where the block begins in the data volume's first segment, in
-        // 512-byte sectors; a block outside it is no place to look.
+        // Where the block begins in the data volume, in 512-byte sectors;
+        // a block outside it is no place to look.
         m.sector = Scaled(m.dataBlock, dataBlockSectors, 1);
-        if (m.sector < 0 || dataSectors < 0 || m.sector >= dataSectors)
+        if (m.sector < 0 || quint64(m.sector) >= dataSectors)
             continue;
         found.push_back(m);
     }
-    qint64 dataStart = 0;
-    if (found.empty() || !StripeStart(data->peStart, stripe.physicalVolume, stripe.startExtent, data->extentSectors,
-                                      dataStart))
-        return;
     for (ThinMapping &m : found) {
-        m.sector = After(dataStart, m.sector);
+        qint64 sector = -1;
+        m.sector = VolumeSector(*data, quint64(m.sector), sector) ? sector : -1;
         qCDebug(lcQnapPool) << "thin device" << m.deviceId << "block" << m.virtualBlock << "at data block"
                             << m.dataBlock << "sector" << m.sector;
         if (m.sector >= 0)

@@ -6,7 +6,10 @@
 // data for an ext file system, then looks for the other volumes: thick ones
 // at the running sums of their sizes, thin ones through the pool metadata
 // and a backward search from where it points. Every ext file system found
-// is one entry; nothing found shows nothing.
+// is one entry; nothing found shows nothing. Volumes of several segments
+// are followed through each of them; the pool metadata's checksums are
+// checked, and a block whose checksum fails is said (Faults()) and still
+// read, so that what its checks let through is still found.
 //
 // Every read goes through ReadWriteSectors with the set's sector units;
 // LVM2 counts in 512-byte sectors, which are converted to source sectors.
@@ -18,6 +21,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSet>
 
 #include <vector>
 
@@ -99,7 +103,12 @@ private:
                      qint64 &sector);
     void ProbeTierData(quint32 peStart, const QByteArray &pvName, quint64 startExtent, quint32 extentSize);
     void SearchPoolVolumes();
-    void FindThickVolumes(quint32 peStart, const QByteArray &pvName, quint64 startExtent, quint32 extentSize);
+    void FindThickVolumes(const LvmVolume &tierData);
+    // The source sector of 512-byte sector `offset` of a linear volume,
+    // through whichever of its segments holds it; false when none does.
+    bool VolumeSector(const LvmVolume &v, quint64 offset, qint64 &sector);
+    // One sentence for a metadata block whose checksum fails.
+    void SayBlock(quint64 block, const char *what);
     void ReadThinPoolMetadata(quint32 peStart, const QByteArray &pvName, quint64 startExtent, quint32 extentSize);
     void ReadThinDeviceRoots(qint64 sector);
     void ReadThinDeviceNode(qint64 sector);
@@ -111,7 +120,7 @@ private:
     void WalkThinMappings(const QByteArray &super);
     // The tree under `root`: the value kept for `key` (exact), or for its
     // lowest key (`lowest`); false on any damage.
-    bool TreeValue(quint64 root, quint64 key, bool lowest, quint64 &foundKey, quint64 &value) const;
+    bool TreeValue(quint64 root, quint64 key, bool lowest, quint64 &foundKey, quint64 &value);
     void FinishPoolVolumes();
 
     // 4096 bytes at source sector `sector`; empty on a failed read.
@@ -143,6 +152,7 @@ private:
     quint32 m_poolExtentSize = 0;
     qint64 m_readBase = 0; // source sector the LVM2 offsets count from
     quint64 m_probes = 0;
+    QSet<quint64> m_saidBlocks;
 };
 
 // The program's QNAP finder in GlobalApp::QnapPoolVolumes, installed and

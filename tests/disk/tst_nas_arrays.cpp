@@ -12,6 +12,7 @@
 #include "TestPaths.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
+#include "disk/GptGuids.h"
 #include "disk/NasArrays.h"
 #include "disk/NasSegment.h"
 #include "disk/SectorAccess.h"
@@ -85,6 +86,12 @@ bool Patch(const QString &path, qint64 offset, quint64 value, int width)
     uchar bytes[8];
     qToLittleEndian<quint64>(value, bytes);
     return f.write(reinterpret_cast<const char *>(bytes), width) == width;
+}
+
+bool WriteBytes(const QString &path, qint64 offset, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.seek(offset) && f.write(bytes) == bytes.size();
 }
 
 // The stamp of sector s of disk d in the stamped member files.
@@ -612,6 +619,75 @@ private slots:
         QCOMPARE(list[0]->ChunkBytes, qint64(chunkSectors) * 512);
         QCOMPARE(list[0]->MissingMembers, 0);
         QFile::remove(copy);
+    }
+
+    // QNAP's and Asustor's layouts on disks of 4096-byte sectors: the GPT
+    // counts those sectors, md its 512-byte ones; the superblocks lie at
+    // the same bytes as on a 512-byte disk, and the members' starts and
+    // lengths come out in 512-byte sectors.
+    void vendorDisksOnLargeSectors_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("QNAP: third partition, superblock 1.0 at its end") << 2;
+        QTest::newRow("Asustor: fourth partition at 512-byte sector 0x880000") << 3;
+    }
+    void vendorDisksOnLargeSectors()
+    {
+        QFETCH(int, kind);
+        constexpr qint64 kSector = 4096;
+        const qint64 first = kind == 2 ? 2048 : 0x880000 / 8;
+        const qint64 last = first + (kind == 2 ? 4095 : 32767); // 16 MiB; 128 MiB past Asustor's data offset
+        const qint64 dataOffset = kind == 2 ? 0 : 0x20800;
+        const QString path = Path(QStringLiteral("large%1.img").arg(kind));
+        QFile::remove(path);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize((last + 64) * kSector));
+        }
+        QByteArray mbr(512, '\0');
+        mbr[446 + (kind == 2 ? 0 : 3) * 16 + 4] = char(0xEE);
+        mbr[510] = char(0x55);
+        mbr[511] = char(0xAA);
+        QByteArray entry(128, '\0');
+        const Guid type = kind == 2 ? kBasicDataGuid : kLinuxRaidGuid;
+        entry.replace(0, 16, QByteArray(reinterpret_cast<const char *>(type.data()), 16));
+        QByteArray sb(512, '\0');
+        qToLittleEndian<quint32>(0xA92B4EFC, sb.data());
+        qToLittleEndian<quint32>(1, sb.data() + 4);
+        qToLittleEndian<quint32>(1, sb.data() + 72);            // mirror
+        qToLittleEndian<quint64>(8192, sb.data() + 80);         // member sectors
+        qToLittleEndian<quint32>(2, sb.data() + 92);            // members
+        qToLittleEndian<quint64>(quint64(dataOffset), sb.data() + 128);
+        qToLittleEndian<quint32>(1, sb.data() + 160);           // device number
+        const qint64 sbByte = kind == 2 ? ((last + 1) * 8 - 16) * 512 : first * kSector + 4096;
+        QVERIFY(WriteBytes(path, 0, mbr) && WriteBytes(path, kSector, QByteArray("EFI PART"))
+                && WriteBytes(path, 2 * kSector + (kind == 2 ? 2 : 3) * 128, entry) && WriteBytes(path, sbByte, sb));
+        QVERIFY(Patch(path, 2 * kSector + (kind == 2 ? 2 : 3) * 128 + 32, quint64(first), 8)
+                && Patch(path, 2 * kSector + (kind == 2 ? 2 : 3) * 128 + 40, quint64(last), 8));
+
+        m_disks.nodes.clear();
+        m_disks.nodes[0] = path;
+        PhysicalDisk disk;
+        disk.BytesPerSector = quint32(kSector);
+        disk.SizeSectors = last + 64;
+        QVERIFY(kind == 2 ? IsQnapDisk(disk) : IsAsustorDisk(disk));
+        if (kind == 2)
+            ProbeQnapArray(0, 8);
+        else
+            ProbeAsustorArray(0, 8);
+        const auto list = Arrays(quint8(kind));
+        QCOMPARE(int(list.size()), 1);
+        const NasMember &m = list[0]->Members[1];
+        QCOMPARE(m.Disk, 0);
+        QCOMPARE(m.Start, first * 8 + dataOffset);
+        QCOMPARE(m.Length, (last - first + (kind == 2 ? 0 : 1)) * 8);
+        QCOMPARE(int(list[0]->SectorUnits), 8);
+        // The same disk seen with 512-byte sectors is no such disk.
+        disk.BytesPerSector = 512;
+        disk.SizeSectors = (last + 64) * 8;
+        QVERIFY(!(kind == 2 ? IsQnapDisk(disk) : IsAsustorDisk(disk)));
+        QFile::remove(path);
     }
 
     // An Asustor disk whose RAID partition starts elsewhere than 0x880000

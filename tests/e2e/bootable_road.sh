@@ -18,6 +18,8 @@
 set -euo pipefail
 case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/{s/^# \{0,1\}//;p}}' "$0"; exit 0 ;; esac
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# Its loop devices go on the record the check after the test run reads.
+. "$here/../fixtures/loops.sh"
 source_dir=$(cd "$here/../.." && pwd)
 export PATH="$PATH:/usr/sbin:/sbin"
 

@@ -22,6 +22,8 @@ case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/{s/^# \{0,1\}//;p}}' "$0"; exi
 program=$1
 plugins=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# Its loop devices go on the record the check after the test run reads.
+. "$here/../fixtures/loops.sh"
 export PATH="$PATH:/usr/sbin:/sbin"
 
 skip() { echo "SKIP: $1"; exit 77; }

@@ -515,7 +515,8 @@ private slots:
         disk.sectorBytes = quint32(units) * 512;
         disk.bytes = QByteArray(8 * 4096, '\0') + ExtDisk(1000, 250, logBlock, "/volume1");
         ScopedMemoryDisk scoped(&disk);
-        NasSegment *s = NewNasSegment(0, 1, 8 * 4096 / (units * 512), 4096, 3);
+        // Members count 512-byte sectors on disks of any sector size.
+        NasSegment *s = NewNasSegment(0, 1, 8 * 4096 / 512, 4096, 3);
         s->SectorUnits = quint8(units);
         gApp.AsustorSegments = s;
         BTRFSVol finder;

@@ -128,6 +128,7 @@ class TestQnapPool : public QObject
     qint64 m_extent = 0;
     qint64 m_metaRoot = 0;
     QMap<QString, QStringList> m_lvs;          // name -> segtype, size, thin id, first PV extent
+    QMap<QString, QList<QList<qint64>>> m_segs; // name -> (first extent in it, first PV extent, extents) each
     QMap<QString, QString> m_thickTypes;       // name -> segtype lvs reads in the thick pool
     QMap<int, QPair<qint64, qint64>> m_thin;   // device -> first data block, block sectors
     QMap<QString, QList<QStringList>> m_ext;   // image -> (name, sector, blocks, free, block size, mounted)
@@ -158,11 +159,18 @@ class TestQnapPool : public QObject
         QCOMPARE(int(tier.lvNumber), 10);
         QCOMPARE(qint64(tier.peStart), m_peStart);
         QCOMPARE(qint64(tier.extentSectors), m_extent);
-        QCOMPARE(int(tier.segments.size()), 1);
-        QCOMPARE(tier.segments[0].extentCount,
-                 m_lvs.value(QStringLiteral("tp1_tierdata_0")).value(1).toLongLong() / m_extent);
-        QCOMPARE(qint64(tier.segments[0].stripes.at(0).startExtent),
-                 m_lvs.value(QStringLiteral("tp1_tierdata_0")).value(3).toLongLong());
+        // Every segment as lvs --segments lists it.
+        const auto segs = m_segs.value(QStringLiteral("tp1_tierdata_0"));
+        QCOMPARE(int(tier.segments.size()), segs.size());
+        QVERIFY(segs.size() >= 2);
+        qint64 extents = 0;
+        for (int i = 0; i < segs.size(); ++i) {
+            QCOMPARE(tier.segments[size_t(i)].startExtent, segs[i][0]);
+            QCOMPARE(qint64(tier.segments[size_t(i)].stripes.at(0).startExtent), segs[i][1]);
+            QCOMPARE(tier.segments[size_t(i)].extentCount, segs[i][2]);
+            extents += segs[i][2];
+        }
+        QCOMPARE(extents, m_lvs.value(QStringLiteral("tp1_tierdata_0")).value(1).toLongLong() / m_extent);
         QCOMPARE(int(tier.found), 1);
         QCOMPARE(int(finder.PoolMetadataVolumes().size()), 1);
         QCOMPARE(qint64(finder.PoolMetadataVolumes().front().segments.at(0).stripes.at(0).startExtent),
@@ -197,6 +205,17 @@ class TestQnapPool : public QObject
         return 2048 + m_peStart + m_lvs.value(name).value(3).toLongLong() * m_extent;
     }
 
+    // The disk sector of 512-byte sector `sector` of volume `name`, through
+    // the segment lvs --segments puts it in; -1 when none holds it.
+    qint64 DiskSectorIn(const QString &name, qint64 sector) const
+    {
+        for (const QList<qint64> &s : m_segs.value(name)) {
+            if (sector >= s[0] * m_extent && sector < (s[0] + s[2]) * m_extent)
+                return 2048 + m_peStart + s[1] * m_extent + sector - s[0] * m_extent;
+        }
+        return -1;
+    }
+
     // The finder over the one-member set of disk `index`, its data at
     // sector 2048.
     bool FindOnDisk(QNAPVol &finder, int index)
@@ -224,6 +243,8 @@ private slots:
                 m_extent = w[1].toLongLong();
             else if (w[0] == QLatin1String("lv"))
                 m_lvs[w[1]] = w.mid(2);
+            else if (w[0] == QLatin1String("seg"))
+                m_segs[w[1]] << QList<qint64>{w[2].toLongLong(), w[3].toLongLong(), w[4].toLongLong()};
             else if (w[0] == QLatin1String("thick_lv"))
                 m_thickTypes[w[1]] = w[2];
             else if (w[0] == QLatin1String("thin"))
@@ -250,8 +271,9 @@ private slots:
     void cleanup() { Reset(); }
 
     // Every user volume thick: the tier data's ext volume, then one at the
-    // running sum of each thick volume's extent count, named and sized as
-    // dumpe2fs says; no pool metadata is read.
+    // running sum of each thick volume's extent count (the last in the tier
+    // data's second segment), named and sized as dumpe2fs says; no pool
+    // metadata is read.
     void thickPool_data() { NasMemberRows(); }
     void thickPool()
     {
@@ -272,6 +294,7 @@ private slots:
                        members > 1 ? 0 : 2048, members > 1 ? QStringLiteral("pv0") : QString());
         QVERIFY(finder.ThinRoots().empty());
         QCOMPARE(finder.ProbeCount(), quint64(3));
+        QCOMPARE(finder.Faults(), QStringList());
     }
 
     // The thin pool of thin_restore's metadata. Its values are not where
@@ -280,7 +303,8 @@ private slots:
     // start, and the mapping trees are walked instead, from an internal
     // root through the device trees to each device's lowest virtual block.
     // The ext volumes lie where thin_dump's mapping puts that block in the
-    // pool's data volume, and are listed named and sized as dumpe2fs says.
+    // pool's data volume (device 3's in the second of its segments), and
+    // are listed named and sized as dumpe2fs says.
     void thinPool()
     {
         if (!m_skip.isEmpty())
@@ -292,7 +316,7 @@ private slots:
         QCOMPARE(int(finder.ThinRoots().size()), 2);
         QVERIFY(finder.ThinVolumeStarts().empty());
 
-        const qint64 tdata = DiskSectorOf(QStringLiteral("tp1_tdata"));
+        QCOMPARE(m_segs.value(QStringLiteral("tp1_tdata")).size(), 2);
         QStringList mappings, expected;
         for (const ThinMapping &m : finder.ThinMappings())
             mappings << QStringLiteral("d%1 v%2 b%3 @%4")
@@ -304,7 +328,7 @@ private slots:
             expected << QStringLiteral("d%1 v0 b%2 @%3")
                             .arg(it.key())
                             .arg(it->first)
-                            .arg(tdata + it->first * it->second);
+                            .arg(DiskSectorIn(QStringLiteral("tp1_tdata"), it->first * it->second));
         QCOMPARE(mappings, expected);
         CompareEntries(finder.Entries(), QStringLiteral("qthin.img"),
                        {QStringLiteral("tier"), QStringLiteral("thin2"), QStringLiteral("thin3")}, 2048, QString());
@@ -312,6 +336,8 @@ private slots:
         for (const QnapVolumeEntry &e : finder.Entries())
             numbers << QString::number(e.volumeNumber);
         QCOMPARE(numbers, (QStringList{"2", "3", "4"}));
+        // The tools' own metadata: every checksum holds.
+        QCOMPARE(finder.Faults(), QStringList());
     }
 
     // thin_restore's metadata with its data-mapping root (an internal
@@ -379,6 +405,62 @@ private slots:
         QCOMPARE(mappings, expected);
         QCOMPARE(Names(finder.Entries()), QStringList{QStringLiteral("tier@%1#2").arg(tier)});
         QCOMPARE(finder.ProbeCount(), quint64(1 + expected.size()));
+        m_disks.nodes.remove(4);
+    }
+
+    // Checksums of the LVM2 text, the thin-pool superblock and a mapping
+    // node that fail while what they cover still holds together: one
+    // sentence each, and every volume is still found where it lies.
+    void checksumsSaidAndStillRead_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("LVM2 text") << "text" << "LVM2 metadata text";
+        QTest::newRow("thin-pool superblock") << "superblock" << "thin-pool superblock at metadata block 0";
+        QTest::newRow("mapping-tree root node") << "node" << "thin-pool mapping-tree node at metadata block";
+    }
+    void checksumsSaidAndStillRead()
+    {
+        if (!m_skip.isEmpty())
+            QSKIP(qPrintable(m_skip));
+        QFETCH(QString, damage);
+        QFETCH(QString, said);
+        const QString path = m_dir.filePath(QStringLiteral("checksum.img"));
+        QFile::remove(path);
+        QVERIFY(QFile::copy(m_disks.nodes[2], path));
+        QFile disk(path);
+        QVERIFY(disk.open(QIODevice::ReadWrite));
+        const qint64 meta = DiskSectorOf(QStringLiteral("tp1_tmeta")) * 512;
+        qint64 at = 0;
+        if (damage == QLatin1String("text")) {
+            // A volume's id: the text still says the same of the pool.
+            QVERIFY(disk.seek(0));
+            const QByteArray head = disk.read(4 << 20);
+            at = head.indexOf("id = \"lv2");
+            QVERIFY(at > 0);
+            at += 8;
+        } else if (damage == QLatin1String("superblock")) {
+            at = meta + 2000; // past the superblock's fields
+        } else {
+            QVERIFY(disk.seek(meta + m_metaRoot * 4096));
+            const QByteArray node = disk.read(4096);
+            QVERIFY(Le32At(node, 16) < Le32At(node, 20));
+            at = meta + m_metaRoot * 4096 + 32 + 8 * qint64(Le32At(node, 16)); // a key slot past the entries
+        }
+        QVERIFY(disk.seek(at));
+        const char byte = disk.read(1).at(0);
+        QVERIFY(disk.seek(at));
+        QCOMPARE(disk.write(QByteArray(1, char(byte ^ 0x20))), qint64(1));
+        disk.close();
+        m_disks.nodes[4] = path;
+
+        QNAPVol finder;
+        QVERIFY(FindOnDisk(finder, 4));
+        QCOMPARE(finder.Faults().size(), 1);
+        QVERIFY2(finder.Faults()[0].contains(said) && finder.Faults()[0].contains(QLatin1String("fails its checksum")),
+                 qPrintable(finder.Faults()[0]));
+        CompareEntries(finder.Entries(), QStringLiteral("qthin.img"),
+                       {QStringLiteral("tier"), QStringLiteral("thin2"), QStringLiteral("thin3")}, 2048, QString());
         m_disks.nodes.remove(4);
     }
 
