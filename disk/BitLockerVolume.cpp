@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <crypto++/aes.h>
+#include <crypto++/crc.h>
 #include <crypto++/misc.h>
 #include <crypto++/modes.h>
 #include <crypto++/secblock.h>
@@ -108,6 +109,9 @@ struct Metadata
     QByteArray externalId;
     KeyDatum externalKey;
     VmkEntry clearKey, startupKey, recovery, password;
+    std::array<quint64, 3> copyOffsets{};
+    // Every protector in the order of the metadata, TPM ones included.
+    QList<BitLockerProtector> protectors;
 
     ~Metadata()
     {
@@ -125,6 +129,7 @@ struct Context
     std::unique_ptr<Metadata> keyFile;
     QByteArray fvek;
     QByteArray tweak;
+    int copy = -1; // the metadata copy in use
 
     ~Context()
     {
@@ -226,6 +231,7 @@ void ParseEntries(const QByteArray &area, int from, const QByteArray &keyId, Met
             ParseVmk(data, e);
             if (!e.present)
                 break;
+            m.protectors.append({e.protection, e.identifier});
             VmkEntry *slot = nullptr;
             if (e.protection == ProtectClearKey)
                 slot = &m.clearKey;
@@ -399,6 +405,10 @@ public:
             return false;
         }
         k.BytesPerSector = Le16(h + 11);
+        // A sector size that is no power of two from 512 to 4096 is damage.
+        if (k.BytesPerSector && (k.BytesPerSector < 512 || k.BytesPerSector > 4096
+                                 || (k.BytesPerSector & (k.BytesPerSector - 1))))
+            return false;
         k.SectorsPerCluster = h[13];
         k.TotalSectors = Le16(h + 19) ? Le16(h + 19) : Le32(h + 32);
         if (k.VolumeKind == 1) {
@@ -430,30 +440,6 @@ public:
         BitLockerKeys &k = c.keys;
         if (!k.MetadataOffsets[0] && k.VolumeKind != 1)
             return false;
-        std::vector<quint8> block(kMaxMetadataBytes, 0);
-        // A block shorter than 64 KiB at the end of the volume still counts.
-        const qint64 base = VolumeBase();
-        if (base < 0 || k.MetadataOffsets[0] > quint64(std::numeric_limits<qint64>::max() - base - qint64(block.size())))
-            return false;
-        const qint64 got = volume.ReadAt(base + qint64(k.MetadataOffsets[0]), block.data(), qint64(block.size()));
-        if (got < 112)
-            return false;
-        const quint8 *b = block.data();
-        const quint16 version = Le16(b + 10);
-        if (version != 1 && version != 2)
-            return false;
-        auto m = std::make_unique<Metadata>();
-        m->version = version;
-        m->relocatedOffset = Le64(b + 56);
-        quint32 headerSectors = 0;
-        if (version == 2) {
-            m->encryptedSize = Le64(b + 16);
-            headerSectors = Le32(b + 28);
-        }
-        if (k.VolumeKind == 1)
-            for (int i = 1; i < 3; ++i)
-                if (!k.MetadataOffsets[size_t(i)])
-                    k.MetadataOffsets[size_t(i)] = Le64(b + 32 + 8 * i);
         // The startup key file's own identifier picks its protector.
         QByteArray keyId;
         if (!keyFileData.isEmpty()) {
@@ -464,14 +450,28 @@ public:
             }
             keyId = c.keyFile->externalId;
         }
-        const QByteArray area(reinterpret_cast<const char *>(b), int(got));
-        if (!ParseMetadataArea(area, 64, keyId, *m))
+        // The first of the three copies whose checksum holds; a volume of
+        // the first layout (which may carry no checksum) takes its first
+        // copy that parses. Kind 1 learns the other two offsets from it.
+        c.copy = -1;
+        for (int i = 0; i < 3; ++i) {
+            bool intact = false;
+            auto m = ReadCopy(volume, k, k.MetadataOffsets[size_t(i)], keyId, &intact);
+            if (!m || (!intact && m->version == 2))
+                continue;
+            if (k.VolumeKind == 1)
+                for (int j = 1; j < 3; ++j)
+                    if (!k.MetadataOffsets[size_t(j)])
+                        k.MetadataOffsets[size_t(j)] = m->copyOffsets[size_t(j)];
+            if (clearKey)
+                *clearKey = m->clearKey.present;
+            c.metadata = std::move(m);
+            c.copy = i;
+            break;
+        }
+        if (!c.metadata)
             return false;
-        if (!m->relocatedSize)
-            m->relocatedSize = quint64(k.BytesPerSector) * headerSectors;
-        if (clearKey)
-            *clearKey = m->clearKey.present;
-        c.metadata = std::move(m);
+        context.MetadataOffset = qint64(qMin<quint64>(k.MetadataOffsets[size_t(c.copy)], quint64(std::numeric_limits<qint64>::max())));
         context.EncryptedSize = qint64(qMin<quint64>(c.metadata->encryptedSize, quint64(std::numeric_limits<qint64>::max())));
         return true;
     }
@@ -557,6 +557,55 @@ public:
     }
 
 private:
+    // One metadata copy at byte `offset` of the volume: null when it cannot
+    // be read or parsed; *intact tells that its CRC-32 validation matches.
+    static std::unique_ptr<Metadata> ReadCopy(const RawDevice &volume, const BitLockerKeys &k, quint64 offset,
+                                              const QByteArray &keyId, bool *intact)
+    {
+        *intact = false;
+        if (!offset && k.VolumeKind != 1)
+            return nullptr;
+        std::vector<quint8> block(kMaxMetadataBytes, 0);
+        // A block shorter than 64 KiB at the end of the volume still counts.
+        const qint64 base = VolumeBase();
+        if (base < 0 || offset > quint64(std::numeric_limits<qint64>::max() - base - qint64(block.size())))
+            return nullptr;
+        const qint64 got = volume.ReadAt(base + qint64(offset), block.data(), qint64(block.size()));
+        if (got < 112)
+            return nullptr;
+        const quint8 *b = block.data();
+        const quint16 version = Le16(b + 10);
+        if (version != 1 && version != 2)
+            return nullptr;
+        auto m = std::make_unique<Metadata>();
+        m->version = version;
+        m->relocatedOffset = Le64(b + 56);
+        for (int i = 0; i < 3; ++i)
+            m->copyOffsets[size_t(i)] = Le64(b + 32 + 8 * i);
+        quint32 headerSectors = 0;
+        if (version == 2) {
+            m->encryptedSize = Le64(b + 16);
+            headerSectors = Le32(b + 28);
+        }
+        const QByteArray area(reinterpret_cast<const char *>(b), int(got));
+        if (!ParseMetadataArea(area, 64, keyId, *m))
+            return nullptr;
+        if (!m->relocatedSize && headerSectors <= std::numeric_limits<quint64>::max() / qMax<quint16>(k.BytesPerSector, 1))
+            m->relocatedSize = quint64(k.BytesPerSector) * headerSectors;
+        // The validation behind the metadata: size, version, CRC-32 of the
+        // block header and the metadata.
+        const quint64 covered = 64 + quint64(Le32(b + 64));
+        if (covered + 8 <= quint64(got)) {
+            const quint32 stored = Le32(b + covered + 4);
+            CryptoPP::CRC32 crc;
+            crc.Update(b, size_t(covered));
+            quint8 digest[4];
+            crc.Final(digest);
+            *intact = Le16(b + covered + 2) == 2 && Le32(digest) == stored;
+        }
+        return m;
+    }
+
     // The volume master key by the first protector that applies.
     static QByteArray Vmk(const Context &c, const QByteArray *password, const QByteArray *recovery)
     {
@@ -637,14 +686,13 @@ const BitLockerKeys *BitLockerKeysOf(const BitLockerVolumeContext &context)
     return c && !c->fvek.isEmpty() ? &c->keys : nullptr;
 }
 
-quint32 BitLockerDecryptRead(const BitLockerVolumeContext &context, quint32 units, void *scratch, void *buffer,
-                             quint32 bytes, qint64 offset, bool skip, const RawDevice &device)
+namespace {
+
+// Whole sectors of the volume (`offset` and `bytes` multiples of `chunk`).
+quint32 DecryptSectors(const Context *c, quint32 chunk, void *scratch, void *buffer, quint32 bytes, qint64 offset,
+                       bool skip, const RawDevice &device)
 {
-    const Context *c = ContextOf(context);
-    if (!c || c->fvek.isEmpty() || offset < 0 || !buffer || !scratch || !device.IsOpen())
-        return 0;
     const BitLockerKeys &k = c->keys;
-    const quint32 chunk = (units ? units : 1) * 512;
     auto *out = static_cast<quint8 *>(buffer);
     auto *in = static_cast<quint8 *>(scratch);
     const CryptoPP::AES::Encryption fvekEnc(reinterpret_cast<const quint8 *>(c->fvek.constData()), size_t(c->fvek.size()));
@@ -696,6 +744,32 @@ quint32 BitLockerDecryptRead(const BitLockerVolumeContext &context, quint32 unit
         at += run;
     }
     return 1;
+}
+
+} // namespace
+
+quint32 BitLockerDecryptRead(const BitLockerVolumeContext &context, quint32 units, void *scratch, void *buffer,
+                             quint32 bytes, qint64 offset, bool skip, const RawDevice &device)
+{
+    const Context *c = ContextOf(context);
+    if (!c || c->fvek.isEmpty() || offset < 0 || !buffer || !scratch || !device.IsOpen())
+        return 0;
+    // Each sector of the volume is one unit of the cipher: a 4096-byte
+    // sector is decrypted whole even when the request asks for 512 bytes.
+    const quint32 bps = c->keys.BytesPerSector;
+    const quint32 chunk = bps >= 512 && bps <= 4096 && !(bps & (bps - 1)) ? bps : (units ? units : 1) * 512;
+    const quint64 head = quint64(offset) % chunk;
+    if (!head && !(bytes % chunk))
+        return DecryptSectors(c, chunk, scratch, buffer, bytes, offset, skip, device);
+    const quint64 span = (head + bytes + chunk - 1) / chunk * chunk;
+    if (span > std::numeric_limits<quint32>::max())
+        return 0;
+    std::vector<quint8> in(span), whole(span);
+    const quint32 ok = DecryptSectors(c, chunk, in.data(), whole.data(), quint32(span), offset - qint64(head), skip, device);
+    if (ok)
+        std::memcpy(buffer, whole.data() + head, bytes);
+    CryptoPP::SecureWipeBuffer(whole.data(), whole.size());
+    return ok;
 }
 
 // --- Key derivations and ciphers ------------------------------------------------------------
@@ -876,6 +950,49 @@ void ElephantDiffuserDecrypt(quint8 *buffer, quint32 length)
 
 // --- The shared unlock ----------------------------------------------------------------------
 
+bool ReadBitLockerInfo(Drive &drive, const RawDevice &device, BitLockerInfo &info, QString *why)
+{
+    info = BitLockerInfo();
+    Drive *selected = gApp.SelectedDrive;
+    gApp.SelectedDrive = &drive;
+    BitLockerVolumeContext context;
+    std::memset(&context, 0, sizeof context);
+    Engine &engine = gEngine;
+    const char *failure = nullptr;
+    if (!engine.OpenVolume(device, context))
+        failure = "The volume holds no BitLocker header this system reads.";
+    else if (!engine.ReadMetadata(device, context, QByteArray(), nullptr))
+        failure = "None of the three copies of the BitLocker metadata can be read.";
+    if (!failure) {
+        const Context &c = *ContextOf(context);
+        const Metadata &m = *c.metadata;
+        info.Layout = c.keys;
+        info.Layout.Method = m.method;
+        info.Layout.EncryptedSize = m.encryptedSize;
+        info.Layout.RelocatedOffset = m.relocatedOffset;
+        info.Layout.RelocatedSize = m.relocatedSize;
+        info.MetadataCopy = c.copy;
+        info.Version = m.version;
+        info.VolumeId = m.volumeId;
+        // UTF-16 text, ended by its NUL.
+        const QByteArray &d = m.description;
+        QString text;
+        for (int i = 0; i + 1 < d.size(); i += 2) {
+            const ushort unit = ushort(quint8(d[i]) | quint8(d[i + 1]) << 8);
+            if (!unit)
+                break;
+            text += QChar(unit);
+        }
+        info.Description = text;
+        info.Protectors = m.protectors;
+    } else if (why) {
+        *why = QString::fromLatin1(failure);
+    }
+    engine.FreeMetadata(context);
+    gApp.SelectedDrive = selected;
+    return !failure;
+}
+
 void NameBitLockerFileSystem(Drive &drive, const QByteArray &bootSector)
 {
     VolumeRecord *volume = drive.Volume();
@@ -928,7 +1045,7 @@ bool UnlockBitLockerVolume(Drive &drive, const RawDevice &device, BitLockerSecre
     if (!engine.OpenVolume(device, context))
         return finish(false, "The volume holds no BitLocker header this system reads.");
     if (!engine.ReadMetadata(device, context, QByteArray(), &clearKey))
-        return finish(false, "The BitLocker metadata cannot be read.");
+        return finish(false, "None of the three copies of the BitLocker metadata can be read.");
     if (!clearKey && kind == BitLockerSecret::StartupKeyFile) {
         engine.FreeMetadata(context);
         std::memset(&context, 0, sizeof context);
@@ -940,8 +1057,16 @@ bool UnlockBitLockerVolume(Drive &drive, const RawDevice &device, BitLockerSecre
     }
     const bool password = !clearKey && kind == BitLockerSecret::Password;
     const bool recovery = !clearKey && kind == BitLockerSecret::RecoveryPassword;
+    QByteArray check = recovery ? BitLockerRecoveryHash(text) : QByteArray(1, 'x');
+    const bool mistyped = check.isEmpty();
+    WipeBytes(check);
+    if (mistyped)
+        return finish(false, "The recovery password is mistyped: each of its eight groups of digits is a multiple "
+                             "of 11 below 720896.");
     if (!engine.GetFvek(context, password ? &text : nullptr, recovery ? &text : nullptr))
-        return finish(false, "The password, recovery password or key file does not unlock this volume.");
+        return finish(false, kind == BitLockerSecret::StartupKeyFile && !clearKey
+                                 ? "The startup key file does not unlock this volume; it may belong to another volume."
+                                 : "The password, recovery password or key file does not unlock this volume.");
     QByteArray boot;
     if (!engine.VerifyKey(device, context, boot))
         return finish(false, "The unlocked volume's first sector names no file system.");

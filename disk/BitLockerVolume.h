@@ -13,6 +13,7 @@
 #include "disk/BitLockerUnlock.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -36,6 +37,30 @@ struct BitLockerKeys
     quint64 RelocatedSize = 0;
     quint16 Method = 0;
 };
+
+// A key protector as the metadata lists it: its protection type (0x0000
+// clear key, 0x0100 TPM, 0x0200 startup key, 0x0800 recovery password,
+// 0x2000 password, others) and its 16-byte identifier as stored.
+struct BitLockerProtector
+{
+    quint16 Protection = 0;
+    QByteArray Identifier;
+};
+
+// What a volume's header and metadata tell before any secret is given.
+struct BitLockerInfo
+{
+    BitLockerKeys Layout;        // as read; Method is the metadata's method
+    int MetadataCopy = -1;       // the copy read: 0, 1 or 2
+    quint16 Version = 0;         // of the metadata block
+    QByteArray VolumeId;         // 16 bytes as stored
+    QString Description;
+    QList<BitLockerProtector> Protectors;
+};
+
+// Reads `info` from the selected volume `drive` through `device`; false
+// with a sentence in `why` when the volume has no metadata this reader takes.
+bool ReadBitLockerInfo(Drive &drive, const platform::RawDevice &device, BitLockerInfo &info, QString *why = nullptr);
 
 // The engine behind BitLockerEngine(); installed as the default.
 BitLockerUnlockEngine &RealBitLockerEngine();
