@@ -1014,70 +1014,107 @@ void NameBitLockerFileSystem(Drive &drive, const QByteArray &bootSector)
     }
 }
 
-bool UnlockBitLockerVolume(Drive &drive, const RawDevice &device, BitLockerSecret kind, const QString &secret,
-                           QString *why)
+BitLockerUnlockEnd UnlockBitLockerVolume(Drive &drive, const RawDevice &device, const BitLockerUnlockSteps &steps,
+                                         QString *why)
 {
     VolumeRecord *volume = drive.Volume();
-    const auto fail = [why](const char *text) {
+    if (!volume) {
         if (why)
-            *why = QString::fromLatin1(text);
-        return false;
-    };
-    if (!volume)
-        return fail("The drive is no volume.");
-    BitLockerUnlockEngine &engine = RealBitLockerEngine();
+            *why = QStringLiteral("The drive is no volume.");
+        return BitLockerUnlockEnd::Failed;
+    }
+    BitLockerUnlockEngine &engine = BitLockerEngine();
     Drive *selected = gApp.SelectedDrive;
     gApp.SelectedDrive = &drive;
     BitLockerVolumeContext context;
     std::memset(&context, 0, sizeof context);
-    QByteArray keyFileData, text = secret.toUtf8();
-    const auto finish = [&](bool ok, const char *text2) {
+    BitLockerSecret kind = BitLockerSecret::None;
+    QString secret;
+    QByteArray keyFileData, text;
+    const auto progress = [&steps](int step) {
+        if (steps.progress)
+            steps.progress(step);
+    };
+    const auto finish = [&](BitLockerUnlockEnd end, const char *sentence) {
         WipeBytes(keyFileData);
         WipeBytes(text);
+        WipeText(secret);
         gApp.SelectedDrive = selected;
-        if (!ok) {
+        if (end != BitLockerUnlockEnd::Unlocked)
             engine.FreeMetadata(context);
-            return fail(text2);
-        }
-        return true;
+        if (why && sentence)
+            *why = QString::fromLatin1(sentence);
+        return end;
     };
     bool clearKey = false;
     if (!engine.OpenVolume(device, context))
-        return finish(false, "The volume holds no BitLocker header this system reads.");
+        return finish(BitLockerUnlockEnd::Failed, "The volume holds no BitLocker header this system reads.");
+    progress(1);
     if (!engine.ReadMetadata(device, context, QByteArray(), &clearKey))
-        return finish(false, "None of the three copies of the BitLocker metadata can be read.");
-    if (!clearKey && kind == BitLockerSecret::StartupKeyFile) {
-        engine.FreeMetadata(context);
-        std::memset(&context, 0, sizeof context);
-        QFile file(secret);
-        if (!file.open(QIODevice::ReadOnly) || !engine.ReadKeyFile(device, context, file, keyFileData))
-            return finish(false, "The startup key file cannot be read.");
-        if (!engine.OpenVolume(device, context) || !engine.ReadMetadata(device, context, keyFileData, &clearKey))
-            return finish(false, "The BitLocker metadata cannot be read.");
+        return finish(BitLockerUnlockEnd::Failed, "None of the three copies of the BitLocker metadata can be read.");
+    if (!clearKey) {
+        kind = steps.kind;
+        secret = steps.secret;
+        if (steps.askCredentials && !steps.askCredentials(kind, secret))
+            return finish(BitLockerUnlockEnd::GaveUp, nullptr);
+        if (kind == BitLockerSecret::StartupKeyFile) {
+            engine.FreeMetadata(context);
+            std::memset(&context, 0, sizeof context);
+            QFile file(secret);
+            if (!file.open(QIODevice::ReadOnly) || !engine.ReadKeyFile(device, context, file, keyFileData))
+                return finish(BitLockerUnlockEnd::Failed, "The startup key file cannot be read.");
+            file.close();
+            bool unused = false;
+            if (!engine.OpenVolume(device, context) || !engine.ReadMetadata(device, context, keyFileData, &unused))
+                return finish(BitLockerUnlockEnd::Failed, "None of the three copies of the BitLocker metadata can be read.");
+        } else {
+            text = secret.toUtf8();
+        }
     }
-    const bool password = !clearKey && kind == BitLockerSecret::Password;
+    progress(2);
+    // A clear key unlocks with the empty password.
+    const bool password = clearKey || kind == BitLockerSecret::Password;
     const bool recovery = !clearKey && kind == BitLockerSecret::RecoveryPassword;
     QByteArray check = recovery ? BitLockerRecoveryHash(text) : QByteArray(1, 'x');
     const bool mistyped = check.isEmpty();
     WipeBytes(check);
     if (mistyped)
-        return finish(false, "The recovery password is mistyped: each of its eight groups of digits is a multiple "
-                             "of 11 below 720896.");
+        return finish(BitLockerUnlockEnd::Failed, "The recovery password is mistyped: each of its eight groups of "
+                                                  "digits is a multiple of 11 below 720896.");
     if (!engine.GetFvek(context, password ? &text : nullptr, recovery ? &text : nullptr))
-        return finish(false, kind == BitLockerSecret::StartupKeyFile && !clearKey
-                                 ? "The startup key file does not unlock this volume; it may belong to another volume."
-                                 : "The password, recovery password or key file does not unlock this volume.");
+        return finish(BitLockerUnlockEnd::Failed,
+                      kind == BitLockerSecret::StartupKeyFile && !clearKey
+                          ? "The startup key file does not unlock this volume; it may belong to another volume."
+                          : "The password, recovery password or key file does not unlock this volume.");
+    progress(3);
     QByteArray boot;
     if (!engine.VerifyKey(device, context, boot))
-        return finish(false, "The unlocked volume's first sector names no file system.");
-    gApp.SelectedDrive = selected;
+        return finish(BitLockerUnlockEnd::Failed, "The unlocked volume's first sector names no file system.");
+    progress(4);
+    // A volume whose encrypted size is one sector more than its file
+    // system's shows the encrypted size (the backup boot sector behind it).
+    const qint64 sectorBytes = qint64(context.SectorSize ? context.SectorSize : 512);
+    const qint64 recordBytes = qint64(volume->SectorUnits ? volume->SectorUnits : 1) * 512 * volume->SectorCount;
+    if (context.EncryptedSize == context.VolumeSize + sectorBytes && context.EncryptedSize <= recordBytes)
+        context.VolumeSize = context.EncryptedSize;
     if (volume->BitLocker == 1) {
-        ReleaseVolumeContext(*volume);
+        BitLockerVolumeContext previous;
+        std::memcpy(&previous, volume->BitLockerContext, sizeof previous);
+        if (previous.Metadata)
+            engine.FreeMetadata(previous);
     }
     std::memcpy(volume->BitLockerContext, &context, sizeof context);
     volume->BitLocker = 1;
     NameBitLockerFileSystem(drive, boot);
-    WipeBytes(keyFileData);
-    WipeBytes(text);
-    return true;
+    WipeBytes(boot);
+    return finish(BitLockerUnlockEnd::Unlocked, nullptr);
+}
+
+bool UnlockBitLockerVolume(Drive &drive, const RawDevice &device, BitLockerSecret kind, const QString &secret,
+                           QString *why)
+{
+    BitLockerUnlockSteps steps;
+    steps.kind = kind;
+    steps.secret = secret;
+    return UnlockBitLockerVolume(drive, device, steps, why) == BitLockerUnlockEnd::Unlocked;
 }

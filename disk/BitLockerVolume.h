@@ -18,6 +18,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <functional>
 
 struct Drive;
 
@@ -76,13 +77,27 @@ const BitLockerKeys *BitLockerKeysOf(const BitLockerVolumeContext &context);
 quint32 BitLockerDecryptRead(const BitLockerVolumeContext &context, quint32 units, void *scratch, void *buffer,
                              quint32 bytes, qint64 offset, bool skip, const platform::RawDevice &device);
 
-// The unlock as every flow runs it (the page keeps its own dialogs): the
-// header and first metadata of the selected volume `drive` through
-// `device`, the secret of `kind` (ignored with a clear key), the keys, the
-// check of the decrypted boot sector; then the context is copied into the
-// volume record and the volume named by its file system. On failure the
-// record is left as it was and `why` holds a sentence.
+// The one unlock every flow runs (pages, the scan-information loader, the
+// tools), through the installed engine (BitLockerEngine()): the header and
+// metadata of the volume `drive` through `device`; unless the metadata
+// holds a clear key, the secret (`kind` and `secret`, or what
+// `askCredentials` answers: false when the user gave up); the keys; the
+// check of the decrypted boot sector; then the context goes into the volume
+// record (an earlier one released) and the volume is named by its file
+// system. `progress` hears steps 1 to 4. On failure the record is left as
+// it was and `why` holds a sentence. A text secret is the password or the
+// recovery password, a key file's secret its path.
 enum class BitLockerSecret : quint8 { None, Password, RecoveryPassword, StartupKeyFile };
+enum class BitLockerUnlockEnd : quint8 { Unlocked, Failed, GaveUp };
+struct BitLockerUnlockSteps
+{
+    BitLockerSecret kind = BitLockerSecret::None;
+    QString secret;
+    std::function<bool(BitLockerSecret &kind, QString &secret)> askCredentials;
+    std::function<void(int step)> progress;
+};
+BitLockerUnlockEnd UnlockBitLockerVolume(Drive &drive, const platform::RawDevice &device,
+                                         const BitLockerUnlockSteps &steps, QString *why = nullptr);
 bool UnlockBitLockerVolume(Drive &drive, const platform::RawDevice &device, BitLockerSecret kind,
                            const QString &secret, QString *why = nullptr);
 
