@@ -3,13 +3,15 @@
 // (libbde), cryptsetup bitlkDump and dislocker-metadata print; every sector
 // the dispatcher decrypts equals dislocker-file's decrypted volume and the
 // plain volume the generator encrypted (bdemount as a third reader where
-// FUSE works); damaged metadata copies, a wrong recovery-password checksum
+// FUSE works); a scan of each unlocked volume lists and saves what a scan
+// of the plain volume does and what fls lists; damaged metadata copies, a wrong recovery-password checksum
 // and the key file of another volume give a sentence, as the outside
 // readers refuse them too, and the image stays as it was.
 #include "BitLockerImage.h"
 #include "FixtureRun.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -95,6 +97,21 @@ QString BitlkProtection(quint16 protection)
     case 0x2000: return QStringLiteral("VMK protected with passphrase");
     default: return QStringLiteral("?");
     }
+}
+
+// Every file saved under `folder`: its path there and its SHA-256.
+QMap<QString, QByteArray> SavedFiles(const QString &folder)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            out.insert(QDir(folder).relativeFilePath(path),
+                       QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+    }
+    return out;
 }
 
 bool HaveFuse()
@@ -380,6 +397,82 @@ private slots:
                 QCOMPARE(HashThroughDispatcher(bdeSize, &allRead), bde);
             }
         }
+        QCOMPARE(Sha256Sum(path), before);
+    }
+
+    // A scan of the unlocked volume (scan_image over the BitLocker image)
+    // lists and saves what a scan of the plain volume lists and saves, and
+    // what fls lists on dislocker-file's decrypted volume.
+    void scanEqualsClearScan_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QStringList>("secret");    // scan_image's options
+        QTest::addColumn<QStringList>("dislocker"); // empty: fls reads the plain volume
+        const QStringList u{QStringLiteral("-u") + kPassword}, p{QStringLiteral("-p") + kRecovery};
+        const QStringList password{QStringLiteral("--bitlocker-password"), kPassword};
+        const QStringList recovery{QStringLiteral("--recovery-password"), kRecovery};
+        QTest::newRow("diffuser, startup key")
+            << "d128.img" << "ntfs16.plain"
+            << QStringList{QStringLiteral("--startup-key"), Path(QStringLiteral("d128.img.BEK"))}
+            << QStringList{QStringLiteral("-f"), Path(QStringLiteral("d128.img.BEK"))};
+        QTest::newRow("AES-CBC-256, recovery password") << "c256.img" << "ntfs16.plain" << recovery << p;
+        QTest::newRow("4096-byte sectors, diffuser") << "k4096d.img" << "ntfs4k.plain" << password << u;
+        QTest::newRow("4096-byte sectors, XTS") << "k4096x.img" << "ntfs4k.plain" << recovery << p;
+        // dislocker-file's volume ends where the encryption ends.
+        QTest::newRow("partially encrypted") << "part.img" << "ntfs16.plain" << password << QStringList();
+    }
+
+    void scanEqualsClearScan()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, plain);
+        QFETCH(QStringList, secret);
+        QFETCH(QStringList, dislocker);
+        const QString tool = qEnvironmentVariable("SX_SCAN_IMAGE");
+        if (tool.isEmpty())
+            QSKIP("scan_image is built with SX_BENCH only");
+        const QString path = Path(image);
+        const QByteArray before = Sha256Sum(path);
+        const auto scan = [&](const QString &volume, const QStringList &options, const QString &saveTo) {
+            QDir(saveTo).removeRecursively();
+            int code = -1;
+            QString errors;
+            const QStringList lines = RunProgram(tool,
+                                                 QStringList{QStringLiteral("--fs"), QStringLiteral("ntfs"),
+                                                             QStringLiteral("--mode"), QStringLiteral("quick")}
+                                                     + options + QStringList{QStringLiteral("--save"), saveTo, volume},
+                                                 &code, &errors)
+                                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                          .filter(QRegularExpression(QStringLiteral("^[01]\t")));
+            return code == 0 ? lines : QStringList{QStringLiteral("exit %1: %2").arg(code).arg(errors)};
+        };
+        const QStringList clear = scan(Path(plain), {}, Path(QStringLiteral("saved-clear")));
+        const QStringList ours = scan(path, secret, Path(QStringLiteral("saved-unlocked")));
+        QVERIFY(clear.size() >= 2);
+        QCOMPARE(ours, clear);
+        const auto saved = SavedFiles(Path(QStringLiteral("saved-clear")));
+        QCOMPARE(saved.size(), clear.size());
+        QCOMPARE(SavedFiles(Path(QStringLiteral("saved-unlocked"))), saved);
+        QString why;
+        const QString decrypted = dislocker.isEmpty() ? Path(plain)
+                                                      : Dislocker(path, dislocker, QStringLiteral("scan.out"), &why);
+        QVERIFY2(!decrypted.isEmpty(), qPrintable(why));
+        QStringList fls;
+        for (const QString &line : RunProgram(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), decrypted})
+                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString name = line.section(QLatin1Char('\t'), 1);
+            if (!name.startsWith(QLatin1Char('$')))
+                fls << name;
+        }
+        QStringList names;
+        for (const QString &line : ours)
+            names << line.section(QLatin1Char('\t'), 3, 3);
+        fls.sort();
+        names.sort();
+        QCOMPARE(names, fls);
+        if (!dislocker.isEmpty())
+            QFile::remove(decrypted);
         QCOMPARE(Sha256Sum(path), before);
     }
 
