@@ -345,29 +345,27 @@ void DecryptSector(const Context &c, const CryptoPP::AES::Encryption &fvekEnc, c
         position[i] = quint8(offset >> (8 * i));
     quint8 iv[16];
     AesEncryptBlock(fvekEnc, position, iv);
-    // CBC: each block decrypted, XORed with the ciphertext before it.
+    // CBC, straight into `out` (never the same buffer as `in`): each block
+    // decrypted, XORed with the ciphertext before it.
     const quint32 blocks = length / 16;
-    std::vector<quint8> plain(length, 0);
     if (blocks)
-        fvekDec.AdvancedProcessBlocks(in, nullptr, plain.data(), blocks * 16, 0);
+        fvekDec.AdvancedProcessBlocks(in, nullptr, out, blocks * 16, 0);
     for (quint32 b = 0; b < blocks; ++b) {
         const quint8 *previous = b ? in + (b - 1) * 16 : iv;
         for (int i = 0; i < 16; ++i)
-            plain[b * 16 + i] ^= previous[i];
+            out[b * 16 + i] ^= previous[i];
     }
     if (method == 0x8000 || method == 0x8001) {
         quint8 sectorKey[32];
         AesEncryptBlock(*tweakEnc, position, sectorKey);
         position[15] = 0x80;
         AesEncryptBlock(*tweakEnc, position, sectorKey + 16);
-        ElephantDiffuserDecrypt(plain.data(), blocks * 16);
+        ElephantDiffuserDecrypt(out, blocks * 16);
         for (quint32 i = 0; i < blocks * 16; ++i)
-            plain[i] ^= sectorKey[i % 32];
+            out[i] ^= sectorKey[i % 32];
         CryptoPP::SecureWipeBuffer(sectorKey, sizeof sectorKey);
     }
-    std::memcpy(out, plain.data(), blocks * 16);
     std::memcpy(out + blocks * 16, in + blocks * 16, length - blocks * 16);
-    CryptoPP::SecureWipeBuffer(plain.data(), plain.size());
 }
 
 bool InArea(quint64 offset, quint64 start, quint64 length)
@@ -920,29 +918,52 @@ void BitLockerXtsDecrypt(const quint8 tweakInput[16], const quint8 *in, quint32 
     }
 }
 
-void ElephantDiffuserDecrypt(quint8 *buffer, quint32 length)
+namespace {
+
+// The diffuser's two halves over `n` words; `at` maps an index (any
+// integer, taken modulo n) to its word.
+template <typename At>
+void Undiffuse(qint64 n, At at)
 {
-    const quint32 n = length / 4;
-    if (n < 2)
-        return;
-    std::vector<quint32> d(n);
-    for (quint32 i = 0; i < n; ++i)
-        d[i] = Le32(buffer + 4 * i);
-    const auto at = [&](qint64 i) -> quint32 & { return d[size_t(((i % qint64(n)) + qint64(n)) % qint64(n))]; };
-    for (int pass = 0; pass < 3; ++pass)
-        for (qint64 i = 0; i < qint64(n); i += 4) {
+    for (int pass = 0; pass < 3; ++pass) // diffuser B
+        for (qint64 i = 0; i < n; i += 4) {
             at(i) += at(i + 2) ^ at(i + 5);
             at(i + 1) += at(i + 3) ^ Rotl(at(i + 6), 10);
             at(i + 2) += at(i + 4) ^ at(i + 7);
             at(i + 3) += at(i + 5) ^ Rotl(at(i + 8), 25);
         }
-    for (int pass = 0; pass < 5; ++pass)
-        for (qint64 i = 0; i < qint64(n); i += 4) {
+    for (int pass = 0; pass < 5; ++pass) // diffuser A
+        for (qint64 i = 0; i < n; i += 4) {
             at(i) += at(i - 2) ^ Rotl(at(i - 5), 9);
             at(i + 1) += at(i - 1) ^ at(i - 4);
             at(i + 2) += at(i) ^ Rotl(at(i - 3), 13);
             at(i + 3) += at(i + 1) ^ at(i - 2);
         }
+}
+
+} // namespace
+
+void ElephantDiffuserDecrypt(quint8 *buffer, quint32 length)
+{
+    const quint32 n = length / 4;
+    if (n < 2)
+        return;
+    // A sector of up to 4096 bytes works in a local array.
+    quint32 local[1024];
+    std::vector<quint32> heap;
+    quint32 *d = local;
+    if (n > 1024) {
+        heap.resize(n);
+        d = heap.data();
+    }
+    for (quint32 i = 0; i < n; ++i)
+        d[i] = Le32(buffer + 4 * i);
+    if (!(n & (n - 1))) {
+        const quint64 mask = n - 1; // every sector size: a power of two
+        Undiffuse(qint64(n), [d, mask](qint64 i) -> quint32 & { return d[quint64(i) & mask]; });
+    } else {
+        Undiffuse(qint64(n), [d, n](qint64 i) -> quint32 & { return d[size_t(((i % qint64(n)) + qint64(n)) % qint64(n))]; });
+    }
     for (quint32 i = 0; i < n; ++i)
         for (int b = 0; b < 4; ++b)
             buffer[4 * i + b] = quint8(d[i] >> (8 * b));
