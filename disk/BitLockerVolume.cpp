@@ -2,6 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "disk/SectorEngines.h"
 #include "platform/RawDevice.h"
 
 #include <QFile>
@@ -174,12 +175,29 @@ quint32 SelectedUnits()
     return v && v->SectorUnits ? v->SectorUnits : 1;
 }
 
+// The volume's device: `device`, or, when none is open while a virtual-
+// machine disk is the source, that disk (read in 512-byte sectors).
+bool SourceOpen(const RawDevice &device)
+{
+    return device.IsOpen() || gApp.VmImageMode;
+}
+
+qint64 ReadSource(const RawDevice &device, qint64 at, void *buffer, qint64 bytes)
+{
+    if (device.IsOpen())
+        return device.ReadAt(at, buffer, bytes);
+    if (!gApp.VmImageMode || at < 0 || bytes < 0 || at % 512 || bytes % 512
+        || bytes > qint64(std::numeric_limits<quint32>::max()))
+        return -1;
+    return Engines().VmReadSectors(at / 512, buffer, quint32(bytes), 0) ? bytes : -1;
+}
+
 bool ReadVolume(const RawDevice &device, quint64 offset, void *buffer, qint64 bytes)
 {
     const qint64 base = VolumeBase();
     if (base < 0 || offset > quint64(std::numeric_limits<qint64>::max() - base - bytes))
         return false;
-    return device.ReadAt(base + qint64(offset), buffer, bytes) == bytes;
+    return ReadSource(device, base + qint64(offset), buffer, bytes) == bytes;
 }
 
 // Walks 8-byte-headed entries in `area`: stops at a zero header, a size
@@ -386,7 +404,7 @@ public:
         c.keys = BitLockerKeys();
         const quint32 units = SelectedUnits();
         std::vector<quint8> header(size_t(units) * 512, 0);
-        if (!volume.IsOpen() || !ReadVolume(volume, 0, header.data(), qint64(header.size())))
+        if (!SourceOpen(volume) || !ReadVolume(volume, 0, header.data(), qint64(header.size())))
             return false;
         const quint8 *h = header.data();
         if (std::memcmp(h + 3, "-FVE-FS-", 8) != 0 && std::memcmp(h + 3, "MSWIN4.1", 8) != 0)
@@ -568,7 +586,7 @@ private:
         const qint64 base = VolumeBase();
         if (base < 0 || offset > quint64(std::numeric_limits<qint64>::max() - base - qint64(block.size())))
             return nullptr;
-        const qint64 got = volume.ReadAt(base + qint64(offset), block.data(), qint64(block.size()));
+        const qint64 got = ReadSource(volume, base + qint64(offset), block.data(), qint64(block.size()));
         if (got < 112)
             return nullptr;
         const quint8 *b = block.data();
@@ -750,7 +768,7 @@ quint32 BitLockerDecryptRead(const BitLockerVolumeContext &context, quint32 unit
                              quint32 bytes, qint64 offset, bool skip, const RawDevice &device)
 {
     const Context *c = ContextOf(context);
-    if (!c || c->fvek.isEmpty() || offset < 0 || !buffer || !scratch || !device.IsOpen())
+    if (!c || c->fvek.isEmpty() || offset < 0 || !buffer || !scratch || !SourceOpen(device))
         return 0;
     // Each sector of the volume is one unit of the cipher: a 4096-byte
     // sector is decrypted whole even when the request asks for 512 bytes.
