@@ -199,6 +199,7 @@ private slots:
         QTest::newRow("4096-byte sectors, XTS-AES-128") << "k4096x.img" << 0x8004 << 4096 << QString();
         QTest::newRow("4096-byte sectors, diffuser") << "k4096d.img" << 0x8000 << 4096 << QString();
         QTest::newRow("partially encrypted") << "part.img" << 0x8004 << 512 << QString();
+        QTest::newRow("removable drive header") << "togo.img" << 0x8004 << 512 << QString();
     }
 
     void metadataEqualsReaders()
@@ -214,6 +215,7 @@ private slots:
         QString why;
         QVERIFY2(ReadBitLockerInfo(*selected.drive, device, info, &why), qPrintable(why));
         QCOMPARE(info.MetadataCopy, 0);
+        QCOMPARE(info.Layout.VolumeKind, image == QLatin1String("togo.img") ? 3u : 2u);
         QCOMPARE(int(info.Layout.Method), method);
         QCOMPARE(int(info.Layout.BytesPerSector), sector);
         const MethodNames names = NamesOf(info.Layout.Method);
@@ -330,6 +332,8 @@ private slots:
         QTest::newRow("4096-byte sectors, diffuser")
             << "k4096d.img" << "ntfs4k.plain" << recovery << kRecovery << p << true;
         QTest::newRow("partially encrypted") << "part.img" << "ntfs16.plain" << password << kPassword << u << true;
+        QTest::newRow("removable drive header")
+            << "togo.img" << "ntfs16.plain" << recovery << kRecovery << p << false;
     }
 
     void sectorsEqualDislocker()
