@@ -1,12 +1,13 @@
 // Decryption throughput of a BitLocker volume read through the sector
 // dispatcher in BitLocker mode beside dislocker decrypting the same volume
-// into a file: a 512 MiB XTS-AES-128 volume of an NTFS image full of
+// into a file: a 1 GiB XTS-AES-128 volume of an NTFS image full of
 // pseudo-random data, made by tests/fixtures/make_bitlocker.py, read in
 // 64 KiB requests. dislocker runs first once so both read from the page
-// cache; its output goes to the same folder. The dispatcher must reach 0.8
-// of dislocker's rate; both decrypted volumes must be equal.
+// cache; its output goes to the same folder. The dispatcher must reach
+// dislocker's rate (1.0); both decrypted volumes must be equal.
 //
-// Usage: bitlocker_read [MiB] [folder]   (default 512 MiB in $TMPDIR or /tmp)
+// Usage: bitlocker_read [MiB] [folder] [method]   (default 1024 MiB in $TMPDIR
+// or /tmp, method 8004; 8000 is AES-CBC-128 with the Elephant diffuser)
 #include "BenchTiming.h"
 #include "RandomImage.h"
 
@@ -51,8 +52,9 @@ QByteArray Sha256Of(const QString &path)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const qint64 mib = argc > 1 ? std::atoll(argv[1]) : 512;
+    const qint64 mib = argc > 1 ? std::atoll(argv[1]) : 1024;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"));
+    const QString method = argc > 3 ? QString::fromLatin1(argv[3]) : QStringLiteral("8004");
     if (mib < 64) {
         std::fprintf(stderr, "usage: bitlocker_read [MiB >= 64] [folder]\n");
         return 2;
@@ -63,7 +65,7 @@ int main(int argc, char **argv)
     const QString theirs = dir.filePath(QStringLiteral("dislocker.img"));
     const QString generator = QStringLiteral(SX_SOURCE_DIR "/tests/fixtures/make_bitlocker.py");
     if (!dir.isValid() || !MakeRandomImage(plain, mib) || !Run(QStringLiteral("mkntfs"), {"-F", "-Q", "-q", plain})
-        || !Run(QStringLiteral("python3"), {generator, plain, volume, QStringLiteral("8004")})) {
+        || !Run(QStringLiteral("python3"), {generator, plain, volume, method})) {
         std::fprintf(stderr, "bitlocker_read: cannot make the volume (mkntfs, python3-cryptography)\n");
         return 1;
     }
@@ -114,8 +116,8 @@ int main(int argc, char **argv)
     }
     const bool same = allRead && hash.result().toHex() == Sha256Of(theirs);
     const double mibs = double(bytes) / (1024.0 * 1024.0);
-    std::printf("volume %lld MiB XTS-AES-128, 64 KiB requests\n", static_cast<long long>(mib));
-    std::printf("dispatcher %.0f MiB/s, dislocker-file %.0f MiB/s, ratio %.2f (target >= 0.8), bytes %s\n",
+    std::printf("volume %lld MiB, method %s, 64 KiB requests\n", static_cast<long long>(mib), qPrintable(method));
+    std::printf("dispatcher %.0f MiB/s, dislocker-file %.0f MiB/s, ratio %.2f (target >= 1.0), bytes %s\n",
                 mibs / ours, mibs / peer, peer / ours, same ? "equal" : "DIFFERENT");
     gApp.BitLockerMode = 0;
     gApp.ImageFileMode = 0;

@@ -410,7 +410,8 @@ quint32 DeclaredSectorSize(const platform::RawDevice &image, quint32 (*declared)
     quint8 boot[512] = {};
     if (image.ReadAt(0, boot, sizeof boot) != qint64(sizeof boot))
         return 512;
-    const quint32 size = declared(boot);
+    // A BitLocker volume names its sector size in its own header.
+    const quint32 size = std::memcmp(boot + 3, "-FVE-FS-", 8) == 0 ? ReadLittleEndian16(boot + 11) : declared(boot);
     return size >= 512 && size <= 4096 && (size & (size - 1)) == 0 ? size : 512;
 }
 

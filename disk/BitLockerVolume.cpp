@@ -2,11 +2,13 @@
 
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "disk/SectorEngines.h"
 #include "platform/RawDevice.h"
 
 #include <QFile>
 
 #include <crypto++/aes.h>
+#include <crypto++/crc.h>
 #include <crypto++/misc.h>
 #include <crypto++/modes.h>
 #include <crypto++/secblock.h>
@@ -108,6 +110,9 @@ struct Metadata
     QByteArray externalId;
     KeyDatum externalKey;
     VmkEntry clearKey, startupKey, recovery, password;
+    std::array<quint64, 3> copyOffsets{};
+    // Every protector in the order of the metadata, TPM ones included.
+    QList<BitLockerProtector> protectors;
 
     ~Metadata()
     {
@@ -125,6 +130,7 @@ struct Context
     std::unique_ptr<Metadata> keyFile;
     QByteArray fvek;
     QByteArray tweak;
+    int copy = -1; // the metadata copy in use
 
     ~Context()
     {
@@ -169,12 +175,29 @@ quint32 SelectedUnits()
     return v && v->SectorUnits ? v->SectorUnits : 1;
 }
 
+// The volume's device: `device`, or, when none is open while a virtual-
+// machine disk is the source, that disk (read in 512-byte sectors).
+bool SourceOpen(const RawDevice &device)
+{
+    return device.IsOpen() || gApp.VmImageMode;
+}
+
+qint64 ReadSource(const RawDevice &device, qint64 at, void *buffer, qint64 bytes)
+{
+    if (device.IsOpen())
+        return device.ReadAt(at, buffer, bytes);
+    if (!gApp.VmImageMode || at < 0 || bytes < 0 || at % 512 || bytes % 512
+        || bytes > qint64(std::numeric_limits<quint32>::max()))
+        return -1;
+    return Engines().VmReadSectors(at / 512, buffer, quint32(bytes), 0) ? bytes : -1;
+}
+
 bool ReadVolume(const RawDevice &device, quint64 offset, void *buffer, qint64 bytes)
 {
     const qint64 base = VolumeBase();
     if (base < 0 || offset > quint64(std::numeric_limits<qint64>::max() - base - bytes))
         return false;
-    return device.ReadAt(base + qint64(offset), buffer, bytes) == bytes;
+    return ReadSource(device, base + qint64(offset), buffer, bytes) == bytes;
 }
 
 // Walks 8-byte-headed entries in `area`: stops at a zero header, a size
@@ -226,6 +249,7 @@ void ParseEntries(const QByteArray &area, int from, const QByteArray &keyId, Met
             ParseVmk(data, e);
             if (!e.present)
                 break;
+            m.protectors.append({e.protection, e.identifier});
             VmkEntry *slot = nullptr;
             if (e.protection == ProtectClearKey)
                 slot = &m.clearKey;
@@ -339,29 +363,27 @@ void DecryptSector(const Context &c, const CryptoPP::AES::Encryption &fvekEnc, c
         position[i] = quint8(offset >> (8 * i));
     quint8 iv[16];
     AesEncryptBlock(fvekEnc, position, iv);
-    // CBC: each block decrypted, XORed with the ciphertext before it.
+    // CBC, straight into `out` (never the same buffer as `in`): each block
+    // decrypted, XORed with the ciphertext before it.
     const quint32 blocks = length / 16;
-    std::vector<quint8> plain(length, 0);
     if (blocks)
-        fvekDec.AdvancedProcessBlocks(in, nullptr, plain.data(), blocks * 16, 0);
+        fvekDec.AdvancedProcessBlocks(in, nullptr, out, blocks * 16, 0);
     for (quint32 b = 0; b < blocks; ++b) {
         const quint8 *previous = b ? in + (b - 1) * 16 : iv;
         for (int i = 0; i < 16; ++i)
-            plain[b * 16 + i] ^= previous[i];
+            out[b * 16 + i] ^= previous[i];
     }
     if (method == 0x8000 || method == 0x8001) {
         quint8 sectorKey[32];
         AesEncryptBlock(*tweakEnc, position, sectorKey);
         position[15] = 0x80;
         AesEncryptBlock(*tweakEnc, position, sectorKey + 16);
-        ElephantDiffuserDecrypt(plain.data(), blocks * 16);
+        ElephantDiffuserDecrypt(out, blocks * 16);
         for (quint32 i = 0; i < blocks * 16; ++i)
-            plain[i] ^= sectorKey[i % 32];
+            out[i] ^= sectorKey[i % 32];
         CryptoPP::SecureWipeBuffer(sectorKey, sizeof sectorKey);
     }
-    std::memcpy(out, plain.data(), blocks * 16);
     std::memcpy(out + blocks * 16, in + blocks * 16, length - blocks * 16);
-    CryptoPP::SecureWipeBuffer(plain.data(), plain.size());
 }
 
 bool InArea(quint64 offset, quint64 start, quint64 length)
@@ -382,7 +404,7 @@ public:
         c.keys = BitLockerKeys();
         const quint32 units = SelectedUnits();
         std::vector<quint8> header(size_t(units) * 512, 0);
-        if (!volume.IsOpen() || !ReadVolume(volume, 0, header.data(), qint64(header.size())))
+        if (!SourceOpen(volume) || !ReadVolume(volume, 0, header.data(), qint64(header.size())))
             return false;
         const quint8 *h = header.data();
         if (std::memcmp(h + 3, "-FVE-FS-", 8) != 0 && std::memcmp(h + 3, "MSWIN4.1", 8) != 0)
@@ -399,6 +421,10 @@ public:
             return false;
         }
         k.BytesPerSector = Le16(h + 11);
+        // A sector size that is no power of two from 512 to 4096 is damage.
+        if (k.BytesPerSector && (k.BytesPerSector < 512 || k.BytesPerSector > 4096
+                                 || (k.BytesPerSector & (k.BytesPerSector - 1))))
+            return false;
         k.SectorsPerCluster = h[13];
         k.TotalSectors = Le16(h + 19) ? Le16(h + 19) : Le32(h + 32);
         if (k.VolumeKind == 1) {
@@ -430,30 +456,6 @@ public:
         BitLockerKeys &k = c.keys;
         if (!k.MetadataOffsets[0] && k.VolumeKind != 1)
             return false;
-        std::vector<quint8> block(kMaxMetadataBytes, 0);
-        // A block shorter than 64 KiB at the end of the volume still counts.
-        const qint64 base = VolumeBase();
-        if (base < 0 || k.MetadataOffsets[0] > quint64(std::numeric_limits<qint64>::max() - base - qint64(block.size())))
-            return false;
-        const qint64 got = volume.ReadAt(base + qint64(k.MetadataOffsets[0]), block.data(), qint64(block.size()));
-        if (got < 112)
-            return false;
-        const quint8 *b = block.data();
-        const quint16 version = Le16(b + 10);
-        if (version != 1 && version != 2)
-            return false;
-        auto m = std::make_unique<Metadata>();
-        m->version = version;
-        m->relocatedOffset = Le64(b + 56);
-        quint32 headerSectors = 0;
-        if (version == 2) {
-            m->encryptedSize = Le64(b + 16);
-            headerSectors = Le32(b + 28);
-        }
-        if (k.VolumeKind == 1)
-            for (int i = 1; i < 3; ++i)
-                if (!k.MetadataOffsets[size_t(i)])
-                    k.MetadataOffsets[size_t(i)] = Le64(b + 32 + 8 * i);
         // The startup key file's own identifier picks its protector.
         QByteArray keyId;
         if (!keyFileData.isEmpty()) {
@@ -464,14 +466,28 @@ public:
             }
             keyId = c.keyFile->externalId;
         }
-        const QByteArray area(reinterpret_cast<const char *>(b), int(got));
-        if (!ParseMetadataArea(area, 64, keyId, *m))
+        // The first of the three copies whose checksum holds; a volume of
+        // the first layout (which may carry no checksum) takes its first
+        // copy that parses. Kind 1 learns the other two offsets from it.
+        c.copy = -1;
+        for (int i = 0; i < 3; ++i) {
+            bool intact = false;
+            auto m = ReadCopy(volume, k, k.MetadataOffsets[size_t(i)], keyId, &intact);
+            if (!m || (!intact && m->version == 2))
+                continue;
+            if (k.VolumeKind == 1)
+                for (int j = 1; j < 3; ++j)
+                    if (!k.MetadataOffsets[size_t(j)])
+                        k.MetadataOffsets[size_t(j)] = m->copyOffsets[size_t(j)];
+            if (clearKey)
+                *clearKey = m->clearKey.present;
+            c.metadata = std::move(m);
+            c.copy = i;
+            break;
+        }
+        if (!c.metadata)
             return false;
-        if (!m->relocatedSize)
-            m->relocatedSize = quint64(k.BytesPerSector) * headerSectors;
-        if (clearKey)
-            *clearKey = m->clearKey.present;
-        c.metadata = std::move(m);
+        context.MetadataOffset = qint64(qMin<quint64>(k.MetadataOffsets[size_t(c.copy)], quint64(std::numeric_limits<qint64>::max())));
         context.EncryptedSize = qint64(qMin<quint64>(c.metadata->encryptedSize, quint64(std::numeric_limits<qint64>::max())));
         return true;
     }
@@ -557,6 +573,55 @@ public:
     }
 
 private:
+    // One metadata copy at byte `offset` of the volume: null when it cannot
+    // be read or parsed; *intact tells that its CRC-32 validation matches.
+    static std::unique_ptr<Metadata> ReadCopy(const RawDevice &volume, const BitLockerKeys &k, quint64 offset,
+                                              const QByteArray &keyId, bool *intact)
+    {
+        *intact = false;
+        if (!offset && k.VolumeKind != 1)
+            return nullptr;
+        std::vector<quint8> block(kMaxMetadataBytes, 0);
+        // A block shorter than 64 KiB at the end of the volume still counts.
+        const qint64 base = VolumeBase();
+        if (base < 0 || offset > quint64(std::numeric_limits<qint64>::max() - base - qint64(block.size())))
+            return nullptr;
+        const qint64 got = ReadSource(volume, base + qint64(offset), block.data(), qint64(block.size()));
+        if (got < 112)
+            return nullptr;
+        const quint8 *b = block.data();
+        const quint16 version = Le16(b + 10);
+        if (version != 1 && version != 2)
+            return nullptr;
+        auto m = std::make_unique<Metadata>();
+        m->version = version;
+        m->relocatedOffset = Le64(b + 56);
+        for (int i = 0; i < 3; ++i)
+            m->copyOffsets[size_t(i)] = Le64(b + 32 + 8 * i);
+        quint32 headerSectors = 0;
+        if (version == 2) {
+            m->encryptedSize = Le64(b + 16);
+            headerSectors = Le32(b + 28);
+        }
+        const QByteArray area(reinterpret_cast<const char *>(b), int(got));
+        if (!ParseMetadataArea(area, 64, keyId, *m))
+            return nullptr;
+        if (!m->relocatedSize && headerSectors <= std::numeric_limits<quint64>::max() / qMax<quint16>(k.BytesPerSector, 1))
+            m->relocatedSize = quint64(k.BytesPerSector) * headerSectors;
+        // The validation behind the metadata: size, version, CRC-32 of the
+        // block header and the metadata.
+        const quint64 covered = 64 + quint64(Le32(b + 64));
+        if (covered + 8 <= quint64(got)) {
+            const quint32 stored = Le32(b + covered + 4);
+            CryptoPP::CRC32 crc;
+            crc.Update(b, size_t(covered));
+            quint8 digest[4];
+            crc.Final(digest);
+            *intact = Le16(b + covered + 2) == 2 && Le32(digest) == stored;
+        }
+        return m;
+    }
+
     // The volume master key by the first protector that applies.
     static QByteArray Vmk(const Context &c, const QByteArray *password, const QByteArray *recovery)
     {
@@ -637,14 +702,13 @@ const BitLockerKeys *BitLockerKeysOf(const BitLockerVolumeContext &context)
     return c && !c->fvek.isEmpty() ? &c->keys : nullptr;
 }
 
-quint32 BitLockerDecryptRead(const BitLockerVolumeContext &context, quint32 units, void *scratch, void *buffer,
-                             quint32 bytes, qint64 offset, bool skip, const RawDevice &device)
+namespace {
+
+// Whole sectors of the volume (`offset` and `bytes` multiples of `chunk`).
+quint32 DecryptSectors(const Context *c, quint32 chunk, void *scratch, void *buffer, quint32 bytes, qint64 offset,
+                       bool skip, const RawDevice &device)
 {
-    const Context *c = ContextOf(context);
-    if (!c || c->fvek.isEmpty() || offset < 0 || !buffer || !scratch || !device.IsOpen())
-        return 0;
     const BitLockerKeys &k = c->keys;
-    const quint32 chunk = (units ? units : 1) * 512;
     auto *out = static_cast<quint8 *>(buffer);
     auto *in = static_cast<quint8 *>(scratch);
     const CryptoPP::AES::Encryption fvekEnc(reinterpret_cast<const quint8 *>(c->fvek.constData()), size_t(c->fvek.size()));
@@ -696,6 +760,32 @@ quint32 BitLockerDecryptRead(const BitLockerVolumeContext &context, quint32 unit
         at += run;
     }
     return 1;
+}
+
+} // namespace
+
+quint32 BitLockerDecryptRead(const BitLockerVolumeContext &context, quint32 units, void *scratch, void *buffer,
+                             quint32 bytes, qint64 offset, bool skip, const RawDevice &device)
+{
+    const Context *c = ContextOf(context);
+    if (!c || c->fvek.isEmpty() || offset < 0 || !buffer || !scratch || !SourceOpen(device))
+        return 0;
+    // Each sector of the volume is one unit of the cipher: a 4096-byte
+    // sector is decrypted whole even when the request asks for 512 bytes.
+    const quint32 bps = c->keys.BytesPerSector;
+    const quint32 chunk = bps >= 512 && bps <= 4096 && !(bps & (bps - 1)) ? bps : (units ? units : 1) * 512;
+    const quint64 head = quint64(offset) % chunk;
+    if (!head && !(bytes % chunk))
+        return DecryptSectors(c, chunk, scratch, buffer, bytes, offset, skip, device);
+    const quint64 span = (head + bytes + chunk - 1) / chunk * chunk;
+    if (span > std::numeric_limits<quint32>::max())
+        return 0;
+    std::vector<quint8> in(span), whole(span);
+    const quint32 ok = DecryptSectors(c, chunk, in.data(), whole.data(), quint32(span), offset - qint64(head), skip, device);
+    if (ok)
+        std::memcpy(buffer, whole.data() + head, bytes);
+    CryptoPP::SecureWipeBuffer(whole.data(), whole.size());
+    return ok;
 }
 
 // --- Key derivations and ciphers ------------------------------------------------------------
@@ -846,35 +936,101 @@ void BitLockerXtsDecrypt(const quint8 tweakInput[16], const quint8 *in, quint32 
     }
 }
 
-void ElephantDiffuserDecrypt(quint8 *buffer, quint32 length)
+namespace {
+
+// The diffuser's two halves over `n` words; `at` maps an index (any
+// integer, taken modulo n) to its word.
+template <typename At>
+void Undiffuse(qint64 n, At at)
 {
-    const quint32 n = length / 4;
-    if (n < 2)
-        return;
-    std::vector<quint32> d(n);
-    for (quint32 i = 0; i < n; ++i)
-        d[i] = Le32(buffer + 4 * i);
-    const auto at = [&](qint64 i) -> quint32 & { return d[size_t(((i % qint64(n)) + qint64(n)) % qint64(n))]; };
-    for (int pass = 0; pass < 3; ++pass)
-        for (qint64 i = 0; i < qint64(n); i += 4) {
+    for (int pass = 0; pass < 3; ++pass) // diffuser B
+        for (qint64 i = 0; i < n; i += 4) {
             at(i) += at(i + 2) ^ at(i + 5);
             at(i + 1) += at(i + 3) ^ Rotl(at(i + 6), 10);
             at(i + 2) += at(i + 4) ^ at(i + 7);
             at(i + 3) += at(i + 5) ^ Rotl(at(i + 8), 25);
         }
-    for (int pass = 0; pass < 5; ++pass)
-        for (qint64 i = 0; i < qint64(n); i += 4) {
+    for (int pass = 0; pass < 5; ++pass) // diffuser A
+        for (qint64 i = 0; i < n; i += 4) {
             at(i) += at(i - 2) ^ Rotl(at(i - 5), 9);
             at(i + 1) += at(i - 1) ^ at(i - 4);
             at(i + 2) += at(i) ^ Rotl(at(i - 3), 13);
             at(i + 3) += at(i + 1) ^ at(i - 2);
         }
+}
+
+} // namespace
+
+void ElephantDiffuserDecrypt(quint8 *buffer, quint32 length)
+{
+    const quint32 n = length / 4;
+    if (n < 2)
+        return;
+    // A sector of up to 4096 bytes works in a local array.
+    quint32 local[1024];
+    std::vector<quint32> heap;
+    quint32 *d = local;
+    if (n > 1024) {
+        heap.resize(n);
+        d = heap.data();
+    }
+    for (quint32 i = 0; i < n; ++i)
+        d[i] = Le32(buffer + 4 * i);
+    if (!(n & (n - 1))) {
+        const quint64 mask = n - 1; // every sector size: a power of two
+        Undiffuse(qint64(n), [d, mask](qint64 i) -> quint32 & { return d[quint64(i) & mask]; });
+    } else {
+        Undiffuse(qint64(n), [d, n](qint64 i) -> quint32 & { return d[size_t(((i % qint64(n)) + qint64(n)) % qint64(n))]; });
+    }
     for (quint32 i = 0; i < n; ++i)
         for (int b = 0; b < 4; ++b)
             buffer[4 * i + b] = quint8(d[i] >> (8 * b));
 }
 
 // --- The shared unlock ----------------------------------------------------------------------
+
+bool ReadBitLockerInfo(Drive &drive, const RawDevice &device, BitLockerInfo &info, QString *why)
+{
+    info = BitLockerInfo();
+    Drive *selected = gApp.SelectedDrive;
+    gApp.SelectedDrive = &drive;
+    BitLockerVolumeContext context;
+    std::memset(&context, 0, sizeof context);
+    Engine &engine = gEngine;
+    const char *failure = nullptr;
+    if (!engine.OpenVolume(device, context))
+        failure = "The volume holds no BitLocker header this system reads.";
+    else if (!engine.ReadMetadata(device, context, QByteArray(), nullptr))
+        failure = "None of the three copies of the BitLocker metadata can be read.";
+    if (!failure) {
+        const Context &c = *ContextOf(context);
+        const Metadata &m = *c.metadata;
+        info.Layout = c.keys;
+        info.Layout.Method = m.method;
+        info.Layout.EncryptedSize = m.encryptedSize;
+        info.Layout.RelocatedOffset = m.relocatedOffset;
+        info.Layout.RelocatedSize = m.relocatedSize;
+        info.MetadataCopy = c.copy;
+        info.Version = m.version;
+        info.VolumeId = m.volumeId;
+        // UTF-16 text, ended by its NUL.
+        const QByteArray &d = m.description;
+        QString text;
+        for (int i = 0; i + 1 < d.size(); i += 2) {
+            const ushort unit = ushort(quint8(d[i]) | quint8(d[i + 1]) << 8);
+            if (!unit)
+                break;
+            text += QChar(unit);
+        }
+        info.Description = text;
+        info.Protectors = m.protectors;
+    } else if (why) {
+        *why = QString::fromLatin1(failure);
+    }
+    engine.FreeMetadata(context);
+    gApp.SelectedDrive = selected;
+    return !failure;
+}
 
 void NameBitLockerFileSystem(Drive &drive, const QByteArray &bootSector)
 {
@@ -897,62 +1053,107 @@ void NameBitLockerFileSystem(Drive &drive, const QByteArray &bootSector)
     }
 }
 
-bool UnlockBitLockerVolume(Drive &drive, const RawDevice &device, BitLockerSecret kind, const QString &secret,
-                           QString *why)
+BitLockerUnlockEnd UnlockBitLockerVolume(Drive &drive, const RawDevice &device, const BitLockerUnlockSteps &steps,
+                                         QString *why)
 {
     VolumeRecord *volume = drive.Volume();
-    const auto fail = [why](const char *text) {
+    if (!volume) {
         if (why)
-            *why = QString::fromLatin1(text);
-        return false;
-    };
-    if (!volume)
-        return fail("The drive is no volume.");
-    BitLockerUnlockEngine &engine = RealBitLockerEngine();
+            *why = QStringLiteral("The drive is no volume.");
+        return BitLockerUnlockEnd::Failed;
+    }
+    BitLockerUnlockEngine &engine = BitLockerEngine();
     Drive *selected = gApp.SelectedDrive;
     gApp.SelectedDrive = &drive;
     BitLockerVolumeContext context;
     std::memset(&context, 0, sizeof context);
-    QByteArray keyFileData, text = secret.toUtf8();
-    const auto finish = [&](bool ok, const char *text2) {
+    BitLockerSecret kind = BitLockerSecret::None;
+    QString secret;
+    QByteArray keyFileData, text;
+    const auto progress = [&steps](int step) {
+        if (steps.progress)
+            steps.progress(step);
+    };
+    const auto finish = [&](BitLockerUnlockEnd end, const char *sentence) {
         WipeBytes(keyFileData);
         WipeBytes(text);
+        WipeText(secret);
         gApp.SelectedDrive = selected;
-        if (!ok) {
+        if (end != BitLockerUnlockEnd::Unlocked)
             engine.FreeMetadata(context);
-            return fail(text2);
-        }
-        return true;
+        if (why && sentence)
+            *why = QString::fromLatin1(sentence);
+        return end;
     };
     bool clearKey = false;
     if (!engine.OpenVolume(device, context))
-        return finish(false, "The volume holds no BitLocker header this system reads.");
+        return finish(BitLockerUnlockEnd::Failed, "The volume holds no BitLocker header this system reads.");
+    progress(1);
     if (!engine.ReadMetadata(device, context, QByteArray(), &clearKey))
-        return finish(false, "The BitLocker metadata cannot be read.");
-    if (!clearKey && kind == BitLockerSecret::StartupKeyFile) {
-        engine.FreeMetadata(context);
-        std::memset(&context, 0, sizeof context);
-        QFile file(secret);
-        if (!file.open(QIODevice::ReadOnly) || !engine.ReadKeyFile(device, context, file, keyFileData))
-            return finish(false, "The startup key file cannot be read.");
-        if (!engine.OpenVolume(device, context) || !engine.ReadMetadata(device, context, keyFileData, &clearKey))
-            return finish(false, "The BitLocker metadata cannot be read.");
+        return finish(BitLockerUnlockEnd::Failed, "None of the three copies of the BitLocker metadata can be read.");
+    if (!clearKey) {
+        kind = steps.kind;
+        secret = steps.secret;
+        if (steps.askCredentials && !steps.askCredentials(kind, secret))
+            return finish(BitLockerUnlockEnd::GaveUp, nullptr);
+        if (kind == BitLockerSecret::StartupKeyFile) {
+            engine.FreeMetadata(context);
+            std::memset(&context, 0, sizeof context);
+            QFile file(secret);
+            if (!file.open(QIODevice::ReadOnly) || !engine.ReadKeyFile(device, context, file, keyFileData))
+                return finish(BitLockerUnlockEnd::Failed, "The startup key file cannot be read.");
+            file.close();
+            bool unused = false;
+            if (!engine.OpenVolume(device, context) || !engine.ReadMetadata(device, context, keyFileData, &unused))
+                return finish(BitLockerUnlockEnd::Failed, "None of the three copies of the BitLocker metadata can be read.");
+        } else {
+            text = secret.toUtf8();
+        }
     }
-    const bool password = !clearKey && kind == BitLockerSecret::Password;
+    progress(2);
+    // A clear key unlocks with the empty password.
+    const bool password = clearKey || kind == BitLockerSecret::Password;
     const bool recovery = !clearKey && kind == BitLockerSecret::RecoveryPassword;
+    QByteArray check = recovery ? BitLockerRecoveryHash(text) : QByteArray(1, 'x');
+    const bool mistyped = check.isEmpty();
+    WipeBytes(check);
+    if (mistyped)
+        return finish(BitLockerUnlockEnd::Failed, "The recovery password is mistyped: each of its eight groups of "
+                                                  "digits is a multiple of 11 below 720896.");
     if (!engine.GetFvek(context, password ? &text : nullptr, recovery ? &text : nullptr))
-        return finish(false, "The password, recovery password or key file does not unlock this volume.");
+        return finish(BitLockerUnlockEnd::Failed,
+                      kind == BitLockerSecret::StartupKeyFile && !clearKey
+                          ? "The startup key file does not unlock this volume; it may belong to another volume."
+                          : "The password, recovery password or key file does not unlock this volume.");
+    progress(3);
     QByteArray boot;
     if (!engine.VerifyKey(device, context, boot))
-        return finish(false, "The unlocked volume's first sector names no file system.");
-    gApp.SelectedDrive = selected;
+        return finish(BitLockerUnlockEnd::Failed, "The unlocked volume's first sector names no file system.");
+    progress(4);
+    // A volume whose encrypted size is one sector more than its file
+    // system's shows the encrypted size (the backup boot sector behind it).
+    const qint64 sectorBytes = qint64(context.SectorSize ? context.SectorSize : 512);
+    const qint64 recordBytes = qint64(volume->SectorUnits ? volume->SectorUnits : 1) * 512 * volume->SectorCount;
+    if (context.EncryptedSize == context.VolumeSize + sectorBytes && context.EncryptedSize <= recordBytes)
+        context.VolumeSize = context.EncryptedSize;
     if (volume->BitLocker == 1) {
-        ReleaseVolumeContext(*volume);
+        BitLockerVolumeContext previous;
+        std::memcpy(&previous, volume->BitLockerContext, sizeof previous);
+        if (previous.Metadata)
+            engine.FreeMetadata(previous);
     }
     std::memcpy(volume->BitLockerContext, &context, sizeof context);
     volume->BitLocker = 1;
     NameBitLockerFileSystem(drive, boot);
-    WipeBytes(keyFileData);
-    WipeBytes(text);
-    return true;
+    WipeBytes(boot);
+    return finish(BitLockerUnlockEnd::Unlocked, nullptr);
+}
+
+bool UnlockBitLockerVolume(Drive &drive, const RawDevice &device, BitLockerSecret kind, const QString &secret,
+                           QString *why)
+{
+    BitLockerUnlockSteps steps;
+    steps.kind = kind;
+    steps.secret = secret;
+    return UnlockBitLockerVolume(drive, device, steps, why) == BitLockerUnlockEnd::Unlocked;
 }

@@ -13,10 +13,12 @@
 #include "disk/BitLockerUnlock.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
 #include <array>
+#include <functional>
 
 struct Drive;
 
@@ -37,6 +39,30 @@ struct BitLockerKeys
     quint16 Method = 0;
 };
 
+// A key protector as the metadata lists it: its protection type (0x0000
+// clear key, 0x0100 TPM, 0x0200 startup key, 0x0800 recovery password,
+// 0x2000 password, others) and its 16-byte identifier as stored.
+struct BitLockerProtector
+{
+    quint16 Protection = 0;
+    QByteArray Identifier;
+};
+
+// What a volume's header and metadata tell before any secret is given.
+struct BitLockerInfo
+{
+    BitLockerKeys Layout;        // as read; Method is the metadata's method
+    int MetadataCopy = -1;       // the copy read: 0, 1 or 2
+    quint16 Version = 0;         // of the metadata block
+    QByteArray VolumeId;         // 16 bytes as stored
+    QString Description;
+    QList<BitLockerProtector> Protectors;
+};
+
+// Reads `info` from the selected volume `drive` through `device`; false
+// with a sentence in `why` when the volume has no metadata this reader takes.
+bool ReadBitLockerInfo(Drive &drive, const platform::RawDevice &device, BitLockerInfo &info, QString *why = nullptr);
+
 // The engine behind BitLockerEngine(); installed as the default.
 BitLockerUnlockEngine &RealBitLockerEngine();
 
@@ -51,13 +77,27 @@ const BitLockerKeys *BitLockerKeysOf(const BitLockerVolumeContext &context);
 quint32 BitLockerDecryptRead(const BitLockerVolumeContext &context, quint32 units, void *scratch, void *buffer,
                              quint32 bytes, qint64 offset, bool skip, const platform::RawDevice &device);
 
-// The unlock as every flow runs it (the page keeps its own dialogs): the
-// header and first metadata of the selected volume `drive` through
-// `device`, the secret of `kind` (ignored with a clear key), the keys, the
-// check of the decrypted boot sector; then the context is copied into the
-// volume record and the volume named by its file system. On failure the
-// record is left as it was and `why` holds a sentence.
+// The one unlock every flow runs (pages, the scan-information loader, the
+// tools), through the installed engine (BitLockerEngine()): the header and
+// metadata of the volume `drive` through `device`; unless the metadata
+// holds a clear key, the secret (`kind` and `secret`, or what
+// `askCredentials` answers: false when the user gave up); the keys; the
+// check of the decrypted boot sector; then the context goes into the volume
+// record (an earlier one released) and the volume is named by its file
+// system. `progress` hears steps 1 to 4. On failure the record is left as
+// it was and `why` holds a sentence. A text secret is the password or the
+// recovery password, a key file's secret its path.
 enum class BitLockerSecret : quint8 { None, Password, RecoveryPassword, StartupKeyFile };
+enum class BitLockerUnlockEnd : quint8 { Unlocked, Failed, GaveUp };
+struct BitLockerUnlockSteps
+{
+    BitLockerSecret kind = BitLockerSecret::None;
+    QString secret;
+    std::function<bool(BitLockerSecret &kind, QString &secret)> askCredentials;
+    std::function<void(int step)> progress;
+};
+BitLockerUnlockEnd UnlockBitLockerVolume(Drive &drive, const platform::RawDevice &device,
+                                         const BitLockerUnlockSteps &steps, QString *why = nullptr);
 bool UnlockBitLockerVolume(Drive &drive, const platform::RawDevice &device, BitLockerSecret kind,
                            const QString &secret, QString *why = nullptr);
 

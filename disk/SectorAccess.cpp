@@ -227,6 +227,10 @@ quint32 BitLockerAccess(const RawDevice &device, const VolumeRecord &volume, qin
                                           1, device);
 }
 
+// The unlocked BitLocker volume selected on the opened virtual-machine
+// disk: its decryption reads that disk itself.
+quint32 VmBitLockerAccess(qint64 lba, void *buffer, quint32 bytes);
+
 // (lba - StartSector) x sectorBytes, -1 when before the volume or too far.
 qint64 VolumeOffset(const VolumeRecord &volume, qint64 lba, qint64 sectorBytes)
 {
@@ -236,6 +240,28 @@ qint64 VolumeOffset(const VolumeRecord &volume, qint64 lba, qint64 sectorBytes)
     if (relative > std::numeric_limits<qint64>::max() / sectorBytes)
         return -1;
     return relative * sectorBytes;
+}
+
+quint32 VmBitLockerAccess(qint64 lba, void *buffer, quint32 bytes)
+{
+    const VolumeRecord *volume = SelectedVolume();
+    if (!volume)
+        return 0;
+    const qint64 offset = VolumeOffset(*volume, lba, qint64(volume->SectorUnits ? volume->SectorUnits : 1) * 512);
+    if (offset < 0)
+        return 0;
+    QByteArray scratch(int(bytes), '\0');
+    return Engines().BitLockerReadSectors(volume->SectorUnits, scratch.data(), buffer, bytes, offset, 1, RawDevice());
+}
+
+// A virtual-machine disk read: decrypted while its selected BitLocker
+// volume is unlocked.
+quint32 VmAccess(qint64 lba, void *buffer, quint32 bytes)
+{
+    const VolumeRecord *volume = SelectedVolume();
+    if (gApp.BitLockerMode && volume && volume->BitLocker)
+        return VmBitLockerAccess(lba, buffer, bytes);
+    return Engines().VmReadSectors(lba, buffer, bytes, 0);
 }
 
 // Step 6 of both dispatchers: the selected BitLocker volume on its drive.
@@ -388,7 +414,7 @@ quint32 ReadWriteSectors(quint32 units, quint8 drive, qint64 lba, void *buffer, 
         result = NasAccess(nasMode.list, units, lba, buffer, bytes, handle, write, false);
     } else if (gApp.VmImageMode) {
         if (!write)
-            result = Engines().VmReadSectors(lba, buffer, bytes, 0);
+            result = VmAccess(lba, buffer, bytes);
     } else if (gApp.ImageFileMode && !Engines().IsImageLoaded()) {
         if (!write)
             result = ReadImageFileSectors(units, lba, buffer, bytes);
@@ -417,7 +443,7 @@ quint32 ReadWriteSectors512(quint8 drive, qint64 lba, void *buffer, quint32 byte
         result = NasAccess(nasMode.list, 1, lba, buffer, bytes, handle, write, true);
     } else if (gApp.VmImageMode) {
         if (!write)
-            result = Engines().VmReadSectors(lba, buffer, bytes, 0);
+            result = VmAccess(lba, buffer, bytes);
     } else if (gApp.ImageFileMode && !Engines().IsImageLoaded()) {
         if (!write)
             result = ReadImageFileSectors512(lba, buffer, bytes);

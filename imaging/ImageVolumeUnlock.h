@@ -7,9 +7,10 @@
 // key context goes into the volume's record, BitLocker mode is switched on
 // and the volume is named by the file system it holds.
 //
-// A failure of any step ends in one "Failed Scan" message; Cancel, an
-// empty password or an empty key path end silently. Neither leaves a key
-// context or BitLocker mode behind. Secrets are wiped after use and never
+// The steps and the dialog are the ones of every page
+// (ui/setup/BitLockerUnlockFlow.h): a failure of any step ends in one
+// "Failed Scan" message; Cancel, an empty password or an empty key path end
+// silently. Neither leaves a key context or BitLocker mode behind. Secrets are wiped after use and never
 // logged. GUI thread only; no scan may run meanwhile.
 #pragma once
 

@@ -6,6 +6,7 @@
 #include "disk/DriveRecords.h"
 #include "disk/VirtualMachineDisk.h"
 #include "disk/VmClusterImages.h"
+#include "platform/RawDevice.h"
 #include "raid_vm/ListPagePresses.h"
 #include "raid_vm/SourcePageLook.h"
 #include "raid_vm/VirtualSourceClose.h"
@@ -18,6 +19,7 @@
 #include "ui/kit/ResultViews.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
 #include "ui/main/MainWindow.h"
+#include "ui/setup/BitLockerUnlockFlow.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -383,18 +385,19 @@ bool VirtualMachineDriveWindow::IsPartitionSelected()
     const Drive *selected = gApp.SelectedDrive;
     const VolumeRecord *volume = selected ? selected->Volume() : nullptr;
     if (m_pDriveTree->topLevelItemCount() > 0 && volume && volume->BitLocker) {
-        // The image's sectors are read through the virtual disk, never
-        // decrypted: the volume is named, not scanned.
-        gApp.DialogParent = MainWindowWidget();
-        gApp.ShowSmallMessageDlg(MsgIconInformation, tr("BitLocker Volume"),
-                                 tr("This volume is encrypted with BitLocker, which cannot be unlocked inside a "
-                                    "virtual machine image.")
-                                     + QLatin1Char('\n') + tr("The other volumes of the image can be scanned."),
-                                 1, MainWindowArea(), MainWindowWidget());
-        return false;
-    }
-    if (m_pDriveTree->topLevelItemCount() > 0 && selected)
+        // Unlocked as on the drive list; its sectors are then decrypted
+        // from the virtual disk.
+        Drive &drive = *gApp.SelectedDrive;
+        if (!UnlockBitLockerWithDialog(MainWindowWidget(), MainWindowArea(), "VirtualMachineDriveWindow", drive,
+                                       platform::RawDevice()))
+            return false;
+        gApp.BitLockerMode = 1;
         return true;
+    }
+    if (m_pDriveTree->topLevelItemCount() > 0 && selected) {
+        gApp.BitLockerMode = 0;
+        return true;
+    }
     gApp.DialogParent = MainWindowWidget();
     gApp.ShowSmallMessageDlg(MsgIconInformation, QString(), tr("Choose a partition to scan for data."), 1,
                              MainWindowArea(), MainWindowWidget());

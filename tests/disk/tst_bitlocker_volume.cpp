@@ -4,13 +4,8 @@
 // back; bdeinfo unlocks where we unlock and refuses where we refuse; the
 // ciphers against the IEEE 1619 vectors and Crypto++'s own modes; damaged
 // headers and metadata give a sentence, never a crash.
+#include "BitLockerImage.h"
 #include "FixtureRun.h"
-#include "ProgramOutput.h"
-#include "core/GlobalApp.h"
-#include "disk/BitLockerVolume.h"
-#include "disk/DriveRecords.h"
-#include "disk/SectorAccess.h"
-#include "platform/RawDevice.h"
 #include "saving/ThreadForSavingScanInfo.h"
 
 #include <QCryptographicHash>
@@ -28,59 +23,6 @@ namespace {
 
 const char kPassword[] = "Fixture-Passw0rd";
 const char kRecovery[] = "111111-222222-333333-444444-555555-666666-077077-088088";
-
-// The volume image as the selected drive, read through the image-file
-// branch of the dispatcher.
-struct SelectedImage
-{
-    Drive *drive = nullptr;
-    explicit SelectedImage(const QString &path)
-    {
-        drive = NewDrive(DriveKindVolumeImage);
-        drive->SetImagePath(path);
-        VolumeRecord *v = drive->Volume();
-        v->SectorUnits = 1;
-        v->SectorCount = QFileInfo(path).size() / 512;
-        v->EndSector = v->SectorCount - 1;
-        gApp.SelectedDrive = drive;
-        gApp.ImageFileMode = 1;
-        gApp.ImageFilePath = path;
-    }
-    ~SelectedImage()
-    {
-        gApp.BitLockerMode = 0;
-        gApp.ImageFileMode = 0;
-        gApp.ImageFilePath.clear();
-        gApp.SelectedDrive = nullptr;
-        FreeDrive(drive);
-    }
-};
-
-QByteArray HashThroughDispatcher(qint64 bytes, bool *allRead)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QByteArray chunk(65536, '\0');
-    *allRead = true;
-    for (qint64 at = 0; at < bytes; at += chunk.size()) {
-        *allRead = ReadWriteSectors(1, 0x80, at / 512, chunk.data(), quint32(chunk.size()), nullptr, 0) && *allRead;
-        hash.addData(chunk);
-    }
-    return hash.result().toHex();
-}
-
-QByteArray Sha256Sum(const QString &path)
-{
-    return RunProgram(QStringLiteral("sha256sum"), {path}).section(QLatin1Char(' '), 0, 0).toLatin1();
-}
-
-bool Unlock(SelectedImage &image, BitLockerSecret kind, const QString &secret, QString *why = nullptr)
-{
-    const platform::RawDevice device = platform::RawDevice::Open(image.drive->GetImagePath());
-    const bool ok = UnlockBitLockerVolume(*image.drive, device, kind, secret, why);
-    gApp.SelectedDrive = image.drive;
-    gApp.BitLockerMode = ok ? 1 : 0;
-    return ok;
-}
 
 QByteArray Hex(const char *text)
 {
@@ -222,7 +164,8 @@ private slots:
         QTest::newRow("truncated header") << -1 << QByteArray();
         QTest::newRow("not BitLocker") << 3 << QByteArray("NTFS    ");
         QTest::newRow("unknown jump") << 0 << Hex("e90000");
-        QTest::newRow("metadata past the volume") << 176 << Hex("0000000000000001");
+        QTest::newRow("metadata past the volume")
+            << 176 << Hex("000000000000000100000000000000010000000000000001");
         QTest::newRow("metadata version 3") << 200 * 65536 + 10 << Hex("0300");
         QTest::newRow("metadata size 0xFFFFFFFF") << 200 * 65536 + 64 << Hex("ffffffff");
         QTest::newRow("entry past the area") << 200 * 65536 + 112 << Hex("ff7f");
@@ -236,10 +179,14 @@ private slots:
         QFile source(Path(QStringLiteral("xts128.img")));
         QVERIFY(source.open(QIODevice::ReadOnly));
         QByteArray image = source.readAll();
+        // Damage in the metadata goes into all three copies (one intact
+        // copy would unlock the volume).
+        const int copyStep = 100 * 65536;
         if (at < 0)
             image.truncate(100);
         else
-            image.replace(at, bytes.size(), bytes);
+            for (int copy = 0; copy < (at >= 2 * copyStep ? 3 : 1); ++copy)
+                image.replace(at + copy * copyStep, bytes.size(), bytes);
         const QString damaged = Path(QStringLiteral("damaged.img"));
         QFile out(damaged);
         QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -237,7 +237,7 @@ class TestImagingPage : public QObject, private LostSearchFixture
     {
         if (m_lockedMade < 0) {
             m_lockedMade =
-                RunFixtureScript(QStringLiteral("make_bitlocker_volumes.sh"), {LockedDir()}, 120000, &m_lockedError)
+                RunFixtureScript(QStringLiteral("make_bitlocker_volumes.sh"), {LockedDir()}, 300000, &m_lockedError)
                     ? 1
                     : 0;
         }

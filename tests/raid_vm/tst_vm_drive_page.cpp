@@ -3,8 +3,10 @@
 // (tests/fixtures/make_vm_partition_images.sh): its rows against mmls of the
 // raw disks, the entries' geometry against fsstat -o, the APFS volume
 // against pstat, the images against qemu-img convert -O raw; the failure
-// messages, the selection, Back, a second mount, and a picture per theme.
+// messages, the selection, a BitLocker volume unlocked on the page, Back, a
+// second mount, and a picture per theme.
 #include "VmPartitionImages.h"
+#include "FixtureRun.h"
 #include "ProgramOutput.h"
 #include "tests/ui/main/MainTestSupport.h"
 #include "tests/ui/main/ModalAnswer.h"
@@ -15,18 +17,23 @@
 #include "disk/DriveList.h"
 #include "disk/DrivePurge.h"
 #include "disk/DriveRecords.h"
+#include "disk/SectorAccess.h"
 #include "disk/VirtualMachineDisk.h"
 #include "fs/hfs_apfs/APFSVol.h"
 #include "raid_vm/VirtualMachineDriveWindow.h"
 #include "raid_vm/engine/VmImageDrives.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/main/CustomScanWidget.h"
+#include "ui/setup/BitlockerDlg.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -558,8 +565,8 @@ private slots:
     }
 
     // Every row of the disk with every file system selects its entry; the
-    // BitLocker row is named and, on Scan, said to be locked instead of
-    // scanned, while the other rows still go to their scan.
+    // BitLocker row is named and, on Scan, goes to its unlock (which this
+    // signature-only volume fails), while the other rows go to their scan.
     void everyRowOfEveryType()
     {
         QCOMPARE(Load(QStringLiteral("every.vhdx")), QString());
@@ -584,11 +591,102 @@ private slots:
             }, 2000);
             QCOMPARE(m_page->IsPartitionSelected(), !locked);
             CancelPendingAnswers();
+            // A BitLocker signature without metadata cannot be unlocked.
             if (locked)
-                QVERIFY2(seen.contains("encrypted with BitLocker"), qPrintable(seen));
+                QVERIFY2(seen.contains("Failed to scan encrypted drive."), qPrintable(seen));
             else
                 QVERIFY2(seen.isEmpty(), qPrintable(seen));
         }
+        m_page->ClearSelection();
+        m_page->hide();
+    }
+
+    // A real BitLocker volume (make_bitlocker_page_volume.sh) in a VHD: the
+    // password typed into the unlock dialog unlocks it and its sectors read
+    // decrypted from the virtual disk; a wrong one gives the failure message
+    // and leaves it locked.
+    void bitLockerVolumeUnlocks_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("unlocked");
+        QTest::newRow("password") << "Fixture-Passw0rd" << true;
+        QTest::newRow("wrong password") << "Fixture-Passw0rD" << false;
+    }
+
+    void bitLockerVolumeUnlocks()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, unlocked);
+        const QString folder = Path(QStringLiteral("bitlocker"));
+        const QString vhd = QStringLiteral("bitlocker.vhd");
+        if (!QFile::exists(Path(vhd))) {
+            QString error;
+            QVERIFY2(RunFixtureScript(QStringLiteral("make_bitlocker_page_volume.sh"), {folder}, 120000, &error),
+                     qPrintable(error));
+            // One MBR partition (type 0x07) at sector 2048 holding the volume.
+            const QString raw = Path(QStringLiteral("bitlocker.raw"));
+            QFile disk(raw);
+            QVERIFY(disk.open(QIODevice::WriteOnly));
+            QVERIFY(disk.resize(qint64(2048 + 32768 + 2048) * 512));
+            QFile volume(folder + QStringLiteral("/page.img"));
+            QVERIFY(volume.open(QIODevice::ReadOnly));
+            disk.seek(2048 * 512);
+            disk.write(volume.readAll());
+            disk.close();
+            int code = -1;
+            QProcess sfdisk;
+            sfdisk.start(QStringLiteral("sfdisk"), {QStringLiteral("-q"), raw});
+            sfdisk.write("label: dos\nstart=2048, size=32768, type=7\n");
+            sfdisk.closeWriteChannel();
+            QVERIFY(sfdisk.waitForFinished(-1) && sfdisk.exitCode() == 0);
+            RunProgram(QStringLiteral("qemu-img"), {QStringLiteral("convert"), QStringLiteral("-f"), QStringLiteral("raw"),
+                                                    QStringLiteral("-O"), QStringLiteral("vpc"), raw, Path(vhd)},
+                       &code);
+            QCOMPARE(code, 0);
+        }
+        QCOMPARE(Load(vhd), QString());
+        QTreeWidgetItem *top = DiskRow();
+        QVERIFY(top && top->childCount() >= 1);
+        MyTreeWidget *tree = m_page->DriveTree();
+        m_page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page));
+        tree->scrollToItem(top->child(0));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(top->child(0)).center());
+        QVERIFY(gApp.SelectedDrive && gApp.SelectedDrive->Volume() && gApp.SelectedDrive->Volume()->BitLocker);
+        QString failure;
+        AnswerNextModal([&](QWidget *dialog) {
+            auto *question = qobject_cast<BitlockerDlg *>(dialog);
+            if (!question) {
+                dialog->close();
+                return;
+            }
+            QTest::keyClicks(question->PasswordLineEdit, password);
+            AnswerNextModal([&failure](QWidget *message) {
+                failure = DialogTexts(message);
+                message->close();
+            });
+            question->OkButton->click();
+        });
+        QCOMPARE(m_page->IsPartitionSelected(), unlocked);
+        CancelPendingAnswers();
+        const VolumeRecord *volume = gApp.SelectedDrive->Volume();
+        if (unlocked) {
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            QCOMPARE(gApp.BitLockerMode, quint8(1));
+            QCOMPARE(volume->GetFsName(), QStringLiteral("NTFS"));
+            QFile plain(folder + QStringLiteral("/page.plain"));
+            QVERIFY(plain.open(QIODevice::ReadOnly));
+            for (const qint64 sector : {qint64(0), qint64(16), qint64(32000)}) {
+                QByteArray ours(4096, '\0');
+                QVERIFY(ReadWriteSectors(1, 0x80, volume->StartSector + sector, ours.data(), 4096, nullptr, 0));
+                plain.seek(sector * 512);
+                QCOMPARE(ours.toHex(), plain.read(4096).toHex());
+            }
+        } else {
+            QVERIFY2(failure.contains(QLatin1String("the password is invalid")), qPrintable(failure));
+            QCOMPARE(gApp.BitLockerMode, quint8(0));
+        }
+        gApp.BitLockerMode = 0;
         m_page->ClearSelection();
         m_page->hide();
     }

@@ -27,6 +27,7 @@
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/MainWindow.h"
 #include "ui/setup/ApfsPasswordQuestion.h"
+#include "ui/setup/BitLockerUnlockFlow.h"
 #include "ui/setup/BitlockerDlg.h"
 #include "ui/setup/DriveTileBuilder.h"
 #include "ui/setup/SetupPageFrame.h"
@@ -800,138 +801,11 @@ bool RecoverFromWdgt::CheckEncryptedVolume()
     VolumeRecord *volume = drive ? drive->Volume() : nullptr;
     if (!volume)
         return false;
-    BitLockerUnlockEngine &engine = BitLockerEngine();
-    const QRect area = MainWindowArea(this);
-    if (!engine.Available()) {
-        gApp.ShowSmallMessageDlg(2, QString(), tr("Unlocking BitLocker volumes is not available yet."), 1, area,
-                                 this);
-        return false;
-    }
-
-    gApp.BitLockerMode = 1;
-    gApp.DialogParent = gApp.MainWnd;
-    ProgressDlg wait(gApp.GetCurrentPageId(), this);
-    CenterWidgetOnRect(&wait, area);
-    wait.progressBar->reset();
-    wait.progressBar->setMaximum(5);
-    wait.InfoLabel->setText(tr("Validating encrypted drive. Please wait..."));
-    wait.TitleTextLabel()->setText(tr("Recover Data"));
-    wait.StartBusyAnimation();
-    wait.show();
-
-    BitLockerVolumeContext context;
-    std::memset(&context, 0, sizeof context);
-    std::memset(volume->BitLockerContext, 0, sizeof volume->BitLockerContext);
     platform::RawDevice handle = OpenDrive(volume->DriveNumber);
-    QByteArray userPassword;
-    QByteArray recoveryPassword;
-    QByteArray keyFileData;
-    bool haveUser = false;
-    bool haveRecovery = false;
-
-    // Every way out closes the volume, ends the wait and forgets the key
-    // material; a failed or abandoned check leaves no decryption behind.
-    enum class Exit { Unlocked, Failed, GaveUp };
-    auto finish = [&](Exit exit) {
-        handle.Close();
-        WipeBytes(userPassword);
-        WipeBytes(recoveryPassword);
-        WipeBytes(keyFileData);
-        wait.StopBusyAnimation();
-        wait.hide();
-        if (exit == Exit::Unlocked)
-            return true;
-        engine.FreeMetadata(context);
-        std::memset(&context, 0, sizeof context);
-        std::memset(volume->BitLockerContext, 0, sizeof volume->BitLockerContext);
-        gApp.BitLockerMode = 0;
-        if (exit == Exit::Failed)
-            gApp.ShowMediumMessageDlg(2, tr("Failed Scan"), tr("Failed to scan encrypted drive."),
-                                      tr("Failed to validate the structure of BitLocker encrypted drive. Either the "
-                                         "drive structure is corrupted or the password is invalid."),
-                                      area, this);
+    if (!UnlockBitLockerWithDialog(this, MainWindowArea(this), "RecoverFromWdgt", *drive, handle))
         return false;
-    };
-
-    if (!engine.OpenVolume(handle, context))
-        return finish(Exit::Failed);
-    wait.progressBar->setValue(1);
-    bool clearKey = false;
-    if (!engine.ReadMetadata(handle, context, QByteArray(), &clearKey))
-        return finish(Exit::Failed);
-
-    if (clearKey) {
-        haveUser = true; // the empty password
-    } else {
-        auto *dialog = new BitlockerDlg(gApp.GetCurrentPageId(), this);
-        CenterWidgetOnRect(dialog, area);
-        const int result = dialog->exec();
-        const bool ok = dialog->OkButton->isChecked();
-        const bool cancel = dialog->CancelButton->isChecked();
-        const bool passwordMode = dialog->PasswordRadioButton->isChecked();
-        const bool keyMode = dialog->StartupKeyRadioButton->isChecked();
-        QString text = passwordMode ? dialog->PasswordLineEdit->text() : dialog->StartUpKeyPathLineEdit->text();
-        delete dialog;
-        if (result == QDialog::Accepted && ok && (passwordMode || keyMode)) {
-            if (text.isEmpty())
-                return finish(Exit::GaveUp);
-            if (passwordMode) {
-                if (IsRecoveryPassword(text)) {
-                    recoveryPassword = text.toUtf8();
-                    haveRecovery = true;
-                } else {
-                    userPassword = text.toUtf8();
-                    haveUser = true;
-                }
-            } else {
-                engine.FreeMetadata(context);
-                std::memset(&context, 0, sizeof context);
-                QFile keyFile(text);
-                if (keyFile.open(QIODevice::ReadOnly)) {
-                    if (!engine.ReadKeyFile(handle, context, keyFile, keyFileData))
-                        return finish(Exit::Failed);
-                }
-                bool unused = false;
-                if (!engine.OpenVolume(handle, context) || !engine.ReadMetadata(handle, context, keyFileData, &unused))
-                    return finish(Exit::Failed);
-            }
-            text.fill(QLatin1Char(' '));
-        } else if (result == QDialog::Accepted && !ok && cancel) {
-            return finish(Exit::GaveUp);
-        }
-    }
-
-    wait.progressBar->setValue(2);
-    if (!engine.GetFvek(context, haveUser ? &userPassword : nullptr, haveRecovery ? &recoveryPassword : nullptr))
-        return finish(Exit::Failed);
-    wait.progressBar->setValue(3);
-    QByteArray boot;
-    if (!engine.VerifyKey(handle, context, boot))
-        return finish(Exit::Failed);
-    wait.progressBar->setValue(4);
-
-    const qint64 sectorBytes = qint64(qMax<quint32>(1, volume->SectorUnits)) * 512;
-    const qint64 volumeBytes = volume->SectorCount * sectorBytes;
-    if (context.EncryptedSize == context.VolumeSize + sectorBytes && context.EncryptedSize <= volumeBytes)
-        context.VolumeSize = context.EncryptedSize;
-    std::memcpy(volume->BitLockerContext, &context, sizeof context);
     handle.Close();
-
-    wait.progressBar->setValue(5);
-    const QByteArray name = boot.mid(3, 8);
     drive->Kind = DriveKindVolume;
-    if (name.startsWith("NTFS")) {
-        volume->FsCode = 7;
-        volume->FileSysKind = FileSysNtfs;
-        volume->SetFsName(QStringLiteral("NTFS"));
-    } else if (!name.startsWith("MSDOS") && name.startsWith("EXFAT")) {
-        volume->FsCode = 3;
-        volume->FileSysKind = FileSysExFat;
-        volume->SetFsName(QStringLiteral("exFAT"));
-    } else {
-        volume->FsCode = 2;
-        volume->FileSysKind = FileSysFat;
-        volume->SetFsName(QStringLiteral("FAT32"));
-    }
-    return finish(Exit::Unlocked);
+    gApp.BitLockerMode = 1;
+    return true;
 }

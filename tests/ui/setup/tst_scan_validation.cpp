@@ -1,7 +1,8 @@
 // Starting a scan from the recover-from page: what the validation leaves
 // in the program-wide selection for each kind of source, its messages and
 // the physical-disk question, the recovery-password rule, the unlocking of
-// a BitLocker volume against a fake engine, and the credentials dialog;
+// a BitLocker volume against a fake engine and against the real one over a
+// real volume, and the credentials dialog;
 // the password question of an encrypted APFS volume, its hand-over to the
 // scan result page and the question's password-only form in each theme.
 // Dialogs are answered by object name from a timer.
@@ -11,6 +12,8 @@
 #include "RecoverFromFixture.h"
 
 #include "disk/BitLockerUnlock.h"
+#include "disk/SectorAccess.h"
+#include "platform/Platform.h"
 #include "ui/kit/DriveTiles.h"
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/RawZozozudiMessage.h"
@@ -262,6 +265,8 @@ private slots:
     void sizeCorrection_data();
     void sizeCorrection();
     void encryptedVolumeWithoutEngine();
+    void encryptedVolumeRealEngine_data();
+    void encryptedVolumeRealEngine();
     void credentialsDialog();
     void credentialsDialogGeometry();
     void encryptedApfsVolume_data();
@@ -410,7 +415,7 @@ void TestScanValidation::encryptedVolume_data()
     QTest::newRow("password, exFAT inside") << false << "OkButton" << "secret" << QByteArray("EXFAT   ") << true
                                            << int(FileSysExFat) << 0;
     QTest::newRow("recovery password") << false << "OkButton"
-                                       << "111111-222222-333333-444444-555555-666666-777777-888888"
+                                       << "111111-222222-333333-444444-555555-666666-077077-088088"
                                        << QByteArray("NTFS    ") << true << int(FileSysNtfs) << 0;
     QTest::newRow("startup key file") << false << "OkButton" << "key:good.BEK" << QByteArray("NTFS    ") << true
                                       << int(FileSysNtfs) << 0;
@@ -442,7 +447,7 @@ void TestScanValidation::encryptedVolume()
 
     FakeUnlockEngine engine;
     engine.clearKey = clearKey;
-    engine.recovery = "111111-222222-333333-444444-555555-666666-777777-888888";
+    engine.recovery = "111111-222222-333333-444444-555555-666666-077077-088088";
     engine.bootName = bootName;
     SetBitLockerEngine(&engine);
 
@@ -500,6 +505,98 @@ void TestScanValidation::encryptedVolume()
     for (QWidget *widget : QApplication::topLevelWidgets())
         if (qobject_cast<ProgressDlg *>(widget))
             QVERIFY(!widget->isVisible());
+}
+
+// The page over a real BitLocker volume (make_bitlocker_page_volume.sh) and
+// the real engine: each protector typed or picked in the dialog unlocks it
+// and the page reads its first sector decrypted; a wrong secret gives the
+// one "Failed Scan" message that asks to check the password, and leaves
+// nothing unlocked. The image is never written.
+void TestScanValidation::encryptedVolumeRealEngine_data()
+{
+    QTest::addColumn<QString>("text"); // typed, or "key:<file>" picked as the startup key
+    QTest::addColumn<bool>("result");
+    QTest::newRow("password") << "Fixture-Passw0rd" << true;
+    QTest::newRow("recovery password") << "111111-222222-333333-444444-555555-666666-077077-088088" << true;
+    QTest::newRow("startup key picked") << "key:page.img.BEK" << true;
+    QTest::newRow("wrong password") << "Fixture-Passw0rD" << false;
+    QTest::newRow("recovery password of a wrong checksum")
+        << "111111-222222-333333-444444-555555-666666-077077-088089" << false;
+    QTest::newRow("a file that is no startup key") << "key:files/note.txt" << false;
+}
+
+void TestScanValidation::encryptedVolumeRealEngine()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, result);
+    static QTemporaryDir dir;
+    static QString made;
+    if (made.isEmpty()) {
+        QString error;
+        if (!RunFixtureScript(QStringLiteral("make_bitlocker_page_volume.sh"), {dir.path()}, 120000, &error))
+            made = error.contains(QLatin1String("missing")) ? QStringLiteral("skip:") + error : QStringLiteral("fail:") + error;
+        else
+            made = QStringLiteral("ok");
+    }
+    if (made.startsWith(QLatin1String("skip:")))
+        QSKIP(qPrintable(made));
+    QVERIFY2(made == QLatin1String("ok"), qPrintable(made));
+    const QString image = dir.filePath(QStringLiteral("page.img"));
+    QFile imageFile(image);
+    QVERIFY(imageFile.open(QIODevice::ReadOnly));
+    const QByteArray before = QCryptographicHash::hash(imageFile.readAll(), QCryptographicHash::Sha256);
+    imageFile.close();
+
+    SetBitLockerEngine(nullptr);
+    fakes::FakeVolumeEnumerator volumes;
+    volumes.nodes.insert(3, image);
+    platform::ScopedVolumes useVolumes{&volumes};
+    TestVolume v;
+    v.bitLocker = 1;
+    v.fileSysKind = FileSysNone;
+    v.driveNumber = 3;
+    v.sectors = QFileInfo(image).size() / 512;
+    Drive *drive = AddVolume(v);
+    auto page = Page();
+    DialogAnswerer answerer;
+    answerer.beforeAnswer = [&](QWidget *dialog) {
+        auto *question = qobject_cast<BitlockerDlg *>(dialog);
+        if (!question)
+            return;
+        if (text.startsWith("key:")) {
+            question->m_askKeyFile = [&](QWidget *) { return dir.filePath(text.mid(4)); };
+            question->StartupKeyRadioButton->click();
+            question->BrowseStartUpKeyButton->click();
+        } else {
+            QTest::keyClicks(question->PasswordLineEdit, text);
+        }
+    };
+    Click(page->m_pConnectedDrivesList, 257);
+    QCOMPARE(gApp.SelectedDrive, drive);
+    QCOMPARE(page->ValidateSelectionForScan(), result);
+    QStringList failed;
+    for (const auto &seen : answerer.seen)
+        if (seen.texts.contains("Failed to scan encrypted drive."))
+            failed << seen.texts;
+    const VolumeRecord &volume = *drive->Volume();
+    if (result) {
+        QVERIFY(failed.isEmpty());
+        QCOMPARE(gApp.BitLockerMode, quint8(1));
+        QCOMPARE(int(volume.FileSysKind), int(FileSysNtfs));
+        QByteArray boot(512, '\0');
+        QVERIFY(ReadWriteSectors(1, 3, 0, boot.data(), 512, nullptr, 0));
+        QFile plain(dir.filePath(QStringLiteral("page.plain")));
+        QVERIFY(plain.open(QIODevice::ReadOnly));
+        QCOMPARE(boot.toHex(), plain.read(512).toHex());
+    } else {
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(failed.first().contains(QLatin1String("the password is invalid")), qPrintable(failed.first()));
+        QCOMPARE(gApp.BitLockerMode, quint8(0));
+        QVERIFY(ContextZero(volume));
+    }
+    gApp.BitLockerMode = 0;
+    QVERIFY(imageFile.open(QIODevice::ReadOnly));
+    QCOMPARE(QCryptographicHash::hash(imageFile.readAll(), QCryptographicHash::Sha256), before);
 }
 
 void TestScanValidation::sizeCorrection_data()
