@@ -105,10 +105,12 @@ option(SX_TEST_DEBUG_INFO "Keep debug sections in test executables" OFF)
 # gold links the test executables in a third of the default linker's time.
 find_program(SX_GOLD_LINKER ld.gold)
 # The tests' own sources (not the libraries they test, which keep the
-# build's flags) are optimised with -O1: it compiles in about two thirds of
-# -O2's time, and test code spends its time in the libraries. The test
-# precompiled header gets the same level, which it must match.
-set(SX_TEST_OPTIMIZATION $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
+# build's flags) are not optimised: -O0 compiles them in three quarters of
+# -O1's time (the tests' objects are two fifths of a cold build), and
+# test code spends its time in the libraries (the slowest tests took 1-7 %
+# longer). The test precompiled header gets the same level, which it must
+# match.
+set(SX_TEST_OPTIMIZATION $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O0>)
 
 # A target's mocs_compilation.cpp (AUTOMOC) holds the moc output of the
 # headers among its sources or beside them (Foo.h of Foo.cpp) that declare a
