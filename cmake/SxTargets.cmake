@@ -214,10 +214,15 @@ endfunction()
 # same number as its cost: in a fresh build folder, which has no times of
 # an earlier run, ctest then starts the longest tests first and no long
 # test is left to run alone at the end. It also joins the tests that share
-# a fixture (sx_share_fixture) to its setup.
+# a fixture (sx_share_fixture) to its setup, and puts the tests' own
+# interpreters (tests/CMakeLists.txt) first on their PATH.
 function(sx_apply_test_limits)
   get_property(_tests DIRECTORY PROPERTY TESTS)
+  get_property(_path_first GLOBAL PROPERTY SX_TEST_PATH_FIRST)
   foreach(_test IN LISTS _tests)
+    if(_path_first)
+      set_property(TEST ${_test} APPEND PROPERTY ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:${_path_first}")
+    endif()
     get_property(_limit GLOBAL PROPERTY SX_TEST_LIMIT_${_test})
     if(_limit)
       set_tests_properties(${_test} PROPERTIES TIMEOUT ${_limit} COST ${_limit})
