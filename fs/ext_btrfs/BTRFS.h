@@ -23,6 +23,7 @@
 #include "fs/common/FileSystemReader.h"
 #include "fs/common/ReaderDispatch.h"
 #include "fs/common/ReaderRoles.h"
+#include "fs/ext_btrfs/BtrfsDeviceSet.h"
 #include "fs/ext_btrfs/BtrfsStructures.h"
 #include "model/FoundTreeFeed.h"
 
@@ -165,6 +166,12 @@ public:
     void ConnectRawFileSysSignals(bool imageRead);
 
     // --- Superblock and chunks --------------------------------------------------------
+    // The superblock at volume byte 65,536 and the chunk tree. A volume of
+    // several devices gets its device set: the other members are looked for
+    // among the drives of GlobalApp::DriveList (images and volumes) by the
+    // fsid and device id of their superblocks, and from then on every
+    // "volume byte offset" of the reader is a logical address that the set
+    // places on its members (ChunkMappings then map each chunk onto itself).
     bool ReadSuperblock();
     qint64 MapSystemChunkAddress(quint64 address) const;
     void ReadChunkTreeNode(quint64 address);
@@ -215,6 +222,9 @@ public:
     // ranges reaching past it are cut at its end.
     void ReadFreeSpaceTree(quint64 address);
     void ScanBlocksForLostData();
+    // A block of the scan at a volume byte offset; through a device set the
+    // parts that cannot be read are zeros, false when nothing of it reads.
+    bool ReadScanBlock(quint64 offset, quint8 *buffer, quint32 bytes);
     // A file found by its content entered under its "Raw Data" folder.
     void AddRawFileEntry(FoundEntry &entry, const QString &name);
     // The type dispatch: a test of the sector, and (with an entry) the
@@ -293,8 +303,14 @@ public:
     // are hashed once every extent is known (SortExtentLists).
     void HashPendingFiles();
 
-    // Bytes at a volume byte offset (a physical address inside the volume).
+    // Bytes at a volume byte offset (a physical address inside the volume;
+    // with a device set, a logical address).
     bool ReadVolumeBytes(quint64 offset, void *buffer, quint32 bytes);
+    // The device set of a volume of several devices (null for one device).
+    const btrfs::DeviceSet *Devices() const { return m_devices.get(); }
+    // What the reader says of the volume's devices and chunks: missing
+    // members and what they cost, stripes past a member, chunks refused.
+    QStringList VolumeNotes() const;
 
     // --- State ------------------------------------------------------------------------------
     std::vector<BtrfsSubvolumeRecord> Subvolumes;
@@ -357,6 +373,22 @@ protected:
     void FreeFolderRecords() override;
 
 private:
+    // Bytes at a byte offset of the selected drive's own volume.
+    bool ReadOwnBytes(quint64 offset, void *buffer, quint32 bytes);
+    // The device set: this volume as its superblock's device, the others
+    // found by fsid, the system chunk array's chunks.
+    void OpenDeviceSet();
+    void FindMembers(btrfs::DeviceSet &set) const;
+    // Tells the set's notes (ProcessInfo and the log) that were not told yet.
+    void TellVolumeNotes();
+    // Sectors of the source (absolute): through the device set's logical
+    // addresses when there is one.
+    SectorRead SourceSectorRead();
+    qint64 SourceSectorsRead() const;
+    std::unique_ptr<btrfs::DeviceSet> m_devices;
+    QStringList m_notes; // the reader's own, beside the set's
+    int m_notesTold = 0;
+
     using LeafVisitor = std::function<void(qint64 offset, const quint8 *leaf, quint32 items)>;
     // Walks the tree below `address`: nodes mapped by `map`, each checked
     // (own address, level, met once), leaves handed to `leaf`.

@@ -27,6 +27,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -221,10 +222,32 @@ bool BTRFS::OfferFreeSector(qint64 s, const quint8 *sector, quint64 *skip)
     return true;
 }
 
+bool BTRFS::ReadScanBlock(quint64 offset, quint8 *buffer, quint32 bytes)
+{
+    if (!m_devices)
+        return ReadVolumeBytes(offset, buffer, bytes);
+    if (ReadVolumeBytes(offset, buffer, bytes))
+        return true;
+    // A block that reaches between chunks, or into strips of a missing
+    // member: what reads of it, 64 KiB at a time, the rest left as zeros.
+    constexpr quint32 kPiece = 65536;
+    bool any = false;
+    for (quint32 done = 0; done < bytes;) {
+        const quint64 at = offset + done;
+        const quint32 piece = quint32(qMin<quint64>(bytes - done, kPiece - at % kPiece));
+        if (m_devices->ChunkAt(at) && ReadVolumeBytes(at, buffer + done, piece))
+            any = true;
+        else
+            std::fill(buffer + done, buffer + done + piece, quint8(0));
+        done += piece;
+    }
+    return any;
+}
+
 void BTRFS::ScanBlocksForLostData()
 {
     const quint64 units = SectorUnits ? SectorUnits : 1;
-    const quint64 m = quint64(qMax<qint64>(SourceSectors, 0)) * units; // 512-byte sectors
+    const quint64 m = quint64(SourceSectorsRead()) * units; // 512-byte sectors
     emit SetMaxProgressValue(100);
     // A volume smaller than a block read needs no more.
     std::vector<quint8> buffer;
@@ -249,9 +272,12 @@ void BTRFS::ScanBlocksForLostData()
         // Sectors beyond the block that cannot be read do not cost the
         // block its own.
         const bool read = first < span
-                          && (ReadVolumeBytes(n * 512, buffer.data(), quint32(readSectors * 512))
-                              || (readSectors > span && ReadVolumeBytes(n * 512, buffer.data(), quint32(span * 512))));
+                          && (ReadScanBlock(n * 512, buffer.data(), quint32(readSectors * 512))
+                              || (readSectors > span && ReadScanBlock(n * 512, buffer.data(), quint32(span * 512))));
         if (!read) {
+            // Between the chunks of a device set nothing is mapped.
+            if (m_devices && !m_devices->ChunkAt(n * 512))
+                nextN = qMax(nextN, m_devices->NextChunkStart(n * 512) / 512 / kBlockSectors * kBlockSectors);
             n = nextN;
             first = 0;
             continue;
@@ -325,12 +351,25 @@ ReaderDispatch::Source BTRFS::DispatchSource()
     ReaderDispatch::Source source;
     source.drive = DriveNumber;
     source.start = SourceStart;
-    source.sectors = SourceSectors;
+    source.sectors = SourceSectorsRead();
     source.removable = RemovableMedia != 0;
-    if (SourceImageRead)
+    if (m_devices) {
+        const SectorRead read = SourceSectorRead();
+        const quint32 sectorBytes = SectorBytes();
+        source.alternateRead = [read, sectorBytes](qint64 at, void *buffer, quint32 bytes) {
+            if (bytes % sectorBytes == 0)
+                return read(at, static_cast<quint8 *>(buffer), bytes / sectorBytes);
+            std::vector<quint8> whole((bytes / sectorBytes + 1) * size_t(sectorBytes));
+            if (!read(at, whole.data(), quint32(whole.size() / sectorBytes)))
+                return false;
+            std::memcpy(buffer, whole.data(), bytes);
+            return true;
+        };
+    } else if (SourceImageRead) {
         source.alternateRead = [this](qint64 at, void *buffer, quint32 bytes) {
             return ReadSourceBytes(at, buffer, bytes);
         };
+    }
     return source;
 }
 

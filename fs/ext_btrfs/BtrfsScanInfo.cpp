@@ -158,7 +158,15 @@ bool BTRFS::RestoreFromScanInfo(const char *header, qsizetype size)
     NasKind = h.nasKind;
     gApp.QuickScanFlag = h.scanMode == 1 ? 1 : 0;
     gApp.DeepScanFlag = h.scanMode == 2 ? 1 : 0;
-    return FinishRestore(h.source);
+    if (!FinishRestore(h.source))
+        return false;
+    // The extents of a volume of several devices are logical addresses:
+    // its device set is found again (a volume of one device reads as before).
+    if (h.nasKind == 0 && ReadSuperblock() && !Devices()) {
+        Superblock.reset();
+        ChunkMappings.clear();
+    }
+    return true;
 }
 
 bool BTRFS::RestoreObjectNode(const QByteArray &node)
@@ -169,7 +177,7 @@ bool BTRFS::RestoreObjectNode(const QByteArray &node)
     const quint32 count = ReadLittleEndian32(node.constData() + 4);
     if (quint64(node.size()) != 8 + quint64(count) * kBtrfsObjectPieceBytes || EntryInodes.contains(id))
         return false;
-    const quint64 volumeBytes = quint64(qMax<qint64>(SourceSectors, 0)) * SectorBytes();
+    const quint64 volumeBytes = VolumeBytes();
     BtrfsExtentBlock block;
     block.inode = id;
     block.extents.reserve(count);

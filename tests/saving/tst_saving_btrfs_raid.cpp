@@ -1,0 +1,272 @@
+// BTRFS volumes over several devices as the kernel writes them
+// (tests/fixtures/make_btrfs_raid.sh: single, RAID0, RAID1, RAID1C3,
+// RAID10, RAID5 and RAID6 data over 2 to 4 member images): the members are
+// found among the drive list by fsid and device id, the quick scan lists
+// every file, and the saving run writes each one with the bytes btrfs
+// restore extracts; with a member left out, every file of the mirrored and
+// parity profiles still (RAID6 also with two left out), and of a RAID0 set
+// a sentence, what lies on the members present and no file saved wrong.
+// The deep scan over a degraded set finds every file with its bytes too.
+#include "SavingSupport.h"
+
+#include "FixtureRun.h"
+#include "fs/ext_btrfs/BTRFS.h"
+
+#include <QTemporaryDir>
+
+using namespace savetest;
+
+namespace {
+
+QString Text(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// "path" -> sha256 of NAME.sums.
+QMap<QString, QByteArray> Sums(const QString &path)
+{
+    QMap<QString, QByteArray> out;
+    for (const QString &line : Text(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        out.insert(line.mid(66), line.left(64).toLatin1());
+    return out;
+}
+
+// The entry's path below the root, empty when a parent is no tree folder.
+QString ModelPath(const FoundEntry *e)
+{
+    QString path = QString::fromUtf16(e->name);
+    quint32 parent = e->parentId;
+    for (int guard = 0; parent != BTRFS::kRootId && guard < 64; ++guard) {
+        const FoundEntry *p = nullptr;
+        for (const FoundEntry *c : gApp.FoundIdIndex.values(parent))
+            if (IsFolderEntry(*c) && c->typeState == 0 && c->fsKind == FsBtrfs)
+                p = c;
+        if (!p)
+            return QString();
+        path = QString::fromUtf16(p->name) + QLatin1Char('/') + path;
+        parent = p->parentId;
+    }
+    return path;
+}
+
+bool IsTreeFile(const FoundEntry &e)
+{
+    return !IsFolderEntry(e) && e.parentAttached && e.name && e.typeState != kTypeLevelCategory
+        && e.typeState != kTypeLevelExtension;
+}
+
+} // namespace
+
+class TstSavingBtrfsRaid : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QStringList m_profiles;
+
+    QString Path(const QString &name) const { return m_dir.filePath(name); }
+
+    // The members of `name` but those in `leftOut` (1-based) as volume
+    // images of the drive list, the first present one selected; scanned.
+    BTRFS &Scan(const QString &name, const QList<int> &leftOut, bool deep = false)
+    {
+        FreeGlobalDriveList();
+        ClearFoundModel();
+        Drive *last = nullptr;
+        for (int i = 1; QFileInfo::exists(Path(QStringLiteral("%1.%2.img").arg(name).arg(i))); ++i) {
+            if (leftOut.contains(i))
+                continue;
+            const QString image = Path(QStringLiteral("%1.%2.img").arg(name).arg(i));
+            Drive *d = NewDrive(DriveKindVolumeImage);
+            VolumeRecord *v = d->Volume();
+            v->SectorUnits = 1;
+            v->SectorCount = QFileInfo(image).size() / 512;
+            v->EndSector = v->SectorCount - 1;
+            v->DriveNumber = 255;
+            v->FileSysKind = FileSysBtrfs;
+            v->FsCode = 1;
+            d->SetImagePath(image);
+            (last ? last->Next : gApp.DriveList) = d;
+            last = d;
+        }
+        gApp.DriveListTail = last;
+        gApp.SelectedDrive = gApp.DriveList;
+        gApp.ImageFilePath = gApp.DriveList->GetImagePath();
+        gApp.ImageFileMode = 1;
+        gApp.QuickScanFlag = deep ? 0 : 1;
+        gApp.DeepScanFlag = deep ? 1 : 0;
+        gApp.ScanStopRequested = 0;
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        BTRFS &r = *EnsureBtrfsReader();
+        r.ResetScanData();
+        r.InitScanState();
+        r.ConnectRawFileSysSignals(true);
+        if (deep)
+            r.RunDeepScan();
+        else
+            r.RunQuickScan();
+        gApp.QuickScanFlag = 0;
+        gApp.DeepScanFlag = 0;
+        return r;
+    }
+
+    // path -> sha256 of every tree file through the content walk.
+    static QMap<QString, QByteArray> WalkedFiles(BTRFS &r)
+    {
+        QMap<QString, QByteArray> out;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (!IsTreeFile(*e))
+                continue;
+            QCryptographicHash h(QCryptographicHash::Sha256);
+            const ContentFeedResult f = r.FeedBtrfsFileContent(*e, [&h](const quint8 *d, quint32 n) {
+                h.addData(reinterpret_cast<const char *>(d), int(n));
+                return true;
+            });
+            out.insert(ModelPath(e), f.broken ? QByteArray("broken") : h.result().toHex());
+        }
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QString error;
+        if (!RunFixtureScript(QStringLiteral("make_btrfs_raid.sh"), {m_dir.path()}, 300000, &error)) {
+            if (error.contains(QLatin1String("missing")))
+                QSKIP(qPrintable(error));
+            QFAIL(qPrintable(error));
+        }
+        const QString made = Text(Path(QStringLiteral("profiles.txt")));
+        if (made.startsWith(QLatin1String("skipped")))
+            QSKIP(qPrintable(made));
+        m_profiles = made.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(m_profiles.size(), 7);
+    }
+
+    void cleanupTestCase()
+    {
+        ClearFoundModel();
+        FreeGlobalDriveList();
+        DeleteBtrfsReader();
+        gApp.ImageFileMode = 0;
+    }
+
+    void savesEveryFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<int>>("leftOut");
+        QTest::addColumn<QString>("profile");
+        QTest::newRow("single data over 2") << "single" << QList<int>{} << "";
+        QTest::newRow("RAID0 over 2") << "raid0" << QList<int>{} << "";
+        QTest::newRow("RAID1 over 2") << "raid1" << QList<int>{} << "";
+        QTest::newRow("RAID1C3 over 3") << "raid1c3" << QList<int>{} << "";
+        QTest::newRow("RAID10 over 4") << "raid10" << QList<int>{} << "";
+        QTest::newRow("RAID5 over 3") << "raid5" << QList<int>{} << "";
+        QTest::newRow("RAID6 over 4") << "raid6" << QList<int>{} << "";
+        QTest::newRow("RAID1, the first member missing") << "raid1" << QList<int>{1} << "RAID1";
+        QTest::newRow("RAID1C3, two members missing") << "raid1c3" << QList<int>{1, 3} << "RAID1C3";
+        QTest::newRow("RAID10, one member missing") << "raid10" << QList<int>{2} << "RAID10";
+        QTest::newRow("RAID5, the first member missing") << "raid5" << QList<int>{1} << "RAID5";
+        QTest::newRow("RAID5, the last member missing") << "raid5" << QList<int>{3} << "RAID5";
+        QTest::newRow("RAID6, one member missing") << "raid6" << QList<int>{2} << "RAID6";
+        // As this kernel lays out the data chunks, devices 1 and 4 never
+        // hold both data strips of a row (P or Q rebuilds each), 2 and 4
+        // do (both rebuilt from P and Q together).
+        QTest::newRow("RAID6, members 1 and 4 missing") << "raid6" << QList<int>{1, 4} << "RAID6";
+        QTest::newRow("RAID6, members 2 and 4 missing") << "raid6" << QList<int>{2, 4} << "RAID6";
+    }
+
+    // Every file saved whole at its path with restore's bytes; a missing
+    // member is told in a sentence, and the set still reads degraded.
+    void savesEveryFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QList<int>, leftOut);
+        QFETCH(QString, profile);
+        const QMap<QString, QByteArray> expected = Sums(Path(name + QStringLiteral(".sums")));
+        QVERIFY(expected.size() >= 7);
+        BTRFS &r = Scan(name, leftOut);
+        QVERIFY(r.Devices());
+        const QString notes = r.VolumeNotes().join(QLatin1Char('\n'));
+        if (profile.isEmpty()) {
+            QVERIFY2(notes.isEmpty(), qPrintable(notes));
+        } else {
+            QVERIFY2(notes.contains(QStringLiteral("chunk(s) are read from the other members (degraded)")),
+                     qPrintable(notes));
+            QVERIFY2(!notes.contains(QLatin1String("lose what lies on it")), qPrintable(notes));
+        }
+        MarkAll();
+        QSavingFilesThread t;
+        Receiver answers(t);
+        QTemporaryDir dest;
+        const RunResult run = RunSave(t, dest.path());
+        QVERIFY(run.finished);
+        QVERIFY2(run.failures.isEmpty(), qPrintable(run.failures.join(QLatin1Char('\n'))));
+        QMap<QString, QByteArray> saved = SavedTree(dest.path(), QString());
+        QMap<QString, QByteArray> want;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            want.insert(QLatin1Char('/') + CleanedPath(it.key()), it.value());
+        QCOMPARE(saved, want);
+        QCOMPARE(run.saved, static_cast<unsigned long>(expected.size()));
+    }
+
+    // RAID0 data (RAID1 metadata) with a member gone: the tree is listed,
+    // a sentence tells what is lost, files whose data lie on the member
+    // present (inline ones) are saved, the others fail, none is wrong.
+    void raid0MemberMissing()
+    {
+        const QMap<QString, QByteArray> expected = Sums(Path(QStringLiteral("raid0.sums")));
+        BTRFS &r = Scan(QStringLiteral("raid0"), {2});
+        const QString notes = r.VolumeNotes().join(QLatin1Char('\n'));
+        QVERIFY2(notes.contains(QStringLiteral("Device id 2 of the volume is missing"))
+                     && notes.contains(QStringLiteral("RAID0 chunk(s)")) && notes.contains(QLatin1String("lose what")),
+                 qPrintable(notes));
+        QStringList listed;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            if (IsTreeFile(*e))
+                listed << ModelPath(e);
+        listed.sort();
+        QCOMPARE(listed, QStringList(expected.keys()));
+        MarkAll();
+        QSavingFilesThread t;
+        Receiver answers(t);
+        QTemporaryDir dest;
+        const RunResult run = RunSave(t, dest.path());
+        QVERIFY(run.finished);
+        QVERIFY(!run.failures.isEmpty());
+        const QMap<QString, QByteArray> saved = SavedTree(dest.path(), QString());
+        for (const QString &inlineFile : {QStringLiteral("docs/note.txt"), QStringLiteral("docs/a/inline900.txt")})
+            QCOMPARE(saved.value(QLatin1Char('/') + inlineFile), expected.value(inlineFile));
+        for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+            QVERIFY2(expected.value(it.key().mid(1)) == it.value(), qPrintable(it.key()));
+        QVERIFY(saved.size() < expected.size());
+    }
+
+    void deepScanDegraded_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<int>>("leftOut");
+        QTest::newRow("RAID10 whole") << "raid10" << QList<int>{};
+        QTest::newRow("RAID5, a member missing") << "raid5" << QList<int>{2};
+    }
+
+    // The deep scan reads the set's logical space chunk by chunk: every
+    // file with its bytes.
+    void deepScanDegraded()
+    {
+        QFETCH(QString, name);
+        QFETCH(QList<int>, leftOut);
+        const QMap<QString, QByteArray> expected = Sums(Path(name + QStringLiteral(".sums")));
+        BTRFS &r = Scan(name, leftOut, true);
+        QVERIFY(r.DeepLeavesParsed > 0);
+        const QMap<QString, QByteArray> walked = WalkedFiles(r);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QVERIFY2(walked.value(it.key()) == it.value(), qPrintable(it.key()));
+    }
+};
+
+QTEST_MAIN(TstSavingBtrfsRaid)
+#include "tst_saving_btrfs_raid.moc"
