@@ -11,8 +11,11 @@
 
 #include "FixtureRun.h"
 #include "fs/ext_btrfs/BTRFS.h"
+#include "fs/ext_btrfs/BtrfsDeviceSet.h"
 
 #include <QTemporaryDir>
+
+#include <functional>
 
 using namespace savetest;
 
@@ -51,6 +54,63 @@ QString ModelPath(const FoundEntry *e)
     return path;
 }
 
+// Every copy of every chunk-tree leaf in the member image at `path`: each
+// data chunk item handed to `patch` (item bytes, its logical start), the
+// leaf's checksum set again. The number of items patched.
+int PatchDataChunks(const QString &path, const std::function<void(quint8 *, quint32, quint64)> &patch)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(65536))
+        return 0;
+    const QByteArray super = f.read(4096);
+    if (super.size() != 4096)
+        return 0;
+    const quint32 nodeSize = btrfs::Le32(reinterpret_cast<const quint8 *>(super.constData()) + 0x94);
+    const QByteArray fsid = super.mid(0x20, 16);
+    int patched = 0;
+    // Nodes lie at multiples of the node size on the members (chunks start
+    // at multiples of 1 MiB there).
+    const qint64 block = 4 << 20;
+    for (qint64 base = 0; base < f.size(); base += block) {
+        if (!f.seek(base))
+            return 0;
+        QByteArray bytes = f.read(block);
+        for (qint64 at = 0; at + nodeSize <= bytes.size(); at += nodeSize) {
+            auto *node = reinterpret_cast<quint8 *>(bytes.data()) + at;
+            if (bytes.mid(int(at) + 0x20, 16) != fsid || btrfs::Le64(node + 0x58) != 3 || node[0x64] != 0
+                || !btrfs::NodeChecksumMatches(node, nodeSize))
+                continue;
+            const quint32 items = btrfs::Le32(node + 0x60);
+            bool changed = false;
+            for (quint32 i = 0; i < items && 101 + (i + 1) * 25 <= nodeSize; ++i) {
+                const quint8 *item = node + 101 + i * 25;
+                const quint32 offset = btrfs::Le32(item + 17), size = btrfs::Le32(item + 21);
+                if (item[8] != btrfs::KeyChunkItem || 101ULL + offset + size > nodeSize || size < 0x30
+                    || !(btrfs::Le64(node + 101 + offset + 0x18) & btrfs::kProfileData))
+                    continue;
+                patch(node + 101 + offset, size, btrfs::Le64(item + 9));
+                changed = true;
+                ++patched;
+            }
+            if (!changed)
+                continue;
+            const quint32 crc = btrfs::Crc32c(node + 32, nodeSize - 32);
+            std::memset(node, 0, 32);
+            for (int k = 0; k < 4; ++k)
+                node[k] = quint8(crc >> (8 * k));
+            if (!f.seek(base + at) || f.write(reinterpret_cast<const char *>(node), nodeSize) != qint64(nodeSize))
+                return 0;
+        }
+    }
+    return patched;
+}
+
+void Put(quint8 *p, quint64 v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        p[i] = quint8(v >> (8 * i));
+}
+
 bool IsTreeFile(const FoundEntry &e)
 {
     return !IsFolderEntry(e) && e.parentAttached && e.name && e.typeState != kTypeLevelCategory
@@ -75,10 +135,11 @@ class TstSavingBtrfsRaid : public QObject
         FreeGlobalDriveList();
         ClearFoundModel();
         Drive *last = nullptr;
-        for (int i = 1; QFileInfo::exists(Path(QStringLiteral("%1.%2.img").arg(name).arg(i))); ++i) {
+        const QString prefix = QFileInfo(name).isAbsolute() ? name : Path(name);
+        for (int i = 1; QFileInfo::exists(QStringLiteral("%1.%2.img").arg(prefix).arg(i)); ++i) {
             if (leftOut.contains(i))
                 continue;
-            const QString image = Path(QStringLiteral("%1.%2.img").arg(name).arg(i));
+            const QString image = QStringLiteral("%1.%2.img").arg(prefix).arg(i);
             Drive *d = NewDrive(DriveKindVolumeImage);
             VolumeRecord *v = d->Volume();
             v->SectorUnits = 1;
@@ -243,6 +304,81 @@ private slots:
         for (auto it = saved.cbegin(); it != saved.cend(); ++it)
             QVERIFY2(expected.value(it.key().mid(1)) == it.value(), qPrintable(it.key()));
         QVERIFY(saved.size() < expected.size());
+    }
+
+    void damagedChunks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("allSaved");
+        QTest::newRow("RAID1: first stripe past its member") << "raid1" << "past" << "past the end of device id" << true;
+        QTest::newRow("RAID1: no stripes") << "raid1" << "none" << "a chunk item has no stripes" << false;
+        QTest::newRow("RAID1: 65,535 stripes") << "raid1" << "many" << "more stripes than any volume" << false;
+        QTest::newRow("RAID0: a stripe past its member") << "raid0" << "past" << "past the end of device id" << false;
+        QTest::newRow("RAID5: stripe length 0") << "raid5" << "length" << "stripe length is 0" << false;
+    }
+
+    // The data chunk items damaged in every copy of the chunk tree (their
+    // checksums set again): a sentence, the tree still listed, and no file
+    // saved with bytes other than restore's; RAID1 reads the other copy.
+    void damagedChunks()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, damage);
+        QFETCH(QString, note);
+        QFETCH(bool, allSaved);
+        const QMap<QString, QByteArray> expected = Sums(Path(name + QStringLiteral(".sums")));
+        QTemporaryDir work;
+        const QString copy = work.filePath(name);
+        int patched = 0;
+        for (int i = 1; QFileInfo::exists(Path(QStringLiteral("%1.%2.img").arg(name).arg(i))); ++i) {
+            const QString member = QStringLiteral("%1.%2.img").arg(copy).arg(i);
+            QVERIFY(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("--sparse=always"),
+                                                             Path(QStringLiteral("%1.%2.img").arg(name).arg(i)), member})
+                    == 0);
+            patched += PatchDataChunks(member, [&damage](quint8 *item, quint32, quint64) {
+                if (damage == QLatin1String("past"))
+                    Put(item + 0x30 + 8, 1ULL << 40, 8);
+                else if (damage == QLatin1String("none"))
+                    Put(item + 0x2C, 0, 2);
+                else if (damage == QLatin1String("many"))
+                    Put(item + 0x2C, 0xFFFF, 2);
+                else
+                    Put(item + 0x10, 0, 8);
+            });
+        }
+        QVERIFY(patched >= 2);
+        // The members' sizes and times: a write would change them.
+        const auto stamps = [&copy] {
+            QStringList out;
+            for (int i = 1; QFileInfo::exists(QStringLiteral("%1.%2.img").arg(copy).arg(i)); ++i) {
+                const QFileInfo member(QStringLiteral("%1.%2.img").arg(copy).arg(i));
+                out << QStringLiteral("%1 %2").arg(member.size()).arg(member.lastModified().toMSecsSinceEpoch());
+            }
+            return out;
+        };
+        const QStringList before = stamps();
+        BTRFS &r = Scan(copy, {});
+        const QString notes = r.VolumeNotes().join(QLatin1Char('\n'));
+        QVERIFY2(notes.contains(note), qPrintable(notes));
+        int listed = 0;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            listed += IsTreeFile(*e) ? 1 : 0;
+        QCOMPARE(listed, expected.size());
+        MarkAll();
+        QSavingFilesThread t;
+        Receiver answers(t);
+        QTemporaryDir dest;
+        const RunResult run = RunSave(t, dest.path());
+        QVERIFY(run.finished);
+        QCOMPARE(run.failures.isEmpty(), allSaved);
+        const QMap<QString, QByteArray> saved = SavedTree(dest.path(), QString());
+        for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+            QVERIFY2(expected.value(it.key().mid(1)) == it.value(), qPrintable(it.key()));
+        QCOMPARE(saved.size() == expected.size(), allSaved);
+        QVERIFY(saved.contains(QStringLiteral("/docs/note.txt")));
+        QCOMPARE(stamps(), before);
     }
 
     void deepScanDegraded_data()

@@ -216,6 +216,8 @@ private slots:
         const quint64 length = profile == kProfileRaid1 ? 1 << 20 : 2 << 20;
         QVERIFY(!Parse(ChunkItem(length, profile, quint16(stripes), 65536, profile == kRaid10 ? 2 : 1, -1, 0), c));
         QVERIFY(set.AddChunk(c));
+        // crc32c's check value.
+        QCOMPARE(Crc32c(reinterpret_cast<const quint8 *>("123456789"), 9), 0xE3069283u);
         QByteArray out(kNode, '\0');
         QVERIFY(set.Read(c.logical, out.data(), kNode, NodeChecksumMatches));
         QCOMPARE(out, good);
