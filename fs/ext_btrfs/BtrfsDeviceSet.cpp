@@ -154,7 +154,9 @@ const char *ParseSystemChunkArray(const QByteArray &array, std::vector<Chunk> &o
     return nullptr;
 }
 
-quint32 Crc32c(const quint8 *data, quint32 bytes)
+namespace {
+
+quint32 Crc32cTable(quint32 crc, const quint8 *data, quint32 bytes)
 {
     static const std::array<quint32, 256> table = [] {
         std::array<quint32, 256> t{};
@@ -166,10 +168,36 @@ quint32 Crc32c(const quint8 *data, quint32 bytes)
         }
         return t;
     }();
-    quint32 crc = 0xFFFFFFFFu;
     for (quint32 i = 0; i < bytes; ++i)
         crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
+    return crc;
+}
+
+#if defined(__x86_64__)
+// The SSE 4.2 instruction computes the same polynomial, 8 bytes a step.
+__attribute__((target("sse4.2"))) quint32 Crc32cHardware(quint32 crc, const quint8 *data, quint32 bytes)
+{
+    quint64 c = crc;
+    quint32 i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, 8);
+        c = __builtin_ia32_crc32di(c, word);
+    }
+    return Crc32cTable(quint32(c), data + i, bytes - i);
+}
+#endif
+
+} // namespace
+
+quint32 Crc32c(const quint8 *data, quint32 bytes)
+{
+#if defined(__x86_64__)
+    static const bool hardware = __builtin_cpu_supports("sse4.2");
+    if (hardware)
+        return Crc32cHardware(0xFFFFFFFFu, data, bytes) ^ 0xFFFFFFFFu;
+#endif
+    return Crc32cTable(0xFFFFFFFFu, data, bytes) ^ 0xFFFFFFFFu;
 }
 
 bool NodeChecksumMatches(const quint8 *node, quint32 bytes)
