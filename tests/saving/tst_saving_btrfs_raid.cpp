@@ -9,6 +9,7 @@
 // The deep scan over a degraded set finds every file with its bytes too.
 #include "SavingSupport.h"
 
+#include "BtrfsEntries.h"
 #include "FixtureRun.h"
 #include "fs/ext_btrfs/BTRFS.h"
 #include "fs/ext_btrfs/BtrfsDeviceSet.h"
@@ -34,24 +35,6 @@ QMap<QString, QByteArray> Sums(const QString &path)
     for (const QString &line : Text(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         out.insert(line.mid(66), line.left(64).toLatin1());
     return out;
-}
-
-// The entry's path below the root, empty when a parent is no tree folder.
-QString ModelPath(const FoundEntry *e)
-{
-    QString path = QString::fromUtf16(e->name);
-    quint32 parent = e->parentId;
-    for (int guard = 0; parent != BTRFS::kRootId && guard < 64; ++guard) {
-        const FoundEntry *p = nullptr;
-        for (const FoundEntry *c : gApp.FoundIdIndex.values(parent))
-            if (IsFolderEntry(*c) && c->typeState == 0 && c->fsKind == FsBtrfs)
-                p = c;
-        if (!p)
-            return QString();
-        path = QString::fromUtf16(p->name) + QLatin1Char('/') + path;
-        parent = p->parentId;
-    }
-    return path;
 }
 
 // Every copy of every chunk-tree leaf in the member image at `path`: each
@@ -111,12 +94,6 @@ void Put(quint8 *p, quint64 v, int bytes)
         p[i] = quint8(v >> (8 * i));
 }
 
-bool IsTreeFile(const FoundEntry &e)
-{
-    return !IsFolderEntry(e) && e.parentAttached && e.name && e.typeState != kTypeLevelCategory
-        && e.typeState != kTypeLevelExtension;
-}
-
 } // namespace
 
 class TstSavingBtrfsRaid : public QObject
@@ -173,19 +150,51 @@ class TstSavingBtrfsRaid : public QObject
         return r;
     }
 
+    // Every file marked and saved; the run, and what it wrote ("/path" -> sha256).
+    static RunResult SaveAll(QMap<QString, QByteArray> &saved)
+    {
+        MarkAll();
+        QSavingFilesThread t;
+        Receiver answers(t);
+        QTemporaryDir dest;
+        const RunResult run = RunSave(t, dest.path());
+        saved = SavedTree(dest.path(), QString());
+        return run;
+    }
+
+    // The oracle's files as the run writes them.
+    static QMap<QString, QByteArray> Saved(const QMap<QString, QByteArray> &expected)
+    {
+        QMap<QString, QByteArray> out;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            out.insert(QLatin1Char('/') + CleanedPath(it.key()), it.value());
+        return out;
+    }
+
+    // The saved files whose bytes are not the oracle's.
+    static QStringList Wrong(const QMap<QString, QByteArray> &saved, const QMap<QString, QByteArray> &expected)
+    {
+        const QMap<QString, QByteArray> want = Saved(expected);
+        QStringList out;
+        for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+            if (want.value(it.key()) != it.value())
+                out << it.key();
+        return out;
+    }
+
     // path -> sha256 of every tree file through the content walk.
     static QMap<QString, QByteArray> WalkedFiles(BTRFS &r)
     {
         QMap<QString, QByteArray> out;
         for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
-            if (!IsTreeFile(*e))
+            if (!IsBtrfsTreeFile(*e))
                 continue;
             QCryptographicHash h(QCryptographicHash::Sha256);
             const ContentFeedResult f = r.FeedBtrfsFileContent(*e, [&h](const quint8 *d, quint32 n) {
                 h.addData(reinterpret_cast<const char *>(d), int(n));
                 return true;
             });
-            out.insert(ModelPath(e), f.broken ? QByteArray("broken") : h.result().toHex());
+            out.insert(BtrfsEntryPath(e, true), f.broken ? QByteArray("broken") : h.result().toHex());
         }
         return out;
     }
@@ -259,18 +268,11 @@ private slots:
                      qPrintable(notes));
             QVERIFY2(!notes.contains(QLatin1String("lose what lies on it")), qPrintable(notes));
         }
-        MarkAll();
-        QSavingFilesThread t;
-        Receiver answers(t);
-        QTemporaryDir dest;
-        const RunResult run = RunSave(t, dest.path());
+        QMap<QString, QByteArray> saved;
+        const RunResult run = SaveAll(saved);
         QVERIFY(run.finished);
         QVERIFY2(run.failures.isEmpty(), qPrintable(run.failures.join(QLatin1Char('\n'))));
-        QMap<QString, QByteArray> saved = SavedTree(dest.path(), QString());
-        QMap<QString, QByteArray> want;
-        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-            want.insert(QLatin1Char('/') + CleanedPath(it.key()), it.value());
-        QCOMPARE(saved, want);
+        QCOMPARE(saved, Saved(expected));
         QCOMPARE(run.saved, static_cast<unsigned long>(expected.size()));
     }
 
@@ -287,22 +289,17 @@ private slots:
                  qPrintable(notes));
         QStringList listed;
         for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
-            if (IsTreeFile(*e))
-                listed << ModelPath(e);
+            if (IsBtrfsTreeFile(*e))
+                listed << BtrfsEntryPath(e, true);
         listed.sort();
         QCOMPARE(listed, QStringList(expected.keys()));
-        MarkAll();
-        QSavingFilesThread t;
-        Receiver answers(t);
-        QTemporaryDir dest;
-        const RunResult run = RunSave(t, dest.path());
+        QMap<QString, QByteArray> saved;
+        const RunResult run = SaveAll(saved);
         QVERIFY(run.finished);
         QVERIFY(!run.failures.isEmpty());
-        const QMap<QString, QByteArray> saved = SavedTree(dest.path(), QString());
         for (const QString &inlineFile : {QStringLiteral("docs/note.txt"), QStringLiteral("docs/a/inline900.txt")})
             QCOMPARE(saved.value(QLatin1Char('/') + inlineFile), expected.value(inlineFile));
-        for (auto it = saved.cbegin(); it != saved.cend(); ++it)
-            QVERIFY2(expected.value(it.key().mid(1)) == it.value(), qPrintable(it.key()));
+        QCOMPARE(Wrong(saved, expected), QStringList());
         QVERIFY(saved.size() < expected.size());
     }
 
@@ -364,18 +361,13 @@ private slots:
         QVERIFY2(notes.contains(note), qPrintable(notes));
         int listed = 0;
         for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
-            listed += IsTreeFile(*e) ? 1 : 0;
+            listed += IsBtrfsTreeFile(*e) ? 1 : 0;
         QCOMPARE(listed, expected.size());
-        MarkAll();
-        QSavingFilesThread t;
-        Receiver answers(t);
-        QTemporaryDir dest;
-        const RunResult run = RunSave(t, dest.path());
+        QMap<QString, QByteArray> saved;
+        const RunResult run = SaveAll(saved);
         QVERIFY(run.finished);
         QCOMPARE(run.failures.isEmpty(), allSaved);
-        const QMap<QString, QByteArray> saved = SavedTree(dest.path(), QString());
-        for (auto it = saved.cbegin(); it != saved.cend(); ++it)
-            QVERIFY2(expected.value(it.key().mid(1)) == it.value(), qPrintable(it.key()));
+        QCOMPARE(Wrong(saved, expected), QStringList());
         QCOMPARE(saved.size() == expected.size(), allSaved);
         QVERIFY(saved.contains(QStringLiteral("/docs/note.txt")));
         QCOMPARE(stamps(), before);

@@ -11,6 +11,7 @@
 #include "fs/ext_btrfs/BtrfsStructures.h"
 #include "model/FileTypeView.h"
 #include "model/FoundModel.h"
+#include "BtrfsEntries.h"
 #include "FixtureRun.h"
 
 #include <QCryptographicHash>
@@ -60,25 +61,9 @@ QString Text(const QString &path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// The entry's path by walking parents up to the root; a parent that is no
-// folder of the tree shows as "<id>".
 QString EntryPath(const FoundEntry *e)
 {
-    QString path = QString::fromUtf16(e->name);
-    quint32 parent = e->parentId;
-    for (int guard = 0; parent != 5 && guard < 64; ++guard) {
-        const FoundEntry *p = nullptr;
-        for (const FoundEntry *c : gApp.FoundIdIndex.values(parent))
-            if (IsFolderEntry(*c) && c->typeState == 0 && c->fsKind == FsBtrfs)
-                p = c;
-        if (!p) {
-            path = QStringLiteral("<%1>/").arg(parent) + path;
-            break;
-        }
-        path = QString::fromUtf16(p->name) + QLatin1Char('/') + path;
-        parent = p->parentId;
-    }
-    return path;
+    return BtrfsEntryPath(e);
 }
 
 // The bytes the pieces place, read from the volume image.
