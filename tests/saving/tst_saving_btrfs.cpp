@@ -36,10 +36,7 @@ QString Text(const QString &path)
 // NAME.sums of make_btrfs.sh (btrfs restore's files): "/path" -> sha256.
 QMap<QString, QByteArray> RestoreSums(const QString &sumsPath)
 {
-    QMap<QString, QByteArray> out;
-    for (const QString &line : Text(sumsPath).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        out.insert(QLatin1Char('/') + line.mid(66), line.left(64).toLatin1());
-    return out;
+    return Sha256SumLines(sumsPath, QStringLiteral("/"));
 }
 
 // "/a/b.txt" as the saving run writes it below its root (every name cleaned).

@@ -11,6 +11,7 @@
 
 #include "BtrfsEntries.h"
 #include "FixtureRun.h"
+#include "HashOracle.h"
 #include "fs/ext_btrfs/BTRFS.h"
 #include "fs/ext_btrfs/BtrfsDeviceSet.h"
 
@@ -28,13 +29,9 @@ QString Text(const QString &path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// "path" -> sha256 of NAME.sums.
 QMap<QString, QByteArray> Sums(const QString &path)
 {
-    QMap<QString, QByteArray> out;
-    for (const QString &line : Text(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        out.insert(line.mid(66), line.left(64).toLatin1());
-    return out;
+    return Sha256SumLines(path);
 }
 
 // Every copy of every chunk-tree leaf in the member image at `path`: each
