@@ -75,6 +75,7 @@ void BTRFS::FreeCollected()
     ChunkMappings.clear();
     Superblock.reset();
     m_devices.reset();
+    m_devicesPending = false;
     m_notes.clear();
     m_notesTold = 0;
     FreeFolderRecords();
@@ -157,11 +158,36 @@ quint64 BTRFS::VolumeBytes() const
 {
     if (m_devices)
         return m_devices->LogicalEnd();
+    if (m_devicesPending)
+        return 0; // not known before the set is open
     return SourceSectors > 0 ? quint64(SourceSectors) * SectorBytes() : 0;
+}
+
+void BTRFS::OpenPendingDevices()
+{
+    // Other threads wait here until the set is whole; the opening's own
+    // reads (the chunk tree) come back through the same thread.
+    QMutexLocker lock(&m_devicesMutex);
+    if (!m_devicesPending || m_openingDevices)
+        return;
+    m_openingDevices = true;
+    if (Superblock) {
+        ChunkMappings.clear();
+        OpenDeviceSet();
+        if (Superblock->chunkTree != 0)
+            ReadChunkTreeNode(Superblock->chunkTree);
+        m_devices->NoteMissingMembers();
+        for (const QString &note : m_devices->Notes())
+            qInfo("BTRFS: %s", qPrintable(note));
+    }
+    m_openingDevices = false;
+    m_devicesPending = false;
 }
 
 bool BTRFS::ReadVolumeBytes(quint64 offset, void *buffer, quint32 bytes)
 {
+    if (m_devicesPending)
+        OpenPendingDevices();
     if (m_devices)
         return m_devices->Read(offset, buffer, bytes);
     return ReadOwnBytes(offset, buffer, bytes);

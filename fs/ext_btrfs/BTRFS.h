@@ -30,8 +30,10 @@
 #include <QHash>
 #include <QMultiHash>
 #include <QMutex>
+#include <QRecursiveMutex>
 #include <QSet>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -386,6 +388,12 @@ private:
     SectorRead SourceSectorRead();
     qint64 SourceSectorsRead() const;
     std::unique_ptr<btrfs::DeviceSet> m_devices;
+    // A loaded scan of a volume of several devices: its set is opened at the
+    // first read, once the loaded drive list names the members.
+    std::atomic_bool m_devicesPending{false};
+    bool m_openingDevices = false; // the opening's own reads go through the set
+    QRecursiveMutex m_devicesMutex;
+    void OpenPendingDevices();
     QStringList m_notes; // the reader's own, beside the set's
     int m_notesTold = 0;
 

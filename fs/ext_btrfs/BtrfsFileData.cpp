@@ -235,6 +235,8 @@ const char *BTRFS::LocateBtrfsBytes(const FoundEntry &entry, quint64 offset, qui
 
 ContentFeedResult BTRFS::FeedBtrfsFileContent(const FoundEntry &entry, const ContentSink &sink, bool stopAtUnreadable)
 {
+    if (m_devicesPending)
+        OpenPendingDevices();
     if (entry.entryFlags & kEntryRemnantOrSignature) {
         const qint64 sourceEnd = qMax<qint64>(SourceStart, 0) + SourceSectorsRead();
         return FeedContentFoundFile(entry, SourceSectorRead(), SectorBytes(), sourceEnd, sink);
@@ -245,6 +247,8 @@ ContentFeedResult BTRFS::FeedBtrfsFileContent(const FoundEntry &entry, const Con
 ContentFeedResult BTRFS::FeedBtrfsFileRange(const FoundEntry &entry, quint64 offset, quint64 length,
                                             const ContentSink &sink, bool stopAtUnreadable)
 {
+    if (m_devicesPending)
+        OpenPendingDevices();
     ContentFeedResult result;
     const quint64 size = entry.size;
     if (offset >= size || length == 0)

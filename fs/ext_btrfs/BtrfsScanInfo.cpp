@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -160,11 +162,18 @@ bool BTRFS::RestoreFromScanInfo(const char *header, qsizetype size)
     gApp.DeepScanFlag = h.scanMode == 2 ? 1 : 0;
     if (!FinishRestore(h.source))
         return false;
-    // The extents of a volume of several devices are logical addresses:
-    // its device set is found again (a volume of one device reads as before).
-    if (h.nasKind == 0 && ReadSuperblock() && !Devices()) {
-        Superblock.reset();
-        ChunkMappings.clear();
+    // The extents of a volume of several devices are logical addresses: its
+    // device set is opened again at the first read, when the loaded drive
+    // list names the members (a volume of one device reads as before).
+    if (h.nasKind == 0) {
+        std::vector<quint8> block(btrfs::kSuperblockBytes, 0);
+        auto info = std::make_unique<btrfs::SuperblockInfo>();
+        if (ReadOwnBytes(btrfs::kSuperblockOffset, block.data(), btrfs::kSuperblockBytes)
+            && btrfs::ParseSuperblock(block.data(), btrfs::kSuperblockBytes, *info) && info->deviceCount > 1) {
+            info->volumeStartSector = SourceStart;
+            Superblock = std::move(info);
+            m_devicesPending = true;
+        }
     }
     return true;
 }

@@ -14,6 +14,7 @@
 #include "HashOracle.h"
 #include "fs/ext_btrfs/BTRFS.h"
 #include "fs/ext_btrfs/BtrfsDeviceSet.h"
+#include "saving/ThreadForSavingScanInfo.h"
 
 #include <QTemporaryDir>
 
@@ -184,7 +185,8 @@ class TstSavingBtrfsRaid : public QObject
     {
         QMap<QString, QByteArray> out;
         for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
-            if (!IsBtrfsTreeFile(*e))
+            if (IsFolderEntry(*e) || !e->name || e->typeState == kTypeLevelCategory
+                || e->typeState == kTypeLevelExtension || BtrfsEntryPath(e, true).isEmpty())
                 continue;
             QCryptographicHash h(QCryptographicHash::Sha256);
             const ContentFeedResult f = r.FeedBtrfsFileContent(*e, [&h](const quint8 *d, quint32 n) {
@@ -368,6 +370,40 @@ private slots:
         QCOMPARE(saved.size() == expected.size(), allSaved);
         QVERIFY(saved.contains(QStringLiteral("/docs/note.txt")));
         QCOMPARE(stamps(), before);
+    }
+
+    // A kept scan of a degraded RAID5 set, loaded again: the members come
+    // back with the drive list it keeps, and every file reads as restore's.
+    void keptScanReadsTheSet()
+    {
+        const QMap<QString, QByteArray> expected = Sums(Path(QStringLiteral("raid5.sums")));
+        Scan(QStringLiteral("raid5"), {3});
+        const QString dat = m_dir.filePath(QStringLiteral("raid5.dat"));
+        gApp.Product = ProductDataRecovery; // the edition a kept scan names
+        {
+            ThreadForSavingScanInfo thread;
+            gApp.ScanInfoStored = 0;
+            gApp.QuickScanFlag = 1;
+            thread.SetSaveParams(reinterpret_cast<const char16_t *>(dat.utf16()), 1, 1);
+            QVERIFY(QTest::qWaitFor([&thread] { return thread.isFinished(); }, 60000));
+            QVERIFY(gApp.ScanInfoStored);
+            gApp.QuickScanFlag = 0;
+        }
+        ClearFoundModel();
+        FreeGlobalDriveList();
+        EnsureBtrfsReader()->ResetScanData();
+        {
+            ThreadForSavingScanInfo thread;
+            QStringList status;
+            connect(&thread, &ThreadForSavingScanInfo::ScanFileStatus, [&status](const QString &s) { status << s; });
+            thread.SetLoadParams(reinterpret_cast<const char16_t *>(dat.utf16()), 0, QString(), 0, 0);
+            QVERIFY(QTest::qWaitFor([&thread] { return thread.isFinished(); }, 60000));
+            QCOMPARE(status, QStringList());
+        }
+        BTRFS &r = *gApp.BtrfsReader;
+        QCOMPARE(WalkedFiles(r), expected);
+        QVERIFY(r.Devices());
+        QCOMPARE(r.Devices()->MemberCount(), size_t(2));
     }
 
     void deepScanDegraded_data()
