@@ -8,6 +8,7 @@
 #include "fs/common/ReaderSource.h"
 #include "model/FoundModel.h"
 #include "platform/RawDevice.h"
+#include "signatures/engine/RawFileSys.h"
 #include "signatures/engine/RawTypeDispatch.h"
 
 #include <QCoreApplication>
@@ -227,6 +228,14 @@ SectorRead BTRFS::SourceSectorRead()
     };
 }
 
+bool BTRFS::ReadLogicalSourceBytes(qint64 sector, void *buffer, quint32 bytes)
+{
+    const qint64 start = qMax<qint64>(SourceStart, 0);
+    if (sector < start)
+        return false;
+    return ReadVolumeBytes(quint64(sector - start) * SectorBytes(), buffer, bytes);
+}
+
 qint64 BTRFS::SourceSectorsRead() const
 {
     if (!m_devices)
@@ -289,6 +298,11 @@ void BTRFS::OpenDeviceSet()
     if (set->MemberCount() < Superblock->deviceCount)
         set->Note(Tr("%1 of the volume's %2 devices were found.").arg(set->MemberCount()).arg(Superblock->deviceCount));
     m_devices = std::move(set);
+    // The size finders of the signature search read logical sectors too.
+    if (auto *raw = qobject_cast<RawFileSys *>(SignatureEngine))
+        raw->SourceRead = [this](qint64 sector, void *buffer, quint32 bytes) {
+            return ReadLogicalSourceBytes(sector, buffer, bytes);
+        };
 }
 
 void BTRFS::FindMembers(DeviceSet &set) const

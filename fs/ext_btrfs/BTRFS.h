@@ -387,6 +387,9 @@ private:
     // addresses when there is one.
     SectorRead SourceSectorRead();
     qint64 SourceSectorsRead() const;
+    // `bytes` (any count) from an absolute sector of the source, through the
+    // device set's logical addresses: the signature engine's reads.
+    bool ReadLogicalSourceBytes(qint64 sector, void *buffer, quint32 bytes);
     std::unique_ptr<btrfs::DeviceSet> m_devices;
     // A loaded scan of a volume of several devices: its set is opened at the
     // first read, once the loaded drive list names the members.

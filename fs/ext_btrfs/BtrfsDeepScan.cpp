@@ -27,7 +27,6 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <new>
 
@@ -132,7 +131,8 @@ void BTRFS::ReadFreeSpaceTree(quint64 address)
     if (!Superblock || address == 0)
         return;
     const quint64 sectorBytes = SectorBytes();
-    const qint64 volumeSectors = qMax<qint64>(SourceSectors, 0);
+    // Through a device set the ranges are logical: cut at the chunks' end.
+    const qint64 volumeSectors = SourceSectorsRead();
     WalkTree(
         address, &BTRFS::MapLogicalUnsigned,
         [&](qint64, const quint8 *leaf, quint32 items) {
@@ -354,16 +354,8 @@ ReaderDispatch::Source BTRFS::DispatchSource()
     source.sectors = SourceSectorsRead();
     source.removable = RemovableMedia != 0;
     if (m_devices) {
-        const SectorRead read = SourceSectorRead();
-        const quint32 sectorBytes = SectorBytes();
-        source.alternateRead = [read, sectorBytes](qint64 at, void *buffer, quint32 bytes) {
-            if (bytes % sectorBytes == 0)
-                return read(at, static_cast<quint8 *>(buffer), bytes / sectorBytes);
-            std::vector<quint8> whole((bytes / sectorBytes + 1) * size_t(sectorBytes));
-            if (!read(at, whole.data(), quint32(whole.size() / sectorBytes)))
-                return false;
-            std::memcpy(buffer, whole.data(), bytes);
-            return true;
+        source.alternateRead = [this](qint64 at, void *buffer, quint32 bytes) {
+            return ReadLogicalSourceBytes(at, buffer, bytes);
         };
     } else if (SourceImageRead) {
         source.alternateRead = [this](qint64 at, void *buffer, quint32 bytes) {

@@ -139,6 +139,8 @@ class TstSavingBtrfsRaid : public QObject
         r.ResetScanData();
         r.InitScanState();
         r.ConnectRawFileSysSignals(true);
+        // As the scan thread starts a deep scan.
+        gApp.SignatureSearchOn = deep ? 1 : 0;
         if (deep)
             r.RunDeepScan();
         else
@@ -212,6 +214,8 @@ private slots:
         if (made.startsWith(QLatin1String("skipped")))
             QSKIP(qPrintable(made));
         m_profiles = made.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // The edition of the kept scans and the signature records.
+        gApp.Product = ProductDataRecovery;
         QCOMPARE(m_profiles.size(), 7);
     }
 
@@ -379,7 +383,6 @@ private slots:
         const QMap<QString, QByteArray> expected = Sums(Path(QStringLiteral("raid5.sums")));
         Scan(QStringLiteral("raid5"), {3});
         const QString dat = m_dir.filePath(QStringLiteral("raid5.dat"));
-        gApp.Product = ProductDataRecovery; // the edition a kept scan names
         {
             ThreadForSavingScanInfo thread;
             gApp.ScanInfoStored = 0;
@@ -404,6 +407,32 @@ private slots:
         QCOMPARE(WalkedFiles(r), expected);
         QVERIFY(r.Devices());
         QCOMPARE(r.Devices()->MemberCount(), size_t(2));
+    }
+
+    // The deep scan's search of the free space of a degraded RAID5 set: the
+    // removed JPEG is found by its content with its bytes (read through
+    // the set, its strip on the missing member rebuilt).
+    void removedPhotoByContent()
+    {
+        gApp.HeaderFilePath = qEnvironmentVariable("SX_HEADER_FILE");
+        gApp.LoadFileHeaderRecords();
+        if (gApp.ActiveHeaderList.empty())
+            QSKIP("no signature records (SX_HEADER_FILE)");
+        const QByteArray jpeg = FileSha256Hex(Path(QStringLiteral("removed.jpg")));
+        QVERIFY(!jpeg.isEmpty());
+        BTRFS &r = Scan(QStringLiteral("raid5"), {1}, true);
+        QStringList found;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (IsFolderEntry(*e) || !(e->entryFlags & kEntryRemnantOrSignature))
+                continue;
+            QCryptographicHash h(QCryptographicHash::Sha256);
+            r.FeedBtrfsFileContent(*e, [&h](const quint8 *d, quint32 n) {
+                h.addData(reinterpret_cast<const char *>(d), int(n));
+                return true;
+            });
+            found << QString::fromLatin1(h.result().toHex());
+        }
+        QVERIFY2(found.contains(QString::fromLatin1(jpeg)), qPrintable(found.join(QLatin1Char(' '))));
     }
 
     void deepScanDegraded_data()
