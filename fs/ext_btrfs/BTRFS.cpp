@@ -309,7 +309,8 @@ void BTRFS::FindMembers(DeviceSet &set) const
 {
     for (const Drive *d = gApp.DriveList; d; d = d->Next) {
         const VolumeRecord *v = d->Volume();
-        if (d == gApp.SelectedDrive || !v)
+        // Volumes the drive list took for BTRFS, or for nothing it knows.
+        if (d == gApp.SelectedDrive || !v || (v->FileSysKind != FileSysBtrfs && v->FileSysKind != FileSysNone))
             continue;
         const quint32 units = v->SectorUnits ? v->SectorUnits : 1;
         const quint64 sectorBytes = quint64(units) * 512;
