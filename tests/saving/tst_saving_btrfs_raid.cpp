@@ -6,12 +6,15 @@
 // restore extracts; with a member left out, every file of the mirrored and
 // parity profiles still (RAID6 also with two left out), and of a RAID0 set
 // a sentence, what lies on the members present and no file saved wrong.
-// The deep scan over a degraded set finds every file with its bytes too.
+// Damaged data chunk items give a sentence and no wrong file; a kept scan
+// reads through the set again; the deep scan over a degraded set finds
+// every file, and a removed JPEG by its content, with their bytes.
 #include "SavingSupport.h"
 
 #include "BtrfsEntries.h"
 #include "FixtureRun.h"
 #include "HashOracle.h"
+#include "core/ByteOrder.h"
 #include "fs/ext_btrfs/BTRFS.h"
 #include "fs/ext_btrfs/BtrfsDeviceSet.h"
 #include "saving/ThreadForSavingScanInfo.h"
@@ -23,12 +26,6 @@
 using namespace savetest;
 
 namespace {
-
-QString Text(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
 
 QMap<QString, QByteArray> Sums(const QString &path)
 {
@@ -84,12 +81,6 @@ int PatchDataChunks(const QString &path, const std::function<void(quint8 *, quin
         }
     }
     return patched;
-}
-
-void Put(quint8 *p, quint64 v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        p[i] = quint8(v >> (8 * i));
 }
 
 } // namespace
@@ -210,7 +201,7 @@ private slots:
                 QSKIP(qPrintable(error));
             QFAIL(qPrintable(error));
         }
-        const QString made = Text(Path(QStringLiteral("profiles.txt")));
+        const QString made = QString::fromUtf8(ReadBytes(Path(QStringLiteral("profiles.txt"))));
         if (made.startsWith(QLatin1String("skipped")))
             QSKIP(qPrintable(made));
         m_profiles = made.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -339,13 +330,13 @@ private slots:
                     == 0);
             patched += PatchDataChunks(member, [&damage](quint8 *item, quint32, quint64) {
                 if (damage == QLatin1String("past"))
-                    Put(item + 0x30 + 8, 1ULL << 40, 8);
+                    WriteLittleEndian64(item + 0x30 + 8, 1ULL << 40);
                 else if (damage == QLatin1String("none"))
-                    Put(item + 0x2C, 0, 2);
+                    WriteLittleEndian16(item + 0x2C, 0);
                 else if (damage == QLatin1String("many"))
-                    Put(item + 0x2C, 0xFFFF, 2);
+                    WriteLittleEndian16(item + 0x2C, 0xFFFF);
                 else
-                    Put(item + 0x10, 0, 8);
+                    WriteLittleEndian64(item + 0x10, 0);
             });
         }
         QVERIFY(patched >= 2);
