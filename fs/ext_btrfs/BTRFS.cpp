@@ -346,6 +346,27 @@ void BTRFS::FindMembers(DeviceSet &set) const
             || !ParseSuperblock(block.data(), kSuperblockBytes, info) || info.fsid != Superblock->fsid
             || set.HasMember(info.deviceId))
             continue;
+        // A member the volume was written without since holds older data:
+        // its copies would pass for current ones. Members of another
+        // generation than the selected one are never mixed with it.
+        if (info.generation < Superblock->generation) {
+            set.Note(Tr("Device id %1 of the volume was last written at generation %2, the volume at %3: it is "
+                        "left out as out of date.")
+                         .arg(info.deviceId)
+                         .arg(info.generation)
+                         .arg(Superblock->generation));
+            continue;
+        }
+        if (info.generation > Superblock->generation) {
+            set.Note(Tr("The selected device (id %1) is out of date: device id %2 was written later (generation %3, "
+                        "this one %4); it is left out, and the volume reads as it was; select device id %2 to read "
+                        "it as it is now.")
+                         .arg(Superblock->deviceId)
+                         .arg(info.deviceId)
+                         .arg(info.generation)
+                         .arg(Superblock->generation));
+            continue;
+        }
         set.AddMember(info.deviceId, bytes ? bytes : info.deviceBytes, read);
     }
 }

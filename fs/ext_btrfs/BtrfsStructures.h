@@ -82,6 +82,7 @@ struct SuperblockInfo
     quint64 deviceId = 0;
     quint64 deviceBytes = 0;
     quint16 checksumKind = 0; // 0: crc32c
+    quint64 generation = 0;   // the transaction that wrote it
 };
 
 // The superblock in `block` (kSuperblockBytes): false unless its own

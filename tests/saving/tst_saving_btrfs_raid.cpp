@@ -95,8 +95,9 @@ class TstSavingBtrfsRaid : public QObject
     QString Path(const QString &name) const { return m_dir.filePath(name); }
 
     // The members of `name` but those in `leftOut` (1-based) as volume
-    // images of the drive list, the first present one selected; scanned.
-    BTRFS &Scan(const QString &name, const QList<int> &leftOut, bool deep = false)
+    // images of the drive list, the first present one selected (or the
+    // last); scanned.
+    BTRFS &Scan(const QString &name, const QList<int> &leftOut, bool deep = false, bool selectLast = false)
     {
         FreeGlobalDriveList();
         ClearFoundModel();
@@ -119,8 +120,8 @@ class TstSavingBtrfsRaid : public QObject
             last = d;
         }
         gApp.DriveListTail = last;
-        gApp.SelectedDrive = gApp.DriveList;
-        gApp.ImageFilePath = gApp.DriveList->GetImagePath();
+        gApp.SelectedDrive = selectLast ? last : gApp.DriveList;
+        gApp.ImageFilePath = gApp.SelectedDrive->GetImagePath();
         gApp.ImageFileMode = 1;
         gApp.QuickScanFlag = deep ? 0 : 1;
         gApp.DeepScanFlag = deep ? 1 : 0;
@@ -365,6 +366,38 @@ private slots:
         QCOMPARE(saved.size() == expected.size(), allSaved);
         QVERIFY(saved.contains(QStringLiteral("/docs/note.txt")));
         QCOMPARE(stamps(), before);
+    }
+
+    // A RAID1 member whose superblock is of an older generation (as one
+    // that missed the writes since): told and left out, the files read
+    // from the current member.
+    void outOfDateMember()
+    {
+        QTemporaryDir work;
+        const QString copy = work.filePath(QStringLiteral("raid1"));
+        for (int i = 1; i <= 2; ++i)
+            QVERIFY(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("--sparse=always"),
+                                                             Path(QStringLiteral("raid1.%1.img").arg(i)),
+                                                             QStringLiteral("%1.%2.img").arg(copy).arg(i)})
+                    == 0);
+        QFile member(copy + QStringLiteral(".2.img"));
+        QVERIFY(member.open(QIODevice::ReadWrite) && member.seek(65536 + 0x48));
+        QByteArray generation = member.read(8);
+        WriteLittleEndian64(generation.data(), ReadLittleEndian64(generation.constData()) - 1);
+        QVERIFY(member.seek(65536 + 0x48) && member.write(generation) == 8);
+        member.close();
+        BTRFS &r = Scan(copy, {});
+        const QString notes = r.VolumeNotes().join(QLatin1Char('\n'));
+        QVERIFY2(notes.contains(QStringLiteral("Device id 2 of the volume was last written at generation"))
+                     && notes.contains(QLatin1String("read from the other members (degraded)")),
+                 qPrintable(notes));
+        QCOMPARE(r.Devices()->MemberCount(), size_t(1));
+        QCOMPARE(WalkedFiles(r), Sums(Path(QStringLiteral("raid1.sums"))));
+        // The older member selected: the newer one is named, not mixed in.
+        BTRFS &older = Scan(copy, {}, false, true);
+        QVERIFY2(older.VolumeNotes().join(QLatin1Char('\n')).contains(QStringLiteral("select device id 1")),
+                 qPrintable(older.VolumeNotes().join(QLatin1Char('\n'))));
+        QCOMPARE(older.Devices()->MemberCount(), size_t(1));
     }
 
     // A kept scan of a degraded RAID5 set, loaded again: the members come
