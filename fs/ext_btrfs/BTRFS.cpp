@@ -76,6 +76,9 @@ void BTRFS::FreeCollected()
     ChunkMappings.clear();
     Superblock.reset();
     m_devices.reset();
+    m_dataSums.clear();
+    m_dataSumsState = 0;
+    m_chunksRead = false;
     m_devicesPending = false;
     m_notes.clear();
     m_notesTold = 0;
@@ -178,6 +181,7 @@ void BTRFS::OpenPendingDevices()
         if (Superblock->chunkTree != 0)
             ReadChunkTreeNode(Superblock->chunkTree);
         m_devices->NoteMissingMembers();
+        m_chunksRead = true;
         for (const QString &note : m_devices->Notes())
             qInfo("BTRFS: %s", qPrintable(note));
     }
@@ -189,9 +193,102 @@ bool BTRFS::ReadVolumeBytes(quint64 offset, void *buffer, quint32 bytes)
 {
     if (m_devicesPending)
         OpenPendingDevices();
-    if (m_devices)
-        return m_devices->Read(offset, buffer, bytes);
+    if (m_devices) {
+        if (!m_devices->Read(offset, buffer, bytes))
+            return false;
+        if (m_dataSumsState != 2 && m_chunksRead)
+            LoadDataChecksums();
+        return m_dataSums.empty() || VerifyDataSectors(offset, static_cast<quint8 *>(buffer), bytes);
+    }
     return ReadOwnBytes(offset, buffer, bytes);
+}
+
+void BTRFS::LoadDataChecksums()
+{
+    // Other threads wait until the sums are read; the reading thread's own
+    // node reads come back here and go on unchecked.
+    QMutexLocker lock(&m_devicesMutex);
+    if (m_dataSumsState != 0)
+        return;
+    m_dataSumsState = 1;
+    m_dataSums.clear();
+    struct Done
+    {
+        std::atomic_int &state;
+        ~Done() { state = 2; }
+    } done{m_dataSumsState};
+    if (!m_devices || !Superblock || Superblock->checksumKind != 0)
+        return;
+    constexpr quint64 kChecksumTree = 7;
+    constexpr quint64 kExtentChecksumObject = quint64(-10);
+    constexpr quint8 kExtentChecksumKey = 128;
+    quint64 root = 0;
+    WalkTree(
+        Superblock->rootTree, &BTRFS::MapLogicalUnsigned,
+        [&](qint64, const quint8 *leaf, quint32 items) {
+            const quint32 usable = UsableItems(items, Superblock->nodeSize);
+            for (quint32 i = 0; i < usable; ++i) {
+                const ItemView item = ItemAt(leaf, Superblock->nodeSize, i);
+                if (item.key.objectId == kChecksumTree && item.key.type == KeyRootItem && item.data && item.size >= 184)
+                    root = Le64(item.data + 176);
+            }
+        },
+        false);
+    if (!root)
+        return;
+    quint64 total = 0;
+    bool cut = false;
+    WalkTree(
+        root, &BTRFS::MapLogicalUnsigned,
+        [&](qint64, const quint8 *leaf, quint32 items) {
+            const quint32 usable = UsableItems(items, Superblock->nodeSize);
+            for (quint32 i = 0; i < usable; ++i) {
+                const ItemView item = ItemAt(leaf, Superblock->nodeSize, i);
+                if (item.key.objectId != kExtentChecksumObject || item.key.type != kExtentChecksumKey || !item.data
+                    || item.size < 4)
+                    continue;
+                if (total + item.size > kMaxDataSumBytes) {
+                    cut = true;
+                    return;
+                }
+                total += item.size / 4 * 4;
+                m_dataSums[item.key.offset] = QByteArray(reinterpret_cast<const char *>(item.data), int(item.size / 4 * 4));
+            }
+        },
+        false);
+    if (cut)
+        m_devices->Note(Tr("The volume's data checksums take more than %1 MiB: the data past the first %1 MiB of them "
+                           "is read unchecked.")
+                            .arg(kMaxDataSumBytes >> 20));
+}
+
+bool BTRFS::DataSum(quint64 logical, quint32 &sum) const
+{
+    auto it = m_dataSums.upper_bound(logical);
+    if (it == m_dataSums.begin())
+        return false;
+    --it;
+    const quint64 sector = Superblock ? Superblock->sectorSize : kDefaultSectorSize;
+    const quint64 index = (logical - it->first) / sector;
+    if ((logical - it->first) % sector || index >= quint64(it->second.size() / 4))
+        return false;
+    sum = Le32(reinterpret_cast<const quint8 *>(it->second.constData()) + index * 4);
+    return true;
+}
+
+bool BTRFS::VerifyDataSectors(quint64 offset, quint8 *buffer, quint32 bytes)
+{
+    const quint64 sector = Superblock ? Superblock->sectorSize : kDefaultSectorSize;
+    for (quint64 at = (offset + sector - 1) / sector * sector; at + sector <= offset + bytes; at += sector) {
+        quint32 sum = 0;
+        quint8 *data = buffer + (at - offset);
+        if (!DataSum(at, sum) || Crc32c(data, quint32(sector)) == sum)
+            continue;
+        const auto matches = [sum](const quint8 *d, quint32 n) { return Crc32c(d, n) == sum; };
+        if (!m_devices->Read(at, data, quint32(sector), matches))
+            return false; // no copy holds the sector as it was written
+    }
+    return true;
 }
 
 bool BTRFS::ReadOwnBytes(quint64 offset, void *buffer, quint32 bytes)
@@ -270,6 +367,9 @@ bool BTRFS::ReadSuperblock()
     info->volumeStartSector = SourceStart;
     Superblock = std::move(info);
     m_devices.reset();
+    m_dataSums.clear();
+    m_dataSumsState = 0;
+    m_chunksRead = false;
     ChunkMappings.clear();
     if (NasKind == 0 && Superblock->deviceCount > 1)
         OpenDeviceSet();
@@ -277,6 +377,7 @@ bool BTRFS::ReadSuperblock()
         ReadChunkTreeNode(Superblock->chunkTree);
     if (m_devices) {
         m_devices->NoteMissingMembers();
+        m_chunksRead = true;
         TellVolumeNotes();
     }
     return true;

@@ -36,6 +36,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -391,6 +392,23 @@ private:
     // device set's logical addresses: the signature engine's reads.
     bool ReadLogicalSourceBytes(qint64 sector, void *buffer, quint32 bytes);
     std::unique_ptr<btrfs::DeviceSet> m_devices;
+    // The data checksums of the csum tree (crc32c per sector, by the
+    // logical start of each item's run) of a volume of several devices: a
+    // data sector whose copy does not match is read from the next copy or
+    // rebuilt, and never handed on unmatched.
+    // Read at the first data read (never by the quick scan's walks), at
+    // most kMaxDataSumBytes of them; 0 not read, 1 being read, 2 read.
+    std::map<quint64, QByteArray> m_dataSums;
+    std::atomic_int m_dataSumsState{0};
+    std::atomic_bool m_chunksRead{false}; // the set's chunk tree is read: the root tree can be walked
+    static constexpr quint64 kMaxDataSumBytes = 64ULL << 20;
+    void LoadDataChecksums();
+    // The checksum of the data sector at `logical` (sector-aligned); false
+    // when the csum tree gives none.
+    bool DataSum(quint64 logical, quint32 &sum) const;
+    // Checks each whole data sector of a read against its checksum, reading
+    // the ones that do not match again from the set (other copies, parity).
+    bool VerifyDataSectors(quint64 offset, quint8 *buffer, quint32 bytes);
     // A loaded scan of a volume of several devices: its set is opened at the
     // first read, once the loaded drive list names the members.
     std::atomic_bool m_devicesPending{false};

@@ -368,6 +368,55 @@ private slots:
         QCOMPARE(stamps(), before);
     }
 
+    void damagedDataCopy_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("keep"); // the copy left whole: 0 the first member holding it, 1 the last
+        QTest::newRow("RAID1: the first member's copy kept") << "raid1" << 0;
+        QTest::newRow("RAID1: the last member's copy kept") << "raid1" << 1;
+        QTest::newRow("RAID10: the first member's copy kept") << "raid10" << 0;
+        QTest::newRow("RAID10: the last member's copy kept") << "raid10" << 1;
+        QTest::newRow("RAID5: its one data strip") << "raid5" << -1;
+    }
+
+    // A 4 KiB sector of media/big.bin overwritten on the members that hold
+    // it (found by its bytes) but one: its checksum in the csum tree sends
+    // the read to the whole copy, or (RAID5) to the parity, and every file
+    // is saved with restore's bytes.
+    void damagedDataCopy()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, keep);
+        const QByteArray sector = ReadBytes(Path(QStringLiteral("src/media/big.bin"))).mid(3 * 65536 + 8192, 4096);
+        QCOMPARE(sector.size(), 4096);
+        QTemporaryDir work;
+        const QString copy = work.filePath(name);
+        QList<QPair<QString, qint64>> holders;
+        for (int i = 1; QFileInfo::exists(Path(QStringLiteral("%1.%2.img").arg(name).arg(i))); ++i) {
+            const QString member = QStringLiteral("%1.%2.img").arg(copy).arg(i);
+            QVERIFY(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("--sparse=always"),
+                                                             Path(QStringLiteral("%1.%2.img").arg(name).arg(i)), member})
+                    == 0);
+            const qint64 at = ReadBytes(member).indexOf(sector);
+            if (at >= 0)
+                holders << qMakePair(member, at);
+        }
+        QVERIFY(!holders.isEmpty());
+        QCOMPARE(holders.size() > 1, keep >= 0);
+        if (keep >= 0)
+            holders.removeAt(keep == 0 ? 0 : holders.size() - 1);
+        for (const auto &h : holders) {
+            QFile f(h.first);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(h.second) && f.write(QByteArray(4096, '\x5a')) == 4096);
+        }
+        Scan(copy, {});
+        QMap<QString, QByteArray> saved;
+        const RunResult run = SaveAll(saved);
+        QVERIFY(run.finished);
+        QVERIFY2(run.failures.isEmpty(), qPrintable(run.failures.join(QLatin1Char('\n'))));
+        QCOMPARE(saved, Saved(Sums(Path(name + QStringLiteral(".sums")))));
+    }
+
     // A RAID1 member whose superblock is of an older generation (as one
     // that missed the writes since): told and left out, the files read
     // from the current member.
