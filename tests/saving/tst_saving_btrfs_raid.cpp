@@ -142,6 +142,21 @@ class TstSavingBtrfsRaid : public QObject
         return r;
     }
 
+    // The members of `name` copied (sparse) to `copy`.1.img, ...; the copies' paths.
+    QStringList CopyMembers(const QString &name, const QString &copy) const
+    {
+        QStringList out;
+        for (int i = 1; QFileInfo::exists(Path(QStringLiteral("%1.%2.img").arg(name).arg(i))); ++i) {
+            const QString member = QStringLiteral("%1.%2.img").arg(copy).arg(i);
+            if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("--sparse=always"),
+                                                         Path(QStringLiteral("%1.%2.img").arg(name).arg(i)), member})
+                != 0)
+                return {};
+            out << member;
+        }
+        return out;
+    }
+
     // Every file marked and saved; the run, and what it wrote ("/path" -> sha256).
     static RunResult SaveAll(QMap<QString, QByteArray> &saved)
     {
@@ -324,11 +339,9 @@ private slots:
         QTemporaryDir work;
         const QString copy = work.filePath(name);
         int patched = 0;
-        for (int i = 1; QFileInfo::exists(Path(QStringLiteral("%1.%2.img").arg(name).arg(i))); ++i) {
-            const QString member = QStringLiteral("%1.%2.img").arg(copy).arg(i);
-            QVERIFY(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("--sparse=always"),
-                                                             Path(QStringLiteral("%1.%2.img").arg(name).arg(i)), member})
-                    == 0);
+        const QStringList members = CopyMembers(name, copy);
+        QVERIFY(!members.isEmpty());
+        for (const QString &member : members) {
             patched += PatchDataChunks(member, [&damage](quint8 *item, quint32, quint64) {
                 if (damage == QLatin1String("past"))
                     WriteLittleEndian64(item + 0x30 + 8, 1ULL << 40);
@@ -392,11 +405,7 @@ private slots:
         QTemporaryDir work;
         const QString copy = work.filePath(name);
         QList<QPair<QString, qint64>> holders;
-        for (int i = 1; QFileInfo::exists(Path(QStringLiteral("%1.%2.img").arg(name).arg(i))); ++i) {
-            const QString member = QStringLiteral("%1.%2.img").arg(copy).arg(i);
-            QVERIFY(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("--sparse=always"),
-                                                             Path(QStringLiteral("%1.%2.img").arg(name).arg(i)), member})
-                    == 0);
+        for (const QString &member : CopyMembers(name, copy)) {
             const qint64 at = ReadBytes(member).indexOf(sector);
             if (at >= 0)
                 holders << qMakePair(member, at);
@@ -424,11 +433,7 @@ private slots:
     {
         QTemporaryDir work;
         const QString copy = work.filePath(QStringLiteral("raid1"));
-        for (int i = 1; i <= 2; ++i)
-            QVERIFY(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("--sparse=always"),
-                                                             Path(QStringLiteral("raid1.%1.img").arg(i)),
-                                                             QStringLiteral("%1.%2.img").arg(copy).arg(i)})
-                    == 0);
+        QCOMPARE(CopyMembers(QStringLiteral("raid1"), copy).size(), 2);
         QFile member(copy + QStringLiteral(".2.img"));
         QVERIFY(member.open(QIODevice::ReadWrite) && member.seek(65536 + 0x48));
         QByteArray generation = member.read(8);
