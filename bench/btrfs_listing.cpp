@@ -10,10 +10,21 @@
 // top tree and every subvolume and snapshot, against `btrfs restore -D -s
 // -i IMAGE DIR` (a dry run over the same trees; target: <= 1.0 x).
 //
+// With --members, the images are the members of one volume of several
+// devices (found by the reader among the drive list, the first one
+// selected): its quick scan (the best of three after a warm-up, the
+// previous round's results freed before the clock starts) against `btrfs restore -D -s -i` and a full
+// `btrfs restore -s -i` into a folder of /dev/shm, both over the members
+// attached read-only as loop devices (as root; target: <= 1.0 x the dry
+// run). The files each restore wrote are counted beside the scan's.
+//
 // Usage: btrfs_listing IMAGE [TREE_ROOT]
+//        btrfs_listing --members IMAGE...
 //   (tests/fixtures/make_btrfs_bench.sh OUT makes OUT/btrfs_bench.img and
 //   its tree root in OUT/btrfs_bench.root, as root; make_btrfs_bench.sh
-//   --plain OUT makes OUT/btrfs_plain_bench.img, no root needed)
+//   --plain OUT makes OUT/btrfs_plain_bench.img, no root needed;
+//   make_btrfs_bench.sh --raid10 OUT makes OUT/btrfs_raid10_bench.1.img to
+//   .4.img)
 #include "bench/BenchTiming.h"
 #include "bench/VolumeImageDrive.h"
 #include "core/GlobalApp.h"
@@ -22,19 +33,131 @@
 #include "model/FoundModel.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
 
+namespace {
+
+// `program args` with its input closed and its output dropped; its exit code (-1: it did not run).
+int RunQuiet(const QString &program, const QStringList &args, QByteArray *out = nullptr)
+{
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    if (!out)
+        p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(program, args);
+    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return p.exitCode();
+}
+
+int Members(const QStringList &images)
+{
+    Drive *last = nullptr;
+    for (const QString &path : images) {
+        const QString image = QFileInfo(path).absoluteFilePath();
+        Drive *d = NewDrive(DriveKindVolumeImage);
+        d->SetImagePath(image);
+        VolumeRecord *v = d->Volume();
+        v->SectorUnits = 1;
+        v->SectorCount = QFileInfo(image).size() / 512;
+        v->EndSector = v->SectorCount - 1;
+        v->FileSysKind = FileSysBtrfs;
+        v->DriveNumber = 255;
+        (last ? last->Next : gApp.DriveList) = d;
+        gApp.DriveListTail = last = d;
+    }
+    gApp.SelectedDrive = gApp.DriveList;
+    gApp.ImageFilePath = gApp.DriveList->GetImagePath();
+    gApp.ImageFileMode = 1;
+    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+    BTRFS *reader = EnsureBtrfsReader();
+    quint32 files = 0, folders = 0;
+    size_t members = 0;
+    // The scan alone: the previous round's results are freed before the clock starts.
+    double ours = 1e30;
+    for (int round = 0; round < 4; ++round) {
+        ClearFoundModel();
+        reader->ResetScanData();
+        reader->InitScanState();
+        gApp.QuickScanFlag = 1;
+        gApp.DeepScanFlag = 0;
+        gApp.ScanStopRequested = 0;
+        QElapsedTimer timer;
+        timer.start();
+        reader->ConnectRawFileSysSignals(true);
+        reader->RunQuickScan();
+        if (round > 0)
+            ours = qMin(ours, double(timer.nsecsElapsed()) / 1e9);
+        files = gApp.FoundFileCount;
+        folders = gApp.FoundFolderCount;
+        members = reader->Devices() ? reader->Devices()->MemberCount() : 0;
+    }
+    QStringList loops;
+    for (const QString &image : images) {
+        QByteArray out;
+        if (RunQuiet(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"),
+                                                 QStringLiteral("--read-only"), image},
+                     &out)
+            != 0)
+            break;
+        loops << QString::fromLocal8Bit(out).trimmed();
+    }
+    int status = 0;
+    if (loops.size() != images.size()) {
+        std::fprintf(stderr, "btrfs_listing: the members cannot be attached as loop devices (root is needed)\n");
+        status = 2;
+    } else {
+        QTemporaryDir dry;
+        const double dryRun = TimeBest(
+            [&] {
+                RunQuiet(QStringLiteral("btrfs"), {QStringLiteral("restore"), QStringLiteral("-D"), QStringLiteral("-s"),
+                                                   QStringLiteral("-i"), loops.first(), dry.path()});
+            },
+            3);
+        QTemporaryDir whole(QStringLiteral("/dev/shm/sx-btrfs-restore-XXXXXX"));
+        QElapsedTimer timer;
+        timer.start();
+        RunQuiet(QStringLiteral("btrfs"), {QStringLiteral("restore"), QStringLiteral("-s"), QStringLiteral("-i"),
+                                           loops.first(), whole.path()});
+        const double full = double(timer.nsecsElapsed()) / 1e9;
+        quint64 restored = 0;
+        for (QDirIterator it(whole.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();
+             it.next())
+            ++restored;
+        std::printf("%zu-member quick scan: %.3f s for %u files, %u folders; btrfs restore -D -s -i: %.3f s (ratio %.2f, "
+                    "target <= 1.0); btrfs restore -s -i into /dev/shm: %.3f s for %llu files (ratio %.2f)\n",
+                    members, ours, files, folders, dryRun, ours / qMax(dryRun, 1e-9), full,
+                    static_cast<unsigned long long>(restored), ours / qMax(full, 1e-9));
+    }
+    for (const QString &loop : loops)
+        RunQuiet(QStringLiteral("losetup"), {QStringLiteral("-d"), loop});
+    ClearFoundModel();
+    DeleteBtrfsReader();
+    gApp.SelectedDrive = nullptr;
+    FreeGlobalDriveList();
+    return status;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() >= 3 && args.at(1) == QLatin1String("--members"))
+        return Members(args.mid(2));
     const bool plain = args.size() == 2;
     if ((args.size() != 3 && !plain) || (!plain && args.at(2).toULongLong() == 0)) {
-        std::fprintf(stderr, "usage: btrfs_listing IMAGE [TREE_ROOT]\n");
+        std::fprintf(stderr, "usage: btrfs_listing IMAGE [TREE_ROOT]\n       btrfs_listing --members IMAGE...\n");
         return 2;
     }
     const QString image = QFileInfo(args.at(1)).absoluteFilePath();

@@ -3,9 +3,12 @@
 #include "core/FileHashTable.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "disk/SectorAccess.h"
 #include "fs/common/ReaderSignatureEngine.h"
 #include "fs/common/ReaderSource.h"
 #include "model/FoundModel.h"
+#include "platform/RawDevice.h"
+#include "signatures/engine/RawFileSys.h"
 #include "signatures/engine/RawTypeDispatch.h"
 
 #include <QCoreApplication>
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 using namespace btrfs;
 
@@ -71,6 +75,13 @@ void BTRFS::FreeCollected()
     SelectedSubvolume = nullptr;
     ChunkMappings.clear();
     Superblock.reset();
+    m_devices.reset();
+    m_dataSums.clear();
+    m_dataSumsState = 0;
+    m_chunksRead = false;
+    m_devicesPending = false;
+    m_notes.clear();
+    m_notesTold = 0;
     FreeFolderRecords();
     BtrfsExtentIndex.clear();
     EntryInodes.clear();
@@ -149,12 +160,140 @@ void BTRFS::ConnectRawFileSysSignals(bool imageRead)
 
 quint64 BTRFS::VolumeBytes() const
 {
+    if (m_devices)
+        return m_devices->LogicalEnd();
+    if (m_devicesPending)
+        return 0; // not known before the set is open
     return SourceSectors > 0 ? quint64(SourceSectors) * SectorBytes() : 0;
+}
+
+void BTRFS::OpenPendingDevices()
+{
+    // Other threads wait here until the set is whole; the opening's own
+    // reads (the chunk tree) come back through the same thread.
+    QMutexLocker lock(&m_devicesMutex);
+    if (!m_devicesPending || m_openingDevices)
+        return;
+    m_openingDevices = true;
+    if (Superblock) {
+        ChunkMappings.clear();
+        OpenDeviceSet();
+        if (Superblock->chunkTree != 0)
+            ReadChunkTreeNode(Superblock->chunkTree);
+        m_devices->NoteMissingMembers();
+        m_chunksRead = true;
+        for (const QString &note : m_devices->Notes())
+            qInfo("BTRFS: %s", qPrintable(note));
+    }
+    m_openingDevices = false;
+    m_devicesPending = false;
 }
 
 bool BTRFS::ReadVolumeBytes(quint64 offset, void *buffer, quint32 bytes)
 {
-    const quint64 volume = VolumeBytes();
+    if (m_devicesPending)
+        OpenPendingDevices();
+    if (m_devices) {
+        if (!m_devices->Read(offset, buffer, bytes))
+            return false;
+        if (m_dataSumsState != 2 && m_chunksRead)
+            LoadDataChecksums();
+        return m_dataSums.empty() || VerifyDataSectors(offset, static_cast<quint8 *>(buffer), bytes);
+    }
+    return ReadOwnBytes(offset, buffer, bytes);
+}
+
+void BTRFS::LoadDataChecksums()
+{
+    // Other threads wait until the sums are read; the reading thread's own
+    // node reads come back here and go on unchecked.
+    QMutexLocker lock(&m_devicesMutex);
+    if (m_dataSumsState != 0)
+        return;
+    m_dataSumsState = 1;
+    m_dataSums.clear();
+    struct Done
+    {
+        std::atomic_int &state;
+        ~Done() { state = 2; }
+    } done{m_dataSumsState};
+    if (!m_devices || !Superblock || Superblock->checksumKind != 0)
+        return;
+    constexpr quint64 kChecksumTree = 7;
+    constexpr quint64 kExtentChecksumObject = quint64(-10);
+    constexpr quint8 kExtentChecksumKey = 128;
+    quint64 root = 0;
+    WalkTree(
+        Superblock->rootTree, &BTRFS::MapLogicalUnsigned,
+        [&](qint64, const quint8 *leaf, quint32 items) {
+            const quint32 usable = UsableItems(items, Superblock->nodeSize);
+            for (quint32 i = 0; i < usable; ++i) {
+                const ItemView item = ItemAt(leaf, Superblock->nodeSize, i);
+                if (item.key.objectId == kChecksumTree && item.key.type == KeyRootItem && item.data && item.size >= 184)
+                    root = Le64(item.data + 176);
+            }
+        },
+        false);
+    if (!root)
+        return;
+    quint64 total = 0;
+    bool cut = false;
+    WalkTree(
+        root, &BTRFS::MapLogicalUnsigned,
+        [&](qint64, const quint8 *leaf, quint32 items) {
+            const quint32 usable = UsableItems(items, Superblock->nodeSize);
+            for (quint32 i = 0; i < usable; ++i) {
+                const ItemView item = ItemAt(leaf, Superblock->nodeSize, i);
+                if (item.key.objectId != kExtentChecksumObject || item.key.type != kExtentChecksumKey || !item.data
+                    || item.size < 4)
+                    continue;
+                if (total + item.size > kMaxDataSumBytes) {
+                    cut = true;
+                    return;
+                }
+                total += item.size / 4 * 4;
+                m_dataSums[item.key.offset] = QByteArray(reinterpret_cast<const char *>(item.data), int(item.size / 4 * 4));
+            }
+        },
+        false);
+    if (cut)
+        m_devices->Note(Tr("The volume's data checksums take more than %1 MiB: the data past the first %1 MiB of them "
+                           "is read unchecked.")
+                            .arg(kMaxDataSumBytes >> 20));
+}
+
+bool BTRFS::DataSum(quint64 logical, quint32 &sum) const
+{
+    auto it = m_dataSums.upper_bound(logical);
+    if (it == m_dataSums.begin())
+        return false;
+    --it;
+    const quint64 sector = Superblock ? Superblock->sectorSize : kDefaultSectorSize;
+    const quint64 index = (logical - it->first) / sector;
+    if ((logical - it->first) % sector || index >= quint64(it->second.size() / 4))
+        return false;
+    sum = Le32(reinterpret_cast<const quint8 *>(it->second.constData()) + index * 4);
+    return true;
+}
+
+bool BTRFS::VerifyDataSectors(quint64 offset, quint8 *buffer, quint32 bytes)
+{
+    const quint64 sector = Superblock ? Superblock->sectorSize : kDefaultSectorSize;
+    for (quint64 at = (offset + sector - 1) / sector * sector; at + sector <= offset + bytes; at += sector) {
+        quint32 sum = 0;
+        quint8 *data = buffer + (at - offset);
+        if (!DataSum(at, sum) || Crc32c(data, quint32(sector)) == sum)
+            continue;
+        const auto matches = [sum](const quint8 *d, quint32 n) { return Crc32c(d, n) == sum; };
+        if (!m_devices->Read(at, data, quint32(sector), matches))
+            return false; // no copy holds the sector as it was written
+    }
+    return true;
+}
+
+bool BTRFS::ReadOwnBytes(quint64 offset, void *buffer, quint32 bytes)
+{
+    const quint64 volume = SourceSectors > 0 ? quint64(SourceSectors) * SectorBytes() : 0;
     if (volume && (offset > volume || bytes > volume - offset))
         return false;
     const quint32 sectorBytes = SectorBytes();
@@ -173,11 +312,45 @@ bool BTRFS::ReadVolumeBytes(quint64 offset, void *buffer, quint32 bytes)
     return true;
 }
 
+SectorRead BTRFS::SourceSectorRead()
+{
+    if (!m_devices)
+        return [this](qint64 sector, quint8 *buffer, quint32 count) { return ReadSourceSectors(sector, buffer, count); };
+    return [this](qint64 sector, quint8 *buffer, quint32 count) {
+        const quint64 bytes = quint64(count) * SectorBytes();
+        const qint64 start = qMax<qint64>(SourceStart, 0);
+        if (sector < start || bytes > std::numeric_limits<quint32>::max())
+            return false;
+        return ReadVolumeBytes(quint64(sector - start) * SectorBytes(), buffer, quint32(bytes));
+    };
+}
+
+bool BTRFS::ReadLogicalSourceBytes(qint64 sector, void *buffer, quint32 bytes)
+{
+    const qint64 start = qMax<qint64>(SourceStart, 0);
+    if (sector < start)
+        return false;
+    return ReadVolumeBytes(quint64(sector - start) * SectorBytes(), buffer, bytes);
+}
+
+qint64 BTRFS::SourceSectorsRead() const
+{
+    if (!m_devices)
+        return qMax<qint64>(SourceSectors, 0);
+    return qint64(qMin<quint64>(m_devices->LogicalEnd() / SectorBytes(), quint64(std::numeric_limits<qint64>::max())));
+}
+
 bool BTRFS::ReadNode(qint64 offset, std::vector<quint8> &node)
 {
     if (!Superblock || offset <= 0)
         return false;
     node.assign(Superblock->nodeSize, 0);
+    // Of a volume's copies and parity the first that carries its checksum
+    // is taken; when none does, the first that reads (the walk's own checks
+    // still judge it).
+    if (m_devices && Superblock->checksumKind == 0
+        && m_devices->Read(quint64(offset), node.data(), Superblock->nodeSize, NodeChecksumMatches))
+        return true;
     return ReadVolumeBytes(quint64(offset), node.data(), Superblock->nodeSize);
 }
 
@@ -193,14 +366,134 @@ bool BTRFS::ReadSuperblock()
         return false;
     info->volumeStartSector = SourceStart;
     Superblock = std::move(info);
-    if (Superblock->chunkTree == 0)
-        return true;
-    ReadChunkTreeNode(Superblock->chunkTree);
+    m_devices.reset();
+    m_dataSums.clear();
+    m_dataSumsState = 0;
+    m_chunksRead = false;
+    ChunkMappings.clear();
+    if (NasKind == 0 && Superblock->deviceCount > 1)
+        OpenDeviceSet();
+    if (Superblock->chunkTree != 0)
+        ReadChunkTreeNode(Superblock->chunkTree);
+    if (m_devices) {
+        m_devices->NoteMissingMembers();
+        m_chunksRead = true;
+        TellVolumeNotes();
+    }
     return true;
+}
+
+void BTRFS::OpenDeviceSet()
+{
+    auto set = std::make_unique<DeviceSet>();
+    const quint64 own = SourceSectors > 0 ? quint64(SourceSectors) * SectorBytes() : Superblock->deviceBytes;
+    set->AddMember(Superblock->deviceId, own,
+                   [this](quint64 offset, void *buffer, quint32 bytes) { return ReadOwnBytes(offset, buffer, bytes); });
+    FindMembers(*set);
+    std::vector<Chunk> system;
+    if (const char *why = ParseSystemChunkArray(Superblock->systemArray, system))
+        set->Note(Tr("The superblock's system chunk array is cut short: %1.").arg(QString::fromLatin1(why)));
+    for (const Chunk &c : system)
+        if (set->AddChunk(c))
+            ChunkMappings.push_back({c.length, c.logical, c.logical});
+    if (set->MemberCount() < Superblock->deviceCount)
+        set->Note(Tr("%1 of the volume's %2 devices were found.").arg(set->MemberCount()).arg(Superblock->deviceCount));
+    m_devices = std::move(set);
+    // The size finders of the signature search read logical sectors too.
+    if (auto *raw = qobject_cast<RawFileSys *>(SignatureEngine))
+        raw->SourceRead = [this](qint64 sector, void *buffer, quint32 bytes) {
+            return ReadLogicalSourceBytes(sector, buffer, bytes);
+        };
+}
+
+void BTRFS::FindMembers(DeviceSet &set) const
+{
+    for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+        const VolumeRecord *v = d->Volume();
+        // Volumes the drive list took for BTRFS, or for nothing it knows.
+        if (d == gApp.SelectedDrive || !v || (v->FileSysKind != FileSysBtrfs && v->FileSysKind != FileSysNone))
+            continue;
+        const quint32 units = v->SectorUnits ? v->SectorUnits : 1;
+        const quint64 sectorBytes = quint64(units) * 512;
+        const qint64 start = d->Kind == DriveKindVolumeImage ? 0 : qMax<qint64>(qint64(v->StartSector), 0);
+        const quint64 bytes = quint64(qMax<qint64>(qint64(v->SectorCount), 0)) * sectorBytes;
+        DeviceSet::MemberRead read;
+        if (IsImageKind(d->Kind)) {
+            auto file = std::make_shared<platform::RawDevice>(platform::RawDevice::Open(d->GetImagePath()));
+            if (!file->IsOpen())
+                continue;
+            const quint64 base = quint64(start) * sectorBytes;
+            read = [file, base](quint64 offset, void *buffer, quint32 n) {
+                return file->ReadAt(qint64(base + offset), buffer, n) == qint64(n);
+            };
+        } else {
+            const quint8 drive = v->DriveNumber;
+            read = [drive, units, start, sectorBytes](quint64 offset, void *buffer, quint32 n) {
+                const quint64 first = offset / sectorBytes;
+                const quint64 within = offset % sectorBytes;
+                const quint64 span = (within + n + sectorBytes - 1) / sectorBytes * sectorBytes;
+                if (span > quint64(std::numeric_limits<qint32>::max()))
+                    return false;
+                std::vector<quint8> spill(size_t(span), 0);
+                if (!ReadWriteSectors(units, drive, start + qint64(first), spill.data(), quint32(span)))
+                    return false;
+                std::memcpy(buffer, spill.data() + within, n);
+                return true;
+            };
+        }
+        std::vector<quint8> block(kSuperblockBytes, 0);
+        SuperblockInfo info;
+        if (!read(kSuperblockOffset, block.data(), kSuperblockBytes)
+            || !ParseSuperblock(block.data(), kSuperblockBytes, info) || info.fsid != Superblock->fsid
+            || set.HasMember(info.deviceId))
+            continue;
+        // A member the volume was written without since holds older data:
+        // its copies would pass for current ones. Members of another
+        // generation than the selected one are never mixed with it.
+        if (info.generation < Superblock->generation) {
+            set.Note(Tr("Device id %1 of the volume was last written at generation %2, the volume at %3: it is "
+                        "left out as out of date.")
+                         .arg(info.deviceId)
+                         .arg(info.generation)
+                         .arg(Superblock->generation));
+            continue;
+        }
+        if (info.generation > Superblock->generation) {
+            set.Note(Tr("The selected device (id %1) is out of date: device id %2 was written later (generation %3, "
+                        "this one %4); it is left out, and the volume reads as it was; select device id %2 to read "
+                        "it as it is now.")
+                         .arg(Superblock->deviceId)
+                         .arg(info.deviceId)
+                         .arg(info.generation)
+                         .arg(Superblock->generation));
+            continue;
+        }
+        set.AddMember(info.deviceId, bytes ? bytes : info.deviceBytes, read);
+    }
+}
+
+QStringList BTRFS::VolumeNotes() const
+{
+    QStringList notes = m_notes;
+    if (m_devices)
+        notes += m_devices->Notes();
+    return notes;
+}
+
+void BTRFS::TellVolumeNotes()
+{
+    const QStringList notes = VolumeNotes();
+    for (; m_notesTold < notes.size(); ++m_notesTold) {
+        qInfo("BTRFS: %s", qPrintable(notes[m_notesTold]));
+        emit ProcessInfo(notes[m_notesTold]);
+    }
 }
 
 qint64 BTRFS::MapSystemChunkAddress(quint64 address) const
 {
+    if (m_devices)
+        return m_devices->ChunkAt(address) ? qint64(qMin<quint64>(address, quint64(std::numeric_limits<qint64>::max())))
+                                            : 0;
     return Superblock ? MapThroughSystemArray(Superblock->systemArray, address) : 0;
 }
 
@@ -221,6 +514,16 @@ void BTRFS::ReadChunkTreeNode(quint64 address)
                 const ItemView item = ItemAt(leaf, nodeSize, i);
                 if (item.key.type != KeyChunkItem || !item.data)
                     continue;
+                if (m_devices) {
+                    Chunk chunk;
+                    if (const char *why = ParseChunk(item.data, item.size, item.key.offset, chunk))
+                        m_devices->Note(Tr("The chunk at logical %1 is left out: %2.")
+                                            .arg(item.key.offset)
+                                            .arg(QString::fromLatin1(why)));
+                    else if (m_devices->AddChunk(chunk))
+                        ChunkMappings.push_back({chunk.length, chunk.logical, chunk.logical});
+                    continue;
+                }
                 const ChunkVerdict verdict
                     = ParseChunkItem(item.data, item.size, item.key.offset, everyStripe, ChunkMappings);
                 if (verdict == ChunkVerdict::Striped)

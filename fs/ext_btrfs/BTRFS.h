@@ -23,16 +23,20 @@
 #include "fs/common/FileSystemReader.h"
 #include "fs/common/ReaderDispatch.h"
 #include "fs/common/ReaderRoles.h"
+#include "fs/ext_btrfs/BtrfsDeviceSet.h"
 #include "fs/ext_btrfs/BtrfsStructures.h"
 #include "model/FoundTreeFeed.h"
 
 #include <QHash>
 #include <QMultiHash>
 #include <QMutex>
+#include <QRecursiveMutex>
 #include <QSet>
 
+#include <atomic>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -165,6 +169,12 @@ public:
     void ConnectRawFileSysSignals(bool imageRead);
 
     // --- Superblock and chunks --------------------------------------------------------
+    // The superblock at volume byte 65,536 and the chunk tree. A volume of
+    // several devices gets its device set: the other members are looked for
+    // among the drives of GlobalApp::DriveList (images and volumes) by the
+    // fsid and device id of their superblocks, and from then on every
+    // "volume byte offset" of the reader is a logical address that the set
+    // places on its members (ChunkMappings then map each chunk onto itself).
     bool ReadSuperblock();
     qint64 MapSystemChunkAddress(quint64 address) const;
     void ReadChunkTreeNode(quint64 address);
@@ -215,6 +225,9 @@ public:
     // ranges reaching past it are cut at its end.
     void ReadFreeSpaceTree(quint64 address);
     void ScanBlocksForLostData();
+    // A block of the scan at a volume byte offset; through a device set the
+    // parts that cannot be read are zeros, false when nothing of it reads.
+    bool ReadScanBlock(quint64 offset, quint8 *buffer, quint32 bytes);
     // A file found by its content entered under its "Raw Data" folder.
     void AddRawFileEntry(FoundEntry &entry, const QString &name);
     // The type dispatch: a test of the sector, and (with an entry) the
@@ -293,8 +306,14 @@ public:
     // are hashed once every extent is known (SortExtentLists).
     void HashPendingFiles();
 
-    // Bytes at a volume byte offset (a physical address inside the volume).
+    // Bytes at a volume byte offset (a physical address inside the volume;
+    // with a device set, a logical address).
     bool ReadVolumeBytes(quint64 offset, void *buffer, quint32 bytes);
+    // The device set of a volume of several devices (null for one device).
+    const btrfs::DeviceSet *Devices() const { return m_devices.get(); }
+    // What the reader says of the volume's devices and chunks: missing
+    // members and what they cost, stripes past a member, chunks refused.
+    QStringList VolumeNotes() const;
 
     // --- State ------------------------------------------------------------------------------
     std::vector<BtrfsSubvolumeRecord> Subvolumes;
@@ -357,6 +376,48 @@ protected:
     void FreeFolderRecords() override;
 
 private:
+    // Bytes at a byte offset of the selected drive's own volume.
+    bool ReadOwnBytes(quint64 offset, void *buffer, quint32 bytes);
+    // The device set: this volume as its superblock's device, the others
+    // found by fsid, the system chunk array's chunks.
+    void OpenDeviceSet();
+    void FindMembers(btrfs::DeviceSet &set) const;
+    // Tells the set's notes (ProcessInfo and the log) that were not told yet.
+    void TellVolumeNotes();
+    // Sectors of the source (absolute): through the device set's logical
+    // addresses when there is one.
+    SectorRead SourceSectorRead();
+    qint64 SourceSectorsRead() const;
+    // `bytes` (any count) from an absolute sector of the source, through the
+    // device set's logical addresses: the signature engine's reads.
+    bool ReadLogicalSourceBytes(qint64 sector, void *buffer, quint32 bytes);
+    std::unique_ptr<btrfs::DeviceSet> m_devices;
+    // The data checksums of the csum tree (crc32c per sector, by the
+    // logical start of each item's run) of a volume of several devices: a
+    // data sector whose copy does not match is read from the next copy or
+    // rebuilt, and never handed on unmatched.
+    // Read at the first data read (never by the quick scan's walks), at
+    // most kMaxDataSumBytes of them; 0 not read, 1 being read, 2 read.
+    std::map<quint64, QByteArray> m_dataSums;
+    std::atomic_int m_dataSumsState{0};
+    std::atomic_bool m_chunksRead{false}; // the set's chunk tree is read: the root tree can be walked
+    static constexpr quint64 kMaxDataSumBytes = 64ULL << 20;
+    void LoadDataChecksums();
+    // The checksum of the data sector at `logical` (sector-aligned); false
+    // when the csum tree gives none.
+    bool DataSum(quint64 logical, quint32 &sum) const;
+    // Checks each whole data sector of a read against its checksum, reading
+    // the ones that do not match again from the set (other copies, parity).
+    bool VerifyDataSectors(quint64 offset, quint8 *buffer, quint32 bytes);
+    // A loaded scan of a volume of several devices: its set is opened at the
+    // first read, once the loaded drive list names the members.
+    std::atomic_bool m_devicesPending{false};
+    bool m_openingDevices = false; // the opening's own reads go through the set
+    QRecursiveMutex m_devicesMutex;
+    void OpenPendingDevices();
+    QStringList m_notes; // the reader's own, beside the set's
+    int m_notesTold = 0;
+
     using LeafVisitor = std::function<void(qint64 offset, const quint8 *leaf, quint32 items)>;
     // Walks the tree below `address`: nodes mapped by `map`, each checked
     // (own address, level, met once), leaves handed to `leaf`.

@@ -131,7 +131,8 @@ void BTRFS::ReadFreeSpaceTree(quint64 address)
     if (!Superblock || address == 0)
         return;
     const quint64 sectorBytes = SectorBytes();
-    const qint64 volumeSectors = qMax<qint64>(SourceSectors, 0);
+    // Through a device set the ranges are logical: cut at the chunks' end.
+    const qint64 volumeSectors = SourceSectorsRead();
     WalkTree(
         address, &BTRFS::MapLogicalUnsigned,
         [&](qint64, const quint8 *leaf, quint32 items) {
@@ -221,10 +222,32 @@ bool BTRFS::OfferFreeSector(qint64 s, const quint8 *sector, quint64 *skip)
     return true;
 }
 
+bool BTRFS::ReadScanBlock(quint64 offset, quint8 *buffer, quint32 bytes)
+{
+    if (!m_devices)
+        return ReadVolumeBytes(offset, buffer, bytes);
+    if (ReadVolumeBytes(offset, buffer, bytes))
+        return true;
+    // A block that reaches between chunks, or into strips of a missing
+    // member: what reads of it, 64 KiB at a time, the rest left as zeros.
+    constexpr quint32 kPiece = 65536;
+    bool any = false;
+    for (quint32 done = 0; done < bytes;) {
+        const quint64 at = offset + done;
+        const quint32 piece = quint32(qMin<quint64>(bytes - done, kPiece - at % kPiece));
+        if (m_devices->ChunkAt(at) && ReadVolumeBytes(at, buffer + done, piece))
+            any = true;
+        else
+            std::fill(buffer + done, buffer + done + piece, quint8(0));
+        done += piece;
+    }
+    return any;
+}
+
 void BTRFS::ScanBlocksForLostData()
 {
     const quint64 units = SectorUnits ? SectorUnits : 1;
-    const quint64 m = quint64(qMax<qint64>(SourceSectors, 0)) * units; // 512-byte sectors
+    const quint64 m = quint64(SourceSectorsRead()) * units; // 512-byte sectors
     emit SetMaxProgressValue(100);
     // A volume smaller than a block read needs no more.
     std::vector<quint8> buffer;
@@ -249,9 +272,12 @@ void BTRFS::ScanBlocksForLostData()
         // Sectors beyond the block that cannot be read do not cost the
         // block its own.
         const bool read = first < span
-                          && (ReadVolumeBytes(n * 512, buffer.data(), quint32(readSectors * 512))
-                              || (readSectors > span && ReadVolumeBytes(n * 512, buffer.data(), quint32(span * 512))));
+                          && (ReadScanBlock(n * 512, buffer.data(), quint32(readSectors * 512))
+                              || (readSectors > span && ReadScanBlock(n * 512, buffer.data(), quint32(span * 512))));
         if (!read) {
+            // Between the chunks of a device set nothing is mapped.
+            if (m_devices && !m_devices->ChunkAt(n * 512))
+                nextN = qMax(nextN, m_devices->NextChunkStart(n * 512) / 512 / kBlockSectors * kBlockSectors);
             n = nextN;
             first = 0;
             continue;
@@ -325,12 +351,17 @@ ReaderDispatch::Source BTRFS::DispatchSource()
     ReaderDispatch::Source source;
     source.drive = DriveNumber;
     source.start = SourceStart;
-    source.sectors = SourceSectors;
+    source.sectors = SourceSectorsRead();
     source.removable = RemovableMedia != 0;
-    if (SourceImageRead)
+    if (m_devices) {
+        source.alternateRead = [this](qint64 at, void *buffer, quint32 bytes) {
+            return ReadLogicalSourceBytes(at, buffer, bytes);
+        };
+    } else if (SourceImageRead) {
         source.alternateRead = [this](qint64 at, void *buffer, quint32 bytes) {
             return ReadSourceBytes(at, buffer, bytes);
         };
+    }
     return source;
 }
 

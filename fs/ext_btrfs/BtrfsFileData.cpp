@@ -150,7 +150,8 @@ bool BTRFS::FeedStored(quint64 offset, quint64 bytes, ContentFeedResult &result,
 {
     const quint32 sectorBytes = SectorBytes();
     std::vector<quint8> buffer;
-    if (offset % sectorBytes == 0)
+    // Through a device set the sectors of the source are not the volume's.
+    if (offset % sectorBytes == 0 && !m_devices)
         return FeedSectorRun(VolumeRead(), qint64(offset / sectorBytes), bytes, kPieceBytes / sectorBytes, sectorBytes,
                              buffer, result, sink, stopAtUnreadable, left);
     while (bytes > 0) {
@@ -234,12 +235,11 @@ const char *BTRFS::LocateBtrfsBytes(const FoundEntry &entry, quint64 offset, qui
 
 ContentFeedResult BTRFS::FeedBtrfsFileContent(const FoundEntry &entry, const ContentSink &sink, bool stopAtUnreadable)
 {
+    if (m_devicesPending)
+        OpenPendingDevices();
     if (entry.entryFlags & kEntryRemnantOrSignature) {
-        const qint64 sourceEnd = qMax<qint64>(SourceStart, 0) + qMax<qint64>(SourceSectors, 0);
-        const SectorRead read = [this](qint64 sector, quint8 *buffer, quint32 count) {
-            return ReadSourceSectors(sector, buffer, count);
-        };
-        return FeedContentFoundFile(entry, read, SectorBytes(), sourceEnd, sink);
+        const qint64 sourceEnd = qMax<qint64>(SourceStart, 0) + SourceSectorsRead();
+        return FeedContentFoundFile(entry, SourceSectorRead(), SectorBytes(), sourceEnd, sink);
     }
     return FeedBtrfsFileRange(entry, 0, entry.size, sink, stopAtUnreadable);
 }
@@ -247,6 +247,8 @@ ContentFeedResult BTRFS::FeedBtrfsFileContent(const FoundEntry &entry, const Con
 ContentFeedResult BTRFS::FeedBtrfsFileRange(const FoundEntry &entry, quint64 offset, quint64 length,
                                             const ContentSink &sink, bool stopAtUnreadable)
 {
+    if (m_devicesPending)
+        OpenPendingDevices();
     ContentFeedResult result;
     const quint64 size = entry.size;
     if (offset >= size || length == 0)

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -158,7 +160,22 @@ bool BTRFS::RestoreFromScanInfo(const char *header, qsizetype size)
     NasKind = h.nasKind;
     gApp.QuickScanFlag = h.scanMode == 1 ? 1 : 0;
     gApp.DeepScanFlag = h.scanMode == 2 ? 1 : 0;
-    return FinishRestore(h.source);
+    if (!FinishRestore(h.source))
+        return false;
+    // The extents of a volume of several devices are logical addresses: its
+    // device set is opened again at the first read, when the loaded drive
+    // list names the members (a volume of one device reads as before).
+    if (h.nasKind == 0) {
+        std::vector<quint8> block(btrfs::kSuperblockBytes, 0);
+        auto info = std::make_unique<btrfs::SuperblockInfo>();
+        if (ReadOwnBytes(btrfs::kSuperblockOffset, block.data(), btrfs::kSuperblockBytes)
+            && btrfs::ParseSuperblock(block.data(), btrfs::kSuperblockBytes, *info) && info->deviceCount > 1) {
+            info->volumeStartSector = SourceStart;
+            Superblock = std::move(info);
+            m_devicesPending = true;
+        }
+    }
+    return true;
 }
 
 bool BTRFS::RestoreObjectNode(const QByteArray &node)
@@ -169,7 +186,7 @@ bool BTRFS::RestoreObjectNode(const QByteArray &node)
     const quint32 count = ReadLittleEndian32(node.constData() + 4);
     if (quint64(node.size()) != 8 + quint64(count) * kBtrfsObjectPieceBytes || EntryInodes.contains(id))
         return false;
-    const quint64 volumeBytes = quint64(qMax<qint64>(SourceSectors, 0)) * SectorBytes();
+    const quint64 volumeBytes = VolumeBytes();
     BtrfsExtentBlock block;
     block.inode = id;
     block.extents.reserve(count);

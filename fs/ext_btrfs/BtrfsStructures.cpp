@@ -46,6 +46,12 @@ bool ParseSuperblock(const quint8 *block, quint32 bytes, SuperblockInfo &out)
     out.leafSize = Le32(block + 0x98);
     out.systemArraySize = qMin(Le32(block + 0xA0), kSystemArrayMax);
     out.systemArray = QByteArray(reinterpret_cast<const char *>(block + kSystemArrayOffset), int(out.systemArraySize));
+    out.fsid = QByteArray(reinterpret_cast<const char *>(block + 0x20), 16);
+    out.deviceCount = Le64(block + 0x88);
+    out.generation = Le64(block + 0x48);
+    out.checksumKind = Le16(block + 0xC4);
+    out.deviceId = Le64(block + 0xC9);
+    out.deviceBytes = Le64(block + 0xD1);
     return true;
 }
 

@@ -75,6 +75,14 @@ struct SuperblockInfo
     quint32 sectorSize = kDefaultSectorSize;
     quint32 systemArraySize = 0;
     QByteArray systemArray; // systemArraySize bytes (at most kSystemArrayMax)
+    // The volume's devices: its fsid, how many it has, and which one this
+    // superblock's device is (its dev item: id and size in bytes).
+    QByteArray fsid; // 16 bytes
+    quint64 deviceCount = 0;
+    quint64 deviceId = 0;
+    quint64 deviceBytes = 0;
+    quint16 checksumKind = 0; // 0: crc32c
+    quint64 generation = 0;   // the transaction that wrote it
 };
 
 // The superblock in `block` (kSuperblockBytes): false unless its own

@@ -161,9 +161,11 @@ bool ParseApfsKeyHeader(const quint8 *key, size_t length, ApfsKeyHeader &out)
 {
     if (!key || length < 8)
         return false;
+    // The object id takes the low 60 bits, the record type the top 4 (kept
+    // as the high nibble of `type`).
     const quint64 word = U64(key, 0);
-    out.type = quint8(word >> 56);
-    out.oid = word & 0x00FFFFFFFFFFFFFFull;
+    out.type = quint8((word >> 60) << 4);
+    out.oid = word & 0x0FFFFFFFFFFFFFFFull;
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include "core/GlobalApp.h"
 #include "disk/SectorAccess.h"
 
+#include <cstring>
+
 RawFileSys::RawFileSys()
     : QObject(nullptr)
 {
@@ -39,6 +41,12 @@ bool RawFileSys::ReadSectors(quint8 drive, qint64 sector, void *buffer, quint32 
     const quint64 bytes = quint64(count) * SectorBytes();
     if (count == 0 || bytes > 0xFFFFFFFFu)
         return false;
+    if (SourceRead) {
+        if (SourceRead(sector, buffer, quint32(bytes)))
+            return true;
+        std::memset(buffer, 0, size_t(bytes));
+        return false;
+    }
     // The dispatcher counts in 512-byte units; an optical source's 2048-byte
     // unit is four of them.
     const quint32 units = UnitsPerSector * (UnitBytes / 512);

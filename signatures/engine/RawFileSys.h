@@ -10,6 +10,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <vector>
 
 // Format flags that the office, office-bundle and OpenDocument size finders
@@ -113,6 +114,10 @@ public:
     // a failed read (the buffer then holds zeros). `buffer` holds
     // count x SectorBytes() bytes.
     bool ReadSectors(quint8 drive, qint64 sector, void *buffer, quint32 count) const;
+    // When set, ReadSectors reads through it instead (`bytes` from the
+    // absolute `sector`): a reader whose sectors are not the drive's, as a
+    // BTRFS volume over several devices.
+    std::function<bool(qint64 sector, void *buffer, quint32 bytes)> SourceRead;
 
     // Movie parts that lie apart on removable media: notes an orphan "mdat"
     // or "moov" atom at the start of a scanned sector, and after the scan

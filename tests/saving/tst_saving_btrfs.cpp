@@ -13,6 +13,7 @@
 // sha256 never changes.
 #include "SavingSupport.h"
 
+#include "BtrfsEntries.h"
 #include "FixtureRun.h"
 #include "HashOracle.h"
 #include "core/FileHashTable.h"
@@ -35,10 +36,7 @@ QString Text(const QString &path)
 // NAME.sums of make_btrfs.sh (btrfs restore's files): "/path" -> sha256.
 QMap<QString, QByteArray> RestoreSums(const QString &sumsPath)
 {
-    QMap<QString, QByteArray> out;
-    for (const QString &line : Text(sumsPath).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        out.insert(QLatin1Char('/') + line.mid(66), line.left(64).toLatin1());
-    return out;
+    return Sha256SumLines(sumsPath, QStringLiteral("/"));
 }
 
 // "/a/b.txt" as the saving run writes it below its root (every name cleaned).
@@ -55,26 +53,13 @@ bool IsFinderRecord(const QString &path)
 // The entry's path in the result model, "/a/b.txt" below the root (5).
 QString ModelPath(const FoundEntry *e)
 {
-    QString path = QString::fromUtf16(e->name);
-    quint32 parent = e->parentId;
-    for (int guard = 0; parent != BTRFS::kRootId && guard < 64; ++guard) {
-        const FoundEntry *p = nullptr;
-        for (const FoundEntry *c : gApp.FoundIdIndex.values(parent))
-            if (IsFolderEntry(*c) && c->typeState == 0 && c->fsKind == FsBtrfs)
-                p = c;
-        if (!p)
-            return QString();
-        path = QString::fromUtf16(p->name) + QLatin1Char('/') + path;
-        parent = p->parentId;
-    }
-    return QLatin1Char('/') + path;
+    const QString path = BtrfsEntryPath(e, true);
+    return path.isEmpty() ? path : QLatin1Char('/') + path;
 }
 
-// A file entry of the tree, not a level of the File Type view.
 bool IsTreeFile(const FoundEntry &e)
 {
-    return !IsFolderEntry(e) && e.parentAttached && e.name && e.typeState != kTypeLevelCategory
-        && e.typeState != kTypeLevelExtension;
+    return IsBtrfsTreeFile(e);
 }
 
 // The file entry of the tree at `path`.

@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QProcess>
 #include <QStringList>
@@ -74,5 +75,17 @@ inline StoredValues StoredFor(quint32 id, qint64 parentId = -1)
             values.append({v->algorithm, QByteArray(v->digestText)});
         out.append(values);
     }
+    return out;
+}
+
+// The lines sha256sum wrote into the file at `path`: "<prefix><name>" -> digest.
+inline QMap<QString, QByteArray> Sha256SumLines(const QString &path, const QString &prefix = QString())
+{
+    QMap<QString, QByteArray> out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        out.insert(prefix + line.mid(66), line.left(64).toLatin1());
     return out;
 }

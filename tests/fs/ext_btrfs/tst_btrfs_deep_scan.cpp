@@ -11,6 +11,7 @@
 // across a block's end, volumes of one block or less and a short last
 // block, the category filter, leaves without a superblock, and leaf-looking
 // sectors of garbage.
+#include "BtrfsEntries.h"
 #include "FixtureRun.h"
 
 #include "core/GlobalApp.h"
@@ -56,23 +57,9 @@ QStringList Lines(const QString &path)
     return QString::fromUtf8(ReadAll(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// The path of an entry from the root through the reader's folders; a
-// parent that is none shows as "<id>".
 QString EntryPath(const FoundEntry *e)
 {
-    QString path = QString::fromUtf16(e->name);
-    quint32 parent = e->parentId;
-    for (int guard = 0; parent != BTRFS::kRootId && guard < 64; ++guard) {
-        const FoundEntry *p = nullptr;
-        for (const FoundEntry *c : gApp.FoundIdIndex.values(parent))
-            if (IsFolderEntry(*c) && c->typeState == 0 && c->fsKind == FsBtrfs)
-                p = c;
-        if (!p)
-            return QStringLiteral("<%1>/").arg(parent) + path;
-        path = QString::fromUtf16(p->name) + QLatin1Char('/') + path;
-        parent = p->parentId;
-    }
-    return path;
+    return BtrfsEntryPath(e);
 }
 
 // The tree's file entries (the File Type view left out).

@@ -11,6 +11,7 @@
 #include "fs/ext_btrfs/BtrfsStructures.h"
 #include "model/FileTypeView.h"
 #include "model/FoundModel.h"
+#include "BtrfsEntries.h"
 #include "FixtureRun.h"
 
 #include <QCryptographicHash>
@@ -25,6 +26,7 @@
 #include <lzo/lzo1x.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -59,25 +61,9 @@ QString Text(const QString &path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// The entry's path by walking parents up to the root; a parent that is no
-// folder of the tree shows as "<id>".
 QString EntryPath(const FoundEntry *e)
 {
-    QString path = QString::fromUtf16(e->name);
-    quint32 parent = e->parentId;
-    for (int guard = 0; parent != 5 && guard < 64; ++guard) {
-        const FoundEntry *p = nullptr;
-        for (const FoundEntry *c : gApp.FoundIdIndex.values(parent))
-            if (IsFolderEntry(*c) && c->typeState == 0 && c->fsKind == FsBtrfs)
-                p = c;
-        if (!p) {
-            path = QStringLiteral("<%1>/").arg(parent) + path;
-            break;
-        }
-        path = QString::fromUtf16(p->name) + QLatin1Char('/') + path;
-        parent = p->parentId;
-    }
-    return path;
+    return BtrfsEntryPath(e);
 }
 
 // The bytes the pieces place, read from the volume image.
@@ -322,6 +308,66 @@ private slots:
             mapped << QStringLiteral("%1 %2 %3").arg(m.logicalStart).arg(m.length).arg(m.physicalOffset);
         QVERIFY(!expected.isEmpty());
         QCOMPARE(mapped, expected);
+    }
+
+    // Inode numbers above 2^32, each sharing its low 32 bits with another
+    // file's: every file of the source is listed with its bytes, and the
+    // inode the reader keeps for it is dump-tree's, all 64 bits.
+    void inodesAbove32Bits()
+    {
+        const QString dump = Text(Path(QStringLiteral("highids.fsdump")));
+        // dump-tree's INODE_REF items: (inode, parent, name); a folder has one.
+        struct Ref
+        {
+            quint64 inode, parent;
+            QString name;
+        };
+        std::vector<Ref> refs;
+        QHash<quint64, Ref> folderRef;
+        const QRegularExpression ref(
+            QStringLiteral("key \\((\\d+) INODE_REF (\\d+)\\)[^\\n]*\\n\\s+index \\d+ namelen \\d+ name: ([^\\n]+)"));
+        for (auto it = ref.globalMatch(dump); it.hasNext();) {
+            const auto m = it.next();
+            refs.push_back({m.captured(1).toULongLong(), m.captured(2).toULongLong(), m.captured(3)});
+            folderRef.insert(refs.back().inode, refs.back());
+        }
+        QHash<QString, quint64> inodeOf;
+        QSet<quint64> low;
+        for (const Ref &r : refs) {
+            if (r.inode == 256)
+                continue;
+            QString path = r.name;
+            for (quint64 p = r.parent; p != 256 && folderRef.contains(p); p = folderRef.value(p).parent)
+                path = folderRef.value(p).name + QLatin1Char('/') + path;
+            inodeOf.insert(path, r.inode);
+            low.insert(r.inode & 0xFFFFFFFFu);
+        }
+        // Some above 2^32, and some cut to 32 bits alike.
+        QVERIFY(std::any_of(inodeOf.cbegin(), inodeOf.cend(), [](quint64 i) { return i >> 32; }));
+        QVERIFY(low.size() < inodeOf.size());
+        DrivePtr drive;
+        BTRFS &r = Scan(QStringLiteral("highids.img"), 1, 0, 0, drive);
+        QHash<QString, QByteArray> sums;
+        for (const QString &line : Text(Path(QStringLiteral("src.sums"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            sums.insert(line.mid(66), line.left(64).toLatin1());
+        int files = 0;
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (IsFolderEntry(*e) || !e->parentAttached || e->typeState == kTypeLevelCategory
+                || e->typeState == kTypeLevelExtension || e == gApp.FoundListHead)
+                continue;
+            const QString path = EntryPath(e);
+            QVERIFY2(sums.contains(path), qPrintable(path));
+            QCOMPARE(r.EntryInodes.value(e->id), inodeOf.value(path));
+            QCryptographicHash h(QCryptographicHash::Sha256);
+            const ContentFeedResult fed = r.FeedBtrfsFileContent(*e, [&h](const quint8 *data, quint32 n) {
+                h.addData(reinterpret_cast<const char *>(data), int(n));
+                return true;
+            });
+            QVERIFY(fed.Whole());
+            QCOMPARE(h.result().toHex(), sums.value(path));
+            ++files;
+        }
+        QCOMPARE(files, sums.size());
     }
 
     void nasShapes_data()

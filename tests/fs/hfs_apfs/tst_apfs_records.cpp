@@ -144,6 +144,18 @@ private slots:
             << QList<QByteArray>{Inode(2, 20, kFileMode, "z.doc", 3, 0, 4, 12345), StreamXattr(99),
                                  ExtentValue(4096, 5), ExtentValue(8192, 6)}
             << false << QStringList{file.arg("z.doc").arg(12345)} << "6+8192@0";
+        // Ids of 60 bits: two files whose ids differ above bit 32 only, a
+        // folder whose id uses the bits above 56.
+        const quint64 high = (1ULL << 32) + 20, top = (1ULL << 59) + 10;
+        QTest::newRow("object ids past 32 and 56 bits")
+            << QList<QByteArray>{I(20), I(high), I(top), ExtentKey(high, 0), I(21)}
+            << QList<QByteArray>{Inode(2, 20, kFileMode, "a.txt", 7), Inode(2, high, kFileMode, "b.txt", 9000),
+                                 Inode(2, top, kFolderMode, "big", -1, 1), ExtentValue(12288, 40),
+                                 Inode(top, 21, kFileMode, "c.txt", 5)}
+            << false
+            << QStringList{folder.arg("big"), file.arg("a.txt").arg(7), file.arg("b.txt").arg(9000),
+                           file.arg("big/c.txt").arg(5)}
+            << "40+12288@0";
         QTest::newRow("root and private directory dropped, empty name by index")
             << QList<QByteArray>{I(2), I(3), I(20), I(21)}
             << QList<QByteArray>{Inode(1, 2, kFolderMode, "root"), Inode(1, 3, kFolderMode, "private-dir"),
