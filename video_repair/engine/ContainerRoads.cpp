@@ -30,7 +30,7 @@ void AddContainerRebuildRoads(VideoRoads &roads)
     };
     roads.Mts = [](ThreadVideoRepair &job) {
         WindowReader input(job.m_InputFile);
-        return M2tsRepair(job, input).RepairM2ts();
+        return job.CheckedResult(M2tsRepair(job, input).RepairM2ts());
     };
     roads.Dat = [](ThreadVideoRepair &job, const QString &videoPath) { return ReencodeDat(job, videoPath); };
     roads.Flv = [](ThreadVideoRepair &job, const QString &fileName) {

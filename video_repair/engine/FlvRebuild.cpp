@@ -158,7 +158,7 @@ void FlvRebuild::RepairFlv(const QString &fileName)
     if (written)
         gVideoRepair.RepairSucceeded = true;
     if (!*m_stop)
-        emit m_job.WriteStatus(written, false, fileName, false);
+        emit m_job.WriteStatus(m_job.CheckedResult(written), false, fileName, false);
 }
 
 bool FlvRebuild::WriteRebuiltFlv()

@@ -121,7 +121,7 @@ void MpegRebuild::RepairMpeg(bool hasPes)
     MpegSequenceHeader.clear();
     MpegPictureSize.clear();
     if (!*m_stop)
-        emit m_job.WriteAVIFileStatus(written, m_job.m_InputFileName);
+        emit m_job.WriteAVIFileStatus(m_job.CheckedResult(written), m_job.m_InputFileName);
 }
 
 bool MpegRebuild::WriteRebuiltMpeg(bool hasPes, bool shortSequenceHeader, bool longSequenceHeader)

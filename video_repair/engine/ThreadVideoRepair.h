@@ -50,15 +50,16 @@ public:
     // FfmpegMuxRunning is set.
     FfmpegResult RunFfmpeg(const QStringList &arguments, int limitMs);
     // The check behind every "repaired": ffmpeg decodes the whole file at
-    // `path` (errors only, output discarded) within a limit that grows
-    // with its size. True when it ran to its end without a word on its
+    // `path` (its first video stream and its sound; errors only, output
+    // discarded) within a limit that grows with its size; a file without a
+    // video stream fails. True when it ran to its end without a word on its
     // error output; else false with `why` (the first line it wrote, or why
     // it did not finish).
     bool DecodesCleanly(const QString &path, QString *why);
-    // What the ISO BMFF road reports: `written` only when the file it wrote
-    // (the route's own output, else the video's name in the work folder)
-    // passes m_Roads.Iso.CheckOutput; a file that does not stays where it
-    // is, and m_RouteDetail says what the check found.
+    // What a road reports: `written` only when the file it wrote (the
+    // route's own output, else the video's name in the work folder) passes
+    // m_Roads.CheckOutput; a file that does not stays where it is, and
+    // m_RouteDetail says what the check found.
     bool CheckedResult(bool written);
     QString OutputPath() const;
 
