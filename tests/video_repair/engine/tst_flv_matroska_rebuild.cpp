@@ -241,9 +241,9 @@ void TestFlvMatroskaRebuild::ffmpegFiles_data()
     // The Duration leaves out the last cluster's length.
     QTest::newRow("webm head zeroed, reference") << "clip_head.webm" << "ref_clip.webm" << "clip.webm" << 200 << 7.188 << true << 9;
     QTest::newRow("webm cut at 60 %") << "clip_cut.webm" << "" << "clip.webm" << 100 << 3.028 << true << 4;
-    // The first cluster lay in the zeroed head: the frames up to the next
-    // key frame do not decode.
-    QTest::newRow("mkv head zeroed, reference") << "clip_head.mkv" << "ref_clip.mkv" << "clip.mkv" << 175 << 7.029 << false << 11;
+    // The first cluster lay in the zeroed head: the movie starts at the
+    // next one, a key frame, and decodes with the reference's codec data.
+    QTest::newRow("mkv head zeroed, reference") << "clip_head.mkv" << "ref_clip.mkv" << "clip.mkv" << 175 << 7.029 << true << 11;
     QTest::newRow("mkv cut at 60 %") << "clip_cut.mkv" << "" << "clip.mkv" << 121 << 3.891 << true << 6;
     QTest::newRow("mkv with CRC-32 elements cut at 60 %") << "crc_cut.mkv" << "" << "crc.mkv" << 121 << 3.891 << true << 6;
 }
