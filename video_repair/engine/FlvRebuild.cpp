@@ -7,6 +7,7 @@
 #include "video_repair/engine/VideoRepairState.h"
 #include "video_repair/engine/WindowReader.h"
 
+#include <QStringList>
 #include <QtEndian>
 
 #include <cstring>
@@ -16,6 +17,8 @@ namespace {
 constexpr quint8 kAudioTag = 8;
 constexpr quint8 kVideoTag = 9;
 constexpr quint8 kScriptTag = 18;
+constexpr quint8 kAvcCodec = 7;
+constexpr quint8 kAacFormat = 10;
 // Only inputs this long get a rebuild; their first bytes are searched for
 // the script tag.
 constexpr quint64 kMinimumInput = 15001;
@@ -105,6 +108,16 @@ bool FlvRebuild::ScanTags()
         m_lastTime = time;
         m_videoRecorded = m_videoRecorded || type == kVideoTag;
         m_found = true;
+        // H.264 and AAC need their sequence header tag (packet type 0)
+        // before any frame decodes.
+        const quint8 *head = m_input.Peek(t + 11, 2);
+        if (type == kVideoTag && (head[0] & 0x0F) == kAvcCodec) {
+            m_avcVideo = true;
+            m_avcHeader = m_avcHeader || head[1] == 0;
+        } else if (type == kAudioTag && head[0] >> 4 == kAacFormat) {
+            m_aacSound = true;
+            m_aacHeader = m_aacHeader || head[1] == 0;
+        }
         emit m_job.setProgressvalue(quint32(m_recordedBytes));
         m_recordedBytes += quint64(d) + 4;
         t += quint64(d) + 3;
@@ -157,8 +170,20 @@ void FlvRebuild::RepairFlv(const QString &fileName)
     }
     if (written)
         gVideoRepair.RepairSucceeded = true;
-    if (!*m_stop)
-        emit m_job.WriteStatus(m_job.CheckedResult(written), false, fileName, false);
+    if (*m_stop)
+        return;
+    const bool repaired = m_job.CheckedResult(written);
+    if (written && !repaired && !*m_stop) {
+        QStringList lost;
+        if (m_avcVideo && !m_avcHeader)
+            lost << QStringLiteral("the H.264 sequence header (the pictures' parameter sets)");
+        if (m_aacSound && !m_aacHeader)
+            lost << QStringLiteral("the AAC sequence header");
+        if (!lost.isEmpty())
+            m_job.m_RouteDetail = lost.join(QStringLiteral(" and ")) + QStringLiteral(" lay in the damaged part, and ")
+                + m_job.m_RouteDetail;
+    }
+    emit m_job.WriteStatus(repaired, false, fileName, false);
 }
 
 bool FlvRebuild::WriteRebuiltFlv()

@@ -40,6 +40,12 @@ private:
     double m_duration = 0;
     quint64 m_recordedBytes = 0; // the recorded tags with their size fields
     bool m_metadataFound = false;
+    // Whether H.264 video or AAC sound was recorded, and its sequence
+    // header tag with it (named when the rebuilt file does not decode).
+    bool m_avcVideo = false;
+    bool m_avcHeader = false;
+    bool m_aacSound = false;
+    bool m_aacHeader = false;
     // The eight bytes of each AMF0 number, in the order of kMetadataNames.
     QByteArray m_metadata[7];
 };

@@ -236,7 +236,8 @@ void TestFlvMatroskaRebuild::ffmpegFiles_data()
     QTest::newRow("flv1 head zeroed") << "flv1_head.flv" << "" << "flv1.flv" << 188 << 7.0 << true << 476;
     QTest::newRow("flv1 cut at 60 %") << "flv1_cut.flv" << "" << "flv1.flv" << 107 << 4.0 << true << 271;
     QTest::newRow("h264 flv cut at 60 %") << "h264_cut.flv" << "" << "h264.flv" << 121 << 4.0 << true << 329;
-    // The zeroed head held the AVC sequence header: the copy cannot decode.
+    // The zeroed head held the AVC and AAC sequence headers: the copy
+    // cannot decode, and the reason names what was lost.
     QTest::newRow("h264 flv head zeroed") << "h264_head.flv" << "" << "h264.flv" << 0 << -1.0 << false << 481;
     // The Duration leaves out the last cluster's length.
     QTest::newRow("webm head zeroed, reference") << "clip_head.webm" << "ref_clip.webm" << "clip.webm" << 200 << 7.188 << true << 9;
@@ -259,9 +260,14 @@ void TestFlvMatroskaRebuild::ffmpegFiles()
     QFETCH(int, structures);
 
     QTemporaryDir out;
-    const QString repaired = RepairCase(m_cases, damaged, reference, out.path(), clean);
+    QString detail;
+    const QString repaired = RepairCase(m_cases, damaged, reference, out.path(), clean, &detail);
     if (repaired.isEmpty())
         return;
+    if (damaged == QLatin1String("h264_head.flv"))
+        QVERIFY2(detail.startsWith(QLatin1String("FLV: the H.264 sequence header (the pictures' parameter sets) and the AAC "
+                                                 "sequence header lay in the damaged part, and it does not decode cleanly: ")),
+                 qPrintable(detail));
 
     const QString source = m_cases + QLatin1Char('/') + original;
     const QStringList video = PacketHashes(repaired, QStringLiteral("v"));
