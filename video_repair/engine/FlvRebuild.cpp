@@ -7,9 +7,11 @@
 #include "video_repair/engine/VideoRepairState.h"
 #include "video_repair/engine/WindowReader.h"
 
+#include <QDebug>
 #include <QStringList>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -49,25 +51,48 @@ QByteArray AmfNumber(double value)
 
 } // namespace
 
-FlvRebuild::FlvRebuild(ThreadVideoRepair &job, WindowReader &input)
-    : m_job(job), m_input(input), m_stop(&gVideoRepair.RepairStopRequested)
+FlvRebuild::FlvRebuild(ThreadVideoRepair &job, WindowReader &input, WindowReader *reference)
+    : m_job(job), m_input(input), m_reference(reference), m_stop(&gVideoRepair.RepairStopRequested)
 {
 }
 
 // A tag at t is intact when the previous-tag-size field behind its data,
 // inside the file, holds its size (data + 11).
-bool FlvRebuild::TagIsIntact(quint64 t, quint32 *tagSize)
+bool FlvRebuild::TagIsIntact(WindowReader &file, quint64 t, quint32 *tagSize)
 {
-    const quint32 d = BigEndian24(m_input.Peek(t + 1, 3)) + 11;
-    if (t + d + 4 > m_input.Size())
+    const quint32 d = BigEndian24(file.Peek(t + 1, 3)) + 11;
+    if (t + d + 4 > file.Size())
         return false;
     // Up to 16 MiB ahead: read without moving the scan's window.
     quint8 field[4];
-    m_input.ReadFar(t + d, field, 4);
+    file.ReadFar(t + d, field, 4);
     if (ReadBigEndian32(field) != d)
         return false;
     *tagSize = d;
     return true;
+}
+
+bool FlvRebuild::TagIsIntact(quint64 t, quint32 *tagSize)
+{
+    return TagIsIntact(m_input, t, tagSize);
+}
+
+QByteArray FlvRebuild::ReferenceSequenceHeader(bool video)
+{
+    WindowReader &file = *m_reference;
+    // A sequence header stands before the first frame: the first MiB holds it.
+    const quint64 limit = std::min<quint64>(file.Size(), quint64(1) << 20);
+    for (quint64 t = 0; t + 13 < limit && !*m_stop; ++t) {
+        quint32 d = 0;
+        const quint8 *p = file.Peek(t, 13);
+        const bool kind = video ? p[0] == kVideoTag && (p[11] & 0x0F) == kAvcCodec : p[0] == kAudioTag && p[11] >> 4 == kAacFormat;
+        if (!kind || p[12] != 0 || !TagIsIntact(file, t, &d) || d > 64 * 1024)
+            continue;
+        QByteArray tag(int(d) + 4, '\0');
+        file.ReadFar(t, tag.data(), tag.size());
+        return tag;
+    }
+    return {};
 }
 
 bool FlvRebuild::ScanTags()
@@ -166,6 +191,24 @@ void FlvRebuild::RepairFlv(const QString &fileName)
         if (m_timeSet && m_firstTime < m_lastTime)
             m_duration = double((m_lastTime - m_firstTime) / 1000);
         ReadMetadata();
+        m_borrowed.clear();
+        if (m_reference) {
+            // In front of the first copied tag, at its time.
+            for (const bool video : {true, false}) {
+                if (video ? !m_avcVideo || m_avcHeader : !m_aacSound || m_aacHeader)
+                    continue;
+                QByteArray tag = ReferenceSequenceHeader(video);
+                if (tag.isEmpty())
+                    continue;
+                tag[4] = char(m_firstTime >> 16);
+                tag[5] = char(m_firstTime >> 8);
+                tag[6] = char(m_firstTime);
+                tag[7] = 0;
+                m_borrowed += tag;
+                (video ? m_avcHeader : m_aacHeader) = true;
+                qDebug().noquote() << "FLV: the" << (video ? "H.264" : "AAC") << "sequence header is the reference's";
+            }
+        }
         written = WriteRebuiltFlv();
     }
     if (written)
@@ -209,6 +252,7 @@ bool FlvRebuild::WriteRebuiltFlv()
     out.WriteZeros(7);
     out.Write(data);
     out.WriteBigEndian32(dataSize + 11);
+    out.Write(m_borrowed);
 
     // Each tag with its previous-tag-size field.
     if (!out.CopyIndexedChunks(m_job, m_input, [](quint64 d) { return d + 4; }, m_recordedBytes))

@@ -286,10 +286,12 @@ bool ThreadVideoRepair::RunRoad(VideoRoad road, const QString &reference)
     emit FileNamelabel(m_InputFileName);
     switch (road) {
     case VideoRoad::Flv:
+        OpenReference(reference, VideoRoad::Flv);
         if (m_Roads.Flv)
             m_Roads.Flv(*this, m_InputFileName);
         else
             ReportNotRepaired(road, kNotAvailable);
+        m_ReferenceFile.Close();
         return true;
     case VideoRoad::Dat: {
         const QString videoPath = gVideoRepair.CurrentInputFullPath.Get();

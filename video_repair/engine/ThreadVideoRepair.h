@@ -224,7 +224,7 @@ private:
     void RunAsfRoad(const QString &reference);
     void RunMatroskaRoad(const QString &reference);
     void RunMpegRoad(const QString &reference);
-    // Opens the reference read-only for the AVI, Matroska and MPEG roads,
+    // Opens the reference read-only for the AVI, FLV, Matroska and MPEG roads,
     // with the reference's read position and the road's progress signals;
     // false (the road goes on without it) when there is none or it cannot
     // be opened.

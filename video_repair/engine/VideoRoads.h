@@ -67,7 +67,8 @@ struct VideoRoads
     // Both report with WriteAVIFileStatus.
     std::function<void(ThreadVideoRepair &, bool hasSound)> AviOwnHeaders;
     std::function<void(ThreadVideoRepair &, bool hasSound)> AviWithReference;
-    // FLV: reports with WriteStatus.
+    // FLV, with or without the reference open in m_ReferenceFile: reports
+    // with WriteStatus.
     std::function<void(ThreadVideoRepair &, const QString &fileName)> Flv;
     // DAT: re-encodes the video (its full path); true when it was repaired.
     std::function<bool(ThreadVideoRepair &, const QString &videoPath)> Dat;

@@ -239,6 +239,9 @@ void TestFlvMatroskaRebuild::ffmpegFiles_data()
     // The zeroed head held the AVC and AAC sequence headers: the copy
     // cannot decode, and the reason names what was lost.
     QTest::newRow("h264 flv head zeroed") << "h264_head.flv" << "" << "h264.flv" << 0 << -1.0 << false << 481;
+    // With a reference of the same settings: its sequence headers go in
+    // front, and every copied frame decodes.
+    QTest::newRow("h264 flv head zeroed, reference") << "h264_head.flv" << "ref_h264.flv" << "h264.flv" << 175 << 6.0 << true << 483;
     // The Duration leaves out the last cluster's length.
     QTest::newRow("webm head zeroed, reference") << "clip_head.webm" << "ref_clip.webm" << "clip.webm" << 200 << 7.188 << true << 9;
     QTest::newRow("webm cut at 60 %") << "clip_cut.webm" << "" << "clip.webm" << 100 << 3.028 << true << 4;
@@ -264,7 +267,7 @@ void TestFlvMatroskaRebuild::ffmpegFiles()
     const QString repaired = RepairCase(m_cases, damaged, reference, out.path(), clean, &detail);
     if (repaired.isEmpty())
         return;
-    if (damaged == QLatin1String("h264_head.flv"))
+    if (damaged == QLatin1String("h264_head.flv") && reference.isEmpty())
         QVERIFY2(detail.startsWith(QLatin1String("FLV: the H.264 sequence header (the pictures' parameter sets) and the AAC "
                                                  "sequence header lay in the damaged part, and it does not decode cleanly: ")),
                  qPrintable(detail));
