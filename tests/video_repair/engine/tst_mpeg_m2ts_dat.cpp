@@ -126,10 +126,8 @@ void TestMpegM2tsDat::ffmpegFiles_data()
     // The frames of the first group after the damage lost their sequence
     // header, and the packets the damage cut do not decode: not repaired.
     QTest::newRow("program stream, head zeroed, reference") << "ps_head.MPG" << "ref_ps.mpg" << "ps.mpg" << "decoded" << 188 << -1 << false;
-    // Two pictures of the stream's first group come out with one decoding
-    // time: not repaired.
-    QTest::newRow("elementary stream, head zeroed, reference") << "es_head.mpeg" << "ref_es.mpg" << "es.mpg" << "decoded" << 187 << -1
-                                                               << false;
+    QTest::newRow("elementary stream, head zeroed, reference") << "es_head.mpeg" << "ref_es.mpg" << "es.mpg" << "decoded" << 188 << -1
+                                                               << true;
     QTest::newRow("intact program stream, own headers") << "ps.mpg" << "" << "ps.mpg" << "decoded" << 200 << -1 << true;
     // The video starts at the first key frame with its parameter sets (the
     // second second); every packet that was copied is the original's.
@@ -269,11 +267,12 @@ void TestMpegM2tsDat::builtMpeg_data()
         << kPack + SystemHeader("E0E0") + kPesVideo + kShortSequence + kPicture + kPadding << withE0 << QByteArray()
         << "MPEG: no group of pictures after the pack header";
     // An elementary stream: a new sequence header with the reference's
-    // picture size and the encoder text, then the stream from its group.
+    // picture size, aspect and picture rate and the encoder text, then the
+    // stream from its group.
     const QByteArray lostHead = QByteArray(40, '\0') + kGop + kPicture + kPadding;
-    QTest::newRow("elementary stream with the reference's picture size")
+    QTest::newRow("elementary stream with the reference's picture size and rate")
         << lostHead << kLongSequence + kGop + kPicture + kPadding
-        << Code(0xB3) + QByteArray::fromHex("2801E0") + QByteArray::fromHex("15FFFFE000000001B2")
+        << Code(0xB3) + QByteArray::fromHex("2801E013") + QByteArray::fromHex("FFFFE000000001B2")
                + "MPEG stream encoded by UCB Encoder (mpeg_encode) v1.5b on Tue Oct  9 12:23:31 2001\n." + kGop + kPicture + kPadding
         << "MPEG";
     QTest::newRow("elementary stream without a group in its first half")
