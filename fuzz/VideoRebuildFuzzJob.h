@@ -31,6 +31,9 @@ struct VideoRebuildFuzzJob
         job.m_RepairedFolder = scratch.path();
         job.m_LogFilePath = scratch.path() + QStringLiteral("/logFile.txt");
         job.m_IndexKey = 0x5EED;
+        // What is fuzzed is the rebuild; an ffmpeg run over every output
+        // would be most of the time, so each written file passes.
+        job.m_Roads.CheckOutput = [](ThreadVideoRepair &, const QString &, QString *) { return true; };
         auto note = [this](bool ok) {
             reported = true;
             repaired = ok;

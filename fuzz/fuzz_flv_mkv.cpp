@@ -1,7 +1,7 @@
 // The FLV and Matroska rebuilds over arbitrary bytes in memory: tag scan,
 // script-tag values, EBML sizes, header search and cluster index. The first
-// byte chooses: bit 0 Matroska instead of FLV, bit 1 (Matroska) the same
-// bytes as the reference. Every video is reported once; a repaired
+// byte chooses: bit 0 Matroska instead of FLV, bit 1 the same bytes as the
+// reference. Every video is reported once; a repaired
 // Matroska file's Segment size is its length less the two headers.
 #include "VideoRebuildFuzzJob.h"
 #include "video_repair/engine/Ebml.h"
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     } else {
         fuzz.Begin(QStringLiteral("fuzz.flv"));
-        FlvRebuild(fuzz.job, input).RepairFlv(QStringLiteral("fuzz.flv"));
+        FlvRebuild(fuzz.job, input, (fuzz.choice & 2) ? fuzz.reference.get() : nullptr).RepairFlv(QStringLiteral("fuzz.flv"));
     }
     if (!fuzz.reported)
         std::abort();

@@ -176,7 +176,7 @@ void AviRebuild::Repair(WindowReader &source, bool hasAudio, bool ownHeaders)
     QFile::remove(m_job.m_RepairedFolder + QLatin1Char('/') + kIndexWorkFile);
     Clear();
     if (!*m_stop)
-        emit m_job.WriteAVIFileStatus(written, m_job.m_InputFileName);
+        emit m_job.WriteAVIFileStatus(m_job.CheckedResult(written), m_job.m_InputFileName);
 }
 
 bool AviRebuild::Fail(const QString &why)

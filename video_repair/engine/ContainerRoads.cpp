@@ -30,12 +30,17 @@ void AddContainerRebuildRoads(VideoRoads &roads)
     };
     roads.Mts = [](ThreadVideoRepair &job) {
         WindowReader input(job.m_InputFile);
-        return M2tsRepair(job, input).RepairM2ts();
+        return job.CheckedResult(M2tsRepair(job, input).RepairM2ts());
     };
     roads.Dat = [](ThreadVideoRepair &job, const QString &videoPath) { return ReencodeDat(job, videoPath); };
     roads.Flv = [](ThreadVideoRepair &job, const QString &fileName) {
         WindowReader input(job.m_InputFile);
-        FlvRebuild(job, input).RepairFlv(fileName);
+        if (!job.m_ReferenceFile.IsOpen()) {
+            FlvRebuild(job, input).RepairFlv(fileName);
+            return;
+        }
+        WindowReader reference(job.m_ReferenceFile);
+        FlvRebuild(job, input, &reference).RepairFlv(fileName);
     };
     roads.AsfScanHeader = [](ThreadVideoRepair &job) {
         WindowReader header(job.m_InputFile);

@@ -124,9 +124,14 @@ bool ThreadVideoRepair::DecodesCleanly(const QString &path, QString *why)
         *why = notFound;
         return false;
     }
+    // The first video stream (a cover picture is none) and every sound
+    // stream: a file in which ffmpeg finds no video, as when it takes the
+    // bytes for some raw sound format, is no repaired movie.
     const QStringList args = {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-v"),
                               QStringLiteral("error"),    QStringLiteral("-i"),           QStringLiteral("file:") + path,
-                              QStringLiteral("-f"),       QStringLiteral("null"),         QStringLiteral("-")};
+                              QStringLiteral("-map"),     QStringLiteral("0:V:0"),        QStringLiteral("-map"),
+                              QStringLiteral("0:a?"),     QStringLiteral("-f"),           QStringLiteral("null"),
+                              QStringLiteral("-")};
     platform::ProcessOptions options;
     options.timeoutMs = FfmpegMuxTimeLimitMs(quint64(std::max<qint64>(0, QFileInfo(path).size())));
     options.stopRequested = [this] { return m_Destroying.load() || gVideoRepair.RepairStopRequested.load(); };
@@ -139,6 +144,8 @@ bool ThreadVideoRepair::DecodesCleanly(const QString &path, QString *why)
         *why = QStringLiteral("stopped while it was checked");
     else if (run.timedOut)
         *why = QStringLiteral("its check by ffmpeg did not end in time");
+    else if (first.contains(QLatin1String("matches no streams")))
+        *why = QStringLiteral("ffmpeg finds no video stream in it");
     else if (!first.isEmpty())
         *why = QStringLiteral("it does not decode cleanly: ") + first;
     else if (run.exitCode != 0)

@@ -7,8 +7,11 @@
 #include "video_repair/engine/VideoRepairState.h"
 #include "video_repair/engine/WindowReader.h"
 
+#include <QDebug>
+#include <QStringList>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -16,6 +19,8 @@ namespace {
 constexpr quint8 kAudioTag = 8;
 constexpr quint8 kVideoTag = 9;
 constexpr quint8 kScriptTag = 18;
+constexpr quint8 kAvcCodec = 7;
+constexpr quint8 kAacFormat = 10;
 // Only inputs this long get a rebuild; their first bytes are searched for
 // the script tag.
 constexpr quint64 kMinimumInput = 15001;
@@ -46,25 +51,48 @@ QByteArray AmfNumber(double value)
 
 } // namespace
 
-FlvRebuild::FlvRebuild(ThreadVideoRepair &job, WindowReader &input)
-    : m_job(job), m_input(input), m_stop(&gVideoRepair.RepairStopRequested)
+FlvRebuild::FlvRebuild(ThreadVideoRepair &job, WindowReader &input, WindowReader *reference)
+    : m_job(job), m_input(input), m_reference(reference), m_stop(&gVideoRepair.RepairStopRequested)
 {
 }
 
 // A tag at t is intact when the previous-tag-size field behind its data,
 // inside the file, holds its size (data + 11).
-bool FlvRebuild::TagIsIntact(quint64 t, quint32 *tagSize)
+bool FlvRebuild::TagIsIntact(WindowReader &file, quint64 t, quint32 *tagSize)
 {
-    const quint32 d = BigEndian24(m_input.Peek(t + 1, 3)) + 11;
-    if (t + d + 4 > m_input.Size())
+    const quint32 d = BigEndian24(file.Peek(t + 1, 3)) + 11;
+    if (t + d + 4 > file.Size())
         return false;
     // Up to 16 MiB ahead: read without moving the scan's window.
     quint8 field[4];
-    m_input.ReadFar(t + d, field, 4);
+    file.ReadFar(t + d, field, 4);
     if (ReadBigEndian32(field) != d)
         return false;
     *tagSize = d;
     return true;
+}
+
+bool FlvRebuild::TagIsIntact(quint64 t, quint32 *tagSize)
+{
+    return TagIsIntact(m_input, t, tagSize);
+}
+
+QByteArray FlvRebuild::ReferenceSequenceHeader(bool video)
+{
+    WindowReader &file = *m_reference;
+    // A sequence header stands before the first frame: the first MiB holds it.
+    const quint64 limit = std::min<quint64>(file.Size(), quint64(1) << 20);
+    for (quint64 t = 0; t + 13 < limit && !*m_stop; ++t) {
+        quint32 d = 0;
+        const quint8 *p = file.Peek(t, 13);
+        const bool kind = video ? p[0] == kVideoTag && (p[11] & 0x0F) == kAvcCodec : p[0] == kAudioTag && p[11] >> 4 == kAacFormat;
+        if (!kind || p[12] != 0 || !TagIsIntact(file, t, &d) || d > 64 * 1024)
+            continue;
+        QByteArray tag(int(d) + 4, '\0');
+        file.ReadFar(t, tag.data(), tag.size());
+        return tag;
+    }
+    return {};
 }
 
 bool FlvRebuild::ScanTags()
@@ -105,6 +133,16 @@ bool FlvRebuild::ScanTags()
         m_lastTime = time;
         m_videoRecorded = m_videoRecorded || type == kVideoTag;
         m_found = true;
+        // H.264 and AAC need their sequence header tag (packet type 0)
+        // before any frame decodes.
+        const quint8 *head = m_input.Peek(t + 11, 2);
+        if (type == kVideoTag && (head[0] & 0x0F) == kAvcCodec) {
+            m_avcVideo = true;
+            m_avcHeader = m_avcHeader || head[1] == 0;
+        } else if (type == kAudioTag && head[0] >> 4 == kAacFormat) {
+            m_aacSound = true;
+            m_aacHeader = m_aacHeader || head[1] == 0;
+        }
         emit m_job.setProgressvalue(quint32(m_recordedBytes));
         m_recordedBytes += quint64(d) + 4;
         t += quint64(d) + 3;
@@ -153,12 +191,42 @@ void FlvRebuild::RepairFlv(const QString &fileName)
         if (m_timeSet && m_firstTime < m_lastTime)
             m_duration = double((m_lastTime - m_firstTime) / 1000);
         ReadMetadata();
+        m_borrowed.clear();
+        if (m_reference) {
+            // In front of the first copied tag, at its time.
+            for (const bool video : {true, false}) {
+                if (video ? !m_avcVideo || m_avcHeader : !m_aacSound || m_aacHeader)
+                    continue;
+                QByteArray tag = ReferenceSequenceHeader(video);
+                if (tag.isEmpty())
+                    continue;
+                tag[4] = char(m_firstTime >> 16);
+                tag[5] = char(m_firstTime >> 8);
+                tag[6] = char(m_firstTime);
+                tag[7] = 0;
+                m_borrowed += tag;
+                (video ? m_avcHeader : m_aacHeader) = true;
+                qDebug().noquote() << "FLV: the" << (video ? "H.264" : "AAC") << "sequence header is the reference's";
+            }
+        }
         written = WriteRebuiltFlv();
     }
     if (written)
         gVideoRepair.RepairSucceeded = true;
-    if (!*m_stop)
-        emit m_job.WriteStatus(written, false, fileName, false);
+    if (*m_stop)
+        return;
+    const bool repaired = m_job.CheckedResult(written);
+    if (written && !repaired && !*m_stop) {
+        QStringList lost;
+        if (m_avcVideo && !m_avcHeader)
+            lost << QStringLiteral("the H.264 sequence header (the pictures' parameter sets)");
+        if (m_aacSound && !m_aacHeader)
+            lost << QStringLiteral("the AAC sequence header");
+        if (!lost.isEmpty())
+            m_job.m_RouteDetail = lost.join(QStringLiteral(" and ")) + QStringLiteral(" lay in the damaged part, and ")
+                + m_job.m_RouteDetail;
+    }
+    emit m_job.WriteStatus(repaired, false, fileName, false);
 }
 
 bool FlvRebuild::WriteRebuiltFlv()
@@ -184,6 +252,7 @@ bool FlvRebuild::WriteRebuiltFlv()
     out.WriteZeros(7);
     out.Write(data);
     out.WriteBigEndian32(dataSize + 11);
+    out.Write(m_borrowed);
 
     // Each tag with its previous-tag-size field.
     if (!out.CopyIndexedChunks(m_job, m_input, [](quint64 d) { return d + 4; }, m_recordedBytes))

@@ -5,6 +5,8 @@
 #include "video_repair/engine/VideoRepairState.h"
 #include "video_repair/engine/WindowReader.h"
 
+#include <QDebug>
+
 #include <cstring>
 
 namespace {
@@ -63,6 +65,38 @@ M2tsRepair::Kind M2tsRepair::KindAt(const quint8 *p)
     return Kind::None;
 }
 
+bool M2tsRepair::OpensWithSequenceParameters(const quint8 *p)
+{
+    // A start code and a NAL header of type 7 (forbidden bit clear)
+    // anywhere in the payload after the 4 header bytes.
+    for (int i = 4; i + 4 <= 188; ++i) {
+        if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1 && (p[i + 3] & 0x9F) == 0x07)
+            return true;
+    }
+    return false;
+}
+
+template <typename Visit>
+void M2tsRepair::WalkPackets(Visit &&visit)
+{
+    const quint64 size = m_input.Size();
+    for (quint64 cursor = 4; cursor < size && !*m_stop; ++cursor) {
+        const quint8 *w = m_input.Peek(cursor, 188);
+        const Kind kind = KindAt(w);
+        if (kind == Kind::None)
+            continue;
+        if (kind == Kind::Skipped) {
+            cursor += 190;
+            continue;
+        }
+        const quint64 packet = cursor - 4;
+        // A packet the file ends inside is no packet.
+        if (packet + kPacketBytes > size || !visit(kind, packet, w))
+            return;
+        cursor = packet + 191;
+    }
+}
+
 void M2tsRepair::MaybeShowProgress(quint64 copied)
 {
     if (m_progressShown && copied - m_shownProgress < kProgressStep)
@@ -110,24 +144,30 @@ bool M2tsRepair::RepairM2ts()
         out.Write(pmt);
         out.Write(sit);
         out.Write(pcr);
-        for (quint64 cursor = 750; cursor < size && !*m_stop; ++cursor) {
+        // The pictures before the first unit that brings its sequence and
+        // picture parameter sets cannot be decoded (theirs were lost with
+        // the damage): the video starts there. A stream without one is
+        // taken whole.
+        quint64 videoStart = 0;
+        WalkPackets([&](Kind kind, quint64 packet, const quint8 *w) {
+            if (kind != Kind::CopiedAndCounted || w[2] != 0x11 || !OpensWithSequenceParameters(w))
+                return true;
+            videoStart = packet;
+            return false;
+        });
+        if (videoStart > 0)
+            qDebug().noquote() << "M2TS: the video starts at the key frame at" << videoStart;
+        WalkPackets([&](Kind kind, quint64 packet, const quint8 *w) {
             MaybeShowProgress(copied);
-            const quint8 *w = m_input.Peek(cursor, 4);
-            const Kind kind = KindAt(w);
-            if (kind == Kind::None)
-                continue;
-            if (kind == Kind::Skipped) {
-                cursor += 190;
-            } else {
-                const quint64 packet = cursor - 4;
-                out.CopyFrom(m_input, packet, kPacketBytes);
-                copied += kPacketBytes;
-                if (w[2] == 0x11)
-                    ++videoPackets;
-                if (kind == Kind::CopiedAndCounted)
-                    ++m_M2tsUnitStarts;
-                cursor = packet + 191;
-            }
+            const bool video = w[2] == 0x11;
+            if (video && packet < videoStart)
+                return true;
+            out.CopyFrom(m_input, packet, kPacketBytes);
+            copied += kPacketBytes;
+            if (video)
+                ++videoPackets;
+            if (kind == Kind::CopiedAndCounted)
+                ++m_M2tsUnitStarts;
             // The tables again after every 7 unit starts, the selection
             // information after every 10th group, a clock packet after each.
             if (m_M2tsUnitStarts == 7) {
@@ -141,7 +181,8 @@ bool M2tsRepair::RepairM2ts()
                 }
                 out.Write(pcr);
             }
-        }
+            return true;
+        });
     }
     if (*m_stop)
         return false; // a stopped repair stays as far as it got

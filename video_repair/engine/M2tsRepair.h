@@ -5,7 +5,8 @@
 // otherwise a new file is built from fixed table packets (one program:
 // H.264 video on PID 0x1011, AC-3 audio on PID 0x1100, the clock on PID
 // 0x1001) and the damaged file's video and audio packets, the tables
-// written again at fixed intervals ("rebuild mode").
+// written again at fixed intervals ("rebuild mode"); its video starts at
+// the first unit that carries its parameter sets.
 #pragma once
 
 #include <QByteArray>
@@ -35,6 +36,14 @@ public:
 private:
     enum class Kind { None, Skipped, Copied, CopiedAndCounted };
     static Kind KindAt(const quint8 *p);
+    // Whether the 188-byte transport packet at `p` holds a sequence
+    // parameter set.
+    static bool OpensWithSequenceParameters(const quint8 *p);
+    // Calls visit(kind, packet position, packet bytes) for every copied
+    // packet from the start on, stepping over the known table packets,
+    // until it answers false, a stop or a packet cut by the end of the file.
+    template <typename Visit>
+    void WalkPackets(Visit &&visit);
     void MaybeShowProgress(quint64 copied);
 
     ThreadVideoRepair &m_job;

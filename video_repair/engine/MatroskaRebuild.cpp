@@ -190,7 +190,7 @@ void MatroskaRebuild::RepairMatroska()
             written = WriteRebuiltMatroska();
     }
     if (!*m_stop)
-        emit m_job.WriteAVIFileStatus(written, m_job.m_InputFileName);
+        emit m_job.WriteAVIFileStatus(m_job.CheckedResult(written), m_job.m_InputFileName);
 }
 
 bool MatroskaRebuild::WriteRebuiltMatroska()

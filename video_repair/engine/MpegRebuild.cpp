@@ -19,11 +19,11 @@ constexpr quint8 kUserData = 0xB2;
 constexpr quint8 kExtension = 0xB5;
 
 // What the rebuilt elementary stream puts between its sequence header's
-// size bytes and the first group of pictures: the picture and bit rate
-// fields, then a user-data block with the encoder's text.
+// size, aspect and picture rate bytes and the first group of pictures: the
+// bit rate fields, then a user-data block with the encoder's text.
 QByteArray ElementaryStreamBlock()
 {
-    QByteArray block = QByteArray::fromHex("15FFFFE000000001B2");
+    QByteArray block = QByteArray::fromHex("FFFFE000000001B2");
     block += "MPEG stream encoded by UCB Encoder (mpeg_encode) v1.5b on Tue Oct  9 12:23:31 2001";
     block += "\x0A\x2E";
     return block;
@@ -111,7 +111,7 @@ void MpegRebuild::RepairMpeg(bool hasPes)
         if (*m_stop)
             return;
         if (at >= 0) {
-            MpegPictureSize = QByteArray(reinterpret_cast<const char *>(m_source.Peek(quint64(at) + 4, 3)), 3);
+            MpegPictureSize = QByteArray(reinterpret_cast<const char *>(m_source.Peek(quint64(at) + 4, 4)), 4);
             written = WriteRebuiltMpeg(false, false, false);
         } else {
             m_job.m_RouteDetail = QStringLiteral("no sequence header in the first eighth");
@@ -121,7 +121,7 @@ void MpegRebuild::RepairMpeg(bool hasPes)
     MpegSequenceHeader.clear();
     MpegPictureSize.clear();
     if (!*m_stop)
-        emit m_job.WriteAVIFileStatus(written, m_job.m_InputFileName);
+        emit m_job.WriteAVIFileStatus(m_job.CheckedResult(written), m_job.m_InputFileName);
 }
 
 bool MpegRebuild::WriteRebuiltMpeg(bool hasPes, bool shortSequenceHeader, bool longSequenceHeader)

@@ -40,5 +40,8 @@ private:
     // What the header search keeps for the writer.
     QByteArray MpegSystemRateBytes; // rate bound and the two bound bytes of a system header
     QByteArray MpegSequenceHeader;  // the first 12 or 76 bytes of a sequence header
-    QByteArray MpegPictureSize;     // the 3 size bytes after a sequence header start code
+    // The 3 size bytes after a sequence header start code and the aspect
+    // and picture rate byte behind them: the pictures' timing is the
+    // reference's.
+    QByteArray MpegPictureSize;
 };

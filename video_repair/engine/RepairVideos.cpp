@@ -215,9 +215,9 @@ bool ThreadVideoRepair::CheckedResult(bool written)
     // A missing or empty file is the job's own finding (RepairOneVideo).
     if (QFileInfo(output).size() <= 0)
         return true;
-    if (!m_Roads.Iso.CheckOutput)
+    if (!m_Roads.CheckOutput)
         m_RouteDetail = QStringLiteral("the repaired file cannot be checked");
-    else if (m_Roads.Iso.CheckOutput(*this, output, &m_RouteDetail))
+    else if (m_Roads.CheckOutput(*this, output, &m_RouteDetail))
         return true;
     qDebug().noquote() << "not repaired:" << output << m_RouteDetail;
     return false;
@@ -286,10 +286,12 @@ bool ThreadVideoRepair::RunRoad(VideoRoad road, const QString &reference)
     emit FileNamelabel(m_InputFileName);
     switch (road) {
     case VideoRoad::Flv:
+        OpenReference(reference, VideoRoad::Flv);
         if (m_Roads.Flv)
             m_Roads.Flv(*this, m_InputFileName);
         else
             ReportNotRepaired(road, kNotAvailable);
+        m_ReferenceFile.Close();
         return true;
     case VideoRoad::Dat: {
         const QString videoPath = gVideoRepair.CurrentInputFullPath.Get();

@@ -50,15 +50,16 @@ public:
     // FfmpegMuxRunning is set.
     FfmpegResult RunFfmpeg(const QStringList &arguments, int limitMs);
     // The check behind every "repaired": ffmpeg decodes the whole file at
-    // `path` (errors only, output discarded) within a limit that grows
-    // with its size. True when it ran to its end without a word on its
+    // `path` (its first video stream and its sound; errors only, output
+    // discarded) within a limit that grows with its size; a file without a
+    // video stream fails. True when it ran to its end without a word on its
     // error output; else false with `why` (the first line it wrote, or why
     // it did not finish).
     bool DecodesCleanly(const QString &path, QString *why);
-    // What the ISO BMFF road reports: `written` only when the file it wrote
-    // (the route's own output, else the video's name in the work folder)
-    // passes m_Roads.Iso.CheckOutput; a file that does not stays where it
-    // is, and m_RouteDetail says what the check found.
+    // What a road reports: `written` only when the file it wrote (the
+    // route's own output, else the video's name in the work folder) passes
+    // m_Roads.CheckOutput; a file that does not stays where it is, and
+    // m_RouteDetail says what the check found.
     bool CheckedResult(bool written);
     QString OutputPath() const;
 
@@ -223,7 +224,7 @@ private:
     void RunAsfRoad(const QString &reference);
     void RunMatroskaRoad(const QString &reference);
     void RunMpegRoad(const QString &reference);
-    // Opens the reference read-only for the AVI, Matroska and MPEG roads,
+    // Opens the reference read-only for the AVI, FLV, Matroska and MPEG roads,
     // with the reference's read position and the road's progress signals;
     // false (the road goes on without it) when there is none or it cannot
     // be opened.

@@ -56,6 +56,6 @@ VideoRoads DefaultVideoRoads()
     AddStreamRoutes(roads);
     roads.IsoBmff = [](ThreadVideoRepair &job, const QString &reference) { return job.RepairIsoBmffVideo(reference); };
     roads.Iso.RebuildFromIndex = [](ThreadVideoRepair &job, const QString &index) { job.RebuildFromIndex(index); };
-    roads.Iso.CheckOutput = [](ThreadVideoRepair &job, const QString &path, QString *why) { return job.DecodesCleanly(path, why); };
+    roads.CheckOutput = [](ThreadVideoRepair &job, const QString &path, QString *why) { return job.DecodesCleanly(path, why); };
     return roads;
 }

@@ -47,11 +47,6 @@ struct IsoRoutes
     // After the route (the index file closed): turns the index at the path
     // into the repaired movie, or only records the file a route wrote.
     std::function<void(ThreadVideoRepair &, const QString &indexPath)> RebuildFromIndex;
-    // The check of the file a route or the rebuild wrote (its path): true
-    // when it plays; else false with what was found in `why`
-    // (ThreadVideoRepair::DecodesCleanly). Empty: nothing can check it, so
-    // it is not repaired.
-    std::function<bool(ThreadVideoRepair &, const QString &path, QString *why)> CheckOutput;
 };
 
 struct VideoRoads
@@ -62,12 +57,18 @@ struct VideoRoads
     std::function<bool(ThreadVideoRepair &, const QString &referencePath)> IsoBmff;
     // The routes the ISO BMFF road picks from.
     IsoRoutes Iso;
+    // The check of the file a road wrote (its path), on the ISO BMFF, AVI,
+    // FLV, Matroska, MPEG and MTS roads: true when it plays; else false
+    // with what was found in `why` (ThreadVideoRepair::DecodesCleanly).
+    // Empty: nothing can check it, so it is not repaired.
+    std::function<bool(ThreadVideoRepair &, const QString &path, QString *why)> CheckOutput;
     // AVI and DivX, with or without the reference open in m_ReferenceFile;
     // the flag says whether the first tenth holds an audio chunk ("01wb").
     // Both report with WriteAVIFileStatus.
     std::function<void(ThreadVideoRepair &, bool hasSound)> AviOwnHeaders;
     std::function<void(ThreadVideoRepair &, bool hasSound)> AviWithReference;
-    // FLV: reports with WriteStatus.
+    // FLV, with or without the reference open in m_ReferenceFile: reports
+    // with WriteStatus.
     std::function<void(ThreadVideoRepair &, const QString &fileName)> Flv;
     // DAT: re-encodes the video (its full path); true when it was repaired.
     std::function<bool(ThreadVideoRepair &, const QString &videoPath)> Dat;

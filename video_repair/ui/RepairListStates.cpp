@@ -191,6 +191,7 @@ void VideoRepairWindow::ApplyResult(bool repaired, const QString &fileName, cons
             result = i;
     }
     m_processingRow = -1;
+    m_reportRow = result;
     const QString source = result >= 0 ? RepairView->topLevelItem(result)->text(SourceColumn) : QString();
     const QString preview = previewChoice && *previewChoice ? QStringLiteral("1") : QStringLiteral("0");
 
@@ -240,6 +241,17 @@ void VideoRepairWindow::ApplyResult(bool repaired, const QString &fileName, cons
         if (CustomButton *button = RecordOfRow(i).Button)
             button->setEnabled(true);
     }
+}
+
+void VideoRepairWindow::OnVideoReport(const QString &fileName, bool repaired, const QString &, const QString &detail)
+{
+    const int row = m_reportRow;
+    m_reportRow = -1;
+    if (row < 0 || row >= RepairView->topLevelItemCount())
+        return;
+    QTreeWidgetItem *item = RepairView->topLevelItem(row);
+    if (item->text(NameColumn) == fileName)
+        item->setToolTip(StatusColumn, repaired ? QString() : detail);
 }
 
 void VideoRepairWindow::OndisableAddReferenceBtn()

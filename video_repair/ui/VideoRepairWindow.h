@@ -263,6 +263,9 @@ public slots:
     void OnFileNameLabel(const QString &fileName);
     void OnWriteStatus(bool repaired, bool repairedOther, const QString &fileName, bool previewChoice);
     void OnWriteAVIFileStatus(bool hasVideo_Strh, const QString &fileName);
+    // The job's report after a video's status: the reason a video was not
+    // repaired becomes its status cell's tooltip.
+    void OnVideoReport(const QString &fileName, bool repaired, const QString &outputPath, const QString &detail);
     void OnOverAllProgressBarMax(uint videos);
     void OnOverAllProgressValue(uint done, uint percent);
     void OnRepairFinish();
@@ -340,6 +343,8 @@ private:
     QHash<QString, int> m_listedPaths;
     // The row of the video the job took up last; -1 when none.
     int m_processingRow = -1;
+    // The row the last status went to, until the job's report for it.
+    int m_reportRow = -1;
     // The copy handed to SavingThread last: how many files, and its summary.
     int m_filesToSave = 0;
     uint m_filesSaved = 0;

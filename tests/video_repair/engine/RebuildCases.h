@@ -33,6 +33,15 @@ inline void MakeVideoCases(const QString &cases, const QStringList &names)
     QVERIFY2(RunFixtureScript(QStringLiteral("make_video_cases.sh"), QStringList{cases} + names, 120000, &error), qPrintable(error));
 }
 
+// A rebuilt file that the decode check refused: not repaired, the road's
+// reason with the check's words.
+inline void CheckUndecodable(const VideoJobReport &report, const QString &road)
+{
+    QVERIFY(!report.repaired);
+    QVERIFY2(report.detail.startsWith(road + QStringLiteral(": ")), qPrintable(report.detail));
+    QVERIFY2(report.detail.contains(QLatin1String("it does not decode cleanly: ")), qPrintable(report.detail));
+}
+
 // Writes a video built by a test as `name` (and `reference` beside it,
 // when not empty) into `folder` and repairs it; the job's one report (an
 // empty one when a check failed).
@@ -54,21 +63,27 @@ inline VideoJobReport RepairBuilt(const QString &folder, const QString &name, co
 
 // Repairs a video built by a test (RepairBuilt) whose road `road` must
 // answer `outcome`: "repaired" (the repaired video beside the index file
-// and nothing else; its bytes are returned) or the reason it gives (only
-// the index file left; an empty array is returned).
+// and nothing else; its bytes are returned), "written" (the same file,
+// left by a rebuild whose made-up frames do not decode: not repaired, in
+// the decode check's words) or the reason it gives (only the index file
+// left; an empty array is returned).
 inline QByteArray RepairBuiltExpecting(const QString &folder, const QString &name, const QByteArray &bytes,
                                        const QByteArray &reference, const QString &road, const QString &outcome)
 {
     const VideoJobReport report = RepairBuilt(folder, name, bytes, reference);
     QByteArray repaired;
     [&] {
-        if (outcome != QLatin1String("repaired")) {
+        const bool written = outcome == QLatin1String("written");
+        if (outcome != QLatin1String("repaired") && !written) {
             QVERIFY(!report.repaired);
             QCOMPARE(report.detail, road + QStringLiteral(": ") + outcome);
             QCOMPARE(WorkFiles(folder), QStringList{QStringLiteral("logFile.txt")});
             return;
         }
-        QVERIFY2(report.repaired, qPrintable(report.detail));
+        if (written)
+            CheckUndecodable(report, road);
+        else
+            QVERIFY2(report.repaired, qPrintable(report.detail));
         QStringList work{name, QStringLiteral("logFile.txt")};
         work.sort();
         QCOMPARE(WorkFiles(folder), work);
@@ -82,17 +97,19 @@ inline QByteArray RepairBuiltExpecting(const QString &folder, const QString &nam
 // with only itself and the index file in the work folder. The repaired
 // file's path; empty when a check failed.
 // `plays` false: the rebuilt file is left but is no repair, as the check
-// found it does not decode cleanly.
+// found it does not decode cleanly. `detail` gets the report's reason.
 inline QString RepairCase(const QString &cases, const QString &damaged, const QString &reference, const QString &out,
-                          bool plays = true)
+                          bool plays = true, QString *detail = nullptr)
 {
     const auto reports = RunVideoRepairJob({cases + QLatin1Char('/') + damaged}, out,
                                            reference.isEmpty() ? QString() : cases + QLatin1Char('/') + reference);
     [&] {
         QCOMPARE(int(reports.size()), 1);
+        if (detail)
+            *detail = reports[0].detail;
         QVERIFY2(reports[0].repaired == plays, qPrintable(reports[0].detail));
         if (!plays)
-            QVERIFY2(reports[0].detail.contains(QLatin1String(": it does not decode cleanly: ")), qPrintable(reports[0].detail));
+            QVERIFY2(reports[0].detail.contains(QLatin1String("it does not decode cleanly: ")), qPrintable(reports[0].detail));
         QStringList work{damaged, QStringLiteral("logFile.txt")};
         work.sort();
         QCOMPARE(WorkFiles(out), work);

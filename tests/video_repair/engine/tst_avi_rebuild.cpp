@@ -265,7 +265,7 @@ void TestAviRebuild::ffmpegFiles()
 void TestAviRebuild::builtFiles_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QString>("outcome"); // "repaired", or the reason it was not
+    QTest::addColumn<QString>("outcome"); // "written" (its made-up frames do not decode), or the reason it was not
     QTest::addColumn<quint32>("streams");
     QTest::addColumn<QStringList>("entries"); // "k=id flags offset size" for the entries checked
     QTest::addColumn<int>("entryCount");
@@ -283,37 +283,37 @@ void TestAviRebuild::builtFiles_data()
             many += Chunk("01wb", QByteArray(8, 'a'));
     }
     QTest::newRow("key frames: 1st, 1025th, 2049th video chunk and every audio chunk")
-        << Avi(VideoList(40, junk) + AudioList(4), many) << "repaired" << 2u
+        << Avi(VideoList(40, junk) + AudioList(4), many) << "written" << 2u
         << QStringList{"0=00dc 10 4 4", "1=01wb 10 16 8", "2=00dc 0 32 4", "1026=00dc 10 12324 4",
                        "2052=00dc 10 24644 4", "2053=01wb 10 24656 8", "2054=00dc 0 24672 4"}
         << 2055 << qint64(5 * 8 / 4);
     QTest::newRow("odd sizes keep their pad byte")
         << Avi(VideoList(40, junk), Chunk("00dc", "abcde") + Chunk("00db", "xyz") + Chunk("00dc", "1234") + filler)
-        << "repaired" << 1u << QStringList{"0=00dc 10 4 5", "1=00db 0 18 3", "2=00dc 0 30 4"} << 3 << qint64(-1);
+        << "written" << 1u << QStringList{"0=00dc 10 4 5", "1=00db 0 18 3", "2=00dc 0 30 4"} << 3 << qint64(-1);
     QTest::newRow("indexing ends at idx1")
         << Avi(VideoList(40, junk), Chunks("00dc", 3, 100) + filler, Chunk("idx1", Chunks("00dc", 2, 0)) + Chunks("00dc", 5, 100))
-        << "repaired" << 1u << QStringList{"2=00dc 0 220 100"} << 3 << qint64(-1);
+        << "written" << 1u << QStringList{"2=00dc 0 220 100"} << 3 << qint64(-1);
     QTest::newRow("implausible sizes are stepped over")
         // 2, 16 and 18 are no chunk sizes (idx1 flags look like them); a
         // size of a quarter of the file or more is not taken either.
         << Avi(VideoList(40, junk), "00dc" + Le32(16) + Chunk("00dc", "inner") + "00db" + Le32(2) + "00dc" + Le32(18)
                                     + "00dc" + Le32(1000000) + Chunk("00dc", "after") + filler)
-        << "repaired" << 1u << QStringList{"0=00dc 10 4 5", "1=00dc 0 18 5"} << 2 << qint64(-1);
+        << "written" << 1u << QStringList{"0=00dc 10 4 5", "1=00dc 0 18 5"} << 2 << qint64(-1);
     QTest::newRow("format followed by four zero bytes")
-        << Avi(VideoList(40, QByteArray(4, '\0')), Chunks("00dc", 2, 10) + filler) << "repaired" << 1u << QStringList{} << 2 << qint64(-1);
+        << Avi(VideoList(40, QByteArray(4, '\0')), Chunks("00dc", 2, 10) + filler) << "written" << 1u << QStringList{} << 2 << qint64(-1);
     QTest::newRow("format followed by LIST")
-        << Avi(VideoList(40, List("odml", QByteArray(8, '\0'))), Chunks("00dc", 2, 10) + filler) << "repaired" << 1u
+        << Avi(VideoList(40, List("odml", QByteArray(8, '\0'))), Chunks("00dc", 2, 10) + filler) << "written" << 1u
         << QStringList{} << 2 << qint64(-1);
     QTest::newRow("format followed by an unknown chunk")
         << Avi(VideoList(40, Chunk("abcd", QByteArray(8, '\0'))), Chunks("00dc", 2, 10) + filler)
         << QString::fromLatin1(noHeaders) << 0u << QStringList{} << 0 << qint64(-1);
     QTest::newRow("sound only after the first tenth: one stream")
-        << Avi(VideoList(40, junk) + AudioList(4), Chunks("00dc", 2, 10) + filler + Chunks("01wb", 3, 10)) << "repaired" << 1u
+        << Avi(VideoList(40, junk) + AudioList(4), Chunks("00dc", 2, 10) + filler + Chunks("01wb", 3, 10)) << "written" << 1u
         << QStringList{"2=01wb 10 40 10"} << 5 << qint64(-1);
     QTest::newRow("sound without an audio stream header")
         << Avi(VideoList(40, junk), Chunks("01wb", 2, 10) + filler) << QString::fromLatin1(noHeaders) << 0u << QStringList{} << 0 << qint64(-1);
     QTest::newRow("audio length of MP3: its chunks")
-        << Avi(VideoList(40, junk) + AudioList(0), Chunks("00dc", 2, 10) + Chunks("01wb", 3, 417) + filler) << "repaired" << 2u
+        << Avi(VideoList(40, junk) + AudioList(0), Chunks("00dc", 2, 10) + Chunks("01wb", 3, 417) + filler) << "written" << 2u
         << QStringList{} << 5 << qint64(3);
     QTest::newRow("video format shorter than 40 bytes")
         << Avi(VideoList(24, junk), Chunks("00dc", 2, 10) + filler) << "the video format is shorter than 40 bytes" << 0u
@@ -334,7 +334,7 @@ void TestAviRebuild::builtFiles()
 
     QTemporaryDir dir;
     const QByteArray rebuilt = RepairBuiltExpecting(dir.path(), QStringLiteral("built.avi"), file, QByteArray(), QStringLiteral("AVI"), outcome);
-    if (outcome != QLatin1String("repaired") || QTest::currentTestFailed())
+    if (outcome != QLatin1String("written") || QTest::currentTestFailed())
         return;
     const ParsedAvi a = ParseAvi(rebuilt);
     QVERIFY2(a.problem.isEmpty(), qPrintable(a.problem));
@@ -365,9 +365,10 @@ void TestAviRebuild::audioFormatSizes_data()
     // while the list and RIFF sizes still counted it.
     QTest::newRow("empty") << 0 << tooShort << QStringList();
     QTest::newRow("12 bytes") << 12 << tooShort << QStringList();
-    // Without the bits per sample ffmpeg reads 8-bit sound.
-    QTest::newRow("14 bytes") << 14 << "repaired" << QStringList{"mjpeg", "pcm_u8"};
-    QTest::newRow("16 bytes") << 16 << "repaired" << QStringList{"mjpeg", "pcm_s16le"};
+    // Without the bits per sample ffmpeg reads 8-bit sound. The made-up
+    // pictures are no JPEGs: written, but no repair.
+    QTest::newRow("14 bytes") << 14 << "written" << QStringList{"mjpeg", "pcm_u8"};
+    QTest::newRow("16 bytes") << 16 << "written" << QStringList{"mjpeg", "pcm_s16le"};
 }
 
 // The sound's format must hold a wave format's fields; what is written is
@@ -399,7 +400,8 @@ void TestAviRebuild::audioFormatSizes()
 }
 
 // The counters start afresh for each video: the second file's audio length
-// counts only its own chunks.
+// counts only its own chunks. Their made-up frames do not decode, so
+// neither is a repair.
 void TestAviRebuild::twoVideosInOneJob()
 {
     QTemporaryDir dir;
@@ -411,7 +413,8 @@ void TestAviRebuild::twoVideosInOneJob()
     QVERIFY(WriteFileBytes(second, Avi(lists, Chunks("00dc", 2, 10) + Chunks("01wb", 1, 400) + filler)));
     const auto reports = RunVideoRepairJob({first, second}, QString(), QString());
     QCOMPARE(int(reports.size()), 2);
-    QVERIFY(reports[0].repaired && reports[1].repaired);
+    CheckUndecodable(reports[0], QStringLiteral("AVI"));
+    CheckUndecodable(reports[1], QStringLiteral("AVI"));
     const ParsedAvi a = ParseAvi(ReadFileBytes(dir.filePath(QStringLiteral("Repaired/first.avi"))));
     const ParsedAvi b = ParseAvi(ReadFileBytes(dir.filePath(QStringLiteral("Repaired/second.avi"))));
     QVERIFY(a.problem.isEmpty() && b.problem.isEmpty());

@@ -230,20 +230,24 @@ void TestFlvMatroskaRebuild::ffmpegFiles_data()
     QTest::addColumn<QString>("original");
     QTest::addColumn<int>("videoPackets"); // all equal to the original's
     QTest::addColumn<double>("duration");
-    QTest::addColumn<bool>("clean");    // no decoder error
+    QTest::addColumn<bool>("clean");    // no decoder error, so repaired
     QTest::addColumn<int>("structures"); // FLV: tags behind the script tag; Matroska: clusters
 
     QTest::newRow("flv1 head zeroed") << "flv1_head.flv" << "" << "flv1.flv" << 188 << 7.0 << true << 476;
     QTest::newRow("flv1 cut at 60 %") << "flv1_cut.flv" << "" << "flv1.flv" << 107 << 4.0 << true << 271;
     QTest::newRow("h264 flv cut at 60 %") << "h264_cut.flv" << "" << "h264.flv" << 121 << 4.0 << true << 329;
-    // The zeroed head held the AVC sequence header: the copy cannot decode.
+    // The zeroed head held the AVC and AAC sequence headers: the copy
+    // cannot decode, and the reason names what was lost.
     QTest::newRow("h264 flv head zeroed") << "h264_head.flv" << "" << "h264.flv" << 0 << -1.0 << false << 481;
+    // With a reference of the same settings: its sequence headers go in
+    // front, and every copied frame decodes.
+    QTest::newRow("h264 flv head zeroed, reference") << "h264_head.flv" << "ref_h264.flv" << "h264.flv" << 175 << 6.0 << true << 483;
     // The Duration leaves out the last cluster's length.
     QTest::newRow("webm head zeroed, reference") << "clip_head.webm" << "ref_clip.webm" << "clip.webm" << 200 << 7.188 << true << 9;
     QTest::newRow("webm cut at 60 %") << "clip_cut.webm" << "" << "clip.webm" << 100 << 3.028 << true << 4;
-    // The first cluster lay in the zeroed head: the frames up to the next
-    // key frame do not decode.
-    QTest::newRow("mkv head zeroed, reference") << "clip_head.mkv" << "ref_clip.mkv" << "clip.mkv" << 175 << 7.029 << false << 11;
+    // The first cluster lay in the zeroed head: the movie starts at the
+    // next one, a key frame, and decodes with the reference's codec data.
+    QTest::newRow("mkv head zeroed, reference") << "clip_head.mkv" << "ref_clip.mkv" << "clip.mkv" << 175 << 7.029 << true << 11;
     QTest::newRow("mkv cut at 60 %") << "clip_cut.mkv" << "" << "clip.mkv" << 121 << 3.891 << true << 6;
     QTest::newRow("mkv with CRC-32 elements cut at 60 %") << "crc_cut.mkv" << "" << "crc.mkv" << 121 << 3.891 << true << 6;
 }
@@ -259,9 +263,14 @@ void TestFlvMatroskaRebuild::ffmpegFiles()
     QFETCH(int, structures);
 
     QTemporaryDir out;
-    const QString repaired = RepairCase(m_cases, damaged, reference, out.path());
+    QString detail;
+    const QString repaired = RepairCase(m_cases, damaged, reference, out.path(), clean, &detail);
     if (repaired.isEmpty())
         return;
+    if (damaged == QLatin1String("h264_head.flv") && reference.isEmpty())
+        QVERIFY2(detail.startsWith(QLatin1String("FLV: the H.264 sequence header (the pictures' parameter sets) and the AAC "
+                                                 "sequence header lay in the damaged part, and it does not decode cleanly: ")),
+                 qPrintable(detail));
 
     const QString source = m_cases + QLatin1Char('/') + original;
     const QStringList video = PacketHashes(repaired, QStringLiteral("v"));
@@ -305,46 +314,46 @@ void TestFlvMatroskaRebuild::ffmpegFiles()
 void TestFlvMatroskaRebuild::builtFlv_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QString>("outcome");  // "repaired" or the reason
+    QTest::addColumn<QString>("outcome");  // "written" (its made-up frames do not decode) or the reason
     QTest::addColumn<double>("duration");
     QTest::addColumn<QStringList>("tags"); // the copied tags as "<type>@<time>"; the padding tag last
     QTest::addColumn<QStringList>("values"); // "name=<8 bytes as hex>" in the new script tag; empty: none
 
     const QByteArray body = Tag(8, 0, 0x2F) + Tag(9, 40, 0x12) + Tag(8, 40, 0x2F) + Tag(9, 80, 0x22);
-    QTest::newRow("40 and 10040 ms: 10 s") << PadFlv(kFlvHead + Tag(9, 40, 0x17), 16000, 10040) << "repaired" << 10.0
+    QTest::newRow("40 and 10040 ms: 10 s") << PadFlv(kFlvHead + Tag(9, 40, 0x17), 16000, 10040) << "written" << 10.0
                                           << QStringList{"9@40", "9@10040"} << QStringList();
-    QTest::newRow("40 and 9999 ms: 9 s") << PadFlv(kFlvHead + Tag(9, 40, 0x17), 16000, 9999) << "repaired" << 9.0
+    QTest::newRow("40 and 9999 ms: 9 s") << PadFlv(kFlvHead + Tag(9, 40, 0x17), 16000, 9999) << "written" << 9.0
                                         << QStringList{"9@40", "9@9999"} << QStringList();
-    QTest::newRow("time stamps not increasing: 0 s") << PadFlv(kFlvHead + Tag(9, 500, 0x17), 16000, 500) << "repaired" << 0.0
+    QTest::newRow("time stamps not increasing: 0 s") << PadFlv(kFlvHead + Tag(9, 500, 0x17), 16000, 500) << "written" << 0.0
                                                     << QStringList{"9@500", "9@500"} << QStringList();
-    QTest::newRow("sound before the first video tag is dropped") << PadFlv(kFlvHead + body, 16000, 2000) << "repaired" << 1.0
+    QTest::newRow("sound before the first video tag is dropped") << PadFlv(kFlvHead + body, 16000, 2000) << "written" << 1.0
                                                                  << QStringList{"9@40", "8@40", "9@80", "9@2000"} << QStringList();
     QTest::newRow("first video tag 0x27 is not taken, 0x17 is")
-        << PadFlv(kFlvHead + Tag(9, 0, 0x27) + Tag(8, 0, 0x2F) + Tag(9, 40, 0x17), 16000, 3040) << "repaired" << 3.0
+        << PadFlv(kFlvHead + Tag(9, 0, 0x27) + Tag(8, 0, 0x2F) + Tag(9, 40, 0x17), 16000, 3040) << "written" << 3.0
         << QStringList{"9@40", "9@3040"} << QStringList();
     // A broken tag (its size field does not match) is stepped over byte
     // by byte; the tag inside it is found.
     QByteArray broken = Tag(9, 20, 0x17, 60);
     broken.replace(broken.size() - 4, 4, BigEndian(5, 4));
     broken.replace(20, Tag(9, 30, 0x17, 20).size(), Tag(9, 30, 0x17, 20));
-    QTest::newRow("a broken tag is stepped over") << PadFlv(kFlvHead + broken + Tag(9, 40, 0x22), 16000, 1040) << "repaired" << 1.0
+    QTest::newRow("a broken tag is stepped over") << PadFlv(kFlvHead + broken + Tag(9, 40, 0x22), 16000, 1040) << "written" << 1.0
                                                   << QStringList{"9@30", "9@40", "9@1040"} << QStringList();
     const QByteArray script = ScriptTag({{"duration", 8.0}, {"width", 320}, {"height", 240}, {"videodatarate", 500},
                                          {"videocodecid", 2}, {"audiodatarate", 128}, {"audiocodecid", 2}});
     QTest::newRow("metadata copied, a missing framerate as zeros")
-        << PadFlv(kFlvHead + script + Tag(9, 0, 0x12), 16000, 1000) << "repaired" << 1.0 << QStringList{"9@0", "9@1000"}
+        << PadFlv(kFlvHead + script + Tag(9, 0, 0x12), 16000, 1000) << "written" << 1.0 << QStringList{"9@0", "9@1000"}
         << QStringList{"width=" + Double(320).toHex(), "height=" + Double(240).toHex(), "videodatarate=" + Double(500).toHex(),
                        "framerate=0000000000000000", "videocodecid=" + Double(2).toHex(), "audiodatarate=" + Double(128).toHex(),
                        "audiocodecid=" + Double(2).toHex()};
     // Script tags are searched from the first 15000 positions only.
     const QByteArray lead = kFlvHead + Tag(9, 0, 0x12, 14999 - kFlvHead.size() - 15);
-    QTest::newRow("script tag starting at 14999") << PadFlv(lead + script + Tag(9, 40, 0x22), 17000, 1000) << "repaired" << 1.0
+    QTest::newRow("script tag starting at 14999") << PadFlv(lead + script + Tag(9, 40, 0x22), 17000, 1000) << "written" << 1.0
                                                   << QStringList{"9@0", "9@40", "9@1000"} << QStringList{"width=" + Double(320).toHex()};
-    QTest::newRow("script tag starting at 15000") << PadFlv(lead + QByteArray(1, '\0') + script + Tag(9, 40, 0x22), 17000, 1000) << "repaired"
+    QTest::newRow("script tag starting at 15000") << PadFlv(lead + QByteArray(1, '\0') + script + Tag(9, 40, 0x22), 17000, 1000) << "written"
                                                   << 1.0 << QStringList{"9@0", "9@40", "9@1000"} << QStringList();
     QTest::newRow("15000 bytes: too short") << PadFlv(kFlvHead + Tag(9, 0, 0x17), 15000, 1000) << "shorter than 15001 bytes" << 0.0
                                             << QStringList() << QStringList();
-    QTest::newRow("15001 bytes") << PadFlv(kFlvHead + Tag(9, 0, 0x17), 15001, 1000) << "repaired" << 1.0
+    QTest::newRow("15001 bytes") << PadFlv(kFlvHead + Tag(9, 0, 0x17), 15001, 1000) << "written" << 1.0
                                  << QStringList{"9@0", "9@1000"} << QStringList();
     QTest::newRow("sound only") << kFlvHead + Tag(8, 0, 0x2F, 16000) << "no intact video tag" << 0.0 << QStringList() << QStringList();
 }
@@ -359,7 +368,7 @@ void TestFlvMatroskaRebuild::builtFlv()
 
     QTemporaryDir dir;
     const QByteArray rebuilt = RepairBuiltExpecting(dir.path(), QStringLiteral("built.flv"), file, QByteArray(), QStringLiteral("FLV"), outcome);
-    if (outcome != QLatin1String("repaired") || QTest::currentTestFailed())
+    if (outcome != QLatin1String("written") || QTest::currentTestFailed())
         return;
     const ParsedFlv f = ParseFlv(rebuilt);
     QVERIFY2(f.problem.isEmpty(), qPrintable(f.problem));
@@ -385,28 +394,28 @@ void TestFlvMatroskaRebuild::builtMatroska_data()
     const QByteArray header = kSeekHead + Info(8) + kTracks;
     const QByteArray cues = Element("1C53BB6B", QByteArray(8, 'c'));
     QTest::newRow("clusters at 0 and 20000 of 3: 20030")
-        << Matroska(header + Cluster(0, 'a') + Cluster(10000, 'b') + Cluster(20000, 'c') + cues) << QByteArray() << "repaired"
+        << Matroska(header + Cluster(0, 'a') + Cluster(10000, 'b') + Cluster(20000, 'c') + cues) << QByteArray() << "written"
         << QStringList{"Cluster:a", "Cluster:b", "Cluster:c"} << 20030.0;
     QTest::newRow("a 4-byte Duration stays 4 bytes")
-        << Matroska(kSeekHead + Info(4) + kTracks + Cluster(40, 'a') + Cluster(1040, 'b') + cues) << QByteArray() << "repaired"
+        << Matroska(kSeekHead + Info(4) + kTracks + Cluster(40, 'a') + Cluster(1040, 'b') + cues) << QByteArray() << "written"
         << QStringList{"Cluster:a", "Cluster:b"} << 1020.0;
     QTest::newRow("CRC-32 before the Timecode")
-        << Matroska(header + Cluster(0, 'a', true) + Cluster(1000, 'b', true) + cues) << QByteArray() << "repaired"
+        << Matroska(header + Cluster(0, 'a', true) + Cluster(1000, 'b', true) + cues) << QByteArray() << "written"
         << QStringList{"Cluster:a", "Cluster:b"} << 1020.0;
     QTest::newRow("a cluster without Timecode counts but is not copied")
-        << Matroska(header + Cluster(0, 'a') + Cluster(-1, 'b') + Cluster(1000, 'c') + cues) << QByteArray() << "repaired"
+        << Matroska(header + Cluster(0, 'a') + Cluster(-1, 'b') + Cluster(1000, 'c') + cues) << QByteArray() << "written"
         << QStringList{"Cluster:a", "Cluster:c"} << 1030.0;
     QTest::newRow("a cluster not followed by a cluster, the index or a Void is not taken")
         << Matroska(header + Cluster(0, 'a') + Cluster(500, 'b') + QByteArray("junk") + Cluster(1000, 'c') + cues) << QByteArray()
-        << "repaired" << QStringList{"Cluster:a", "Cluster:c"} << 1020.0;
+        << "written" << QStringList{"Cluster:a", "Cluster:c"} << 1020.0;
     QByteArray unknown = Cluster(0, 'a');
     unknown.replace(4, 8, QByteArray::fromHex("01FFFFFFFFFFFFFF"));
     QTest::newRow("a cluster of unknown size ends at the next one")
-        << Matroska(header + unknown + Cluster(1000, 'b') + cues) << QByteArray() << "repaired" << QStringList{"Cluster:a", "Cluster:b"}
+        << Matroska(header + unknown + Cluster(1000, 'b') + cues) << QByteArray() << "written" << QStringList{"Cluster:a", "Cluster:b"}
         << 1020.0;
     QTest::newRow("header from the reference")
         << Matroska(QByteArray(300, '\0') + Cluster(0, 'a') + Cluster(2000, 'b') + cues) << Matroska(header + Cluster(0, 'r') + cues)
-        << "repaired" << QStringList{"Cluster:a", "Cluster:b"} << 2020.0;
+        << "written" << QStringList{"Cluster:a", "Cluster:b"} << 2020.0;
     QTest::newRow("source under 100000 bytes") << Matroska(header + Cluster(0, 'a') + cues, 99999) << QByteArray()
                                                << "no Info with a Duration and no Tracks in the first 100000 bytes" << QStringList() << 0.0;
     QTest::newRow("header only in the seek head")
@@ -430,7 +439,7 @@ void TestFlvMatroskaRebuild::builtMatroska()
 
     QTemporaryDir dir;
     const QByteArray rebuilt = RepairBuiltExpecting(dir.path(), QStringLiteral("built.mkv"), file, reference, QStringLiteral("Matroska"), outcome);
-    if (outcome != QLatin1String("repaired") || QTest::currentTestFailed())
+    if (outcome != QLatin1String("written") || QTest::currentTestFailed())
         return;
     const ParsedMatroska m = ParseMatroska(rebuilt);
     QVERIFY2(m.problem.isEmpty(), qPrintable(m.problem));

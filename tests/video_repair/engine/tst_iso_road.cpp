@@ -237,7 +237,7 @@ void InstallRoutes(ThreadVideoRepair &t, QStringList &calls, const QString &fail
         if (out.open(QIODevice::WriteOnly))
             out.write("rebuilt");
     };
-    r.CheckOutput = [](ThreadVideoRepair &, const QString &path, QString *why) {
+    t.m_Roads.CheckOutput = [](ThreadVideoRepair &, const QString &path, QString *why) {
         *why = QStringLiteral("check of %1").arg(QFileInfo(path).fileName());
         return !path.contains(QLatin1String("unplayable"));
     };

@@ -121,20 +121,21 @@ void TestMpegM2tsDat::ffmpegFiles_data()
     QTest::addColumn<QString>("compare"); // "decoded": decoded video frames; "copied": video and audio packets
     QTest::addColumn<int>("videoKnown");  // frames or packets equal to one of the original's, all of them
     QTest::addColumn<int>("audioKnown");
-    QTest::addColumn<bool>("clean"); // no decoder error
+    QTest::addColumn<bool>("clean"); // decodes without an error, so repaired
 
     // The frames of the first group after the damage lost their sequence
-    // header, and the packets the damage cut do not decode.
+    // header, and the packets the damage cut do not decode: not repaired.
     QTest::newRow("program stream, head zeroed, reference") << "ps_head.MPG" << "ref_ps.mpg" << "ps.mpg" << "decoded" << 188 << -1 << false;
-    QTest::newRow("elementary stream, head zeroed, reference") << "es_head.mpeg" << "ref_es.mpg" << "es.mpg" << "decoded" << 187 << -1 << true;
+    QTest::newRow("elementary stream, head zeroed, reference") << "es_head.mpeg" << "ref_es.mpg" << "es.mpg" << "decoded" << 188 << -1
+                                                               << true;
     QTest::newRow("intact program stream, own headers") << "ps.mpg" << "" << "ps.mpg" << "decoded" << 200 << -1 << true;
-    // The frames before the first intact key frame with its parameter sets
-    // cannot decode; every packet that was copied is the original's.
-    QTest::newRow("m2ts, first packets zeroed") << "m2ts_head.MTS" << "" << "clip.mts" << "copied" << 175 << 230 << false;
-    // ffmpeg writes the service table first, so even its intact file takes
-    // rebuild mode, which never reads the first four packets: the first
-    // video packet (the key frame with its parameter sets) lies there.
-    QTest::newRow("intact m2ts, rebuilt with new tables") << "clip.mts" << "" << "clip.mts" << "copied" << 175 << 230 << false;
+    // The video starts at the first key frame with its parameter sets (the
+    // second second); every packet that was copied is the original's.
+    QTest::newRow("m2ts, first packets zeroed") << "m2ts_head.MTS" << "" << "clip.mts" << "copied" << 175 << 230 << true;
+    // ffmpeg writes the service table first, so its intact file takes
+    // rebuild mode; its first video packet (the key frame with its
+    // parameter sets) is the fourth.
+    QTest::newRow("intact m2ts, rebuilt with new tables") << "clip.mts" << "" << "clip.mts" << "copied" << 200 << 230 << true;
 }
 
 void TestMpegM2tsDat::ffmpegFiles()
@@ -148,7 +149,7 @@ void TestMpegM2tsDat::ffmpegFiles()
     QFETCH(bool, clean);
 
     QTemporaryDir out;
-    const QString repaired = RepairCase(m_cases, damaged, reference, out.path());
+    const QString repaired = RepairCase(m_cases, damaged, reference, out.path(), clean);
     if (repaired.isEmpty())
         return;
 
@@ -239,7 +240,9 @@ void TestMpegM2tsDat::builtMpeg_data()
 {
     QTest::addColumn<QByteArray>("damaged");
     QTest::addColumn<QByteArray>("reference"); // empty: none
-    QTest::addColumn<QByteArray>("expected");  // the rebuilt file; empty: not repaired
+    // The rebuilt file, left in the work folder: its made-up picture does
+    // not decode, so it is no repair; empty: nothing written.
+    QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<QString>("detail");
 
     const QByteArray withE0 = ProgramStream(SystemHeader("E0E0"), kShortSequence);
@@ -264,11 +267,12 @@ void TestMpegM2tsDat::builtMpeg_data()
         << kPack + SystemHeader("E0E0") + kPesVideo + kShortSequence + kPicture + kPadding << withE0 << QByteArray()
         << "MPEG: no group of pictures after the pack header";
     // An elementary stream: a new sequence header with the reference's
-    // picture size and the encoder text, then the stream from its group.
+    // picture size, aspect and picture rate and the encoder text, then the
+    // stream from its group.
     const QByteArray lostHead = QByteArray(40, '\0') + kGop + kPicture + kPadding;
-    QTest::newRow("elementary stream with the reference's picture size")
+    QTest::newRow("elementary stream with the reference's picture size and rate")
         << lostHead << kLongSequence + kGop + kPicture + kPadding
-        << Code(0xB3) + QByteArray::fromHex("2801E0") + QByteArray::fromHex("15FFFFE000000001B2")
+        << Code(0xB3) + QByteArray::fromHex("2801E013") + QByteArray::fromHex("FFFFE000000001B2")
                + "MPEG stream encoded by UCB Encoder (mpeg_encode) v1.5b on Tue Oct  9 12:23:31 2001\n." + kGop + kPicture + kPadding
         << "MPEG";
     QTest::newRow("elementary stream without a group in its first half")
@@ -287,18 +291,23 @@ void TestMpegM2tsDat::builtMpeg()
 
     QTemporaryDir dir;
     const VideoJobReport report = RepairBuilt(dir.path(), QStringLiteral("built.mpg"), damaged, reference);
-    QCOMPARE(report.detail, detail);
-    QCOMPARE(report.repaired, !expected.isEmpty());
-    if (expected.isEmpty())
+    if (expected.isEmpty()) {
+        QCOMPARE(report.detail, detail);
+        QVERIFY(!report.repaired);
         QCOMPARE(WorkFiles(dir.path()), QStringList{QStringLiteral("logFile.txt")});
-    else
+    } else {
+        CheckUndecodable(report, detail);
         QCOMPARE(ReadFileBytes(dir.filePath(QStringLiteral("Repaired/built.mpg"))).toHex(), expected.toHex());
+    }
 }
 
 void TestMpegM2tsDat::builtM2ts_data()
 {
     QTest::addColumn<QByteArray>("damaged");
-    QTest::addColumn<QStringList>("expected"); // packet tokens; empty: not repaired
+    // The packet tokens of the rebuilt file, left in the work folder: its
+    // made-up video does not decode, so it is no repair; empty: nothing
+    // written.
+    QTest::addColumn<QStringList>("expected");
 
     const QByteArray head = Packet("4011", '-') + Packet("4100", '-') + Packet("100120", '-') + Packet("4000", '-');
     const QStringList tables{"PAT", "PMT", "SIT", "PCR"};
@@ -333,12 +342,19 @@ void TestMpegM2tsDat::builtM2ts()
     QFETCH(QStringList, expected);
     QTemporaryDir dir;
     const VideoJobReport report = RepairBuilt(dir.path(), QStringLiteral("built.mts"), damaged);
-    QCOMPARE(report.repaired, !expected.isEmpty());
     if (expected.isEmpty()) {
+        QVERIFY(!report.repaired);
         QCOMPARE(report.detail, QStringLiteral("MTS: no video packet found"));
         QCOMPARE(WorkFiles(dir.path()), QStringList{QStringLiteral("logFile.txt")});
         return;
     }
+    // Rebuild mode writes its tables first; the copy holds none that ffmpeg
+    // finds a video stream by.
+    if (expected.first() == QLatin1String("PAT"))
+        CheckUndecodable(report, QStringLiteral("MTS"));
+    else
+        QCOMPARE(report.detail, QStringLiteral("MTS: ffmpeg finds no video stream in it"));
+    QVERIFY(!report.repaired);
     const QByteArray rebuilt = ReadFileBytes(dir.filePath(QStringLiteral("Repaired/built.mts")));
     QCOMPARE(rebuilt.size() % 192, 0);
     QCOMPARE(PacketTokens(rebuilt), expected);

@@ -72,6 +72,7 @@ private slots:
     void init();
     void rowStates_data();
     void rowStates();
+    void reasonTooltip();
     void stopQuestion_data();
     void stopQuestion();
     void selectAll_data();
@@ -220,6 +221,26 @@ void TestKinoveldRepairList::rowStates()
         if (row->text(11).isEmpty())
             QCOMPARE(row->checkState(0), Qt::Checked);
     }
+}
+
+// The job's reason for a video it did not repair is the tooltip of that
+// video's status; a repaired one (the same name again) has none.
+void TestKinoveldRepairList::reasonTooltip()
+{
+    VideoRepairWindow window;
+    AddRows(window, {"a/x.avi", "a/y.avi"});
+    ThreadVideoRepair &job = window.RepairThread;
+    const QString why = QStringLiteral("AVI: it does not decode cleanly: Invalid pixel format.");
+    emit job.WriteProcessingStatus(Source("a/x.avi"));
+    emit job.WriteAVIFileStatus(false, QStringLiteral("x.avi"));
+    emit job.VideoReport(QStringLiteral("x.avi"), false, QString(), why);
+    emit job.WriteProcessingStatus(Source("a/y.avi"));
+    emit job.WriteAVIFileStatus(true, QStringLiteral("y.avi"));
+    emit job.VideoReport(QStringLiteral("y.avi"), true, Output("a/y.avi"), QStringLiteral("AVI"));
+    // A report without a status before it names no row.
+    emit job.VideoReport(QStringLiteral("x.avi"), false, QString(), QStringLiteral("AVI: stopped"));
+    QCOMPARE(window.RepairView->topLevelItem(0)->toolTip(8), why);
+    QCOMPARE(window.RepairView->topLevelItem(1)->toolTip(8), QString());
 }
 
 void TestKinoveldRepairList::stopQuestion_data()
