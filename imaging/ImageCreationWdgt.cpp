@@ -9,6 +9,7 @@
 #include "disk/ImageVolumes.h"
 #include "imaging/ImageVolumeUnlock.h"
 #include "imaging/LostBackButton.h"
+#include "imaging/engine/ImageSources.h"
 #include "imaging/engine/ImageTrailer.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
@@ -708,7 +709,7 @@ bool ImageCreationWdgt::AddCreatedImage(const QString &imagePath)
     drive->SetDisplayName(QFileInfo(imagePath).fileName().left(64));
     drive->SetDateText(tail.trailer.GetCreatedText().section(QChar(0), 0, 0).left(32));
     const bool withRecord = IsImageDriveKind(drive->Kind);
-    drive->SetSizeText(FormatSizeString(withRecord ? units : 0, qint64(tail.trailer.SectorCount)));
+    drive->SetSizeText(withRecord ? ImageSizeText(tail) : FormatSizeString(0, qint64(tail.trailer.SectorCount)));
     if (DiskRecord *disk = drive->Disk()) {
         disk->SectorUnits = units;
     } else if (VolumeRecord *volume = drive->Volume()) {

@@ -332,7 +332,9 @@ QTreeWidgetItem *ZozozudiFromImage::AddImageRow(const QString &path, QString *wh
     item->setText(ColumnDate, QLatin1Char(' ') + tail.trailer.GetCreatedText());
     item->setText(ColumnKind, QString::number(kind));
     item->setText(ColumnPath, path);
-    item->setText(ColumnSize, GlobalApp::FormatSize(quint64(qMax<qint64>(info.size(), 0))) + QLatin1Char(' '));
+    // The image's own size, not its file's (which holds the record and
+    // trailer too), in the text the loaded drive and the other pages show.
+    item->setText(ColumnSize, ImageSizeText(tail) + QLatin1Char(' '));
     item->setTextAlignment(ColumnSize, Qt::AlignCenter);
     item->setText(ColumnFolder, QLatin1Char(' ') + QDir::toNativeSeparators(info.absolutePath()));
     for (int column = 0; column < ColumnCount; ++column)

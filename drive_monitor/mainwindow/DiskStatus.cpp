@@ -291,9 +291,8 @@ void DiskStatus::changeEvent(QEvent *event)
         HealthTitleLbl->setText(tr("Health"));
         PerformanceTitleLbl->setText(tr("Performance"));
         if (!Figures.SmartAvailable) {
-            HealthValLbl->setText(tr("Not Supported"));
-            PerformanceValLbl->setText(tr("Not Supported"));
-            TemperatureValLbl->setText(tr("Not Supported"));
+            for (QLabel *value : {HealthValLbl, PerformanceValLbl, TemperatureValLbl})
+                SetTileValue(value, tr("Not Supported"));
         }
         DiskLifeString->setText(tr("Hard Disk Life"));
         PowerOnTimeString->setText(tr("Power-on Time"));

@@ -62,18 +62,16 @@ int TileTextRoom(const QWidget *tile)
     return width > 0 ? width * 36 / 100 - int(10 * gMonitor.Scale) : 0;
 }
 
-void SetTileTexts(QLabel *caption, QLabel *value, const QString &captionText, const QString &valueText)
+} // namespace
+
+void SetTileValue(QLabel *value, const QString &valueText)
 {
-    const QString black = QStringLiteral("QLabel {color : black;}");
-    caption->setStyleSheet(black);
-    caption->setFont(QFont(QStringLiteral("Segoe UI"), 12));
-    caption->setText(captionText);
-    value->setStyleSheet(black);
+    value->setStyleSheet(QStringLiteral("QLabel {color : black;}"));
     QFont italic(QStringLiteral("Segoe UI"), 15);
     italic.setItalic(true);
     // A long value ("Not Supported") ends before the tile's picture: a
     // smaller size, on two lines when one is too short.
-    const int room = TileTextRoom(caption->parentWidget());
+    const int room = TileTextRoom(value->parentWidget());
     const int oneLine = int(28 * gMonitor.Scale);
     int height = oneLine;
     if (room > 0 && QFontMetrics(italic).horizontalAdvance(valueText) > room) {
@@ -89,6 +87,15 @@ void SetTileTexts(QLabel *caption, QLabel *value, const QString &captionText, co
     value->setText(valueText);
 }
 
+namespace {
+
+void SetTileTexts(QLabel *caption, QLabel *value, const QString &captionText, const QString &valueText)
+{
+    caption->setStyleSheet(QStringLiteral("QLabel {color : black;}"));
+    caption->setFont(QFont(QStringLiteral("Segoe UI"), 12));
+    caption->setText(captionText);
+    SetTileValue(value, valueText);
+}
 
 void SetTilePicture(QLabel *tile, const QString &path)
 {
@@ -162,11 +169,12 @@ QString TemperatureTilePicture(int celsius, float scale)
 
 void ShowTemperature(DiskStatus &page, int celsius, const QString &unitSetting, float scale)
 {
-    page.TemperatureValLbl->setText(celsius == 0 ? PageText("Not Supported")
-                                                 : monitor::TemperatureText(celsius, unitSetting));
+    // The picture first: the words make room for its sign.
     const QString picture = TemperatureTilePicture(celsius, scale);
     if (!picture.isEmpty())
         page.tempratureLbl->setPixmap(QPixmap(picture));
+    SetTileValue(page.TemperatureValLbl, celsius == 0 ? PageText("Not Supported")
+                                                      : monitor::TemperatureText(celsius, unitSetting));
 }
 
 QString PerformanceTilePicture(int performancePercent, float scale)

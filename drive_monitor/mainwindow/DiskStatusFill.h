@@ -24,6 +24,12 @@ QString PerformanceTilePicture(int performancePercent, float scale);
 // normal up to 49 (and for no reading), average from 50 to 65, high above.
 QString TemperatureTilePicture(int celsius, float scale);
 
+// Writes a tile's value (the temperature, health or performance figure) in
+// the tiles' large italic; a text too long for the room before the sign of
+// the tile's picture ("Not Supported") takes a smaller size, on two lines
+// when one is too short. Every writer of a tile value goes through here.
+void SetTileValue(QLabel *value, const QString &valueText);
+
 // Fills the temperature tile: the text in the unit setting's unit ("Not
 // Supported" for no reading, 0) and the picture of its band.
 void ShowTemperature(DiskStatus &page, int celsius, const QString &unitSetting, float scale);

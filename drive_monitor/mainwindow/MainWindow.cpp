@@ -783,7 +783,7 @@ void MainWindow::OnSmartTempratureRead(const monitor::SmartctlResult &result)
         QLabel *value = m_pDiskStatus->TemperatureValLbl;
         const QString mark = QLatin1Char(' ') + tr("(asleep)");
         if (!value->text().endsWith(mark))
-            value->setText(value->text() + mark);
+            SetTileValue(value, value->text() + mark);
         return;
     }
     monitor::SmartData data;
@@ -824,9 +824,9 @@ void MainWindow::RefreshSelectedDisk()
     gMonitor.SmartFirmwareText.clear();
     const QString unit = OpenProductKey()->Value(QStringLiteral("TempValue")).toString();
     if (unit == QLatin1String("C") || unit == QLatin1String("F"))
-        m_pDiskStatus->TemperatureValLbl->setText(QStringLiteral("0") + QChar(0x00B0) + unit);
+        SetTileValue(m_pDiskStatus->TemperatureValLbl, QStringLiteral("0") + QChar(0x00B0) + unit);
     else
-        m_pDiskStatus->TemperatureValLbl->clear();
+        SetTileValue(m_pDiskStatus->TemperatureValLbl, QString());
     gMonitor.HealthPercentText = QStringLiteral("0%");
     m_pDiskStatus->HealthValLbl->setText(gMonitor.HealthPercentText);
     gMonitor.PerformancePercentText = QStringLiteral("0%");

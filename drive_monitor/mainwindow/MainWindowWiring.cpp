@@ -11,6 +11,7 @@
 #include "drive_monitor/mainwindow/PendingPages.h"
 #include "drive_monitor/mainwindow/SmartStatus.h"
 #include "drive_monitor/mainwindow/DiskStatus.h"
+#include "drive_monitor/mainwindow/DiskStatusFill.h"
 #include "drive_monitor/smart/SmartFigures.h"
 #include "platform/AutostartEntry.h"
 #include "platform/ProcessList.h"
@@ -154,7 +155,8 @@ void MainWindow::OnSetSmartSettings()
         key->SetValue(QStringLiteral("LogSavePath"), page.PathlineEdit->text());
         key->Sync();
     }
-    m_pDiskStatus->TemperatureValLbl->setText(SettingsTemperatureText(monitor::ParseSmartTemperature(LastSmart), unit));
+    SetTileValue(m_pDiskStatus->TemperatureValLbl,
+                 SettingsTemperatureText(monitor::ParseSmartTemperature(LastSmart), unit));
     const QString program = NotifierProgram ? NotifierProgram() : QString();
     const bool known = QFileInfo(program).isAbsolute();
     if (page.TrayChkBox->isChecked()) {

@@ -60,6 +60,22 @@ void SetRawVolumeLayout(VolumeRecord &v)
 
 } // namespace
 
+namespace {
+
+qint64 CountedSectors(const ImageTail &tail)
+{
+    const quint64 counted = tail.trailer.SectorCount;
+    return counted > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                                 : qint64(counted);
+}
+
+} // namespace
+
+QString ImageSizeText(const ImageTail &tail)
+{
+    return FormatSizeString(tail.SectorUnits(), CountedSectors(tail));
+}
+
 quint32 GetImageSectorUnits(const QString &imagePath)
 {
     if (imagePath.isEmpty())
@@ -101,9 +117,7 @@ ImageLoadResult LoadImageDrive(const QString &imagePath)
         return ImageLoadResult::Undefined;
 
     const quint32 units = tail.SectorUnits();
-    const quint64 counted = tail.trailer.SectorCount;
-    const qint64 sectors = counted > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
-                                                                                 : qint64(counted);
+    const qint64 sectors = CountedSectors(tail);
     Drive *drive = tail.source.release();
     if (DiskRecord *disk = drive->Disk()) {
         disk->SectorCount = sectors;
@@ -116,7 +130,7 @@ ImageLoadResult LoadImageDrive(const QString &imagePath)
     drive->SetImagePath(imagePath);
     drive->SetDisplayName(QFileInfo(imagePath).fileName());
     drive->SetDateText(tail.trailer.GetCreatedText());
-    drive->SetSizeText(FormatSizeString(units, sectors));
+    drive->SetSizeText(ImageSizeText(tail));
 
     // The earlier image sources go first; the selection moves to the new
     // drive before anything else can look at the list.

@@ -15,6 +15,14 @@
 // cannot be opened or is shorter than a trailer.
 quint32 GetImageSectorUnits(const QString &imagePath);
 
+struct ImageTail;
+
+// The size text of the image as a disk or volume: its counted sectors in
+// its own sector size, as the drive records write sizes. Every list that
+// shows the image (this page's row, the loaded drive, the imaging page)
+// takes this text, so one image reads alike everywhere.
+QString ImageSizeText(const ImageTail &tail);
+
 enum class ImageLoadResult {
     Loaded,     // the image's Drive is GlobalApp::SelectedDrive
     Undefined,  // missing, unreadable, not named "*.img" or damaged: the user is told

@@ -14,6 +14,7 @@
 #include "disk/SectorEngines.h"
 #include "disk/DriveList.h"
 #include "disk/GptGuids.h"
+#include "imaging/ImageCreationWdgt.h"
 #include "imaging/ZozozudiFromImage.h"
 #include "platform/SettingsStore.h"
 #include "saving/ScanInfoRecentList.h"
@@ -266,6 +267,37 @@ private slots:
         QCOMPARE(image->text(ZozozudiFromImage::ColumnPath), m_disk);
         QCOMPARE(image->child(0)->text(ZozozudiFromImage::ColumnFileSystem), QStringLiteral("FAT32"));
         QCOMPARE(image->child(0)->text(ZozozudiFromImage::ColumnSize), QStringLiteral("16 KB "));
+    }
+
+    // One disk image, one size text: this page's row, the drive it loads
+    // (what the lost-partition page and the scan show) and the imaging
+    // page's row. The data ends 2 KiB short of 256 MiB, so a count that
+    // takes in the record and trailer or a formatter that cuts reads
+    // 255.99 MB.
+    void oneSizeTextOfADiskImage()
+    {
+        const QString path = Path("near256.img");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.resize((qint64(256) << 20) - 2048));
+        }
+        QVERIFY(WrapAsDiskImage(path, DriveKindFixedDisk));
+        StoreImages({path});
+        auto page = Page();
+        QVERIFY(gApp.SelectedDrive);
+        const QString listed = page->ImageList()->topLevelItem(0)->text(ZozozudiFromImage::ColumnSize).trimmed();
+        QCOMPARE(listed, QStringLiteral("256.00 MB"));
+        QCOMPARE(gApp.SelectedDrive->GetSizeText(), listed);
+
+        FreeGlobalDriveList();
+        gApp.SelectedDrive = nullptr;
+        ImageCreationWdgt imaging;
+        imaging.ShowCreatedImage(path);
+        QVERIFY(imaging.m_pTree->topLevelItemCount() > 0);
+        QCOMPARE(imaging.m_pTree->topLevelItem(0)->text(ImageColumnSize).trimmed(), listed);
+        FreeGlobalDriveList();
+        gApp.SelectedDrive = nullptr;
+        QVERIFY(QFile::remove(path));
     }
 
     void emptyStoredList()

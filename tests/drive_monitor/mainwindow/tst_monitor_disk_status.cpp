@@ -104,6 +104,22 @@ bool NeedsSmartctl(const QString &source)
     return source.endsWith(QLatin1String("replay"));
 }
 
+// The first column of a tile picture, from a tenth of its width on, where
+// the middle three fifths of its height hold something other than the
+// tile's fill: the left edge of its sign. -1 when there is none.
+int SignLeft(const QImage &picture)
+{
+    const QColor fill = picture.pixelColor(picture.width() / 10, picture.height() / 2);
+    for (int x = picture.width() / 10; x < picture.width(); ++x) {
+        for (int y = picture.height() / 5; y < picture.height() * 4 / 5; ++y) {
+            const QColor c = picture.pixelColor(x, y);
+            if (qAbs(c.red() - fill.red()) + qAbs(c.green() - fill.green()) + qAbs(c.blue() - fill.blue()) > 60)
+                return x;
+        }
+    }
+    return -1;
+}
+
 void SendLanguageChange(QWidget *widget)
 {
     QEvent change(QEvent::LanguageChange);
@@ -127,6 +143,8 @@ private slots:
     void tilePictures_data();
     void tilePictures();
     void tiles();
+    void wordsBesideTheTilePicture_data();
+    void wordsBesideTheTilePicture();
     void fill_data();
     void fill();
     void languageChange_data();
@@ -362,6 +380,55 @@ void TestMonitorDiskStatus::tiles()
     }
     GetSmartHealthPercent(page, healthy);
     QCOMPARE(page.HealthValLbl->font().pointSize(), 15);
+}
+
+// "Not Supported" on each tile, at the default size and at 1.5: the words
+// lie left of the tile's sign and below its caption, inside the tile, each
+// line within the label.
+void TestMonitorDiskStatus::wordsBesideTheTilePicture_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<int>("tile"); // 0 temperature, 1 health, 2 performance
+    for (const float scale : {1.0f, 1.5f}) {
+        for (int tile = 0; tile < 3; ++tile) {
+            const char *names[] = {"temperature", "health", "performance"};
+            QTest::addRow("%s at %.1f", names[tile], double(scale)) << scale << tile;
+        }
+    }
+}
+
+void TestMonitorDiskStatus::wordsBesideTheTilePicture()
+{
+    QFETCH(float, scale);
+    QFETCH(int, tile);
+    gMonitor.Scale = scale;
+    DiskStatus page(nullptr);
+    const SmartData none = DataOf(QStringLiteral("virtio_unknown_type.txt 1"));
+    ShowTemperature(page, 0, QStringLiteral("C"), scale);
+    GetSmartHealthPercent(page, none);
+    GetSmartPerformancePercent(page, none);
+    QLabel *const tiles[] = {page.tempratureLbl, page.HelthLable, page.PerformanceLbl};
+    QLabel *const captions[] = {page.TemperatureTitleLbl, page.HealthTitleLbl, page.PerformanceTitleLbl};
+    QLabel *const values[] = {page.TemperatureValLbl, page.HealthValLbl, page.PerformanceValLbl};
+    QLabel *value = values[tile];
+    QCOMPARE(value->text(), QStringLiteral("Not Supported"));
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+    const int sign = SignLeft(tiles[tile]->pixmap(Qt::ReturnByValue).toImage());
+    QVERIFY(sign > 0);
+    const QRect words = value->geometry();
+    QVERIFY2(words.right() < sign, qPrintable(QStringLiteral("words end at %1, the sign begins at %2")
+                                                  .arg(words.right()).arg(sign)));
+    QVERIFY(words.bottom() < tiles[tile]->height());
+    QVERIFY(captions[tile]->geometry().bottom() < words.top());
+    const QFontMetrics metrics = value->fontMetrics();
+    if (metrics.horizontalAdvance(value->text()) > words.width()) {
+        QVERIFY(value->wordWrap());
+        QVERIFY(words.height() >= 2 * metrics.lineSpacing());
+        for (const QString &word : value->text().split(QLatin1Char(' ')))
+            QVERIFY(metrics.horizontalAdvance(word) <= words.width());
+    }
 }
 
 void TestMonitorDiskStatus::fill_data()
