@@ -472,6 +472,7 @@ bool ForensicImageParser::ReadSectors(const QString &path, quint64 firstSector, 
         ok = ReadRaw(path, byte, out, bytes);
         break;
     default:
+        std::memset(out, 0, bytes);
         return false;
     }
     if (!ok)
@@ -481,23 +482,21 @@ bool ForensicImageParser::ReadSectors(const QString &path, quint64 firstSector, 
 
 bool ForensicImageParser::ReadRaw(const QString &path, quint64 byte, char *out, quint32 bytes)
 {
-    if (m_members.empty())
+    if (m_members.empty()) {
+        std::memset(out, 0, bytes);
         return false;
+    }
     if (m_members.size() == 1) {
         const Member &only = *m_members.front();
-        // One fragment: the file the caller names.
-        if (!only.path.isEmpty() && (path == only.path || CleanAbsolute(path) == only.path)) {
-            const qint64 got = only.file.ReadAt(qint64(byte), out, bytes);
-            if (got < 0)
-                return false;
-            std::memset(out + got, 0, bytes - quint32(got));
-            return true;
-        }
-        const qint64 got = platform::ReadFileBytesAt(path, byte, out, bytes);
-        if (got < 0)
-            return false;
+        // One fragment: the file the caller names; short of the image's
+        // size a short read is a failure, past it zeros.
+        const bool own = !only.path.isEmpty() && (path == only.path || CleanAbsolute(path) == only.path);
+        qint64 got = own ? only.file.ReadAt(qint64(byte), out, bytes) : platform::ReadFileBytesAt(path, byte, out, bytes);
+        const bool opened = got >= 0;
+        got = qMax<qint64>(got, 0);
         std::memset(out + got, 0, bytes - quint32(got));
-        return true;
+        const quint64 wanted = byte >= quint64(MediaSize) ? 0 : qMin<quint64>(bytes, quint64(MediaSize) - byte);
+        return opened && (!own || quint64(got) >= wanted);
     }
     bool ok = true;
     quint32 done = 0;
