@@ -371,6 +371,47 @@ private slots:
         QVERIFY(out.isEmpty());
     }
 
+    // Opening a set reports its progress: a maximum of 100, then the share
+    // of the image's chunks whose tables are read, up to all of them.
+    void openingReportsProgress()
+    {
+        ForensicImageParser parser;
+        QSignalSpy maximum(&parser, &ForensicImageParser::SetMaxProgress);
+        QSignalSpy progress(&parser, &ForensicImageParser::SetProgress);
+        parser.SetImage(ForensicImageEwf, Fixture(QStringLiteral("set.E02")));
+        parser.OpenImage();
+        QCOMPARE(maximum.count(), 1);
+        QCOMPARE(maximum.first().first().toULongLong(), 100ull);
+        QVERIFY(progress.count() >= 3); // a table or more in each segment
+        QCOMPARE(progress.last().first().toULongLong(), 100ull);
+        for (int i = 1; i < progress.count(); ++i)
+            QVERIFY(progress.at(i).first().toULongLong() >= progress.at(i - 1).first().toULongLong());
+    }
+
+    // Kinds read elsewhere or not at all: no image, no reads.
+    void kindsWithoutSectorReads_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("sectorImage");
+        QTest::newRow("none") << 0 << false;
+        QTest::newRow("AFF") << 3 << true;
+        QTest::newRow("unreadable") << 4 << false;
+        QTest::newRow("Ex01") << 7 << true;
+        QTest::newRow("logical") << 8 << false;
+    }
+    void kindsWithoutSectorReads()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, sectorImage);
+        ForensicImageParser parser;
+        parser.SetImage(type, Fixture(QStringLiteral("enc6.E01")));
+        parser.OpenImage();
+        QCOMPARE(parser.IsSectorImageType(), sectorImage);
+        QByteArray got(512, '\x11');
+        QVERIFY(!parser.ReadSectors(parser.ImagePath, 0, got.data(), 512));
+        QCOMPARE(got, QByteArray(512, 0));
+    }
+
     // A stop asked before opening leaves the image without tables: reads
     // fail with zeros.
     void stopBeforeOpening()
