@@ -7,16 +7,18 @@
 
 ZlibOutcome ZlibDecompress(const void *data, std::size_t bytes, std::size_t limit, QByteArray &out)
 {
-    out.clear();
     limit = std::min<std::size_t>(limit, std::size_t(INT_MAX));
-    if (limit == 0)
+    if (limit == 0) {
+        out.clear();
         return ZlibOutcome::Full;
+    }
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         return ZlibOutcome::NoDecoder;
     const Bytef *next = static_cast<const Bytef *>(data);
     std::size_t left = bytes;
-    std::size_t size = std::min(limit, std::max<std::size_t>(64, bytes * 2));
+    // A buffer that a caller keeps for such results is used at its size.
+    std::size_t size = std::min(limit, std::max({std::size_t(64), bytes * 2, std::size_t(out.capacity())}));
     out.resize(int(size));
     std::size_t produced = 0;
     int rc = Z_OK;

@@ -18,7 +18,8 @@ enum class ZlibOutcome {
 
 // Inflates the stream in `data` into `out`, at most `limit` bytes. The output
 // buffer starts at twice the input's size and doubles as it fills, so a
-// stream with a small result costs no more than its result.
+// stream with a small result costs no more than its result; when `out`
+// has room reserved already, that room is used first.
 ZlibOutcome ZlibDecompress(const void *data, std::size_t bytes, std::size_t limit, QByteArray &out);
 
 // The Adler-32 checksum of `bytes` bytes.

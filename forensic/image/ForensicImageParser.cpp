@@ -591,6 +591,7 @@ bool ForensicImageParser::DecodeChunk(quint64 chunk, QByteArray &into)
     const Member &member = *m_members[size_t(table->member)];
     const quint64 chunkBytes = m_geometry.ChunkBytes();
     const quint64 expected = qMin<quint64>(chunkBytes, quint64(MediaSize) - chunk * chunkBytes);
+    into.reserve(int(chunkBytes + 4)); // kept: no allocation per chunk
     const quint32 entry = table->entries[size_t(index)];
     const qint64 offset = table->base + qint64(entry & 0x7FFFFFFFu);
     if (offset < 0 || offset >= member.size)
