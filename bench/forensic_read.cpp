@@ -8,7 +8,8 @@
 // dropped) for the E01 and `cat case.* | md5sum` for the fragments. Each
 // side runs once to warm the page cache, then the best of two counts. The
 // reader must reach 1.0 x the first peer's rate (ewfverify's, cat's) at
-// 64 KiB and 0.5 x at 4 KiB; its MD5 must be the disk's. Exit code 1 when one of these fails.
+// 64 KiB and 0.5 x at 4 KiB; its MD5 must be the disk's. The rate of the
+// reads alone, without MD5, is printed beside it. Exit code 1 when one of these fails.
 //
 // Usage: forensic_read [MiB] [folder]   (default 1024 MiB in $TMPDIR or /tmp;
 // the images stay there and are reused by the next run)
@@ -69,7 +70,8 @@ QByteArray Md5Of(const QString &path)
 
 // The whole image through the dispatcher; its MD5, empty on a failed read.
 // The program's own hashing (Crypto++), as a hash run over a file would use.
-QByteArray ReadWhole(qint64 bytes, quint32 request)
+// Without `hashed`, the reads alone (the digest then empty).
+QByteArray ReadWhole(qint64 bytes, quint32 request, bool hashed = true)
 {
     QByteArray buffer(int(request), 0);
     FileHasher hash({HashMd5});
@@ -77,9 +79,10 @@ QByteArray ReadWhole(qint64 bytes, quint32 request)
         const quint32 want = quint32(qMin<qint64>(request, bytes - at));
         if (!ReadWriteSectors(1, 0x80, at / 512, buffer.data(), want))
             return {};
-        hash.Add(buffer.constData(), want);
+        if (hashed)
+            hash.Add(buffer.constData(), want);
     }
-    return hash.Finish().front().hex.toLower();
+    return hashed ? hash.Finish().front().hex.toLower() : QByteArray();
 }
 
 double CatMd5(const QStringList &parts, const QString &folder)
@@ -165,6 +168,10 @@ int main(int argc, char **argv)
                         qPrintable(image), request / 1024, bytesMiB / seconds, ratio, qPrintable(peers[0].name), needed,
                         same ? "equal" : "DIFFERS");
             ok = ok && same && ratio >= needed;
+            const double readOnly =
+                TimeBest([&] { ReadWhole(ProgramImageParser().MediaSize, request, false); }, 2);
+            std::printf("%-10s %2u KiB requests, no MD5  %8.1f MiB/s\n", qPrintable(image), request / 1024,
+                        bytesMiB / readOnly);
         }
         gApp.ImageFilePath.clear();
     };

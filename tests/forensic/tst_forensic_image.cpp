@@ -235,6 +235,33 @@ private slots:
         QCOMPARE(got, m_disk.mid(int(lba * 512), got.size()));
     }
 
+    // 16 sectors from 4 before the last chunk of a segment's tables: the
+    // read goes on in the next segment's first table.
+    void readAcrossSegmentEnds_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("E01 set") << "set.E01" << "set.E03";
+        QTest::newRow("S01 set") << "smartset.s01" << "smartset.s02";
+        QTest::newRow("stored chunks") << "plain.E01" << "plain.E01";
+    }
+    void readAcrossSegmentEnds()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, chosen);
+        const QString path = Fixture(first);
+        quint64 chunks = 0;
+        for (const qint64 table : Sections(path, "table"))
+            chunks += ReadLe32(FileBytes(path, table + 76, 4), 0);
+        QVERIFY(chunks > 1);
+        QVERIFY(Load(Fixture(chosen)));
+        const quint64 sectorsPerChunk = ProgramImageParser().Geometry().sectorsPerChunk;
+        const qint64 lba = qint64(chunks * sectorsPerChunk) - 4;
+        QByteArray got(16 * 512, 0);
+        QVERIFY(ReadWriteSectors(1, 0x80, lba, got.data(), quint32(got.size())));
+        QCOMPARE(got, m_disk.mid(int(lba * 512), got.size()));
+    }
+
     void segmentNumbers_data()
     {
         QTest::addColumn<QString>("name");
