@@ -527,6 +527,26 @@ private slots:
                           && WriteAt(at(d, "b16.E01"), s.first() + 76 + 12, Le32(4096));
                })
             << false << true;
+        // Layouts of other writers, not damage: a table without a base of
+        // its own whose entries count from its "sectors" section, from that
+        // section's descriptor (a first entry of 76) or from its data (0).
+        auto unbased = [at](const QString &d, quint32 shift) {
+            const QString path = at(d, "enc6.E01");
+            const QList<qint64> s = Sections(path, "table");
+            if (s.isEmpty() || !WriteAt(path, s.first() + 84, Le64(0)))
+                return false;
+            const quint32 count = ReadLe32(FileBytes(path, s.first() + 76, 4), 0);
+            QByteArray entries = FileBytes(path, s.first() + 100, qint64(count) * 4);
+            for (quint32 i = 0; i < count; ++i) {
+                const quint32 v = ReadLe32(entries, int(i * 4));
+                entries.replace(int(i * 4), 4, Le32((v & 0x80000000u) | ((v & 0x7FFFFFFFu) - shift)));
+            }
+            return WriteAt(path, s.first() + 100, entries);
+        };
+        QTest::newRow("entries from the sectors descriptor")
+            << one << "enc6.E01" << Damage([unbased](const QString &d) { return unbased(d, 0); }) << true << false;
+        QTest::newRow("entries from the sectors data")
+            << one << "enc6.E01" << Damage([unbased](const QString &d) { return unbased(d, 76); }) << true << false;
         QTest::newRow("a truncated single file")
             << one << "enc6.E01" << Damage([at](const QString &d) { return QFile::resize(at(d, "enc6.E01"), 3000000); })
             << false << true;
