@@ -19,7 +19,10 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -396,6 +399,35 @@ private slots:
         damaged[0] = '\0';
         QCOMPARE(ZlibDecompress(damaged.constData(), size_t(damaged.size()), 1 << 20, out), ZlibOutcome::Damaged);
         QVERIFY(out.isEmpty());
+    }
+
+    // Scan, preview and saving threads read at once: each gets its own bytes.
+    void readsFromManyThreads_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("E01 set") << "set.E02";
+        QTest::newRow("split DD") << "odd.001";
+    }
+    void readsFromManyThreads()
+    {
+        QFETCH(QString, file);
+        QVERIFY(Load(Fixture(file)));
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([this, t, &wrong] {
+                QByteArray got(7 * 512, 0);
+                // Interleaved strides, so that the threads meet in the same chunks.
+                for (qint64 lba = t * 7; lba + 7 <= m_disk.size() / 512; lba += 4 * 7 * 13) {
+                    if (!ReadWriteSectors(1, 0x80, lba, got.data(), quint32(got.size()))
+                        || got != m_disk.mid(int(lba * 512), got.size()))
+                        ++wrong;
+                }
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        QCOMPARE(wrong.load(), 0);
     }
 
     // Opening a set reports its progress: a maximum of 100, then the share
