@@ -44,6 +44,13 @@ QString CleanAbsolute(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+// count x size in bytes, held below 2^62.
+qint64 SaturatedBytes(quint64 count, quint64 size)
+{
+    constexpr quint64 cap = quint64(1) << 62;
+    return qint64(size && count > cap / size ? cap : qMin(count * size, cap));
+}
+
 QString SectionType(const uchar *descriptor)
 {
     const char *text = reinterpret_cast<const char *>(descriptor);
@@ -277,7 +284,9 @@ void ForensicImageParser::OpenRaw()
         }
         start += member->size;
         m_members.push_back(std::move(member));
-        if (number == 0xFFFFFFFFu)
+        // Numbers far beyond the files there ("case.999999") stand for no
+        // fragments worth placing.
+        if (number == 0xFFFFFFFFu || m_members.size() > size_t(SegmentFiles.size()) + 4096)
             break;
     }
     MediaSize = start;
@@ -341,10 +350,9 @@ void ForensicImageParser::OpenEwf()
             break;
     }
     if (m_geometry.declared) {
-        MediaSize = qint64(qMin<quint64>(m_geometry.sectorCount * m_geometry.bytesPerSector,
-                                         quint64(std::numeric_limits<qint64>::max())));
+        MediaSize = SaturatedBytes(m_geometry.sectorCount, m_geometry.bytesPerSector);
     } else {
-        MediaSize = qint64(nextChunk * m_geometry.ChunkBytes());
+        MediaSize = SaturatedBytes(nextChunk, m_geometry.ChunkBytes());
     }
     const quint64 chunkBytes = m_geometry.ChunkBytes();
     const int cached = int(qBound<quint64>(1, kCacheBytes / chunkBytes, kMaxCachedChunks));
@@ -394,7 +402,7 @@ bool ForensicImageParser::WalkEwfSegment(int memberIndex, quint64 &nextChunk)
                 m_geometry.sectorsPerChunk = perChunk;
                 m_geometry.bytesPerSector = perSector;
                 m_geometry.sectorCount = sectors;
-                MediaSize = qint64(qMin<quint64>(sectors * perSector, quint64(1) << 62));
+                MediaSize = SaturatedBytes(sectors, perSector);
             }
         } else if (type == QLatin1String("sectors")) {
             sectorsOffset = position;
