@@ -50,6 +50,14 @@
 //     and the NAS volumes' lines (name: the subvolume or the file system's
 //     last mount point; label "Synology Disk", "QNAP Disk", "Asustor Disk").
 //     A file that does not open: one line on stderr, exit code 1.
+//   list_drives --forensic FILE
+//     opens FILE as a forensic image (E01, S01, split DD, IMG, BIN) and
+//     prints its kind, size and member files, then the partitions the
+//     partition-table walker finds through the sector dispatcher:
+//       forensic <type code> <bytes> <members>
+//       member <number> <path>   (absent members: "missing")
+//       partition <start> <count> <kind>
+//     An image that does not open: one line on stderr, exit code 1.
 //   list_drives
 //     builds the program-wide list from this system's disks and volumes,
 //     with the Mac volumes merged in.
@@ -68,6 +76,7 @@
 #include "disk/NodeChain.h"
 #include "disk/PartitionTables.h"
 #include "disk/VirtualMachineDisk.h"
+#include "forensic/image/ForensicImageParser.h"
 #include "disk/VmClusterImages.h"
 #include "fs/ext_btrfs/BTRFSVol.h"
 #include "fs/hfs_apfs/APFSVol.h"
@@ -279,6 +288,32 @@ int ListRaidSet(const RaidOptions &options)
 
 } // namespace
 
+// --forensic: the image through the program's forensic image reader.
+int ListForensicImage(const QString &file)
+{
+    InstallProgramImageParser();
+    ForensicImageParser &parser = ProgramImageParser();
+    if (!OpenProgramImage(file)) {
+        std::fprintf(stderr, "list_drives: %s opens as no forensic image (type %d)\n", qPrintable(file),
+                     parser.ImageType);
+        return 1;
+    }
+    gApp.ImageFilePath = parser.ImagePath;
+    QTextStream out(stdout);
+    const QStringList members = parser.Members();
+    out << "forensic\t" << parser.ImageType << '\t' << parser.MediaSize << '\t' << members.size() << '\n';
+    for (int i = 0; i < members.size(); ++i)
+        out << "member\t" << i + 1 << '\t' << (members.at(i).isEmpty() ? QStringLiteral("missing") : members.at(i))
+            << '\n';
+    ScanPartitionTable(0x80, 0, 1, MediaFixed);
+    for (const ProbedPartition *p = gApp.DiskPartitionList.head; p; p = p->next)
+        out << "partition\t" << p->start << '\t' << p->count << '\t' << p->kind << '\n';
+    out.flush();
+    FreePartitionLists();
+    gApp.ImageFilePath.clear();
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -288,7 +323,9 @@ int main(int argc, char **argv)
     QStringList diskFiles;
     const QString diskError = TakeDiskOptions(args, diskFiles);
     const CommandLine line = ParseCommandLine(args, {QStringLiteral("--image"), QStringLiteral("--units"),
-                                                                       QStringLiteral("--vm"), QStringLiteral("--ldm")});
+                                                                       QStringLiteral("--vm"), QStringLiteral("--ldm"),
+                                                                       QStringLiteral("--forensic")});
+    const QString forensic = line.values.value(QStringLiteral("--forensic"));
     const QString image = line.values.value(QStringLiteral("--image"));
     const QString vm = line.values.value(QStringLiteral("--vm"));
     const QString ldm = line.values.value(QStringLiteral("--ldm"));
@@ -296,8 +333,9 @@ int main(int argc, char **argv)
     const quint32 units = line.values.value(QStringLiteral("--units"), QStringLiteral("1")).toUInt(&ok);
     if (!line.error.isEmpty() || !line.files.isEmpty() || !ok || units == 0 || units > 128
         || !raidError.isEmpty() || !diskError.isEmpty()
-        || (!vm.isEmpty() + !image.isEmpty() + !ldm.isEmpty() + raid.Given() + !diskFiles.isEmpty() > 1)) {
-        std::fprintf(stderr, "usage: list_drives [--image FILE [--units N] | --vm FILE | --ldm FILE | "
+        || (!vm.isEmpty() + !image.isEmpty() + !ldm.isEmpty() + raid.Given() + !diskFiles.isEmpty() + !forensic.isEmpty()
+            > 1)) {
+        std::fprintf(stderr, "usage: list_drives [--image FILE [--units N] | --vm FILE | --ldm FILE | --forensic FILE | "
                              "--raid LEVEL,BLOCK_KB,ORDER,DELAY --member FILE|missing ... | --disk FILE ...]\n");
         return 2;
     }
@@ -309,6 +347,8 @@ int main(int argc, char **argv)
         return ListDynamicDisk(ldm);
     if (!vm.isEmpty())
         return ListVmDisk(vm);
+    if (!forensic.isEmpty())
+        return ListForensicImage(forensic);
 
     InstallApfsVolumeProber();
     InstallNasVolumeFinder();

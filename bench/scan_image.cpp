@@ -81,6 +81,11 @@
 // chosen as a click on the row chooses it and scanned as its Scan scans it;
 // a row that gives no drive, or one of another file system than --fs, is
 // exit code 2 with the reason.
+// --forensic FILE --start SECTOR (instead of IMAGE; not with raw or
+// --location): the volume at that 512-byte sector of a forensic image (E01,
+// S01, split DD from any member, IMG, BIN), read through the sector
+// dispatcher and the forensic image reader; its size as for --vm. Reads
+// that met missing or damaged parts are counted on stderr after a "#".
 // --vm FILE --volume ID (instead of --start): the volume entry ID that the
 // virtual-machine partition page makes for the image (list_drives --vm
 // prints them), scanned as the page's Scan would scan it.
@@ -113,6 +118,7 @@
 #include "imaging/engine/ImageSources.h"
 #include "imaging/engine/ImageVolumeRows.h"
 #include "raid_vm/engine/VmImageDrives.h"
+#include "forensic/image/ForensicImageParser.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/fat/QExFatThread.h"
@@ -172,6 +178,7 @@ struct Options
     QString nasKind;  // btrfs: the volume record's NAS kind
     QString treeRoot; // btrfs: its subvolume tree root
     QString vm;       // a virtual-machine disk file, with start
+    QString forensic; // a forensic image (E01, S01, split DD, IMG, BIN), with start
     RaidOptions raid; // a virtual RAID set, with start
     QString start;
     QString volume;   // or the id of the page's volume entry
@@ -252,6 +259,9 @@ QString ParseArguments(const QStringList &args, Options &o)
         } else if (a == QLatin1String("--vm")) {
             if (!value(o.vm))
                 return QStringLiteral("--vm needs one value");
+        } else if (a == QLatin1String("--forensic")) {
+            if (!value(o.forensic))
+                return QStringLiteral("--forensic needs one value");
         } else if (a == QLatin1String("--start")) {
             if (!value(o.start))
                 return QStringLiteral("--start needs one value");
@@ -297,7 +307,14 @@ QString ParseArguments(const QStringList &args, Options &o)
     if (mode != QLatin1String("quick") && mode != QLatin1String("deep"))
         return QStringLiteral("--mode must be quick or deep");
     o.deep = mode == QLatin1String("deep");
-    if (!o.vm.isNull() || !o.start.isNull() || !o.volume.isNull() || o.raid.Given()) {
+    if (!o.forensic.isNull()) {
+        bool number = false;
+        if (o.forensic.isEmpty() || !o.vm.isNull() || o.raid.Given() || !o.volume.isNull() || !o.image.isNull()
+            || o.start.toLongLong(&number) < 0 || !number)
+            return QStringLiteral("--forensic FILE goes with --start SECTOR, without an image, --vm or --raid");
+        if (o.fs == QLatin1String("raw") || !o.location.isNull())
+            return QStringLiteral("--forensic reads one volume: not with raw or --location");
+    } else if (!o.vm.isNull() || !o.start.isNull() || !o.volume.isNull() || o.raid.Given()) {
         bool number = false;
         const bool oneDisk = o.raid.Given() ? o.vm.isNull() && o.volume.isNull() : !o.vm.isEmpty();
         const QString &place = o.volume.isNull() ? o.start : o.volume;
@@ -1107,6 +1124,26 @@ int ScanVmVolume(QCoreApplication &app, const Options &options, const ReaderRoad
     return exitCode;
 }
 
+// --forensic: the volume of the forensic image, read through the sector
+// dispatcher and the program's forensic image reader.
+int ScanForensicVolume(QCoreApplication &app, const Options &options, const ReaderRoad &road)
+{
+    InstallProgramImageParser();
+    if (!OpenProgramImage(options.forensic))
+        return Fail(QStringLiteral("cannot open the forensic image %1").arg(options.forensic));
+    ForensicImageParser &parser = ProgramImageParser();
+    gApp.ImageFilePath = parser.ImagePath;
+    const int exitCode = ScanDispatcherVolume(app, options, road, parser.MediaSize / 512,
+                                              QFileInfo(parser.ImagePath).fileName());
+    if (const quint64 failed = parser.FailedReads())
+        std::fprintf(stderr, "# %llu reads met missing or damaged parts of the image\n",
+                     static_cast<unsigned long long>(failed));
+    gApp.ImageFilePath.clear();
+    parser.FreeReadTables();
+    parser.Reset();
+    return exitCode;
+}
+
 // --raid: the volume of the assembled RAID set.
 int ScanRaidVolume(QCoreApplication &app, const Options &options, const ReaderRoad &road)
 {
@@ -1194,7 +1231,7 @@ int main(int argc, char **argv)
         return Fail(error + QStringLiteral(" (usage: scan_image --fs ntfs|fat|exfat|hfs|btrfs|ext|apfs|raw --mode quick|deep "
                                            "[--categories LIST] [--times] [--hash CODES] [--save-info FILE] "
                                            "[--save DIR [--zip single|per-file]] [--location PATH] [--stop-after MS] "
-                                           "IMAGE | --vm FILE --start SECTOR | --vm FILE --volume ID | --raid L,KB,ORDER,DELAY --member FILE|missing ... --start SECTOR)"));
+                                           "IMAGE | --vm FILE --start SECTOR | --forensic FILE --start SECTOR | --vm FILE --volume ID | --raid L,KB,ORDER,DELAY --member FILE|missing ... --start SECTOR)"));
     if (!options.stopAfter.isNull())
         StopAfter(options.stopAfter.toInt());
     if (options.fs == QLatin1String("optical")) {
@@ -1239,6 +1276,8 @@ int main(int argc, char **argv)
         return exitCode;
     }
 
+    if (!options.forensic.isNull())
+        return ScanForensicVolume(app, options, *road);
     if (!options.vm.isNull())
         return options.volume.isNull() ? ScanVmVolume(app, options, *road) : ScanVmPageVolume(app, options, *road);
     if (!options.imageRow.isNull())

@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -44,8 +45,27 @@ quint32 SectorEngines::BitLockerReadSectors(quint32 units, void *scratch, void *
     std::memcpy(&context, volume->BitLockerContext, sizeof context);
     return BitLockerDecryptRead(context, units, scratch, buffer, bytes, offset, skip != 0, device);
 }
-bool SectorEngines::IsImageLoaded() { return false; }
-quint32 SectorEngines::ForensicReadSectors(const QString &, qint64, void *, quint32) { return 0; }
+namespace {
+
+std::atomic<ForensicImageSource *> gForensicSource{nullptr};
+
+} // namespace
+
+void SetForensicImageSource(ForensicImageSource *source)
+{
+    gForensicSource.store(source);
+}
+
+bool SectorEngines::IsImageLoaded()
+{
+    ForensicImageSource *source = gForensicSource.load();
+    return source && source->Loaded(gApp.ImageFilePath);
+}
+quint32 SectorEngines::ForensicReadSectors(const QString &imagePath, qint64 lba, void *buffer, quint32 bytes)
+{
+    ForensicImageSource *source = gForensicSource.load();
+    return source && source->Loaded(imagePath) && source->Read(imagePath, lba, buffer, bytes) ? 1 : 0;
+}
 namespace {
 
 QMutex gApfsDecryptionLock;

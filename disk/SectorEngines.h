@@ -47,6 +47,21 @@ public:
 using ApfsSectorDecryption = std::function<void(void *buffer, qint64 bytes, qint64 sector)>;
 void SetApfsDecryption(ApfsSectorDecryption decryption);
 
+// The forensic image reader as the stand-ins reach it: the reader of the
+// loaded E01, S01 or raw image installs itself once (the program, tools and
+// tests do) and stays for the life of the process; reads may come from any
+// thread. `Loaded` is whether reads for `imagePath` go to it; `Read` fills
+// `bytes` bytes from 512-byte sector `lba` and says whether all were read.
+class ForensicImageSource
+{
+public:
+    virtual ~ForensicImageSource() = default;
+    virtual bool Loaded(const QString &imagePath) const = 0;
+    virtual bool Read(const QString &imagePath, qint64 lba, void *buffer, quint32 bytes) = 0;
+};
+// nullptr removes it (the stand-ins then answer "no image loaded").
+void SetForensicImageSource(ForensicImageSource *source);
+
 SectorEngines &Engines();
 // Installs the engines (nullptr restores the stand-ins). Not thread-safe.
 void SetSectorEngines(SectorEngines *engines);

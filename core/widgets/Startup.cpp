@@ -4,6 +4,7 @@
 #include "core/StartupChoices.h"
 #include "core/widgets/QWaitClass.h"
 #include "core/widgets/TearDown.h"
+#include "forensic/image/ForensicImageParser.h"
 #include "fs/ext_btrfs/BTRFSVol.h"
 #include "fs/hfs_apfs/APFSVol.h"
 #include "platform/FontSubstitutes.h"
@@ -201,6 +202,8 @@ int RunMainProgram(int argc, char **argv, quint8 product, quint8 editionCode, bo
     // The drive list the splash loads lists the volumes of APFS containers.
     InstallApfsVolumeProber();
     InstallNasVolumeFinder();
+    // Scans of a loaded forensic image read it through the sector dispatcher.
+    InstallProgramImageParser();
     auto *splash = new QWaitClass;
     splash->show();
     splash->raise();

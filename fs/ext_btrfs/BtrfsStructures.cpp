@@ -1,7 +1,8 @@
 #include "fs/ext_btrfs/BtrfsStructures.h"
 
+#include "core/ZlibInflate.h"
+
 #include <lzo/lzo1x.h>
-#include <zlib.h>
 #include <zstd.h>
 
 #include <cstring>
@@ -226,27 +227,22 @@ namespace {
 
 const char *InflateZlib(const quint8 *data, quint32 bytes, quint32 limit, std::vector<quint8> &out)
 {
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
+    QByteArray got;
+    const ZlibOutcome outcome = ZlibDecompress(data, bytes, limit, got);
+    out.assign(got.constBegin(), got.constEnd());
+    switch (outcome) {
+    case ZlibOutcome::NoDecoder:
         return "the zlib decoder could not start";
-    out.assign(limit, 0);
-    z.next_in = const_cast<Bytef *>(data);
-    z.avail_in = bytes;
-    z.next_out = out.data();
-    z.avail_out = limit;
-    // All the input is there: one call runs until the output is full, the
-    // stream ends, the input runs out or the data prove damaged.
-    const int rc = limit ? inflate(&z, Z_NO_FLUSH) : Z_OK;
-    const quint32 produced = limit - z.avail_out;
-    inflateEnd(&z);
-    out.resize(produced);
-    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
-        out.clear();
+    case ZlibOutcome::Damaged:
         return "the zlib data are damaged";
-    }
-    if (produced == limit)
+    case ZlibOutcome::Full:
         return nullptr;
-    return rc == Z_STREAM_END ? "the zlib data end before the extent's size" : "the zlib data are cut short";
+    case ZlibOutcome::Complete:
+        return out.size() == limit ? nullptr : "the zlib data end before the extent's size";
+    case ZlibOutcome::CutShort:
+        break;
+    }
+    return "the zlib data are cut short";
 }
 
 const char *InflateZstd(const quint8 *data, quint32 bytes, quint32 limit, std::vector<quint8> &out)

@@ -1,0 +1,181 @@
+// Throughput of forensic images read through the sector dispatcher and the
+// forensic image reader beside the outside tools that read the same files:
+// a disk of a third pseudo-random bytes, a third text and a third zeros,
+// as an E01 (ewfacquire -c deflate:fast) and as four split raw fragments.
+// Each image is read whole from its first sector to its last, in 4 KiB and
+// in 64 KiB requests, with MD5 over the stream (as ewfverify computes it);
+// the peers are `ewfverify -q` and `ewfexport -f raw` (to standard output,
+// dropped) for the E01 and `cat case.* | md5sum` for the fragments. Each
+// side runs once to warm the page cache, then the best of two counts. The
+// reader must reach 1.0 x the first peer's rate (ewfverify's, cat's) at
+// 64 KiB and 0.5 x at 4 KiB; its MD5 must be the disk's. The rate of the
+// reads alone, without MD5, is printed beside it. Exit code 1 when one of these fails.
+//
+// Usage: forensic_read [MiB] [folder]   (default 1024 MiB in $TMPDIR or /tmp;
+// the images stay there and are reused by the next run)
+#include "BenchTiming.h"
+#include "RandomImage.h"
+
+#include "core/FileHashing.h"
+#include "core/GlobalApp.h"
+#include "disk/SectorAccess.h"
+#include "forensic/image/ForensicImageParser.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <cstdio>
+
+namespace {
+
+bool Run(const QString &program, const QStringList &args, const QString &folder)
+{
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(program, args);
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// disk.raw: a third random, a third text, a third zeros.
+bool MakeDisk(const QString &path, qint64 mib)
+{
+    const qint64 third = mib / 3;
+    if (!MakeRandomImage(path, third))
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::Append))
+        return false;
+    QByteArray text;
+    for (int line = 0; text.size() < (1 << 20); ++line)
+        text += QByteArray("line ") + QByteArray::number(line) + " of the text third of the forensic bench disk\n";
+    text.truncate(1 << 20);
+    for (qint64 i = 0; i < third; ++i)
+        if (f.write(text) != text.size())
+            return false;
+    return f.resize(mib << 20);
+}
+
+QByteArray Md5Of(const QString &path)
+{
+    QFile f(path);
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    return f.open(QIODevice::ReadOnly) && hash.addData(&f) ? hash.result().toHex() : QByteArray();
+}
+
+// The whole image through the dispatcher; its MD5, empty on a failed read.
+// The program's own hashing (Crypto++), as a hash run over a file would use.
+// Without `hashed`, the reads alone (the digest then empty).
+QByteArray ReadWhole(qint64 bytes, quint32 request, bool hashed = true)
+{
+    QByteArray buffer(int(request), 0);
+    FileHasher hash({HashMd5});
+    for (qint64 at = 0; at < bytes; at += request) {
+        const quint32 want = quint32(qMin<qint64>(request, bytes - at));
+        if (!ReadWriteSectors(1, 0x80, at / 512, buffer.data(), want))
+            return {};
+        if (hashed)
+            hash.Add(buffer.constData(), want);
+    }
+    return hashed ? hash.Finish().front().hex.toLower() : QByteArray();
+}
+
+double CatMd5(const QStringList &parts, const QString &folder)
+{
+    return TimeBest(
+        [&] {
+            QProcess cat, md5;
+            cat.setWorkingDirectory(folder);
+            cat.setStandardInputFile(QProcess::nullDevice());
+            cat.setStandardOutputProcess(&md5);
+            md5.setStandardOutputFile(QProcess::nullDevice());
+            cat.start(QStringLiteral("cat"), parts);
+            md5.start(QStringLiteral("md5sum"), QStringList());
+            cat.waitForFinished(-1);
+            md5.waitForFinished(-1);
+        },
+        2);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const qint64 mib = args.size() > 1 ? args.at(1).toLongLong() : 1024;
+    const QString base = args.size() > 2 ? args.at(2) : (qEnvironmentVariableIsSet("TMPDIR") ? qEnvironmentVariable("TMPDIR")
+                                                                                              : QStringLiteral("/tmp"));
+    if (mib < 12 || mib % 4) {
+        std::fprintf(stderr, "forensic_read: MiB must be a multiple of 4, at least 12\n");
+        return 2;
+    }
+    const QString folder = QDir(base).filePath(QStringLiteral("forensic_read_%1").arg(mib));
+    QDir().mkpath(folder);
+    const QString disk = folder + QStringLiteral("/disk.raw");
+    if (!QFileInfo::exists(disk) && !MakeDisk(disk, mib))
+        return std::fprintf(stderr, "forensic_read: cannot write %s\n", qPrintable(disk)), 1;
+    if (!QFileInfo::exists(folder + QStringLiteral("/img.E01"))
+        && !Run(QStringLiteral("ewfacquire"),
+                {"-u", "-q", "-c", "deflate:fast", "-f", "encase6", "-S", "8GiB", "-t", "img", "disk.raw"}, folder))
+        return std::fprintf(stderr, "forensic_read: ewfacquire failed\n"), 1;
+    const QStringList parts{"case.001", "case.002", "case.003", "case.004"};
+    if (!QFileInfo::exists(folder + QStringLiteral("/case.004"))
+        && !Run(QStringLiteral("split"),
+                {"-b", QStringLiteral("%1M").arg(mib / 4), "-d", "-a", "3", "--numeric-suffixes=1", "disk.raw", "case."},
+                folder))
+        return std::fprintf(stderr, "forensic_read: split failed\n"), 1;
+    const QByteArray md5 = Md5Of(disk);
+    const double bytesMiB = double(mib);
+
+    InstallProgramImageParser();
+    struct Peer {
+        QString name;
+        double seconds;
+    };
+    const Peer ewfPeers[] = {
+        {QStringLiteral("ewfverify -q"),
+         TimeBest([&] { Run(QStringLiteral("ewfverify"), {"-q", "img.E01"}, folder); }, 2)},
+        {QStringLiteral("ewfexport -f raw"),
+         TimeBest([&] { Run(QStringLiteral("ewfexport"), {"-q", "-u", "-f", "raw", "-t", "-", "img.E01"}, folder); }, 2)},
+    };
+    const Peer rawPeers[] = {{QStringLiteral("cat case.* | md5sum"), CatMd5(parts, folder)}};
+
+    bool ok = true;
+    auto measure = [&](const QString &image, const Peer *peers, int peerCount) {
+        if (!OpenProgramImage(folder + QLatin1Char('/') + image)) {
+            std::printf("%s: does not open\n", qPrintable(image));
+            ok = false;
+            return;
+        }
+        gApp.ImageFilePath = ProgramImageParser().ImagePath;
+        for (int i = 0; i < peerCount; ++i)
+            std::printf("%-10s peer %-22s %8.1f MiB/s\n", qPrintable(image), qPrintable(peers[i].name),
+                        bytesMiB / peers[i].seconds);
+        for (const quint32 request : {4096u, 65536u}) {
+            QByteArray got;
+            const double seconds =
+                TimeBest([&] { got = ReadWhole(ProgramImageParser().MediaSize, request); }, 2);
+            const double ratio = peers[0].seconds / seconds;
+            const double needed = request == 65536 ? 1.0 : 0.5;
+            const bool same = got == md5;
+            std::printf("%-10s %2u KiB requests          %8.1f MiB/s  %.2f x %s (needs %.1f)  md5 %s\n",
+                        qPrintable(image), request / 1024, bytesMiB / seconds, ratio, qPrintable(peers[0].name), needed,
+                        same ? "equal" : "DIFFERS");
+            ok = ok && same && ratio >= needed;
+            const double readOnly =
+                TimeBest([&] { ReadWhole(ProgramImageParser().MediaSize, request, false); }, 2);
+            std::printf("%-10s %2u KiB requests, no MD5  %8.1f MiB/s\n", qPrintable(image), request / 1024,
+                        bytesMiB / readOnly);
+        }
+        gApp.ImageFilePath.clear();
+    };
+    measure(QStringLiteral("img.E01"), ewfPeers, 2);
+    measure(QStringLiteral("case.001"), rawPeers, 1);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,142 @@
+// The reader of forensic sector images: E01 and S01 segment sets and raw
+// images (split DD "case.001, case.002 ...", IMG and BIN). One parser holds
+// the loaded image; OpenImage builds its read tables and keeps one read-only
+// handle per member file until the next image, and ReadSectors serves
+// 512-byte sectors of it from any thread (EWF reads one at a time, raw reads
+// side by side). Images are only ever read.
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace platform {
+class RawDevice;
+}
+
+// The kind of a loaded forensic image.
+enum ForensicImageType : int {
+    ForensicImageNone = 0,
+    ForensicImageEwf = 1,      // E01 or S01
+    ForensicImageSplitRaw = 2, // numbered fragments: .001, .002 ...
+    ForensicImageAff = 3,
+    ForensicImageUnreadable = 4,
+    ForensicImageRawImg = 5,
+    ForensicImageRawBin = 6,
+    ForensicImageEwf2 = 7, // Ex01
+    ForensicImageLogical = 8
+};
+
+// The geometry an EWF image declares in its "volume" or "disk" section.
+struct EwfGeometry {
+    bool declared = false;
+    quint32 sectorsPerChunk = 64;
+    quint32 bytesPerSector = 512;
+    quint64 sectorCount = 0;
+    quint32 chunkCount = 0;
+    quint64 ChunkBytes() const { return quint64(sectorsPerChunk) * bytesPerSector; }
+};
+
+class ForensicImageParser : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ForensicImageParser(QObject *parent = nullptr);
+    ~ForensicImageParser() override;
+
+    // Details that the image pages show.
+    QMap<QString, QString> EwfDetails, AffDetails, DdDetails, ImgDetails, BinDetails;
+    QMap<uint, QString> DetailSegmentFiles;
+
+    int ImageType = ForensicImageNone;
+    QString ImagePath;
+    // Member number to path while an image is opened.
+    QMap<uint, QString> SegmentFiles;
+    // Bytes of the opened image (EWF: sectors x bytes per sector as the
+    // image declares them; raw: the fragments' sizes added up).
+    qint64 MediaSize = 0;
+    qint64 OpenedChunkBytes = 0;
+
+    // Forgets the image: type 0, no tables (FreeReadTables first when
+    // tables may be held).
+    void Reset();
+    void SetImage(int type, const QString &path);
+    void OpenImage();
+    void FreeReadTables();
+
+    bool IsSectorImageType() const;
+    // Whether `path` is the loaded image: the chosen file or one of its members.
+    bool NamesLoadedImage(const QString &path) const;
+    // Fills `bytes` bytes from byte firstSector x 512. True when every byte
+    // came from the image; past the image's end it gives zeros (true); a
+    // missing member, table or chunk, or a damaged one, gives zeros for those
+    // bytes and false.
+    bool ReadSectors(const QString &path, quint64 firstSector, void *buffer, quint32 bytes);
+
+    // The opened member files in order (absent members of a set as "").
+    QStringList Members() const;
+    const EwfGeometry &Geometry() const { return m_geometry; }
+    bool IsS01() const { return m_s01; }
+    // Reads that met a missing or damaged part since the image was opened.
+    quint64 FailedReads() const { return m_failedReads.load(); }
+
+    static qint64 GetFileSize(const QString &path);
+    // Plain files in the folder of `path` whose name before the last "."
+    // equals that of `path` (case ignored), sorted by name.
+    static QStringList ListSegmentFiles(const QString &path);
+    // Segment number of an E01 ('E') or S01 ('S') extension, 0 when it is none.
+    static quint32 SegmentNumberFromExtension(const QString &path, char series);
+    static bool HasSmartSignature(const QString &path, quint64 sectionOffset, quint64 sectionSize);
+
+signals:
+    void SetMaxProgress(unsigned long maximum);
+    void SetProgress(unsigned long value);
+
+private:
+    struct Member;
+    struct ChunkTable;
+    struct CachedChunk;
+
+    void OpenRaw();
+    void OpenEwf();
+    // Records a segment's tables; whether its chain reached its end ("next"
+    // or "done"): chunks after a segment that did not cannot be placed.
+    bool WalkEwfSegment(int member, quint64 &nextChunk);
+    bool ReadRaw(const QString &path, quint64 byte, char *out, quint32 bytes);
+    bool ReadEwf(quint64 byte, char *out, quint32 bytes);
+    const QByteArray *EwfChunk(quint64 chunk);
+    bool DecodeChunk(quint64 chunk, QByteArray &into);
+    bool StopRequested() const;
+
+    std::vector<std::unique_ptr<Member>> m_members;
+    std::vector<ChunkTable> m_tables;
+    QSet<QString> m_names;
+    EwfGeometry m_geometry;
+    bool m_s01 = false;
+    bool m_refused = false; // a geometry not read
+    QMutex m_readLock;
+    std::vector<CachedChunk> m_cache;
+    quint64 m_cacheClock = 0;
+    std::atomic<quint64> m_failedReads{0};
+};
+
+// The one parser of the program, and its installation behind the sector
+// dispatcher: from then on the dispatcher's forensic branch reads the loaded
+// image while gApp.ImageFilePath names it.
+ForensicImageParser &ProgramImageParser();
+void InstallProgramImageParser();
+
+// The kind of the file at `path` by its first bytes ("EVF2", "EVF", "AFF")
+// or else its extension (digits only, containing "img" or "bin").
+int ForensicImageTypeOfFile(const QString &path);
+// The program's parser emptied and the image at `path` opened as `type`
+// (ForensicImageTypeOfFile when negative); whether it gave a readable image.
+bool OpenProgramImage(const QString &path, int type = -1);
