@@ -439,6 +439,17 @@ void TstForensicSettings::sections()
     auto page = NewPage();
     page->show();
     QVERIFY(page->GenerateHashExpandBtn->isChecked() && !page->GenerateHashExpandBtn->isEnabled());
+    // The algorithm grid: SHA384 before SHA512 in the table, after it on
+    // screen; Keccak-256 before Keccak-384 on screen.
+    const std::pair<const char *, QPoint> places[] = {
+        {"MD4", {20, 65}},       {"SHA256", {520, 65}},     {"SHA512", {20, 95}},      {"SHA384", {130, 95}},
+        {"SHA3_384", {390, 95}}, {"SHA3_256", {520, 95}},   {"Keccak_256", {260, 125}}, {"Keccak_384", {390, 125}},
+        {"Keccak_512", {520, 125}}};
+    for (const auto &place : places) {
+        QCOMPARE(Box(*page, place.first)->geometry(), QRect(place.second, QSize(100, 20)));
+        QCOMPARE(Box(*page, place.first)->text(), QString(place.first));
+    }
+    QCOMPARE(page->SaveChangesButton->geometry(), QRect(635, 145, 81, 20));
     QVERIFY(page->GenerateHashFrame->isVisible() && !page->ReportFrame->isVisible());
     Click(page->ReportExpandBtn);
     QVERIFY(page->ReportFrame->isVisible() && !page->GenerateHashFrame->isVisible());
