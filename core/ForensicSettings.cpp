@@ -309,3 +309,21 @@ void StoreTagNames(platform::SettingsStore *user, const std::array<QString, kFor
         user->SetValue(TagKey(i), names[size_t(i)]);
     user->Sync();
 }
+
+HashJobChoice CurrentHashJobChoice()
+{
+    HashJobChoice job;
+    job.codes = gApp.HashAlgorithmList;
+    job.duringScanning = gApp.HashDuringScanningOn;
+    job.duringSaving = gApp.HashDuringSavingOn;
+    job.ignoreSystemFiles = gApp.IgnoreSystemFilesHashOn;
+    return job;
+}
+
+void BeginScanHashJob()
+{
+    gApp.ScanHashJob = CurrentHashJobChoice();
+    gApp.ScanHashJob.taken = true;
+}
+
+HashJobChoice ScanHashChoice() { return gApp.ScanHashJob.taken ? gApp.ScanHashJob : CurrentHashJobChoice(); }

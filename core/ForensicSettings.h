@@ -86,3 +86,11 @@ constexpr int kTagNameMaxLength = 30;
 TagNameCheck CheckTagNames(const std::array<QString, kForensicTagCount> &names);
 // "Tag1Name" ... "Tag7Name" receive the names as they are.
 void StoreTagNames(platform::SettingsStore *user, const std::array<QString, kForensicTagCount> &names);
+
+// The hashing settings as a job takes them when it starts.
+HashJobChoice CurrentHashJobChoice();
+// A scan starting: the readers hash by the settings of this moment until
+// the next scan starts.
+void BeginScanHashJob();
+// What the readers of the running scan hash by.
+HashJobChoice ScanHashChoice();

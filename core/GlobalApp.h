@@ -7,6 +7,8 @@
 #include "core/RaidCandidates.h"
 #include "core/RaidRecords.h"
 
+#include "core/HashAlgorithmTable.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
@@ -364,8 +366,7 @@ public:
     // "SaveHashInLog" and "SaveHashInHTML", the fifteen algorithm flags in
     // flag order (core/HashAlgorithmTable.h) and the chosen
     // HashAlgorithmCodes in that flag order, which every hasher walks. Only
-    // the forensic settings page writes them, in the GUI thread; a job takes
-    // its copy when it starts.
+    // the forensic settings page writes them, in the GUI thread.
     quint8 HashDuringScanningOn = 0;
     quint8 IgnoreSystemFilesHashOn = 0;
     quint8 HashDuringSavingOn = 0;
@@ -373,6 +374,9 @@ public:
     quint8 SaveHashInHtmlOn = 0;
     std::array<quint8, 15> HashAlgorithmSelected{};
     QList<quint8> HashAlgorithmList;
+    // What the running scan hashes (BeginScanHashJob); until a scan takes it
+    // the readers follow the settings above.
+    HashJobChoice ScanHashJob;
     // One instance per reader kind, created with the main window; null until then.
     NTFileSys *NtfsReader = nullptr;
     CexFAT *ExFatReader = nullptr;

@@ -35,3 +35,15 @@ int HashFlagIndex(int code);
 using HashAlgorithmFlags = std::array<quint8, kHashAlgorithmCount>;
 // The codes of the flags that are 1, in flag order.
 QList<quint8> HashCodesOfFlags(const HashAlgorithmFlags &flags);
+
+// What one scan or save hashes: the chosen codes and the hashing options as
+// they stood when it started, so that a change of the settings reaches the
+// next job only.
+struct HashJobChoice
+{
+    QList<quint8> codes; // HashAlgorithmCodes in flag order
+    quint8 duringScanning = 0;
+    quint8 duringSaving = 0;
+    quint8 ignoreSystemFiles = 0;
+    bool taken = false; // set when a scan took it
+};

@@ -5,7 +5,10 @@
 #include "ForensicTestSupport.h"
 
 #include "ContextTranslator.h"
+#include "core/FileHashTable.h"
 #include "core/FileHashing.h"
+#include "fs/common/FoundFileHashing.h"
+#include "model/FoundEntry.h"
 #include "forensic/ForensicHashSettingsWdgt.h"
 
 #include <QCheckBox>
@@ -72,6 +75,7 @@ private slots:
     void appliedCodesHashAsTheOraclesDo_data();
     void appliedCodesHashAsTheOraclesDo();
     void hashingOptionsExcludeEachOther();
+    void scanKeepsTheChoiceItStartedWith();
     void exportLocation();
     void tagNames_data();
     void tagNames();
@@ -101,6 +105,7 @@ void TstForensicSettings::init()
     m_env->ClearStores();
     m_env->UseProduct(ProductDataRecovery);
     gApp.Theme = ThemeDark;
+    gApp.ScanHashJob = HashJobChoice();
 }
 
 void TstForensicSettings::firstStartDefaults()
@@ -349,6 +354,39 @@ void TstForensicSettings::hashingOptionsExcludeEachOther()
     page->LoadSettings();
     QVERIFY(page->ScanningProgressHashCheckBox->isChecked() && !page->SavingHashCheckBox->isEnabled());
     QVERIFY(page->SystemFilesHashCheckBox->isEnabled());
+}
+
+void TstForensicSettings::scanKeepsTheChoiceItStartedWith()
+{
+    auto page = NewPage();
+    Click(page->SavingHashCheckBox);
+    Click(page->ScanningProgressHashCheckBox);
+    BeginScanHashJob(); // a scan starts with MD5 and SHA-256, hashing on
+    Tick(*page, {"SHA1", "SHA512"});
+    Click(page->SaveChangesButton);
+    Click(page->ScanningProgressHashCheckBox);
+    QCOMPARE(gApp.HashAlgorithmList, Codes({3, 7}));
+    QCOMPARE(int(gApp.HashDuringScanningOn), 0);
+
+    const QByteArray data("evidence bytes");
+    const FoundFileFeed feed = [&data](const ContentSink &sink) {
+        ContentFeedResult result;
+        result.Feed(sink, reinterpret_cast<const quint8 *>(data.constData()), quint32(data.size()), 0);
+        return result;
+    };
+    FoundEntry entry{};
+    entry.id = 7;
+    entry.parentId = 5;
+    QVERIFY(HashWhileScanning(entry));
+    QVERIFY(HashFoundEntry(entry, feed));
+    QCOMPARE(FileHashTable.StoredCodes(5, 7, entry.attributes, entry.fsKind), Codes({2, 5}));
+
+    BeginScanHashJob(); // the next scan takes the new choice
+    QVERIFY(!HashWhileScanning(entry));
+    entry.id = 8;
+    QVERIFY(HashFoundEntry(entry, feed));
+    QCOMPARE(FileHashTable.StoredCodes(5, 8, entry.attributes, entry.fsKind), Codes({3, 7}));
+    FileHashTable.Free();
 }
 
 void TstForensicSettings::exportLocation()
