@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -557,6 +558,17 @@ void TstForensicSettings::themes()
         const auto *line = page->findChild<QLabel *>("HashLine1");
         QVERIFY(line && line->pixmap() && !line->pixmap()->isNull());
         QVERIFY(!page->TagPixLabels[6]->pixmap()->isNull());
+        // Every picture the page's sheets name is there.
+        QStringList sheets;
+        for (QWidget *w : page->findChildren<QWidget *>())
+            sheets << w->styleSheet();
+        const QRegularExpression url(QStringLiteral("url\\(([^)]+)\\)"));
+        int named = 0;
+        for (auto it = url.globalMatch(sheets.join(QString())); it.hasNext(); ++named) {
+            const QString path = it.next().captured(1);
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+        }
+        QVERIFY(named > 20);
         const QColor text = page->findChild<QLabel *>("TaggingDescLabel")->palette().color(QPalette::WindowText);
         QCOMPARE(text, theme == ThemeLight ? QColor(Qt::black) : QColor(223, 223, 223));
         picture.save(qEnvironmentVariable("SX_SCREENSHOT_DIR", QDir::tempPath()) + QStringLiteral("/forensic_settings_%1.png").arg(theme));

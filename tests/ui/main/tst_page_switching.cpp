@@ -372,6 +372,14 @@ void TestPageSwitching::forensicPagesOnEntry()
     QTRY_COMPARE(window->CurrentPage, int(PageForensicCalculateHash));
     QCOMPARE(hash->GetFilePaths(), QStringList({"/evidence/a.bin", "/evidence/a.bin"}));
     QVERIFY(hash->RemoveButton->isEnabled());
+    // Continue takes the listed files to the hash result page.
+    QTRY_VERIFY(!gApp.PageTransitionBusy);
+    window->ScanBar->m_pActionButton->click();
+    QTRY_COMPARE(window->CurrentPage, int(PageForensicHashResult));
+    QTRY_VERIFY(!gApp.PageTransitionBusy);
+    window->BackToForensicCalculateHashPage();
+    QTRY_COMPARE(window->CurrentPage, int(PageForensicCalculateHash));
+    QCOMPARE(hash->GetFilePaths().size(), 2);
 
     QTRY_VERIFY(!gApp.PageTransitionBusy);
     window->ShowForensicHashSettingsPage();
