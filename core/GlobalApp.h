@@ -7,6 +7,8 @@
 #include "core/RaidCandidates.h"
 #include "core/RaidRecords.h"
 
+#include "core/HashAlgorithmTable.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
@@ -360,12 +362,21 @@ public:
     QString RawFileExt;          // detail text the signature engine leaves for the file just sized
     // Hashing of found files (core/FileHashing.h): the forensic settings
     // "HashDuringScanning", "IgnoreSystemFilesHash" (files with the system
-    // attribute are not hashed while scanning) and "HashDuringSaving", and
-    // the chosen HashAlgorithmCodes in code order, which every hasher walks.
+    // attribute are not hashed while scanning), "HashDuringSaving",
+    // "SaveHashInLog" and "SaveHashInHTML", the fifteen algorithm flags in
+    // flag order (core/HashAlgorithmTable.h) and the chosen
+    // HashAlgorithmCodes in that flag order, which every hasher walks. Only
+    // the forensic settings page writes them, in the GUI thread.
     quint8 HashDuringScanningOn = 0;
     quint8 IgnoreSystemFilesHashOn = 0;
     quint8 HashDuringSavingOn = 0;
+    quint8 SaveHashInLogOn = 0;
+    quint8 SaveHashInHtmlOn = 0;
+    std::array<quint8, 15> HashAlgorithmSelected{};
     QList<quint8> HashAlgorithmList;
+    // What the running scan hashes (BeginScanHashJob); until a scan takes it
+    // the readers follow the settings above.
+    HashJobChoice ScanHashJob;
     // One instance per reader kind, created with the main window; null until then.
     NTFileSys *NtfsReader = nullptr;
     CexFAT *ExFatReader = nullptr;

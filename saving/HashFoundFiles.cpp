@@ -87,12 +87,12 @@ QString QSavingFilesThread::HashFolderPath(const FoundEntry &e)
     return ModelFolderPath(e);
 }
 
-QList<quint8> QSavingFilesThread::MissingHashCodes(const FoundEntry &e)
+QList<quint8> QSavingFilesThread::MissingHashCodes(const FoundEntry &e, const QList<quint8> &codes)
 {
     const QList<quint8> stored =
         FileHashTable.StoredCodes(qint32(e.parentId), qint32(e.id), e.attributes, e.fsKind);
     QList<quint8> missing;
-    for (const quint8 code : qAsConst(gApp.HashAlgorithmList))
+    for (const quint8 code : codes)
         if (IsHashAlgorithmCode(code) && !stored.contains(code) && !missing.contains(code))
             missing.append(code);
     return missing;
@@ -103,11 +103,11 @@ namespace {
 // One file hashed with the codes it lacks by `hasher`; values stored when
 // it read the file whole.
 template <typename Hasher>
-bool HashWithMissingCodes(FoundEntry *e, FileHasher *&current, const Hasher &hasher)
+bool HashWithMissingCodes(FoundEntry *e, const HashJobChoice &job, FileHasher *&current, const Hasher &hasher)
 {
-    if (gApp.IgnoreSystemFilesHashOn && IsSystemFileEntry(*e))
+    if (job.ignoreSystemFiles && IsSystemFileEntry(*e))
         return false;
-    FileHasher engine(QSavingFilesThread::MissingHashCodes(*e));
+    FileHasher engine(QSavingFilesThread::MissingHashCodes(*e, job.codes));
     if (!engine.HasAlgorithms())
         return false;
     current = &engine;
@@ -125,9 +125,9 @@ bool HashWithMissingCodes(FoundEntry *e, FileHasher *&current, const Hasher &has
 
 void QSavingFilesThread::HashEntryData(FoundEntry *e, quint8 code)
 {
-    if (!e || !gApp.HashDuringSavingOn || zipOutput || gApp.ScanPaused)
+    if (!e || !m_hashJob.duringSaving || zipOutput || gApp.ScanPaused)
         return;
-    HashWithMissingCodes(e, currentHash, [&] {
+    HashWithMissingCodes(e, m_hashJob, currentHash, [&] {
         switch (code) {
         case HasherFat: return HashFatEntry(e, true);
         case HasherNtfs: return HashNtfsEntry(e, true);
@@ -167,7 +167,7 @@ void QSavingFilesThread::HashSelection()
         if (gApp.SavingStopRequested)
             continue;
         currentFolderPath = ModelFolderPath(*e);
-        HashWithMissingCodes(e, currentHash, [&] {
+        HashWithMissingCodes(e, m_hashJob, currentHash, [&] {
             switch (code) {
             case HasherFat: return HashFatEntry(e, false);
             case HasherNtfs: return HashNtfsEntry(e, false);

@@ -4,6 +4,7 @@
 
 #include <QMetaMethod>
 
+#include "core/ForensicSettings.h"
 #include "core/GlobalApp.h"
 #include "core/TimeConverters.h"
 #include "disk/DriveRecords.h"
@@ -242,6 +243,7 @@ void QSavingFilesThread::run()
     m_feed->Reset();
     gApp.SavingInProgress = 1;
     gApp.SavingStopRequested = 0;
+    m_hashJob = CurrentHashJobChoice();
     for (auto &a : gApp.FileExistAnswers)
         a = 0;
     readErrorReply = 10;

@@ -21,6 +21,7 @@
 // receiver the safe answer holds: skip an existing target, abort at once.
 #pragma once
 
+#include "core/HashAlgorithmTable.h"
 #include "fs/common/ContentFeed.h"
 #include "platform/TargetNames.h"
 
@@ -193,6 +194,8 @@ public:
     // `code` (1 FAT, 2 NTFS, 3 exFAT, 4 ext, 5 HFS+, 6 APFS, 7 BTRFS, 8 optical disc, 9 logical image) with every algorithm of
     // HashAlgorithmList that it has no value for yet, from one read.
     void HashEntryData(FoundEntry *entry, quint8 code);
+    // The hashing settings as this run took them when it started.
+    HashJobChoice m_hashJob;
     // HashEntryData before a saver writes: false when the user ended the
     // run at the abort question asked while hashing (nothing is saved then).
     bool HashBeforeSaving(FoundEntry *entry, quint8 code);
@@ -219,8 +222,8 @@ public:
     static QString HashFolderPath(const FoundEntry &entry);
     // The hasher code of a run's file-system kind; 0 when none hashes it yet.
     static quint8 HasherCodeOf(quint8 fileSysKind);
-    // The codes of HashAlgorithmList the entry's hash record lacks, in list order.
-    static QList<quint8> MissingHashCodes(const FoundEntry &entry);
+    // The codes of `codes` that the entry's hash record lacks, in their order.
+    static QList<quint8> MissingHashCodes(const FoundEntry &entry, const QList<quint8> &codes);
 
     // What GetUniqueFileName decided for one target.
     enum class TargetAction { Create, Overwrite, Skip };

@@ -1,6 +1,7 @@
 #include "fs/common/FoundFileHashing.h"
 
 #include "core/FileHashing.h"
+#include "core/ForensicSettings.h"
 #include "model/FoundEntry.h"
 
 namespace {
@@ -16,13 +17,13 @@ bool IsSystemFileEntry(const FoundEntry &entry)
 
 bool HashWhileScanning(const FoundEntry &entry)
 {
-    return gApp.HashDuringScanningOn && !gApp.ScanInfoLoadActive
-        && !(gApp.IgnoreSystemFilesHashOn && IsSystemFileEntry(entry));
+    const HashJobChoice job = ScanHashChoice();
+    return job.duringScanning && !gApp.ScanInfoLoadActive && !(job.ignoreSystemFiles && IsSystemFileEntry(entry));
 }
 
 bool HashFoundEntry(const FoundEntry &entry, const FoundFileFeed &feed, const std::atomic<quint8> &stop)
 {
-    FileHasher hasher(gApp.HashAlgorithmList);
+    FileHasher hasher(ScanHashChoice().codes);
     if (!hasher.HasAlgorithms() || !feed)
         return false;
     const ContentFeedResult result = feed([&hasher, &stop](const quint8 *data, quint32 bytes) {

@@ -21,7 +21,7 @@ bool IsSystemFileEntry(const FoundEntry &entry);
 // "IgnoreSystemFilesHash" is on.
 bool HashWhileScanning(const FoundEntry &entry);
 
-// Hashes `entry` with every algorithm of GlobalApp::HashAlgorithmList from
+// Hashes `entry` with every algorithm the scan took (ScanHashChoice) from
 // one run of `feed` (which walks the file's data into the sink it gets; the
 // sink stops it once `stop` is set). The values are stored under the entry's
 // id, parent id, attributes and fsKind. A walk that a stop cut short, that

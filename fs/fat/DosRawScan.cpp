@@ -5,6 +5,7 @@
 // to be contiguous are jumped over. Nothing is written to the source.
 #include "fs/fat/DosPartition.h"
 
+#include "core/ForensicSettings.h"
 #include "core/GlobalApp.h"
 #include "fs/common/NodeChain.h"
 #include "fs/common/ReaderSignatureEngine.h"
@@ -375,7 +376,7 @@ void CDosPartition::AddRawFoundFile(const FatRawFileRecord &file, const char16_t
     gApp.FoundFileNotifyCount = announced + 1;
 
     FoundEntry *added = InsertFoundEntry(feed, t, NameView(fileName.left(kMaxEntryNameUnits)), RootKindFat);
-    if (added && gApp.HashDuringScanningOn && !gApp.ScanInfoLoadActive)
+    if (added && ScanHashChoice().duringScanning && !gApp.ScanInfoLoadActive)
         HashFoundFile(added, true);
     emit SetStatusMsg_Raw(false);
 }

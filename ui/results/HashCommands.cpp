@@ -5,6 +5,7 @@
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/FileHashing.h"
+#include "core/HashAlgorithmTable.h"
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "core/window/WindowHelpers.h"
@@ -200,8 +201,8 @@ PlaceholderList HashListPlaceholders(const QString &summary, const QDateTime &no
         if (p.first == QLatin1String("######Modification Date######")
             && (gApp.HashDuringScanningOn || !gApp.HashAlgorithmList.isEmpty())) {
             const QList<quint8> &codes = gApp.HashAlgorithmList;
-            const QString first = codes.size() > 0 ? HashAlgorithmName(codes[0]) : QString();
-            const QString second = codes.size() > 1 ? HashAlgorithmName(codes[1]) : QString();
+            const QString first = codes.size() > 0 ? HashDisplayName(codes[0]) : QString();
+            const QString second = codes.size() > 1 ? HashDisplayName(codes[1]) : QString();
             if (!first.isEmpty())
                 out << qMakePair(QStringLiteral("######Hash1######"), first);
             if (!second.isEmpty())

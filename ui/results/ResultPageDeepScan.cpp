@@ -4,6 +4,7 @@
 // Type tree, and the source's reader started again in deep mode.
 #include "ui/results/ScanResultPageWdgt.h"
 
+#include "core/ForensicSettings.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "ui/kit/KitButtons.h"
@@ -75,6 +76,7 @@ void ScanResultPageWdgt::OnDeepScan()
 
     WriteTicketField(TicketField::FileSystem, TicketFileSystem(kind));
     gPageState.ScanElapsedTimer.restart();
+    BeginScanHashJob();
     StartReader(kind, road, 1);
 }
 

@@ -6,6 +6,7 @@
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/FileHashing.h"
+#include "core/HashAlgorithmTable.h"
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "platform/Platform.h"
@@ -606,12 +607,12 @@ void ScanResultPageWdgt::SetupHashColumns(bool showHashes)
                        tr("Reserved5"), tr("Date Created Data"), tr("Date Modified Data"), tr("Reserved6"),
                        QStringLiteral("FileSystemType"), QStringLiteral("FolderType"), QString()};
     const QList<quint8> &algorithms = gApp.HashAlgorithmList;
-    const bool named = algorithms.size() >= 2 && !HashAlgorithmName(algorithms[0]).isEmpty()
-                       && !HashAlgorithmName(algorithms[1]).isEmpty();
+    const bool named = algorithms.size() >= 2 && !HashDisplayName(algorithms[0]).isEmpty()
+                       && !HashDisplayName(algorithms[1]).isEmpty();
     const bool hashes = named && (gApp.HashDuringScanningOn || showHashes);
     if (hashes) {
-        labels << QStringLiteral("    ") + HashAlgorithmName(algorithms[0])
-               << QStringLiteral("    ") + HashAlgorithmName(algorithms[1]);
+        labels << QStringLiteral("    ") + HashDisplayName(algorithms[0])
+               << QStringLiteral("    ") + HashDisplayName(algorithms[1]);
         m_pRightTree->setColumnCount(int(m_nRightTreeColumns) + 2);
     } else {
         m_pRightTree->setColumnCount(int(m_nRightTreeColumns));

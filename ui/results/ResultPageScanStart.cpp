@@ -4,6 +4,7 @@
 // offers yet.
 #include "ui/results/ScanResultPageWdgt.h"
 
+#include "core/ForensicSettings.h"
 #include "core/GlobalApp.h"
 #include "disk/BitLockerUnlock.h"
 #include "disk/DriveRecords.h"
@@ -211,6 +212,7 @@ void ScanResultPageWdgt::ShowNotAvailableMessage(const QString &message)
 void ScanResultPageWdgt::StartOpticalScan()
 {
     gPageState.ScanElapsedTimer.restart();
+    BeginScanHashJob();
     gApp.QuickScanFlag = 0;
     gApp.DeepScanFlag = 1;
     gApp.ResetScanCategoryFlags();
@@ -265,6 +267,7 @@ void ScanResultPageWdgt::StartQuickScan()
     const quint8 kind = EffectiveFileSysKind(drive);
     WriteTicketField(TicketField::FileSystem, TicketFileSystem(kind));
     gPageState.ScanElapsedTimer.restart();
+    BeginScanHashJob();
     gApp.QuickScanFlag = 1;
     gApp.DeepScanFlag = 0;
     gApp.ResetScanCategoryFlags();
@@ -314,6 +317,7 @@ void ScanResultPageWdgt::StartDeepScan()
     const quint8 kind = EffectiveFileSysKind(drive);
     WriteTicketField(TicketField::FileSystem, TicketFileSystem(kind));
     gPageState.ScanElapsedTimer.restart();
+    BeginScanHashJob();
     // The FAT reader's deep scan of a lost drive is its signature scan.
     const ScanRoad road = kind == FileSysFat && StartsInFolderTree(drive, false) ? ScanRoad::Signature
                                                                                  : ScanRoad::Deep;
@@ -370,6 +374,7 @@ void ScanResultPageWdgt::StartRawScan()
     gApp.ResetScanCategoryFlags();
     gApp.BuildSelectedExtensionList();
     gPageState.ScanElapsedTimer.restart();
+    BeginScanHashJob();
     // The signature scan of a whole disk or image is the FAT reader's deep scan.
     StartReader(IsWholeDiskKind(drive->Kind) ? quint8(FileSysFat) : quint8(0), ScanRoad::Signature, 1);
 }
@@ -393,6 +398,7 @@ void ScanResultPageWdgt::StartForensicImageScan(bool deep)
     gApp.ResetScanCategoryFlags();
     gApp.BuildSelectedExtensionList();
     gPageState.ScanElapsedTimer.restart();
+    BeginScanHashJob();
     const quint8 kind = EffectiveFileSysKind(drive);
     if (kind == FileSysLogicalImage) {
         gApp.QuickScanFlag = 0;
@@ -411,6 +417,7 @@ void ScanResultPageWdgt::StartLoadScanInfo(const QString &path)
     gApp.DialogParent = gApp.MainWnd;
     SetFittedText(ScanDetailsLabel("m_pDrivePathValueLabel"), path);
     gPageState.ScanElapsedTimer.restart();
+    BeginScanHashJob();
     SelectInitialListMode();
     StartScanInfoLoad(path, QString(), false);
 }
@@ -422,5 +429,6 @@ void ScanResultPageWdgt::StartLoadScanInfoForDrive(const QString &path, const QS
     gPageState.ResumedFromScanInfo = 1;
     SetFittedText(m_pLookingInValue, path);
     gPageState.ScanElapsedTimer.restart();
+    BeginScanHashJob();
     StartScanInfoLoad(path, optionText, optionFlag);
 }

@@ -3,6 +3,8 @@
 // the page (GUI side) because nothing below the widgets writes it yet.
 #pragma once
 
+#include "ui/kit/FileTypeIcon.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QIcon>
@@ -38,8 +40,9 @@ struct ResultPageState
         std::array<qint32, 4> Folders{};
         std::array<qint32, 4> Files{};
     } SelectionTotals;
-    // System icons by file extension, filled by the page's icon function.
-    QHash<QString, QIcon> ExtensionIconCache;
+    // System icons by file extension, filled by the page's icon function;
+    // the one cache of the pages' file icons (ui/kit/FileTypeIcon.h).
+    QHash<QString, QIcon> &ExtensionIconCache = FileIconCache();
 };
 
 extern ResultPageState gPageState;

@@ -91,26 +91,7 @@ RecoverFromWdgt::RecoverFromWdgt(QWidget *parent) : QMainWindow(parent)
 {
     PrepareSetupForm(this, QStringLiteral("RecoverFromWidget"));
 
-    m_askFolder = [](QWidget *) {
-        QString chosen;
-        const QString caption = RecoverFromWdgt::tr("Choose Location");
-        if (ActiveLanguage() == LanguageEN) {
-            QFileDialog system(nullptr, caption, QStringLiteral("/home"), QString());
-            system.setAcceptMode(QFileDialog::AcceptOpen);
-            system.setFileMode(QFileDialog::Directory);
-            system.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
-            chosen = RunSystemFileDialog(system);
-        } else {
-            QFileDialog dialog(nullptr, caption, QStringLiteral("/home"), QString());
-            dialog.setAcceptMode(QFileDialog::AcceptOpen);
-            dialog.setFileMode(QFileDialog::Directory);
-            dialog.setOption(QFileDialog::ShowDirsOnly, true);
-            ApplyThemedFileDialogLook(dialog);
-            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-                chosen = dialog.selectedFiles().first();
-        }
-        return chosen;
-    };
+    m_askFolder = [](QWidget *) { return AskExistingFolder(RecoverFromWdgt::tr("Choose Location")); };
 
     const ApfsPasswordQuestion engine = ApfsPasswordQuestion::FromEngine();
     m_lookUpPasswordHint = engine.lookUpHint;

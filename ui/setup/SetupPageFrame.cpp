@@ -112,33 +112,6 @@ void HideDriveRefreshDialog(ProgressDlg *dialog)
     dialog->hide();
 }
 
-namespace {
-
-// The theme's file-dialog sheet and font, and room for the side bar's
-// names and the list's columns when Qt draws the dialog.
-void DressFileDialog(QFileDialog &dialog)
-{
-    dialog.setFont(QFont(QStringLiteral("Roboto"), 10));
-    const int sheet = gApp.Theme == ThemeVibrant ? 116 : gApp.Theme == ThemeDark ? 115 : 114;
-    dialog.setStyleSheet(gApp.ThemeStyleStrings[size_t(sheet)]);
-    dialog.resize(Scaled(QSize(900, 520)));
-    // Qt's own dialog: a side bar wide enough for the places' names.
-    if (auto *split = dialog.findChild<QSplitter *>(QStringLiteral("splitter"))) {
-        if (split->count() == 2)
-            split->setSizes({Scaled(170), Scaled(710)});
-    }
-}
-
-} // namespace
-
-QString RunSystemFileDialog(QFileDialog &dialog)
-{
-    DressFileDialog(dialog);
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return dialog.selectedFiles().value(0);
-}
-
 QString AskOpenFileName(const QString &caption, const QString &filter, const QString &systemStart,
                         const QString &themedStart)
 {
@@ -177,21 +150,3 @@ QString AskSaveFileName(const QString &caption, const QString &defaultPath, cons
     return QString();
 }
 
-void ApplyThemedFileDialogLook(QFileDialog &dialog)
-{
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    DressFileDialog(dialog);
-    QList<QUrl> side;
-    for (auto location : {QStandardPaths::HomeLocation, QStandardPaths::DesktopLocation,
-                          QStandardPaths::DownloadLocation, QStandardPaths::DocumentsLocation}) {
-        const QStringList found = QStandardPaths::standardLocations(location);
-        if (!found.isEmpty())
-            side << QUrl::fromLocalFile(found.first());
-    }
-    if (QDir(QStringLiteral("/Users")).exists())
-        side << QUrl::fromLocalFile(QStringLiteral("/Users"));
-    dialog.setSidebarUrls(side);
-    const QStringList desktop = QStandardPaths::standardLocations(QStandardPaths::DesktopLocation);
-    if (!desktop.isEmpty() && QDir(desktop.first()).exists())
-        dialog.setDirectory(desktop.first());
-}

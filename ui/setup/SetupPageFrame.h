@@ -3,6 +3,8 @@
 // is maximised.
 #pragma once
 
+#include "ui/kit/ThemedFileDialog.h"
+
 class QFileDialog;
 
 class QGridLayout;
@@ -40,17 +42,6 @@ class ProgressDlg;
 void ShowDriveRefreshDialog(ProgressDlg *&dialog, QWidget *page);
 // Stops the animation and hides the dialog.
 void HideDriveRefreshDialog(ProgressDlg *dialog);
-// Qt's own file dialog in the program's look (used where the texts must
-// follow the translation): the theme's sheet, the program font, the usual
-// places in the side bar, opened on the desktop when there is one.
-void ApplyThemedFileDialogLook(QFileDialog &dialog);
-// Runs `dialog` as the system's own file dialog (the English interface):
-// the desktop's native picker where it offers one. Where it offers none Qt
-// draws the dialog; it is then made without a parent, since a parent's
-// style sheet would frame and cut every label and button of it, and it
-// gets the theme's file-dialog sheet and a size that shows its lists.
-// Returns the first chosen path, empty when cancelled.
-QString RunSystemFileDialog(QFileDialog &dialog);
 // An existing file to open: the system's dialog in English (starting in
 // `systemStart`), Qt's own in the program's look in the other languages
 // (starting in `themedStart` unless the desktop is there), which also

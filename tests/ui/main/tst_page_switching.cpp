@@ -7,7 +7,10 @@
 #include "core/window/WindowHelpers.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
+#include "forensic/ForensicCalculateHashWdgt.h"
+#include "forensic/ForensicHashSettingsWdgt.h"
 #include "imaging/LostVolumeScanWdgt.h"
+#include "ui/kit/CustomBrowseButton.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitLabels.h"
 #include "ui/kit/OptionButtons.h"
@@ -15,6 +18,7 @@
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/ThemeChrome.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPropertyAnimation>
 
@@ -86,6 +90,7 @@ private slots:
     void startHooks();
     void backInSetsTheBar();
     void backToVirtualMachinePurges();
+    void forensicPagesOnEntry();
     void collapsedBar_data();
     void collapsedBar();
     void chromeOfTheSwitch();
@@ -329,6 +334,57 @@ void TestPageSwitching::backToVirtualMachinePurges()
     QCOMPARE(gApp.DriveList->Kind, quint8(DriveKindFixedDisk));
     QVERIFY(page->isVisible());
     QVERIFY(gApp.HomeOptionsEnabled);
+}
+
+// The Create Hash list starts empty when the page is entered from the
+// option menu and is kept when the hash result page goes back to it; the
+// settings page drops unapplied ticks each time it slides in. Both pages
+// offer the bottom bar.
+void TestPageSwitching::forensicPagesOnEntry()
+{
+    MainWindow *window = Build();
+    ForensicCalculateHashWdgt *hash = window->ForensicCalculateHashPage;
+    ForensicHashSettingsWdgt *settings = window->ForensicHashSettingsPage;
+    hash->m_askFiles = [](QWidget *) { return QStringList{"/evidence/a.bin", "/evidence/a.bin"}; };
+    window->ShowForensicCalculateHashPage();
+    QTRY_COMPARE(window->CurrentPage, int(PageForensicCalculateHash));
+    QTRY_VERIFY(!gApp.PageTransitionBusy);
+    QVERIFY(window->ScanBar->isVisible());
+    QCOMPARE(window->ScanBar->GetMode(), 22);
+    hash->SelectFilesButton->click();
+    QCOMPARE(hash->GetFilePaths().size(), 2);
+
+    window->ShowForensicHashSettingsPage();
+    QTRY_COMPARE(window->CurrentPage, int(PageForensicHashSettings));
+    QTRY_VERIFY(!gApp.PageTransitionBusy);
+    QCheckBox *sha1 = settings->findChild<QCheckBox *>("SHA1CheckBox");
+    QTest::mouseClick(sha1, Qt::LeftButton, {}, QPoint(8, sha1->height() / 2));
+    QVERIFY(sha1->isChecked() && !settings->SaveChangesButton->isHidden());
+
+    window->ShowForensicCalculateHashPage();
+    QTRY_COMPARE(window->CurrentPage, int(PageForensicCalculateHash));
+    QVERIFY(hash->GetFilePaths().isEmpty());
+    QVERIFY(!hash->RemoveButton->isEnabled());
+    hash->SelectFilesButton->click();
+    QTRY_VERIFY(!gApp.PageTransitionBusy);
+    StandOn(window, PageForensicHashResult);
+    window->BackToForensicCalculateHashPage();
+    QTRY_COMPARE(window->CurrentPage, int(PageForensicCalculateHash));
+    QCOMPARE(hash->GetFilePaths(), QStringList({"/evidence/a.bin", "/evidence/a.bin"}));
+    QVERIFY(hash->RemoveButton->isEnabled());
+    // Continue takes the listed files to the hash result page.
+    QTRY_VERIFY(!gApp.PageTransitionBusy);
+    window->ScanBar->m_pActionButton->click();
+    QTRY_COMPARE(window->CurrentPage, int(PageForensicHashResult));
+    QTRY_VERIFY(!gApp.PageTransitionBusy);
+    window->BackToForensicCalculateHashPage();
+    QTRY_COMPARE(window->CurrentPage, int(PageForensicCalculateHash));
+    QCOMPARE(hash->GetFilePaths().size(), 2);
+
+    QTRY_VERIFY(!gApp.PageTransitionBusy);
+    window->ShowForensicHashSettingsPage();
+    QTRY_COMPARE(window->CurrentPage, int(PageForensicHashSettings));
+    QVERIFY(!sha1->isChecked() && settings->SaveChangesButton->isHidden());
 }
 
 void TestPageSwitching::collapsedBar_data()

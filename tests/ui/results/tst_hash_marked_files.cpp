@@ -222,7 +222,7 @@ private slots:
         QCOMPARE(tree->headerItem()->text(0).trimmed(), QStringLiteral("File Name"));
         for (int k = 0; k < hashLabels.size(); ++k)
             QCOMPARE(tree->headerItem()->text(18 + k),
-                     QStringLiteral("    ") + HashAlgorithmName(HashAlgorithmCodeOf(hashLabels[k])));
+                     QStringLiteral("    ") + hashLabels[k]);
     }
 
     void noMarkedFiles()
@@ -317,7 +317,7 @@ private slots:
         QVERIFY(ReadHashList(page.m_strHashListPath, &list));
         const QByteArray &tail = list.tail;
         QVERIFY(tail.contains("File List with Hash Values") && tail.contains("\"MD5\"")
-                && tail.contains(QByteArray("\"") + HashAlgorithmName(HashSha256).toLatin1() + "\""));
+                && tail.contains("\"SHA256\""));
         const QList<DecodedFolder> dirs = Decode(NodeDirs(list.records));
         QCOMPARE(dirs.size(), page.m_nNumberedTreeItems);
         QMultiHash<QString, QPair<QByteArray, QByteArray>> cleaned;

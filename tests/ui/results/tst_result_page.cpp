@@ -255,8 +255,8 @@ private slots:
         const std::pair<int, int> widths[] = {{0, 155}, {1, 80}, {4, 80}, {7, 90}, {8, 90}, {17, 15}, {18, 80}};
         for (const auto &width : widths)
             QCOMPARE(tree->header()->sectionSize(width.first), S(width.second, scale));
-        QCOMPARE(tree->headerItem()->text(18), "    " + HashAlgorithmName(HashMd5));
-        QCOMPARE(tree->headerItem()->text(19), "    " + HashAlgorithmName(HashSha256));
+        QCOMPARE(tree->headerItem()->text(18), QString("    MD5"));
+        QCOMPARE(tree->headerItem()->text(19), QString("    SHA256"));
         QVERIFY(!page->m_pGenerateHashAction->isVisible());
 
         // One algorithm is not enough for the hash columns.
