@@ -8,7 +8,8 @@ Usage: main_road_check.py SUMS TSK_DIR SAVED_ROOT
   SAVED_ROOT  the program's "#Root" folder in the destination
 
 Every saved file equals tsk_recover's file at its path and the original
-there; the two sets are equal except zero-length files, which tsk_recover
+there (the save's HTML hash list at the top, "NAME-DATE.htm", aside: it
+names a digest of every saved file); the two sets are equal except zero-length files, which tsk_recover
 does not write (those are compared with the originals only). Names are
 compared as they are: onto a Linux folder the program keeps every name
 ("_", "(", "&", "#", "+", "," and non-ASCII ones included), as tsk_recover
@@ -46,6 +47,19 @@ def main():
            if not os.path.basename(path).startswith("$")}
     saved = files_under(saved_root)
     faults = []
+    # The hash list the save writes beside the files when exporting hashes
+    # to HTML is on (a fresh install's setting): each file's value in it.
+    lists = [path for path in saved if os.sep not in path and path.endswith(".htm") and path not in tsk]
+    for listed in lists:
+        del saved[listed]
+        with open(os.path.join(saved_root, listed), encoding="utf-8", errors="replace") as f:
+            text = f.read().lower()
+        for path, (size, _) in sorted(saved.items()):
+            with open(os.path.join(saved_root, path), "rb") as f:
+                data = f.read()
+            digests = [hashlib.new(name, data).hexdigest() for name in ("md5", "sha1", "sha256", "sha512")]
+            if not any(d in text for d in digests):
+                faults.append("the hash list %s gives no value of %s" % (listed, path))
     nonempty = {path for path, (size, _) in saved.items() if size > 0}
     for path in sorted(nonempty - set(tsk)):
         faults.append("saved but not by tsk_recover: " + path)

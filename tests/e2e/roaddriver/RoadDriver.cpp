@@ -957,6 +957,23 @@ private:
                                if (Picker())
                                    typePath();
                            }});
+        // A data-recovery user is asked for the case's evidence details
+        // before a save until they turn the question off; this one skips it.
+        m_steps.push_back({QStringLiteral("the evidence question skipped, or none asked"), 2 * wait,
+                           []() {
+                               QWidget *question = ByName(QStringLiteral("EvidenceOnSavingDlg"));
+                               return (question && question->isVisible()
+                                       && ByName<QAbstractButton>(QStringLiteral("SkipContinueButton"), question))
+                                      || LabelWith(QStringLiteral("Data saved successfully"));
+                           },
+                           [this]() {
+                               QWidget *question = ByName(QStringLiteral("EvidenceOnSavingDlg"));
+                               if (!question || !question->isVisible())
+                                   return;
+                               Log(QStringLiteral("evidence question: \"Skip & Continue\""));
+                               Click(ByName<QAbstractButton>(QStringLiteral("SkipContinueButton"), question));
+                           },
+                           {}});
         m_steps.push_back({QStringLiteral("\"Data saved successfully\""), 2 * wait,
                            []() {
                                QLabel *label = LabelWith(QStringLiteral("Data saved successfully"));
