@@ -20,6 +20,12 @@
 # volume encrypted, whose password question is answered on the scan and on
 # the resume with a wrong password first (the question comes again), then
 # the right one; what it saved equals tsk_recover's copy of the plain one.
+# The BitLocker road: a small NTFS volume encrypted with XTS-AES-128, whose
+# tile ("Local Disk (loop3)": a locked volume shows no label) is matched
+# exactly; Scan, the question answered with a wrong recovery password (the
+# "Failed Scan" message), Scan again, the right one typed; everything
+# recovered and checked against tsk_recover of the plain volume and the
+# originals; the recovery password is found in no log or setting.
 #
 # Usage: main_road.sh PROGRAM PLUGIN_DIR
 # Exits 77 (skipped) without root, loop devices or the outside tools.
@@ -72,8 +78,10 @@ start() {
   before=$(sha256sum < "$img")
   device=$(losetup --read-only --find --show "$img")
   devices+=("$device")
-  # A disk's tile names the disk by its device: "Untitled Disk (loop3)".
+  # A disk's tile names the disk by its device: "Untitled Disk (loop3)";
+  # a volume without a label shows "Local Disk (loop3)".
   [ "$label" = DISK ] && label="($(basename "$device"))"
+  [ "$label" = VOLUME ] && label="Local Disk ($(basename "$device"))"
   echo "== $name ($leg): $img on $device"
   env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
     HOME="$run/home" XDG_CONFIG_HOME="$run/home/config" XDG_CACHE_HOME="$run/home/cache" \
@@ -233,6 +241,34 @@ if [ -f "$work/apfsenc.img" ]; then
 else
   echo "apfsenc: no image (python3-cryptography missing); that road is left out"
 fi
+# bitlocker_road: the pages' BitLocker volume (page.img, with page.plain,
+# the NTFS volume in the clear, beside it), scanned once with the recovery
+# password typed after a wrong one.
+bitlocker_road() {
+  local run=$work/bitlocker made=$work/bitlocker-made status=0
+  bash "$here/../fixtures/make_bitlocker_page_volume.sh" "$made" || status=$?
+  if [ "$status" = 77 ]; then
+    echo "bitlocker: no volume (a fixture tool is missing); that road is left out"
+    return
+  fi
+  [ "$status" = 0 ] || { echo "FAIL: bitlocker: make_bitlocker_page_volume.sh ended with $status"; exit 1; }
+  mv "$made/page.img" "$work/bitlocker.img"
+  (cd "$made/files" && sha256sum note.txt data.bin) > "$work/bitlocker.sums"
+  local recovery
+  recovery=$(sed -n 's/^RECOVERY=//p' "$made/page.img.keys")
+  [ -n "$recovery" ] || { echo "FAIL: bitlocker: the fixture names no recovery password"; exit 1; }
+  mkdir -p "$run/home/run" "$run/dest" "$run/tsk" "${SX_ROAD_KEEP:-$run}"
+  chmod 700 "$run/home/run"
+  start bitlocker VOLUME scan "$run/dest" SX_ROAD_LABEL_EXACT=1 SX_ROAD_RECOVERY_PASSWORD="$recovery"
+  grep -q "message: Failed to scan encrypted drive\..*the password is invalid" "$run/scan.log" \
+    || { echo "FAIL: bitlocker: no \"Failed Scan\" message after the wrong recovery password"; exit 1; }
+  ! grep -rqF "$recovery" "$run/home" "$run/scan.program.log" "$run/scan.log" \
+    || { echo "FAIL: bitlocker: the recovery password was written down"; exit 1; }
+  tsk_recover -e "$made/page.plain" "$run/tsk" > /dev/null
+  python3 "$here/main_road_check.py" "$work/bitlocker.sums" "$run/tsk" "$run/dest/#Root"
+}
+
+[ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != bitlocker ] || bitlocker_road
 # An ext4 partition of a disk: the program finds it through the disk's
 # partition table ("Linux Disk (/SXROADEXT)"), scans and recovers it once.
 if [ -z "${SX_ROAD_ONLY:-}" ] || [ "$SX_ROAD_ONLY" = ext ]; then

@@ -53,7 +53,9 @@
 //                    road; otherwise the main program
 //   SX_ROAD_PHOTO    the damaged photo or video (photo and video roads)
 //   SX_ROAD_SAMPLE   the healthy sample of the same camera (photo and video roads)
-//   SX_ROAD_LABEL    the label the volume tile shows
+//   SX_ROAD_LABEL    the label the volume tile shows (held in its text)
+//   SX_ROAD_LABEL_EXACT non-empty: the tile's text is SX_ROAD_LABEL, not
+//                    more ("Local Disk (loop3)" is no "Local Disk (loop33)")
 //   SX_ROAD_DEST     the empty folder to save into
 //   SX_ROAD_LOG      the step log
 //   SX_ROAD_SHOT     the screen picture kept when a step times out
@@ -71,6 +73,12 @@
 //                    (or Resume) the password question answered first with a
 //                    wrong password, the message that it does not unlock the
 //                    volume taken, then the question answered with this one
+//   SX_ROAD_RECOVERY_PASSWORD the recovery password of the BitLocker volume:
+//                    after Scan the BitLocker question's password/recovery
+//                    key choice taken and a wrong recovery password of the
+//                    right form typed, the "Failed Scan" message taken
+//                    (logged with its text), "Scan" again, and the question
+//                    answered with this one
 //   SX_ROAD_VM       a virtual-machine image: the virtual-machine road
 //   SX_ROAD_IMAGE    the image file to create: the imaging road
 //   SX_ROAD_LOST     non-empty: the lost-partition road, SX_ROAD_LABEL naming
@@ -151,6 +159,8 @@ public:
         m_scanFile = Env("SX_ROAD_SCANFILE");
         m_resume = !Env("SX_ROAD_RESUME").isEmpty() && !m_scanFile.isEmpty();
         m_password = Env("SX_ROAD_PASSWORD");
+        m_recoveryPassword = Env("SX_ROAD_RECOVERY_PASSWORD");
+        m_exactLabel = !Env("SX_ROAD_LABEL_EXACT").isEmpty();
         m_photo = Env("SX_ROAD_PHOTO");
         m_sample = Env("SX_ROAD_SAMPLE");
         m_vmImage = Env("SX_ROAD_VM");
@@ -195,8 +205,8 @@ private:
                            {}});
     }
 
-    // The shown tile whose label holds SX_ROAD_LABEL, on the page of that
-    // name when one is given. Another shown tile of the same label ends the
+    // The shown tile whose label holds SX_ROAD_LABEL (is it, with
+    // SX_ROAD_LABEL_EXACT), on the page of that name when one is given. Another shown tile of the same label ends the
     // road: it belongs to a volume the road did not attach (another run's,
     // a device left attached), and which of the two is found first is
     // chance, so the road would scan or image the wrong one.
@@ -205,11 +215,13 @@ private:
         QWidget *page = pageName.isEmpty() ? nullptr : ByName(pageName);
         if (!pageName.isEmpty() && !page)
             return nullptr;
+        const auto shows = [this](const QString &text) {
+            return m_exactLabel ? text.trimmed() == m_label : text.contains(m_label);
+        };
         QVector<QAbstractButton *> tiles;
         for (QWidget *w : QApplication::allWidgets()) {
             auto *label = qobject_cast<QLabel *>(w);
-            if (!label || !Shown(label)
-                || !(label->text().contains(m_label) || label->accessibleName().contains(m_label)))
+            if (!label || !Shown(label) || !(shows(label->text()) || shows(label->accessibleName())))
                 continue;
             auto *button = AncestorOf<QAbstractButton>(label);
             if (button && (!page || page->isAncestorOf(button)) && !tiles.contains(button))
@@ -400,40 +412,89 @@ private:
             FoundPartitionSteps(wait);
     }
 
-    // The password question of an encrypted APFS volume: a wrong password,
-    // the message that it does not unlock the volume, then the right one.
-    void PasswordSteps(int wait)
+    // The question of an encrypted volume (BitlockerDlg, its password or
+    // recovery key choice) answered with `wrong`, the refusal that shows
+    // `refused` taken and logged as `logged` (with the refusal's own text
+    // when that is empty), then the question answered with `right`. The
+    // encrypted APFS volume's question comes again by itself; a BitLocker
+    // volume's after "Scan" again (`scanAgain`).
+    void SecretSteps(int wait, const QString &secret, const QString &wrong, const QString &right,
+                     const QString &refused, const QString &logged, bool scanAgain)
     {
-        const auto question = []() -> QLineEdit * {
+        const auto choice = []() -> QAbstractButton * {
+            QWidget *dialog = ByName(QStringLiteral("BitlockerDlg"));
+            return dialog ? ByName<QAbstractButton>(QStringLiteral("PasswordRadioButton"), dialog) : nullptr;
+        };
+        const auto question = [choice]() -> QLineEdit * {
             QWidget *dialog = ByName(QStringLiteral("BitlockerDlg"));
             auto *edit = dialog ? ByName<QLineEdit>(QStringLiteral("PasswordLineEdit"), dialog) : nullptr;
-            return edit && edit->text().isEmpty() && ByName<QAbstractButton>(QStringLiteral("OkButton"), dialog) ? edit
-                                                                                                             : nullptr;
+            QAbstractButton *typed = choice();
+            return edit && edit->text().isEmpty() && typed && typed->isChecked()
+                           && ByName<QAbstractButton>(QStringLiteral("OkButton"), dialog)
+                       ? edit
+                       : nullptr;
         };
-        const auto answer = [question](const QString &text) {
+        const auto answer = [this, question, choice](const QString &text) {
             QLineEdit *edit = question();
             if (!edit)
                 return;
+            Log(QStringLiteral("  the choice \"%1\"").arg(Plain(choice()->text())));
             QTest::keyClicks(edit, text);
             Click(ByName<QAbstractButton>(QStringLiteral("OkButton"), edit->window()));
         };
-        m_steps.push_back({QStringLiteral("the password question, a wrong password typed, \"OK\""), wait,
+        // The password or recovery key choice is the question's first; a
+        // question that starts on another is moved to it.
+        const auto takeChoice = [choice]() {
+            QAbstractButton *typed = choice();
+            if (typed && !typed->isChecked())
+                Click(typed, QPoint(8, typed->height() / 2));
+        };
+        m_steps.push_back({QStringLiteral("the question, a wrong %1 typed, \"OK\"").arg(secret), wait,
                            [question]() { return question() != nullptr; },
-                           [answer]() { answer(QStringLiteral("not the password")); }, {}});
-        const QString refused = QStringLiteral("does not unlock the volume");
+                           [answer, wrong]() { answer(wrong); }, takeChoice});
         m_steps.push_back({QStringLiteral("the message that it does not unlock the volume, \"OK\""), wait,
                            [refused]() {
                                QWidget *window = WindowWith(refused);
                                return window && Button(QStringLiteral("OK"), window);
                            },
-                           [this, refused]() {
-                               Log(QStringLiteral("message: the password does not unlock the volume"));
-                               Click(Button(QStringLiteral("OK"), WindowWith(refused)));
+                           [this, refused, logged]() {
+                               QWidget *window = WindowWith(refused);
+                               QString text = logged;
+                               if (text.isEmpty()) {
+                                   auto *box = window->findChild<QTextEdit *>();
+                                   text = box ? box->toPlainText().simplified() : refused;
+                               }
+                               Log(QStringLiteral("message: ") + text);
+                               Click(Button(QStringLiteral("OK"), window));
                            },
                            {}});
-        m_steps.push_back({QStringLiteral("the question again, the password typed, \"OK\""), wait,
+        std::function<void()> nudge = takeChoice;
+        if (scanAgain) {
+            // The refusal leaves no tile chosen: the volume's tile again.
+            const auto chooseTile = [this]() {
+                QAbstractButton *tile = OwnTile();
+                if (tile && !tile->isChecked())
+                    Click(tile);
+            };
+            m_steps.push_back({QStringLiteral("the message closed, the volume tile again"), wait,
+                               [this, refused]() { return !WindowWith(refused) && OwnTile() != nullptr; }, chooseTile,
+                               {}});
+            m_steps.push_back({QStringLiteral("the tile chosen, \"Scan\" again"), wait,
+                               [this]() {
+                                   QAbstractButton *tile = OwnTile();
+                                   return tile && tile->isChecked() && Button(QStringLiteral("Scan"));
+                               },
+                               []() { Click(Button(QStringLiteral("Scan"))); }, chooseTile});
+            nudge = [takeChoice]() {
+                if (ByName(QStringLiteral("BitlockerDlg")))
+                    takeChoice();
+                else if (!ByName(QStringLiteral("UnlockProgress")))
+                    Click(Button(QStringLiteral("Scan")));
+            };
+        }
+        m_steps.push_back({QStringLiteral("the question again, the %1 typed, \"OK\"").arg(secret), wait,
                            [question, refused]() { return question() != nullptr && !WindowWith(refused); },
-                           [this, answer]() { answer(m_password); }, {}});
+                           [answer, right]() { answer(right); }, nudge});
     }
 
     // "Resume Recovery", the kept scan chosen in its list, "Resume".
@@ -863,8 +924,17 @@ private:
             ResumeSteps(wait);
         else
             ScanSteps(wait);
+        // The encrypted APFS volume: a wrong password first.
         if (!m_password.isEmpty())
-            PasswordSteps(wait);
+            SecretSteps(wait, QStringLiteral("password"), QStringLiteral("not the password"), m_password,
+                        QStringLiteral("does not unlock the volume"),
+                        QStringLiteral("the password does not unlock the volume"), false);
+        // The BitLocker volume: first a recovery password of the right form
+        // (eight groups, each a multiple of 11) that is not the volume's.
+        if (!m_recoveryPassword.isEmpty())
+            SecretSteps(wait, QStringLiteral("recovery password"),
+                        QStringLiteral("111111-222222-333333-444444-555555-666666-077077-099099"), m_recoveryPassword,
+                        QStringLiteral("Failed to scan encrypted drive."), QString(), true);
         // 3. The scan (or the load of the kept scan) ends with its summary;
         // every file marked again from the top item.
         m_steps.push_back({QStringLiteral("the scan's end (\"MsgInfoDlg\")"), 2 * wait,
@@ -1256,6 +1326,8 @@ private:
     QString m_scanFile;
     bool m_resume = false;
     QString m_password;
+    QString m_recoveryPassword;
+    bool m_exactLabel = false;
 };
 
 } // namespace
