@@ -55,6 +55,8 @@ def main():
         with open(os.path.join(saved_root, listed), encoding="utf-8", errors="replace") as f:
             text = f.read().lower()
         for path, (size, _) in sorted(saved.items()):
+            if size == 0:
+                continue
             with open(os.path.join(saved_root, path), "rb") as f:
                 data = f.read()
             digests = [hashlib.new(name, data).hexdigest() for name in ("md5", "sha1", "sha256", "sha512")]
