@@ -331,10 +331,10 @@ void ForensicCalculateHashWdgt::SetThemeBrowseButtons()
 
 void ForensicCalculateHashWdgt::SetThemeIcons()
 {
-    const QString folder = gApp.Theme == ThemeVibrant ? QStringLiteral("Rainbow/")
-                           : gApp.Theme == ThemeDark  ? QStringLiteral("Dark/")
-                                                      : QStringLiteral("Light/");
-    SeparatorLabel->setPixmap(QPixmap(QStringLiteral(":/images/Forensic/") + folder + QStringLiteral("img_ButtonSep.png")));
+    const QString folder = gApp.Theme == ThemeVibrant ? QStringLiteral("Rainbow")
+                           : gApp.Theme == ThemeDark  ? QStringLiteral("Dark")
+                                                      : QStringLiteral("Light");
+    SeparatorLabel->setPixmap(QPixmap(QStringLiteral(":/images/Forensic/%1/img_ButtonSep.png").arg(folder)));
     for (CustomBrowseButton *button : {SelectFilesButton, SelectFolderButton, RemoveButton})
         button->IconLabel()->setPixmap(QPixmap(button->PicturePath(false)));
     SetThemeBrowseButtons();

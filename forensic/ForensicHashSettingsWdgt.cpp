@@ -725,12 +725,16 @@ void ForensicHashSettingsWdgt::SetThemeCheckBoxStyle()
     PathLineEdit->setStyleSheet(editSheet);
     for (QLineEdit *edit : TagLineEdits)
         edit->setStyleSheet(editSheet);
-    const QString raid = QStringLiteral(":/images/Raid/") + ThemeSubfolder();
+    // The RAID page's arrows (whole names composed here, not in the theme
+    // folder the bare names of the sources go to).
+    QString raid = QStringLiteral(":/images/Raid/") + ThemeSubfolder();
+    if (raid.endsWith(QLatin1Char('/')))
+        raid.chop(1);
     const QString expandSheet =
-        QStringLiteral("QPushButton{border: 0px; background-color: transparent; image: url(%1img_ShowMore.png);}"
-                       "QPushButton:hover{image: url(%1img_ShowMoreHover.png);}"
-                       "QPushButton:pressed{image: url(%1img_ShowMorePressed.png);}"
-                       "QPushButton:checked{image: url(%1img_ShowLess.png);}")
+        QStringLiteral("QPushButton{border: 0px; background-color: transparent; image: url(%1/img_ShowMore.png);}"
+                       "QPushButton:hover{image: url(%1/img_ShowMoreHover.png);}"
+                       "QPushButton:pressed{image: url(%1/img_ShowMorePressed.png);}"
+                       "QPushButton:checked{image: url(%1/img_ShowLess.png);}")
             .arg(raid);
     for (QPushButton *button : {GenerateHashExpandBtn, SaveHashExpandBtn, TaggingExpandBtn, ReportExpandBtn})
         button->setStyleSheet(expandSheet);

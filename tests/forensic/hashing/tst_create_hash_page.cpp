@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTreeWidgetItem>
 
@@ -128,6 +130,19 @@ void TstCreateHashPage::removeStates()
 
 void TstCreateHashPage::fileIcons()
 {
+    // A temporary folder of this test's own: other tests write into the
+    // machine's while this one runs.
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(scratch.path()));
+    const auto restore = qScopeGuard([&tmpBefore]() {
+        if (tmpBefore.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmpBefore);
+    });
+    QCOMPARE(QDir::tempPath(), scratch.path());
     const QStringList tempBefore = QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     FileIconCache().clear();
     QCOMPARE(IconImage(GetFileTypeIcon("README")), IconImage(QIcon(":/images/Resources/img_File.png")));
