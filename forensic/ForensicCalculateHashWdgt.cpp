@@ -53,6 +53,9 @@ QStringList AskFilesByDialog(QWidget *page)
 
 ForensicCalculateHashWdgt::ForensicCalculateHashWdgt(QWidget *parent) : QMainWindow(parent)
 {
+    // A page of the main window's page area, not a window of its own
+    // (QMainWindow always starts as one).
+    setWindowFlags(Qt::Widget);
     m_askFiles = AskFilesByDialog;
     m_askFolder = [](QWidget *) { return AskExistingFolder(ForensicCalculateHashWdgt::tr("Select folder")); };
     if (objectName().isEmpty())

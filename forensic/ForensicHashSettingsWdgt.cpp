@@ -100,6 +100,9 @@ QRect Scaled(const QRect &r) { return QRect(Scaled(r.x()), Scaled(r.y()), Scaled
 
 ForensicHashSettingsWdgt::ForensicHashSettingsWdgt(QWidget *parent) : QMainWindow(parent)
 {
+    // A page of the main window's page area, not a window of its own
+    // (QMainWindow always starts as one).
+    setWindowFlags(Qt::Widget);
     m_tell = [this](const QString &title, const QString &heading, const QString &body) {
         QWidget *main = MainWindowWidget();
         gApp.ShowMediumMessageDlg(2, title, heading, body, main ? main->geometry() : geometry(), main ? main : this);
@@ -137,6 +140,7 @@ void ForensicHashSettingsWdgt::BuildForm()
 {
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralwidget"));
+    setCentralWidget(central);
     m_frame = new QFrame(central);
     m_frame->setObjectName(QStringLiteral("frame"));
     m_frame->setFrameShape(QFrame::StyledPanel);
@@ -398,12 +402,9 @@ void ForensicHashSettingsWdgt::BuildPageLayout()
     outer->addWidget(m_pMaximizedSpacer, 0, 1);
     outer->addLayout(pageGrid, 0, 2);
     outer->setColumnMinimumWidth(3, int(40 * s));
-    QWidget *placeholder = centralWidget();
+    // The form's frame now lives in the page grid; the widget it was built
+    // in goes with the old central widget.
     setCentralWidget(content);
-    if (placeholder && placeholder != content) {
-        // The form's frame now lives in the page grid.
-        placeholder->deleteLater();
-    }
     setAttribute(Qt::WA_TranslucentBackground);
 
     GenerateHashExpandBtn->setChecked(true);

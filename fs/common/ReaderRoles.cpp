@@ -1,5 +1,6 @@
 #include "fs/common/ReaderRoles.h"
 
+#include "core/ForensicSettings.h"
 #include "core/GlobalApp.h"
 #include "fs/common/FileSystemReader.h"
 #include "fs/common/FoundFileHashing.h"
@@ -626,7 +627,7 @@ bool ReaderRoles::GroupNoExtensionFiles(FoundEntry *entry)
     if (m_traits.statusOnNewExtension && m_extensionFolders.Size() > before)
         emit m_reader.SetStatusMsg(true);
     const bool leftToSaving =
-        m_traits.hashLeftToSaving && gApp.HashDuringSavingOn && (entry->detailFlags & kSystemFileMark);
+        m_traits.hashLeftToSaving && ScanHashChoice().duringSaving && (entry->detailFlags & kSystemFileMark);
     if (HashWhileScanning(*entry) && !leftToSaving)
         m_host.HashFoundFile(entry);
     return true;

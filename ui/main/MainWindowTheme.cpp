@@ -368,7 +368,7 @@ void MainWindow::RestylePage(int pageId)
         break;
     case PageForensicCalculateHash:
         ForensicCalculateHashPage->SetThemePalette();
-        ForensicCalculateHashPage->SetThemeBrowseButtons();
+        ForensicCalculateHashPage->SetThemeIcons();
         break;
     case PageForensicLoadImage:
         ForensicLoadImagePage->SetThemePalette();

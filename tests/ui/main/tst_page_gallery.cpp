@@ -295,6 +295,9 @@ void TestPageGallery::pages()
         entry.show(window);
         QWidget *page = window->PageWidget(entry.page);
         QVERIFY2(page, qPrintable(QString::number(entry.page)));
+        // A part of the window's page area: a page that is a window of its
+        // own shows nowhere inside the main window.
+        QVERIFY2(!page->isWindow(), qPrintable(QString::number(entry.page)));
         // The slides have ended and the page fills the page area.
         QTRY_VERIFY2(page->isVisible() && page->pos() == QPoint(0, 0) && !gApp.PageTransitionBusy,
                      qPrintable(QStringLiteral("page %1").arg(entry.page)));

@@ -351,6 +351,10 @@ void TestPageSwitching::forensicPagesOnEntry()
     QTRY_VERIFY(!gApp.PageTransitionBusy);
     QVERIFY(window->ScanBar->isVisible());
     QCOMPARE(window->ScanBar->GetMode(), 22);
+    // The buttons show their pictures from the first time the page comes up.
+    for (CustomBrowseButton *button : {hash->SelectFilesButton, hash->SelectFolderButton, hash->RemoveButton})
+        QVERIFY2(button->IconLabel()->pixmap() && !button->IconLabel()->pixmap()->isNull(),
+                 qPrintable(button->objectName()));
     hash->SelectFilesButton->click();
     QCOMPARE(hash->GetFilePaths().size(), 2);
 
