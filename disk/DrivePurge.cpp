@@ -77,18 +77,15 @@ int PurgeDriveList(const std::function<bool(const Drive &)> &remove)
 
 int PurgeImageDrives()
 {
-    bool selectedGone = false;
     bool pathGone = false;
     const QString imagePath = gApp.ImageFilePath;
+    // FreeDrive clears a selection of the nodes that go.
     const int removed = PurgeDriveList([&](const Drive &drive) {
         if (!InDrivePurge(drive, DrivePurge::ImageSources))
             return false;
-        selectedGone = selectedGone || &drive == gApp.SelectedDrive;
         pathGone = pathGone || (!imagePath.isEmpty() && drive.GetImagePath() == imagePath);
         return true;
     });
-    if (selectedGone)
-        gApp.SelectedDrive = nullptr;
     if (pathGone)
         gApp.ImageFilePath.clear();
     return removed;

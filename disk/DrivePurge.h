@@ -33,8 +33,8 @@ int PurgeDriveList(DrivePurge purge);
 int PurgeDriveList(const std::function<bool(const Drive &)> &remove);
 
 // The image sources of the last loaded image go (DrivePurge::ImageSources);
-// GlobalApp::SelectedDrive is cleared when it was one of them and
-// GlobalApp::ImageFilePath when it named one, so that nothing is left
-// pointing at a freed node or reading an image no longer listed. Returns
-// how many nodes were removed.
+// GlobalApp::SelectedDrive is cleared when it was one of them (as by every
+// purge) and GlobalApp::ImageFilePath when it named one, so that nothing is
+// left pointing at a freed node or reading an image no longer listed.
+// Returns how many nodes were removed.
 int PurgeImageDrives();

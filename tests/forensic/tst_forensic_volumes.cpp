@@ -177,6 +177,8 @@ private slots:
             "6 disk [gpt_hfs.E01] 32768 x1 [16.00 MB]",
             "10 [IMG_Volume 1] [Local DiskImage] [FIXED_IMG] 2048+10240 end 12287 code 9 HFS+/7 [5 MB] bl0",
             "10 [IMG_Volume 2] [Local DiskImage] [FIXED_IMG] 14336+10240 end 24575 code 0 /0 [5 MB] bl0"};
+        QTest::newRow("HFS+ volume") << "ewf/hfsplus.E01" << QStringList{
+            "7 [hfsplus.E01] [] [] 0+N end N code 0 HFS+/7 [] bl0"};
         QTest::newRow("FAT12 volume: NTFS") << "raw/fat12.img" << QStringList{
             "7 [fat12.img] [] [] 0+2048 end 2048 code 0 NTFS/4 [] bl0"};
         QTest::newRow("1 GiB ext4 volume") << "raw/big.img" << QStringList{
@@ -207,6 +209,10 @@ private slots:
         QFETCH(QStringList, expected);
         Discover(Path(image));
         const QStringList found = ListLines();
+        // N: the length of the image's media in sectors.
+        const QString sectors = QString::number(ProgramImageParser().MediaSize / 512);
+        for (QString &line : expected)
+            line.replace(QRegularExpression(QStringLiteral("\\bN\\b")), sectors);
         QCOMPARE(found, expected);
         QCOMPARE(int(DetectImageLayout(ProgramImageParser().ImagePath)), int(gApp.DriveList->Kind));
     }
@@ -224,6 +230,7 @@ private slots:
         QCOMPARE(hfs, (QStringList{"2048+10240", "14336+10240"}));
         QVERIFY(RunProgram(QStringLiteral("fsstat"), {Path("raw/fat12.img")}).contains(QLatin1String("FAT12")));
         QVERIFY(RunProgram(QStringLiteral("fsstat"), {Path("raw/big.img")}).contains(QLatin1String("Ext4")));
+        QVERIFY(RunProgram(QStringLiteral("fsstat"), {Path("raw/hfsplus.img")}).contains(QLatin1String("Type: HFS+")));
         bool mapped = false;
         for (const MmlsRow &row : Mmls(Path("raw/apm.img"), {QStringLiteral("-t"), QStringLiteral("mac")}))
             mapped = mapped || row.description.contains(QLatin1String("Apple_HFS"));
