@@ -347,6 +347,10 @@ private slots:
         QSignalSpy finished(&thread, &ThreadForensicImageParser::FinishImageParse);
         QSignalSpy maximum(&thread, &ThreadForensicImageParser::SetMaxProgress);
         QSignalSpy progress(&thread, &ThreadForensicImageParser::SetProgress);
+        // The job counts as running until its end has been told.
+        QList<int> busyAtFinish;
+        connect(&thread, &ThreadForensicImageParser::FinishImageParse, &thread,
+                [&busyAtFinish] { busyAtFinish << gApp.WorkerBusy.load(); }, Qt::DirectConnection);
 
         thread.StartParse(ForensicImageEwf, Path("ewf/set7.E01"));
         QVERIFY(thread.wait(120000));
@@ -385,6 +389,7 @@ private slots:
         thread.StartParse(ForensicImageLogical, Path("ewf/gpt.E01"));
         QVERIFY(thread.wait(120000));
         QCOMPARE(finished.count(), 4);
+        QCOMPARE(busyAtFinish, (QList<int>{1, 1, 1, 1}));
         QCOMPARE(ProgramImageParser().Members(), QStringList{Path("ewf/logical.E01")});
         QCOMPARE(ListLines(), found);
     }
