@@ -13,6 +13,7 @@
 #include "forensic/image/ThreadForensicImageParser.h"
 #include "fs/hfs_apfs/APFSVol.h"
 
+#include "FileBytes.h"
 #include "FixtureRun.h"
 #include "ProgramOutput.h"
 #include "VolumeSystemOracles.h"
@@ -70,14 +71,6 @@ void Discover(const QString &path)
 {
     OpenProgramImage(path);
     DiscoverVolumes();
-}
-
-QString WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        return {};
-    return path;
 }
 
 void PutEntry(QByteArray &sector, int index, quint8 type, quint32 start, quint32 count)
@@ -314,7 +307,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, expected);
-        QVERIFY(!WriteFile(Path(name), bytes).isEmpty());
+        QVERIFY(WriteFileBytes(Path(name), bytes));
         Discover(Path(name));
         QCOMPARE(ListLines(), expected);
         QCOMPARE(gApp.PartitionWalk.EbrBase, 0u);
@@ -323,15 +316,13 @@ private slots:
     // A container whose checkpoint area is zeros lists no volume: raw.
     void brokenApfsCheckpoint()
     {
-        QFile source(Path("raw/apfs_alone.img"));
-        QVERIFY(source.open(QIODevice::ReadOnly));
-        QByteArray container = source.readAll();
+        QByteArray container = ReadFileBytes(Path("raw/apfs_alone.img"));
         QVERIFY(container.size() > 4096 * 8);
         const quint64 base = qFromLittleEndian<quint64>(container.constData() + 112);
         const quint32 blocks = qFromLittleEndian<quint32>(container.constData() + 104);
         QVERIFY(base > 0 && blocks > 0 && (base + blocks) * 4096 <= quint64(container.size()));
         container.replace(int(base * 4096), int(blocks * 4096), QByteArray(int(blocks * 4096), '\0'));
-        QVERIFY(!WriteFile(Path("broken_apfs.img"), container).isEmpty());
+        QVERIFY(WriteFileBytes(Path("broken_apfs.img"), container));
         Discover(Path("broken_apfs.img"));
         const QStringList found = ListLines();
         QCOMPARE(found.size(), 2);
