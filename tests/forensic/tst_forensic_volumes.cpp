@@ -233,6 +233,41 @@ private slots:
         QVERIFY2(ext.contains(QRegularExpression(QStringLiteral("Last mounted on:\\s+/srv/data"))), qPrintable(ext.left(600)));
     }
 
+    // The developer tool runs the parse thread and prints what --image
+    // prints of the raw image, behind the image's drive; an image that does
+    // not open ends with exit code 1.
+    void listDrivesTool()
+    {
+        const QString tool = qEnvironmentVariable("SX_LIST_DRIVES");
+        if (tool.isEmpty())
+            QSKIP("list_drives is not built");
+        const auto volumes = [](const QString &out) {
+            QStringList lines;
+            for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                const QStringList fields = line.split(QLatin1Char('\t'));
+                if (fields.size() > 2 && fields.at(1) == QLatin1String("10"))
+                    lines << QStringList(fields.mid(1)).join(QLatin1Char('\t'));
+            }
+            return lines;
+        };
+        for (const QString &name : {"gpt", "logical"}) {
+            int code = -1;
+            const QString raw = RunProgram(tool, {QStringLiteral("--image"), Path("raw/" + name + ".img")}, &code);
+            QCOMPARE(code, 0);
+            const QString forensic = RunProgram(tool, {QStringLiteral("--forensic"), Path("ewf/" + name + ".E01")}, &code);
+            QCOMPARE(code, 0);
+            QVERIFY2(forensic.startsWith(QLatin1String("forensic\t1\t")), qPrintable(forensic));
+            QVERIFY(forensic.contains(QRegularExpression(QStringLiteral("\n257\t6\tdisk\t[^\n]*\t1\t%1\n")
+                                                             .arg(QFileInfo(Path("raw/" + name + ".img")).size() / 512))));
+            QVERIFY(!volumes(raw).isEmpty());
+            QCOMPARE(volumes(forensic), volumes(raw));
+        }
+        QVERIFY(WriteFileBytes(Path("nothing.img"), QByteArray()));
+        int code = -1;
+        RunProgram(tool, {QStringLiteral("--forensic"), Path("nothing.img")}, &code);
+        QCOMPARE(code, 1);
+    }
+
     // The second image's entries alone, numbered from 1; an image entry at
     // the head goes, with the selection that named it, and the list goes on.
     void discoveriesInARow()
