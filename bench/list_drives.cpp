@@ -51,12 +51,13 @@
 //     last mount point; label "Synology Disk", "QNAP Disk", "Asustor Disk").
 //     A file that does not open: one line on stderr, exit code 1.
 //   list_drives --forensic FILE
-//     opens FILE as a forensic image (E01, S01, split DD, IMG, BIN) and
-//     prints its kind, size and member files, then the partitions the
-//     partition-table walker finds through the sector dispatcher:
+//     analyses FILE as the Load Case page does (E01, S01, split DD, IMG,
+//     BIN), on its parse thread, and prints its kind, size and member
+//     files, then the drives the analysis added, in the drive-line form
+//     below: the image as a disk (kind 6) and its volumes (kind 10), or
+//     the image as a volume (kind 7, with the APFS volumes of a container):
 //       forensic <type code> <bytes> <members>
 //       member <number> <path>   (absent members: "missing")
-//       partition <start> <count> <kind>
 //     An image that does not open: one line on stderr, exit code 1.
 //   list_drives
 //     builds the program-wide list from this system's disks and volumes,
@@ -77,6 +78,7 @@
 #include "disk/PartitionTables.h"
 #include "disk/VirtualMachineDisk.h"
 #include "forensic/image/ForensicImageParser.h"
+#include "forensic/image/ThreadForensicImageParser.h"
 #include "disk/VmClusterImages.h"
 #include "fs/ext_btrfs/BTRFSVol.h"
 #include "fs/hfs_apfs/APFSVol.h"
@@ -288,29 +290,41 @@ int ListRaidSet(const RaidOptions &options)
 
 } // namespace
 
-// --forensic: the image through the program's forensic image reader.
+// --forensic: the image through the Load Case page's parse thread.
 int ListForensicImage(const QString &file)
 {
     InstallProgramImageParser();
+    InstallApfsVolumeProber();
     ForensicImageParser &parser = ProgramImageParser();
-    if (!OpenProgramImage(file)) {
+    const QString path = QFileInfo(file).absoluteFilePath();
+    {
+        ThreadForensicImageParser thread;
+        thread.StartParse(ForensicImageTypeOfFile(path), path);
+        thread.wait();
+    }
+    if (!parser.IsSectorImageType() || parser.MediaSize <= 0) {
         std::fprintf(stderr, "list_drives: %s opens as no forensic image (type %d)\n", qPrintable(file),
                      parser.ImageType);
+        RemoveApfsVolumeProber();
         return 1;
     }
-    gApp.ImageFilePath = parser.ImagePath;
     QTextStream out(stdout);
     const QStringList members = parser.Members();
     out << "forensic\t" << parser.ImageType << '\t' << parser.MediaSize << '\t' << members.size() << '\n';
     for (int i = 0; i < members.size(); ++i)
         out << "member\t" << i + 1 << '\t' << (members.at(i).isEmpty() ? QStringLiteral("missing") : members.at(i))
             << '\n';
-    ScanPartitionTable(0x80, 0, 1, MediaFixed);
-    for (const ProbedPartition *p = gApp.DiskPartitionList.head; p; p = p->next)
-        out << "partition\t" << p->start << '\t' << p->count << '\t' << p->kind << '\n';
+    for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+        if (d->Kind == DriveKindDiskImage)
+            out << d->Id << '\t' << d->Kind << "\tdisk\t" << d->GetSizeText() << '\t' << d->Disk()->SectorUnits << '\t'
+                << d->Disk()->SectorCount << '\n';
+        else
+            PrintDrive(out, d);
+    }
     out.flush();
-    FreePartitionLists();
+    FreeGlobalDriveList();
     gApp.ImageFilePath.clear();
+    RemoveApfsVolumeProber();
     return 0;
 }
 

@@ -30,6 +30,8 @@ bool InDrivePurge(const Drive &drive, DrivePurge purge)
         return KindIn(drive.Kind, {13, 14});
     case DrivePurge::VirtualRaid:
         return KindIn(drive.Kind, {16, 17, 18, 19});
+    case DrivePurge::ImageSources:
+        return KindIn(drive.Kind, {6, 7, 9, 10});
     case DrivePurge::SavedSearch:
         return (drive.Flags & 0x0F) != 0;
     case DrivePurge::ScannedSource:
@@ -70,5 +72,21 @@ int PurgeDriveList(const std::function<bool(const Drive &)> &remove)
         node = next;
     }
     gApp.DriveListTail = previous;
+    return removed;
+}
+
+int PurgeImageDrives()
+{
+    bool pathGone = false;
+    const QString imagePath = gApp.ImageFilePath;
+    // FreeDrive clears a selection of the nodes that go.
+    const int removed = PurgeDriveList([&](const Drive &drive) {
+        if (!InDrivePurge(drive, DrivePurge::ImageSources))
+            return false;
+        pathGone = pathGone || (!imagePath.isEmpty() && drive.GetImagePath() == imagePath);
+        return true;
+    });
+    if (pathGone)
+        gApp.ImageFilePath.clear();
     return removed;
 }

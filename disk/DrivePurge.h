@@ -17,6 +17,7 @@ enum class DrivePurge {
     ImagePartitions,  // kinds 13, 14
     VirtualRaid,      // kinds 16, 17, 18, 19: the virtual RAID disk and its volumes
     SavedSearch,      // read back from a search file (any of flag bits 0 to 3)
+    ImageSources,     // kinds 6, 7, 9, 10: image files and the volumes found inside them
 };
 
 // Whether `drive` belongs to the set.
@@ -30,3 +31,10 @@ bool InDrivePurge(const Drive &drive, DrivePurge purge);
 int PurgeDriveList(DrivePurge purge);
 // The same for the nodes that `remove` picks.
 int PurgeDriveList(const std::function<bool(const Drive &)> &remove);
+
+// The image sources of the last loaded image go (DrivePurge::ImageSources);
+// GlobalApp::SelectedDrive is cleared when it was one of them (as by every
+// purge) and GlobalApp::ImageFilePath when it named one, so that nothing is
+// left pointing at a freed node or reading an image no longer listed.
+// Returns how many nodes were removed.
+int PurgeImageDrives();

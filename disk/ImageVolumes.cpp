@@ -61,9 +61,9 @@ Drive *NewImageDrive()
 class ImageTableWalker
 {
 public:
-    ImageTableWalker(quint32 units, const QString &path)
-        : m_units(units), m_sectorBytes(units * 512), m_path(path),
-          m_fileSectors(QFileInfo(path).size() / qint64(m_sectorBytes))
+    ImageTableWalker(quint32 units, const QString &path, const ImageWalkSource &source = {})
+        : m_units(units), m_sectorBytes(units * 512), m_path(path), m_source(source),
+          m_fileSectors(source.Sectors(units, path))
     {
     }
 
@@ -83,7 +83,16 @@ public:
         for (int i = 0; i < kMbrEntries; ++i) {
             const MbrTableEntry e = MbrTableEntryAt(table, i);
             switch (e.type) {
-            case 0x01: case 0x04: case 0x06: case 0x0B: case 0x0C: case 0x0E: case 0x83: case 0xAF:
+            case 0xAF:
+                if (!m_source.mbrHfsPlus) {
+                    if (AddBootRecordVolume(table))
+                        return true;
+                    break;
+                }
+                AddTypedVolume(e.type, e.start, e.count);
+                appended = true;
+                break;
+            case 0x01: case 0x04: case 0x06: case 0x0B: case 0x0C: case 0x0E: case 0x83:
                 AddTypedVolume(e.type, e.start, e.count);
                 appended = true;
                 break;
@@ -96,8 +105,12 @@ public:
                 appended = true;
                 break;
             case 0xEE:
+                // A protective entry stands for the whole disk, which its
+                // GPT describes; the entries after it are no table of this
+                // disk (normally empty), and an empty one would have the
+                // table sector taken for a boot sector.
                 if (tableSector == 0)
-                    appended = WalkGpt() || appended;
+                    return WalkGpt() || appended;
                 break;
             default:
                 if (AddBootRecordVolume(table))
@@ -112,11 +125,7 @@ private:
     // `sectors` sectors at `lba`; zeros where the file ends or cannot be read.
     QByteArray Read(quint64 lba, quint32 sectors, bool *opened = nullptr) const
     {
-        QByteArray buffer(int(sectors * m_sectorBytes), '\0');
-        const int ok = GetVol::ReadFileSectors(m_units, m_path, lba, buffer.data(), quint32(buffer.size()));
-        if (opened)
-            *opened = ok != 0;
-        return buffer;
+        return m_source.Read(m_units, m_path, lba, sectors, opened);
     }
 
     Drive *Append(quint64 start, quint64 count, quint64 end, quint8 fsCode, quint8 fsKind, const char *fsName)
@@ -267,9 +276,17 @@ private:
         ForEachGptEntry([this](quint64 lba) { return Read(lba, 1); }, m_sectorBytes, m_fileSectors,
                         [&](const Guid &type, quint64 first, quint64 last) {
                 // An entry that ends before it starts has no size to list.
-                if ((type != kLinuxDataGuid && type != kBasicDataGuid) || last < first)
+                const bool hfs = m_source.gptHfsPlus && type == kHfsPlusGuid;
+                if ((type != kLinuxDataGuid && type != kBasicDataGuid && !hfs) || last < first)
                     return;
                 appended = true;
+                if (hfs) {
+                    const QByteArray header = Read(first + 2, 3);
+                    const bool known = SectorHasText(header, 0, "H+") || SectorHasText(header, 0, "HX");
+                    Append(first, last - first + 1, last, known ? 9 : 0, known ? FileSysHfsPlus : FileSysNone,
+                           known ? "HFS+" : "");
+                    return;
+                }
                 if (type == kLinuxDataGuid) {
                     Append(first, last - first + 1, last, 0x83, FileSysExt, "EXTx");
                     return;
@@ -283,26 +300,33 @@ private:
     bool AddBootRecordVolume(const QByteArray &b)
     {
         const quint8 *s = SectorData(b);
-        const bool notFatOrNtfsBpb = (s[17] != 0 && s[510] != 0) || (s[18] & 0xFD) != 0
-            || ((quint8(s[21] + 16)) & 0xF7) != 0;
         Drive *drive = nullptr;
-        if (notFatOrNtfsBpb) {
-            if (SectorHasText(b, 3, "EXFAT")) {
-                const quint64 length = ReadLittleEndian64(s + 72);
-                drive = Append(0, length, length, 3, FileSysExFat, "exFAT");
-            } else if (SectorHasBootSignature(b) && (SectorHasText(b, 3, "-FVE-FS-") || SectorHasText(b, 3, "MSWIN4.1"))) {
-                const quint64 sectors = quint64(m_fileSectors);
-                drive = Append(0, sectors, sectors, 2, FileSysFat, "FAT32");
-            }
-        } else if (IsFatSectorsPerCluster(s[13])) {
-            const bool fat32 = SectorHasText(b, 82, "FAT32");
-            if (fat32 || SectorHasText(b, 54, "FAT16")) {
-                const quint64 total = ReadLittleEndian32(s + 32);
-                drive = Append(0, total, total, fat32 ? 2 : 1, FileSysFat, fat32 ? "FAT32" : "FAT");
-            } else if (SectorHasText(b, 3, "NTFS")) {
-                const quint64 total = ReadLittleEndian64(s + 40);
-                drive = Append(0, total, total, 7, FileSysNtfs, "NTFS");
-            }
+        const BootSectorKind kind = VolumeBootSectorKind(b);
+        switch (kind) {
+        case BootSectorKind::ExFat: {
+            const quint64 length = ReadLittleEndian64(s + 72);
+            drive = Append(0, length, length, 3, FileSysExFat, "exFAT");
+            break;
+        }
+        case BootSectorKind::BitLockerStub: {
+            const quint64 sectors = quint64(qMax<qint64>(m_fileSectors, 0));
+            drive = Append(0, sectors, sectors, 2, FileSysFat, "FAT32");
+            break;
+        }
+        case BootSectorKind::Fat32:
+        case BootSectorKind::Fat16: {
+            const bool fat32 = kind == BootSectorKind::Fat32;
+            const quint64 total = ReadLittleEndian32(s + 32);
+            drive = Append(0, total, total, fat32 ? 2 : 1, FileSysFat, fat32 ? "FAT32" : "FAT");
+            break;
+        }
+        case BootSectorKind::Ntfs: {
+            const quint64 total = ReadLittleEndian64(s + 40);
+            drive = Append(0, total, total, 7, FileSysNtfs, "NTFS");
+            break;
+        }
+        case BootSectorKind::None:
+            break;
         }
         if (!drive)
             return false;
@@ -313,30 +337,78 @@ private:
     const quint32 m_units;
     const quint32 m_sectorBytes;
     const QString m_path;
+    const ImageWalkSource m_source;
     const qint64 m_fileSectors;
     ExtendedChainGuard m_guard;
 };
 
 } // namespace
 
-bool AddImageVolumes(quint32 units, const QString &imagePath, quint32 tableSector)
+QByteArray ImageWalkSource::Read(quint32 units, const QString &path, quint64 lba, quint32 sectors, bool *ok) const
+{
+    units = units ? units : 1;
+    QByteArray buffer(int(sectors * units * 512), '\0');
+    bool read;
+    if (this->read) {
+        read = this->read(lba, buffer.data(), quint32(buffer.size()));
+        if (!read)
+            buffer.fill('\0');
+    } else {
+        read = GetVol::ReadFileSectors(units, path, lba, buffer.data(), quint32(buffer.size())) != 0;
+    }
+    if (ok)
+        *ok = read;
+    return buffer;
+}
+
+qint64 ImageWalkSource::Sectors(quint32 units, const QString &path) const
+{
+    const qint64 sectorBytes = qint64(units ? units : 1) * 512;
+    return sectors >= 0 ? sectors : QFileInfo(path).size() / sectorBytes;
+}
+
+BootSectorKind VolumeBootSectorKind(const QByteArray &b)
+{
+    if (b.size() < 512)
+        return BootSectorKind::None;
+    const quint8 *s = SectorData(b);
+    // FAT-shaped: no root folder size or no signature byte, 0 or 2 in the
+    // byte after it, a media byte of F0 or F8 (NTFS boot sectors too).
+    const bool fatShaped = (s[17] == 0 || s[510] == 0) && (s[18] == 0 || s[18] == 2) && (s[21] == 0xF0 || s[21] == 0xF8);
+    if (fatShaped) {
+        if (!IsFatSectorsPerCluster(s[13]))
+            return BootSectorKind::None;
+        if (SectorHasText(b, 82, "FAT32"))
+            return BootSectorKind::Fat32;
+        if (SectorHasText(b, 54, "FAT16"))
+            return BootSectorKind::Fat16;
+        return SectorHasText(b, 3, "NTFS") ? BootSectorKind::Ntfs : BootSectorKind::None;
+    }
+    if (SectorHasText(b, 3, "EXFAT"))
+        return BootSectorKind::ExFat;
+    if (SectorHasBootSignature(b) && (SectorHasText(b, 3, "-FVE-FS-") || SectorHasText(b, 3, "MSWIN4.1")))
+        return BootSectorKind::BitLockerStub;
+    return BootSectorKind::None;
+}
+
+bool AddImageVolumes(quint32 units, const QString &imagePath, quint32 tableSector, const ImageWalkSource &source)
 {
     units = units ? units : 1;
     if (units > kMaxSectorUnits)
         return false;
     if (tableSector == 0)
         gApp.PartitionWalk.RecordCount = 0;
-    return ImageTableWalker(units, imagePath).Walk(tableSector, 0);
+    return ImageTableWalker(units, imagePath, source).Walk(tableSector, 0);
 }
 
-void AddImageFileDrive(const QString &imagePath, quint32 units)
+void AddImageFileDrive(const QString &imagePath, quint32 units, const ImageWalkSource &source)
 {
     units = units ? units : 1;
     const quint32 sectorBytes = units <= kMaxSectorUnits ? units * 512 : 512;
     Drive *drive = NewImageDrive();
     drive->SetImagePath(imagePath);
     VolumeRecord *v = drive->Volume();
-    const qint64 count = QFileInfo(imagePath).size() / sectorBytes;
+    const qint64 count = qMax<qint64>(source.Sectors(sectorBytes / 512, imagePath), 0);
     v->SetShortName(QString::asprintf("%s %d", "IMG_RAWVolume", 1));
     v->StartSector = 32;
     v->SectorCount = count;

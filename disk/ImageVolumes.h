@@ -9,8 +9,48 @@
 // DriveListBuildLock() (AddImageDrives takes it itself).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+
+#include <functional>
+
+// Where the walks below read an image and what they make of it. The
+// defaults are the image file itself, as the Recover From Image page opens
+// it; a forensic image gives its own reader and its media length, since
+// its file holds the sectors in another form.
+struct ImageWalkSource
+{
+    // Fills `bytes` from sector `lba` (units x 512 bytes); false when the
+    // image cannot be read there, the buffer then zeros. Empty: the file.
+    std::function<bool(quint64 lba, void *buffer, quint32 bytes)> read;
+    // The image's length in its sectors; negative: the file's size. The
+    // raw drive and a BitLocker stub filling the image take it.
+    qint64 sectors = -1;
+    // An MBR entry of type 0xAF is an HFS+ volume; off, it is an unknown
+    // type like any other.
+    bool mbrHfsPlus = true;
+    // GPT Apple HFS+ entries become volumes, HFS+ when their volume header
+    // (two sectors in) says so, else without a file system.
+    bool gptHfsPlus = false;
+    // An APFS container superblock at sector 0 without a boot signature:
+    // its volumes, from sector 0.
+    bool apfsContainerAtStart = false;
+
+    // `sectors` sectors at `lba`; zeros where the image ends or cannot be
+    // read, *ok false when it could not be read at all.
+    QByteArray Read(quint32 units, const QString &path, quint64 lba, quint32 sectors, bool *ok = nullptr) const;
+    qint64 Sectors(quint32 units, const QString &path) const;
+};
+
+// What the first sector of a volume filling the image says it is, by the
+// one test every image reader applies: a FAT-shaped sector (no or little
+// root folder, a media byte of F0 or F8) of 4 to 128 sectors a cluster
+// with the FAT32 or FAT16 type text or the NTFS name; otherwise an exFAT
+// boot sector, or one with the boot signature and the BitLocker name
+// "-FVE-FS-" or the FAT32 stub's "MSWIN4.1". Fewer than 512 bytes: None.
+enum class BootSectorKind { None, Fat32, Fat16, Ntfs, ExFat, BitLockerStub };
+BootSectorKind VolumeBootSectorKind(const QByteArray &sector);
 
 // Appends a drive for every FAT, exFAT, NTFS, ext or HFS+ volume of the
 // table at `tableSector` (0 for the callers, the extended boot records for
@@ -18,11 +58,12 @@
 // counter that numbers the drives "IMG_Volume n" starts again. True when it
 // appended at least one drive. The callers clear PartitionWalk's EbrBase and
 // ExtendedStart first.
-bool AddImageVolumes(quint32 units, const QString &imagePath, quint32 tableSector);
+bool AddImageVolumes(quint32 units, const QString &imagePath, quint32 tableSector,
+                     const ImageWalkSource &source = {});
 
 // Appends the whole file as one raw volume ("IMG_RAWVolume 1") with the FAT
 // geometry of a region without a file system; a missing file gives 0 sectors.
-void AddImageFileDrive(const QString &imagePath, quint32 units);
+void AddImageFileDrive(const QString &imagePath, quint32 units, const ImageWalkSource &source = {});
 
 // A drive for one volume the image lister shows that the walks above make
 // no drive for (an Apple-style GPT's HFS+, Linux and basic-data partitions,

@@ -735,52 +735,65 @@ Drive *NewApfsImageVolume(const QString &imagePath, const ApfsVolumeRecord &reco
     return drive;
 }
 
-bool GetVol::AddApfsImageVolumes(quint32 units, const QString &imagePath)
+bool GetVol::AddApfsContainerVolumes(quint32 units, const QString &imagePath, quint64 first, quint64 last)
+{
+    units = UnitsOf(units);
+    ApfsContainerProbe &probe = ApfsProber();
+    probe.Reset(units, 0);
+    if (!probe.ProbeContainer(0, first, imagePath, 1))
+        return false;
+    bool added = false;
+    for (ApfsVolumeRecord *r = probe.VolumeList; r; r = r->next) {
+        if (!ApfsImageVolumeListed(r->role))
+            continue;
+        r->containerIndex = probe.ContainerCount;
+        Drive *drive = NewApfsImageVolume(imagePath, *r, probe, first, last, units);
+        drive->Id = gApp.DriveListTail ? quint16(gApp.DriveListTail->Id + 1) : 0;
+        AppendDrive(drive);
+        added = true;
+    }
+    ++probe.ContainerCount;
+    probe.FreeVolumeList();
+    return added;
+}
+
+bool GetVol::AddApfsImageVolumes(quint32 units, const QString &imagePath, const ImageWalkSource &source)
 {
     units = UnitsOf(units);
     if (units > kMaxSectorUnits)
         return false;
     const quint32 sectorBytes = units * 512;
     const auto read = [&](quint64 lba, quint32 sectors, bool *ok) {
-        QByteArray buffer(int(sectors * sectorBytes), '\0');
-        *ok = ReadFileSectors(units, imagePath, lba, buffer.data(), quint32(buffer.size())) != 0;
-        return buffer;
+        return source.Read(units, imagePath, lba, sectors, ok);
     };
 
     // An image with an Apple partition map is left to the general lister.
     bool mapped = false;
-    ForEachCountedMapEntry(read, units, QFileInfo(imagePath).size() / sectorBytes,
+    ForEachCountedMapEntry(read, units, source.Sectors(units, imagePath),
                            [&mapped](const quint8 *, bool) { mapped = true; });
     if (mapped)
         return false;
 
     bool ok = false;
     const QByteArray head = read(0, kHeadSectors, &ok);
-    if (!ok || !SectorHasBootSignature(head) || !SectorHasText(head, int(sectorBytes), "EFI PART")
+    if (!ok)
+        return false;
+    if (!SectorHasBootSignature(head)) {
+        // A container without a partition table: its volumes from sector 0.
+        return source.apfsContainerAtStart && SectorHasText(head, 32, "NXSB")
+            && AddApfsContainerVolumes(units, imagePath, 0, 0);
+    }
+    if (!SectorHasText(head, int(sectorBytes), "EFI PART")
         || LayoutOf(SectorData(head) + 2 * sectorBytes) != MacGptLayout::EfiFirst)
         return false;
 
     bool added = false;
-    ApfsContainerProbe &probe = ApfsProber();
     WalkMacGptEntries(head, sectorBytes, MacGptLayout::EfiFirst, [&](const quint8 *entry) {
         const quint64 first = ReadLittleEndian64(entry + kGptFirstLbaOffset);
         const quint64 last = ReadLittleEndian64(entry + kGptLastLbaOffset);
         if (!SameGuidHead(GuidAt(entry), kApfsGuid) || last < first)
             return;
-        probe.Reset(units, 0);
-        if (!probe.ProbeContainer(0, first, imagePath, 1))
-            return;
-        for (ApfsVolumeRecord *r = probe.VolumeList; r; r = r->next) {
-            if (!ApfsImageVolumeListed(r->role))
-                continue;
-            r->containerIndex = probe.ContainerCount;
-            Drive *drive = NewApfsImageVolume(imagePath, *r, probe, first, last, units);
-            drive->Id = gApp.DriveListTail ? quint16(gApp.DriveListTail->Id + 1) : 0;
-            AppendDrive(drive);
-            added = true;
-        }
-        ++probe.ContainerCount;
-        probe.FreeVolumeList();
+        added = AddApfsContainerVolumes(units, imagePath, first, last) || added;
     });
     return added;
 }

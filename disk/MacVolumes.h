@@ -11,6 +11,8 @@
 // and walk state without a lock: callers hold DriveListBuildLock().
 #pragma once
 
+#include "disk/ImageVolumes.h"
+
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
@@ -78,7 +80,11 @@ public:
     // as volume-image drives; false when the image has a counted Apple
     // partition map entry, is no GPT image of the right kind, or no volume
     // was added.
-    bool AddApfsImageVolumes(quint32 units, const QString &imagePath);
+    bool AddApfsImageVolumes(quint32 units, const QString &imagePath, const ImageWalkSource &source = {});
+    // The volumes of the container at sector `first` of the image (its
+    // last sector `last`), appended as volume-image drives from `first` to
+    // `last`; false when there is no container or it lists none.
+    static bool AddApfsContainerVolumes(quint32 units, const QString &imagePath, quint64 first, quint64 last);
 
     // Reads `bytes` at sector `sector` (units x 512 bytes) of the file: 1
     // after the read (bytes past the end of the file read as zeros), 0 when

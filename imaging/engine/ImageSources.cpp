@@ -40,12 +40,6 @@ bool ByteOffset(quint64 sector, quint32 units, qint64 *offset)
     return true;
 }
 
-bool IsImageSourceKind(const Drive &drive)
-{
-    return drive.Kind == DriveKindDiskImage || drive.Kind == DriveKindVolumeImage
-        || drive.Kind == DriveKindRemovableDiskImage || drive.Kind == DriveKindImageVolume;
-}
-
 // The raw-region layout a volume without a recognised file system is read
 // with: FAT32 with one-sector tables.
 void SetRawVolumeLayout(VolumeRecord &v)
@@ -132,10 +126,10 @@ ImageLoadResult LoadImageDrive(const QString &imagePath)
     drive->SetDateText(tail.trailer.GetCreatedText());
     drive->SetSizeText(ImageSizeText(tail));
 
-    // The earlier image sources go first; the selection moves to the new
-    // drive before anything else can look at the list.
-    gApp.SelectedDrive = nullptr;
-    PurgeDriveList([](const Drive &d) { return IsImageSourceKind(d); });
+    // The earlier image sources go first (a selection of one with them);
+    // the selection moves to the new drive before anything else can look
+    // at the list.
+    PurgeImageDrives();
     {
         QMutexLocker build(&DriveListBuildLock());
         drive->Id = gApp.NextDriveId++;

@@ -53,6 +53,7 @@ private slots:
     void survivors();
     void appendAfterPurge();
     void selectionOfARemovedNode();
+    void imagePathOfARemovedNode();
 };
 
 void TestDrivePurge::survivors_data()
@@ -77,6 +78,8 @@ void TestDrivePurge::survivors_data()
     QTest::newRow("transient kinds")
         << QStringList{"2", "3", "6", "7", "9", "10", "13", "14", "4", "16"} << DrivePurge::Transient
         << QList<int>{9, 10};
+    QTest::newRow("image sources")
+        << QStringList{"6", "1", "7", "9", "10", "13", "0"} << DrivePurge::ImageSources << QList<int>{2, 6, 7};
 }
 
 void TestDrivePurge::survivors()
@@ -120,6 +123,27 @@ void TestDrivePurge::selectionOfARemovedNode()
     gApp.SelectedDrive = gApp.DriveList;
     PurgeDriveList(DrivePurge::FoundPartitions);
     QCOMPARE(gApp.SelectedDrive, gApp.DriveList);
+}
+
+// The image path goes with the image drive it names, and only then.
+void TestDrivePurge::imagePathOfARemovedNode()
+{
+    BuildList({"1", "10", "6"});
+    gApp.DriveList->SetImagePath(QStringLiteral("/kept.img"));
+    gApp.DriveList->Next->SetImagePath(QStringLiteral("/gone.img"));
+    gApp.ImageFilePath = QStringLiteral("/kept.img");
+    QCOMPARE(PurgeImageDrives(), 2);
+    QCOMPARE(gApp.ImageFilePath, QStringLiteral("/kept.img"));
+    QCOMPARE(Ids(), QList<int>{1});
+
+    BuildList({"1", "10", "6"});
+    gApp.DriveList->Next->SetImagePath(QStringLiteral("/gone.img"));
+    gApp.ImageFilePath = QStringLiteral("/gone.img");
+    gApp.SelectedDrive = gApp.DriveList->Next;
+    PurgeImageDrives();
+    QVERIFY(gApp.ImageFilePath.isEmpty());
+    QVERIFY(!gApp.SelectedDrive);
+    gApp.ImageFilePath.clear();
 }
 
 QTEST_GUILESS_MAIN(TestDrivePurge)

@@ -1,0 +1,35 @@
+// The volumes of the loaded forensic image as entries of the program-wide
+// drive list: the image itself as a disk (DriveKindDiskImage) with the
+// volumes its tables, GPT or APFS container hold (DriveKindImageVolume), or
+// as one volume (DriveKindVolumeImage).
+//
+// Everything is read through the program's parser (ProgramImageParser()),
+// in 512-byte sectors; the image is never written. Discovery runs on the
+// parse thread and holds DriveListBuildLock() while it changes the list;
+// the pages read the list once the parse has ended.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// DriveKindDiskImage (6) when the image at `path` holds a partition table,
+// a GPT or an APFS container at its start, else DriveKindVolumeImage (7).
+// Reads its first 1024 bytes (zeros where they cannot be read).
+quint8 DetectImageLayout(const QString &path);
+
+// Whether `sector` is the boot sector of a FAT32, FAT16, NTFS, exFAT or
+// BitLocker volume by the one test the image readers share.
+bool VolumeBootSectorTest(const QByteArray &sector);
+
+// Replaces the image entries of the list (every drive of kinds 6, 7, 9
+// and 10, with a selection or image path naming one) by those of the
+// loaded image, in the order found: the image's drive first, then MBR
+// partitions with the logical ones of an extended partition in chain
+// order, GPT entries in table order, APFS volumes as the prober lists
+// them, else one raw volume over the whole media. A volume image is
+// recognised by its first sectors (taken as NTFS when nothing matches).
+// An image that did not open (no media) leaves no entries. While the image
+// is loaded, GlobalApp::ImageFilePath names it, so that the sector
+// dispatcher serves its volumes.
+void DiscoverVolumes();
