@@ -58,6 +58,7 @@
 //       member <number> <path>   (absent members: "missing")
 //       partition <start> <count> <kind>
 //     An image that does not open: one line on stderr, exit code 1.
+//     FILE named *.aff4l or starting as an AFF4-L container: its streams and details (bench/CloudImageListing.h).
 //   list_drives
 //     builds the program-wide list from this system's disks and volumes,
 //     with the Mac volumes merged in.
@@ -66,6 +67,7 @@
 //   id kind name label type start count end fs-kind fs-name bitlocker
 // (disks: id kind "disk" size-text units sectors). Bad arguments: one line
 // on stderr, exit code 2.
+#include "CloudImageListing.h"
 #include "CommandLine.h"
 #include "RaidMembers.h"
 #include "core/GlobalApp.h"
@@ -291,6 +293,8 @@ int ListRaidSet(const RaidOptions &options)
 // --forensic: the image through the program's forensic image reader.
 int ListForensicImage(const QString &file)
 {
+    if (IsCloudImageName(file))
+        return ListCloudImage(file, PrintDrive);
     InstallProgramImageParser();
     ForensicImageParser &parser = ProgramImageParser();
     if (!OpenProgramImage(file)) {
