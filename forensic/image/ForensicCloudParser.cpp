@@ -286,7 +286,9 @@ bool ForensicCloudParser::AddCloudDrive()
 
 bool ForensicCloudParser::LocalMember(const QString &path, quint64 localOffset, CloudLocalMember *member) const
 {
-    return ReadCloudLocalMember(path, quint64(qMax<qint64>(m_detailSize, 0)), localOffset, member);
+    // GetDetails knows the size; a reader called on its own asks for it.
+    const qint64 size = m_detailSize > 0 ? m_detailSize : platform::FileSizeAt(path);
+    return size > 0 && ReadCloudLocalMember(path, quint64(size), localOffset, member);
 }
 
 // The member's data taken as one chunk: LZ4-expanded when it is a block

@@ -342,6 +342,24 @@ private slots:
         }
     }
 
+    // The manifest's local header holds its sizes as 0xFFFFFFFF without a
+    // ZIP64 extra field: its keys are left out, the others stay.
+    void heldLocalSizes()
+    {
+        QTemporaryDir work;
+        const QString zip = work.filePath(QStringLiteral("image.aff4l"));
+        QVERIFY(QFile::copy(Path(QStringLiteral("image.zip")), zip));
+        const auto members = ZipinfoMembers(zip);
+        const qint64 manifest = members.value(QStringLiteral("manifest.json\\00000000")).first;
+        QVERIFY(manifest > 0);
+        QVERIFY(Patch(zip, manifest + 18, Le32(0xFFFFFFFFu) + Le32(0xFFFFFFFFu)));
+        QMap<QString, QString> want = ReadDetails(Path(QStringLiteral("image.details")));
+        for (const char *key : {"ImageId", "VersionCode", "Platform", "DataSource", "StartTime"})
+            QVERIFY(want.remove(QLatin1String(key)) == 1);
+        ProgramCloudParser().GetDetails(zip);
+        QCOMPARE(ProgramCloudParser().Details, want);
+    }
+
     // Containers that are none give no streams and no Drive.
     void refusesOtherContainers_data()
     {
@@ -376,6 +394,7 @@ private slots:
         QTest::newRow("stored length 40000") << "len40000" << all << "notes.txt" << quint64(260000);
         QTest::newRow("LZ4 garbage in a short last chunk") << "lz4" << all << "random.bin" << quint64(4 * 32768);
         QTest::newRow("0xFFFFFFFF offset without extra field") << "held" << QStringList(all.mid(1)) << "" << quint64(0);
+        QTest::newRow("0xFFFFFFFF index size without extra field") << "heldsize" << all << "notes.txt" << quint64(0);
     }
 
     void damagedContainers()
@@ -416,6 +435,8 @@ private slots:
             f.close();
             const qint64 data = m.value(QStringLiteral("random.bin\\00000000")).at(1);
             QVERIFY(Patch(zip, data + offset, QByteArray(64, '\xff')));
+        } else if (damage == QLatin1String("heldsize")) {
+            QVERIFY(Patch(zip, notesIndex.at(3) + 20, Le32(0xFFFFFFFFu)));
         } else if (damage == QLatin1String("held")) {
             QVERIFY(Patch(zip, m.value(QStringLiteral("notes.txt\\00000000")).at(3) + 42, Le32(0xFFFFFFFFu)));
         }
@@ -437,7 +458,7 @@ private slots:
             QVERIFY(quint64(bytes[k].size()) <= streams[k]->size);
             if (e->name == changed) {
                 QCOMPARE(streams[k]->size, changedSize);
-                QVERIFY(results[k].broken);
+                QVERIFY(results[k].broken || changedSize == 0);
                 QVERIFY(QtHex(bytes[k]).toLower() != e->sha256);
             } else {
                 QCOMPARE(streams[k]->size, e->size);
