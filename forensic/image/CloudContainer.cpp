@@ -113,7 +113,7 @@ bool FindCloudDirectory(const QString &path, CloudDirectory *directory)
         || Le32(locator) != kZip64LocatorSignature)
         return true; // the walk starts at 0 and finds no header there
     const quint64 recordAt = Le64(locator + 8);
-    if (recordAt > quint64(size) - kZip64EndBytes || !ReadExact(path, recordAt, record, kZip64EndBytes)
+    if (size < qint64(kZip64EndBytes) || recordAt > quint64(size) - kZip64EndBytes || !ReadExact(path, recordAt, record, kZip64EndBytes)
         || Le32(record) != kZip64EndSignature)
         return true;
     directory->offset = Le64(record + 48);

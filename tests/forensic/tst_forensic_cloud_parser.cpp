@@ -360,6 +360,18 @@ private slots:
         QCOMPARE(ProgramCloudParser().Details, want);
     }
 
+    // The account's token goes with the details when another image is chosen.
+    void detailsForgottenForAnotherImage()
+    {
+        ForensicCloudParser &parser = ProgramCloudParser();
+        parser.GetDetails(Path(QStringLiteral("image.zip")));
+        QVERIFY(parser.Details.contains(QStringLiteral("TokenOrPassword")));
+        parser.SetImage(8, Path(QStringLiteral("image.zip")));
+        QVERIFY(parser.Details.contains(QStringLiteral("TokenOrPassword")));
+        parser.SetImage(8, Path(QStringLiteral("image_fz.zip")));
+        QVERIFY(parser.Details.isEmpty());
+    }
+
     // Containers that are none give no streams and no Drive.
     void refusesOtherContainers_data()
     {
