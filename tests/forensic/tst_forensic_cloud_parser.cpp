@@ -364,6 +364,7 @@ private slots:
     void detailsForgottenForAnotherImage()
     {
         ForensicCloudParser &parser = ProgramCloudParser();
+        parser.SetImage(8, Path(QStringLiteral("image.zip")));
         parser.GetDetails(Path(QStringLiteral("image.zip")));
         QVERIFY(parser.Details.contains(QStringLiteral("TokenOrPassword")));
         parser.SetImage(8, Path(QStringLiteral("image.zip")));
