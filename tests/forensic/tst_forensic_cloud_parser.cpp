@@ -408,6 +408,7 @@ private slots:
         QTest::newRow("LZ4 garbage in a short last chunk") << "lz4" << all << "random.bin" << quint64(4 * 32768);
         QTest::newRow("0xFFFFFFFF offset without extra field") << "held" << QStringList(all.mid(1)) << "" << quint64(0);
         QTest::newRow("0xFFFFFFFF index size without extra field") << "heldsize" << all << "notes.txt" << quint64(0);
+        QTest::newRow("second segment without index") << "segment" << all << "logs\\big.log" << quint64(4 * 32768);
     }
 
     void damagedContainers()
@@ -448,6 +449,11 @@ private slots:
             f.close();
             const qint64 data = m.value(QStringLiteral("random.bin\\00000000")).at(1);
             QVERIFY(Patch(zip, data + offset, QByteArray(64, '\xff')));
+        } else if (damage == QLatin1String("segment")) {
+            // ".index" ends as "\idx" in the central directory: a member the reader skips.
+            const QList<qint64> second = m.value(QStringLiteral("logs\\big.log\\data\\00000001.index"));
+            QVERIFY(second.size() == 4);
+            QVERIFY(Patch(zip, second.at(3) + 46 + 28, "\\idx"));
         } else if (damage == QLatin1String("heldsize")) {
             QVERIFY(Patch(zip, notesIndex.at(3) + 20, Le32(0xFFFFFFFFu)));
         } else if (damage == QLatin1String("held")) {
@@ -471,7 +477,12 @@ private slots:
             QVERIFY(quint64(bytes[k].size()) <= streams[k]->size);
             if (e->name == changed) {
                 QCOMPARE(streams[k]->size, changedSize);
-                QVERIFY(results[k].broken || changedSize == 0);
+                if (!results[k].broken) {
+                    // What the table holds of it is its source's start.
+                    QFile source(Path(QStringLiteral("src/") + e->name.section(QLatin1Char('\\'), -1)));
+                    QVERIFY(source.open(QIODevice::ReadOnly));
+                    QCOMPARE(bytes[k], source.readAll().left(int(changedSize)));
+                }
                 QVERIFY(QtHex(bytes[k]).toLower() != e->sha256);
             } else {
                 QCOMPARE(streams[k]->size, e->size);
