@@ -11,9 +11,13 @@
 // 64 KiB and 0.5 x at 4 KiB; its MD5 must be the disk's. The rate of the
 // reads alone, without MD5, is printed beside it. Exit code 1 when one of these fails.
 //
+// forensic_read --aff4l [MiB] [folder] measures an AFF4-L stream's
+// extraction instead (bench/CloudReadBench.h, default 512 MiB).
+//
 // Usage: forensic_read [MiB] [folder]   (default 1024 MiB in $TMPDIR or /tmp;
 // the images stay there and are reused by the next run)
 #include "BenchTiming.h"
+#include "CloudReadBench.h"
 #include "RandomImage.h"
 
 #include "core/FileHashing.h"
@@ -108,6 +112,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() > 1 && args.at(1) == QLatin1String("--aff4l"))
+        return RunCloudReadBench(args.mid(2));
     const qint64 mib = args.size() > 1 ? args.at(1).toLongLong() : 1024;
     const QString base = args.size() > 2 ? args.at(2) : (qEnvironmentVariableIsSet("TMPDIR") ? qEnvironmentVariable("TMPDIR")
                                                                                               : QStringLiteral("/tmp"));

@@ -59,6 +59,7 @@
 //       forensic <type code> <bytes> <members>
 //       member <number> <path>   (absent members: "missing")
 //     An image that does not open: one line on stderr, exit code 1.
+//     FILE named *.aff4l or starting as an AFF4-L container: its streams and details (bench/CloudImageListing.h).
 //   list_drives
 //     builds the program-wide list from this system's disks and volumes,
 //     with the Mac volumes merged in.
@@ -67,6 +68,7 @@
 //   id kind name label type start count end fs-kind fs-name bitlocker
 // (disks: id kind "disk" size-text units sectors). Bad arguments: one line
 // on stderr, exit code 2.
+#include "CloudImageListing.h"
 #include "CommandLine.h"
 #include "RaidMembers.h"
 #include "core/GlobalApp.h"
@@ -293,6 +295,8 @@ int ListRaidSet(const RaidOptions &options)
 // --forensic: the image through the Load Case page's parse thread.
 int ListForensicImage(const QString &file)
 {
+    if (IsCloudImageName(file))
+        return ListCloudImage(file, PrintDrive);
     InstallProgramImageParser();
     InstallApfsVolumeProber();
     ForensicImageParser &parser = ProgramImageParser();

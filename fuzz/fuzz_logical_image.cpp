@@ -2,7 +2,11 @@
 // is the image's container, and its first 24 bytes also name one file's
 // fragment (data header, index header, index length) and size. The walk
 // never crashes, never hands on more than the file's size, and the
-// container is only read.
+// container is only read. The same bytes are then indexed as a container
+// (every stream walked for the size the index gave it) and their case
+// details gathered.
+#include "core/GlobalApp.h"
+#include "forensic/image/ForensicCloudParser.h"
 #include "fs/logical_image/LogicalImageFile.h"
 
 #include <QByteArray>
@@ -62,5 +66,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     });
     Require(fed <= fileSize && r.fed == fed);
     Require(r.broken || fed == fileSize || r.stopped);
+
+    ForensicCloudParser &parser = ProgramCloudParser();
+    parser.FreeStreams();
+    parser.IndexStreams(path);
+    for (const CloudFileItem *i = gApp.CloudFileList; i; i = i->next) {
+        quint64 streamed = 0;
+        FeedCloudFile(path, *i, i->size, [&](const quint8 *, quint32 n) {
+            streamed += n;
+            return true;
+        });
+        Require(streamed <= i->size);
+    }
+    parser.FreeStreams();
+    parser.GetDetails(path);
     return 0;
 }

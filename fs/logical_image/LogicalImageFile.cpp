@@ -78,6 +78,39 @@ const CloudFileItem *FindCloudFileItem(const CloudFileItem *list, quint32 id, qu
     return nullptr;
 }
 
+bool CloudMemberDataStart(const QString &containerPath, qint64 headerOffset, quint64 containerSize, quint64 *start)
+{
+    bool unreadable = false;
+    return MemberDataStart(containerPath, headerOffset, containerSize, start, &unreadable);
+}
+
+quint64 CloudFragmentBytes(const QString &containerPath, const CloudFileFragment &fragment, quint64 containerSize)
+{
+    const quint32 entries = fragment.indexLength / kIndexEntryBytes;
+    quint64 dataStart = 0, indexStart = 0;
+    if (entries == 0 || !CloudMemberDataStart(containerPath, fragment.dataHeaderOffset, containerSize, &dataStart)
+        || !CloudMemberDataStart(containerPath, fragment.indexHeaderOffset, containerSize, &indexStart))
+        return 0;
+    if (indexStart + fragment.indexLength > containerSize)
+        return 0; // FeedCloudFile gives nothing of an index past the end
+    const quint64 whole = quint64(entries - 1) * kCloudChunkBytes;
+    quint8 entry[kIndexEntryBytes] = {};
+    const quint64 lastAt = indexStart + quint64(entries - 1) * kIndexEntryBytes;
+    if (platform::ReadFileBytesAt(containerPath, lastAt, entry, kIndexEntryBytes) != qint64(kIndexEntryBytes))
+        return 0;
+    const quint64 offset = Le64(entry);
+    const quint32 length = Le32(entry + 8);
+    if (length == kCloudChunkBytes || length > kCloudChunkBytes || offset > containerSize
+        || dataStart + offset + length > containerSize)
+        return whole + kCloudChunkBytes;
+    std::vector<quint8> stored(length), chunk(kCloudChunkBytes);
+    if (platform::ReadFileBytesAt(containerPath, dataStart + offset, stored.data(), length) != qint64(length))
+        return whole + kCloudChunkBytes;
+    const int n = LZ4_decompress_safe(reinterpret_cast<const char *>(stored.data()),
+                                      reinterpret_cast<char *>(chunk.data()), int(length), int(kCloudChunkBytes));
+    return whole + (n < 0 ? kCloudChunkBytes : quint32(n));
+}
+
 ContentFeedResult FeedCloudFile(const QString &containerPath, const CloudFileItem &item, quint64 size,
                                 const ContentSink &sink)
 {

@@ -22,18 +22,24 @@
 struct CloudFileFragment
 {
     CloudFileFragment *next = nullptr;
+    quint32 segment = 0; // the number the container gives the stretch
     qint64 dataHeaderOffset = 0;
     qint64 indexHeaderOffset = 0;
     quint32 indexLength = 0;
 };
 
-// A file of the opened logical image (GlobalApp::CloudFileList).
+// A file of the opened logical image (GlobalApp::CloudFileList): its path
+// inside the image (backslash-separated, until the tree is built from it), its
+// bytes, and whether the container holds it in numbered stretches.
 struct CloudFileItem
 {
     CloudFileItem *next = nullptr;
     quint32 parentId = 0;
     quint32 id = 0;
     CloudFileFragment *fragments = nullptr;
+    QString name;
+    quint64 size = 0;
+    quint8 fragmented = 0;
 };
 
 // Frees a list of items with their fragments.
@@ -44,6 +50,17 @@ constexpr quint32 kCloudChunkBytes = 32768;
 
 // The first item of `list` with `id` and `parentId`, null when none.
 const CloudFileItem *FindCloudFileItem(const CloudFileItem *list, quint32 id, quint32 parentId);
+
+// The data start of the ZIP member whose local header is at `headerOffset`
+// (inside a container of `containerSize` bytes); false when it cannot be
+// read, is no local header or its data would start past the end.
+bool CloudMemberDataStart(const QString &containerPath, qint64 headerOffset, quint64 containerSize, quint64 *start);
+
+// The bytes `fragment` holds: its chunks but the last at 32,768 bytes, the
+// last as it expands (a chunk FeedCloudFile cannot expand counts whole, as
+// the zeros it hands on in its place); 0 without an index or when its
+// members cannot be read.
+quint64 CloudFragmentBytes(const QString &containerPath, const CloudFileFragment &fragment, quint64 containerSize);
 
 // Feeds the file `item` names from the container at `containerPath`, at
 // most `size` bytes; `result.broken` says why it is not whole.
