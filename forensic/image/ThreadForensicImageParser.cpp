@@ -1,6 +1,7 @@
 #include "forensic/image/ThreadForensicImageParser.h"
 
 #include "core/GlobalApp.h"
+#include "forensic/image/ForensicCloudParser.h"
 #include "forensic/image/ForensicImageParser.h"
 #include "forensic/image/ForensicVolumes.h"
 
@@ -38,6 +39,14 @@ void ThreadForensicImageParser::run()
             parser.SetImage(m_imageType, m_imagePath);
             parser.OpenImage();
             DiscoverVolumes();
+        } else {
+            // An AFF4-L container: its stream table and the one Drive that
+            // holds its files.
+            ForensicCloudParser &cloud = ProgramCloudParser();
+            connect(&cloud, &ForensicCloudParser::SetMaxProgress, this, &ThreadForensicImageParser::SetMaxProgress,
+                    once);
+            connect(&cloud, &ForensicCloudParser::SetProgress, this, &ThreadForensicImageParser::SetProgress, once);
+            AnalyseProgramCloudImage(m_imagePath);
         }
     }
     emit FinishImageParse(gApp.ScanStopRequested.load() != 0);

@@ -12,6 +12,8 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "forensic/image/ForensicCloudParser.h"
+#include "forensic/image/ForensicImageParser.h"
+#include "forensic/image/ThreadForensicImageParser.h"
 #include "fs/logical_image/LogicalImageFile.h"
 #include "model/FoundEntry.h"
 #include "tests/support/FixtureRun.h"
@@ -260,6 +262,22 @@ private slots:
         QCOMPARE(v->SectorCount, QFileInfo(zip).size() / 512);
         QCOMPARE(v->EndSector, v->SectorCount);
         QCOMPARE(FileSha256(zip), before);
+    }
+
+    // The parse thread analyses an AFF4-L image as the pages start it: the
+    // stream table and the container's one Drive, the job's end told.
+    void parseThreadAnalysesContainer()
+    {
+        ThreadForensicImageParser thread;
+        QSignalSpy finished(&thread, &ThreadForensicImageParser::FinishImageParse);
+        thread.StartParse(ForensicImageLogical, Path(QStringLiteral("image.zip")));
+        QVERIFY(finished.wait(60000) || finished.size() == 1);
+        QVERIFY(thread.wait(60000));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(Streams().size(), 9);
+        QCOMPARE(CountDrives(), 1);
+        QCOMPARE(gApp.DriveList->Volume()->GetFsName(), QStringLiteral("Cloud"));
+        QCOMPARE(gApp.WorkerBusy.load(), quint8(0));
     }
 
     // A found file the table does not hold and a destination that cannot
