@@ -192,14 +192,16 @@ void TestMpegM2tsDat::m2tsFedBackIsCopied()
 }
 
 // ffmpeg re-encodes each DAT into "<name before the first dot>.mov"; a
-// second video of the job with the same name does not replace the first.
+// second video of the job with the same name does not replace the first. A
+// DAT whose video is lost gives a film without pictures: written, but no
+// repair.
 void TestMpegM2tsDat::datFiles()
 {
     QTemporaryDir out;
     const auto reports = RunVideoRepairJob({m_cases + QStringLiteral("/clip.part1.dat"), m_cases + QStringLiteral("/zeroed.part2.DAT"),
-                                            m_cases + QStringLiteral("/clip.part3.dat")},
+                                            m_cases + QStringLiteral("/clip.part3.dat"), m_cases + QStringLiteral("/sound.part4.dat")},
                                            out.path(), QString());
-    QCOMPARE(int(reports.size()), 3);
+    QCOMPARE(int(reports.size()), 4);
     const QString folder = out.path() + QStringLiteral("/Repaired/");
     QVERIFY2(reports[0].repaired, qPrintable(reports[0].detail));
     QCOMPARE(reports[0].outputPath, folder + QStringLiteral("clip.mov"));
@@ -207,7 +209,9 @@ void TestMpegM2tsDat::datFiles()
     QCOMPARE(reports[1].outputPath, folder + QStringLiteral("zeroed.mov"));
     QVERIFY(!reports[2].repaired);
     QCOMPARE(reports[2].detail, QStringLiteral("DAT: output name already used"));
-    QCOMPARE(WorkFiles(out.path()), (QStringList{"clip.mov", "logFile.txt", "zeroed.mov"}));
+    QVERIFY(!reports[3].repaired);
+    QCOMPARE(reports[3].detail, QStringLiteral("DAT: ffmpeg finds no video stream in it"));
+    QCOMPARE(WorkFiles(out.path()), (QStringList{"clip.mov", "logFile.txt", "sound.mov", "zeroed.mov"}));
 
     const QList<std::pair<QString, double>> expected{{QStringLiteral("clip.mov"), 8.02}, {QStringLiteral("zeroed.mov"), 7.97}};
     for (const auto &[name, seconds] : expected) {
@@ -216,6 +220,7 @@ void TestMpegM2tsDat::datFiles()
         QCOMPARE(probed.streams[0].codec, QStringLiteral("h264"));
         QCOMPARE(probed.streams[1].codec, QStringLiteral("aac"));
         QVERIFY2(qAbs(probed.duration - seconds) < 0.03, qPrintable(QString::number(probed.duration)));
+        QCOMPARE(DecodeErrors(folder + name), QStringList());
     }
 }
 
