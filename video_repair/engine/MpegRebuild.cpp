@@ -184,7 +184,7 @@ bool MpegRebuild::WriteRebuiltMpeg(bool hasPes, bool shortSequenceHeader, bool l
             out.Write(QByteArray::fromHex("E0E02EC0C020")); // the video and the audio stream
         }
         const QByteArray sequenceHeader = shortSequenceHeader || longSequenceHeader ? MpegSequenceHeader : QByteArray();
-        if (!CopyPackets(out, quint64(pack) + packLength, quint64(gop), sequenceHeader) && *m_stop)
+        if (!CopyPackets(out, quint64(pack) + packLength, sequenceHeader) && *m_stop)
             return false; // a stopped rebuild stays as far as it got
         return out.Finish(m_job, m_input);
     }
@@ -292,11 +292,16 @@ void MpegRebuild::WritePacket(RebuildOutput &out, quint64 at, const QByteArray &
     out.CopyFrom(m_input, from, end - from);
 }
 
-bool MpegRebuild::CopyPackets(RebuildOutput &out, quint64 from, quint64 gop, const QByteArray &sequenceHeader)
+bool MpegRebuild::CopyPackets(RebuildOutput &out, quint64 from, const QByteArray &sequenceHeader)
 {
     const quint64 size = m_input.Size();
     bool videoStarted = false;
     QSet<quint8> soundStarted;
+    // The header fields of the packet at `at` behind its length, up to its payload.
+    const auto fieldsOf = [this](quint64 at, qint64 payload) {
+        const int count = int(quint64(payload) - at - 6);
+        return QByteArray(reinterpret_cast<const char *>(m_input.Peek(at + 6, count)), count);
+    };
     quint64 p = from;
     while (p < size) {
         if (*m_stop)
@@ -318,22 +323,24 @@ bool MpegRebuild::CopyPackets(RebuildOutput &out, quint64 from, quint64 gop, con
         const bool video = (code & 0xF0) == 0xE0;
         const bool sound = (code & 0xE0) == 0xC0;
         if (video && !videoStarted) {
-            // The video starts with the packet that holds the first group of
-            // pictures; the pictures before it lack their sequence header.
+            // The video starts with the first packet whose payload holds a
+            // group of pictures; the pictures before it lack their sequence
+            // header.
             const qint64 payload = PesPayloadStart(p, end);
-            if (payload >= 0 && quint64(payload) <= gop && gop < end) {
-                QByteArray fields(reinterpret_cast<const char *>(m_input.Peek(p + 6, int(quint64(payload) - p - 6))),
-                                  int(quint64(payload) - p - 6));
+            const qint64 found = payload >= 0 ? Find(m_input, quint64(payload), end, kGroupOfPictures) : -1;
+            if (found >= 0) {
+                const quint64 gop = quint64(found);
+                QByteArray fields = fieldsOf(p, payload);
                 // The time stamps belong to the first picture that starts in
                 // the packet: when that one is cut away, they go too.
                 const char pictureStart[4] = {0, 0, 1, 0};
-                if (m_input.FindFourBytes(quint64(payload), quint64(gop), pictureStart, pictureStart, m_stop) >= 0)
+                if (m_input.FindFourBytes(quint64(payload), gop, pictureStart, pictureStart, m_stop) >= 0)
                     fields = (fields.at(0) & 0xC0) == 0x80 ? QByteArray::fromHex("800000") : QByteArray::fromHex("0F");
                 // The group's own sequence header (right before it) gives way
                 // to the one kept; one further ahead stays with what follows.
                 QByteArray lead = sequenceHeader;
-                quint64 start = quint64(gop);
-                const qint64 own = Find(m_input, quint64(payload), quint64(gop), kSequenceHeader);
+                quint64 start = gop;
+                const qint64 own = Find(m_input, quint64(payload), gop, kSequenceHeader);
                 const bool adjoining = own >= 0 && (quint64(own) + 12 == gop || quint64(own) + 76 == gop);
                 if (own >= 0 && !adjoining) {
                     lead.clear();
@@ -349,9 +356,7 @@ bool MpegRebuild::CopyPackets(RebuildOutput &out, quint64 from, quint64 gop, con
             const qint64 payload = PesPayloadStart(p, end);
             const qint64 frame = payload >= 0 ? FirstAudioFrame(quint64(payload), end, code) : -1;
             if (frame >= 0) {
-                const QByteArray fields(reinterpret_cast<const char *>(m_input.Peek(p + 6, int(quint64(payload) - p - 6))),
-                                        int(quint64(payload) - p - 6));
-                WritePacket(out, p, fields, QByteArray(), quint64(frame), end);
+                WritePacket(out, p, fieldsOf(p, payload), QByteArray(), quint64(frame), end);
                 soundStarted.insert(code);
             }
         } else {

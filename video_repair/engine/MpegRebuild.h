@@ -32,11 +32,11 @@ public:
 private:
     bool WriteRebuiltMpeg(bool hasPes, bool shortSequenceHeader, bool longSequenceHeader);
     // The packets of the damaged program stream from `from` on: video from
-    // the packet that holds the first group of pictures at `gop` (cut to
-    // start there, behind `sequenceHeader` when that is not empty), each
-    // sound stream from its first whole frame, everything else as it is.
-    // False when stopped or when the copy of the rest failed.
-    bool CopyPackets(RebuildOutput &out, quint64 from, quint64 gop, const QByteArray &sequenceHeader);
+    // the first packet that holds a group of pictures (cut to start there,
+    // behind `sequenceHeader` when that is not empty), each sound stream
+    // from its first whole frame, everything else as it is. False when
+    // stopped or when the copy of the rest failed.
+    bool CopyPackets(RebuildOutput &out, quint64 from, const QByteArray &sequenceHeader);
     // A packet of the damaged video at `at` rewritten: its start code, a new
     // length, the header `fields`, `lead`, then its bytes [from, end).
     void WritePacket(RebuildOutput &out, quint64 at, const QByteArray &fields, const QByteArray &lead, quint64 from,

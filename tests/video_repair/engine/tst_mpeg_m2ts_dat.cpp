@@ -282,18 +282,20 @@ void TestMpegM2tsDat::builtMpeg_data()
     // packet before the group dropped, the one that holds it cut to start
     // there (its time stamps dropped with the picture that started before),
     // the sound cut to its first frame that the next one confirms (not the
-    // false start before it, whose frame would run past the last packet).
+    // false start before it, whose frame would run past the last packet);
+    // a group start code in a padding packet starts no video.
     const QByteArray frame = QByteArray::fromHex("FFFD4400") + QByteArray(188, '\x11'); // Layer II, 64 kbit/s, 48 kHz
     const QByteArray pts = QByteArray::fromHex("2100010001");
     const QByteArray group = kPicture + kShortSequence + kGop + kPicture;
+    const QByteArray paddedGroup = Code(0xBE) + QByteArray::fromHex("0008") + kGop;
     const QByteArray psLostHead = QByteArray(64, '\0') + kPack + PesVideo(8) + kPicture.left(7)
-        + Code(0xC0) + QByteArray::fromHex("0188") + pts + "\xFF\xFDx" + frame + frame
+        + Code(0xC0) + QByteArray::fromHex("0188") + pts + "\xFF\xFDx" + frame + frame + paddedGroup
         + Code(0xE0) + char(0) + char(10 + group.size()) + QByteArray::fromHex("31000100011100010001") + group + kPadding + kPadding
         + kPadding;
     QTest::newRow("lost head: video from its group, sound from its first frame")
         << psLostHead << QByteArray()
         << kPack + Code(0xBB) + QByteArray::fromHex("000C80000104E1FFE0E02EC0C020") + Code(0xC0) + QByteArray::fromHex("0185") + pts
-               + frame + frame + PesVideo(1 + 12 + 8 + quint16(kPicture.size())) + kShortSequence + kGop + kPicture + kPadding
+               + frame + frame + paddedGroup + PesVideo(1 + 12 + 8 + quint16(kPicture.size())) + kShortSequence + kGop + kPicture + kPadding
                + kPadding + kPadding
         << "MPEG";
     QTest::newRow("no group of pictures after the pack: nothing written")
