@@ -135,6 +135,8 @@ void TestMpegM2tsDat::ffmpegFiles_data()
     // from the first pack.
     QTest::newRow("program stream, head zeroed, reference") << "ps_head.MPG" << "ref_ps.mpg" << "ps.mpg" << "decoded" << 188 << 303 << true;
     QTest::newRow("program stream, head zeroed, own headers") << "ps_head.MPG" << "" << "ps.mpg" << "decoded" << 188 << 303 << true;
+    QTest::newRow("MPEG-2 program stream, head zeroed, own headers") << "vob_head.mpg" << "" << "vob.mpg" << "decoded" << 188 << 332
+                                                                     << true;
     QTest::newRow("elementary stream, head zeroed, reference") << "es_head.mpeg" << "ref_es.mpg" << "es.mpg" << "decoded" << 188 << -1
                                                                << true;
     QTest::newRow("intact program stream, own headers") << "ps.mpg" << "" << "ps.mpg" << "decoded" << 200 << -1 << true;
