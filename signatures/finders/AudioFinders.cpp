@@ -173,13 +173,11 @@ void SkipTrailingTags(RawFileSys &raw, const SourceWindow &w, quint64 &at)
     }
 }
 
-// Header fields by position in the four header bytes.
-quint32 VersionBits(quint32 h) { return (h >> 19) & 3; } // 0: MPEG-2.5, 1: reserved, 2: MPEG-2, 3: MPEG-1
-quint32 LayerBits(quint32 h) { return (h >> 17) & 3; }   // 1: Layer III, 2: Layer II, 3: Layer I
-quint32 BitrateIndex(quint32 h) { return (h >> 12) & 15; }
-quint32 RateIndex(quint32 h) { return (h >> 10) & 3; }
-quint32 PaddingBit(quint32 h) { return (h >> 9) & 1; }
-bool Mono(quint32 h) { return ((h >> 6) & 3) == 3; }
+using mpeg_audio::BitrateIndex;
+using mpeg_audio::LayerBits;
+using mpeg_audio::Mono;
+using mpeg_audio::RateIndex;
+using mpeg_audio::VersionBits;
 
 // Whether an ID3v2 tag header ("ID3", a major version of 2 to 4, a minor one
 // below 0xFF and a synchsafe size) starts at a window index in [from, to).
@@ -198,53 +196,6 @@ bool Id3v2TagWithin(const At &at, quint64 from, quint64 to)
 }
 
 } // namespace
-
-// --- MPEG audio frame headers ----------------------------------------------------------------------
-
-bool IsMpegAudioHeaderValid(quint32 header)
-{
-    return (header >> 21) == 0x7FF && VersionBits(header) != 1 && LayerBits(header) != 0
-        && BitrateIndex(header) != 0 && BitrateIndex(header) != 15 && RateIndex(header) != 3 && (header & 3) != 2;
-}
-
-quint32 GetMpegAudioBitrate(quint32 header)
-{
-    static const quint16 kRows[6][16] = {
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},       // MPEG-2/2.5 Layer III
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},       // MPEG-2/2.5 Layer II
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},  // MPEG-2/2.5 Layer I
-        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},   // MPEG-1 Layer III
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},  // MPEG-1 Layer II
-        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0}, // MPEG-1 Layer I
-    };
-    const quint32 layer = LayerBits(header);
-    if (layer == 0)
-        return 0;
-    return kRows[((header >> 19) & 1) * 3 + layer - 1][BitrateIndex(header)];
-}
-
-quint32 GetMpegAudioSampleRate(quint32 header)
-{
-    static const quint32 kRates[4][3] = {
-        {11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
-    const quint32 index = RateIndex(header);
-    return index < 3 ? kRates[VersionBits(header)][index] : 0;
-}
-
-quint32 GetMpegAudioFrameLength(quint32 header)
-{
-    const quint32 rate = GetMpegAudioSampleRate(header);
-    if (rate == 0)
-        return 0;
-    const quint64 bits = quint64(GetMpegAudioBitrate(header)) * 1000;
-    const quint32 padding = PaddingBit(header);
-    switch (LayerBits(header)) {
-    case 3: return quint32((12 * bits / rate + padding) * 4);
-    case 2: return quint32(144 * bits / rate + padding);
-    case 1: return quint32((VersionBits(header) == 3 ? 144 : 72) * bits / rate + padding);
-    default: return 0;
-    }
-}
 
 // --- RIFF and IFF ---------------------------------------------------------------------------------
 

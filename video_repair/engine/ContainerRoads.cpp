@@ -32,7 +32,9 @@ void AddContainerRebuildRoads(VideoRoads &roads)
         WindowReader input(job.m_InputFile);
         return job.CheckedResult(M2tsRepair(job, input).RepairM2ts());
     };
-    roads.Dat = [](ThreadVideoRepair &job, const QString &videoPath) { return ReencodeDat(job, videoPath); };
+    roads.Dat = [](ThreadVideoRepair &job, const QString &videoPath) {
+        return job.CheckedResult(ReencodeDat(job, videoPath));
+    };
     roads.Flv = [](ThreadVideoRepair &job, const QString &fileName) {
         WindowReader input(job.m_InputFile);
         if (!job.m_ReferenceFile.IsOpen()) {
@@ -53,7 +55,7 @@ void AddContainerRebuildRoads(VideoRoads &roads)
         WindowReader input(job.m_InputFile);
         const bool written = RebuildAsfVideo(job, job.m_AsfHeader, input);
         job.m_AsfHeader = AsfHeaderCopies();
-        return written;
+        return job.CheckedResult(written);
     };
     roads.Matroska = [](ThreadVideoRepair &job, quint64, platform::RawDevice &stream) {
         WindowReader input(job.m_InputFile);

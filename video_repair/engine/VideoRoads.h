@@ -57,8 +57,7 @@ struct VideoRoads
     std::function<bool(ThreadVideoRepair &, const QString &referencePath)> IsoBmff;
     // The routes the ISO BMFF road picks from.
     IsoRoutes Iso;
-    // The check of the file a road wrote (its path), on the ISO BMFF, AVI,
-    // FLV, Matroska, MPEG and MTS roads: true when it plays; else false
+    // The check of the file a road wrote (its path), on every road: true when it plays; else false
     // with what was found in `why` (ThreadVideoRepair::DecodesCleanly).
     // Empty: nothing can check it, so it is not repaired.
     std::function<bool(ThreadVideoRepair &, const QString &path, QString *why)> CheckOutput;
@@ -70,11 +69,13 @@ struct VideoRoads
     // FLV, with or without the reference open in m_ReferenceFile: reports
     // with WriteStatus.
     std::function<void(ThreadVideoRepair &, const QString &fileName)> Flv;
-    // DAT: re-encodes the video (its full path); true when it was repaired.
+    // DAT: re-encodes the video (its full path); true when the file ffmpeg
+    // wrote passes CheckOutput.
     std::function<bool(ThreadVideoRepair &, const QString &videoPath)> Dat;
     // ASF/WMV: the header scan of m_InputFile (the video, or the reference
     // opened in its place), true when the header is usable; then the
-    // rebuild into the work folder, true when the repaired file was written.
+    // rebuild into the work folder, true when the file it wrote passes
+    // CheckOutput.
     std::function<bool(ThreadVideoRepair &)> AsfScanHeader;
     std::function<bool(ThreadVideoRepair &, const QString &workFolder)> AsfRebuild;
     // MTS/M2TS: true when the repaired file was written.

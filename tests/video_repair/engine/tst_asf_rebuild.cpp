@@ -185,7 +185,7 @@ void TestAsfRebuild::initTestCase()
     m_cases = m_root.filePath(QStringLiteral("cases"));
     QString error;
     QVERIFY2(RunFixtureScript(QStringLiteral("make_video_cases.sh"),
-                              {m_cases, "wmv2.wmv", "ref_wmv2.wmv", "wmv2_head.wmv", "wmv2_cut.wmv", "wmv2_holes.wmv"}, 120000, &error),
+                              {m_cases, "wmv2.wmv", "ref_wmv2.wmv", "wmv2_head.wmv", "wmv2_cut.wmv", "wmv2_holes.wmv", "wmv2_torn.wmv"}, 120000, &error),
              qPrintable(error));
 }
 
@@ -199,15 +199,21 @@ void TestAsfRebuild::ffmpegFiles_data()
     // The duration: the intact file's (within 0.2 s), else that of the
     // packets kept (the end of the last one).
     QTest::addColumn<bool>("intactDuration");
+    // False: the rebuilt file is left, but ffmpeg does not decode it
+    // cleanly, so it is no repair.
+    QTest::addColumn<bool>("plays");
 
     // The last packet is followed by ffmpeg's index, not by a packet: it is
     // not taken (325 video and 280 audio packets in the intact file).
-    QTest::newRow("head zeroed") << "wmv2_head.wmv" << "" << 324 << 280 << true;
-    QTest::newRow("head zeroed, reference") << "wmv2_head.wmv" << "ref_wmv2.wmv" << 324 << 280 << true;
-    QTest::newRow("cut at half") << "wmv2_cut.wmv" << "" << 140 << 122 << false;
-    QTest::newRow("cut at half, reference") << "wmv2_cut.wmv" << "ref_wmv2.wmv" << 140 << 122 << false;
+    QTest::newRow("head zeroed") << "wmv2_head.wmv" << "" << 324 << 280 << true << true;
+    QTest::newRow("head zeroed, reference") << "wmv2_head.wmv" << "ref_wmv2.wmv" << 324 << 280 << true << true;
+    QTest::newRow("cut at half") << "wmv2_cut.wmv" << "" << 140 << 122 << false << true;
+    QTest::newRow("cut at half, reference") << "wmv2_cut.wmv" << "ref_wmv2.wmv" << 140 << 122 << false << true;
     // 30 packets zeroed; the one before them is not followed by a packet.
-    QTest::newRow("packets zeroed") << "wmv2_holes.wmv" << "" << 273 << 236 << true;
+    QTest::newRow("packets zeroed") << "wmv2_holes.wmv" << "" << 273 << 236 << true << true;
+    // A packet whose head survived but not its payloads: it is copied, as
+    // nothing in the packet layer tells it from a whole one.
+    QTest::newRow("a packet zeroed behind its head") << "wmv2_torn.wmv" << "" << 0 << 0 << true << false;
 }
 
 void TestAsfRebuild::ffmpegFiles()
@@ -217,10 +223,11 @@ void TestAsfRebuild::ffmpegFiles()
     QFETCH(int, videoPackets);
     QFETCH(int, audioPackets);
     QFETCH(bool, intactDuration);
+    QFETCH(bool, plays);
 
     QTemporaryDir out;
-    const QString repaired = RepairCase(m_cases, damaged, reference, out.path());
-    if (repaired.isEmpty())
+    const QString repaired = RepairCase(m_cases, damaged, reference, out.path(), plays);
+    if (repaired.isEmpty() || !plays)
         return;
     const QString intact = m_cases + QStringLiteral("/wmv2.wmv");
     for (const auto &[kind, count] : {std::pair{QStringLiteral("v"), videoPackets}, std::pair{QStringLiteral("a"), audioPackets}}) {
@@ -250,7 +257,9 @@ void TestAsfRebuild::builtFiles_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("reference"); // empty: none
-    QTest::addColumn<QString>("outcome");      // "repaired" or the reason
+    // "written" (its made-up packets do not decode, so the file is left but
+    // is no repair) or the reason nothing was written.
+    QTest::addColumn<QString>("outcome");
     QTest::addColumn<QStringList>("objects");  // of the rebuilt header
     QTest::addColumn<QString>("packets");      // the names of the packets copied
     QTest::addColumn<quint64>("playDuration");
@@ -264,33 +273,33 @@ void TestAsfRebuild::builtFiles_data()
             b += Packet(ps, firstTime + quint32(i) * 40, names.at(i).toLatin1());
         return b;
     };
-    QTest::newRow("four objects") << plain + data("abc") << QByteArray() << "repaired" << four << "abc" << quint64(1080 * 10000);
+    QTest::newRow("four objects") << plain + data("abc") << QByteArray() << "written" << four << "abc" << quint64(1080 * 10000);
     QTest::newRow("all seven, audio before video, preroll counted")
-        << Header({FileProperties(ps, 3100), kExtended, kAudio, kVideo, kCodecs, kContent}) + data("ab") << QByteArray() << "repaired"
+        << Header({FileProperties(ps, 3100), kExtended, kAudio, kVideo, kCodecs, kContent}) + data("ab") << QByteArray() << "written"
         << QStringList{"FileProperties", "HeaderExtension", "ExtendedContent", "Stream:video", "Stream:audio", "CodecList", "ContentDescription"}
         << "ab" << quint64((1040 + 3100) * 10000);
     // Header objects before a data object at 2000: the scan meets it there.
     const QByteArray padding = Object("HeaderExtension", QByteArray(2000 - plain.size() - 24, '\0'));
     QByteArray at2000 = Header({FileProperties(ps), kVideo, kCodecs, padding});
-    QTest::newRow("data object at 2000") << at2000 + data("ab") << QByteArray() << "repaired" << four << "ab" << quint64(1040 * 10000);
+    QTest::newRow("data object at 2000") << at2000 + data("ab") << QByteArray() << "written" << four << "ab" << quint64(1040 * 10000);
     // A stretch that starts 82 00 00 but is not followed by a packet, and
     // bytes of 82 before the packets.
     QByteArray falseStart = QByteArray::fromHex("820000") + QByteArray(ps + 50, 'x');
     QTest::newRow("a false 82 00 00 is skipped")
         << plain + DataObject(2, ps) + Packet(ps, 1000, 'a') + falseStart + Packet(ps, 1040, 'b') + "\x82\x82" + Packet(ps, 1080, 'c')
-        << QByteArray() << "repaired" << four << "abc" << quint64(1080 * 10000);
+        << QByteArray() << "written" << four << "abc" << quint64(1080 * 10000);
     QTest::newRow("a packet followed by other bytes is not taken")
         << plain + DataObject(2, ps) + Packet(ps, 1000, 'a') + Packet(ps, 1040, 'b') + QByteArray(10, 'z') + Packet(ps, 1080, 'c')
-        << QByteArray() << "repaired" << four << "ac" << quint64(1080 * 10000);
-    QTest::newRow("the last packet, cut short") << plain + data("ab").chopped(50) << QByteArray() << "repaired" << four << "a" + QString(QChar(0))
+        << QByteArray() << "written" << four << "ac" << quint64(1080 * 10000);
+    QTest::newRow("the last packet, cut short") << plain + data("ab").chopped(50) << QByteArray() << "written" << four << "a" + QString(QChar(0))
                                                 << quint64(1040 * 10000);
-    QTest::newRow("600000 ms needs more than 32 bits") << plain + data("ab", 599960) << QByteArray() << "repaired" << four << "ab"
+    QTest::newRow("600000 ms needs more than 32 bits") << plain + data("ab", 599960) << QByteArray() << "written" << four << "ab"
                                                        << quint64(6000000000);
     QTest::newRow("header and packet size from the reference")
         << QByteArray(700, '\0') + DataObject(2, ps) + Packet(ps, 0, 'a') + Packet(ps, 40, 'b')
-        << Header({FileProperties(ps, 500), kContent, kVideo, kCodecs}) + data("r") << "repaired"
+        << Header({FileProperties(ps, 500), kContent, kVideo, kCodecs}) + data("r") << "written"
         << QStringList{"FileProperties", "HeaderExtension", "Stream:video", "CodecList", "ContentDescription"} << "ab" << quint64(540 * 10000);
-    QTest::newRow("no packet") << plain + DataObject(0, ps) << QByteArray() << "repaired" << four << "" << quint64(0);
+    QTest::newRow("no packet") << plain + DataObject(0, ps) << QByteArray() << "written" << four << "" << quint64(0);
 
     QTest::newRow("no codec list") << Header({FileProperties(ps), kVideo}) + data("ab") << QByteArray()
                                    << "no usable header in the first MiB: no Codec List" << QStringList() << "" << quint64(0);
@@ -328,7 +337,7 @@ void TestAsfRebuild::builtFiles()
 
     QTemporaryDir dir;
     const QByteArray rebuilt = RepairBuiltExpecting(dir.path(), QStringLiteral("built.wmv"), file, reference, QStringLiteral("ASF"), outcome);
-    if (outcome != QLatin1String("repaired") || QTest::currentTestFailed())
+    if (outcome != QLatin1String("written") || QTest::currentTestFailed())
         return;
     const ParsedAsf f = ParseAsf(rebuilt);
     QVERIFY2(f.problem.isEmpty(), qPrintable(f.problem));

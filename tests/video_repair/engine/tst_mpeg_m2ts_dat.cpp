@@ -31,7 +31,13 @@ const QByteArray kShortSequence = Code(0xB3) + QByteArray::fromHex("1400F013FFFF
 const QByteArray kLongSequence = Code(0xB3) + QByteArray::fromHex("2801E013FFFFE01A") + QByteArray(64, '\x10');
 const QByteArray kGop = Code(0xB8) + QByteArray::fromHex("00080040");
 const QByteArray kPicture = Code(0x00) + QByteArray::fromHex("000FFFF8") + QByteArray(100, '\x55');
-const QByteArray kPesVideo = Code(0xE0) + QByteArray::fromHex("07EC0F");
+// A video packet header without time stamps, of `length` bytes after its
+// length field.
+QByteArray PesVideo(quint16 length)
+{
+    return Code(0xE0) + char(length >> 8) + char(length & 0xFF) + '\x0F';
+}
+const QByteArray kPesVideo = PesVideo(0x07EC);
 // A padding stream that makes the headers lie in the first eighth.
 const QByteArray kPadding = Code(0xBE) + QByteArray::fromHex("0FA0") + QByteArray(4000, '\xFF');
 
@@ -123,9 +129,14 @@ void TestMpegM2tsDat::ffmpegFiles_data()
     QTest::addColumn<int>("audioKnown");
     QTest::addColumn<bool>("clean"); // decodes without an error, so repaired
 
-    // The frames of the first group after the damage lost their sequence
-    // header, and the packets the damage cut do not decode: not repaired.
-    QTest::newRow("program stream, head zeroed, reference") << "ps_head.MPG" << "ref_ps.mpg" << "ps.mpg" << "decoded" << 188 << -1 << false;
+    // The video from the first group of pictures after the damage on (the
+    // pictures before it lack their sequence header), the sound from its
+    // first whole frame; without a reference the system header is made
+    // from the first pack.
+    QTest::newRow("program stream, head zeroed, reference") << "ps_head.MPG" << "ref_ps.mpg" << "ps.mpg" << "decoded" << 188 << 303 << true;
+    QTest::newRow("program stream, head zeroed, own headers") << "ps_head.MPG" << "" << "ps.mpg" << "decoded" << 188 << 303 << true;
+    QTest::newRow("MPEG-2 program stream, head zeroed, own headers") << "vob_head.mpg" << "" << "vob.mpg" << "decoded" << 188 << 332
+                                                                     << true;
     QTest::newRow("elementary stream, head zeroed, reference") << "es_head.mpeg" << "ref_es.mpg" << "es.mpg" << "decoded" << 188 << -1
                                                                << true;
     QTest::newRow("intact program stream, own headers") << "ps.mpg" << "" << "ps.mpg" << "decoded" << 200 << -1 << true;
@@ -192,14 +203,16 @@ void TestMpegM2tsDat::m2tsFedBackIsCopied()
 }
 
 // ffmpeg re-encodes each DAT into "<name before the first dot>.mov"; a
-// second video of the job with the same name does not replace the first.
+// second video of the job with the same name does not replace the first. A
+// DAT whose video is lost gives a film without pictures: written, but no
+// repair.
 void TestMpegM2tsDat::datFiles()
 {
     QTemporaryDir out;
     const auto reports = RunVideoRepairJob({m_cases + QStringLiteral("/clip.part1.dat"), m_cases + QStringLiteral("/zeroed.part2.DAT"),
-                                            m_cases + QStringLiteral("/clip.part3.dat")},
+                                            m_cases + QStringLiteral("/clip.part3.dat"), m_cases + QStringLiteral("/sound.part4.dat")},
                                            out.path(), QString());
-    QCOMPARE(int(reports.size()), 3);
+    QCOMPARE(int(reports.size()), 4);
     const QString folder = out.path() + QStringLiteral("/Repaired/");
     QVERIFY2(reports[0].repaired, qPrintable(reports[0].detail));
     QCOMPARE(reports[0].outputPath, folder + QStringLiteral("clip.mov"));
@@ -207,7 +220,9 @@ void TestMpegM2tsDat::datFiles()
     QCOMPARE(reports[1].outputPath, folder + QStringLiteral("zeroed.mov"));
     QVERIFY(!reports[2].repaired);
     QCOMPARE(reports[2].detail, QStringLiteral("DAT: output name already used"));
-    QCOMPARE(WorkFiles(out.path()), (QStringList{"clip.mov", "logFile.txt", "zeroed.mov"}));
+    QVERIFY(!reports[3].repaired);
+    QCOMPARE(reports[3].detail, QStringLiteral("DAT: ffmpeg finds no video stream in it"));
+    QCOMPARE(WorkFiles(out.path()), (QStringList{"clip.mov", "logFile.txt", "sound.mov", "zeroed.mov"}));
 
     const QList<std::pair<QString, double>> expected{{QStringLiteral("clip.mov"), 8.02}, {QStringLiteral("zeroed.mov"), 7.97}};
     for (const auto &[name, seconds] : expected) {
@@ -216,6 +231,7 @@ void TestMpegM2tsDat::datFiles()
         QCOMPARE(probed.streams[0].codec, QStringLiteral("h264"));
         QCOMPARE(probed.streams[1].codec, QStringLiteral("aac"));
         QVERIFY2(qAbs(probed.duration - seconds) < 0.03, qPrintable(QString::number(probed.duration)));
+        QCOMPARE(DecodeErrors(folder + name), QStringList());
     }
 }
 
@@ -258,11 +274,32 @@ void TestMpegM2tsDat::builtMpeg_data()
     const QByteArray noSystem = ProgramStream(QByteArray(), kShortSequence);
     QTest::newRow("system header put in, long sequence header from the reference")
         << noSystem << ProgramStream(SystemHeader("E0E0"), kLongSequence)
-        << kPack + Code(0xBB) + QByteArray::fromHex("000C8000010401FFE0E02EC0C020") + kPesVideo + kLongSequence + kGop + kPicture + kPadding
+        << kPack + Code(0xBB) + QByteArray::fromHex("000C8000010401FFE0E02EC0C020") + PesVideo(0x07EC + 64) + kLongSequence + kGop
+               + kPicture + kPadding
         << "MPEG";
     QTest::newRow("short sequence header from the reference replaces a long one")
         << ProgramStream(SystemHeader("E0E0"), kLongSequence) << ProgramStream(SystemHeader("B9E0"), kShortSequence)
-        << ProgramStream(SystemHeader("E0E0"), kShortSequence) << "MPEG";
+        << kPack + SystemHeader("E0E0") + PesVideo(0x07EC - 64) + kShortSequence + kGop + kPicture + kPadding << "MPEG";
+    // The head lost: the system header made from the pack's rate, the video
+    // packet before the group dropped, the one that holds it cut to start
+    // there (its time stamps dropped with the picture that started before),
+    // the sound cut to its first frame that the next one confirms (not the
+    // false start before it, whose frame would run past the last packet);
+    // a group start code in a padding packet starts no video.
+    const QByteArray frame = QByteArray::fromHex("FFFD4400") + QByteArray(188, '\x11'); // Layer II, 64 kbit/s, 48 kHz
+    const QByteArray pts = QByteArray::fromHex("2100010001");
+    const QByteArray group = kPicture + kShortSequence + kGop + kPicture;
+    const QByteArray paddedGroup = Code(0xBE) + QByteArray::fromHex("0008") + kGop;
+    const QByteArray psLostHead = QByteArray(64, '\0') + kPack + PesVideo(8) + kPicture.left(7)
+        + Code(0xC0) + QByteArray::fromHex("0188") + pts + "\xFF\xFDx" + frame + frame + paddedGroup
+        + Code(0xE0) + char(0) + char(10 + group.size()) + QByteArray::fromHex("31000100011100010001") + group + kPadding + kPadding
+        + kPadding;
+    QTest::newRow("lost head: video from its group, sound from its first frame")
+        << psLostHead << QByteArray()
+        << kPack + Code(0xBB) + QByteArray::fromHex("000C80000104E1FFE0E02EC0C020") + Code(0xC0) + QByteArray::fromHex("0185") + pts
+               + frame + frame + paddedGroup + PesVideo(1 + 12 + 8 + quint16(kPicture.size())) + kShortSequence + kGop + kPicture + kPadding
+               + kPadding + kPadding
+        << "MPEG";
     QTest::newRow("no group of pictures after the pack: nothing written")
         << kPack + SystemHeader("E0E0") + kPesVideo + kShortSequence + kPicture + kPadding << withE0 << QByteArray()
         << "MPEG: no group of pictures after the pack header";

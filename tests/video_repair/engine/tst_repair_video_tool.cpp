@@ -200,6 +200,9 @@ QString ExpectedLine(const QString &file, const QString &out, bool missing)
     // The Matroska road searches its header only in files of 100000 bytes or more.
     if (road == QLatin1String("Matroska") && QFileInfo(file).size() < 100000)
         return QStringLiteral("failed\t%1\t-\t%2: no Info with a Duration and no Tracks in the first 100000 bytes").arg(file, road);
+    // Its one packet torn behind its head is copied and does not decode.
+    if (name == QLatin1String("wmv2_torn.wmv"))
+        return QStringLiteral("failed\t%1\t-\t%2: it does not decode cleanly: *").arg(file, road);
     static const QStringList rebuilt{QStringLiteral("AVI"), QStringLiteral("MPEG"), QStringLiteral("MTS"), QStringLiteral("DAT"),
                                      QStringLiteral("FLV"), QStringLiteral("Matroska"), QStringLiteral("ASF")};
     if (rebuilt.contains(road)) {
