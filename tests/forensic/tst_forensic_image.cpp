@@ -181,6 +181,17 @@ private slots:
             {"plain.E04", 1, 7, 12},     {"plain.E07", 1, 7, 12},  {"case.001", 2, 3, 48},
             {"case.002", 2, 3, 48},      {"case.003", 2, 3, 48},   {"odd.003", 2, 4, 48},
             {"disk.img", 5, 1, 48},      {"disk.bin", 6, 1, 48},
+            // AFF by affconvert: zlib, -X9, LZMA, 1 MiB pages, stored; a
+            // set of stored 1 MiB pages opened from its first, a middle
+            // and its last file ("imagesize" only in the last).
+            {"aff/zlib.aff", 3, 1, 48},  {"aff/best.aff", 3, 1, 48}, {"aff/lzma.aff", 3, 1, 48},
+            {"aff/small.aff", 3, 1, 48}, {"aff/stored.aff", 3, 1, 12},
+            {"aff/split.afd/file_000.aff", 3, 6, 12}, {"aff/split.afd/file_002.aff", 3, 6, 12},
+            {"aff/split.afd/file_005.aff", 3, 6, 12},
+            // Ex01 by make_ex01.py: one file; a set from each member (the
+            // last one named without a number); a bzip2 set of 128-sector chunks.
+            {"ex01/one.Ex01", 7, 1, 48}, {"ex01/set.Ex01", 7, 3, 48}, {"ex01/set.Ex02", 7, 3, 48},
+            {"ex01/set.last", 7, 3, 48}, {"ex01/bz.Ex02", 7, 2, 48},
         };
         for (const auto &r : rows)
             QTest::newRow(r.file) << QString::fromLatin1(r.file) << r.type << r.members << r.mebibytes;
