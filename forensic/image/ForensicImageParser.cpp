@@ -255,8 +255,9 @@ AffWalk WalkAff(const platform::RawDevice &file, Stop stop)
 }
 
 // One AFF page decoded by its flags: bit 0 compressed, the algorithm in
-// bits 4 to 7 (zlib, LZMA, all zeros). At least `expected` bytes, at most
-// `pageBytes`; false for damage and for algorithms not read.
+// bits 4 to 7 (zlib, LZMA, all zeros). Exactly `expected` bytes (a
+// compressed page: all it gives when 0), at most `pageBytes`; false for
+// damage and for algorithms not read.
 bool DecodeAffPageData(const platform::RawDevice &file, qint64 dataAt, quint32 dataBytes, quint32 flags,
                        quint64 pageBytes, quint64 expected, QByteArray &into)
 {
@@ -285,7 +286,8 @@ bool DecodeAffPageData(const platform::RawDevice &file, qint64 dataAt, quint32 d
     }
     if (quint64(into.size()) < expected || quint64(into.size()) > pageBytes)
         return false;
-    into.resize(int(expected));
+    if (expected)
+        into.resize(int(expected));
     return true;
 }
 
@@ -927,14 +929,19 @@ void ForensicImageParser::OpenAff()
     // One file, or a member of a set: a set's files after the first start
     // at a later page, and only its last file holds the image's size.
     const quint64 chosenPageBytes = chosen.pageBytes ? chosen.pageBytes : kAffDefaultPageBytes;
-    const quint64 pageCount = chosen.sized ? (chosen.imageBytes + chosenPageBytes - 1) / chosenPageBytes : 0;
+    quint64 pageCount = chosen.sized ? (chosen.imageBytes + chosenPageBytes - 1) / chosenPageBytes : 0;
     const bool split = (!chosen.pages.empty() && chosen.pages.front().number != 0) || !chosen.sized
                        || chosen.pages.size() < pageCount;
     const QMap<uint, QString> siblings = split ? AffSetMembers(ImagePath) : QMap<uint, QString>();
-    if (siblings.size() > 1)
+    if (siblings.size() > 1) {
         SegmentFiles = siblings;
-    else
+        // The set's size, for the progress, from its last file.
+        const AffWalk last = WalkAff(platform::RawDevice::Open(siblings.last()), stop);
+        if (!chosen.sized && last.sized)
+            pageCount = (last.imageBytes + chosenPageBytes - 1) / chosenPageBytes;
+    } else {
         SegmentFiles.insert(0, CleanAbsolute(ImagePath));
+    }
     emit SetMaxProgress((unsigned long)qMin<quint64>(pageCount, 0xFFFFFFFFu));
     unsigned long recorded = 0;
     bool sized = false, damaged = false;
