@@ -51,7 +51,8 @@
 //     last mount point; label "Synology Disk", "QNAP Disk", "Asustor Disk").
 //     A file that does not open: one line on stderr, exit code 1.
 //   list_drives --forensic FILE
-//     opens FILE as a forensic image (E01, S01, split DD, IMG, BIN) and
+//     opens FILE as a forensic image (E01, S01, Ex01, AFF, split DD, IMG,
+//     BIN; a set from any of its members) and
 //     prints its kind, size and member files, then the partitions the
 //     partition-table walker finds through the sector dispatcher:
 //       forensic <type code> <bytes> <members>
