@@ -32,6 +32,8 @@ constexpr quint64 kCacheBytes = 8ull * 1024 * 1024;
 constexpr int kMaxCachedChunks = 8;
 // A walk longer than this can only be a damaged chain.
 constexpr int kMaxSections = 1 << 20;
+// What a segment file's last section says: the set ends here, or goes on.
+constexpr int kLastDone = 1, kLastNext = 2;
 // Ex01: the file header, a section descriptor, a sector table's header and entry.
 constexpr int kEwf2HeaderBytes = 32;
 constexpr int kEwf2DescriptorBytes = 64;
@@ -600,32 +602,46 @@ void ForensicImageParser::OpenRaw()
     MediaSize = start;
 }
 
-void ForensicImageParser::OpenEwf()
+void ForensicImageParser::FindSegmentFiles(int headerBytes, int descriptorBytes,
+                                           const std::function<bool(const uchar *, quint32 &)> &segment,
+                                           const std::function<int(const uchar *)> &lastSection)
 {
     SegmentFiles.clear();
-    uchar head[kDescriptorBytes] = {};
-    if (platform::ReadFileBytesAt(ImagePath, 0, head, kDescriptorBytes) < kEwfHeaderBytes
-        || std::memcmp(head, "EVF", 3) != 0 || std::memcmp(head, "EVF2", 4) == 0)
+    std::vector<uchar> head(static_cast<size_t>(headerBytes)), last(static_cast<size_t>(descriptorBytes));
+    quint32 chosenNumber = 0;
+    if (platform::ReadFileBytesAt(ImagePath, 0, head.data(), quint32(headerBytes)) != headerBytes
+        || !segment(head.data(), chosenNumber))
         return;
-    const quint32 chosenNumber = quint32(head[9]) | quint32(head[10]) << 8;
     const qint64 size = GetFileSize(ImagePath);
-    uchar last[kDescriptorBytes] = {};
-    if (size < kEwfHeaderBytes + kDescriptorBytes
-        || platform::ReadFileBytesAt(ImagePath, quint64(size - kDescriptorBytes), last, kDescriptorBytes)
-               != kDescriptorBytes)
+    if (size < headerBytes + descriptorBytes
+        || platform::ReadFileBytesAt(ImagePath, quint64(size - descriptorBytes), last.data(), quint32(descriptorBytes))
+               != descriptorBytes)
         return;
-    const QString lastType = SectionType(last);
-    if (lastType == QLatin1String("done") && chosenNumber == 1) {
+    const int says = lastSection(last.data());
+    if (says == kLastDone && chosenNumber == 1) {
         SegmentFiles.insert(1, CleanAbsolute(ImagePath));
-    } else if ((lastType == QLatin1String("done") && chosenNumber > 1) || lastType == QLatin1String("next")) {
+    } else if ((says == kLastDone && chosenNumber > 1) || says == kLastNext) {
         for (const QString &candidate : ListSegmentFiles(ImagePath)) {
-            uchar header[kEwfHeaderBytes] = {};
-            if (platform::ReadFileBytesAt(candidate, 0, header, kEwfHeaderBytes) != kEwfHeaderBytes
-                || std::memcmp(header, "EVF", 3) != 0 || std::memcmp(header, "EVF2", 4) == 0)
-                continue;
-            SegmentFiles.insert(quint32(header[9]) | quint32(header[10]) << 8, candidate);
+            quint32 number = 0;
+            if (platform::ReadFileBytesAt(candidate, 0, head.data(), quint32(headerBytes)) == headerBytes
+                && segment(head.data(), number))
+                SegmentFiles.insert(number, candidate);
         }
     }
+}
+
+void ForensicImageParser::OpenEwf()
+{
+    FindSegmentFiles(
+        kEwfHeaderBytes, kDescriptorBytes,
+        [](const uchar *header, quint32 &number) {
+            number = quint32(header[9]) | quint32(header[10]) << 8;
+            return std::memcmp(header, "EVF", 3) == 0 && std::memcmp(header, "EVF2", 4) != 0;
+        },
+        [](const uchar *last) {
+            const QString type = SectionType(last);
+            return type == QLatin1String("done") ? kLastDone : type == QLatin1String("next") ? kLastNext : 0;
+        });
     if (SegmentFiles.isEmpty())
         return;
     emit SetMaxProgress(100);
@@ -777,32 +793,21 @@ bool ForensicImageParser::WalkEwfSegment(int memberIndex, quint64 &nextChunk)
 
 void ForensicImageParser::OpenEwf2()
 {
-    SegmentFiles.clear();
+    // The members are found by their headers' numbers, whatever their
+    // names' extensions.
+    FindSegmentFiles(
+        kEwf2HeaderBytes, kEwf2DescriptorBytes,
+        [](const uchar *header, quint32 &number) {
+            number = Le32(header + 12);
+            return std::memcmp(header, "EVF2", 4) == 0 && number != 0;
+        },
+        [](const uchar *last) {
+            const quint32 type = Le32(last);
+            return type == kEwf2Done ? kLastDone : type == kEwf2Next ? kLastNext : 0;
+        });
     uchar head[kEwf2HeaderBytes] = {};
-    if (platform::ReadFileBytesAt(ImagePath, 0, head, kEwf2HeaderBytes) != kEwf2HeaderBytes
-        || std::memcmp(head, "EVF2", 4) != 0)
-        return;
-    const quint32 chosenNumber = Le32(head + 12);
-    const qint64 size = GetFileSize(ImagePath);
-    uchar last[kEwf2DescriptorBytes] = {};
-    if (size < kEwf2HeaderBytes + kEwf2DescriptorBytes
-        || platform::ReadFileBytesAt(ImagePath, quint64(size - kEwf2DescriptorBytes), last, kEwf2DescriptorBytes)
-               != kEwf2DescriptorBytes)
-        return;
-    // The last section says whether more segments follow; the members are
-    // found by their headers' numbers, whatever their names' extensions.
-    const quint32 lastType = Le32(last);
-    if (lastType == kEwf2Done && chosenNumber == 1) {
-        SegmentFiles.insert(1, CleanAbsolute(ImagePath));
-    } else if ((lastType == kEwf2Done && chosenNumber > 1) || lastType == kEwf2Next) {
-        for (const QString &candidate : ListSegmentFiles(ImagePath)) {
-            uchar header[kEwf2HeaderBytes] = {};
-            if (platform::ReadFileBytesAt(candidate, 0, header, kEwf2HeaderBytes) == kEwf2HeaderBytes
-                && std::memcmp(header, "EVF2", 4) == 0 && Le32(header + 12) != 0)
-                SegmentFiles.insert(Le32(header + 12), candidate);
-        }
-    }
-    if (SegmentFiles.isEmpty())
+    if (SegmentFiles.isEmpty()
+        || platform::ReadFileBytesAt(SegmentFiles.first(), 0, head, kEwf2HeaderBytes) != kEwf2HeaderBytes)
         return;
     m_ewf2Compression = int(head[10]) | int(head[11]) << 8;
     emit SetMaxProgress(100);
@@ -1233,11 +1238,11 @@ bool ForensicImageParser::DecodeEwf2Chunk(quint64 chunk, QByteArray &into)
     if (entry.flags == 5) {
         // Compressed as a pattern: its 8 bytes, over and over.
         into.resize(int(expected));
-        uchar pattern[8];
-        for (int i = 0; i < 8; ++i)
-            pattern[i] = uchar(entry.offset >> (8 * i));
-        for (quint64 i = 0; i < expected; ++i)
-            into[int(i)] = char(pattern[i % 8]);
+        char *out = into.data();
+        for (quint64 i = 0; i < expected && i < 8; ++i)
+            out[i] = char(entry.offset >> (8 * i));
+        for (quint64 filled = 8; filled < expected; filled *= 2)
+            std::memcpy(out + filled, out, size_t(qMin(filled, expected - filled)));
         return true;
     }
     if (entry.size > PackedBound(chunkBytes) || entry.offset >= quint64(member.size))

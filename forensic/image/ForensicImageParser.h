@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -116,6 +117,13 @@ private:
     struct AffPage;
 
     void OpenRaw();
+    // SegmentFiles of an EWF or Ex01 set, by the chosen file's last section:
+    // it alone when that says the set ends and the file is segment 1, else
+    // the files beside it that `segment` takes (their numbers from their
+    // headers).
+    void FindSegmentFiles(int headerBytes, int descriptorBytes,
+                          const std::function<bool(const uchar *header, quint32 &number)> &segment,
+                          const std::function<int(const uchar *last)> &lastSection);
     void OpenEwf();
     // Records a segment's tables; whether its chain reached its end ("next"
     // or "done"): chunks after a segment that did not cannot be placed.
