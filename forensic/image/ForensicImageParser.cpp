@@ -91,7 +91,7 @@ bool Bzip2Decompress(const QByteArray &packed, quint64 expected, QByteArray &int
 bool LzmaAloneDecompress(const QByteArray &packed, quint64 limit, QByteArray &into)
 {
     lzma_stream stream = LZMA_STREAM_INIT;
-    if (lzma_alone_decoder(&stream, 512ull * 1024 * 1024) != LZMA_OK)
+    if (lzma_alone_decoder(&stream, 256ull * 1024 * 1024) != LZMA_OK)
         return false;
     into.resize(int(limit));
     stream.next_in = reinterpret_cast<const uint8_t *>(packed.constData());

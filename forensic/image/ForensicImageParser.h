@@ -38,7 +38,8 @@ enum ForensicImageType : int {
     ForensicImageLogical = 8
 };
 
-// The geometry an EWF image declares in its "volume" or "disk" section.
+// The geometry an EWF image declares in its "volume" or "disk" section (an
+// Ex01 image in its device information and case data).
 struct EwfGeometry {
     bool declared = false;
     quint32 sectorsPerChunk = 64;

@@ -608,6 +608,8 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::newRow("E01 set") << "set.E02";
+        QTest::newRow("Ex01 set") << "ex01/set.Ex02";
+        QTest::newRow("AFF, 1 MiB pages") << "aff/small.aff";
         QTest::newRow("split DD") << "odd.001";
     }
     void readsFromManyThreads()
