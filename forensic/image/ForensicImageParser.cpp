@@ -295,7 +295,8 @@ bool DecodeAffPageData(const platform::RawDevice &file, qint64 dataAt, quint32 d
 
 // The members of an AFF set beside `path`: files of its folder with the
 // same first five letters and extension (case ignored), by the number left
-// when "file_" is taken out of the name before the extension.
+// when "file_" is taken out of the name before the extension; none when
+// `path` is not one of them.
 QMap<uint, QString> AffSetMembers(const QString &path)
 {
     const QFileInfo chosen(path);
@@ -316,8 +317,12 @@ QMap<uint, QString> AffSetMembers(const QString &path)
         stem.remove(QLatin1String("file_"), Qt::CaseInsensitive);
         bool ok = false;
         const uint number = stem.toUInt(&ok);
-        members.insert(ok ? number : 0, QDir::cleanPath(entry.absoluteFilePath()));
+        if (ok) // a name without a number ("image_old.aff") is no member
+            members.insert(number, QDir::cleanPath(entry.absoluteFilePath()));
     }
+    // The chosen file must be one of them.
+    if (!members.values().contains(QDir::cleanPath(chosen.absoluteFilePath())))
+        members.clear();
     return members;
 }
 
