@@ -1184,15 +1184,33 @@ bool ForensicImageParser::DecodeUnit(quint64 unit, QByteArray &into)
     }
 }
 
-bool ForensicImageParser::DecodeEwfChunk(quint64 chunk, QByteArray &into)
+const ForensicImageParser::ChunkTable *ForensicImageParser::TableOf(quint64 chunk, quint64 &index) const
 {
     auto table = std::upper_bound(m_tables.begin(), m_tables.end(), chunk,
                                   [](quint64 c, const ChunkTable &t) { return c < t.firstChunk; });
     if (table == m_tables.begin())
-        return false;
+        return nullptr;
     --table;
-    const quint64 index = chunk - table->firstChunk;
-    if (index >= table->Count())
+    index = chunk - table->firstChunk;
+    return index < table->Count() ? &*table : nullptr;
+}
+
+bool ForensicImageParser::ReadSummedChunk(int memberIndex, qint64 offset, quint64 expected, QByteArray &into) const
+{
+    const Member &member = *m_members[size_t(memberIndex)];
+    into.resize(int(expected + 4));
+    if (member.file.ReadAt(offset, into.data(), qint64(expected + 4)) != qint64(expected + 4))
+        return false;
+    const quint32 sum = Le32(reinterpret_cast<const uchar *>(into.constData()) + expected);
+    into.resize(int(expected));
+    return ZlibAdler32(into.constData(), size_t(expected)) == sum;
+}
+
+bool ForensicImageParser::DecodeEwfChunk(quint64 chunk, QByteArray &into)
+{
+    quint64 index = 0;
+    const ChunkTable *table = TableOf(chunk, index);
+    if (!table)
         return false;
     const Member &member = *m_members[size_t(table->member)];
     const quint64 chunkBytes = m_geometry.ChunkBytes();
@@ -1202,15 +1220,8 @@ bool ForensicImageParser::DecodeEwfChunk(quint64 chunk, QByteArray &into)
     const qint64 offset = table->base + qint64(entry & 0x7FFFFFFFu);
     if (offset < 0 || offset >= member.size)
         return false;
-    if (!(entry & 0x80000000u)) {
-        // A stored chunk is followed by the Adler-32 of its bytes.
-        into.resize(int(expected + 4));
-        if (member.file.ReadAt(offset, into.data(), qint64(expected + 4)) != qint64(expected + 4))
-            return false;
-        const quint32 sum = Le32(reinterpret_cast<const uchar *>(into.constData()) + expected);
-        into.resize(int(expected));
-        return ZlibAdler32(into.constData(), size_t(expected)) == sum;
-    }
+    if (!(entry & 0x80000000u))
+        return ReadSummedChunk(table->member, offset, expected, into);
     const qint64 end = index + 1 < table->entries.size()
                            ? table->base + qint64(table->entries[size_t(index + 1)] & 0x7FFFFFFFu)
                            : table->dataEnd;
@@ -1227,13 +1238,9 @@ bool ForensicImageParser::DecodeEwfChunk(quint64 chunk, QByteArray &into)
 
 bool ForensicImageParser::DecodeEwf2Chunk(quint64 chunk, QByteArray &into)
 {
-    auto table = std::upper_bound(m_tables.begin(), m_tables.end(), chunk,
-                                  [](quint64 c, const ChunkTable &t) { return c < t.firstChunk; });
-    if (table == m_tables.begin())
-        return false;
-    --table;
-    const quint64 index = chunk - table->firstChunk;
-    if (index >= table->entries2.size())
+    quint64 index = 0;
+    const ChunkTable *table = TableOf(chunk, index);
+    if (!table)
         return false;
     const Ewf2Entry entry = table->entries2[size_t(index)];
     const Member &member = *m_members[size_t(table->member)];
@@ -1262,12 +1269,7 @@ bool ForensicImageParser::DecodeEwf2Chunk(quint64 chunk, QByteArray &into)
     case 2: { // stored, its Adler-32 after it (counted in its size or not)
         if (entry.size != expected && entry.size != expected + 4)
             return false;
-        into.resize(int(expected + 4));
-        if (member.file.ReadAt(offset, into.data(), qint64(expected + 4)) != qint64(expected + 4))
-            return false;
-        const quint32 sum = Le32(reinterpret_cast<const uchar *>(into.constData()) + expected);
-        into.resize(int(expected));
-        return ZlibAdler32(into.constData(), size_t(expected)) == sum;
+        return ReadSummedChunk(table->member, offset, expected, into);
     }
     case 1: { // compressed by the image's method: bzip2 or zlib
         QByteArray packed(int(entry.size), Qt::Uninitialized);

@@ -141,6 +141,10 @@ private:
     bool ReadCached(quint64 byte, char *out, quint32 bytes);
     const QByteArray *CachedUnit(quint64 unit);
     bool DecodeUnit(quint64 unit, QByteArray &into);
+    // The table holding `chunk`, and its entry's index there; null when none does.
+    const ChunkTable *TableOf(quint64 chunk, quint64 &index) const;
+    // A stored chunk and the Adler-32 after it; false when the sum differs.
+    bool ReadSummedChunk(int member, qint64 offset, quint64 expected, QByteArray &into) const;
     bool DecodeEwfChunk(quint64 chunk, QByteArray &into);
     bool DecodeEwf2Chunk(quint64 chunk, QByteArray &into);
     bool DecodeAffPage(quint64 page, QByteArray &into);

@@ -839,27 +839,20 @@ private slots:
                    return !tables.isEmpty() && WriteAt(at(d, "one.Ex01"), tables.first().data + 8, Le32(0x80000000u));
                })
             << true << false;
+        // A field of the first entry with `flags` in one.Ex01 (8: its size, 12: its flags).
+        auto entryField = [at, ex01](quint32 flags, int field, quint32 value) {
+            return Damage([=](const QString &d) {
+                qint64 entry = -1;
+                return Ex01ChunkWithFlags(ex01, QStringLiteral("one.Ex01"), flags, &entry) >= 0
+                       && WriteAt(at(d, "one.Ex01"), entry + field, Le32(value));
+            });
+        };
         QTest::newRow("Ex01 compressed size past the bound (40000)")
-            << oneEx01 << "one.Ex01" << Damage([at, ex01](const QString &d) {
-                   qint64 entry = -1;
-                   return Ex01ChunkWithFlags(ex01, QStringLiteral("one.Ex01"), 1, &entry) >= 0
-                          && WriteAt(at(d, "one.Ex01"), entry + 8, Le32(40000));
-               })
-            << true << true;
+            << oneEx01 << "one.Ex01" << entryField(1, 8, 40000) << true << true;
         QTest::newRow("Ex01 stored size past the bound")
-            << oneEx01 << "one.Ex01" << Damage([at, ex01](const QString &d) {
-                   qint64 entry = -1;
-                   return Ex01ChunkWithFlags(ex01, QStringLiteral("one.Ex01"), 2, &entry) >= 0
-                          && WriteAt(at(d, "one.Ex01"), entry + 8, Le32(0x7FFFFFFFu));
-               })
-            << true << true;
+            << oneEx01 << "one.Ex01" << entryField(2, 8, 0x7FFFFFFFu) << true << true;
         QTest::newRow("Ex01 flags of an unknown kind (encrypted)")
-            << oneEx01 << "one.Ex01" << Damage([at, ex01](const QString &d) {
-                   qint64 entry = -1;
-                   return Ex01ChunkWithFlags(ex01, QStringLiteral("one.Ex01"), 2, &entry) >= 0
-                          && WriteAt(at(d, "one.Ex01"), entry + 12, Le32(3));
-               })
-            << true << true;
+            << oneEx01 << "one.Ex01" << entryField(2, 12, 3) << true << true;
         QTest::newRow("Ex01 a missing middle segment")
             << QStringList{"ex01/set.Ex01", "ex01/set.Ex02", "ex01/set.last"} << "set.last"
             << Damage([at](const QString &d) { return QFile::remove(at(d, "set.Ex02")); }) << true << true;
