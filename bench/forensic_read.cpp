@@ -1,13 +1,15 @@
 // Throughput of forensic images read through the sector dispatcher and the
 // forensic image reader beside the outside tools that read the same files:
 // a disk of a third pseudo-random bytes, a third text and a third zeros,
-// as an E01 (ewfacquire -c deflate:fast) and as four split raw fragments.
+// as an E01 (ewfacquire -c deflate:fast), as an AFF (affconvert: zlib, 16 MiB
+// pages) and as four split raw fragments.
 // Each image is read whole from its first sector to its last, in 4 KiB and
 // in 64 KiB requests, with MD5 over the stream (as ewfverify computes it);
 // the peers are `ewfverify -q` and `ewfexport -f raw` (to standard output,
-// dropped) for the E01 and `cat case.* | md5sum` for the fragments. Each
+// dropped) for the E01, `affcat disk.aff | md5sum` for the AFF and
+// `cat case.* | md5sum` for the fragments. Each
 // side runs once to warm the page cache, then the best of two counts. The
-// reader must reach 1.0 x the first peer's rate (ewfverify's, cat's) at
+// reader must reach 1.0 x the first peer's rate (ewfverify's, affcat's, cat's) at
 // 64 KiB and 0.5 x at 4 KiB; its MD5 must be the disk's. The rate of the
 // reads alone, without MD5, is printed beside it. Exit code 1 when one of these fails.
 //
@@ -89,7 +91,8 @@ QByteArray ReadWhole(qint64 bytes, quint32 request, bool hashed = true)
     return hashed ? hash.Finish().front().hex.toLower() : QByteArray();
 }
 
-double CatMd5(const QStringList &parts, const QString &folder)
+// `program args | md5sum`, best of two.
+double PipedMd5(const QString &program, const QStringList &args, const QString &folder)
 {
     return TimeBest(
         [&] {
@@ -98,7 +101,7 @@ double CatMd5(const QStringList &parts, const QString &folder)
             cat.setStandardInputFile(QProcess::nullDevice());
             cat.setStandardOutputProcess(&md5);
             md5.setStandardOutputFile(QProcess::nullDevice());
-            cat.start(QStringLiteral("cat"), parts);
+            cat.start(program, args);
             md5.start(QStringLiteral("md5sum"), QStringList());
             cat.waitForFinished(-1);
             md5.waitForFinished(-1);
@@ -136,6 +139,11 @@ int main(int argc, char **argv)
                 {"-b", QStringLiteral("%1M").arg(mib / 4), "-d", "-a", "3", "--numeric-suffixes=1", "disk.raw", "case."},
                 folder))
         return std::fprintf(stderr, "forensic_read: split failed\n"), 1;
+    // affconvert names its output after its input: disk.raw gives aff/disk.aff.
+    if (!QFileInfo::exists(folder + QStringLiteral("/aff/disk.aff"))
+        && !(QDir(folder).mkpath(QStringLiteral("aff"))
+             && Run(QStringLiteral("affconvert"), {"-q", "-Oaff", "disk.raw"}, folder)))
+        return std::fprintf(stderr, "forensic_read: affconvert failed\n"), 1;
     const QByteArray md5 = Md5Of(disk);
     const double bytesMiB = double(mib);
 
@@ -150,7 +158,9 @@ int main(int argc, char **argv)
         {QStringLiteral("ewfexport -f raw"),
          TimeBest([&] { Run(QStringLiteral("ewfexport"), {"-q", "-u", "-f", "raw", "-t", "-", "img.E01"}, folder); }, 2)},
     };
-    const Peer rawPeers[] = {{QStringLiteral("cat case.* | md5sum"), CatMd5(parts, folder)}};
+    const Peer affPeers[] = {{QStringLiteral("affcat | md5sum"),
+                              PipedMd5(QStringLiteral("affcat"), {QStringLiteral("aff/disk.aff")}, folder)}};
+    const Peer rawPeers[] = {{QStringLiteral("cat case.* | md5sum"), PipedMd5(QStringLiteral("cat"), parts, folder)}};
 
     bool ok = true;
     auto measure = [&](const QString &image, const Peer *peers, int peerCount) {
@@ -161,7 +171,7 @@ int main(int argc, char **argv)
         }
         gApp.ImageFilePath = ProgramImageParser().ImagePath;
         for (int i = 0; i < peerCount; ++i)
-            std::printf("%-10s peer %-22s %8.1f MiB/s\n", qPrintable(image), qPrintable(peers[i].name),
+            std::printf("%-12s peer %-22s %8.1f MiB/s\n", qPrintable(image), qPrintable(peers[i].name),
                         bytesMiB / peers[i].seconds);
         for (const quint32 request : {4096u, 65536u}) {
             QByteArray got;
@@ -170,18 +180,19 @@ int main(int argc, char **argv)
             const double ratio = peers[0].seconds / seconds;
             const double needed = request == 65536 ? 1.0 : 0.5;
             const bool same = got == md5;
-            std::printf("%-10s %2u KiB requests          %8.1f MiB/s  %.2f x %s (needs %.1f)  md5 %s\n",
+            std::printf("%-12s %2u KiB requests          %8.1f MiB/s  %.2f x %s (needs %.1f)  md5 %s\n",
                         qPrintable(image), request / 1024, bytesMiB / seconds, ratio, qPrintable(peers[0].name), needed,
                         same ? "equal" : "DIFFERS");
             ok = ok && same && ratio >= needed;
             const double readOnly =
                 TimeBest([&] { ReadWhole(ProgramImageParser().MediaSize, request, false); }, 2);
-            std::printf("%-10s %2u KiB requests, no MD5  %8.1f MiB/s\n", qPrintable(image), request / 1024,
+            std::printf("%-12s %2u KiB requests, no MD5  %8.1f MiB/s\n", qPrintable(image), request / 1024,
                         bytesMiB / readOnly);
         }
         gApp.ImageFilePath.clear();
     };
     measure(QStringLiteral("img.E01"), ewfPeers, 2);
+    measure(QStringLiteral("aff/disk.aff"), affPeers, 1);
     measure(QStringLiteral("case.001"), rawPeers, 1);
     return ok ? 0 : 1;
 }

@@ -51,8 +51,8 @@
 //     last mount point; label "Synology Disk", "QNAP Disk", "Asustor Disk").
 //     A file that does not open: one line on stderr, exit code 1.
 //   list_drives --forensic FILE
-//     analyses FILE as the Load Case page does (E01, S01, split DD, IMG,
-//     BIN), on its parse thread, and prints its kind, size and member
+//     analyses FILE as the Load Case page does (E01, S01, Ex01, AFF, split
+//     DD, IMG, BIN; a set from any of its members), on its parse thread, and prints its kind, size and member
 //     files, then the drives the analysis added, in the drive-line form
 //     below: the image as a disk (kind 6) and its volumes (kind 10), or
 //     the image as a volume (kind 7, with the APFS volumes of a container):

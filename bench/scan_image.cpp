@@ -83,7 +83,7 @@
 // exit code 2 with the reason.
 // --forensic FILE --start SECTOR (instead of IMAGE; not with raw or
 // --location): the volume at that 512-byte sector of a forensic image (E01,
-// S01, split DD from any member, IMG, BIN), read through the sector
+// S01, Ex01, AFF, split DD from any member, IMG, BIN), read through the sector
 // dispatcher and the forensic image reader; its size as for --vm. Reads
 // that met missing or damaged parts are counted on stderr after a "#".
 // --vm FILE --volume ID (instead of --start): the volume entry ID that the
@@ -178,7 +178,7 @@ struct Options
     QString nasKind;  // btrfs: the volume record's NAS kind
     QString treeRoot; // btrfs: its subvolume tree root
     QString vm;       // a virtual-machine disk file, with start
-    QString forensic; // a forensic image (E01, S01, split DD, IMG, BIN), with start
+    QString forensic; // a forensic image (E01, S01, Ex01, AFF, split DD, IMG, BIN), with start
     RaidOptions raid; // a virtual RAID set, with start
     QString start;
     QString volume;   // or the id of the page's volume entry

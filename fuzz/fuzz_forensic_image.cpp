@@ -1,11 +1,13 @@
 // Opens arbitrary bytes as a forensic image and reads it: an E01 or S01
-// file, a set of three E01 segments, or three split raw fragments. The
-// members are files in memory (memfd) reached through links of the set's
-// names in a folder of this process. The first byte picks the kind (bits 0
-// and 1: one EWF file, an EWF set, raw fragments) and, for the sets, bytes
-// 1 to 4 the first two members' sizes; the rest are the members' bytes.
-// Every read must end and give zeros where it fails; the reader stays
-// within the image's size and never reports more failures than reads.
+// file, a set of three E01 segments, three split raw fragments, an Ex01
+// file or set, or an AFF file or "file_000.aff ..." set. The members are
+// files in memory (memfd) reached through links of the set's names in a
+// folder of this process. The first byte picks the kind (modulo 5: one EWF
+// file, an EWF set, raw fragments, Ex01, AFF) and, for all but the first,
+// bytes 1 to 4 the first two members' sizes; the rest are the members'
+// bytes. Every read must end and give zeros where it fails; the reader
+// stays within the image's size and never reports more failures than
+// reads; an AFF file's first page answers disk (6) or volume (7).
 #include "core/GlobalApp.h"
 #include "forensic/image/ForensicImageParser.h"
 
@@ -40,8 +42,9 @@ struct Members {
         }
         folder = QStringLiteral("/tmp/fuzz_forensic_image_%1").arg(getpid());
         QDir().mkpath(folder);
-        const char *names[] = {"x.E01", "x.E02", "x.E03", "x.001", "x.002", "x.003"};
-        for (int i = 0; i < 6; ++i)
+        const char *names[] = {"x.E01",        "x.E02",        "x.E03",       "x.001", "x.002", "x.003",
+                               "file_000.aff", "file_001.aff", "file_002.aff"};
+        for (int i = 0; i < 9; ++i)
             QFile::link(QStringLiteral("/proc/%1/fd/%2").arg(getpid()).arg(fds[i % 3]),
                         folder + QLatin1Char('/') + QLatin1String(names[i]));
     }
@@ -55,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 5)
         return 0;
     static Members members;
-    const int kind = data[0] % 3;
+    const int kind = data[0] % 5;
     size_t lengths[3] = {size - 5, 0, 0};
     if (kind != 0) {
         lengths[0] = std::min<size_t>(size - 5, size_t(data[1] | data[2] << 8));
@@ -68,9 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Check(pwrite(members.fds[i], data + at, lengths[i], 0) == ssize_t(lengths[i]));
         at += lengths[i];
     }
-    const QString chosen = members.folder + (kind == 2 ? QStringLiteral("/x.002") : QStringLiteral("/x.E01"));
+    static const char *const chosenNames[] = {"/x.E01", "/x.E01", "/x.002", "/x.E01", "/file_000.aff"};
+    static const int types[] = {ForensicImageEwf, ForensicImageEwf, ForensicImageSplitRaw, ForensicImageEwf2,
+                                ForensicImageAff};
+    const QString chosen = members.folder + QLatin1String(chosenNames[kind]);
+    if (kind == 4) {
+        const int layout = ForensicImageParser::DetectAffImageLayout(chosen);
+        Check(layout == 6 || layout == 7);
+    }
     ForensicImageParser parser;
-    parser.SetImage(kind == 2 ? ForensicImageSplitRaw : ForensicImageEwf, chosen);
+    parser.SetImage(types[kind], chosen);
     parser.OpenImage();
     Check(parser.MediaSize >= 0);
     if (kind == 2)

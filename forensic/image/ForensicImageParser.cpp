@@ -11,6 +11,9 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 
+#include <bzlib.h>
+#include <lzma.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +32,29 @@ constexpr quint64 kCacheBytes = 8ull * 1024 * 1024;
 constexpr int kMaxCachedChunks = 8;
 // A walk longer than this can only be a damaged chain.
 constexpr int kMaxSections = 1 << 20;
+// What a segment file's last section says: the set ends here, or goes on.
+constexpr int kLastDone = 1, kLastNext = 2;
+// Ex01: the file header, a section descriptor, a sector table's header and entry.
+constexpr int kEwf2HeaderBytes = 32;
+constexpr int kEwf2DescriptorBytes = 64;
+constexpr int kEwf2TableHeaderBytes = 32;
+constexpr int kEwf2EntryBytes = 16;
+enum : quint32 {
+    kEwf2DeviceInformation = 1,
+    kEwf2CaseData = 2,
+    kEwf2SectorTable = 4,
+    kEwf2Next = 13,
+    kEwf2Done = 15,
+};
+// The texts of device information and case data are small; more is damage.
+constexpr quint64 kEwf2MaxTextBytes = 1 << 20;
+// AFF: the file header, a segment's header and trailer, the default page size.
+constexpr int kAffHeaderBytes = 8;
+constexpr int kAffSegmentHeaderBytes = 16;
+constexpr int kAffTrailerBytes = 8;
+constexpr quint32 kAffMaxNameBytes = 64;
+constexpr quint64 kAffDefaultPageBytes = 16ull * 1024 * 1024;
+constexpr quint64 kAffMaxPageBytes = 256ull * 1024 * 1024;
 
 quint32 Le32(const uchar *p)
 {
@@ -37,6 +63,267 @@ quint32 Le32(const uchar *p)
 quint64 Le64(const uchar *p)
 {
     return quint64(Le32(p)) | quint64(Le32(p + 4)) << 32;
+}
+quint32 Be32(const uchar *p)
+{
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+// The most a compressed chunk or page of `bytes` bytes may take: what the
+// compressors give for data they cannot shrink, and a little more.
+quint64 PackedBound(quint64 bytes)
+{
+    return bytes + bytes / 64 + 1024;
+}
+
+// One bzip2 stream that must give exactly `expected` bytes.
+bool Bzip2Decompress(const QByteArray &packed, quint64 expected, QByteArray &into)
+{
+    into.resize(int(expected));
+    unsigned int produced = unsigned(expected);
+    const int status = BZ2_bzBuffToBuffDecompress(into.data(), &produced, const_cast<char *>(packed.constData()),
+                                                  unsigned(packed.size()), 0, 0);
+    return status == BZ_OK && produced == expected;
+}
+
+// One LZMA stream of the "LZMA alone" form (5 bytes of properties, the
+// 64-bit size, then the data), at most `limit` bytes of it.
+bool LzmaAloneDecompress(const QByteArray &packed, quint64 limit, QByteArray &into)
+{
+    lzma_stream stream = LZMA_STREAM_INIT;
+    if (lzma_alone_decoder(&stream, 256ull * 1024 * 1024) != LZMA_OK)
+        return false;
+    into.resize(int(limit));
+    stream.next_in = reinterpret_cast<const uint8_t *>(packed.constData());
+    stream.avail_in = size_t(packed.size());
+    stream.next_out = reinterpret_cast<uint8_t *>(into.data());
+    stream.avail_out = size_t(limit);
+    lzma_ret status = LZMA_OK;
+    while (status == LZMA_OK && stream.avail_out > 0 && stream.avail_in > 0)
+        status = lzma_code(&stream, LZMA_RUN);
+    if (status == LZMA_OK && stream.avail_in == 0)
+        status = lzma_code(&stream, LZMA_FINISH); // a stream without an end marker ends with its input
+    const size_t produced = size_t(limit) - stream.avail_out;
+    lzma_end(&stream);
+    into.resize(int(produced));
+    return status == LZMA_STREAM_END || (status == LZMA_OK && stream.avail_in == 0 && produced > 0);
+}
+
+// The "key<TAB>key ..." and "value<TAB>value ..." lines after "main" in an
+// Ex01 text (UTF-16, little-endian, zlib-compressed or not).
+QMap<QString, QString> Ewf2TextValues(const QByteArray &data)
+{
+    QByteArray text;
+    if (ZlibDecompress(data.constData(), size_t(data.size()), kEwf2MaxTextBytes, text) != ZlibOutcome::Complete)
+        text = data;
+    QString decoded = QString::fromUtf16(reinterpret_cast<const ushort *>(text.constData()), text.size() / 2);
+    if (decoded.startsWith(QChar(0xFEFF)))
+        decoded.remove(0, 1);
+    const QStringList lines = decoded.split(QLatin1Char('\n'));
+    QMap<QString, QString> values;
+    for (int i = 0; i + 2 < lines.size(); ++i) {
+        if (lines.at(i).trimmed() != QLatin1String("main"))
+            continue;
+        const QStringList keys = lines.at(i + 1).split(QLatin1Char('\t'));
+        const QStringList items = lines.at(i + 2).split(QLatin1Char('\t'));
+        for (int k = 0; k < keys.size() && k < items.size(); ++k)
+            values.insert(keys.at(k).trimmed(), items.at(k).trimmed());
+        break;
+    }
+    return values;
+}
+
+// A number of an Ex01 text, 0 when it is none.
+quint64 TextNumber(const QMap<QString, QString> &values, const char *key)
+{
+    bool ok = false;
+    const quint64 n = values.value(QLatin1String(key)).toULongLong(&ok);
+    return ok ? n : 0;
+}
+
+// One segment of an AFF file, as its header, name and trailer give it.
+struct AffSegment {
+    QByteArray name;
+    quint32 argument = 0;
+    qint64 dataAt = 0;
+    quint32 dataBytes = 0;
+    qint64 next = 0;      // the following segment
+    bool trailerOk = true; // false: a trailer whose length is not the segment's
+};
+
+// The segment at `at`; false at the file's end and where the segment does
+// not hold together (no magic, a name too long, data past the end).
+bool ReadAffSegment(const platform::RawDevice &file, qint64 fileSize, qint64 at, AffSegment &segment)
+{
+    uchar head[kAffSegmentHeaderBytes + kAffMaxNameBytes] = {};
+    if (at + kAffSegmentHeaderBytes > fileSize
+        || file.ReadAt(at, head, kAffSegmentHeaderBytes) != kAffSegmentHeaderBytes
+        || std::memcmp(head, "AFF\0", 4) != 0)
+        return false;
+    const quint32 nameBytes = Be32(head + 4);
+    segment.dataBytes = Be32(head + 8);
+    segment.argument = Be32(head + 12);
+    if (nameBytes == 0 || nameBytes > kAffMaxNameBytes)
+        return false;
+    segment.dataAt = at + kAffSegmentHeaderBytes + qint64(nameBytes);
+    const qint64 end = segment.dataAt + qint64(segment.dataBytes);
+    if (end > fileSize
+        || file.ReadAt(at + kAffSegmentHeaderBytes, head + kAffSegmentHeaderBytes, nameBytes) != qint64(nameBytes))
+        return false;
+    segment.name = QByteArray(reinterpret_cast<const char *>(head + kAffSegmentHeaderBytes), int(nameBytes));
+    segment.next = end;
+    uchar trailer[kAffTrailerBytes] = {};
+    if (end + kAffTrailerBytes <= fileSize && file.ReadAt(end, trailer, kAffTrailerBytes) == kAffTrailerBytes
+        && std::memcmp(trailer, "ATT\0", 4) == 0) {
+        segment.trailerOk = Be32(trailer + 4) == quint64(end + kAffTrailerBytes - at);
+        segment.next = end + kAffTrailerBytes;
+    }
+    return true;
+}
+
+// The page number of a page segment's name ("page12", or "seg12" of older
+// writers), -1 for any other name ("pagesize", "page12_md5" ...).
+qint64 AffPageNumber(const QByteArray &name)
+{
+    const int digits = name.startsWith("page") ? 4 : name.startsWith("seg") ? 3 : -1;
+    if (digits < 0 || name.size() == digits || name.size() > digits + 18)
+        return -1;
+    for (int i = digits; i < name.size(); ++i)
+        if (name.at(i) < '0' || name.at(i) > '9')
+            return -1;
+    return name.mid(digits).toLongLong();
+}
+
+// The 64-bit value of an AFF segment's data: two big-endian halves, the low one first.
+bool AffQuad(const platform::RawDevice &file, const AffSegment &segment, quint64 &value)
+{
+    uchar q[8] = {};
+    if (segment.dataBytes != 8 || file.ReadAt(segment.dataAt, q, 8) != 8)
+        return false;
+    value = quint64(Be32(q)) | quint64(Be32(q + 4)) << 32;
+    return true;
+}
+
+// What one walk of an AFF file finds.
+struct AffWalk {
+    bool aff = false;
+    quint64 pageBytes = 0; // 0: no "pagesize"
+    bool sized = false;
+    quint64 imageBytes = 0; // its "imagesize"
+    struct Page {
+        quint64 number;
+        qint64 dataAt;
+        quint32 dataBytes, flags;
+        quint64 pageBytes; // the "pagesize" before it
+    };
+    std::vector<Page> pages;
+    bool damaged = false; // a segment did not hold together
+};
+
+// The segments of an AFF file from the first to the last, passing over
+// names it does not know; `stop` ends it early.
+template <typename Stop>
+AffWalk WalkAff(const platform::RawDevice &file, Stop stop)
+{
+    AffWalk walk;
+    const qint64 size = file.IsOpen() ? file.Size() : 0;
+    char magic[3] = {};
+    if (size < kAffHeaderBytes || file.ReadAt(0, magic, 3) != 3 || std::memcmp(magic, "AFF", 3) != 0)
+        return walk;
+    walk.aff = true;
+    qint64 at = kAffHeaderBytes;
+    for (int walked = 0; walked < kMaxSections && at < size; ++walked) {
+        AffSegment segment;
+        if (!ReadAffSegment(file, size, at, segment) || segment.next <= at) {
+            walk.damaged = true;
+            break;
+        }
+        const qint64 number = AffPageNumber(segment.name);
+        if (!segment.trailerOk) {
+            walk.damaged = true; // passed over: what it holds is not trusted
+        } else if (number >= 0) {
+            walk.pages.push_back({quint64(number), segment.dataAt, segment.dataBytes, segment.argument,
+                                  walk.pageBytes});
+        } else if ((segment.name == "pagesize" || segment.name == "segsize") && segment.argument) {
+            walk.pageBytes = segment.argument;
+        } else if (segment.name == "imagesize" && AffQuad(file, segment, walk.imageBytes)) {
+            walk.sized = true;
+        }
+        if (stop(walk))
+            break;
+        at = segment.next;
+    }
+    return walk;
+}
+
+// One AFF page decoded by its flags: bit 0 compressed, the algorithm in
+// bits 4 to 7 (zlib, LZMA, all zeros). Exactly `expected` bytes (a
+// compressed page: all it gives when 0), at most `pageBytes`; false for
+// damage and for algorithms not read.
+bool DecodeAffPageData(const platform::RawDevice &file, qint64 dataAt, quint32 dataBytes, quint32 flags,
+                       quint64 pageBytes, quint64 expected, QByteArray &into)
+{
+    if (!(flags & 1)) {
+        if (dataBytes < expected || dataBytes > pageBytes)
+            return false;
+        into.resize(int(expected));
+        return file.ReadAt(dataAt, into.data(), qint64(expected)) == qint64(expected);
+    }
+    const quint32 algorithm = flags & 0xF0;
+    if (algorithm == 0x30) { // a page of zeros
+        into.fill('\0', int(expected));
+        return true;
+    }
+    if ((algorithm != 0x00 && algorithm != 0x20) || dataBytes > PackedBound(pageBytes))
+        return false;
+    QByteArray packed(int(dataBytes), Qt::Uninitialized);
+    if (file.ReadAt(dataAt, packed.data(), dataBytes) != qint64(dataBytes))
+        return false;
+    if (algorithm == 0x00) {
+        into.reserve(int(pageBytes + 1));
+        if (ZlibDecompress(packed.constData(), packed.size(), size_t(pageBytes) + 1, into) != ZlibOutcome::Complete)
+            return false;
+    } else if (!LzmaAloneDecompress(packed, pageBytes, into)) {
+        return false;
+    }
+    if (quint64(into.size()) < expected || quint64(into.size()) > pageBytes)
+        return false;
+    if (expected)
+        into.resize(int(expected));
+    return true;
+}
+
+// The members of an AFF set beside `path`: files of its folder with the
+// same first five letters and extension (case ignored), by the number left
+// when "file_" is taken out of the name before the extension; none when
+// `path` is not one of them.
+QMap<uint, QString> AffSetMembers(const QString &path)
+{
+    const QFileInfo chosen(path);
+    const QString name = chosen.fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    QMap<uint, QString> members;
+    if (dot < 0)
+        return members;
+    const QString prefix = name.left(5), extension = name.mid(dot);
+    const QFileInfoList entries = chosen.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        const QString other = entry.fileName();
+        const int otherDot = other.lastIndexOf(QLatin1Char('.'));
+        if (otherDot < 0 || !other.startsWith(prefix, Qt::CaseInsensitive)
+            || other.mid(otherDot).compare(extension, Qt::CaseInsensitive) != 0)
+            continue;
+        QString stem = other.left(otherDot);
+        stem.remove(QLatin1String("file_"), Qt::CaseInsensitive);
+        bool ok = false;
+        const uint number = stem.toUInt(&ok);
+        if (ok) // a name without a number ("image_old.aff") is no member
+            members.insert(number, QDir::cleanPath(entry.absoluteFilePath()));
+    }
+    // The chosen file must be one of them.
+    if (!members.values().contains(QDir::cleanPath(chosen.absoluteFilePath())))
+        members.clear();
+    return members;
 }
 
 QString CleanAbsolute(const QString &path)
@@ -67,12 +354,28 @@ struct ForensicImageParser::Member {
     quint32 number = 0;
 };
 
+// Ex01: one chunk's place (or, for a pattern, its 8 bytes), size and flags.
+struct Ewf2Entry {
+    quint64 offset;
+    quint32 size, flags;
+};
+
 struct ForensicImageParser::ChunkTable {
     int member = 0;
     qint64 base = 0;    // entries are offsets from here
     qint64 dataEnd = 0; // where the last chunk's data end
     quint64 firstChunk = 0;
-    std::vector<quint32> entries;
+    std::vector<quint32> entries;    // E01, S01
+    std::vector<Ewf2Entry> entries2; // Ex01
+    size_t Count() const { return entries.empty() ? entries2.size() : entries.size(); }
+};
+
+struct ForensicImageParser::AffPage {
+    quint64 number = 0;
+    int member = 0;
+    qint64 dataAt = 0;
+    quint32 dataBytes = 0, flags = 0;
+    bool usable = true; // false: a number two segments claim, or another page size
 };
 
 struct ForensicImageParser::CachedChunk {
@@ -97,6 +400,8 @@ void ForensicImageParser::Reset()
     m_names.clear();
     m_cache.clear();
     m_geometry = EwfGeometry();
+    m_unitBytes = 0;
+    m_pages.clear();
     m_s01 = false;
 }
 
@@ -105,6 +410,7 @@ void ForensicImageParser::FreeReadTables()
     QMutexLocker lock(&m_readLock);
     m_members.clear();
     m_tables.clear();
+    m_pages.clear();
     m_cache.clear();
     m_names.clear();
 }
@@ -213,6 +519,9 @@ void ForensicImageParser::OpenImage()
 {
     FreeReadTables();
     m_geometry = EwfGeometry();
+    m_unitBytes = 0;
+    m_ewf2Compression = 1;
+    m_openEnded = false;
     m_s01 = false;
     m_refused = false;
     m_failedReads = 0;
@@ -221,6 +530,12 @@ void ForensicImageParser::OpenImage()
     switch (ImageType) {
     case ForensicImageEwf:
         OpenEwf();
+        break;
+    case ForensicImageEwf2:
+        OpenEwf2();
+        break;
+    case ForensicImageAff:
+        OpenAff();
         break;
     case ForensicImageSplitRaw:
     case ForensicImageRawImg:
@@ -292,32 +607,46 @@ void ForensicImageParser::OpenRaw()
     MediaSize = start;
 }
 
-void ForensicImageParser::OpenEwf()
+void ForensicImageParser::FindSegmentFiles(int headerBytes, int descriptorBytes,
+                                           const std::function<bool(const uchar *, quint32 &)> &segment,
+                                           const std::function<int(const uchar *)> &lastSection)
 {
     SegmentFiles.clear();
-    uchar head[kDescriptorBytes] = {};
-    if (platform::ReadFileBytesAt(ImagePath, 0, head, kDescriptorBytes) < kEwfHeaderBytes
-        || std::memcmp(head, "EVF", 3) != 0 || std::memcmp(head, "EVF2", 4) == 0)
+    std::vector<uchar> head(static_cast<size_t>(headerBytes)), last(static_cast<size_t>(descriptorBytes));
+    quint32 chosenNumber = 0;
+    if (platform::ReadFileBytesAt(ImagePath, 0, head.data(), quint32(headerBytes)) != headerBytes
+        || !segment(head.data(), chosenNumber))
         return;
-    const quint32 chosenNumber = quint32(head[9]) | quint32(head[10]) << 8;
     const qint64 size = GetFileSize(ImagePath);
-    uchar last[kDescriptorBytes] = {};
-    if (size < kEwfHeaderBytes + kDescriptorBytes
-        || platform::ReadFileBytesAt(ImagePath, quint64(size - kDescriptorBytes), last, kDescriptorBytes)
-               != kDescriptorBytes)
+    if (size < headerBytes + descriptorBytes
+        || platform::ReadFileBytesAt(ImagePath, quint64(size - descriptorBytes), last.data(), quint32(descriptorBytes))
+               != descriptorBytes)
         return;
-    const QString lastType = SectionType(last);
-    if (lastType == QLatin1String("done") && chosenNumber == 1) {
+    const int says = lastSection(last.data());
+    if (says == kLastDone && chosenNumber == 1) {
         SegmentFiles.insert(1, CleanAbsolute(ImagePath));
-    } else if ((lastType == QLatin1String("done") && chosenNumber > 1) || lastType == QLatin1String("next")) {
+    } else if ((says == kLastDone && chosenNumber > 1) || says == kLastNext) {
         for (const QString &candidate : ListSegmentFiles(ImagePath)) {
-            uchar header[kEwfHeaderBytes] = {};
-            if (platform::ReadFileBytesAt(candidate, 0, header, kEwfHeaderBytes) != kEwfHeaderBytes
-                || std::memcmp(header, "EVF", 3) != 0 || std::memcmp(header, "EVF2", 4) == 0)
-                continue;
-            SegmentFiles.insert(quint32(header[9]) | quint32(header[10]) << 8, candidate);
+            quint32 number = 0;
+            if (platform::ReadFileBytesAt(candidate, 0, head.data(), quint32(headerBytes)) == headerBytes
+                && segment(head.data(), number))
+                SegmentFiles.insert(number, candidate);
         }
     }
+}
+
+void ForensicImageParser::OpenEwf()
+{
+    FindSegmentFiles(
+        kEwfHeaderBytes, kDescriptorBytes,
+        [](const uchar *header, quint32 &number) {
+            number = quint32(header[9]) | quint32(header[10]) << 8;
+            return std::memcmp(header, "EVF", 3) == 0 && std::memcmp(header, "EVF2", 4) != 0;
+        },
+        [](const uchar *last) {
+            const QString type = SectionType(last);
+            return type == QLatin1String("done") ? kLastDone : type == QLatin1String("next") ? kLastNext : 0;
+        });
     if (SegmentFiles.isEmpty())
         return;
     emit SetMaxProgress(100);
@@ -326,17 +655,7 @@ void ForensicImageParser::OpenEwf()
     quint64 nextChunk = 0;
     bool placing = true;
     for (uint number = 1; number <= SegmentFiles.lastKey() && number != 0; ++number) {
-        auto member = std::make_unique<Member>();
-        member->number = number;
-        const auto found = SegmentFiles.constFind(number);
-        if (found != SegmentFiles.constEnd()) {
-            member->file = platform::RawDevice::Open(found.value());
-            if (member->file.IsOpen()) {
-                member->path = found.value();
-                member->size = qMax<qint64>(member->file.Size(), 0);
-            }
-        }
-        m_members.push_back(std::move(member));
+        AddMember(number);
         if (m_members.back()->path.isEmpty())
             placing = false;
         else if (placing)
@@ -354,9 +673,29 @@ void ForensicImageParser::OpenEwf()
     } else {
         MediaSize = SaturatedBytes(nextChunk, m_geometry.ChunkBytes());
     }
-    const quint64 chunkBytes = m_geometry.ChunkBytes();
-    const int cached = int(qBound<quint64>(1, kCacheBytes / chunkBytes, kMaxCachedChunks));
+    m_unitBytes = m_geometry.ChunkBytes();
+    MakeCache();
+}
+
+void ForensicImageParser::MakeCache()
+{
+    const int cached = int(qBound<quint64>(1, kCacheBytes / m_unitBytes, kMaxCachedChunks));
     m_cache.assign(size_t(cached), CachedChunk());
+}
+
+void ForensicImageParser::AddMember(uint number)
+{
+    auto member = std::make_unique<Member>();
+    member->number = number;
+    const auto found = SegmentFiles.constFind(number);
+    if (found != SegmentFiles.constEnd()) {
+        member->file = platform::RawDevice::Open(found.value());
+        if (member->file.IsOpen()) {
+            member->path = found.value();
+            member->size = qMax<qint64>(member->file.Size(), 0);
+        }
+    }
+    m_members.push_back(std::move(member));
 }
 
 bool ForensicImageParser::WalkEwfSegment(int memberIndex, quint64 &nextChunk)
@@ -455,6 +794,248 @@ bool ForensicImageParser::WalkEwfSegment(int memberIndex, quint64 &nextChunk)
     return ended;
 }
 
+// --- Ex01 ----------------------------------------------------------------------------------
+
+void ForensicImageParser::OpenEwf2()
+{
+    // The members are found by their headers' numbers, whatever their
+    // names' extensions.
+    FindSegmentFiles(
+        kEwf2HeaderBytes, kEwf2DescriptorBytes,
+        [](const uchar *header, quint32 &number) {
+            number = Le32(header + 12);
+            return std::memcmp(header, "EVF2", 4) == 0 && number != 0;
+        },
+        [](const uchar *last) {
+            const quint32 type = Le32(last);
+            return type == kEwf2Done ? kLastDone : type == kEwf2Next ? kLastNext : 0;
+        });
+    uchar head[kEwf2HeaderBytes] = {};
+    if (SegmentFiles.isEmpty()
+        || platform::ReadFileBytesAt(SegmentFiles.first(), 0, head, kEwf2HeaderBytes) != kEwf2HeaderBytes)
+        return;
+    m_ewf2Compression = int(head[10]) | int(head[11]) << 8;
+    emit SetMaxProgress(100);
+    OpenedChunkBytes = 0;
+    quint64 nextChunk = 0;
+    bool whole = true;
+    for (uint number = 1; number <= SegmentFiles.lastKey() && number != 0; ++number) {
+        AddMember(number);
+        whole = !m_members.back()->path.isEmpty() && WalkEwf2Segment(int(m_members.size() - 1), nextChunk) && whole;
+        if (m_refused || number == 0xFFFFFFFFu || m_members.size() > size_t(SegmentFiles.size()) + 4096)
+            break;
+    }
+    const quint64 chunkBytes = m_geometry.ChunkBytes();
+    if (m_refused || chunkBytes == 0 || chunkBytes > kMaxChunkBytes) {
+        std::fprintf(stderr, "# Ex01 image %s: chunks of %u sectors of %u bytes are not read\n", qPrintable(ImagePath),
+                     m_geometry.sectorsPerChunk, m_geometry.bytesPerSector);
+        m_members.clear();
+        m_tables.clear();
+        return;
+    }
+    MediaSize = m_geometry.declared ? SaturatedBytes(m_geometry.sectorCount, m_geometry.bytesPerSector)
+                                    : SaturatedBytes(nextChunk, chunkBytes);
+    m_openEnded = !m_geometry.declared && !whole;
+    m_unitBytes = chunkBytes;
+    MakeCache();
+}
+
+bool ForensicImageParser::WalkEwf2Segment(int memberIndex, quint64 &nextChunk)
+{
+    const Member &member = *m_members[size_t(memberIndex)];
+    if (StopRequested())
+        return false;
+    bool complete = false;
+    // Sections from the last back to the first, each descriptor after its
+    // data naming the one before; a chain that does not move strictly back
+    // ends the walk.
+    std::vector<ChunkTable> scratch;
+    qint64 position = member.size - kEwf2DescriptorBytes;
+    for (int walked = 0; walked < kMaxSections && position >= kEwf2HeaderBytes; ++walked) {
+        uchar d[kEwf2DescriptorBytes] = {};
+        if (member.file.ReadAt(position, d, kEwf2DescriptorBytes) != kEwf2DescriptorBytes)
+            break;
+        const quint32 type = Le32(d);
+        const quint64 previous = Le64(d + 8), dataSize = Le64(d + 16);
+        const qint64 dataAt =
+            dataSize <= quint64(position - kEwf2HeaderBytes) ? position - qint64(dataSize) : qint64(-1);
+        if ((type == kEwf2DeviceInformation || type == kEwf2CaseData) && dataAt >= 0 && dataSize <= kEwf2MaxTextBytes) {
+            QByteArray data(int(dataSize), Qt::Uninitialized);
+            if (member.file.ReadAt(dataAt, data.data(), qint64(dataSize)) == qint64(dataSize)) {
+                const QMap<QString, QString> values = Ewf2TextValues(data);
+                const quint64 perChunk = TextNumber(values, "sb"), perSector = TextNumber(values, "bp"),
+                              sectors = TextNumber(values, "ts");
+                if (perChunk)
+                    m_geometry.sectorsPerChunk = quint32(qMin<quint64>(perChunk, 0xFFFFFFFFu));
+                if (perSector)
+                    m_geometry.bytesPerSector = quint32(qMin<quint64>(perSector, 0xFFFFFFFFu));
+                if (sectors) {
+                    m_geometry.declared = true;
+                    m_geometry.sectorCount = sectors;
+                }
+                if (quint64(m_geometry.sectorsPerChunk) * m_geometry.bytesPerSector > kMaxChunkBytes)
+                    m_refused = true;
+                MediaSize = m_geometry.declared ? SaturatedBytes(m_geometry.sectorCount, m_geometry.bytesPerSector) : 0;
+            }
+        } else if (type == kEwf2SectorTable && dataAt >= 0 && dataSize >= quint64(kEwf2TableHeaderBytes)) {
+            uchar header[kEwf2TableHeaderBytes] = {};
+            if (member.file.ReadAt(dataAt, header, kEwf2TableHeaderBytes) == kEwf2TableHeaderBytes) {
+                const quint64 fits = (dataSize - kEwf2TableHeaderBytes) / kEwf2EntryBytes;
+                const quint64 count = qMin<quint64>(Le32(header + 8), fits);
+                std::vector<uchar> raw(size_t(count * kEwf2EntryBytes));
+                if (count && member.file.ReadAt(dataAt + kEwf2TableHeaderBytes, raw.data(), qint64(raw.size()))
+                                 == qint64(raw.size())) {
+                    ChunkTable table;
+                    table.member = memberIndex;
+                    table.base = position;
+                    table.firstChunk = Le64(header);
+                    table.entries2.reserve(size_t(count));
+                    for (size_t i = 0; i < size_t(count); ++i) {
+                        const uchar *e = raw.data() + i * kEwf2EntryBytes;
+                        table.entries2.push_back({Le64(e), Le32(e + 8), Le32(e + 12)});
+                    }
+                    scratch.push_back(std::move(table));
+                }
+            }
+        } else if (!(type >= 1 && type <= 16) && !(type >= 32 && type <= 35)) {
+            break;
+        }
+        if (previous == 0)
+            complete = true; // the first section
+        if (StopRequested() || previous == 0 || previous + kEwf2DescriptorBytes > quint64(position)
+            || previous < quint64(kEwf2HeaderBytes))
+            break;
+        position = qint64(previous);
+    }
+    // In file order, each table where its header's first chunk puts it: one
+    // that does not start after the table before it is left out, and the one
+    // before it ends where it starts.
+    std::sort(scratch.begin(), scratch.end(), [](const ChunkTable &a, const ChunkTable &b) { return a.base < b.base; });
+    for (ChunkTable &table : scratch) {
+        if (!m_tables.empty()) {
+            ChunkTable &before = m_tables.back();
+            if (table.firstChunk <= before.firstChunk)
+                continue;
+            if (table.firstChunk < before.firstChunk + before.Count())
+                before.entries2.resize(size_t(table.firstChunk - before.firstChunk));
+        }
+        nextChunk = table.firstChunk + table.Count();
+        OpenedChunkBytes += qint64(table.Count() * m_geometry.ChunkBytes());
+        m_tables.push_back(std::move(table));
+        emit SetProgress(MediaSize > 0 ? (unsigned long)(qMin<qint64>(OpenedChunkBytes * 100 / MediaSize, 100)) : 0ul);
+    }
+    return complete;
+}
+
+// --- AFF -----------------------------------------------------------------------------------
+
+void ForensicImageParser::OpenAff()
+{
+    SegmentFiles.clear();
+    auto stop = [this](const AffWalk &) { return StopRequested(); };
+    const AffWalk chosen = WalkAff(platform::RawDevice::Open(ImagePath), stop);
+    if (!chosen.aff)
+        return;
+    // One file, or a member of a set: a set's files after the first start
+    // at a later page, and only its last file holds the image's size.
+    const quint64 chosenPageBytes = chosen.pageBytes ? chosen.pageBytes : kAffDefaultPageBytes;
+    quint64 pageCount = chosen.sized ? (chosen.imageBytes + chosenPageBytes - 1) / chosenPageBytes : 0;
+    const bool split = (!chosen.pages.empty() && chosen.pages.front().number != 0) || !chosen.sized
+                       || chosen.pages.size() < pageCount;
+    const QMap<uint, QString> siblings = split ? AffSetMembers(ImagePath) : QMap<uint, QString>();
+    if (siblings.size() > 1) {
+        SegmentFiles = siblings;
+        // The set's size, for the progress, from its last file.
+        const AffWalk last = WalkAff(platform::RawDevice::Open(siblings.last()), stop);
+        if (!chosen.sized && last.sized)
+            pageCount = (last.imageBytes + chosenPageBytes - 1) / chosenPageBytes;
+    } else {
+        SegmentFiles.insert(0, CleanAbsolute(ImagePath));
+    }
+    emit SetMaxProgress((unsigned long)qMin<quint64>(pageCount, 0xFFFFFFFFu));
+    unsigned long recorded = 0;
+    bool sized = false, damaged = false;
+    quint64 imageBytes = 0;
+    std::vector<quint64> pageBytesOf; // beside m_pages
+    for (auto it = SegmentFiles.constBegin(); it != SegmentFiles.constEnd() && !StopRequested(); ++it) {
+        AddMember(it.key());
+        const Member &member = *m_members.back();
+        size_t seen = 0;
+        const AffWalk walk = WalkAff(member.file, [&](const AffWalk &w) {
+            if (w.pages.size() > seen)
+                emit SetProgress(recorded + (unsigned long)(seen = w.pages.size()));
+            return StopRequested();
+        });
+        recorded += (unsigned long)walk.pages.size();
+        damaged = damaged || walk.damaged || !walk.aff;
+        if (walk.sized && !sized) {
+            sized = true;
+            imageBytes = walk.imageBytes;
+        }
+        for (const AffWalk::Page &page : walk.pages) {
+            AffPage record;
+            record.number = page.number;
+            record.member = int(m_members.size() - 1);
+            record.dataAt = page.dataAt;
+            record.dataBytes = page.dataBytes;
+            record.flags = page.flags;
+            m_pages.push_back(record);
+            pageBytesOf.push_back(page.pageBytes);
+        }
+    }
+    // The page size of the first page's record; pages of another size, and
+    // numbers that two segments claim, are not read.
+    m_unitBytes = !pageBytesOf.empty() && pageBytesOf.front() ? pageBytesOf.front() : kAffDefaultPageBytes;
+    if (m_unitBytes > kAffMaxPageBytes) {
+        std::fprintf(stderr, "# AFF image %s: pages of %llu bytes are not read\n", qPrintable(ImagePath),
+                     static_cast<unsigned long long>(m_unitBytes));
+        m_members.clear();
+        m_pages.clear();
+        return;
+    }
+    for (size_t i = 0; i < m_pages.size(); ++i)
+        if (pageBytesOf[i] && pageBytesOf[i] != m_unitBytes)
+            m_pages[i].usable = false;
+    std::stable_sort(m_pages.begin(), m_pages.end(),
+                     [](const AffPage &a, const AffPage &b) { return a.number < b.number; });
+    for (size_t i = 1; i < m_pages.size(); ++i)
+        if (m_pages[i].number == m_pages[i - 1].number)
+            m_pages[i].usable = m_pages[i - 1].usable = false;
+    const quint64 pages = m_pages.empty() ? 0 : qMin<quint64>(m_pages.back().number, quint64(1) << 40) + 1;
+    MediaSize = sized ? SaturatedBytes(imageBytes, 1) : SaturatedBytes(pages, m_unitBytes);
+    // Without its size, a damaged image may go on past its last page known.
+    m_openEnded = !sized && (damaged || SegmentFiles.size() > 1);
+    if (m_members.empty())
+        return;
+    MakeCache();
+}
+
+int ForensicImageParser::DetectAffImageLayout(const QString &path)
+{
+    constexpr int disk = 6, volume = 7;
+    const platform::RawDevice file = platform::RawDevice::Open(path);
+    const AffWalk walk = WalkAff(file, [](const AffWalk &w) { return !w.pages.empty(); });
+    if (walk.pages.empty() || walk.pages.front().pageBytes == 0 || walk.pages.front().pageBytes > kAffMaxPageBytes)
+        return volume;
+    const AffWalk::Page &page = walk.pages.front();
+    QByteArray first;
+    const quint64 stored = (page.flags & 1) ? 0 : qMin<quint64>(page.dataBytes, page.pageBytes);
+    if (!DecodeAffPageData(file, page.dataAt, page.dataBytes, page.flags, page.pageBytes, stored, first))
+        return volume;
+    if (first.size() < 1024)
+        first.append(QByteArray(1024 - first.size(), 0));
+    const uchar *b = reinterpret_cast<const uchar *>(first.constData());
+    if (b[510] != 0x55 || b[511] != 0xAA)
+        return std::memcmp(b + 32, "NXSB", 4) == 0 ? disk : volume;
+    if (std::memcmp(b + 512, "EFI PART", 8) == 0)
+        return disk;
+    static const uchar listed[] = {0x01, 0x04, 0x05, 0x06, 0x07, 0x0B, 0x0C, 0x0E, 0x0F, 0x42, 0x83, 0x86, 0x87, 0xEE};
+    for (int entry = 0; entry < 4; ++entry)
+        if (std::memchr(listed, b[446 + 16 * entry + 4], sizeof listed))
+            return disk;
+    return volume;
+}
+
 // --- Reading ---------------------------------------------------------------------------------
 
 bool ForensicImageParser::ReadSectors(const QString &path, quint64 firstSector, void *buffer, quint32 bytes)
@@ -469,9 +1050,11 @@ bool ForensicImageParser::ReadSectors(const QString &path, quint64 firstSector, 
     const quint64 byte = firstSector * kSector;
     bool ok = false;
     switch (ImageType) {
-    case ForensicImageEwf: {
+    case ForensicImageEwf:
+    case ForensicImageEwf2:
+    case ForensicImageAff: {
         QMutexLocker lock(&m_readLock);
-        ok = ReadEwf(byte, out, bytes);
+        ok = ReadCached(byte, out, bytes);
         break;
     }
     case ForensicImageSplitRaw:
@@ -537,25 +1120,26 @@ bool ForensicImageParser::ReadRaw(const QString &path, quint64 byte, char *out, 
     return ok;
 }
 
-bool ForensicImageParser::ReadEwf(quint64 byte, char *out, quint32 bytes)
+bool ForensicImageParser::ReadCached(quint64 byte, char *out, quint32 bytes)
 {
-    if (m_members.empty() || m_cache.empty() || m_tables.empty()) {
+    if (m_members.empty() || m_cache.empty() || (m_tables.empty() && m_pages.empty()) || m_unitBytes == 0) {
         std::memset(out, 0, bytes);
         return false;
     }
-    const quint64 chunkBytes = m_geometry.ChunkBytes();
+    const quint64 chunkBytes = m_unitBytes;
     bool ok = true;
     quint32 done = 0;
     while (done < bytes) {
         const quint64 at = byte + done;
         if (at >= quint64(MediaSize)) {
             std::memset(out + done, 0, bytes - done);
+            ok = ok && !m_openEnded;
             break;
         }
         const quint64 chunk = at / chunkBytes, inside = at % chunkBytes;
         const quint32 take =
             quint32(qMin<quint64>(qMin<quint64>(bytes - done, chunkBytes - inside), quint64(MediaSize) - at));
-        const QByteArray *data = EwfChunk(chunk);
+        const QByteArray *data = CachedUnit(chunk);
         if (data && quint64(data->size()) >= inside + take) {
             std::memcpy(out + done, data->constData() + inside, take);
         } else {
@@ -567,7 +1151,7 @@ bool ForensicImageParser::ReadEwf(quint64 byte, char *out, quint32 bytes)
     return ok;
 }
 
-const QByteArray *ForensicImageParser::EwfChunk(quint64 chunk)
+const QByteArray *ForensicImageParser::CachedUnit(quint64 chunk)
 {
     CachedChunk *oldest = &m_cache.front();
     for (CachedChunk &c : m_cache) {
@@ -579,22 +1163,54 @@ const QByteArray *ForensicImageParser::EwfChunk(quint64 chunk)
             oldest = &c;
     }
     oldest->used = 0;
-    if (!DecodeChunk(chunk, oldest->data))
+    if (!DecodeUnit(chunk, oldest->data))
         return nullptr;
     oldest->chunk = chunk;
     oldest->used = ++m_cacheClock;
     return &oldest->data;
 }
 
-bool ForensicImageParser::DecodeChunk(quint64 chunk, QByteArray &into)
+bool ForensicImageParser::DecodeUnit(quint64 unit, QByteArray &into)
+{
+    switch (ImageType) {
+    case ForensicImageEwf:
+        return DecodeEwfChunk(unit, into);
+    case ForensicImageEwf2:
+        return DecodeEwf2Chunk(unit, into);
+    case ForensicImageAff:
+        return DecodeAffPage(unit, into);
+    default:
+        return false;
+    }
+}
+
+const ForensicImageParser::ChunkTable *ForensicImageParser::TableOf(quint64 chunk, quint64 &index) const
 {
     auto table = std::upper_bound(m_tables.begin(), m_tables.end(), chunk,
                                   [](quint64 c, const ChunkTable &t) { return c < t.firstChunk; });
     if (table == m_tables.begin())
-        return false;
+        return nullptr;
     --table;
-    const quint64 index = chunk - table->firstChunk;
-    if (index >= table->entries.size())
+    index = chunk - table->firstChunk;
+    return index < table->Count() ? &*table : nullptr;
+}
+
+bool ForensicImageParser::ReadSummedChunk(int memberIndex, qint64 offset, quint64 expected, QByteArray &into) const
+{
+    const Member &member = *m_members[size_t(memberIndex)];
+    into.resize(int(expected + 4));
+    if (member.file.ReadAt(offset, into.data(), qint64(expected + 4)) != qint64(expected + 4))
+        return false;
+    const quint32 sum = Le32(reinterpret_cast<const uchar *>(into.constData()) + expected);
+    into.resize(int(expected));
+    return ZlibAdler32(into.constData(), size_t(expected)) == sum;
+}
+
+bool ForensicImageParser::DecodeEwfChunk(quint64 chunk, QByteArray &into)
+{
+    quint64 index = 0;
+    const ChunkTable *table = TableOf(chunk, index);
+    if (!table)
         return false;
     const Member &member = *m_members[size_t(table->member)];
     const quint64 chunkBytes = m_geometry.ChunkBytes();
@@ -604,15 +1220,8 @@ bool ForensicImageParser::DecodeChunk(quint64 chunk, QByteArray &into)
     const qint64 offset = table->base + qint64(entry & 0x7FFFFFFFu);
     if (offset < 0 || offset >= member.size)
         return false;
-    if (!(entry & 0x80000000u)) {
-        // A stored chunk is followed by the Adler-32 of its bytes.
-        into.resize(int(expected + 4));
-        if (member.file.ReadAt(offset, into.data(), qint64(expected + 4)) != qint64(expected + 4))
-            return false;
-        const quint32 sum = Le32(reinterpret_cast<const uchar *>(into.constData()) + expected);
-        into.resize(int(expected));
-        return ZlibAdler32(into.constData(), size_t(expected)) == sum;
-    }
+    if (!(entry & 0x80000000u))
+        return ReadSummedChunk(table->member, offset, expected, into);
     const qint64 end = index + 1 < table->entries.size()
                            ? table->base + qint64(table->entries[size_t(index + 1)] & 0x7FFFFFFFu)
                            : table->dataEnd;
@@ -625,6 +1234,67 @@ bool ForensicImageParser::DecodeChunk(quint64 chunk, QByteArray &into)
     // A chunk gives exactly its size: more or less is damage.
     const ZlibOutcome outcome = ZlibDecompress(packed.constData(), size_t(stored), size_t(expected) + 1, into);
     return outcome == ZlibOutcome::Complete && quint64(into.size()) == expected;
+}
+
+bool ForensicImageParser::DecodeEwf2Chunk(quint64 chunk, QByteArray &into)
+{
+    quint64 index = 0;
+    const ChunkTable *table = TableOf(chunk, index);
+    if (!table)
+        return false;
+    const Ewf2Entry entry = table->entries2[size_t(index)];
+    const Member &member = *m_members[size_t(table->member)];
+    const quint64 chunkBytes = m_unitBytes;
+    const quint64 expected = qMin<quint64>(chunkBytes, quint64(MediaSize) - chunk * chunkBytes);
+    into.reserve(int(chunkBytes + 4));
+    if (entry.flags == 5) {
+        // Compressed as a pattern: its 8 bytes, over and over.
+        into.resize(int(expected));
+        char *out = into.data();
+        for (quint64 i = 0; i < expected && i < 8; ++i)
+            out[i] = char(entry.offset >> (8 * i));
+        for (quint64 filled = 8; filled < expected; filled *= 2)
+            std::memcpy(out + filled, out, size_t(qMin(filled, expected - filled)));
+        return true;
+    }
+    if (entry.size > PackedBound(chunkBytes) || entry.offset >= quint64(member.size))
+        return false;
+    const qint64 offset = qint64(entry.offset);
+    switch (entry.flags) {
+    case 0: // stored
+        if (entry.size < expected)
+            return false;
+        into.resize(int(expected));
+        return member.file.ReadAt(offset, into.data(), qint64(expected)) == qint64(expected);
+    case 2: { // stored, its Adler-32 after it (counted in its size or not)
+        if (entry.size != expected && entry.size != expected + 4)
+            return false;
+        return ReadSummedChunk(table->member, offset, expected, into);
+    }
+    case 1: { // compressed by the image's method: bzip2 or zlib
+        QByteArray packed(int(entry.size), Qt::Uninitialized);
+        if (entry.size == 0 || member.file.ReadAt(offset, packed.data(), entry.size) != qint64(entry.size))
+            return false;
+        if (m_ewf2Compression == 2)
+            return Bzip2Decompress(packed, expected, into);
+        return ZlibDecompress(packed.constData(), size_t(packed.size()), size_t(expected) + 1, into)
+                   == ZlibOutcome::Complete
+               && quint64(into.size()) == expected;
+    }
+    default: // encrypted or of a kind not known
+        return false;
+    }
+}
+
+bool ForensicImageParser::DecodeAffPage(quint64 page, QByteArray &into)
+{
+    const auto found = std::lower_bound(m_pages.begin(), m_pages.end(), page,
+                                        [](const AffPage &p, quint64 n) { return p.number < n; });
+    if (found == m_pages.end() || found->number != page || !found->usable)
+        return false;
+    const quint64 expected = qMin<quint64>(m_unitBytes, quint64(MediaSize) - page * m_unitBytes);
+    return DecodeAffPageData(m_members[size_t(found->member)]->file, found->dataAt, found->dataBytes, found->flags,
+                             m_unitBytes, expected, into);
 }
 
 // --- The program's parser -------------------------------------------------------------------

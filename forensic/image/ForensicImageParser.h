@@ -1,9 +1,11 @@
-// The reader of forensic sector images: E01 and S01 segment sets and raw
-// images (split DD "case.001, case.002 ...", IMG and BIN). One parser holds
-// the loaded image; OpenImage builds its read tables and keeps one read-only
-// handle per member file until the next image, and ReadSectors serves
-// 512-byte sectors of it from any thread (EWF reads one at a time, raw reads
-// side by side). Images are only ever read.
+// The reader of forensic sector images: E01 and S01 segment sets, Ex01
+// (EWF2) segment sets, AFF images (one file or a "file_000.aff,
+// file_001.aff ..." set) and raw images (split DD "case.001, case.002 ...",
+// IMG and BIN). One parser holds the loaded image; OpenImage builds its read
+// tables and keeps one read-only handle per member file until the next
+// image, and ReadSectors serves 512-byte sectors of it from any thread
+// (EWF, Ex01 and AFF reads one at a time through one cache of decoded
+// chunks and pages, raw reads side by side). Images are only ever read.
 #pragma once
 
 #include <QByteArray>
@@ -15,6 +17,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,7 +38,8 @@ enum ForensicImageType : int {
     ForensicImageLogical = 8
 };
 
-// The geometry an EWF image declares in its "volume" or "disk" section.
+// The geometry an EWF image declares in its "volume" or "disk" section (an
+// Ex01 image in its device information and case data).
 struct EwfGeometry {
     bool declared = false;
     quint32 sectorsPerChunk = 64;
@@ -60,8 +64,9 @@ public:
     QString ImagePath;
     // Member number to path while an image is opened.
     QMap<uint, QString> SegmentFiles;
-    // Bytes of the opened image (EWF: sectors x bytes per sector as the
-    // image declares them; raw: the fragments' sizes added up).
+    // Bytes of the opened image (EWF and Ex01: sectors x bytes per sector as
+    // the image declares them; AFF: its "imagesize"; raw: the fragments'
+    // sizes added up).
     qint64 MediaSize = 0;
     qint64 OpenedChunkBytes = 0;
 
@@ -77,13 +82,15 @@ public:
     bool NamesLoadedImage(const QString &path) const;
     // Fills `bytes` bytes from byte firstSector x 512. True when every byte
     // came from the image; past the image's end it gives zeros (true); a
-    // missing member, table or chunk, or a damaged one, gives zeros for those
-    // bytes and false.
+    // missing member, table, chunk or page, or a damaged one, gives zeros
+    // for those bytes and false.
     bool ReadSectors(const QString &path, quint64 firstSector, void *buffer, quint32 bytes);
 
     // The opened member files in order (absent members of a set as "").
     QStringList Members() const;
     const EwfGeometry &Geometry() const { return m_geometry; }
+    // Bytes of one chunk (EWF, Ex01) or page (AFF) of the opened image.
+    quint64 UnitBytes() const { return m_unitBytes; }
     bool IsS01() const { return m_s01; }
     // Reads that met a missing or damaged part since the image was opened.
     quint64 FailedReads() const { return m_failedReads.load(); }
@@ -95,6 +102,10 @@ public:
     // Segment number of an E01 ('E') or S01 ('S') extension, 0 when it is none.
     static quint32 SegmentNumberFromExtension(const QString &path, char series);
     static bool HasSmartSignature(const QString &path, quint64 sectionOffset, quint64 sectionSize);
+    // What the first page of the AFF file at `path` shows: 6 a whole disk
+    // (an MBR with a partition type of the known list, a GPT, an APFS
+    // container), 7 anything else (a volume, no page, no AFF file).
+    static int DetectAffImageLayout(const QString &path);
 
 signals:
     void SetMaxProgress(unsigned long maximum);
@@ -104,24 +115,54 @@ private:
     struct Member;
     struct ChunkTable;
     struct CachedChunk;
+    struct AffPage;
 
     void OpenRaw();
+    // SegmentFiles of an EWF or Ex01 set, by the chosen file's last section:
+    // it alone when that says the set ends and the file is segment 1, else
+    // the files beside it that `segment` takes (their numbers from their
+    // headers).
+    void FindSegmentFiles(int headerBytes, int descriptorBytes,
+                          const std::function<bool(const uchar *header, quint32 &number)> &segment,
+                          const std::function<int(const uchar *last)> &lastSection);
     void OpenEwf();
     // Records a segment's tables; whether its chain reached its end ("next"
     // or "done"): chunks after a segment that did not cannot be placed.
     bool WalkEwfSegment(int member, quint64 &nextChunk);
+    // The member numbered `number` of SegmentFiles, its handle open (absent: no path).
+    void AddMember(uint number);
+    void OpenEwf2();
+    // Records an Ex01 segment's tables, walked from its end; whether the
+    // walk reached the segment's first section.
+    bool WalkEwf2Segment(int member, quint64 &nextChunk);
+    void OpenAff();
     bool ReadRaw(const QString &path, quint64 byte, char *out, quint32 bytes);
-    bool ReadEwf(quint64 byte, char *out, quint32 bytes);
-    const QByteArray *EwfChunk(quint64 chunk);
-    bool DecodeChunk(quint64 chunk, QByteArray &into);
+    // Reads through the cache of decoded chunks (EWF, Ex01) or pages (AFF).
+    bool ReadCached(quint64 byte, char *out, quint32 bytes);
+    const QByteArray *CachedUnit(quint64 unit);
+    bool DecodeUnit(quint64 unit, QByteArray &into);
+    // The table holding `chunk`, and its entry's index there; null when none does.
+    const ChunkTable *TableOf(quint64 chunk, quint64 &index) const;
+    // A stored chunk and the Adler-32 after it; false when the sum differs.
+    bool ReadSummedChunk(int member, qint64 offset, quint64 expected, QByteArray &into) const;
+    bool DecodeEwfChunk(quint64 chunk, QByteArray &into);
+    bool DecodeEwf2Chunk(quint64 chunk, QByteArray &into);
+    bool DecodeAffPage(quint64 page, QByteArray &into);
+    void MakeCache();
     bool StopRequested() const;
 
     std::vector<std::unique_ptr<Member>> m_members;
     std::vector<ChunkTable> m_tables;
     QSet<QString> m_names;
     EwfGeometry m_geometry;
+    quint64 m_unitBytes = 0;
+    int m_ewf2Compression = 1; // of Ex01 chunks: 1 zlib, 2 bzip2
+    std::vector<AffPage> m_pages; // in ascending page number
     bool m_s01 = false;
     bool m_refused = false; // a geometry not read
+    // The image's size is not known (a damaged Ex01 or AFF image that does
+    // not say it): reads past the part found fail.
+    bool m_openEnded = false;
     QMutex m_readLock;
     std::vector<CachedChunk> m_cache;
     quint64 m_cacheClock = 0;

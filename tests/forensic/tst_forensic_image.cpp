@@ -1,10 +1,11 @@
 // The forensic image reader against the disk it was made from
 // (tests/fixtures/make_forensic_images.sh: ewfacquire's E01 and S01 formats,
-// split and copied raw images of one 48 MiB disk): every sector read through
-// the sector dispatcher, from the first, a middle or the last member, gives
-// the disk's bytes (sha256). Raw fragment sets and damaged EWF copies are
-// made here: a damaged part reads as zeros and a failed read, never as other
-// bytes, and nothing hangs.
+// affconvert's AFF images, make_ex01.py's Ex01 sets, split and copied raw
+// images of one 48 MiB disk): every sector read through the sector
+// dispatcher, from the first, a middle or the last member, gives the disk's
+// bytes (sha256). Raw fragment sets and damaged EWF, Ex01 and AFF copies are
+// made here: a damaged part reads as zeros and a failed read, never as
+// other bytes, and nothing hangs.
 #include "core/GlobalApp.h"
 #include "core/ZlibInflate.h"
 #include "disk/SectorAccess.h"
@@ -14,6 +15,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,6 +24,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -77,6 +80,85 @@ QList<qint64> Sections(const QString &path, const char *type)
         at = next;
     }
     return found;
+}
+
+QByteArray Be32(quint32 v)
+{
+    QByteArray b(4, 0);
+    for (int i = 0; i < 4; ++i)
+        b[i] = char(v >> (24 - 8 * i));
+    return b;
+}
+
+// An Ex01 sector table as make_ex01.py's layout.txt lists it.
+struct Ex01Table {
+    QString file;
+    quint64 first = 0, count = 0;
+    qint64 data = 0, descriptor = 0;
+};
+QList<Ex01Table> Ex01Tables(const QString &folder)
+{
+    QList<Ex01Table> tables;
+    QFile f(folder + QStringLiteral("/layout.txt"));
+    if (!f.open(QIODevice::ReadOnly))
+        return tables;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> p = line.split(' ');
+        if (p.size() == 6 && p[0] == "table")
+            tables << Ex01Table{QString::fromLatin1(p[1]), p[2].toULongLong(), p[3].toULongLong(), p[4].toLongLong(),
+                                p[5].toLongLong()};
+    }
+    return tables;
+}
+// The first chunk of `file` whose entry has `flags` (-1: none); its entry's offset in the file.
+qint64 Ex01ChunkWithFlags(const QString &folder, const QString &file, quint32 flags, qint64 *entryAt = nullptr)
+{
+    const QByteArray bytes = FileBytes(folder + QLatin1Char('/') + file);
+    for (const Ex01Table &t : Ex01Tables(folder)) {
+        if (t.file != file)
+            continue;
+        for (quint64 i = 0; i < t.count; ++i) {
+            const int at = int(t.data + 32 + 16 * qint64(i));
+            if (ReadLe32(bytes, at + 12) == flags) {
+                if (entryAt)
+                    *entryAt = at;
+                return qint64(t.first + i);
+            }
+        }
+    }
+    return -1;
+}
+
+// The offset of the AFF segment named `name` (-1: none), walked by the
+// segments' lengths and trailers.
+qint64 AffSegmentAt(const QString &path, const QByteArray &name)
+{
+    const QByteArray file = FileBytes(path);
+    auto be32 = [&](qint64 at) {
+        quint32 v = 0;
+        for (int i = 0; i < 4; ++i)
+            v = v << 8 | quint8(file.at(int(at) + i));
+        return v;
+    };
+    for (qint64 at = 8; at + 16 <= file.size();) {
+        const quint32 nameBytes = be32(at + 4), dataBytes = be32(at + 8);
+        if (file.mid(int(at) + 16, int(nameBytes)) == name)
+            return at;
+        at += 16 + nameBytes + dataBytes + (file.mid(int(at + 16 + nameBytes + dataBytes), 4) == QByteArray("ATT\0", 4) ? 8 : 0);
+    }
+    return -1;
+}
+
+// An AFF file of the given segments (name, argument, data), each with its trailer.
+QByteArray AffImage(const QList<std::tuple<QByteArray, quint32, QByteArray>> &segments)
+{
+    QByteArray out("AFF10\r\n\0", 8);
+    for (const auto &[name, argument, data] : segments) {
+        out += QByteArray("AFF\0", 4) + Be32(quint32(name.size())) + Be32(quint32(data.size())) + Be32(argument) + name
+               + data;
+        out += QByteArray("ATT\0", 4) + Be32(quint32(16 + name.size() + data.size() + 8));
+    }
+    return out;
 }
 
 struct ReadOutcome {
@@ -181,6 +263,17 @@ private slots:
             {"plain.E04", 1, 7, 12},     {"plain.E07", 1, 7, 12},  {"case.001", 2, 3, 48},
             {"case.002", 2, 3, 48},      {"case.003", 2, 3, 48},   {"odd.003", 2, 4, 48},
             {"disk.img", 5, 1, 48},      {"disk.bin", 6, 1, 48},
+            // AFF by affconvert: zlib, -X9, LZMA, 1 MiB pages, stored; a
+            // set of stored 1 MiB pages opened from its first, a middle
+            // and its last file ("imagesize" only in the last).
+            {"aff/zlib.aff", 3, 1, 48},  {"aff/best.aff", 3, 1, 48}, {"aff/lzma.aff", 3, 1, 48},
+            {"aff/small.aff", 3, 1, 48}, {"aff/stored.aff", 3, 1, 12},
+            {"aff/split.afd/file_000.aff", 3, 6, 12}, {"aff/split.afd/file_002.aff", 3, 6, 12},
+            {"aff/split.afd/file_005.aff", 3, 6, 12},
+            // Ex01 by make_ex01.py: one file; a set from each member (the
+            // last one named without a number); a bzip2 set of 128-sector chunks.
+            {"ex01/one.Ex01", 7, 1, 48}, {"ex01/set.Ex01", 7, 3, 48}, {"ex01/set.Ex02", 7, 3, 48},
+            {"ex01/set.last", 7, 3, 48}, {"ex01/bz.Ex02", 7, 2, 48},
         };
         for (const auto &r : rows)
             QTest::newRow(r.file) << QString::fromLatin1(r.file) << r.type << r.members << r.mebibytes;
@@ -263,6 +356,115 @@ private slots:
         QByteArray got(16 * 512, 0);
         QVERIFY(ReadWriteSectors(1, 0x80, lba, got.data(), quint32(got.size())));
         QCOMPARE(got, m_disk.mid(int(lba * 512), got.size()));
+    }
+
+    // The formats' own cases: each read gives the disk's bytes.
+    void formatEdgeCases_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("lba");
+        QTest::addColumn<int>("sectors");
+        const QString ex01 = Fixture(QStringLiteral("ex01"));
+        auto chunkWith = [&](const char *file, quint32 flags, qint64 sectorsPerChunk) {
+            const qint64 chunk = Ex01ChunkWithFlags(ex01, QLatin1String(file), flags);
+            return chunk < 0 ? qint64(-1) : chunk * sectorsPerChunk;
+        };
+        QTest::newRow("Ex01 stored, its size counting the checksum (flags 2, 32772)")
+            << "ex01/one.Ex01" << chunkWith("one.Ex01", 2, 64) << 64;
+        QTest::newRow("Ex01 stored, its size without the checksum (flags 2, 32768)")
+            << "ex01/set.Ex01" << chunkWith("set.Ex01", 2, 64) << 64;
+        QTest::newRow("Ex01 compressed (flags 1)") << "ex01/one.Ex01" << chunkWith("one.Ex01", 1, 64) << 64;
+        QTest::newRow("Ex01 pattern (flags 5)") << "ex01/one.Ex01" << chunkWith("one.Ex01", 5, 64) << 64;
+        QTest::newRow("Ex01 stored without a checksum (flags 0), 128 sectors")
+            << "ex01/bz.Ex01" << chunkWith("bz.Ex01", 0, 128) << 128;
+        QTest::newRow("Ex01 bzip2, 128 sectors") << "ex01/bz.Ex02" << chunkWith("bz.Ex01", 1, 128) << 128;
+        QTest::newRow("Ex01 second chunk the next table's first") << "ex01/one.Ex01" << qint64(200 * 64 - 4) << 16;
+        QTest::newRow("Ex01 second chunk the next segment's first") << "ex01/set.last" << qint64(512 * 64 - 4) << 16;
+        QTest::newRow("AFF sector 32768 of 16 MiB pages: page 1 at 0") << "aff/zlib.aff" << qint64(32768) << 16;
+        QTest::newRow("AFF compressed page, then a zero page") << "aff/zlib.aff" << qint64(32768 - 4) << 16;
+        QTest::newRow("AFF LZMA page, then a zero page") << "aff/lzma.aff" << qint64(32768 - 4) << 16;
+        QTest::newRow("AFF compressed page, then a stored one") << "aff/small.aff" << qint64(2 * 2048 - 4) << 16;
+        QTest::newRow("AFF stored page, then a compressed one") << "aff/small.aff" << qint64(5 * 2048 - 4) << 16;
+        QTest::newRow("AFF set chosen at a file whose first page is 4, across files")
+            << "aff/split.afd/file_002.aff" << qint64(4 * 2048 - 4) << 16;
+    }
+    void formatEdgeCases()
+    {
+        QFETCH(QString, file);
+        QFETCH(qint64, lba);
+        QFETCH(int, sectors);
+        QVERIFY2(lba >= 0, "the fixture holds no such chunk");
+        QVERIFY(Load(Fixture(file)));
+        QByteArray got(sectors * 512, '\x33');
+        QVERIFY(ReadWriteSectors(1, 0x80, lba, got.data(), quint32(got.size())));
+        QCOMPARE(got, m_disk.mid(int(lba * 512), got.size()));
+    }
+
+    // The MD5 an Ex01 set carries is the disk's (what the reader gives back is
+    // checked against the disk itself above).
+    void ex01DigestIsTheDisks()
+    {
+        for (const char *last : {"ex01/one.Ex01", "ex01/set.last", "ex01/bz.Ex02"}) {
+            const QByteArray file = FileBytes(Fixture(QLatin1String(last)));
+            QByteArray md5;
+            for (qint64 at = file.size() - 64; at >= 32 && md5.isEmpty();) {
+                const qint64 size = qint64(ReadLe32(file, int(at) + 16));
+                if (ReadLe32(file, int(at)) == 8)
+                    md5 = file.mid(int(at - size), 16);
+                const qint64 previous = qint64(ReadLe32(file, int(at) + 8));
+                if (previous == 0 || previous >= at)
+                    break;
+                at = previous;
+            }
+            QCOMPARE(md5.toHex(), QCryptographicHash::hash(m_disk, QCryptographicHash::Md5).toHex());
+        }
+    }
+
+    // A disk or a volume by the first page of an AFF file.
+    void affLayout_data()
+    {
+        QTest::addColumn<QByteArray>("image"); // empty: the fixture's zlib.aff
+        QTest::addColumn<int>("layout");
+        auto onePage = [](const QByteArray &page, quint32 flags = 0) {
+            QByteArray data = page;
+            if (flags == 1) {
+                uLongf packed = compressBound(uLong(page.size()));
+                data.resize(int(packed));
+                compress2(reinterpret_cast<Bytef *>(data.data()), &packed,
+                          reinterpret_cast<const Bytef *>(page.constData()), uLong(page.size()), 6);
+                data.truncate(int(packed));
+            }
+            return AffImage({{"pagesize", 4096, {}}, {"page0", flags, data}});
+        };
+        auto sector = [](std::initializer_list<std::pair<int, QByteArray>> parts, bool signature) {
+            QByteArray page(4096, 0);
+            for (const auto &[at, bytes] : parts)
+                page.replace(at, bytes.size(), bytes);
+            if (signature)
+                page.replace(510, 2, QByteArray("\x55\xAA", 2));
+            return page;
+        };
+        QTest::newRow("the fixture's disk (MBR, FAT32 type 0C)") << QByteArray() << 6;
+        QTest::newRow("MBR with type 07, zlib page") << onePage(sector({{446 + 16 + 4, "\x07"}}, true), 1) << 6;
+        QTest::newRow("NTFS boot sector") << onePage(sector({{3, "NTFS    "}}, true)) << 7;
+        QTest::newRow("NXSB without 55 AA") << onePage(sector({{32, "NXSB"}}, false)) << 6;
+        QTest::newRow("GPT behind a protective MBR")
+            << onePage(sector({{446 + 4, QByteArray("\x00", 1)}, {512, "EFI PART"}}, true)) << 6;
+        QTest::newRow("a zero page") << AffImage({{"pagesize", 4096, {}}, {"page0", 51, Be32(4096)}}) << 7;
+        QTest::newRow("no page") << AffImage({{"pagesize", 4096, {}}}) << 7;
+        QTest::newRow("no page size before the page") << AffImage({{"page0", 0, QByteArray(4096, 0)}}) << 7;
+    }
+    void affLayout()
+    {
+        QFETCH(QByteArray, image);
+        QFETCH(int, layout);
+        QTemporaryDir folder;
+        QString path = Fixture(QStringLiteral("aff/zlib.aff"));
+        if (!image.isEmpty()) {
+            path = folder.filePath(QStringLiteral("x.aff"));
+            QVERIFY(WriteAt(path, 0, image));
+        }
+        QCOMPARE(ForensicImageParser::DetectAffImageLayout(path), layout);
     }
 
     void segmentNumbers_data()
@@ -406,6 +608,8 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::newRow("E01 set") << "set.E02";
+        QTest::newRow("Ex01 set") << "ex01/set.Ex02";
+        QTest::newRow("AFF, 1 MiB pages") << "aff/small.aff";
         QTest::newRow("split DD") << "odd.001";
     }
     void readsFromManyThreads()
@@ -432,17 +636,33 @@ private slots:
 
     // Opening a set reports its progress: a maximum of 100, then the share
     // of the image's chunks whose tables are read, up to all of them.
+    // An AFF set counts its pages instead: a maximum of all of them, then
+    // the pages recorded.
+    void openingReportsProgress_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<qulonglong>("maximum");
+        QTest::newRow("E01 set") << "set.E02" << 1 << 3 << 100ull;
+        QTest::newRow("Ex01 set") << "ex01/set.Ex02" << 7 << 9 << 100ull;
+        QTest::newRow("AFF set") << "aff/split.afd/file_001.aff" << 3 << 12 << 12ull;
+    }
     void openingReportsProgress()
     {
+        QFETCH(QString, file);
+        QFETCH(int, type);
+        QFETCH(int, steps);
+        QFETCH(qulonglong, maximum);
         ForensicImageParser parser;
-        QSignalSpy maximum(&parser, &ForensicImageParser::SetMaxProgress);
+        QSignalSpy maximumSpy(&parser, &ForensicImageParser::SetMaxProgress);
         QSignalSpy progress(&parser, &ForensicImageParser::SetProgress);
-        parser.SetImage(ForensicImageEwf, Fixture(QStringLiteral("set.E02")));
+        parser.SetImage(type, Fixture(file));
         parser.OpenImage();
-        QCOMPARE(maximum.count(), 1);
-        QCOMPARE(maximum.first().first().toULongLong(), 100ull);
-        QVERIFY(progress.count() >= 3); // a table or more in each segment
-        QCOMPARE(progress.last().first().toULongLong(), 100ull);
+        QCOMPARE(maximumSpy.count(), 1);
+        QCOMPARE(maximumSpy.first().first().toULongLong(), maximum);
+        QVERIFY(progress.count() >= steps); // a table or page at a time
+        QCOMPARE(progress.last().first().toULongLong(), maximum);
         for (int i = 1; i < progress.count(); ++i)
             QVERIFY(progress.at(i).first().toULongLong() >= progress.at(i - 1).first().toULongLong());
     }
@@ -473,10 +693,19 @@ private slots:
 
     // A stop asked before opening leaves the image without tables: reads
     // fail with zeros.
+    void stopBeforeOpening_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("E01") << "enc6.E01";
+        QTest::newRow("Ex01 set") << "ex01/set.Ex01";
+        QTest::newRow("AFF") << "aff/zlib.aff";
+        QTest::newRow("AFF set") << "aff/split.afd/file_000.aff";
+    }
     void stopBeforeOpening()
     {
+        QFETCH(QString, file);
         gApp.ScanStopRequested = 1;
-        Load(Fixture(QStringLiteral("enc6.E01")));
+        Load(Fixture(file));
         gApp.ScanStopRequested = 0;
         QByteArray got(4096, '\x11');
         QVERIFY(!ReadWriteSectors(1, 0x80, 0, got.data(), 4096));
@@ -582,6 +811,90 @@ private slots:
         QTest::newRow("a truncated single file")
             << one << "enc6.E01" << Damage([at](const QString &d) { return QFile::resize(at(d, "enc6.E01"), 3000000); })
             << false << true;
+
+        // Ex01 (make_ex01.py's tables in layout.txt; the copies keep its names).
+        const QString ex01 = Fixture(QStringLiteral("ex01"));
+        const QList<Ex01Table> tables = Ex01Tables(ex01);
+        const Ex01Table last = tables.isEmpty() ? Ex01Table() : [&] {
+            Ex01Table t;
+            for (const Ex01Table &x : tables)
+                if (x.file == QLatin1String("one.Ex01"))
+                    t = x;
+            return t;
+        }();
+        const QStringList oneEx01{"ex01/one.Ex01"};
+        QTest::newRow("Ex01 previous offset onto itself")
+            << oneEx01 << "one.Ex01" << Damage([at, last](const QString &d) {
+                   return last.descriptor > 0 && WriteAt(at(d, "one.Ex01"), last.descriptor + 8, Le64(quint64(last.descriptor)));
+               })
+            << true << true;
+        QTest::newRow("Ex01 previous offset forward")
+            << oneEx01 << "one.Ex01" << Damage([at, last](const QString &d) {
+                   return last.descriptor > 0
+                          && WriteAt(at(d, "one.Ex01"), last.descriptor + 8, Le64(quint64(last.descriptor) + 128));
+               })
+            << true << true;
+        QTest::newRow("Ex01 table count of 2^31")
+            << oneEx01 << "one.Ex01" << Damage([at, tables](const QString &d) {
+                   return !tables.isEmpty() && WriteAt(at(d, "one.Ex01"), tables.first().data + 8, Le32(0x80000000u));
+               })
+            << true << false;
+        // A field of the first entry with `flags` in one.Ex01 (8: its size, 12: its flags).
+        auto entryField = [at, ex01](quint32 flags, int field, quint32 value) {
+            return Damage([=](const QString &d) {
+                qint64 entry = -1;
+                return Ex01ChunkWithFlags(ex01, QStringLiteral("one.Ex01"), flags, &entry) >= 0
+                       && WriteAt(at(d, "one.Ex01"), entry + field, Le32(value));
+            });
+        };
+        QTest::newRow("Ex01 compressed size past the bound (40000)")
+            << oneEx01 << "one.Ex01" << entryField(1, 8, 40000) << true << true;
+        QTest::newRow("Ex01 stored size past the bound")
+            << oneEx01 << "one.Ex01" << entryField(2, 8, 0x7FFFFFFFu) << true << true;
+        QTest::newRow("Ex01 flags of an unknown kind (encrypted)")
+            << oneEx01 << "one.Ex01" << entryField(2, 12, 3) << true << true;
+        QTest::newRow("Ex01 a missing middle segment")
+            << QStringList{"ex01/set.Ex01", "ex01/set.Ex02", "ex01/set.last"} << "set.last"
+            << Damage([at](const QString &d) { return QFile::remove(at(d, "set.Ex02")); }) << true << true;
+
+        // AFF (small.aff: 48 pages of 1 MiB; lzma.aff: 3 of 16 MiB).
+        const QStringList small{"aff/small.aff"};
+        auto segment = [](const QString &path, const char *name) { return AffSegmentAt(path, name); };
+        QTest::newRow("AFF trailer of length 0")
+            << small << "small.aff" << Damage([at, segment](const QString &d) {
+                   // The trailer after the segment's 16-byte header, 6-letter name and data.
+                   const QString path = at(d, "small.aff");
+                   const qint64 s = segment(path, "page10");
+                   const QByteArray length = FileBytes(path, s + 8, 4);
+                   const quint32 data = quint32(quint8(length[0])) << 24 | quint32(quint8(length[1])) << 16
+                                        | quint32(quint8(length[2])) << 8 | quint32(quint8(length[3]));
+                   return s > 0 && WriteAt(path, s + 16 + 6 + data + 4, Be32(0));
+               })
+            << true << true;
+        QTest::newRow("AFF a page number twice")
+            << small << "small.aff" << Damage([at, segment](const QString &d) {
+                   const qint64 s = segment(at(d, "small.aff"), "page11");
+                   return s > 0 && WriteAt(at(d, "small.aff"), s + 16, "page10");
+               })
+            << true << true;
+        QTest::newRow("AFF data length past the end")
+            << small << "small.aff" << Damage([at, segment](const QString &d) {
+                   const qint64 s = segment(at(d, "small.aff"), "page20");
+                   return s > 0 && WriteAt(at(d, "small.aff"), s + 8, Be32(0x7FFFFFF0u));
+               })
+            << true << true;
+        QTest::newRow("AFF LZMA garbage")
+            << QStringList{"aff/lzma.aff"} << "lzma.aff" << Damage([at, segment](const QString &d) {
+                   const qint64 s = segment(at(d, "lzma.aff"), "page2");
+                   return s > 0 && WriteAt(at(d, "lzma.aff"), s + 16 + 5 + 13, QByteArray(4096, '\x5A'));
+               })
+            << true << true;
+        QTest::newRow("AFF a page of an unknown algorithm (bzip2)")
+            << small << "small.aff" << Damage([at, segment](const QString &d) {
+                   const qint64 s = segment(at(d, "small.aff"), "page1");
+                   return s > 0 && WriteAt(at(d, "small.aff"), s + 12, Be32(0x11));
+               })
+            << true << true;
     }
     void damagedImages()
     {
@@ -593,7 +906,7 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         for (const QString &file : files)
-            QVERIFY(QFile::copy(Fixture(file), folder.filePath(file)));
+            QVERIFY(QFile::copy(Fixture(file), folder.filePath(QFileInfo(file).fileName())));
         QVERIFY(damage(folder.path()));
         QCOMPARE(Load(folder.filePath(chosen)), opens);
         if (!opens) {
@@ -601,9 +914,11 @@ private slots:
             QVERIFY(!ReadWriteSectors(1, 0x80, 0, got.data(), 4096));
             return;
         }
-        const qint64 bytes = ProgramImageParser().MediaSize;
-        QCOMPARE(bytes, qint64(m_disk.size()));
-        const ReadOutcome read = ReadWhole(bytes, m_disk);
+        // An image that lost its size to the damage may be shorter; reads
+        // past it fail.
+        QVERIFY(ProgramImageParser().MediaSize <= qint64(m_disk.size()));
+        QVERIFY(ProgramImageParser().MediaSize >= qint64(m_disk.size()) / 3);
+        const ReadOutcome read = ReadWhole(m_disk.size(), m_disk);
         QCOMPARE(read.wrong, 0);
         QCOMPARE(read.failed > 0, readsFail);
         QCOMPARE(ProgramImageParser().FailedReads(), quint64(read.failed));

@@ -1,7 +1,7 @@
 // scan_image --forensic over the FAT32 volume at sector 2048 of
-// make_forensic_images.sh's disk, from E01 and S01 sets and split raw
-// images: the files it lists are fls's, and the files it saves are the ones
-// copied in (sha256).
+// make_forensic_images.sh's disk, from E01, S01 and Ex01 sets, AFF images
+// and split raw images: the files it lists are fls's, and the files it
+// saves are the ones copied in (sha256).
 #include "tests/support/FixtureRun.h"
 #include "tests/support/ProgramOutput.h"
 
@@ -51,6 +51,10 @@ private slots:
         QTest::newRow("S01 set, last segment") << "smartset.s25";
         QTest::newRow("ewfx") << "ewfx.e01";
         QTest::newRow("split DD by bytes") << "odd.002";
+        QTest::newRow("AFF, LZMA") << "aff/lzma.aff";
+        QTest::newRow("AFF, 1 MiB pages") << "aff/small.aff";
+        QTest::newRow("Ex01 set, middle segment") << "ex01/set.Ex02";
+        QTest::newRow("Ex01 set, bzip2") << "ex01/bz.Ex01";
     }
     void savesTheVolumesFiles()
     {
