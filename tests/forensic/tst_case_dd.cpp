@@ -731,6 +731,11 @@ private slots:
         const DriveHolder drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, 1000);
         gApp.SelectedDrive = drive.get();
         QString dest = NewCase(HashSha256, true, 0, 0, 1000);
+        if (how == QLatin1String("evidence not opened")) {
+            // Sector numbers past 2^32 reach the page unchanged.
+            CurrentImagingOptions().FirstSector = 5000000000LL;
+            CurrentImagingOptions().LastSector = 5000001000LL;
+        }
         if (how == QLatin1String("stop pending"))
             gApp.ScanStopRequested = 1;
         if (how == QLatin1String("no destination")) {
@@ -761,6 +766,7 @@ private slots:
         }
         if (how == QLatin1String("evidence not opened")) {
             QCOMPARE(int(writer->Outcome()), int(CaseOutcome::EvidenceNotOpened));
+            QCOMPARE(log.label, (QList<long long>{5000000000LL, 5000001000LL}));
             const QStringList lines = ReportTextLines(dest + QStringLiteral("/Case.txt"));
             QCOMPARE(ReportValue(lines, QStringLiteral("Acquisition Status")), status);
             QVERIFY(writer->ReportSaved());
