@@ -198,17 +198,20 @@ void ForensicCreateCase::WriteReportOpening()
     WriteShownLine(tr("Acquisition Started"), started);
 }
 
+QString ForensicCreateCase::ElapsedText(qint64 seconds)
+{
+    const auto two = [](qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    return two(seconds / 3600) + QLatin1Char(':') + two(seconds / 60 % 60) + QLatin1Char(':') + two(seconds % 60)
+           + QLatin1Char(' ') + tr("time") + QLatin1Char(' ') + tr("elapsed");
+}
+
 void ForensicCreateCase::WriteReportClosing()
 {
     const ForensicImagingOptions &o = Options();
     WriteShownLine(tr("Acquisition Finished"), NowText());
     const qint64 seconds = m_caseTimer.isValid() ? m_caseTimer.elapsed() / 1000 : 0;
-    if (seconds >= 1) {
-        const auto two = [](qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
-        WriteShownLine(tr("Elapsed"), two(seconds / 3600) + QLatin1Char(':') + two(seconds / 60 % 60) + QLatin1Char(':')
-                                          + two(seconds % 60) + QLatin1Char(' ') + tr("time") + QLatin1Char(' ')
-                                          + tr("elapsed"));
-    }
+    if (seconds >= 1)
+        WriteShownLine(tr("Elapsed"), ElapsedText(seconds));
     WriteShownLine(tr("Acquisition Status"), OutcomeText(m_outcome));
     WriteShownLine(tr("Unreadable Sectors"), QString::number(m_badSectors));
     WriteShownLine(Separator());

@@ -82,6 +82,8 @@ public:
     static QString ProductVersionText();
     // The report's name of a HashAlgorithmCode: "MD5", "SHA3_384" ...
     static QString HashReportName(int code);
+    // "01:02:03 time elapsed" (hours take as many digits as they need).
+    static QString ElapsedText(qint64 seconds);
     // The fixed text of an outcome, as the report's "Acquisition Status".
     static QString OutcomeText(CaseOutcome outcome);
 

@@ -261,7 +261,8 @@ private slots:
         gApp.DriveList = nullptr;
     }
 
-    void fragment_extensions()
+    // Fragment names and the elapsed-time text.
+    void fragment_extensions_and_elapsed_text()
     {
         QCOMPARE(ForensicCreateCase::FragmentExtension(0), QString());
         QCOMPARE(ForensicCreateCase::FragmentExtension(1), QStringLiteral(".001"));
@@ -270,6 +271,9 @@ private slots:
         QCOMPARE(ForensicCreateCase::FragmentExtension(99), QStringLiteral(".099"));
         QCOMPARE(ForensicCreateCase::FragmentExtension(100), QStringLiteral(".100"));
         QCOMPARE(ForensicCreateCase::FragmentExtension(1000), QStringLiteral(".1000"));
+        QCOMPARE(ForensicCreateCase::ElapsedText(1), QStringLiteral("00:00:01 time elapsed"));
+        QCOMPARE(ForensicCreateCase::ElapsedText(3723), QStringLiteral("01:02:03 time elapsed"));
+        QCOMPARE(ForensicCreateCase::ElapsedText(100 * 3600 + 59), QStringLiteral("100:00:59 time elapsed"));
     }
 
     // One case per row: the image (all fragments in order) is the dd copy
