@@ -8,8 +8,6 @@
 #include "forensic/engine/CaseHasher.h"
 #include "platform/Platform.h"
 
-#include <QtEndian>
-
 #include <cstring>
 
 #include <unistd.h>
@@ -209,7 +207,7 @@ void ForensicCreateCase::CreateImage()
 {
     const ForensicImagingOptions &o = Options();
     if (o.OutputFormat == ForensicImageDd && (o.SplitMode == ForensicSplitNone || o.SplitMode == ForensicSplitFragments)) {
-        WriteDdImage(o.SplitMode == ForensicSplitFragments);
+        WriteDdImage();
         return;
     }
     // No writer for this format here: the case says so instead of
@@ -305,7 +303,7 @@ bool ForensicCreateCase::WriteBlock(const char *data, qint64 bytes)
     return true;
 }
 
-void ForensicCreateCase::WriteDdImage(bool fragments)
+void ForensicCreateCase::WriteDdImage()
 {
     const ForensicImagingOptions &o = Options();
     gApp.BadSectorCounter = 0;
@@ -331,7 +329,6 @@ void ForensicCreateCase::WriteDdImage(bool fragments)
     const bool evidenceOpened = evidence && (IsDiskEvidenceKind(evidence->Kind) || IsVolumeEvidenceKind(evidence->Kind))
                                 && SourceCanBeOpened(m_driveNumber);
     const bool created = evidenceOpened && OpenImageFile(1);
-    Q_UNUSED(fragments);
 
     // Sectors per progress step; at least one, so that a range smaller than
     // the maximum still advances.

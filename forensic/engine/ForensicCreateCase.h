@@ -125,7 +125,8 @@ private:
     void WriteEvidenceRows(const Drive *evidence);
     void WriteShownLine(const QString &label, const QString &value = QString());
     void WriteFileText(const QString &text);
-    void WriteDdImage(bool fragments);
+    // Both raw writers: one file, or fragments when SplitMode asks.
+    void WriteDdImage();
     // Appends the block to the image (fragments: across them), hashing it
     // and, with verification, reading it back; false on the first failure.
     bool WriteBlock(const char *data, qint64 bytes);
