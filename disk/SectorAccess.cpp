@@ -412,6 +412,19 @@ quint32 ReadImageFileSectors512(qint64 lba, void *buffer, quint32 bytes)
 
 // --- The dispatchers ------------------------------------------------------------------
 
+bool SourceCanBeOpened(quint8 drive)
+{
+    if (gApp.VirtualRaidMode || ActiveNasMode().mode || gApp.VmImageMode || gApp.ImageFileMode
+        || Engines().IsImageLoaded() || gApp.BitLockerMode)
+        return true;
+    return OpenDrive(drive).IsOpen();
+}
+
+bool StopRequestedForChunk()
+{
+    return gApp.ScanStopRequested != 0;
+}
+
 bool ConcurrentSectorReads()
 {
     return !gApp.VirtualRaidMode && !ActiveNasMode().mode && !gApp.VmImageMode && !Engines().IsImageLoaded()

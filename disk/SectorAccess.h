@@ -58,6 +58,53 @@ QString DriveNodePath(quint8 drive);
 // Opens that node for reading only; not open when the number is unknown or
 // the open fails.
 platform::RawDevice OpenDrive(quint8 drive);
+// True when reads of the drive can reach a source: a RAID set, NAS array,
+// virtual-machine disk, image file, forensic image or BitLocker volume is
+// open (its layer answers for itself), or the drive's node opens for
+// reading (a disk node needs the rights to read it).
+bool SourceCanBeOpened(quint8 drive);
+
+// What one chunk read settled (ReadSectorChunk).
+struct SectorChunkRead
+{
+    bool chunkFailed = false; // the one read of the whole chunk failed
+    qint64 settled = 0;       // sectors settled: fewer than asked only after a stop
+};
+
+// Reads `sectors` sectors of `sectorBytes` bytes at `firstSector` (in
+// `units` of 512 bytes) into `buffer` with one call. When that fails the
+// chunk is zeros and, unless `skipBadSectors`, each sector is read again on
+// its own into its place, GlobalApp::ScanStopRequested polled before each;
+// a sector that still fails stays zeros and calls `onBadSector`. The
+// imaging jobs read through this, so unreadable sectors end alike in
+// every image.
+// GlobalApp::ScanStopRequested, which the re-reads poll.
+bool StopRequestedForChunk();
+
+template <typename OnBadSector>
+SectorChunkRead ReadSectorChunk(quint32 units, quint8 drive, qint64 firstSector, qint64 sectors,
+                                quint32 sectorBytes, char *buffer, bool skipBadSectors, OnBadSector onBadSector)
+{
+    SectorChunkRead result;
+    // A failed read leaves its buffer zeroed (the dispatcher's rule).
+    if (ReadWriteSectors(units, drive, firstSector, buffer, quint32(sectors * sectorBytes), nullptr, 0)) {
+        result.settled = sectors;
+        return result;
+    }
+    result.chunkFailed = true;
+    if (!skipBadSectors) {
+        for (qint64 i = 0; i < sectors; ++i) {
+            if (StopRequestedForChunk()) {
+                result.settled = i;
+                return result;
+            }
+            if (!ReadWriteSectors(units, drive, firstSector + i, buffer + i * sectorBytes, sectorBytes, nullptr, 0))
+                onBadSector();
+        }
+    }
+    result.settled = sectors;
+    return result;
+}
 // One read of `bytes` from the handle's current position.
 quint32 ReadFromHandle(void *buffer, quint32 bytes, SectorHandle handle);
 

@@ -3,6 +3,7 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
 #include "disk/OpticalDriveInfo.h"
+#include "forensic/engine/ForensicCreateCase.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
@@ -48,6 +49,7 @@ void TearDownGlobalApp()
     DeleteBtrfsReader();
     // The optical-disc readers (CD, UDF, HFS) reset and go here, then the
     // forensic case writer's lists.
+    ClearCaseCreator();
 
     gApp.SelectedExtList.clear();
 

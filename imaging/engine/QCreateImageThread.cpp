@@ -226,31 +226,19 @@ QString QCreateImageThread::CopySectors(const Drive &source, const ImageSource &
 
 qint64 QCreateImageThread::ReadRequest(qint64 firstSector, qint64 sectors, bool finalRequest)
 {
-    char *buffer = m_buffer.data();
-    const quint32 bytes = quint32(sectors * m_sectorBytes);
-    // A failed read leaves its buffer zeroed (the dispatcher's rule), so
-    // what stays unreadable is zeros in the image.
-    if (ReadWriteSectors(m_sectorUnits, m_driveNumber, firstSector, buffer, bytes, nullptr, 0))
-        return sectors;
-
-    if (!finalRequest) {
+    // What stays unreadable is zeros in the image; a stop ends the image
+    // after the sectors already settled.
+    const SectorChunkRead read = ReadSectorChunk(m_sectorUnits, m_driveNumber, firstSector, sectors, m_sectorBytes,
+                                                 m_buffer.data(), m_skipBadSectors, [this] {
+                                                     ++gApp.BadSectorCounter;
+                                                     emit BadSectorValue();
+                                                     emit CreateBadImageProgressValue();
+                                                 });
+    if (read.chunkFailed && !finalRequest) {
         gApp.ImagingStepReadFailed = 1;
         ++m_progress;
     }
-    if (m_skipBadSectors)
-        return sectors;
-    for (qint64 i = 0; i < sectors; ++i) {
-        // A stop ends the image after the sectors already settled.
-        if (gApp.ScanStopRequested)
-            return i;
-        char *at = buffer + i * m_sectorBytes;
-        if (!ReadWriteSectors(m_sectorUnits, m_driveNumber, firstSector + i, at, m_sectorBytes, nullptr, 0)) {
-            ++gApp.BadSectorCounter;
-            emit BadSectorValue();
-            emit CreateBadImageProgressValue();
-        }
-    }
-    return sectors;
+    return read.settled;
 }
 
 bool QCreateImageThread::WriteRequest(qint64 sectors)

@@ -1,0 +1,840 @@
+// Forensic cases as raw images: images of sources made by mkfs.ext4,
+// mkfs.vfat + mcopy and sfdisk (make_case_sources.sh) against dd and
+// sha256sum, their report hashes against md5sum, sha1sum and openssl, their
+// file systems against fls; unreadable sectors against ddrescue's test
+// mode on the same map; the case text report through iconv; the ends a
+// case can have (stop, evidence that cannot be read, no image file, a full
+// destination).
+#include "core/FileHashing.h"
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "forensic/engine/ForensicCreateCase.h"
+#include "forensic/engine/ThreadForensicCreateCase.h"
+#include "platform/TargetFiles.h"
+
+#include "FakePlatform.h"
+#include "FaultyDisk.h"
+#include "FixtureRun.h"
+#include "HashOracle.h"
+#include "ProgramOutput.h"
+#include "TestPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+DriveHolder MakeDisk(quint8 kind, quint8 number, quint32 units, qint64 sectors)
+{
+    DriveHolder d(NewDrive(kind));
+    d->Id = 128 + (number & 0x7f);
+    DiskRecord *disk = d->Disk();
+    disk->DriveNumber = number;
+    disk->SectorUnits = units;
+    disk->SectorCount = sectors;
+    disk->Identity = NewDiskIdentity();
+    disk->Identity->SetModel(QStringLiteral("Case Test Disk"));
+    disk->Identity->SetSerial(QStringLiteral("SN-262"));
+    d->SetSizeText(QStringLiteral("500.00 KB"));
+    d->SetDisplayName(QStringLiteral("Case Test Disk (SN-262)"));
+    return d;
+}
+
+DriveHolder MakeVolume(quint8 kind, quint8 number, qint64 sectors, const QString &root)
+{
+    DriveHolder d(NewDrive(kind));
+    d->Id = 300;
+    VolumeRecord *v = d->Volume();
+    v->DriveNumber = number;
+    v->SectorUnits = 1;
+    v->SectorCount = sectors;
+    v->ParentDiskId = 128;
+    v->SetShortName(root);
+    v->SetLabel(QStringLiteral("CASEFAT"));
+    v->SetFsName(QStringLiteral("FAT16"));
+    v->SetTypeText(QStringLiteral("Fixed"));
+    v->SetSizeText(QStringLiteral("8.00 MB"));
+    d->SetDisplayName(QStringLiteral("CASEFAT (") + root + QLatin1Char(')'));
+    return d;
+}
+
+// What the progress page would see of one case, in order.
+struct CaseLog
+{
+    QStringList events; // signal names, "bad" for each bad sector
+    QList<unsigned long> progress;
+    QStringList sectorTexts;
+    QList<QPair<QString, QString>> shown;
+    QList<long long> label;
+    bool finished = false;
+    bool stopFlag = false;
+
+    explicit CaseLog(ThreadForensicCreateCase &t)
+    {
+        QObject::connect(&t, &ThreadForensicCreateCase::CreateCaseProgressReset, &t, [this] { events << "reset"; });
+        QObject::connect(&t, &ThreadForensicCreateCase::MaximumCreateCaseProgress, &t,
+                         [this](unsigned long m) { events << QStringLiteral("max:%1").arg(m); });
+        QObject::connect(&t, &ThreadForensicCreateCase::CreateCaseProgressValue, &t, [this](unsigned long v) { progress << v; });
+        QObject::connect(&t, &ThreadForensicCreateCase::CreateCaseSectorRead, &t, [this](const QString &s) { sectorTexts << s; });
+        QObject::connect(&t, &ThreadForensicCreateCase::CreateCaseDisplayLable, &t,
+                         [this](const QString &, long long first, long long last) {
+                             label = {first, last};
+                             events << "label";
+                         });
+        QObject::connect(&t, &ThreadForensicCreateCase::BadSectorValue, &t, [this] { events << "bad"; });
+        QObject::connect(&t, &ThreadForensicCreateCase::CreateBadImageProgressValue, &t, [this] { events << "badprogress"; });
+        QObject::connect(&t, &ThreadForensicCreateCase::OnTextWriteInBrowser, &t,
+                         [this](const QString &l, const QString &v) { shown.append({l, v}); });
+        QObject::connect(&t, &ThreadForensicCreateCase::FinishImageCreate, &t, [this](bool stop) {
+            finished = true;
+            stopFlag = stop;
+            events << "finish";
+        });
+    }
+    int Count(const char *name) const { return events.count(QLatin1String(name)); }
+};
+
+// Runs one case on the job's thread and delivers its queued signals.
+void RunCase(ThreadForensicCreateCase &thread, CaseLog &log)
+{
+    thread.start();
+    QVERIFY(thread.wait(1200000));
+    for (int i = 0; i < 100 && !log.finished; ++i)
+        QCoreApplication::sendPostedEvents();
+    QVERIFY(log.finished);
+}
+
+QString Bash(const QString &script, const QStringList &args, int *code = nullptr)
+{
+    return RunProgram(QStringLiteral("bash"), QStringList{QStringLiteral("-o"), QStringLiteral("pipefail"),
+                                                          QStringLiteral("-c"), script, QStringLiteral("case")}
+                                                  + args,
+                      code);
+}
+
+// The hex digest the tools give for a file, upper case.
+QByteArray ToolDigest(quint8 code, const QString &path)
+{
+    QString out;
+    if (code == HashMd5)
+        out = RunProgram(QStringLiteral("md5sum"), {path}).section(QLatin1Char(' '), 0, 0);
+    else if (code == HashSha1)
+        out = RunProgram(QStringLiteral("sha1sum"), {path}).section(QLatin1Char(' '), 0, 0);
+    else {
+        static const QMap<int, QString> names = {{HashSha224, "-sha224"},    {HashSha256, "-sha256"},
+                                                 {HashSha384, "-sha384"},    {HashSha512, "-sha512"},
+                                                 {HashSha3_224, "-sha3-224"}, {HashSha3_384, "-sha3-384"},
+                                                 {HashSha3_256, "-sha3-256"}, {HashSha3_512, "-sha3-512"}};
+        out = RunProgram(QStringLiteral("openssl"), {QStringLiteral("dgst"), names.value(code), path})
+                  .section(QStringLiteral("= "), 1)
+                  .trimmed();
+    }
+    return out.trimmed().toUpper().toLatin1();
+}
+
+QStringList ReportTextLines(const QString &path, QByteArray *raw = nullptr)
+{
+    if (raw) {
+        QFile f(path);
+        *raw = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    int code = 0;
+    const QString text = RunProgram(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-16LE"),
+                                                              QStringLiteral("-t"), QStringLiteral("UTF-8"), path},
+                                    &code);
+    if (code != 0)
+        return {};
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The value of the first report line with the label.
+QString ReportValue(const QStringList &lines, const QString &label)
+{
+    for (const QString &line : lines) {
+        if (line.startsWith(label + QStringLiteral(": ")))
+            return line.mid(label.size() + 2);
+    }
+    return {};
+}
+
+} // namespace
+
+class TestCaseDd : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_work;
+    QString m_sources;
+    QString m_fixtureError;
+    fakes::MemorySettingsProvider m_settings;
+    std::unique_ptr<platform::ScopedSettings> m_useSettings;
+    int m_caseNumber = 0;
+
+    // A fresh destination folder and the case options of a DD case.
+    QString NewCase(quint8 code, bool verify, qint64 fragmentBytes, qint64 first, qint64 last)
+    {
+        const QString dest = m_work.filePath(QStringLiteral("case%1").arg(++m_caseNumber));
+        QDir().mkpath(dest);
+        CreateForensicImagingOptions();
+        ForensicImagingOptions &o = CurrentImagingOptions();
+        o.OutputFormat = ForensicImageDd;
+        o.SplitMode = fragmentBytes > 0 ? ForensicSplitFragments : ForensicSplitNone;
+        o.FragmentSizeBytes = fragmentBytes;
+        o.HashCode = code;
+        o.VerifyAfterCreation = verify ? 1 : 0;
+        o.CaseName = QStringLiteral("Case");
+        o.DestinationFolder = dest;
+        o.CaseNumber = QStringLiteral("C-262");
+        o.EvidenceNumber = QStringLiteral("E-1");
+        o.ExaminerName = QStringLiteral("Examiner");
+        o.UniqueDescription = QStringLiteral("a test case");
+        o.CaseNotes = QStringLiteral("  note: with a colon  ");
+        o.FirstSector = first;
+        o.LastSector = last;
+        return dest;
+    }
+
+    QString Source(const QString &name) const { return m_sources + QLatin1Char('/') + name; }
+
+    void SetSkipBadSectors(bool on)
+    {
+        m_settings.stores[QStringLiteral("Vorlith|DiroRavoreroZuzi")][QStringLiteral("SkipBadSectorsInImaging")] = on;
+    }
+
+    // A source of random bytes with the bad blocks written into a ddrescue
+    // map beside it.
+    void MakeFaultySource(qint64 sectors, const QList<QPair<qint64, qint64>> &bad, QString *src, QString *map)
+    {
+        *src = m_work.filePath(QStringLiteral("faulty_src.bin"));
+        *map = m_work.filePath(QStringLiteral("bad.map"));
+        QFile f(*src);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray bytes(int(sectors * 512), '\0');
+        QRandomGenerator gen(262);
+        gen.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        QCOMPARE(f.write(bytes), bytes.size());
+        f.close();
+        QFile m(*map);
+        QVERIFY(m.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text));
+        m.write("# case test map\n0x00000000 +\n");
+        qint64 at = 0;
+        for (const auto &b : bad) {
+            m.write(QStringLiteral("0x%1 0x%2 +\n").arg(at * 512, 0, 16).arg((b.first - at) * 512, 0, 16).toLatin1());
+            m.write(QStringLiteral("0x%1 0x%2 -\n").arg(b.first * 512, 0, 16).arg(b.second * 512, 0, 16).toLatin1());
+            at = b.first + b.second;
+        }
+        m.write(QStringLiteral("0x%1 0x%2 +\n").arg(at * 512, 0, 16).arg((sectors - at) * 512, 0, 16).toLatin1());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_work.isValid());
+        m_useSettings = std::make_unique<platform::ScopedSettings>(&m_settings);
+        m_sources = m_work.filePath(QStringLiteral("sources"));
+        if (!RunFixtureScript(QStringLiteral("make_case_sources.sh"), {m_sources}, 300000, &m_fixtureError))
+            m_sources.clear();
+    }
+    void cleanupTestCase() { m_useSettings.reset(); }
+    void init()
+    {
+        gApp.Product = ProductDataRecovery;
+        gApp.EditionCode = 4;
+        gApp.ScanStopRequested = 0;
+        gApp.ImagingStepReadFailed = 0;
+        gApp.ImagingWriteFailed = 0;
+        gApp.DriveList = nullptr;
+        SetSkipBadSectors(false);
+    }
+    void cleanup()
+    {
+        gApp.SelectedDrive = nullptr;
+        gApp.DriveList = nullptr;
+    }
+
+    // Fragment names and the elapsed-time text.
+    void fragment_extensions_and_elapsed_text()
+    {
+        QCOMPARE(ForensicCreateCase::FragmentExtension(0), QString());
+        QCOMPARE(ForensicCreateCase::FragmentExtension(1), QStringLiteral(".001"));
+        QCOMPARE(ForensicCreateCase::FragmentExtension(9), QStringLiteral(".009"));
+        QCOMPARE(ForensicCreateCase::FragmentExtension(10), QStringLiteral(".010"));
+        QCOMPARE(ForensicCreateCase::FragmentExtension(99), QStringLiteral(".099"));
+        QCOMPARE(ForensicCreateCase::FragmentExtension(100), QStringLiteral(".100"));
+        QCOMPARE(ForensicCreateCase::FragmentExtension(1000), QStringLiteral(".1000"));
+        QCOMPARE(ForensicCreateCase::ElapsedText(1), QStringLiteral("00:00:01 time elapsed"));
+        QCOMPARE(ForensicCreateCase::ElapsedText(3723), QStringLiteral("01:02:03 time elapsed"));
+        QCOMPARE(ForensicCreateCase::ElapsedText(100 * 3600 + 59), QStringLiteral("100:00:59 time elapsed"));
+    }
+
+    // One case per row: the image (all fragments in order) is the dd copy
+    // of the range, the report's hashes are the tools' over that copy, the
+    // fragments are as large as allowed and none is empty, and The Sleuth
+    // Kit lists the image as it lists the source.
+    void images_match_the_tools()
+    {
+        QFETCH(QString, evidence);
+        QFETCH(qint64, first);
+        QFETCH(qint64, last);
+        QFETCH(qint64, fragmentMiB);
+        QFETCH(quint8, code);
+        QFETCH(bool, verify);
+        QFETCH(QString, flsSource);
+        if (m_sources.isEmpty())
+            QSKIP(qPrintable(m_fixtureError));
+
+        fakes::FakeDiskEnumerator disks;
+        platform::ScopedDisks useDisks(&disks);
+        fakes::FakeVolumeEnumerator volumes;
+        platform::ScopedVolumes useVolumes(&volumes);
+        QString loop;
+        auto detach = qScopeGuard([&] {
+            if (!loop.isEmpty())
+                RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), loop});
+        });
+
+        quint32 units = 1;
+        QString source; // the bytes the sectors are read from
+        DriveHolder drive;
+        if (evidence == QLatin1String("volume")) {
+            // The partition of the sfdisk disk, as its own read-only node.
+            int rc = 0;
+            loop = RunProgram(QStringLiteral("losetup"), {QStringLiteral("--show"), QStringLiteral("-f"), QStringLiteral("-r"),
+                                                          QStringLiteral("-o"), QString::number(2048 * 512),
+                                                          QStringLiteral("--sizelimit"), QString::number(16384 * 512),
+                                                          Source(QStringLiteral("disk.img"))},
+                              &rc)
+                       .trimmed();
+            if (rc != 0 || loop.isEmpty())
+                QSKIP("no loop device (root is needed)");
+            volumes.nodes[3] = loop;
+            source = Source(QStringLiteral("fat.img"));
+            drive = MakeVolume(DriveKindVolume, 3, 16384, loop);
+        } else if (evidence == QLatin1String("ext4 4096")) {
+            int rc = 0;
+            loop = RunProgram(QStringLiteral("losetup"), {QStringLiteral("--show"), QStringLiteral("-f"), QStringLiteral("-r"),
+                                                          QStringLiteral("--sector-size"), QStringLiteral("4096"),
+                                                          Source(QStringLiteral("ext4.img"))},
+                              &rc)
+                       .trimmed();
+            if (rc != 0 || loop.isEmpty())
+                QSKIP("no loop device with 4096-byte sectors (root is needed)");
+            disks.nodes[0] = loop;
+            units = 8;
+            source = Source(QStringLiteral("ext4.img"));
+            drive = MakeDisk(DriveKindFixedDisk, 0x80, units, 16384);
+        } else {
+            source = Source(evidence);
+            disks.nodes[0] = source;
+            drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, QFileInfo(source).size() / 512);
+        }
+        const qint64 sectorBytes = qint64(units) * 512;
+        if (last < 0)
+            last = QFileInfo(source).size() / sectorBytes;
+        const QByteArray sourceSha = FileSha256(source);
+
+        const QString dest = NewCase(code, verify, fragmentMiB * 1024 * 1024, first, last);
+        gApp.SelectedDrive = drive.get();
+        ThreadForensicCreateCase thread;
+        CaseLog log(thread);
+        RunCase(thread, log);
+        ForensicCreateCase *writer = CaseCreator();
+        QCOMPARE(int(writer->Outcome()), int(CaseOutcome::Completed));
+        QVERIFY(!log.stopFlag);
+        QCOMPARE(writer->SectorUnits(), units);
+        QCOMPARE(writer->SectorsWritten(), last - first);
+        QCOMPARE(log.label, (QList<long long>{first, last}));
+        QCOMPARE(log.progress.first(), 0ul);
+        QCOMPARE(log.progress.last(), 32767ul);
+        QCOMPARE(log.Count("bad"), 0);
+
+        // The image files: exactly those listed, each full but the last,
+        // the last not empty.
+        QStringList files;
+        if (fragmentMiB > 0) {
+            files = writer->FragmentPaths();
+            const qint64 bytes = (last - first) * sectorBytes;
+            const qint64 fragment = fragmentMiB * 1024 * 1024;
+            QCOMPARE(qint64(files.size()), qMax<qint64>((bytes + fragment - 1) / fragment, 1));
+            for (int i = 0; i < files.size(); ++i) {
+                QCOMPARE(files.at(i), dest + QStringLiteral("/Case") + ForensicCreateCase::FragmentExtension(quint32(i + 1)));
+                const qint64 size = QFileInfo(files.at(i)).size();
+                QCOMPARE(size, i + 1 < files.size() ? fragment : bytes - fragment * (files.size() - 1));
+            }
+            QVERIFY(!QFileInfo::exists(dest + QStringLiteral("/Case") + ForensicCreateCase::FragmentExtension(quint32(files.size() + 1))));
+        } else {
+            files << dest + QStringLiteral("/Case.001");
+            QVERIFY(writer->FragmentPaths().isEmpty());
+        }
+        const QString ref = dest + QStringLiteral("/ref.bin");
+        Bash(QStringLiteral("dd if=\"$1\" of=\"$2\" bs=$3 skip=$4 count=$5 status=none"),
+             {source, ref, QString::number(sectorBytes), QString::number(first), QString::number(last - first)});
+        int rc = 0;
+        const QString imageSha = Bash(QStringLiteral("cat \"$@\" | sha256sum"), files, &rc).left(64);
+        QCOMPARE(rc, 0);
+        QCOMPARE(imageSha, RunProgram(QStringLiteral("sha256sum"), {ref}).left(64));
+
+        // The report's hashes are the tools' digests of the dd copy.
+        const QStringList lines = ReportTextLines(dest + QStringLiteral("/Case.txt"));
+        QList<quint8> codes{HashMd5, HashSha1};
+        if (code != HashMd5 && code != HashSha1)
+            codes << code;
+        QCOMPARE(writer->HashCodes(), codes);
+        QCOMPARE(int(writer->HashResults().size()), codes.size());
+        for (int i = 0; i < codes.size(); ++i) {
+            const QString name = ForensicCreateCase::HashReportName(codes.at(i));
+            const QByteArray expect = ToolDigest(codes.at(i), ref);
+            QVERIFY(!expect.isEmpty());
+            QCOMPARE(writer->HashResults().at(size_t(i)).acquisition, expect);
+            QCOMPARE(ReportValue(lines, QStringLiteral("Acquisition ") + name + QStringLiteral(" Hash")).toLatin1(), expect);
+            if (verify) {
+                QCOMPARE(ReportValue(lines, QStringLiteral("Verification ") + name + QStringLiteral(" Hash")).toLatin1(), expect);
+                QCOMPARE(ReportValue(lines, name + QStringLiteral(" Verification Result")), QStringLiteral("Match"));
+            } else {
+                QVERIFY(!lines.join('\n').contains(QStringLiteral("Verification")));
+            }
+        }
+        QCOMPARE(lines.contains(QStringLiteral("Hash Verification Completed")), verify);
+        QCOMPARE(ReportValue(lines, QStringLiteral("Acquisition Status")), QStringLiteral("Completed"));
+        if (fragmentMiB > 0) {
+            QCOMPARE(ReportValue(lines, QStringLiteral("No of Fragments")), QString::number(files.size()));
+            const int at = lines.indexOf(QStringLiteral("Fragments List"));
+            QVERIFY(at > 0);
+            QCOMPARE(lines.mid(at + 1, files.size()), files);
+        } else {
+            QVERIFY(!lines.contains(QStringLiteral("Fragments List")));
+        }
+
+        if (!flsSource.isEmpty()) {
+            QStringList args{QStringLiteral("-r")};
+            if (flsSource == QLatin1String("disk.img"))
+                args << QStringLiteral("-o") << QStringLiteral("2048");
+            const QString expected = RunProgram(QStringLiteral("fls"), args + QStringList{Source(flsSource)});
+            QVERIFY(expected.contains(QLatin1String("note.txt")));
+            QCOMPARE(RunProgram(QStringLiteral("fls"), {QStringLiteral("-r"), files.first()}), expected);
+        }
+        QCOMPARE(FileSha256(source), sourceSha);
+    }
+    void images_match_the_tools_data()
+    {
+        QTest::addColumn<QString>("evidence");
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("last"); // -1: the whole source
+        QTest::addColumn<qint64>("fragmentMiB");
+        QTest::addColumn<quint8>("code");
+        QTest::addColumn<bool>("verify");
+        QTest::addColumn<QString>("flsSource");
+        QTest::newRow("ext4 single SHA256 verified") << "ext4.img" << qint64(0) << qint64(-1) << qint64(0)
+                                                     << quint8(HashSha256) << true << "ext4.img";
+        QTest::newRow("ext4 in 7 MiB fragments SHA3_384 verified")
+            << "ext4.img" << qint64(0) << qint64(-1) << qint64(7) << quint8(HashSha3_384) << true << "ext4.img";
+        QTest::newRow("FAT MD5 verified: two hashes") << "fat.img" << qint64(0) << qint64(-1) << qint64(0)
+                                                      << quint8(HashMd5) << true << "fat.img";
+        QTest::newRow("range below one chunk") << "slice.bin" << qint64(10) << qint64(1000) << qint64(0)
+                                               << quint8(HashSha1) << false << QString();
+        QTest::newRow("empty range") << "slice.bin" << qint64(100) << qint64(100) << qint64(0) << quint8(HashSha224)
+                                     << true << QString();
+        QTest::newRow("range across chunks in 3 MiB fragments SHA384")
+            << "ext4.img" << qint64(12345) << qint64(12345 + 40001) << qint64(3) << quint8(HashSha384) << true << QString();
+        QTest::newRow("partition of an sfdisk disk SHA512") << "volume" << qint64(0) << qint64(-1) << qint64(0)
+                                                            << quint8(HashSha512) << false << "disk.img";
+        // 16384 sectors of 4096 bytes: an exact multiple of the fragment
+        // size, and a sector count that is a multiple of the sector units.
+        QTest::newRow("4096-byte sectors in 16 MiB fragments") << "ext4 4096" << qint64(0) << qint64(-1) << qint64(16)
+                                                               << quint8(HashSha3_256) << true << "ext4.img";
+    }
+
+    // The signals of a range below one chunk, in order; every shown report
+    // line reaches the page once, with ": " before a value.
+    void signals_of_a_small_range()
+    {
+        if (m_sources.isEmpty())
+            QSKIP(qPrintable(m_fixtureError));
+        fakes::FakeDiskEnumerator disks;
+        disks.nodes[0] = Source(QStringLiteral("slice.bin"));
+        platform::ScopedDisks useDisks(&disks);
+        const DriveHolder drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, 1000);
+        gApp.SelectedDrive = drive.get();
+        const QString dest = NewCase(HashSha256, false, 0, 0, 1000);
+        ThreadForensicCreateCase thread;
+        CaseLog log(thread);
+        RunCase(thread, log);
+        QCOMPARE(log.events, (QStringList{"reset", "max:32768", "label", "finish"}));
+        QCOMPARE(log.progress, (QList<unsigned long>{0, 32768, 32767}));
+        QCOMPARE(log.sectorTexts, QStringList{QStringLiteral("Reading Sector  0 of  1000")});
+
+        const QStringList lines = ReportTextLines(dest + QStringLiteral("/Case.txt"));
+        const auto &kept = CaseCreator()->ReportLines();
+        QCOMPARE(log.shown.size(), lines.size());
+        QCOMPARE(kept.size(), lines.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            const auto &s = log.shown.at(i);
+            QCOMPARE(s.first + s.second, lines.at(i));
+            QVERIFY(s.second.isEmpty() || s.second.startsWith(QStringLiteral(": ")));
+            QCOMPARE(kept.at(i).first, s.first);
+            QCOMPARE(kept.at(i).second, QString(s.second).remove(QStringLiteral(": ")));
+        }
+        // Two cases on one thread object: no connection doubles.
+        CaseLog again(thread);
+        log.shown.clear();
+        log.finished = false;
+        RunCase(thread, again);
+        QCOMPARE(again.shown.size(), lines.size());
+        QCOMPARE(log.shown.size(), lines.size());
+    }
+
+    // The text report's opening rows by the evidence's kind, through iconv;
+    // the file is UTF-16LE without a byte-order mark and with bare line feeds.
+    void report_rows()
+    {
+        QFETCH(quint8, kind);
+        QFETCH(QString, root);
+        QFETCH(QString, typeText);
+        QFETCH(QStringList, evidenceRows);
+        if (m_sources.isEmpty())
+            QSKIP(qPrintable(m_fixtureError));
+        fakes::FakeDiskEnumerator disks;
+        fakes::FakeVolumeEnumerator volumes;
+        disks.nodes[0] = Source(QStringLiteral("slice.bin"));
+        volumes.nodes[3] = Source(QStringLiteral("slice.bin"));
+        platform::ScopedDisks useDisks(&disks);
+        platform::ScopedVolumes useVolumes(&volumes);
+        // The drive list: the disk, then its volume.
+        DriveHolder disk = MakeDisk(kind == DriveKindRemovableDisk ? DriveKindRemovableDisk : DriveKindFixedDisk, 0x80, 1, 1000);
+        const quint8 volumeKind = IsDiskKind(kind) ? quint8(DriveKindVolume) : kind;
+        DriveHolder volume = MakeVolume(volumeKind, 3, 1000, root);
+        volume->Volume()->SetTypeText(typeText);
+        disk->Next = volume.get();
+        gApp.DriveList = disk.get();
+        auto unlink = qScopeGuard([&] { disk->Next = nullptr; });
+        gApp.SelectedDrive = IsDiskKind(kind) ? disk.get() : volume.get();
+
+        const QString dest = NewCase(HashSha256, true, 0, 0, 1000);
+        bool known = false;
+        const QString freeBefore = GlobalApp::FormatSize(platform::FreeBytesAt(root, &known));
+        ThreadForensicCreateCase thread;
+        CaseLog log(thread);
+        RunCase(thread, log);
+        const QString freeAfter = GlobalApp::FormatSize(platform::FreeBytesAt(root, &known));
+
+        QByteArray raw;
+        QStringList lines = ReportTextLines(dest + QStringLiteral("/Case.txt"), &raw);
+        QVERIFY(raw.size() > 4 && raw.size() % 2 == 0);
+        QVERIFY(!raw.startsWith("\xff\xfe"));
+        QVERIFY(!raw.contains(QByteArray("\r\0", 2)));
+        QVERIFY(raw.endsWith(QByteArray("\n\0", 2)));
+        const QString separator(91, QLatin1Char('-'));
+        for (QString &row : evidenceRows) {
+            if (row == QLatin1String("Free Space: *")) {
+                const QString value = ReportValue(lines, QStringLiteral("Free Space"));
+                QVERIFY2(value == freeBefore || value == freeAfter, qPrintable(value));
+                row = QStringLiteral("Free Space: ") + value;
+            }
+        }
+        const QStringList expected = QStringList{QStringLiteral("Salvorix for Linux v12.3.0.2"), separator,
+                                                 QStringLiteral("Case Information: "),
+                                                 QStringLiteral("Created Using: Salvorix for Linux"),
+                                                 QStringLiteral("Case Number: C-262"), QStringLiteral("Evidence Number: E-1"),
+                                                 QStringLiteral("Examiner Name: Examiner"),
+                                                 QStringLiteral("Unique Description: a test case"),
+                                                 QStringLiteral("Notes: note: with a colon"), separator,
+                                                 QStringLiteral("Acquisition Details: ")}
+                                     + evidenceRows
+                                     + QStringList{separator, QStringLiteral("Acquisition Format: DD (.001)"),
+                                                   QStringLiteral("Acquisition Type: Single File"),
+                                                   QStringLiteral("Image Hash: SHA256"), QStringLiteral("Case Name: Case"),
+                                                   QStringLiteral("Destination Path: ") + dest, separator};
+        QCOMPARE(lines.mid(0, expected.size()), expected);
+        const QRegularExpression when(QStringLiteral("^\\S+ \\S+ \\d+ \\d{4} \\d\\d:\\d\\d:\\d\\d$"));
+        QCOMPARE(lines.at(expected.size()).section(QStringLiteral(": "), 0, 0), QStringLiteral("Acquisition Started"));
+        QVERIFY2(when.match(lines.at(expected.size()).section(QStringLiteral(": "), 1)).hasMatch(),
+                 qPrintable(lines.at(expected.size())));
+        QVERIFY(ReportValue(lines, QStringLiteral("Acquisition Finished")).contains(when));
+        QCOMPARE(ReportValue(lines, QStringLiteral("Acquisition Status")), QStringLiteral("Completed"));
+        QCOMPARE(ReportValue(lines, QStringLiteral("Unreadable Sectors")), QStringLiteral("0"));
+        const int verified = lines.indexOf(QStringLiteral("Hash Verification Completed"));
+        QVERIFY(verified > 0);
+        QStringList hashRows;
+        for (const QString &line : lines.mid(verified + 1, 9))
+            hashRows << line.section(QStringLiteral(": "), 0, 0);
+        QCOMPARE(hashRows, (QStringList{"Acquisition MD5 Hash", "Verification MD5 Hash", "MD5 Verification Result",
+                                        "Acquisition SHA1 Hash", "Verification SHA1 Hash", "SHA1 Verification Result",
+                                        "Acquisition SHA256 Hash", "Verification SHA256 Hash",
+                                        "SHA256 Verification Result"}));
+        QCOMPARE(lines.last(), separator);
+        // The notes keep ": " in the file and on the page, not as a kept pair.
+        for (const auto &pair : CaseCreator()->ReportLines()) {
+            if (pair.first == QLatin1String("Notes"))
+                QCOMPARE(pair.second, QStringLiteral("notewith a colon"));
+        }
+    }
+    void report_rows_data()
+    {
+        QTest::addColumn<quint8>("kind");
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("typeText");
+        QTest::addColumn<QStringList>("evidenceRows");
+        const QStringList diskRows{"Model Number: Case Test Disk", "Serial Number: SN-262", "Capacity: 500.00 KB",
+                                   "Partition: /media/casefat ", "Total Sectors: 1000"};
+        QTest::newRow("fixed disk") << quint8(DriveKindFixedDisk) << "/media/casefat" << "Fixed"
+                                    << QStringList{"Evidence: Physical Disk", "Type: Fixed"} + diskRows;
+        QTest::newRow("removable disk") << quint8(DriveKindRemovableDisk) << "/media/casefat" << "Removable"
+                                        << QStringList{"Evidence: Removable Disk", "Type: Removable"} + diskRows;
+        const QStringList parentRows{"Partition Of: Physical Disk", "Disk Model Number: Case Test Disk",
+                                     "Serial Number: SN-262", "Capacity: 500.00 KB"};
+        QTest::newRow("unmounted volume") << quint8(DriveKindVolume) << "/dev/sdz1" << "FIXED"
+                                          << QStringList{"Evidence: Local Disk", "Drive Letter: /dev/sdz1", "Type: Fixed",
+                                                         "Partition Label: CASEFAT", "File System: FAT16",
+                                                         "Capacity: 8.00 MB", "Free Space: " + GlobalApp::FormatSize(0),
+                                                         "Total Sectors: 1000"}
+                                                 + parentRows;
+        QTest::newRow("mounted Linux volume, removable in mixed case")
+            << quint8(DriveKindLinuxVolume) << QDir::tempPath() << "ReMovable"
+            << QStringList{"Evidence: Local Disk", "Drive Letter: " + QDir::tempPath(), "Type: Removable",
+                           "Partition Label: CASEFAT", "File System: FAT16", "Capacity: 8.00 MB", "Free Space: *",
+                           "Total Sectors: 1000"}
+                   + parentRows;
+    }
+
+    // Sectors that fail, from one ddrescue map: with re-reads the image is
+    // ddrescue's copy in test mode and each bad sector is counted and
+    // signalled once; with "SkipBadSectorsInImaging" a failed chunk is
+    // zeros and nothing is counted. The evidence is only ever read.
+    void unreadable_sectors()
+    {
+        QFETCH(bool, skipSetting);
+        if (RunProgram(QStringLiteral("ddrescue"), {QStringLiteral("--version")}).isEmpty())
+            QSKIP("GNU ddrescue missing (package gddrescue)");
+        const qint64 sectors = 20000;
+        const QList<QPair<qint64, qint64>> bad = {{5, 1}, {8192 - 4, 8}, {19990, 3}};
+        QString src, map;
+        MakeFaultySource(sectors, bad, &src, &map);
+        const QString ref = m_work.filePath(QStringLiteral("ref.bin"));
+        const QString refMap = m_work.filePath(QStringLiteral("ref.map"));
+        QFile::remove(ref);
+        QFile::remove(refMap);
+        RunProgram(QStringLiteral("truncate"), {QStringLiteral("-s"), QString::number(sectors * 512), ref});
+        int rc = 0;
+        RunProgram(QStringLiteral("ddrescue"), {QStringLiteral("-q"), QStringLiteral("-H"), map, QStringLiteral("-b"),
+                                                QStringLiteral("512"), src, ref, refMap},
+                   &rc);
+        QCOMPARE(rc, 0);
+        FaultyDisk refBlocks;
+        QVERIFY(refBlocks.LoadDdrescueMap(refMap));
+
+        FaultyDisk disk;
+        QVERIFY(disk.OpenSource(src));
+        QVERIFY(disk.LoadDdrescueMap(map));
+        ScopedFaultyDisk useDisk(&disk);
+        SetSkipBadSectors(skipSetting);
+        const DriveHolder drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, sectors);
+        gApp.SelectedDrive = drive.get();
+        const QString dest = NewCase(HashSha256, true, 0, 0, sectors);
+        ThreadForensicCreateCase thread;
+        CaseLog log(thread);
+        RunCase(thread, log);
+        ForensicCreateCase *writer = CaseCreator();
+        QCOMPARE(int(writer->Outcome()), int(CaseOutcome::Completed));
+        for (const FaultyDisk::Call &call : disk.Calls())
+            QCOMPARE(call.write, 0);
+        QFile imageFile(dest + QStringLiteral("/Case.001"));
+        QVERIFY(imageFile.open(QIODevice::ReadOnly));
+        const QByteArray image = imageFile.readAll();
+        const QStringList lines = ReportTextLines(dest + QStringLiteral("/Case.txt"));
+        QCOMPARE(ReportValue(lines, QStringLiteral("Acquisition SHA256 Hash")).toLatin1(), QtHex(image));
+        QCOMPARE(ReportValue(lines, QStringLiteral("SHA256 Verification Result")), QStringLiteral("Match"));
+
+        if (!skipSetting) {
+            QFile refFile(ref);
+            QVERIFY(refFile.open(QIODevice::ReadOnly));
+            QVERIFY(image == refFile.readAll());
+            QCOMPARE(qint64(gApp.BadSectorCounter), qint64(refBlocks.bad.size()));
+            QCOMPARE(qint64(log.Count("bad")), qint64(refBlocks.bad.size()));
+            QCOMPARE(log.Count("badprogress"), log.Count("bad"));
+            QCOMPARE(ReportValue(lines, QStringLiteral("Unreadable Sectors")), QString::number(refBlocks.bad.size()));
+            // The first chunk failed: its steps show no progress value.
+            QVERIFY(!log.progress.contains(1ul));
+            QCOMPARE(log.progress.last(), 32767ul);
+            return;
+        }
+        QCOMPARE(gApp.BadSectorCounter, 0u);
+        QCOMPARE(log.Count("bad"), 0);
+        QFile srcFile(src);
+        QVERIFY(srcFile.open(QIODevice::ReadOnly));
+        const QByteArray original = srcFile.readAll();
+        for (qint64 at = 0; at < sectors; at += 8192) {
+            const qint64 n = qMin<qint64>(8192, sectors - at);
+            bool failed = false;
+            for (const auto &b : bad)
+                failed = failed || (b.first < at + n && at < b.first + b.second);
+            const QByteArray expect = failed ? QByteArray(int(n * 512), '\0') : original.mid(int(at * 512), int(n * 512));
+            QVERIFY2(image.mid(int(at * 512), int(n * 512)) == expect, qPrintable(QString::number(at)));
+        }
+    }
+    void unreadable_sectors_data()
+    {
+        QTest::addColumn<bool>("skipSetting");
+        QTest::newRow("re-read sector by sector") << false;
+        QTest::newRow("SkipBadSectorsInImaging on") << true;
+    }
+
+    // A stop during the single-sector re-reads ends the image after the
+    // sectors re-read so far; the step is reported, no final 32767, the
+    // reports are written and the job says it was stopped.
+    void stop_during_rereads()
+    {
+        const qint64 sectors = 20000;
+        QString src, map;
+        MakeFaultySource(sectors, {{8192 + 100, 1}}, &src, &map);
+        FaultyDisk disk;
+        QVERIFY(disk.OpenSource(src));
+        QVERIFY(disk.LoadDdrescueMap(map));
+        disk.beforeRead = [](qint64 lba, quint32 bytes) {
+            if (bytes == 512 && lba == 8192 + 50)
+                gApp.ScanStopRequested = 1;
+        };
+        ScopedFaultyDisk useDisk(&disk);
+        const DriveHolder drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, sectors);
+        gApp.SelectedDrive = drive.get();
+        const QString dest = NewCase(HashMd5, false, 0, 0, sectors);
+        ThreadForensicCreateCase thread;
+        CaseLog log(thread);
+        RunCase(thread, log);
+        QVERIFY(log.stopFlag);
+        QCOMPARE(gApp.ScanStopRequested.load(), quint8(0));
+        QCOMPARE(int(CaseCreator()->Outcome()), int(CaseOutcome::Stopped));
+        QCOMPARE(CaseCreator()->SectorsWritten(), qint64(8192 + 51));
+        QCOMPARE(QFileInfo(dest + QStringLiteral("/Case.001")).size(), qint64(8192 + 51) * 512);
+        QVERIFY(!log.progress.contains(32767ul));
+        QCOMPARE(log.sectorTexts.last(), QStringLiteral("Reading Sector  8192 of  20000"));
+        const QStringList lines = ReportTextLines(dest + QStringLiteral("/Case.txt"));
+        QCOMPARE(ReportValue(lines, QStringLiteral("Acquisition Status")), QStringLiteral("Stopped by the user"));
+        QFile srcFile(src);
+        QVERIFY(srcFile.open(QIODevice::ReadOnly));
+        QCOMPARE(ReportValue(lines, QStringLiteral("Acquisition MD5 Hash")).toLatin1(),
+                 QtHex(srcFile.read((8192 + 51) * 512), HashMd5));
+    }
+
+    // The ends that write no image: a stop already pending (nothing at
+    // all), an evidence that cannot be opened and a destination that does
+    // not exist; none of them reads as done.
+    void cases_without_an_image()
+    {
+        QFETCH(QString, how);
+        fakes::FakeDiskEnumerator disks; // no disk nodes: nothing opens
+        platform::ScopedDisks useDisks(&disks);
+        const DriveHolder drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, 1000);
+        gApp.SelectedDrive = drive.get();
+        QString dest = NewCase(HashSha256, true, 0, 0, 1000);
+        if (how == QLatin1String("evidence not opened")) {
+            // Sector numbers past 2^32 reach the page unchanged.
+            CurrentImagingOptions().FirstSector = 5000000000LL;
+            CurrentImagingOptions().LastSector = 5000001000LL;
+        }
+        if (how == QLatin1String("stop pending"))
+            gApp.ScanStopRequested = 1;
+        if (how == QLatin1String("no destination")) {
+            if (m_sources.isEmpty())
+                QSKIP(qPrintable(m_fixtureError));
+            disks.nodes[0] = Source(QStringLiteral("slice.bin"));
+            dest += QStringLiteral("/missing");
+            CurrentImagingOptions().DestinationFolder = dest;
+        }
+        ThreadForensicCreateCase thread;
+        CaseLog log(thread);
+        RunCase(thread, log);
+        QVERIFY(!QFileInfo::exists(dest + QStringLiteral("/Case.001")));
+        if (how == QLatin1String("stop pending")) {
+            QVERIFY(log.stopFlag);
+            QCOMPARE(log.events, QStringList{"finish"});
+            QVERIFY(QDir(dest).isEmpty());
+            return;
+        }
+        QVERIFY(!log.stopFlag);
+        ForensicCreateCase *writer = CaseCreator();
+        QVERIFY(writer->HashResults().empty());
+        QVERIFY(log.progress.contains(32767ul));
+        QString status;
+        for (const auto &s : log.shown) {
+            if (s.first == QLatin1String("Acquisition Status"))
+                status = s.second.mid(2);
+        }
+        if (how == QLatin1String("evidence not opened")) {
+            QCOMPARE(int(writer->Outcome()), int(CaseOutcome::EvidenceNotOpened));
+            QCOMPARE(log.label, (QList<long long>{5000000000LL, 5000001000LL}));
+            const QStringList lines = ReportTextLines(dest + QStringLiteral("/Case.txt"));
+            QCOMPARE(ReportValue(lines, QStringLiteral("Acquisition Status")), status);
+            QVERIFY(writer->ReportSaved());
+        } else {
+            QCOMPARE(int(writer->Outcome()), int(CaseOutcome::ImageNotCreated));
+            QVERIFY(!writer->ReportSaved());
+        }
+        QCOMPARE(status, ForensicCreateCase::OutcomeText(writer->Outcome()));
+        QVERIFY(!lines_contain_hashes(log));
+    }
+    void cases_without_an_image_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("stop pending") << "stop pending";
+        QTest::newRow("evidence not opened") << "evidence not opened";
+        QTest::newRow("no destination") << "no destination";
+    }
+
+    // A destination that fills up: the write fails, the case ends there and
+    // says so.
+    void full_destination()
+    {
+        if (m_sources.isEmpty())
+            QSKIP(qPrintable(m_fixtureError));
+        const QString mnt = m_work.filePath(QStringLiteral("small"));
+        QDir().mkpath(mnt);
+        int rc = 0;
+        RunProgram(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                             QStringLiteral("size=2m"), QStringLiteral("tmpfs"), mnt},
+                   &rc);
+        if (rc != 0)
+            QSKIP("cannot mount a small tmpfs (root is needed)");
+        auto unmount = qScopeGuard([&] { RunProgram(QStringLiteral("umount"), {mnt}); });
+        fakes::FakeDiskEnumerator disks;
+        disks.nodes[0] = Source(QStringLiteral("ext4.img"));
+        platform::ScopedDisks useDisks(&disks);
+        const DriveHolder drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, 131072);
+        gApp.SelectedDrive = drive.get();
+        NewCase(HashSha256, false, 0, 0, 131072);
+        CurrentImagingOptions().DestinationFolder = mnt;
+        ThreadForensicCreateCase thread;
+        CaseLog log(thread);
+        RunCase(thread, log);
+        QVERIFY(!log.stopFlag);
+        QCOMPARE(int(CaseCreator()->Outcome()), int(CaseOutcome::WriteFailed));
+        QCOMPARE(gApp.ImagingWriteFailed, quint8(1));
+        QVERIFY(CaseCreator()->SectorsWritten() < 131072);
+        bool statusShown = false;
+        for (const auto &s : log.shown)
+            statusShown = statusShown || (s.first == QLatin1String("Acquisition Status")
+                                          && s.second == QStringLiteral(": ") + ForensicCreateCase::OutcomeText(CaseOutcome::WriteFailed));
+        QVERIFY(statusShown);
+    }
+
+private:
+    static bool lines_contain_hashes(const CaseLog &log)
+    {
+        for (const auto &s : log.shown) {
+            if (s.first.startsWith(QLatin1String("Acquisition ")) && s.first.endsWith(QLatin1String(" Hash")))
+                return true;
+        }
+        return false;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCaseDd)
+#include "tst_case_dd.moc"
