@@ -230,6 +230,7 @@ void TestHashResultPage::valuesInColumns()
     QCOMPARE(m_window->ScanBar->GetMode(), 23);
     QVERIFY(page->HasHashResults());
     QVERIFY(page->BackButton->isEnabled());
+    KeepPicture(m_window->grab().toImage(), QStringLiteral("hash_result_%1").arg(codes.size()));
 
     // A click on another row shows its details.
     page->OnItemClicked(page->ResultList->topLevelItem(1), 0);
