@@ -8,6 +8,7 @@
 #include "core/window/MainWindowPage.h"
 #include "core/window/WindowHelpers.h"
 #include "forensic/ForensicCalculateHashWdgt.h"
+#include "forensic/HashPageLook.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
 #include "raid_vm/SourcePageLook.h"
@@ -135,13 +136,7 @@ bool ForensicHashResultWdgt::JobRunning() const { return gApp.WorkerBusy.load() 
 
 void ForensicHashResultWdgt::BuildLayout()
 {
-    auto *central = new QLabel(this);
-    central->setScaledContents(true);
-    central->setAttribute(Qt::WA_TranslucentBackground);
-    m_pMaximizedSpacer = new QLabel(central);
-    m_pMaximizedSpacer->setFixedSize(Scaled(30), qMax(1, Scaled(1)));
-    m_pMaximizedSpacer->setAttribute(Qt::WA_TranslucentBackground);
-    m_pMaximizedSpacer->hide();
+    QLabel *central = BuildHashPageBackground(this, &m_pMaximizedSpacer);
 
     BackButton = new MyButton(central);
     BackButton->setObjectName(QStringLiteral("BackButton"));
@@ -235,14 +230,7 @@ void ForensicHashResultWdgt::BuildLayout()
     column->addWidget(DetailsFrame, row++, 0);
     column->setRowMinimumHeight(row++, Scaled(60));
     column->setColumnStretch(0, 1);
-    QGridLayout *outer = grid();
-    outer->setColumnMinimumWidth(0, Scaled(260));
-    outer->addWidget(m_pMaximizedSpacer, 0, 1);
-    outer->addLayout(column, 0, 2);
-    outer->setColumnMinimumWidth(3, Scaled(40));
-    central->setLayout(outer);
-    setCentralWidget(central);
-    setAttribute(Qt::WA_TranslucentBackground);
+    FrameHashPageColumn(this, central, m_pMaximizedSpacer, column);
     connect(BackButton, &QPushButton::clicked, this, &ForensicHashResultWdgt::OnBackPage);
     Retranslate();
     SetThemeButtonStyle();
@@ -365,20 +353,7 @@ void ForensicHashResultWdgt::SetThemeTableStyle()
     DetailsFrame->setStyleSheet(QStringLiteral("QFrame#DetailsFrame{%1}").arg(QLatin1String(look.frame)));
 }
 
-void ForensicHashResultWdgt::ColourRow(QTreeWidgetItem *item) const
-{
-    QColor name(37, 38, 38), other(108, 108, 108);
-    if (gApp.Theme == ThemeVibrant) {
-        name = QColor(255, 255, 255);
-        other = QColor(232, 228, 255);
-    } else if (gApp.Theme == ThemeDark) {
-        name = QColor(225, 225, 225);
-        other = QColor(171, 171, 171);
-    }
-    item->setForeground(ColumnName, name);
-    for (int column = ColumnId; column <= ColumnSecondCode; ++column)
-        item->setForeground(column, other);
-}
+void ForensicHashResultWdgt::ColourRow(QTreeWidgetItem *item) const { ColourHashPageRow(item, ColumnSecondCode + 1); }
 
 // --- A run ------------------------------------------------------------------------------------------
 
