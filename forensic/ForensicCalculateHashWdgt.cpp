@@ -1,6 +1,7 @@
 #include "forensic/ForensicCalculateHashWdgt.h"
 
 #include "forensic/HashPageLook.h"
+#include "ui/setup/SetupPageFrame.h"
 
 #include "core/GlobalApp.h"
 #include "core/SizeOfDrive.h"
@@ -77,7 +78,7 @@ ForensicCalculateHashWdgt::ForensicCalculateHashWdgt(QWidget *parent) : QMainWin
 
 void ForensicCalculateHashWdgt::BuildPageLayout()
 {
-    QLabel *central = BuildHashPageBackground(this, &m_pMaximizedSpacer);
+    QWidget *central = this;
 
     TitleLabel = new QLabel(central);
     TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
@@ -151,7 +152,8 @@ void ForensicCalculateHashWdgt::BuildPageLayout()
     column->setRowStretch(7, 1);
     column->setRowMinimumHeight(8, Scaled(120));
     column->setColumnStretch(0, 1);
-    FrameHashPageColumn(this, central, m_pMaximizedSpacer, column);
+    QLabel *content = nullptr;
+    InstallPageFrame(this, column, &content, &m_pMaximizedSpacer);
     setMouseTracking(true);
 }
 

@@ -9,6 +9,7 @@
 #include "core/window/WindowHelpers.h"
 #include "forensic/ForensicCalculateHashWdgt.h"
 #include "forensic/HashPageLook.h"
+#include "ui/setup/SetupPageFrame.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
 #include "raid_vm/SourcePageLook.h"
@@ -136,7 +137,7 @@ bool ForensicHashResultWdgt::JobRunning() const { return gApp.WorkerBusy.load() 
 
 void ForensicHashResultWdgt::BuildLayout()
 {
-    QLabel *central = BuildHashPageBackground(this, &m_pMaximizedSpacer);
+    QWidget *central = this;
 
     BackButton = new MyButton(central);
     BackButton->setObjectName(QStringLiteral("BackButton"));
@@ -230,7 +231,8 @@ void ForensicHashResultWdgt::BuildLayout()
     column->addWidget(DetailsFrame, row++, 0);
     column->setRowMinimumHeight(row++, Scaled(60));
     column->setColumnStretch(0, 1);
-    FrameHashPageColumn(this, central, m_pMaximizedSpacer, column);
+    QLabel *content = nullptr;
+    InstallPageFrame(this, column, &content, &m_pMaximizedSpacer);
     connect(BackButton, &QPushButton::clicked, this, &ForensicHashResultWdgt::OnBackPage);
     Retranslate();
     SetThemeButtonStyle();
