@@ -1,5 +1,8 @@
 #include "forensic/ForensicCalculateHashWdgt.h"
 
+#include "forensic/HashPageLook.h"
+#include "ui/setup/SetupPageFrame.h"
+
 #include "core/GlobalApp.h"
 #include "core/SizeOfDrive.h"
 #include "core/StartupChoices.h"
@@ -75,13 +78,7 @@ ForensicCalculateHashWdgt::ForensicCalculateHashWdgt(QWidget *parent) : QMainWin
 
 void ForensicCalculateHashWdgt::BuildPageLayout()
 {
-    auto *central = new QLabel(this);
-    central->setScaledContents(true);
-    central->setAttribute(Qt::WA_TranslucentBackground);
-    m_pMaximizedSpacer = new QLabel(central);
-    m_pMaximizedSpacer->setFixedSize(Scaled(30), qMax(1, Scaled(1)));
-    m_pMaximizedSpacer->setAttribute(Qt::WA_TranslucentBackground);
-    m_pMaximizedSpacer->hide();
+    QWidget *central = this;
 
     TitleLabel = new QLabel(central);
     TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
@@ -155,17 +152,8 @@ void ForensicCalculateHashWdgt::BuildPageLayout()
     column->setRowStretch(7, 1);
     column->setRowMinimumHeight(8, Scaled(120));
     column->setColumnStretch(0, 1);
-    QGridLayout *outer = grid();
-    outer->setColumnMinimumWidth(0, Scaled(260));
-    outer->addWidget(m_pMaximizedSpacer, 0, 1);
-    outer->addLayout(column, 0, 2);
-    outer->setColumnMinimumWidth(3, Scaled(40));
-    central->setLayout(outer);
-    QWidget *placeholder = centralWidget();
-    setCentralWidget(central);
-    if (placeholder && placeholder != central)
-        placeholder->deleteLater();
-    setAttribute(Qt::WA_TranslucentBackground);
+    QLabel *content = nullptr;
+    InstallPageFrame(this, column, &content, &m_pMaximizedSpacer);
     setMouseTracking(true);
 }
 
@@ -207,20 +195,7 @@ void ForensicCalculateHashWdgt::SetBrowseButtonSizes()
     RemoveButton->setFixedSize(Scaled(w.remove), Scaled(32));
 }
 
-void ForensicCalculateHashWdgt::ColourRow(QTreeWidgetItem *item) const
-{
-    QColor name(37, 38, 38), other(108, 108, 108);
-    if (gApp.Theme == ThemeDark) {
-        name = QColor(225, 225, 225);
-        other = QColor(171, 171, 171);
-    } else if (gApp.Theme == ThemeVibrant) {
-        name = QColor(255, 255, 255);
-        other = QColor(232, 228, 255);
-    }
-    item->setForeground(0, name);
-    for (int column = 1; column < 4; ++column)
-        item->setForeground(column, other);
-}
+void ForensicCalculateHashWdgt::ColourRow(QTreeWidgetItem *item) const { ColourHashPageRow(item, 4); }
 
 void ForensicCalculateHashWdgt::AppendRow(const QString &path, bool folder)
 {

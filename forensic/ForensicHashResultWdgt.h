@@ -1,28 +1,95 @@
-// The hash result page, a page of the main window. Until its controls are
-// built it shows that it is not available yet, and the operations the main
-// window calls on it do nothing.
+// The hash result page (page 21): it runs the file hashing worker over what
+// the Create Hash page lists, shows each hashed file with the values of the
+// first two chosen algorithms on the bar's progress ring's way, the details
+// of the clicked file, and at the end offers Save on the bottom bar. It owns
+// the list of every value found (HashResultList), which the saving of hash
+// lists and logs reads, and asks before the user leaves the page or the
+// program.
 #pragma once
 
-#include <QWidget>
+#include "forensic/hashing/HashResultList.h"
+#include "forensic/hashing/ThreadForensicHash.h"
 
+#include <QHash>
+#include <QMainWindow>
+#include <QStringList>
+
+class CustomHeader;
+class MyButton;
+class MyTreeWidget;
+class QFrame;
 class QLabel;
+class QTableWidget;
+class QTreeWidgetItem;
 
-class ForensicHashResultWdgt : public QWidget
+class ForensicHashResultWdgt : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit ForensicHashResultWdgt(QWidget *parent = nullptr);
+    ~ForensicHashResultWdgt() override;
 
     void SetThemePalette();
     void SetThemeTableStyle();
     void SetThemeListStyle();
+    void SetThemeButtonStyle();
+    // Empties the list, the folder tree and the details (back on page 18).
     void ClearResults();
+    // Starts the worker over the Create Hash page's list (after the slide).
     void StartHashing();
+    // The main window's close while this page shows: asks, frees, ends.
     void ConfirmClose();
+    void FreeHashResultList();
+    Q_INVOKABLE bool HasHashResults() const { return !m_results.IsEmpty(); }
+    const HashResultList &Results() const { return m_results; }
+    ThreadForensicHash &Worker() { return m_worker; }
 
     // Shown by the main window only while it is maximised.
     QLabel *m_pMaximizedSpacer = nullptr;
+    QLabel *TitleLabel = nullptr;
+    QLabel *InfoLabel = nullptr;
+    QLabel *ProgressLabel = nullptr;
+    QLabel *DetailsTitleLabel = nullptr;
+    MyTreeWidget *ResultList = nullptr;
+    CustomHeader *ResultHeader = nullptr;
+    MyTreeWidget *FolderTree = nullptr; // never shown; the HTML hash list's tree
+    MyButton *BackButton = nullptr;
+    QFrame *DetailsFrame = nullptr;
+    QTableWidget *DetailsTable = nullptr;
+
+    // The result list's columns.
+    enum Column { ColumnName = 0, ColumnId, ColumnPath, ColumnFirst, ColumnSecond, ColumnFirstCode, ColumnSecondCode };
 
 public slots:
+    void OnItemClicked(QTreeWidgetItem *item, int column);
     void OnBackPage();
+    void MaxProgressForHash(ulong maximum);
+    void HashProgressValue(ulong value);
+    void HashProgressInfo(const QString &path);
+    void HashSuccessResult(bool aborted);
+    void OnStop();
+    void AddingHashValueToItem(const QString &path, const QString &value, uint code, int index, ulong number);
+    void FileUnreadable(const QString &path, ulong number, const QString &reason);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void BuildLayout();
+    void ConnectPageSignals();
+    void SetBackButtonText();
+    void SetHashHeaderLabels();
+    void Retranslate();
+    void AddDetailsRow(const QString &name, const QString &value);
+    QTreeWidgetItem *RowFor(const QString &path, ulong number);
+    void ColourRow(QTreeWidgetItem *item) const;
+    bool JobRunning() const;
+
+    QStringList m_files;
+    QList<quint8> m_codes; // the run's choice, for the column titles
+    ThreadForensicHash m_worker;
+    QHash<ulong, QTreeWidgetItem *> m_rows;
+    HashResultList m_results;
+    int m_detailsRow = 0;
+    bool m_stopConnected = false;
 };

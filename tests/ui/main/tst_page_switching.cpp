@@ -18,9 +18,12 @@
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/ThemeChrome.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QPropertyAnimation>
+#include <QTimer>
 
 namespace {
 
@@ -378,9 +381,21 @@ void TestPageSwitching::forensicPagesOnEntry()
     QVERIFY(hash->RemoveButton->isEnabled());
     // Continue takes the listed files to the hash result page.
     QTRY_VERIFY(!gApp.PageTransitionBusy);
+    // The two paths exist nowhere: hashing ends at once with its message,
+    // closed as it comes.
+    int closed = 0;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&closed] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            dialog->done(0);
+            ++closed;
+        }
+    });
+    closer.start(20);
     window->ScanBar->m_pActionButton->click();
     QTRY_COMPARE(window->CurrentPage, int(PageForensicHashResult));
     QTRY_VERIFY(!gApp.PageTransitionBusy);
+    QTRY_COMPARE(closed, 1);
     window->BackToForensicCalculateHashPage();
     QTRY_COMPARE(window->CurrentPage, int(PageForensicCalculateHash));
     QCOMPARE(hash->GetFilePaths().size(), 2);
