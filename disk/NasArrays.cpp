@@ -581,6 +581,13 @@ bool NasSpaceRead(const NasSegment *head)
     return head && (head->Next || head->MemberCount >= 2);
 }
 
+void SetNasReadMode(quint8 nasKind)
+{
+    gApp.SynologyVolumeMode = nasKind == 1 && NasSpaceRead(gApp.SynologySegments);
+    gApp.QnapVolumeMode = nasKind == 2 && NasSpaceRead(gApp.QnapSegments);
+    gApp.AsustorVolumeMode = nasKind == 3 && NasSpaceRead(gApp.AsustorSegments);
+}
+
 // --- Block maps -------------------------------------------------------------------
 
 NasParityLayout *NasParityLayoutOf(quint8 nasKind)

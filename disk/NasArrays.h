@@ -65,6 +65,10 @@ void FindLinuxRaidArrays(quint8 disk, quint32 units);
 // space (more than one array, or an array of two or more members), so
 // that a reader sets the list's mode; else on the one member's own disk.
 bool NasSpaceRead(const NasSegment *head);
+// A reader's source is a volume of kind `nasKind` (0 none, 1 Synology or a
+// plain Linux set, 2 QNAP, 3 Asustor): that kind's mode flag on when its
+// list reads as one space (above), every other one off.
+void SetNasReadMode(quint8 nasKind);
 
 // Walks the disk's MBR, extended boot records or GPT from `tableSector` (the
 // drive list passes the start of the MBR's first extended slot, or 0) and

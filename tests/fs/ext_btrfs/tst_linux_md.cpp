@@ -1,14 +1,17 @@
 // Plain Linux RAID sets of tests/fixtures/make_linux_md.sh (sgdisk, lvm2,
-// mkfs.ext4, files written through the kernel, md superblocks that mdadm
-// --examine reads back): what the drive list finds on the member disks
-// against mdadm --examine, its volumes against vgcfgbackup and dumpe2fs,
-// and every file of every volume read back through the sector dispatcher
-// (icat over the volume as read, and the ext reader on the listed drive,
-// against the kernel's sha256), with
+// mkfs.ext4, mkfs.btrfs, files written through the kernel, md superblocks
+// that mdadm --examine reads back): what the drive list finds on the member
+// disks against mdadm --examine, its volumes against vgcfgbackup and
+// dumpe2fs, and every file of every volume read back through the sector
+// dispatcher (icat over the volume as read, and the ext reader on the
+// listed drive, against the kernel's sha256; the BTRFS reader's quick scan
+// of a BTRFS on an array, in a logical volume and over two logical volumes,
+// against the kernel's sha256 and btrfs restore's), with
 // members missing, on disks of 4096-byte sectors and with two sets of their
 // own groups attached at once; the same disks marked
 // as a Synology box's; damaged superblocks and metadata; the text format's
 // grammar on damaged and unusual texts.
+#include "BtrfsEntries.h"
 #include "FakePlatform.h"
 #include "NasTestDisks.h"
 #include "ProgramOutput.h"
@@ -20,9 +23,12 @@
 #include "disk/NasSegment.h"
 #include "disk/SectorAccess.h"
 #include "disk/VirtualRaid.h"
+#include "fs/ext_btrfs/BTRFS.h"
 #include "fs/ext_btrfs/BTRFSVol.h"
+#include "fs/ext_btrfs/BtrfsDeviceSet.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "model/FoundEntry.h"
+#include "model/FoundModel.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -237,6 +243,50 @@ class TestLinuxMd : public QObject
             QCOMPARE(got[int(i)], files.value(inodes[i].path).toString());
     }
 
+    // The BTRFS reader's quick scan of `drive`: path -> sha256 of every
+    // file of the tree as its content walk feeds it ("broken" when not
+    // whole); the set's read mode must be on, and a BTRFS of several
+    // devices must have found them all.
+    QMap<QString, QByteArray> ScanBtrfs(const Drive &drive)
+    {
+        ClearFoundModel();
+        gApp.SelectedDrive = const_cast<Drive *>(&drive);
+        gApp.QuickScanFlag = 1;
+        gApp.DeepScanFlag = 0;
+        gApp.ScanStopRequested = 0;
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        BTRFS &r = *EnsureReader(gApp.BtrfsReader);
+        r.ResetScanData();
+        r.InitScanState();
+        r.ConnectRawFileSysSignals(false);
+        const bool mode = gApp.SynologyVolumeMode;
+        r.RunQuickScan();
+        QMap<QString, QByteArray> out;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (!IsBtrfsTreeFile(*e) || BtrfsEntryPath(e, true).isEmpty())
+                continue;
+            QCryptographicHash h(QCryptographicHash::Sha256);
+            const ContentFeedResult f = r.FeedBtrfsFileContent(*e, [&h](const quint8 *d, quint32 n) {
+                h.addData(reinterpret_cast<const char *>(d), int(n));
+                return true;
+            });
+            out.insert(BtrfsEntryPath(e, true), f.Whole() ? h.result().toHex() : QByteArray("broken"));
+        }
+        const QStringList notes = r.VolumeNotes();
+        const quint64 devices = r.Superblock ? r.Superblock->deviceCount : 0;
+        const bool set = r.Devices() != nullptr;
+        r.ResetScanData();
+        ClearFoundModel();
+        gApp.SelectedDrive = nullptr;
+        gApp.QuickScanFlag = 0;
+        gApp.SynologyVolumeMode = 0;
+        if (!mode)
+            qWarning("the BTRFS reader did not set the set's read mode");
+        if (devices > 1 && (!set || !notes.isEmpty()))
+            qWarning("the device set: %s", qPrintable(notes.join(QLatin1Char(' '))));
+        return mode && (devices < 2 || (set && notes.isEmpty())) ? out : QMap<QString, QByteArray>();
+    }
+
     void Reset()
     {
         FreeDriveListState();
@@ -295,8 +345,8 @@ private slots:
             return;
         }
         m_facts = QJsonDocument::fromJson(FileBytes(Path(QStringLiteral("linux_md.json")))).object();
-        QCOMPARE(m_facts.value("sets").toObject().size(), 3);
-        QCOMPARE(m_facts.value("arrays").toObject().size(), 2);
+        QCOMPARE(m_facts.value("sets").toObject().size(), 5);
+        QCOMPARE(m_facts.value("arrays").toObject().size(), 4);
         platform::SetDisks(&m_disks);
         platform::SetVolumes(&m_volumes);
         InstallNasVolumeFinder();
@@ -367,6 +417,76 @@ private slots:
             firstDisk += Set(sets[a]).value("members").toInt();
             base += arrays[size_t(a)]->SizeSectors;
         }
+    }
+
+    // BTRFS on a plain set: on the array itself (no LVM2), in a logical
+    // volume, and over two logical volumes as its two devices (data chunks
+    // on both). Each device is one volume named by its logical volume (a
+    // bare array's by the label) where lvs puts it; the BTRFS reader on the
+    // first sets the set's read mode itself, finds the other device among
+    // the listed volumes, and its quick scan lists every file at its path
+    // with the kernel's bytes and btrfs restore's.
+    void btrfsFoundAndRead_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QList<int>>("missing");
+        QTest::newRow("on a RAID 1 array") << "b1" << QList<int>{};
+        QTest::newRow("on a RAID 1 array, disk 0 gone") << "b1" << QList<int>{0};
+        QTest::newRow("in LVM2 on RAID 5 of 4096-byte sectors") << "b5" << QList<int>{};
+        QTest::newRow("in LVM2 on RAID 5 of 4096-byte sectors, disk 2 gone") << "b5" << QList<int>{2};
+    }
+    void btrfsFoundAndRead()
+    {
+        QFETCH(QString, set);
+        QFETCH(QList<int>, missing);
+        Build({set}, missing);
+        const auto arrays = Arrays();
+        QCOMPARE(int(arrays.size()), 1);
+        CheckArray(*arrays[0], set, 0, missing);
+        const QJsonObject array = Array(set);
+        const qint64 units = Set(set).value("sector_size").toInt() / 512;
+        std::vector<const Drive *> listed;
+        for (const Drive *d : RaidVolumes())
+            if (d->Kind == DriveKindNasBtrfsVolume)
+                listed.push_back(d);
+        size_t at = 0;
+        for (const QJsonValue &value : array.value("btrfs").toArray()) {
+            const QJsonObject fs = value.toObject();
+            const QJsonArray devices = fs.value("devices").toArray();
+            const Drive *first = at < listed.size() ? listed[at] : nullptr;
+            for (int k = 0; k < qMax(1, int(devices.size())); ++k, ++at) {
+                QVERIFY2(at < listed.size(), qPrintable(fs.value("name").toString()));
+                const VolumeRecord &v = *listed[at]->Volume();
+                QCOMPARE(int(v.FileSysKind), int(FileSysBtrfs));
+                QCOMPARE(qint64(v.SectorUnits), units);
+                QCOMPARE(qint64(v.NasFields[1]), qint64(0));
+                if (devices.isEmpty()) {
+                    QCOMPARE(v.GetShortName(), fs.value("name").toString());
+                    QCOMPARE(v.StartSector, qint64(0));
+                    QCOMPARE(v.TotalBytes, qint64(array.value("sectors").toInt()) * 512);
+                    continue;
+                }
+                const QJsonObject device = devices[k].toObject();
+                QCOMPARE(v.GetShortName(), device.value("name").toString());
+                QCOMPARE(v.StartSector * units, array.value("pe_start").toInt()
+                                                    + qint64(device.value("first_pe").toInt()) * 2048);
+                QCOMPARE(v.TotalBytes, qint64(device.value("extents").toInt()) << 20);
+            }
+            QVERIFY(first);
+            const QMap<QString, QByteArray> files = ScanBtrfs(*first);
+            QMap<QString, QByteArray> kernel;
+            const QJsonObject written = fs.value("files").toObject();
+            for (auto it = written.begin(); it != written.end(); ++it)
+                kernel.insert(it.key(), it.value().toString().toLatin1());
+            QCOMPARE(files, kernel);
+            if (fs.value("restore").isObject())
+                QCOMPARE(fs.value("restore").toObject(), written);
+            if (devices.size() > 1)
+                QCOMPARE(fs.value("data_devids").toArray().size(), devices.size());
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(int(listed.size()), int(at));
     }
 
     // The same disks as a Synology box's (its super block at 512-byte
