@@ -153,14 +153,24 @@ class TestLinuxMd : public QObject
         QCOMPARE(int(s.PlainLinux), 1);
         QCOMPARE(QStringLiteral("raid%1").arg(s.RaidLevel), first.value("Raid Level").toString());
         QCOMPARE(qint64(s.MemberCount), Leading(first.value("Raid Devices").toString()));
-        QCOMPARE(s.SizeSectors, Leading(first.value("Array Size").toString()) * 2);
-        QCOMPARE(qint64(s.ChunkSectors), Leading(first.value("Chunk Size").toString()) * 2);
+        const qint64 chunk = Leading(first.value("Chunk Size").toString()) * 2;
+        QCOMPARE(qint64(s.ChunkSectors), chunk);
+        // mdadm tells no array size of RAID 0: the members' data areas in
+        // whole chunks.
+        if (first.contains(QLatin1String("Array Size")))
+            QCOMPARE(s.SizeSectors, Leading(first.value("Array Size").toString()) * 2);
+        else
+            QCOMPARE(s.SizeSectors, Leading(first.value("Avail Dev Size").toString()) / chunk * chunk * n);
         QCOMPARE(qint64(s.SectorUnits), units);
         for (int k = 0; k < n; ++k) {
             const QJsonObject d = disks[k].toObject();
             const QJsonObject examine = d.value("examine").toObject();
             QVERIFY(examine.value("Checksum").toString().endsWith(QLatin1String("- correct")));
-            const int role = int(Leading(examine.value("Device Role").toString().section(' ', -1)));
+            // 1.x: "Active device N"; 0.90: the RaidDevice column of the
+            // device's own line.
+            const int role = examine.contains(QLatin1String("Device Role"))
+                                 ? int(Leading(examine.value("Device Role").toString().section(' ', -1)))
+                                 : examine.value("this").toString().simplified().section(' ', 3, 3).toInt();
             if (missing.contains(firstDisk + k)) {
                 QCOMPARE(s.Members[role].Disk, -1);
                 ++gone;
@@ -345,7 +355,7 @@ private slots:
             return;
         }
         m_facts = QJsonDocument::fromJson(FileBytes(Path(QStringLiteral("linux_md.json")))).object();
-        QCOMPARE(m_facts.value("sets").toObject().size(), 5);
+        QCOMPARE(m_facts.value("sets").toObject().size(), 9);
         QCOMPARE(m_facts.value("arrays").toObject().size(), 4);
         platform::SetDisks(&m_disks);
         platform::SetVolumes(&m_volumes);
@@ -381,6 +391,13 @@ private slots:
         QTest::newRow("RAID 6 on 4096-byte sectors") << QStringList{"r6"} << QList<int>{};
         QTest::newRow("RAID 6 on 4096-byte sectors, disks 0 and 2 gone") << QStringList{"r6"} << QList<int>{0, 2};
         QTest::newRow("RAID 1 and RAID 5 at once, RAID 5 disk 1 gone") << QStringList{"r1", "r5"} << QList<int>{3};
+        QTest::newRow("RAID 0, two disks") << QStringList{"z0"} << QList<int>{};
+        QTest::newRow("RAID 10 of near copies, three disks") << QStringList{"z10"} << QList<int>{};
+        QTest::newRow("RAID 10 of near copies, disk 1 gone") << QStringList{"z10"} << QList<int>{1};
+        QTest::newRow("superblocks 0.90, RAID 1 on MBR disks") << QStringList{"o1"} << QList<int>{};
+        QTest::newRow("superblocks 0.90, RAID 1, disk 0 gone") << QStringList{"o1"} << QList<int>{0};
+        QTest::newRow("superblocks 0.90, RAID 5 on MBR disks") << QStringList{"o5"} << QList<int>{};
+        QTest::newRow("superblocks 0.90, RAID 5, disk 2 gone") << QStringList{"o5"} << QList<int>{2};
     }
     void setsFoundAndRead()
     {
@@ -489,6 +506,28 @@ private slots:
         QCOMPARE(int(listed.size()), int(at));
     }
 
+    // RAID 0 with a member gone: the array is found with the member
+    // missing; a chunk of the member present reads as written, one of the
+    // missing member fails (no zeros pass for its data).
+    void raid0MemberGone()
+    {
+        Build({QStringLiteral("z0")}, {1});
+        const auto arrays = Arrays();
+        QCOMPARE(int(arrays.size()), 1);
+        QCOMPARE(int(arrays[0]->RaidLevel), 0);
+        QCOMPARE(arrays[0]->MissingMembers, -1);
+        const QString array = Path(Set(QStringLiteral("z0")).value("array").toString());
+        gApp.SynologyVolumeMode = 1;
+        QByteArray chunk(128 * 512, '\0');
+        const bool present = ReadWriteSectors(1, 0x80, 0, chunk.data(), quint32(chunk.size()));
+        const QByteArray first = chunk;
+        const bool gone = ReadWriteSectors(1, 0x80, 128, chunk.data(), quint32(chunk.size()));
+        gApp.SynologyVolumeMode = 0;
+        QVERIFY(present);
+        QCOMPARE(first, FileBytes(array, 0, first.size()));
+        QVERIFY(!gone);
+    }
+
     // The same disks as a Synology box's (its super block at 512-byte
     // sector 1000): the box's walk finds the array on 4096-byte sectors too,
     // and its space reads as the array's data.
@@ -526,13 +565,16 @@ private slots:
     void damage_data()
     {
         QTest::addColumn<QString>("damage");
-        QTest::newRow("superblock checksums fail") << "superblock";
-        QTest::newRow("metadata text checksum fails") << "text";
+        QTest::addColumn<QString>("set");
+        QTest::newRow("superblock checksums fail") << "superblock" << "r1";
+        QTest::newRow("0.90 superblock checksums fail") << "superblock" << "o1";
+        QTest::newRow("metadata text checksum fails") << "text" << "r1";
     }
     void damage()
     {
         QFETCH(QString, damage);
-        const QJsonArray disks = Set(QStringLiteral("r1")).value("disks").toArray();
+        QFETCH(QString, set);
+        const QJsonArray disks = Set(set).value("disks").toArray();
         QStringList copies;
         // The text's place in the physical volume: label, area header, text.
         const QString array = Path(Set(QStringLiteral("r1")).value("array").toString());
@@ -546,13 +588,16 @@ private slots:
             QFile::remove(copy);
             QVERIFY(QFile::copy(Path(d.value("disk").toString()), copy));
             const qint64 start = qint64(d.value("start").toInt()) * 512;
+            // 1.2: its name, 4 KiB into the member; 0.90: its creation
+            // time, in the member's last whole 64 KiB.
+            const qint64 old = ((qint64(d.value("sectors").toInt()) & ~qint64(127)) - 128) * 512 + 24;
             if (damage == QLatin1String("superblock"))
-                QVERIFY(WriteAt(copy, start + 4096 + 32, QByteArray("other:name")));
+                QVERIFY(WriteAt(copy, start + (set == QLatin1String("o1") ? old : 4096 + 32), QByteArray("other:name")));
             else
                 QVERIFY(WriteAt(copy, start + 2048 * 512 + qint64(text) + device, QByteArray("/dev/sdz9")));
             copies << copy;
         }
-        Build({QStringLiteral("r1")}, {}, copies);
+        Build({set}, {}, copies);
         QCOMPARE(DiskLines(), 2);
         if (damage == QLatin1String("superblock")) {
             QVERIFY(Arrays().empty());
