@@ -528,6 +528,54 @@ private slots:
         QVERIFY(!gone);
     }
 
+    // md's RAID 0 and RAID 10 near layouts as md(4) draws them (RAID 10,
+    // two copies over three devices: A1 A1 A2 / A2 A3 A3), and arrays
+    // whose fields cannot be laid out placing nothing.
+    void stripePlaces_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("members");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("chunk");
+        QTest::addColumn<qint64>("lba");
+        QTest::addColumn<QString>("places"); // "slot@sector+run" per copy, "-" for none
+        QTest::newRow("RAID 0, chunk 3 of three members") << 0 << 3 << 1 << 128 << qint64(3 * 128 + 5)
+                                                           << "0@133+123";
+        QTest::newRow("RAID 10, 2 over 3: chunk 0") << 10 << 3 << 2 << 128 << qint64(0) << "0@0+128 1@0+128";
+        QTest::newRow("RAID 10, 2 over 3: chunk 1 wraps") << 10 << 3 << 2 << 128 << qint64(128 + 1)
+                                                           << "2@1+127 0@129+127";
+        QTest::newRow("RAID 10, 2 over 3: chunk 2") << 10 << 3 << 2 << 128 << qint64(256) << "1@128+128 2@128+128";
+        QTest::newRow("RAID 10, 2 over 4: chunk 3") << 10 << 4 << 2 << 64 << qint64(3 * 64) << "2@64+64 3@64+64";
+        QTest::newRow("past the array") << 0 << 2 << 1 << 128 << qint64(1 << 20) << "-";
+        QTest::newRow("no chunk size") << 0 << 2 << 1 << 0 << qint64(0) << "-";
+        QTest::newRow("more copies than members") << 10 << 2 << 3 << 128 << qint64(0) << "-";
+        QTest::newRow("RAID 10 of no copies") << 10 << 2 << 0 << 128 << qint64(0) << "-";
+        QTest::newRow("another level") << 5 << 3 << 1 << 128 << qint64(0) << "-";
+    }
+    void stripePlaces()
+    {
+        QFETCH(int, level);
+        QFETCH(int, members);
+        QFETCH(int, copies);
+        QFETCH(int, chunk);
+        QFETCH(qint64, lba);
+        QFETCH(QString, places);
+        NasSegment s{};
+        s.RaidLevel = quint8(level);
+        s.MemberCount = quint32(members);
+        s.ChunkSectors = quint32(chunk);
+        s.LayoutCycleChunks = quint32(copies);
+        s.SizeSectors = 1 << 20;
+        QStringList got;
+        for (quint32 copy = 0; copy < 4; ++copy) {
+            quint32 slot = 0;
+            qint64 at = 0, run = 0;
+            if (NasStripePlace(s, lba, copy, slot, at, run))
+                got << QStringLiteral("%1@%2+%3").arg(slot).arg(at).arg(run);
+        }
+        QCOMPARE(got.isEmpty() ? QStringLiteral("-") : got.join(QLatin1Char(' ')), places);
+    }
+
     // The same disks as a Synology box's (its super block at 512-byte
     // sector 1000): the box's walk finds the array on 4096-byte sectors too,
     // and its space reads as the array's data.
