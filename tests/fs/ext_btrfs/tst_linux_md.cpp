@@ -253,16 +253,16 @@ class TestLinuxMd : public QObject
             QCOMPARE(got[int(i)], files.value(inodes[i].path).toString());
     }
 
-    // The BTRFS reader's quick scan of `drive`: path -> sha256 of every
+    // The BTRFS reader's quick (or deep) scan of `drive`: path -> sha256 of every
     // file of the tree as its content walk feeds it ("broken" when not
     // whole); the set's read mode must be on, and a BTRFS of several
     // devices must have found them all.
-    QMap<QString, QByteArray> ScanBtrfs(const Drive &drive)
+    QMap<QString, QByteArray> ScanBtrfs(const Drive &drive, bool deep)
     {
         ClearFoundModel();
         gApp.SelectedDrive = const_cast<Drive *>(&drive);
-        gApp.QuickScanFlag = 1;
-        gApp.DeepScanFlag = 0;
+        gApp.QuickScanFlag = deep ? 0 : 1;
+        gApp.DeepScanFlag = deep ? 1 : 0;
         gApp.ScanStopRequested = 0;
         gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
         BTRFS &r = *EnsureReader(gApp.BtrfsReader);
@@ -270,7 +270,10 @@ class TestLinuxMd : public QObject
         r.InitScanState();
         r.ConnectRawFileSysSignals(false);
         const bool mode = gApp.SynologyVolumeMode;
-        r.RunQuickScan();
+        if (deep)
+            r.RunDeepScan();
+        else
+            r.RunQuickScan();
         QMap<QString, QByteArray> out;
         for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
             if (!IsBtrfsTreeFile(*e) || BtrfsEntryPath(e, true).isEmpty())
@@ -288,7 +291,7 @@ class TestLinuxMd : public QObject
         r.ResetScanData();
         ClearFoundModel();
         gApp.SelectedDrive = nullptr;
-        gApp.QuickScanFlag = 0;
+        gApp.QuickScanFlag = gApp.DeepScanFlag = 0;
         gApp.SynologyVolumeMode = 0;
         if (!mode)
             qWarning("the BTRFS reader did not set the set's read mode");
@@ -441,21 +444,24 @@ private slots:
     // on both). Each device is one volume named by its logical volume (a
     // bare array's by the label) where lvs puts it; the BTRFS reader on the
     // first sets the set's read mode itself, finds the other device among
-    // the listed volumes, and its quick scan lists every file at its path
-    // with the kernel's bytes and btrfs restore's.
+    // the listed volumes, and its quick scan (and its deep scan) lists every
+    // file at its path with the kernel's bytes and btrfs restore's.
     void btrfsFoundAndRead_data()
     {
         QTest::addColumn<QString>("set");
         QTest::addColumn<QList<int>>("missing");
-        QTest::newRow("on a RAID 1 array") << "b1" << QList<int>{};
-        QTest::newRow("on a RAID 1 array, disk 0 gone") << "b1" << QList<int>{0};
-        QTest::newRow("in LVM2 on RAID 5 of 4096-byte sectors") << "b5" << QList<int>{};
-        QTest::newRow("in LVM2 on RAID 5 of 4096-byte sectors, disk 2 gone") << "b5" << QList<int>{2};
+        QTest::addColumn<bool>("deep");
+        QTest::newRow("on a RAID 1 array") << "b1" << QList<int>{} << false;
+        QTest::newRow("on a RAID 1 array, disk 0 gone") << "b1" << QList<int>{0} << false;
+        QTest::newRow("in LVM2 on RAID 5 of 4096-byte sectors") << "b5" << QList<int>{} << false;
+        QTest::newRow("in LVM2 on RAID 5 of 4096-byte sectors, disk 2 gone") << "b5" << QList<int>{2} << false;
+        QTest::newRow("in LVM2 on RAID 5, deep scan") << "b5" << QList<int>{} << true;
     }
     void btrfsFoundAndRead()
     {
         QFETCH(QString, set);
         QFETCH(QList<int>, missing);
+        QFETCH(bool, deep);
         Build({set}, missing);
         const auto arrays = Arrays();
         QCOMPARE(int(arrays.size()), 1);
@@ -490,7 +496,7 @@ private slots:
                 QCOMPARE(v.TotalBytes, qint64(device.value("extents").toInt()) << 20);
             }
             QVERIFY(first);
-            const QMap<QString, QByteArray> files = ScanBtrfs(*first);
+            const QMap<QString, QByteArray> files = ScanBtrfs(*first, deep);
             QMap<QString, QByteArray> kernel;
             const QJsonObject written = fs.value("files").toObject();
             for (auto it = written.begin(); it != written.end(); ++it)
