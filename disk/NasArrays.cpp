@@ -661,6 +661,13 @@ void FindLinuxRaidArrays(quint8 disk, quint32 units)
             array->ArrayIndex = plainArrays;
         }
         SetMember(*array, f, disk & 0x7F, qint64(start + f.dataOffset), qint64(sectors));
+        // RAID 0 over members of different sizes: md stripes the first zone
+        // (the smallest member's size) over all of them as over members of
+        // one size; what lies past it is not read.
+        if (array->RaidLevel == 0 && f.level == 0 && array->ChunkSectors) {
+            const qint64 zone = qint64(f.dataSize / array->ChunkSectors * array->ChunkSectors) * array->MemberCount;
+            array->SizeSectors = std::min(array->SizeSectors, zone);
+        }
     }
     MarkKind(gApp.SynologySegments, 1);
 }

@@ -41,6 +41,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 QString Sha(const QByteArray &bytes)
@@ -155,12 +157,15 @@ class TestLinuxMd : public QObject
         QCOMPARE(qint64(s.MemberCount), Leading(first.value("Raid Devices").toString()));
         const qint64 chunk = Leading(first.value("Chunk Size").toString()) * 2;
         QCOMPARE(qint64(s.ChunkSectors), chunk);
-        // mdadm tells no array size of RAID 0: the members' data areas in
-        // whole chunks.
+        // mdadm tells no array size of RAID 0: the smallest member's data
+        // area in whole chunks, on every member.
+        qint64 smallest = std::numeric_limits<qint64>::max();
+        for (const QJsonValue &d : disks)
+            smallest = qMin(smallest, Leading(d.toObject().value("examine").toObject().value("Avail Dev Size").toString()));
         if (first.contains(QLatin1String("Array Size")))
             QCOMPARE(s.SizeSectors, Leading(first.value("Array Size").toString()) * 2);
         else
-            QCOMPARE(s.SizeSectors, Leading(first.value("Avail Dev Size").toString()) / chunk * chunk * n);
+            QCOMPARE(s.SizeSectors, smallest / chunk * chunk * n);
         QCOMPARE(qint64(s.SectorUnits), units);
         for (int k = 0; k < n; ++k) {
             const QJsonObject d = disks[k].toObject();
