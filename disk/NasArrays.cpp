@@ -19,7 +19,6 @@ namespace {
 
 constexpr quint32 kMdMagic = 0xA92B4EFC;
 constexpr quint64 kMdVersion12Offset = 4096; // a version 1.2 superblock, from its partition's start
-constexpr quint32 kMdSuperblockBytes = 1024;
 constexpr quint64 kAsustorRaidStart = 0x880000;
 // Extended boot records followed before a chain counts as a loop.
 constexpr int kMaxTables = 256;
@@ -70,7 +69,21 @@ bool UsableSuperblock(const MdSuperblockFields &f, quint64 partitionSectors)
         if (f.chunkSectors < 1 || f.chunkSectors > kMaxRaidStripeSectors || f.raidDisks < least)
             return false;
     }
+    if ((f.level == 0 || f.level == 10) && (f.chunkSectors < 1 || f.chunkSectors > kMaxRaidStripeSectors))
+        return false;
     return true;
+}
+
+// md's RAID 10 layout word: near copies in its low byte, far copies in the
+// next, the "offset" flag in bit 16. Only near copies (far 1, no offset)
+// are read here: mdadm's default.
+quint32 Raid10NearCopies(quint32 layout, quint32 raidDisks)
+{
+    const quint32 near = layout & 0xFF;
+    const quint32 far = (layout >> 8) & 0xFF;
+    if (far != 1 || (layout >> 16) != 0 || near < 1 || near > raidDisks)
+        return 0;
+    return near;
 }
 
 // The array fields a superblock gives; `geometry` false leaves SizeSectors,
@@ -104,6 +117,20 @@ void FillArray(NasSegment &s, const MdSuperblockFields &f, quint32 units, bool g
         s.HasParity = 0;
         s.LayoutCycleChunks = quint32(n - 1);
         break;
+    case 0:
+        // Every member's whole data area in chunks (members of one size:
+        // one zone), one after the other.
+        s.SizeSectors = f.chunkSectors ? qint64(f.dataSize / f.chunkSectors * f.chunkSectors) * n : 0;
+        s.HasParity = 0;
+        s.LayoutCycleChunks = 1;
+        break;
+    case 10: {
+        const quint32 near = Raid10NearCopies(f.layout, f.raidDisks);
+        s.SizeSectors = near && f.chunkSectors ? size / f.chunkSectors * n / near * f.chunkSectors : 0;
+        s.HasParity = 0;
+        s.LayoutCycleChunks = near;
+        break;
+    }
     default:
         break;
     }
@@ -295,6 +322,50 @@ bool ParseMdSuperblock(const quint8 *sector, qint64 bytes, MdSuperblockFields &f
     f.superOffset = ReadLittleEndian64(sector + 144);
     f.deviceNumber = ReadLittleEndian32(sector + 160);
     std::memcpy(f.setUuid, sector + 16, sizeof f.setUuid);
+    f.dataSize = bytes >= 144 ? ReadLittleEndian64(sector + 136) : 0;
+    return true;
+}
+
+bool Md090Position(quint64 sectors, quint64 &superSector)
+{
+    constexpr quint64 kReserved = 128; // 64 KiB
+    if (sectors < 2 * kReserved || sectors > (quint64(1) << 52))
+        return false;
+    superSector = (sectors & ~(kReserved - 1)) - kReserved;
+    return true;
+}
+
+bool ParseMd090Superblock(const QByteArray &superblock, quint64 superSector, MdSuperblockFields &f)
+{
+    constexpr int kBytes = 4096;
+    constexpr int kChecksum = 152;
+    constexpr int kThisDisk = 3968;
+    if (superblock.size() < kBytes)
+        return false;
+    const quint8 *sb = Data(superblock);
+    if (ReadLittleEndian32(sb) != kMdMagic || ReadLittleEndian32(sb + 4) != 0 || ReadLittleEndian32(sb + 8) != 90)
+        return false;
+    // The 32-bit words of the 4 KiB summed, the checksum's own taken as
+    // zero, the carries folded in once.
+    quint64 sum = 0;
+    for (int at = 0; at < kBytes; at += 4)
+        sum += at == kChecksum ? 0 : ReadLittleEndian32(sb + at);
+    if (quint32((sum & 0xFFFFFFFF) + (sum >> 32)) != ReadLittleEndian32(sb + kChecksum))
+        return false;
+    f = MdSuperblockFields{};
+    f.majorVersion = 0;
+    f.level = ReadLittleEndian32(sb + 28);
+    f.memberSectors = quint64(ReadLittleEndian32(sb + 32)) * 2; // KiB
+    f.raidDisks = ReadLittleEndian32(sb + 40);
+    f.layout = ReadLittleEndian32(sb + 256);
+    f.chunkSectors = ReadLittleEndian32(sb + 260) / 512; // bytes
+    f.dataOffset = 0;
+    f.superOffset = superSector;
+    f.dataSize = superSector;
+    f.deviceNumber = ReadLittleEndian32(sb + kThisDisk + 12); // its descriptor's raid_disk
+    const int uuidWords[4] = {20, 52, 56, 60};
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(f.setUuid + 4 * i, sb + uuidWords[i], 4);
     return true;
 }
 
@@ -319,21 +390,22 @@ bool QnapSuperblockPosition(quint64 firstLba, quint64 lastLba, quint32 units, qu
     return true;
 }
 
-bool ReadMdSuperblockBytes(quint32 units, quint8 drive, quint64 position, QByteArray &bytes)
+bool ReadMdSuperblockBytes(quint32 units, quint8 drive, quint64 position, QByteArray &bytes, quint32 length)
 {
     const DiskReader reader{units, drive};
     bytes.clear();
     const quint64 sectorBytes = reader.Bytes();
-    if (position > quint64(std::numeric_limits<qint64>::max() / 2) || sectorBytes > 65536)
+    if (position > quint64(std::numeric_limits<qint64>::max() / 2) || sectorBytes > 65536 || length == 0
+        || length > 65536)
         return false;
     // 1 KiB: the fields and the roles of up to 384 devices.
     const quint64 first = position / sectorBytes;
     const quint64 within = position % sectorBytes;
-    const quint64 count = (within + kMdSuperblockBytes + sectorBytes - 1) / sectorBytes;
+    const quint64 count = (within + length + sectorBytes - 1) / sectorBytes;
     QByteArray sectors(int(count * sectorBytes), '\0');
     if (!ReadWriteSectors(reader.units ? reader.units : 1, drive, qint64(first), sectors.data(), quint32(sectors.size())))
         return false;
-    bytes = sectors.mid(int(within), int(kMdSuperblockBytes));
+    bytes = sectors.mid(int(within), int(length));
     return true;
 }
 
@@ -501,10 +573,24 @@ std::vector<RaidPartition> RaidPartitions(const DiskReader &reader)
     return out;
 }
 
+// A level this reader lays out: RAID 0 and 1, RAID 5 and 6 left-symmetric
+// (what mdadm makes unless told otherwise), RAID 10 of near copies.
+bool ReadableLevel(const MdSuperblockFields &f)
+{
+    switch (f.level) {
+    case 0:
+    case 1: return true;
+    case 5:
+    case 6: return f.layout == kMdLeftSymmetric;
+    case 10: return Raid10NearCopies(f.layout, f.raidDisks) != 0;
+    default: return false;
+    }
+}
+
 // The md superblock of a RAID partition: version 1.2 (4 KiB in), 1.1 (at
 // its start) or 1.0 (at its end), found where its own offset field says it
-// lies, with its checksum holding; levels 1, 5 and 6, the latter two
-// left-symmetric (what mdadm makes unless told otherwise).
+// lies, or 0.90 (in the last 64 KiB), with its checksum holding, of a
+// readable level.
 bool PartitionSuperblock(const DiskReader &reader, const RaidPartition &p, MdSuperblockFields &f, quint64 &start,
                          quint64 &sectors)
 {
@@ -522,10 +608,13 @@ bool PartitionSuperblock(const DiskReader &reader, const RaidPartition &p, MdSup
             || !ParseMdSuperblock(Data(sb), sb.size(), f) || f.majorVersion != 1 || f.superOffset != offsets[i]
             || !MdChecksumHolds(sb) || !UsableSuperblock(f, sectors))
             continue;
-        if (f.level == 1 || ((f.level == 5 || f.level == 6) && f.layout == kMdLeftSymmetric))
+        if (ReadableLevel(f))
             return true;
     }
-    return false;
+    quint64 old = 0;
+    QByteArray sb;
+    return Md090Position(sectors, old) && ReadMdSuperblockBytes(reader.units, reader.drive, (start + old) * 512, sb, 4096)
+           && ParseMd090Superblock(sb, old, f) && UsableSuperblock(f, sectors) && ReadableLevel(f);
 }
 
 } // namespace
@@ -572,6 +661,13 @@ void FindLinuxRaidArrays(quint8 disk, quint32 units)
             array->ArrayIndex = plainArrays;
         }
         SetMember(*array, f, disk & 0x7F, qint64(start + f.dataOffset), qint64(sectors));
+        // RAID 0 over members of different sizes: md stripes the first zone
+        // (the smallest member's size) over all of them as over members of
+        // one size; what lies past it is not read.
+        if (array->RaidLevel == 0 && f.level == 0 && array->ChunkSectors) {
+            const qint64 zone = qint64(f.dataSize / array->ChunkSectors * array->ChunkSectors) * array->MemberCount;
+            array->SizeSectors = std::min(array->SizeSectors, zone);
+        }
     }
     MarkKind(gApp.SynologySegments, 1);
 }
@@ -579,6 +675,37 @@ void FindLinuxRaidArrays(quint8 disk, quint32 units)
 bool NasSpaceRead(const NasSegment *head)
 {
     return head && (head->Next || head->MemberCount >= 2);
+}
+
+quint32 NasStripeCopies(const NasSegment &s)
+{
+    if (s.RaidLevel == 10)
+        return s.LayoutCycleChunks;
+    return s.RaidLevel == 0 ? 1 : 0;
+}
+
+bool NasStripePlace(const NasSegment &s, qint64 lba, quint32 copy, quint32 &slot, qint64 &memberSector, qint64 &run)
+{
+    const qint64 members = qint64(std::min<quint32>(s.MemberCount, 256));
+    const qint64 chunk = s.ChunkSectors;
+    const quint32 copies = NasStripeCopies(s);
+    if (lba < 0 || lba >= s.SizeSectors || members < 1 || chunk < 1 || copies < 1 || copies > quint32(members)
+        || copy >= copies)
+        return false;
+    // Chunk c's copies are chunks c x copies ... c x copies + copies - 1
+    // of the members' rows, in member order, wrapping into the next row.
+    const qint64 index = lba / chunk * qint64(copies) + copy;
+    slot = quint32(index % members);
+    memberSector = index / members * chunk + lba % chunk;
+    run = chunk - lba % chunk;
+    return true;
+}
+
+void SetNasReadMode(quint8 nasKind)
+{
+    gApp.SynologyVolumeMode = nasKind == 1 && NasSpaceRead(gApp.SynologySegments);
+    gApp.QnapVolumeMode = nasKind == 2 && NasSpaceRead(gApp.QnapSegments);
+    gApp.AsustorVolumeMode = nasKind == 3 && NasSpaceRead(gApp.AsustorSegments);
 }
 
 // --- Block maps -------------------------------------------------------------------

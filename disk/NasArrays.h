@@ -34,16 +34,27 @@ struct MdSuperblockFields
     quint64 superOffset = 0;  // 144: where the superblock lies, from its partition's start
     quint32 deviceNumber = 0; // 160
     quint8 setUuid[16] = {};  // 16
+    quint64 dataSize = 0;     // 136: the member's data area (RAID 0 stripes all of it)
 };
 
 // The fields of a superblock sector; false when its magic is not 0xA92B4EFC.
 bool ParseMdSuperblock(const quint8 *sector, qint64 bytes, MdSuperblockFields &fields);
+// A version 0.90 superblock (4 KiB, at Md090Position of its member; the
+// fields in the x86 byte order it is written in on Linux PCs) as the same
+// fields: data from the member's start up to the superblock, the role of
+// its own device descriptor as the device number. False when its magic,
+// version or md's checksum of its 4 KiB does not hold.
+bool ParseMd090Superblock(const QByteArray &superblock, quint64 superSector, MdSuperblockFields &fields);
+// Where a member of `sectors` 512-byte sectors keeps its version 0.90
+// superblock, in sectors from its start: the last whole 64 KiB; false when
+// it is smaller than 128 KiB.
+bool Md090Position(quint64 sectors, quint64 &superSector);
 // md's checksum of a superblock's first 1 KiB (256 bytes and the roles of
 // its max_dev devices): whether the stored one holds.
 bool MdChecksumHolds(const QByteArray &superblock);
-// 1 KiB at byte `position` of a disk of `units` x 512-byte sectors; false
-// when unreadable.
-bool ReadMdSuperblockBytes(quint32 units, quint8 drive, quint64 position, QByteArray &bytes);
+// 1 KiB (or `count` bytes, at most 64 KiB) at byte `position` of a disk of
+// `units` x 512-byte sectors; false when unreadable.
+bool ReadMdSuperblockBytes(quint32 units, quint8 drive, quint64 position, QByteArray &bytes, quint32 count = 1024);
 // The byte of the disk where the version 1.0 superblock of the partition
 // [firstLba, lastLba] (in the disk's sectors) lies: 8 KiB before its end,
 // on a 4 KiB boundary. False for a partition too small or too far.
@@ -55,7 +66,8 @@ bool QnapSuperblockPosition(quint64 firstLba, quint64 lastLba, quint32 units, qu
 
 // A disk of a plain Linux set (mdadm's arrays on a system of its own, no
 // box's marks): a GPT Linux RAID or MBR 0xFD partition whose superblock
-// (1.0, 1.1 or 1.2) holds its checksum, of level 1, 5 or 6.
+// (1.0, 1.1, 1.2 or 0.90) holds its checksum, of level 0, 1, 5, 6 or 10
+// (near copies only).
 bool HasLinuxRaidMember(quint8 disk, quint32 units);
 // Every such partition of the disk as a member of the array of its set
 // UUID in GlobalApp::SynologySegments (appended when new, PlainLinux set,
@@ -65,6 +77,18 @@ void FindLinuxRaidArrays(quint8 disk, quint32 units);
 // space (more than one array, or an array of two or more members), so
 // that a reader sets the list's mode; else on the one member's own disk.
 bool NasSpaceRead(const NasSegment *head);
+// Where 512-byte sector `lba` of a RAID 0 or RAID 10 (near copies) array
+// lies: copy `copy` (0 for RAID 0; 0 to copies - 1 for RAID 10) on member
+// slot `slot`, `memberSector` sectors after the member's data start, with
+// `run` sectors from there to the end of its chunk. False past the array
+// or for another level.
+bool NasStripePlace(const NasSegment &s, qint64 lba, quint32 copy, quint32 &slot, qint64 &memberSector, qint64 &run);
+// The copies of each chunk a RAID 0 or RAID 10 array keeps (1 for RAID 0).
+quint32 NasStripeCopies(const NasSegment &s);
+// A reader's source is a volume of kind `nasKind` (0 none, 1 Synology or a
+// plain Linux set, 2 QNAP, 3 Asustor): that kind's mode flag on when its
+// list reads as one space (above), every other one off.
+void SetNasReadMode(quint8 nasKind);
 
 // Walks the disk's MBR, extended boot records or GPT from `tableSector` (the
 // drive list passes the start of the MBR's first extended slot, or 0) and

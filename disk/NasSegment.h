@@ -28,13 +28,13 @@ struct NasSegment
     quint8 SectorUnits;        // member sector size in 512-byte units
     quint8 NasKind;            // 1 Synology, 2 QNAP, 3 Asustor
     quint8 MemberOrder;
-    quint8 RaidLevel;          // 1, 5 or 6
+    quint8 RaidLevel;          // 0, 1, 5, 6 or 10
     quint8 HasParity;
     qint32 MissingMembers;     // 0, or minus the number of members not found
     quint32 MemberCount;
     qint64 ChunkBytes;
     quint32 ChunkSectors;      // 512-byte sectors, ChunkBytes = ChunkSectors x 512
-    quint32 LayoutCycleChunks;
+    quint32 LayoutCycleChunks; // RAID 10: the near copies of each chunk
     NasMember Members[256];    // indexed by the member's device number
     quint8 PlainLinux;         // 1: a set mdadm made on a Linux system (no box's marks)
     quint8 SetUuid[16];        // the md superblock's set UUID (plain Linux sets)

@@ -2,6 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "disk/NasArrays.h"
 #include "disk/NasSegment.h"
 #include "disk/SectorEngines.h"
 #include "disk/VirtualMachineDisk.h"
@@ -180,6 +181,36 @@ quint32 DeviceAccess(quint32 units, quint8 drive, qint64 lba, void *buffer, quin
     return result;
 }
 
+// A RAID 0 or RAID 10 array of the NAS space read chunk by chunk from its
+// members; of RAID 10 the first copy that reads (a missing member's
+// chunks come from the other copies, RAID 0 has none).
+quint32 StripedNasAccess(const NasSegment &segment, qint64 lba, quint8 *buffer, quint32 bytes)
+{
+    quint32 done = 0;
+    while (done < bytes) {
+        const quint32 copies = NasStripeCopies(segment);
+        quint32 take = 0;
+        for (quint32 copy = 0; copy < copies && take == 0; ++copy) {
+            quint32 slot = 0;
+            qint64 at = 0, run = 0;
+            if (!NasStripePlace(segment, lba, copy, slot, at, run))
+                return 0;
+            const NasMember &member = segment.Members[slot];
+            const quint32 part = quint32(std::min<qint64>(run * 512, bytes - done));
+            if (member.Disk < 0 || member.Disk > 127 || member.Start < 0
+                || member.Start > std::numeric_limits<qint64>::max() / 1024 - at)
+                continue;
+            if (ReadWriteDriveSectors(1, quint8(0x80 + member.Disk), member.Start + at, buffer + done, part, 0))
+                take = part;
+        }
+        if (take == 0)
+            return 0;
+        done += take;
+        lba += (take + 511) / 512;
+    }
+    return 1;
+}
+
 // The NAS space of one list, which counts 512-byte sectors: `lba` of
 // `units` x 512 bytes is made one of them. In 512-byte mode `lba` is a
 // sector of the member disks and is first made relative to the first
@@ -216,6 +247,8 @@ quint32 NasAccess(NasSegment *head, quint32 units, qint64 lba, void *buffer, qui
     }
     if (!segment)
         return 0;
+    if (NasStripeCopies(*segment) > 0)
+        return StripedNasAccess(*segment, lba, static_cast<quint8 *>(buffer), bytes);
     if (segment->RaidLevel != 1)
         return Engines().NasVolumeRead(lba, buffer, bytes, segment);
 

@@ -3,6 +3,8 @@
 #include "core/FileHashTable.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "disk/NasArrays.h"
+#include "disk/NasSegment.h"
 #include "disk/SectorAccess.h"
 #include "fs/common/ReaderSignatureEngine.h"
 #include "fs/common/ReaderSource.h"
@@ -134,6 +136,7 @@ void BTRFS::ConnectRawFileSysSignals(bool imageRead)
     gApp.FoundFolderCount = 0;
     gApp.FoundTotalBytes = 0;
     NasKind = 0;
+    m_plainSetVolume = false;
     VolumeTreeRoot = 0;
     PvName.clear();
     const Drive *drive = gApp.SelectedDrive;
@@ -144,6 +147,11 @@ void BTRFS::ConnectRawFileSysSignals(bool imageRead)
             const VolumeRecord *volume = drive->Volume();
             NasKind = volume->NasKind;
             VolumeTreeRoot = quint64(volume->NasFields[1]);
+            // A NAS volume spread over several arrays, or over an array's
+            // members, is read through its segment list; one of a plain
+            // Linux set is a file system of its own, read whole.
+            SetNasReadMode(NasKind);
+            m_plainSetVolume = NasKind == 1 && gApp.SynologySegments && gApp.SynologySegments->PlainLinux;
             // A volume inside an image file has no drive of its own.
             if (drive->Kind == DriveKindImageVolume)
                 DriveNumber = driveNumber;
@@ -371,7 +379,7 @@ bool BTRFS::ReadSuperblock()
     m_dataSumsState = 0;
     m_chunksRead = false;
     ChunkMappings.clear();
-    if (NasKind == 0 && Superblock->deviceCount > 1)
+    if (WholeFileSystem() && Superblock->deviceCount > 1)
         OpenDeviceSet();
     if (Superblock->chunkTree != 0)
         ReadChunkTreeNode(Superblock->chunkTree);
@@ -590,7 +598,7 @@ void BTRFS::RunQuickScan()
         }
     }
     // A plain volume: every file tree the root tree holds.
-    const bool plain = !SelectedSubvolume && NasKind == 0 && VolumeTreeRoot == 0 && Superblock;
+    const bool plain = !SelectedSubvolume && WholeFileSystem() && VolumeTreeRoot == 0 && Superblock;
     if (SelectedSubvolume || plain) {
         gApp.PhaseText = Tr("Phase 2 of 4");
         gApp.ScanPhase = 1;

@@ -324,6 +324,9 @@ public:
     const BtrfsSubvolumeRecord *SelectedSubvolume = nullptr;
     quint8 NasKind = 0;
     quint64 VolumeTreeRoot = 0; // the subvolume tree root the drive record names
+    // Not a NAS box's subvolume: a volume of its own (also one of a plain
+    // Linux set), every file tree read, its other devices looked for.
+    bool WholeFileSystem() const { return NasKind == 0 || m_plainSetVolume; }
     QString PvName;
     std::deque<BtrfsFreeRange> FreeRanges; // consumed from the head by the block scan
     quint64 DeepLeavesParsed = 0;          // leaves the block scan parsed
@@ -412,6 +415,7 @@ private:
     // A loaded scan of a volume of several devices: its set is opened at the
     // first read, once the loaded drive list names the members.
     std::atomic_bool m_devicesPending{false};
+    bool m_plainSetVolume = false; // the selected volume lies on a plain Linux set
     bool m_openingDevices = false; // the opening's own reads go through the set
     QRecursiveMutex m_devicesMutex;
     void OpenPendingDevices();

@@ -196,8 +196,7 @@ void BTRFSVol::FindPlainVolumes()
         if (!labelled) {
             // A file system on the array itself, without LVM2.
             ProbeAt(at * kLvmSectorBytes, 0, 1);
-            if (m_summary)
-                WalkRootTree(m_summary->rootTree, 1);
+            AddWholeBtrfs(QString());
             continue;
         }
         if (text.isEmpty())
@@ -241,8 +240,7 @@ void BTRFSVol::FindPlainVolumes()
             m_currentPv = stripe.physicalVolume.left(int(kPvNameBytes));
             const size_t before = m_entries.size();
             ProbeAt(sector * kLvmSectorBytes, volume.lvNumber, 1);
-            if (m_summary)
-                WalkRootTree(m_summary->rootTree, 1);
+            AddWholeBtrfs(QString::fromUtf8(volume.name));
             m_logicalVolumes.push_back(volume);
             // The volume's own name tells it apart better than a mount point.
             for (size_t i = before; i < m_entries.size(); ++i) {
@@ -325,6 +323,12 @@ void BTRFSVol::ProbeAt(quint64 startBytes, quint8 lvNumber, quint8 nasKind)
         m_summary->startSector = startSector;
         m_summary->startBytes = startBytes;
         m_summary->lvNumber = lvNumber;
+        m_summary->deviceBytes = info.deviceBytes;
+        constexpr int kLabel = 0x12B, kLabelBytes = 256;
+        const int end = super.indexOf('\0', kLabel);
+        const int length = end < 0 || end > kLabel + kLabelBytes ? kLabelBytes : end - kLabel;
+        m_summary->label = btrfs::Utf8Cut(reinterpret_cast<const quint8 *>(super.constData()) + kLabel, quint32(length),
+                                          kEntryNameBytes);
         qCDebug(lcNasVolumes) << "BTRFS at" << startSector << "root" << info.rootTree << "chunk" << info.chunkTree;
     } else {
         NasVolumeEntry e;
@@ -339,6 +343,26 @@ void BTRFSVol::ProbeAt(quint64 startBytes, quint8 lvNumber, quint8 nasKind)
         m_visited.clear();
         LoadChunkTree(m_summary->chunkTree, -1, 0);
     }
+}
+
+void BTRFSVol::AddWholeBtrfs(const QString &name)
+{
+    if (!m_summary)
+        return;
+    constexpr quint64 kMax = quint64(std::numeric_limits<qint64>::max());
+    NasVolumeEntry e;
+    e.kind = DriveKindNasBtrfsVolume;
+    e.name = !name.isEmpty() ? name : !m_summary->label.isEmpty() ? m_summary->label : QStringLiteral("BTRFS");
+    // The device's own room (the file system's total counts every device).
+    e.totalBytes = qint64(qMin(m_summary->deviceBytes ? m_summary->deviceBytes : m_summary->totalBytes, kMax));
+    e.usedBytes = qMin(e.totalBytes, qint64(qMin(m_summary->bytesUsed, kMax)));
+    e.startSector = m_summary->startSector;
+    e.lvNumber = m_summary->lvNumber;
+    e.volumeNumber = m_nextVolumeNumber++;
+    e.physicalVolume = MultiMember(1) ? QString::fromUtf8(m_currentPv) : QString();
+    m_entries.push_back(e);
+    m_summary.reset();
+    m_chunkMap.clear();
 }
 
 bool BTRFSVol::MapSystemChunk(quint64 address, quint64 &offset) const

@@ -5,8 +5,9 @@
 // (mdadm's arrays of a Linux system, among the Synology-style ones) it
 // reads the text by its grammar and probes every linear volume, or the
 // array's start when it holds no LVM2; on an Asustor set it
-// probes the start of the first array. A BTRFS file system gives one volume
-// per subvolume its root tree names, an ext file system one volume.
+// probes the start of the first array. A box's BTRFS file system gives one
+// volume per subvolume its root tree names; a plain set's BTRFS (each
+// device of one over several volumes) and an ext file system one volume.
 //
 // Every read goes through ReadWriteSectors with the set's sector units;
 // LVM2 counts in 512-byte sectors, which are converted to source sectors.
@@ -36,6 +37,8 @@ struct BtrfsSuperSummary
     quint32 systemArraySize = 0;
     QByteArray systemArray;
     quint64 startBytes = 0; // the same start in bytes from the read base
+    quint64 deviceBytes = 0; // this device's size (its dev item)
+    QString label;
 };
 
 using ChunkMapEntry = btrfs::ChunkMapping;
@@ -82,6 +85,10 @@ private:
                             quint32 extentSize, quint8 nasKind);
     void ProbeArrayStart(quint8 nasKind);
     void ProbeAt(quint64 startBytes, quint8 lvNumber, quint8 nasKind);
+    // The BTRFS the last probe found as one volume named `name` (its
+    // label when empty, else "BTRFS"): read whole, every file tree, as a
+    // file system of a machine of its own.
+    void AddWholeBtrfs(const QString &name);
     bool MapSystemChunk(quint64 address, quint64 &offset) const;
     void LoadChunkTree(quint64 address, int level, int depth);
     void WalkRootTree(quint64 address, quint8 nasKind);

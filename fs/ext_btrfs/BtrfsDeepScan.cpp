@@ -72,7 +72,7 @@ void BTRFS::SearchLostData()
 
     // A plain volume: its live trees first, so that what only older leaves
     // hold is told apart as deleted.
-    if (Superblock && NasKind == 0 && VolumeTreeRoot == 0 && !gApp.ScanStopRequested) {
+    if (Superblock && WholeFileSystem() && VolumeTreeRoot == 0 && !gApp.ScanStopRequested) {
         m_multiTreeDeep = true;
         emit ProcessInfo(Tr("Scanning for directory entries"));
         WalkVolumeTrees();

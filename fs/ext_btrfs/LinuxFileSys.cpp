@@ -110,13 +110,7 @@ void LinuxFileSys::ConnectRawFileSysSignals(bool imageRead)
         RawHitCount = 0;
         // A NAS volume spread over several arrays, or over an array's
         // members, is read through its segment list.
-        gApp.SynologyVolumeMode = gApp.QnapVolumeMode = gApp.AsustorVolumeMode = 0;
-        switch (volume->NasKind) {
-        case 1: gApp.SynologyVolumeMode = NasSpaceRead(gApp.SynologySegments); break;
-        case 2: gApp.QnapVolumeMode = NasSpaceRead(gApp.QnapSegments); break;
-        case 3: gApp.AsustorVolumeMode = NasSpaceRead(gApp.AsustorSegments); break;
-        default: break;
-        }
+        SetNasReadMode(volume->NasKind);
     }
     m_dispatch.Reset();
     ReleaseSignatureEngine();

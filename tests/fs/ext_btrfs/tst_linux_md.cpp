@@ -1,14 +1,17 @@
 // Plain Linux RAID sets of tests/fixtures/make_linux_md.sh (sgdisk, lvm2,
-// mkfs.ext4, files written through the kernel, md superblocks that mdadm
-// --examine reads back): what the drive list finds on the member disks
-// against mdadm --examine, its volumes against vgcfgbackup and dumpe2fs,
-// and every file of every volume read back through the sector dispatcher
-// (icat over the volume as read, and the ext reader on the listed drive,
-// against the kernel's sha256), with
+// mkfs.ext4, mkfs.btrfs, files written through the kernel, md superblocks
+// that mdadm --examine reads back): what the drive list finds on the member
+// disks against mdadm --examine, its volumes against vgcfgbackup and
+// dumpe2fs, and every file of every volume read back through the sector
+// dispatcher (icat over the volume as read, and the ext reader on the
+// listed drive, against the kernel's sha256; the BTRFS reader's quick scan
+// of a BTRFS on an array, in a logical volume and over two logical volumes,
+// against the kernel's sha256 and btrfs restore's), with
 // members missing, on disks of 4096-byte sectors and with two sets of their
 // own groups attached at once; the same disks marked
 // as a Synology box's; damaged superblocks and metadata; the text format's
 // grammar on damaged and unusual texts.
+#include "BtrfsEntries.h"
 #include "FakePlatform.h"
 #include "NasTestDisks.h"
 #include "ProgramOutput.h"
@@ -20,9 +23,12 @@
 #include "disk/NasSegment.h"
 #include "disk/SectorAccess.h"
 #include "disk/VirtualRaid.h"
+#include "fs/ext_btrfs/BTRFS.h"
 #include "fs/ext_btrfs/BTRFSVol.h"
+#include "fs/ext_btrfs/BtrfsDeviceSet.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "model/FoundEntry.h"
+#include "model/FoundModel.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -34,6 +40,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <limits>
 
 namespace {
 
@@ -147,14 +155,27 @@ class TestLinuxMd : public QObject
         QCOMPARE(int(s.PlainLinux), 1);
         QCOMPARE(QStringLiteral("raid%1").arg(s.RaidLevel), first.value("Raid Level").toString());
         QCOMPARE(qint64(s.MemberCount), Leading(first.value("Raid Devices").toString()));
-        QCOMPARE(s.SizeSectors, Leading(first.value("Array Size").toString()) * 2);
-        QCOMPARE(qint64(s.ChunkSectors), Leading(first.value("Chunk Size").toString()) * 2);
+        const qint64 chunk = Leading(first.value("Chunk Size").toString()) * 2;
+        QCOMPARE(qint64(s.ChunkSectors), chunk);
+        // mdadm tells no array size of RAID 0: the smallest member's data
+        // area in whole chunks, on every member.
+        qint64 smallest = std::numeric_limits<qint64>::max();
+        for (const QJsonValue &d : disks)
+            smallest = qMin(smallest, Leading(d.toObject().value("examine").toObject().value("Avail Dev Size").toString()));
+        if (first.contains(QLatin1String("Array Size")))
+            QCOMPARE(s.SizeSectors, Leading(first.value("Array Size").toString()) * 2);
+        else
+            QCOMPARE(s.SizeSectors, smallest / chunk * chunk * n);
         QCOMPARE(qint64(s.SectorUnits), units);
         for (int k = 0; k < n; ++k) {
             const QJsonObject d = disks[k].toObject();
             const QJsonObject examine = d.value("examine").toObject();
             QVERIFY(examine.value("Checksum").toString().endsWith(QLatin1String("- correct")));
-            const int role = int(Leading(examine.value("Device Role").toString().section(' ', -1)));
+            // 1.x: "Active device N"; 0.90: the RaidDevice column of the
+            // device's own line.
+            const int role = examine.contains(QLatin1String("Device Role"))
+                                 ? int(Leading(examine.value("Device Role").toString().section(' ', -1)))
+                                 : examine.value("this").toString().simplified().section(' ', 3, 3).toInt();
             if (missing.contains(firstDisk + k)) {
                 QCOMPARE(s.Members[role].Disk, -1);
                 ++gone;
@@ -237,6 +258,53 @@ class TestLinuxMd : public QObject
             QCOMPARE(got[int(i)], files.value(inodes[i].path).toString());
     }
 
+    // The BTRFS reader's quick (or deep) scan of `drive`: path -> sha256 of every
+    // file of the tree as its content walk feeds it ("broken" when not
+    // whole); the set's read mode must be on, and a BTRFS of several
+    // devices must have found them all.
+    QMap<QString, QByteArray> ScanBtrfs(const Drive &drive, bool deep)
+    {
+        ClearFoundModel();
+        gApp.SelectedDrive = const_cast<Drive *>(&drive);
+        gApp.QuickScanFlag = deep ? 0 : 1;
+        gApp.DeepScanFlag = deep ? 1 : 0;
+        gApp.ScanStopRequested = 0;
+        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
+        BTRFS &r = *EnsureReader(gApp.BtrfsReader);
+        r.ResetScanData();
+        r.InitScanState();
+        r.ConnectRawFileSysSignals(false);
+        const bool mode = gApp.SynologyVolumeMode;
+        if (deep)
+            r.RunDeepScan();
+        else
+            r.RunQuickScan();
+        QMap<QString, QByteArray> out;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (!IsBtrfsTreeFile(*e) || BtrfsEntryPath(e, true).isEmpty())
+                continue;
+            QCryptographicHash h(QCryptographicHash::Sha256);
+            const ContentFeedResult f = r.FeedBtrfsFileContent(*e, [&h](const quint8 *d, quint32 n) {
+                h.addData(reinterpret_cast<const char *>(d), int(n));
+                return true;
+            });
+            out.insert(BtrfsEntryPath(e, true), f.Whole() ? h.result().toHex() : QByteArray("broken"));
+        }
+        const QStringList notes = r.VolumeNotes();
+        const quint64 devices = r.Superblock ? r.Superblock->deviceCount : 0;
+        const bool set = r.Devices() != nullptr;
+        r.ResetScanData();
+        ClearFoundModel();
+        gApp.SelectedDrive = nullptr;
+        gApp.QuickScanFlag = gApp.DeepScanFlag = 0;
+        gApp.SynologyVolumeMode = 0;
+        if (!mode)
+            qWarning("the BTRFS reader did not set the set's read mode");
+        if (devices > 1 && (!set || !notes.isEmpty()))
+            qWarning("the device set: %s", qPrintable(notes.join(QLatin1Char(' '))));
+        return mode && (devices < 2 || (set && notes.isEmpty())) ? out : QMap<QString, QByteArray>();
+    }
+
     void Reset()
     {
         FreeDriveListState();
@@ -295,8 +363,8 @@ private slots:
             return;
         }
         m_facts = QJsonDocument::fromJson(FileBytes(Path(QStringLiteral("linux_md.json")))).object();
-        QCOMPARE(m_facts.value("sets").toObject().size(), 3);
-        QCOMPARE(m_facts.value("arrays").toObject().size(), 2);
+        QCOMPARE(m_facts.value("sets").toObject().size(), 9);
+        QCOMPARE(m_facts.value("arrays").toObject().size(), 4);
         platform::SetDisks(&m_disks);
         platform::SetVolumes(&m_volumes);
         InstallNasVolumeFinder();
@@ -331,6 +399,13 @@ private slots:
         QTest::newRow("RAID 6 on 4096-byte sectors") << QStringList{"r6"} << QList<int>{};
         QTest::newRow("RAID 6 on 4096-byte sectors, disks 0 and 2 gone") << QStringList{"r6"} << QList<int>{0, 2};
         QTest::newRow("RAID 1 and RAID 5 at once, RAID 5 disk 1 gone") << QStringList{"r1", "r5"} << QList<int>{3};
+        QTest::newRow("RAID 0, two disks") << QStringList{"z0"} << QList<int>{};
+        QTest::newRow("RAID 10 of near copies, three disks") << QStringList{"z10"} << QList<int>{};
+        QTest::newRow("RAID 10 of near copies, disk 1 gone") << QStringList{"z10"} << QList<int>{1};
+        QTest::newRow("superblocks 0.90, RAID 1 on MBR disks") << QStringList{"o1"} << QList<int>{};
+        QTest::newRow("superblocks 0.90, RAID 1, disk 0 gone") << QStringList{"o1"} << QList<int>{0};
+        QTest::newRow("superblocks 0.90, RAID 5 on MBR disks") << QStringList{"o5"} << QList<int>{};
+        QTest::newRow("superblocks 0.90, RAID 5, disk 2 gone") << QStringList{"o5"} << QList<int>{2};
     }
     void setsFoundAndRead()
     {
@@ -367,6 +442,149 @@ private slots:
             firstDisk += Set(sets[a]).value("members").toInt();
             base += arrays[size_t(a)]->SizeSectors;
         }
+    }
+
+    // BTRFS on a plain set: on the array itself (no LVM2), in a logical
+    // volume, and over two logical volumes as its two devices (data chunks
+    // on both). Each device is one volume named by its logical volume (a
+    // bare array's by the label) where lvs puts it; the BTRFS reader on the
+    // first sets the set's read mode itself, finds the other device among
+    // the listed volumes, and its quick scan (and its deep scan) lists every
+    // file at its path with the kernel's bytes and btrfs restore's.
+    void btrfsFoundAndRead_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QList<int>>("missing");
+        QTest::addColumn<bool>("deep");
+        QTest::newRow("on a RAID 1 array") << "b1" << QList<int>{} << false;
+        QTest::newRow("on a RAID 1 array, disk 0 gone") << "b1" << QList<int>{0} << false;
+        QTest::newRow("in LVM2 on RAID 5 of 4096-byte sectors") << "b5" << QList<int>{} << false;
+        QTest::newRow("in LVM2 on RAID 5 of 4096-byte sectors, disk 2 gone") << "b5" << QList<int>{2} << false;
+        QTest::newRow("in LVM2 on RAID 5, deep scan") << "b5" << QList<int>{} << true;
+    }
+    void btrfsFoundAndRead()
+    {
+        QFETCH(QString, set);
+        QFETCH(QList<int>, missing);
+        QFETCH(bool, deep);
+        Build({set}, missing);
+        const auto arrays = Arrays();
+        QCOMPARE(int(arrays.size()), 1);
+        CheckArray(*arrays[0], set, 0, missing);
+        const QJsonObject array = Array(set);
+        const qint64 units = Set(set).value("sector_size").toInt() / 512;
+        std::vector<const Drive *> listed;
+        for (const Drive *d : RaidVolumes())
+            if (d->Kind == DriveKindNasBtrfsVolume)
+                listed.push_back(d);
+        size_t at = 0;
+        for (const QJsonValue &value : array.value("btrfs").toArray()) {
+            const QJsonObject fs = value.toObject();
+            const QJsonArray devices = fs.value("devices").toArray();
+            const Drive *first = at < listed.size() ? listed[at] : nullptr;
+            for (int k = 0; k < qMax(1, int(devices.size())); ++k, ++at) {
+                QVERIFY2(at < listed.size(), qPrintable(fs.value("name").toString()));
+                const VolumeRecord &v = *listed[at]->Volume();
+                QCOMPARE(int(v.FileSysKind), int(FileSysBtrfs));
+                QCOMPARE(qint64(v.SectorUnits), units);
+                QCOMPARE(qint64(v.NasFields[1]), qint64(0));
+                if (devices.isEmpty()) {
+                    QCOMPARE(v.GetShortName(), fs.value("name").toString());
+                    QCOMPARE(v.StartSector, qint64(0));
+                    QCOMPARE(v.TotalBytes, qint64(array.value("sectors").toInt()) * 512);
+                    continue;
+                }
+                const QJsonObject device = devices[k].toObject();
+                QCOMPARE(v.GetShortName(), device.value("name").toString());
+                QCOMPARE(v.StartSector * units, array.value("pe_start").toInt()
+                                                    + qint64(device.value("first_pe").toInt()) * 2048);
+                QCOMPARE(v.TotalBytes, qint64(device.value("extents").toInt()) << 20);
+            }
+            QVERIFY(first);
+            const QMap<QString, QByteArray> files = ScanBtrfs(*first, deep);
+            QMap<QString, QByteArray> kernel;
+            const QJsonObject written = fs.value("files").toObject();
+            for (auto it = written.begin(); it != written.end(); ++it)
+                kernel.insert(it.key(), it.value().toString().toLatin1());
+            QCOMPARE(files, kernel);
+            if (fs.value("restore").isObject())
+                QCOMPARE(fs.value("restore").toObject(), written);
+            if (devices.size() > 1)
+                QCOMPARE(fs.value("data_devids").toArray().size(), devices.size());
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(int(listed.size()), int(at));
+    }
+
+    // RAID 0 with a member gone: the array is found with the member
+    // missing; a chunk of the member present reads as written, one of the
+    // missing member fails (no zeros pass for its data).
+    void raid0MemberGone()
+    {
+        Build({QStringLiteral("z0")}, {1});
+        const auto arrays = Arrays();
+        QCOMPARE(int(arrays.size()), 1);
+        QCOMPARE(int(arrays[0]->RaidLevel), 0);
+        QCOMPARE(arrays[0]->MissingMembers, -1);
+        const QString array = Path(Set(QStringLiteral("z0")).value("array").toString());
+        gApp.SynologyVolumeMode = 1;
+        QByteArray chunk(128 * 512, '\0');
+        const bool present = ReadWriteSectors(1, 0x80, 0, chunk.data(), quint32(chunk.size()));
+        const QByteArray first = chunk;
+        const bool gone = ReadWriteSectors(1, 0x80, 128, chunk.data(), quint32(chunk.size()));
+        gApp.SynologyVolumeMode = 0;
+        QVERIFY(present);
+        QCOMPARE(first, FileBytes(array, 0, first.size()));
+        QVERIFY(!gone);
+    }
+
+    // md's RAID 0 and RAID 10 near layouts as md(4) draws them (RAID 10,
+    // two copies over three devices: A1 A1 A2 / A2 A3 A3), and arrays
+    // whose fields cannot be laid out placing nothing.
+    void stripePlaces_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("members");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("chunk");
+        QTest::addColumn<qint64>("lba");
+        QTest::addColumn<QString>("places"); // "slot@sector+run" per copy, "-" for none
+        QTest::newRow("RAID 0, chunk 3 of three members") << 0 << 3 << 1 << 128 << qint64(3 * 128 + 5)
+                                                           << "0@133+123";
+        QTest::newRow("RAID 10, 2 over 3: chunk 0") << 10 << 3 << 2 << 128 << qint64(0) << "0@0+128 1@0+128";
+        QTest::newRow("RAID 10, 2 over 3: chunk 1 wraps") << 10 << 3 << 2 << 128 << qint64(128 + 1)
+                                                           << "2@1+127 0@129+127";
+        QTest::newRow("RAID 10, 2 over 3: chunk 2") << 10 << 3 << 2 << 128 << qint64(256) << "1@128+128 2@128+128";
+        QTest::newRow("RAID 10, 2 over 4: chunk 3") << 10 << 4 << 2 << 64 << qint64(3 * 64) << "2@64+64 3@64+64";
+        QTest::newRow("past the array") << 0 << 2 << 1 << 128 << qint64(1 << 20) << "-";
+        QTest::newRow("no chunk size") << 0 << 2 << 1 << 0 << qint64(0) << "-";
+        QTest::newRow("more copies than members") << 10 << 2 << 3 << 128 << qint64(0) << "-";
+        QTest::newRow("RAID 10 of no copies") << 10 << 2 << 0 << 128 << qint64(0) << "-";
+        QTest::newRow("another level") << 5 << 3 << 1 << 128 << qint64(0) << "-";
+    }
+    void stripePlaces()
+    {
+        QFETCH(int, level);
+        QFETCH(int, members);
+        QFETCH(int, copies);
+        QFETCH(int, chunk);
+        QFETCH(qint64, lba);
+        QFETCH(QString, places);
+        NasSegment s{};
+        s.RaidLevel = quint8(level);
+        s.MemberCount = quint32(members);
+        s.ChunkSectors = quint32(chunk);
+        s.LayoutCycleChunks = quint32(copies);
+        s.SizeSectors = 1 << 20;
+        QStringList got;
+        for (quint32 copy = 0; copy < 4; ++copy) {
+            quint32 slot = 0;
+            qint64 at = 0, run = 0;
+            if (NasStripePlace(s, lba, copy, slot, at, run))
+                got << QStringLiteral("%1@%2+%3").arg(slot).arg(at).arg(run);
+        }
+        QCOMPARE(got.isEmpty() ? QStringLiteral("-") : got.join(QLatin1Char(' ')), places);
     }
 
     // The same disks as a Synology box's (its super block at 512-byte
@@ -406,13 +624,16 @@ private slots:
     void damage_data()
     {
         QTest::addColumn<QString>("damage");
-        QTest::newRow("superblock checksums fail") << "superblock";
-        QTest::newRow("metadata text checksum fails") << "text";
+        QTest::addColumn<QString>("set");
+        QTest::newRow("superblock checksums fail") << "superblock" << "r1";
+        QTest::newRow("0.90 superblock checksums fail") << "superblock" << "o1";
+        QTest::newRow("metadata text checksum fails") << "text" << "r1";
     }
     void damage()
     {
         QFETCH(QString, damage);
-        const QJsonArray disks = Set(QStringLiteral("r1")).value("disks").toArray();
+        QFETCH(QString, set);
+        const QJsonArray disks = Set(set).value("disks").toArray();
         QStringList copies;
         // The text's place in the physical volume: label, area header, text.
         const QString array = Path(Set(QStringLiteral("r1")).value("array").toString());
@@ -426,13 +647,16 @@ private slots:
             QFile::remove(copy);
             QVERIFY(QFile::copy(Path(d.value("disk").toString()), copy));
             const qint64 start = qint64(d.value("start").toInt()) * 512;
+            // 1.2: its name, 4 KiB into the member; 0.90: its creation
+            // time, in the member's last whole 64 KiB.
+            const qint64 old = ((qint64(d.value("sectors").toInt()) & ~qint64(127)) - 128) * 512 + 24;
             if (damage == QLatin1String("superblock"))
-                QVERIFY(WriteAt(copy, start + 4096 + 32, QByteArray("other:name")));
+                QVERIFY(WriteAt(copy, start + (set == QLatin1String("o1") ? old : 4096 + 32), QByteArray("other:name")));
             else
                 QVERIFY(WriteAt(copy, start + 2048 * 512 + qint64(text) + device, QByteArray("/dev/sdz9")));
             copies << copy;
         }
-        Build({QStringLiteral("r1")}, {}, copies);
+        Build({set}, {}, copies);
         QCOMPARE(DiskLines(), 2);
         if (damage == QLatin1String("superblock")) {
             QVERIFY(Arrays().empty());
