@@ -10,9 +10,11 @@
 #include "platform/DiscImageDevice.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -23,17 +25,20 @@ QString Tr(const char *text)
 }
 
 // Reads through the dispatcher whole sectors of the volume and copies the
-// asked bytes out of them.
+// asked bytes out of them; one read at a time (the scan and a preview may
+// read the disc from two threads).
 class VolumeBytes
 {
 public:
     VolumeBytes(quint32 units, quint8 drive, qint64 start, quint64 bytes)
-        : m_units(units), m_sectorBytes(units * 512), m_drive(drive), m_start(start), m_bytes(bytes)
+        : m_units(units), m_sectorBytes(units * 512), m_drive(drive), m_start(start), m_bytes(bytes),
+          m_lock(std::make_shared<QMutex>())
     {
     }
 
     bool operator()(quint64 offset, quint8 *out, quint32 bytes)
     {
+        QMutexLocker lock(m_lock.get());
         if (offset > m_bytes || bytes > m_bytes - offset)
             return false;
         const quint64 first = offset / m_sectorBytes;
@@ -41,10 +46,12 @@ public:
         const quint64 span = (within + bytes + m_sectorBytes - 1) / m_sectorBytes * m_sectorBytes;
         if (within == 0 && span == bytes)
             return ReadWriteSectors(m_units, m_drive, m_start + qint64(first), out, bytes) != 0;
-        m_buffer.resize(size_t(span));
-        if (!ReadWriteSectors(m_units, m_drive, m_start + qint64(first), m_buffer.data(), quint32(span)))
+        if (span > std::numeric_limits<quint32>::max())
             return false;
-        std::memcpy(out, m_buffer.data() + within, bytes);
+        std::vector<quint8> buffer(static_cast<size_t>(span));
+        if (!ReadWriteSectors(m_units, m_drive, m_start + qint64(first), buffer.data(), quint32(span)))
+            return false;
+        std::memcpy(out, buffer.data() + within, bytes);
         return true;
     }
 
@@ -54,7 +61,7 @@ private:
     quint8 m_drive;
     qint64 m_start;
     quint64 m_bytes;
-    std::vector<quint8> m_buffer;
+    std::shared_ptr<QMutex> m_lock;
 };
 
 void ReleaseOpticalEngines()
