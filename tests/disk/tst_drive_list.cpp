@@ -426,6 +426,39 @@ private slots:
                                    "2:215040+309248=524288 type 83", "3:206848+8192=215040 type 83"}));
     }
 
+    // mkudffs on a partition of Linux type (fdisk's default): the system's
+    // UDF volume alone, no ext volume for the partition beside it; an ext
+    // volume of the same type keeps its own, named as blkid names it.
+    void udfInALinuxPartition()
+    {
+        Present({});
+        QByteArray mbr(512, '\0');
+        for (int slot = 0; slot < 2; ++slot) {
+            mbr[446 + 16 * slot + 4] = char(0x83);
+            mbr.replace(446 + 16 * slot + 8, 4, Le(2048 + 8192 * quint64(slot), 4));
+            mbr.replace(446 + 16 * slot + 12, 4, Le(8192, 4));
+        }
+        mbr[510] = char(0x55);
+        mbr[511] = char(0xAA);
+        const qint64 udf = 2048 * 512 + 32768;
+        QByteArray superblock(1024, '\0');
+        superblock.replace(56, 2, Le(0xEF53, 2));
+        superblock.replace(0x5C, 4, Le(0x0004, 4)); // a journal, nothing of ext4
+        m_disks.nodes.insert(0, MakeFile(Path(QStringLiteral("udf_linux.img")), 16 << 20,
+                                         {{0, mbr}, {udf, QByteArray("\0BEA01", 6)}, {udf + 2048, QByteArray("\0NSR03", 6)},
+                                          {(2048 + 8192) * 512 + 1024, superblock}}));
+        m_volumes.volumes.push_back(Volume(Path(QStringLiteral("udf_linux.img")), QStringLiteral("UDF"),
+                                           platform::VolumeDriveType::Removable, 8192 * 512,
+                                           {{0, 2048 * 512, 8192 * 512}}));
+        BuildList();
+        QStringList got;
+        for (const Drive *d = gApp.DriveList; d; d = d->Next)
+            if (const VolumeRecord *v = d->Volume(); v && v->RawRegion != 16)
+                got << QStringLiteral("%1 %2+%3 %4/%5").arg(d->Kind).arg(v->StartSector).arg(v->SectorCount)
+                           .arg(v->GetFsName()).arg(v->FileSysKind);
+        QCOMPARE(got, (QStringList{"1 2048+8192 UDF/12", "24 10240+8192 ext3/6"}));
+    }
+
     // A GPT entry with 64-bit numbers far past the disk: the build ends,
     // the regions stay on the disk, and the entry's own numbers are kept
     // within the record's signed range.
