@@ -834,13 +834,15 @@ void TstUdfReader::udfVolumeOfADisk_data()
     QTest::newRow("partition of a disk image, its image drive") << 0;
     QTest::newRow("partition of a loop disk, the drive list's volume") << 1;
     QTest::newRow("loop disk formatted whole, the drive list's volume") << 2;
+    QTest::newRow("4096-byte-sector loop disk formatted whole, 4096-byte blocks") << 3;
 }
 
 // mkudffs on a partition of an MBR disk (the fixture's udfdisk.img, its
 // 512-byte-block volume): the disk image's drive, or the drive list built
 // by the system's enumerators over the disk on a loop device, names the
 // volume UDF where sfdisk puts the partition (or, the partition alone on
-// a loop device, over the whole disk as on a stick formatted whole);
+// a loop device, over the whole disk as on a stick formatted whole; the
+// volume of 4096-byte blocks on a loop disk of 4096-byte sectors);
 // opened as a disc it is read by the UDF reader, and the tree, the counts
 // and every file's bytes are those of the volume alone (udfinfo, udfclient
 // and the files put in).
@@ -855,8 +857,12 @@ void TstUdfReader::udfVolumeOfADisk()
                           .match(QString::fromUtf8(dump.readAll()));
     QVERIFY(part.hasMatch());
     const qint64 partStart = part.captured(1).toLongLong();
-    const qint64 count = part.captured(2).toLongLong();
-    const qint64 start = road == 2 ? 0 : partStart;
+    const bool large = road == 3;
+    const quint32 blockBytes = large ? 4096 : 512;
+    const QString wholeImage = Image(QStringLiteral("blocks/udf4096.img"));
+    // In the volume's sectors, which are its blocks here.
+    const qint64 count = large ? QFileInfo(wholeImage).size() / 4096 : part.captured(2).toLongLong();
+    const qint64 start = road >= 2 ? 0 : partStart;
 
     QString loop;
     const auto detach = qScopeGuard([&loop] {
@@ -878,11 +884,13 @@ void TstUdfReader::udfVolumeOfADisk()
         QStringList args{QStringLiteral("-r"), QStringLiteral("--show"), QStringLiteral("-f")};
         if (road == 1)
             args << QStringLiteral("-P");
-        else
+        else if (road == 2)
             args << QStringLiteral("-o") << QString::number(partStart * 512) << QStringLiteral("--sizelimit")
                  << QString::number(count * 512);
+        else
+            args << QStringLiteral("-b") << QStringLiteral("4096");
         QProcess attach;
-        attach.start(QStringLiteral("losetup"), args << disk);
+        attach.start(QStringLiteral("losetup"), args << (large ? wholeImage : disk));
         attach.closeWriteChannel();
         QVERIFY(attach.waitForFinished(30000));
         loop = QString::fromUtf8(attach.readAllStandardOutput()).trimmed();
@@ -907,7 +915,8 @@ void TstUdfReader::udfVolumeOfADisk()
         if (!udf && volumes.ListVolumes().size() > 26)
             QSKIP("this system has more than 26 volumes; the loop disk got no letter");
         QVERIFY(udf);
-        QCOMPARE(udf->Volume()->GetLabel(), QStringLiteral("U512"));
+        QCOMPARE(udf->Volume()->GetLabel(), QStringLiteral("U%1").arg(blockBytes));
+        QCOMPARE(udf->Volume()->SectorUnits, blockBytes / 512);
     } else {
         AddImageDrives(disk, 1);
         for (Drive *d = gApp.DriveList; d; d = d->Next)
@@ -930,9 +939,9 @@ void TstUdfReader::udfVolumeOfADisk()
     QCOMPARE(m_info->DrivesWithTiles(), 0);
     OpticalDriveRecord *drive = m_info->SelectedDrive;
     QVERIFY(drive && drive->VolumeDisc && drive->Sessions && drive->Sessions->UdfFound);
-    QCOMPARE(drive->DiscBytes, quint64(count) * 512);
+    QCOMPARE(drive->DiscBytes, quint64(count) * blockBytes);
     QVERIFY(Scan());
-    CompareWithBlockSizeFixture(*drive, 512);
+    CompareWithBlockSizeFixture(*drive, blockBytes);
     ReleaseUdfVolumeDisc();
     QVERIFY(!gApp.OpticalSourceSelected && !gApp.OpticalDriveHandle);
     gApp.SelectedDrive = nullptr;
