@@ -238,7 +238,7 @@ void ScanResultPageWdgt::StartOpticalScan()
 bool ScanResultPageWdgt::StartUdfVolumeScan()
 {
     Drive *drive = gApp.SelectedDrive;
-    if (gApp.OpticalSourceSelected || !IsUdfVolumeDrive(drive))
+    if (!IsUdfVolumeDrive(drive))
         return false;
     WriteTicketField(TicketField::ScanType, QStringLiteral("DVD Scan"));
     // The disc scan is one road, the deep one.
@@ -248,7 +248,8 @@ bool ScanResultPageWdgt::StartUdfVolumeScan()
     WriteVolumeTicket(*drive->Volume(), source);
     ShowScanSource(source);
     QString error;
-    if (OpenUdfVolumeAsDisc(*drive, &error))
+    // A scan still running keeps the disc it reads (and is asked to stop).
+    if (m_CdDvdThread.isRunning() || OpenUdfVolumeAsDisc(*drive, &error))
         StartOpticalScan();
     else
         EndStartWithoutEngine(error, tr("The UDF volume cannot be read"));
