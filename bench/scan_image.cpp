@@ -100,7 +100,10 @@
 // path starts below the disc root ("Session 1/Track 1/VOLUME/..."), and the
 // fifth column is its first sector. --save saves every file and audio
 // track of the disc (bad sectors answered "Continue"); --save-info and
-// --location are not offered for discs.
+// --location are not offered for discs. With --image-row SECTOR, IMAGE is a
+// disk image whose UDF volume row at that first sector is chosen as the
+// Recover From Image page chooses it and read as a disc, as its Scan reads
+// it (a row of another file system is exit code 2).
 // Bad arguments or an unreadable image: one line on stderr, exit code 2.
 // Questions of the scan (bad sectors, low memory) are answered "continue".
 #include "bench/DiscImageDrive.h"
@@ -137,6 +140,7 @@
 #include "fs/ntfs/QNTFSThread.h"
 #include "fs/optical/CDFilesys.h"
 #include "fs/optical/QCDDVDScanThread.h"
+#include "fs/optical/VolumeDisc.h"
 #include "model/OpticalDiscNodes.h"
 #include "model/FoundEntry.h"
 #include "model/FileTypeView.h"
@@ -291,6 +295,8 @@ QString ParseArguments(const QStringList &args, Options &o)
             return QStringLiteral("no image given");
         if (!o.saveInfo.isNull() || !o.location.isNull() || !o.vm.isNull())
             return QStringLiteral("--fs optical takes no --save-info, --location or --vm");
+        if (!o.imageRow.isNull() && o.imageRow.toLongLong() < 0)
+            return QStringLiteral("--image-row needs a first sector");
         if (!o.zip.isNull() && o.saveDir.isNull())
             return QStringLiteral("--zip needs --save");
         return {};
@@ -1027,7 +1033,16 @@ int ScanVmPageVolume(QCoreApplication &app, const Options &options, const Reader
 
 // --image-row: the row of the disk image at that first sector, chosen and
 // scanned as the Recover From Image page chooses and scans it.
-int ScanImageRow(QCoreApplication &app, const Options &options, const ReaderRoad &road)
+void LeaveImageRow()
+{
+    FreeGlobalDriveList();
+    gApp.SelectedDrive = nullptr;
+    gApp.ImageFileMode = 0;
+}
+
+// The drive of the row at --image-row, selected, when it is of
+// `fileSysKind`; else null with the reason in `error` (and the list left).
+Drive *SelectImageRow(const Options &options, quint8 fileSysKind, QString *error)
 {
     const QString path = QFileInfo(options.image).absoluteFilePath();
     const quint64 start = options.imageRow.toULongLong();
@@ -1038,26 +1053,36 @@ int ScanImageRow(QCoreApplication &app, const Options &options, const ReaderRoad
             break;
         }
     }
-    if (marker < 0)
-        return Fail(QStringLiteral("%1 lists no volume at sector %2").arg(options.image).arg(start));
+    if (marker < 0) {
+        *error = QStringLiteral("%1 lists no volume at sector %2").arg(options.image).arg(start);
+        return nullptr;
+    }
     SelectImageVolume(path, qint64(start), marker, 0, 0);
     Drive *drive = gApp.SelectedDrive;
     const VolumeRecord *volume = drive ? drive->Volume() : nullptr;
-    const auto leave = [] {
-        FreeGlobalDriveList();
-        gApp.SelectedDrive = nullptr;
-        gApp.ImageFileMode = 0;
-    };
     if (!volume) {
-        leave();
-        return Fail(QStringLiteral("the row at sector %1 gives no drive").arg(start));
+        LeaveImageRow();
+        *error = QStringLiteral("the row at sector %1 gives no drive").arg(start);
+        return nullptr;
     }
     std::fprintf(stderr, "# row drive: %s, %s, kind %u, sectors %lld\n", qPrintable(drive->GetDisplayName()),
                  qPrintable(volume->GetFsName()), unsigned(volume->FileSysKind), static_cast<long long>(volume->SectorCount));
-    if (volume->FileSysKind != road.fileSysKind) {
-        leave();
-        return Fail(QStringLiteral("the row at sector %1 is %2, not --fs %3").arg(start).arg(volume->GetFsName(), options.fs));
+    if (volume->FileSysKind != fileSysKind) {
+        *error = QStringLiteral("the row at sector %1 is %2, not --fs %3").arg(start).arg(volume->GetFsName(), options.fs);
+        LeaveImageRow();
+        return nullptr;
     }
+    return drive;
+}
+
+int ScanImageRow(QCoreApplication &app, const Options &options, const ReaderRoad &road)
+{
+    QString error;
+    Drive *drive = SelectImageRow(options, road.fileSysKind, &error);
+    if (!drive)
+        return Fail(error);
+    const VolumeRecord *volume = drive->Volume();
+    const auto leave = [] { LeaveImageRow(); };
     gApp.ImageFileMode = 1;
     const quint32 sectorBytes = qMax<quint32>(volume->SectorUnits, 1) * 512;
     const qint64 bytes = volume->SectorCount * qint64(sectorBytes);
@@ -1176,16 +1201,11 @@ void PrintDiscTree(quint32 parentId, const QString &prefix, Totals &t, int depth
     }
 }
 
-// --fs optical: the image in a drive, enumerated, selected and scanned.
-int ScanOpticalImage(QCoreApplication &app, const Options &options)
+// The scan of the selected disc `drive` of `info`: its tree, summary and save.
+int ScanSelectedDisc(QCoreApplication &app, const Options &options, CCDInfo &info, const OpticalDriveRecord *drive)
 {
-    const QString path = QFileInfo(options.image).absoluteFilePath();
-    DiscImageDrive disc(path);
-    OpticalDriveRecord *drive = disc.Drive();
-    if (!drive)
-        return Fail(QStringLiteral("cannot read the disc image %1").arg(options.image));
     FoundTreeFeed feed;
-    gApp.CdReader = new CDFilesys(&disc.Info);
+    gApp.CdReader = new CDFilesys(&info);
     gApp.CdReader->Feed = &feed;
 
     QElapsedTimer timer;
@@ -1217,6 +1237,42 @@ int ScanOpticalImage(QCoreApplication &app, const Options &options)
     return 0;
 }
 
+// --fs optical: the image in a drive, enumerated, selected and scanned.
+int ScanOpticalImage(QCoreApplication &app, const Options &options)
+{
+    const QString path = QFileInfo(options.image).absoluteFilePath();
+    DiscImageDrive disc(path);
+    OpticalDriveRecord *drive = disc.Drive();
+    if (!drive)
+        return Fail(QStringLiteral("cannot read the disc image %1").arg(options.image));
+    return ScanSelectedDisc(app, options, disc.Info, drive);
+}
+
+// --fs optical --image-row: the disk image's UDF row opened as a disc.
+int ScanUdfImageRow(QCoreApplication &app, const Options &options)
+{
+    QString error;
+    Drive *drive = SelectImageRow(options, FileSysUdf, &error);
+    if (!drive)
+        return Fail(error);
+    CCDInfo info;
+    gApp.OpticalDriveInfo = &info;
+    int exitCode = 1;
+    if (OpenUdfVolumeAsDisc(*drive, &error))
+        exitCode = ScanSelectedDisc(app, options, info, info.SelectedDrive);
+    else
+        std::fprintf(stderr, "# %s\n", qPrintable(error));
+    delete gApp.CdReader;
+    gApp.CdReader = nullptr;
+    gApp.OpticalDriveHandle.reset();
+    gApp.OpticalSourceSelected = 0;
+    gApp.ScannedOpticalDrive = nullptr;
+    gApp.OpticalDriveInfo = nullptr;
+    info.FreeDriveList();
+    LeaveImageRow();
+    return exitCode;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -1237,7 +1293,7 @@ int main(int argc, char **argv)
     if (options.fs == QLatin1String("optical")) {
         if (const QString bad = ApplyCategories(options.categories); !bad.isEmpty())
             return Fail(bad);
-        return ScanOpticalImage(app, options);
+        return options.imageRow.isNull() ? ScanOpticalImage(app, options) : ScanUdfImageRow(app, options);
     }
     const ReaderRoad *road = options.loadInfo.isNull() ? RoadNamed(options.fs) : nullptr;
     if (!road && options.loadInfo.isNull())

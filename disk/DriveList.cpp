@@ -3,6 +3,7 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DiskIdentityReader.h"
+#include "disk/FileSystemNames.h"
 #include "disk/MacVolumes.h"
 #include "disk/NasArrays.h"
 #include "disk/NasSegment.h"
@@ -89,7 +90,7 @@ const quint8 *Bytes(const QByteArray &b) { return reinterpret_cast<const quint8 
 
 bool IsKnownFsName(const QString &name)
 {
-    static const char *const known[] = {"NTFS", "FAT32", "FAT12", "FAT16", "exFAT"};
+    static const char *const known[] = {"NTFS", "FAT32", "FAT12", "FAT16", "exFAT", "UDF"};
     for (const char *k : known) {
         if (name == QLatin1String(k))
             return true;
@@ -666,6 +667,10 @@ void CCreateDiskDriveList::AddLetteredVolumes()
             const QByteArray boot = ReadSector(units, quint8(letter), 0);
             v->FsCode = ReadLittleEndian16(Bytes(boot) + 22) > 12 ? 1 : 0;
             v->FileSysKind = FileSysFat;
+            v->SetFsName(FatTypeName(v->FsCode));
+        } else if (info.fsName == QLatin1String("UDF")) {
+            // Read as a disc by the optical scan.
+            v->FileSysKind = FileSysUdf;
         }
         AppendDrive(drive);
     }
@@ -830,6 +835,17 @@ void CCreateDiskDriveList::AddLinuxVolumes()
         ScanLinuxPartitions(disk, 0);
         const quint32 units = disk.SectorUnits ? disk.SectorUnits : 1;
         for (const ProbedPartition *p = gApp.DiskPartitionList.head; p; p = p->next) {
+            // The superblock (bytes 1024 to 2047 of the volume), or what
+            // shows a UDF volume instead.
+            const quint32 sectorBytes = SectorBytes(units);
+            const quint32 sectors = (kUdfRecognitionBytes + sectorBytes - 1) / sectorBytes;
+            QByteArray head(int(sectors * sectorBytes), '\0');
+            const bool read = ReadWriteSectors(units, disk.DriveNumber, Signed(p->start), head.data(),
+                                               quint32(head.size()));
+            const QString fsName = read ? LinuxPartitionName(head) : QStringLiteral("Linux");
+            // The system names a UDF volume itself, and it is listed as that.
+            if (fsName == QLatin1String("UDF"))
+                continue;
             Drive *drive = NewDrive(DriveKindLinuxVolume);
             VolumeRecord *v = drive->Volume();
             drive->Id = gApp.NextDriveId++;
@@ -842,17 +858,12 @@ void CCreateDiskDriveList::AddLinuxVolumes()
             v->FileSysKind = FileSysExt;
             v->TotalBytes = BytesOf(units, v->SectorCount);
             v->SetSizeText(SizeTextOfBytes(v->TotalBytes));
-            v->SetFsName(QStringLiteral("EXTx"));
+            v->SetFsName(fsName);
             v->SetTypeText(diskDrive->Kind == DriveKindRemovableDisk ? QStringLiteral("REMOVABLE")
                                                                      : QStringLiteral("FIXED"));
             v->SetLabel(QStringLiteral("Linux Disk"));
-
-            // The superblock: bytes 1024 to 2047 of the volume.
-            const quint32 sectorBytes = SectorBytes(units);
-            const quint32 sectors = (2048 + sectorBytes - 1) / sectorBytes;
-            QByteArray head(int(sectors * sectorBytes), '\0');
             QString name;
-            if (ReadWriteSectors(units, disk.DriveNumber, v->StartSector, head.data(), quint32(head.size()))) {
+            if (read) {
                 const quint8 *sb = Bytes(head) + 1024;
                 const quint64 freeBlocks = quint64(ReadLittleEndian32(sb + 12))
                     | (quint64(ReadLittleEndian32(sb + 344)) << 32);

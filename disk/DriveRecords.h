@@ -62,6 +62,7 @@ enum FileSysKind : quint8 {
     FileSysApfs = 9,
     FileSysBtrfs = 10,
     FileSysLogicalImage = 11, // AFF4-L
+    FileSysUdf = 12,          // UDF on a disk, partition or image: read as a disc by the optical scan
 };
 
 // Kinds 0, 4, 5, 6, 8 and 9 carry a DiskRecord, every other known kind a VolumeRecord.

@@ -4,6 +4,7 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
+#include "disk/FileSystemNames.h"
 #include "disk/GptGuids.h"
 #include "disk/MacVolumes.h"
 #include "disk/PartitionTables.h"
@@ -17,10 +18,7 @@
 
 namespace {
 
-// The ext superblock lies at byte 1024 of its volume.
-constexpr quint32 kSuperblockOffset = 1024;
-constexpr int kExtMagicAt = 56;
-constexpr quint16 kExtMagic = 0xEF53;
+constexpr quint32 kSuperblockOffset = kExtSuperblockOffset;
 
 // Ids of image drives when the list is empty: the builder's own count.
 quint16 gImageDriveCounter = 0;
@@ -118,6 +116,12 @@ public:
                 break;
             }
         }
+        // mkudffs on a whole disk leaves its first 32 KiB empty.
+        if (!appended && tableSector == 0 && IsUdfVolume(Head(0))) {
+            const quint64 sectors = quint64(qMax<qint64>(m_fileSectors, 0));
+            Append(0, sectors, sectors, 0, FileSysUdf, QStringLiteral("UDF"));
+            appended = true;
+        }
         return appended;
     }
 
@@ -128,7 +132,7 @@ private:
         return m_source.Read(m_units, m_path, lba, sectors, opened);
     }
 
-    Drive *Append(quint64 start, quint64 count, quint64 end, quint8 fsCode, quint8 fsKind, const char *fsName)
+    Drive *Append(quint64 start, quint64 count, quint64 end, quint8 fsCode, quint8 fsKind, const QString &fsName)
     {
         Drive *drive = NewImageDrive();
         drive->SetImagePath(m_path);
@@ -148,10 +152,10 @@ private:
         return drive;
     }
 
-    static void SetFileSystem(VolumeRecord &v, quint8 kind, const char *name)
+    static void SetFileSystem(VolumeRecord &v, quint8 kind, const QString &name)
     {
         v.FileSysKind = kind;
-        v.SetFsName(QLatin1String(name));
+        v.SetFsName(name);
     }
 
     // The volume's first sector, with the BitLocker mark set from it.
@@ -163,33 +167,56 @@ private:
         return boot;
     }
 
+    // The volume's first bytes, enough for an ext superblock and a UDF
+    // recognition sequence.
+    QByteArray Head(quint64 start) const
+    {
+        return Read(start, (kUdfRecognitionBytes + m_sectorBytes - 1) / m_sectorBytes);
+    }
+
+    // A UDF volume: read as a disc by the optical scan.
+    void TakeUdf(VolumeRecord &v) const
+    {
+        v.FsCode = 0;
+        SetFileSystem(v, FileSysUdf, QStringLiteral("UDF"));
+    }
+
+    // A Linux-type partition: ext by its superblock, UDF by its recognition
+    // sequence; read as ext when neither is there.
+    Drive *AppendLinux(quint64 start, quint64 count, quint64 end)
+    {
+        const QByteArray head = Head(start);
+        const QString name = LinuxPartitionName(head);
+        const bool udf = name == QLatin1String("UDF");
+        Drive *drive = Append(start, count, end, udf ? 0 : 0x83, udf ? FileSysUdf : FileSysExt, name);
+        // The last-mounted path, else a volume name that looks like one.
+        const quint8 *superblock = SectorData(head) + kSuperblockOffset;
+        const QString mounted = udf ? QString() : ExtSuperblockText(superblock + 136, 16);
+        const QString volumeName = udf ? QString() : ExtSuperblockText(superblock + 120, 16);
+        if (mounted.startsWith(QLatin1Char('/')))
+            drive->Volume()->SetShortName(mounted);
+        else if (volumeName.startsWith(QLatin1Char('/')))
+            drive->Volume()->SetShortName(volumeName);
+        return drive;
+    }
+
     void AddTypedVolume(quint8 type, quint64 start, quint64 count)
     {
-        quint8 fsCode = 2;
-        if (type == 0x01 || type == 0xAF)
-            fsCode = 0;
-        else if (type == 0x04 || type == 0x06)
-            fsCode = 1;
-        else if (type == 0x83)
-            fsCode = 0x83;
-
         if (type == 0x83) {
-            Drive *drive = Append(start, count, start + count, fsCode, FileSysExt, "EXTx");
-            // The last-mounted path, else a volume name that looks like one.
-            const quint64 lba = start + kSuperblockOffset / m_sectorBytes;
-            const QByteArray superblock = Read(lba, 1).mid(int(kSuperblockOffset % m_sectorBytes));
-            const QString mounted = ExtSuperblockText(SectorData(superblock) + 136, 16);
-            const QString name = ExtSuperblockText(SectorData(superblock) + 120, 16);
-            if (mounted.startsWith(QLatin1Char('/')))
-                drive->Volume()->SetShortName(mounted);
-            else if (name.startsWith(QLatin1Char('/')))
-                drive->Volume()->SetShortName(name);
+            AppendLinux(start, count, start + count);
             return;
         }
-        Drive *drive = type == 0xAF ? Append(start, count, start + count, fsCode, FileSysHfsPlus, "HFS+")
-                                    : Append(start, count, start + count, fsCode, FileSysFat,
-                                             type == 0x0B || type == 0x0C ? "FAT32" : "FAT");
-        BitLockerTest(*drive->Volume());
+        if (type == 0xAF) {
+            BitLockerTest(*Append(start, count, start + count, 0, FileSysHfsPlus, QStringLiteral("HFS+"))->Volume());
+            return;
+        }
+        // The FAT type its boot sector gives, else the one its type stands for.
+        Drive *drive = Append(start, count, start + count, 2, FileSysFat, QString());
+        VolumeRecord &v = *drive->Volume();
+        const int bootFat = FatTypeOfBootSector(BitLockerTest(v));
+        const int fat = bootFat >= 0 ? bootFat : FatTypeOfPartitionType(type);
+        v.FsCode = quint8(fat);
+        v.SetFsName(FatTypeName(fat));
     }
 
     void AddNtfsTypeVolume(quint8 type, quint64 start, quint64 count)
@@ -201,16 +228,16 @@ private:
         if (SectorHasText(boot, 3, "NTFS")) {
             v.EndSector = Signed(start + ReadLittleEndian64(SectorData(boot) + 40));
         } else if (fat >= 0) {
-            v.FsCode = fat == FatType32 ? 2 : 1;
+            v.FsCode = quint8(fat);
         } else if (SectorHasText(boot, 3, "EXFAT")) {
             v.FsCode = 3;
         }
         if (v.FsCode == 3)
             SetFileSystem(v, FileSysExFat, "exFAT");
-        else if (v.FsCode == 0x07 || v.FsCode == 0x42 || v.FsCode == 0x86 || v.FsCode == 0x87)
-            SetFileSystem(v, FileSysNtfs, "NTFS");
-        else
-            SetFileSystem(v, FileSysFat, v.FsCode == 2 ? "FAT32" : "FAT");
+        else if (fat >= 0)
+            SetFileSystem(v, FileSysFat, FatTypeName(fat));
+        else if (!SectorHasText(boot, 3, "NTFS") && IsUdfVolume(Head(start)))
+            TakeUdf(v); // mkudffs gives a whole disk this entry
     }
 
 public:
@@ -221,20 +248,23 @@ public:
         Drive *drive = Append(first, count, end, 2, FileSysFat, "FAT32");
         VolumeRecord &v = *drive->Volume();
         BitLockerTest(v);
-        const QByteArray head = Read(first, 3);
+        const QByteArray head = Head(first);
         const int fat = FatTypeOfBootSector(head);
+        const QString linux = LinuxPartitionName(head);
         if (SectorHasText(head, 3, "NTFS")) {
             v.FsCode = 7;
             SetFileSystem(v, FileSysNtfs, "NTFS");
         } else if (fat >= 0) {
-            v.FsCode = fat == FatType32 ? 2 : 1;
-            SetFileSystem(v, FileSysFat, fat == FatType32 ? "FAT32" : "FAT");
+            v.FsCode = quint8(fat);
+            SetFileSystem(v, FileSysFat, FatTypeName(fat));
         } else if (SectorHasText(head, 3, "EXFAT")) {
             v.FsCode = 3;
             SetFileSystem(v, FileSysExFat, "exFAT");
-        } else if (ReadLittleEndian16(SectorData(head) + kSuperblockOffset + kExtMagicAt) == kExtMagic) {
+        } else if (linux == QLatin1String("UDF")) {
+            TakeUdf(v);
+        } else if (linux != QLatin1String("Linux")) {
             v.FsCode = 0x83;
-            SetFileSystem(v, FileSysExt, "EXTx");
+            SetFileSystem(v, FileSysExt, linux);
         }
         return drive;
     }
@@ -255,7 +285,7 @@ public:
             break;
         }
         case FileSysExt:
-            drive = Append(first, count, end, 0x83, FileSysExt, "EXTx");
+            drive = AppendLinux(first, count, end);
             break;
         default:
             drive = AppendBasicData(first, count, end);
@@ -288,7 +318,7 @@ private:
                     return;
                 }
                 if (type == kLinuxDataGuid) {
-                    Append(first, last - first + 1, last, 0x83, FileSysExt, "EXTx");
+                    AppendLinux(first, last - first + 1, last);
                     return;
                 }
                 AppendBasicData(first, last - first + 1, last);
@@ -317,7 +347,7 @@ private:
         case BootSectorKind::Fat16: {
             const bool fat32 = kind == BootSectorKind::Fat32;
             const quint64 total = ReadLittleEndian32(s + 32);
-            drive = Append(0, total, total, fat32 ? 2 : 1, FileSysFat, fat32 ? "FAT32" : "FAT");
+            drive = Append(0, total, total, fat32 ? 2 : 1, FileSysFat, fat32 ? "FAT32" : "FAT16");
             break;
         }
         case BootSectorKind::Ntfs: {

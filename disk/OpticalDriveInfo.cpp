@@ -131,16 +131,34 @@ void CCDInfo::EnumerateOpticalDrives()
         AddDrive(name);
 }
 
-void CCDInfo::AddDrive(const QString &name)
+OpticalDriveRecord *CCDInfo::AppendRecord(const QString &name)
 {
     auto *record = new OpticalDriveRecord;
     record->DriveIndex = NextDriveIndex++;
     record->DeviceName = name;
-    if (DriveCursor)
-        DriveCursor->Next = record;
+    OpticalDriveRecord *last = DriveListHead;
+    while (last && last->Next)
+        last = last->Next;
+    if (last)
+        last->Next = record;
     else
         DriveListHead = record;
     DriveCursor = record;
+    return record;
+}
+
+OpticalDriveRecord *CCDInfo::AddVolumeDisc(const QString &name, platform::OpticalDevice &device)
+{
+    OpticalDriveRecord *record = AppendRecord(name);
+    record->VolumeDisc = 1;
+    record->DeviceTypeText = QStringLiteral("Unknown");
+    ReadMediaInfo(device);
+    return record;
+}
+
+void CCDInfo::AddDrive(const QString &name)
+{
+    OpticalDriveRecord *record = AppendRecord(name);
 
     int error = 0;
     std::unique_ptr<platform::OpticalDevice> device = platform::OpticalDrives().Open(name, &error);
@@ -742,7 +760,7 @@ int CCDInfo::DrivesWithTiles() const
 {
     int count = 0;
     for (const OpticalDriveRecord *d = DriveListHead; d; d = d->Next)
-        if (d->MediaPresent || d->AccessDenied)
+        if ((d->MediaPresent || d->AccessDenied) && !d->VolumeDisc)
             ++count;
     return count;
 }

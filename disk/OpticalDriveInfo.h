@@ -147,6 +147,9 @@ struct OpticalDriveRecord
     // The node was refused for want of rights: the drive is listed, but
     // reading it needs root.
     quint32 AccessDenied = 0;
+    // A UDF volume of a disk, partition or image file read as a disc: it
+    // has no tile of its own (its drive-list volume has).
+    quint32 VolumeDisc = 0;
     QString DeviceTypeText;   // "CD-ROM", "DVD" or "Unknown"
     QString TrackModeText;
     QString MediaProfileText;
@@ -197,6 +200,9 @@ public:
     void FreeDriveList();
     // Appends a record for the drive `name` and reads its media.
     void AddDrive(const QString &name);
+    // Appends a record (VolumeDisc set) for the volume that `device` reads
+    // as a disc and reads its media; the record is freed with the list.
+    OpticalDriveRecord *AddVolumeDisc(const QString &name, platform::OpticalDevice &device);
     // Fills the current drive record's disc, session and track information.
     void ReadMediaInfo(platform::OpticalDevice &device);
     // Reads one sector; with `mode` reports its track mode, without it
@@ -231,6 +237,8 @@ public:
     QString WindowsVersionCode;
 
 private:
+    // A record for `name` appended to the list, the cursor on it.
+    OpticalDriveRecord *AppendRecord(const QString &name);
     bool ProbeAt(platform::OpticalDevice &device, quint32 sector, quint8 *mode, int depth);
     void RecordStructures(platform::OpticalDevice &device, quint32 sector, const quint8 *raw, int depth);
     void ReadTrackInformation(platform::OpticalDevice &device, quint8 addressType, quint32 number,

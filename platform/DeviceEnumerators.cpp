@@ -294,6 +294,9 @@ QString WindowsFsName(const QString &blkidType, const QString &blkidVersion)
         return QStringLiteral("exFAT");
     if (blkidType == QLatin1String("BitLocker"))
         return QLatin1String("");
+    // A disk or partition formatted with mkudffs: read as a disc.
+    if (blkidType == QLatin1String("udf"))
+        return QStringLiteral("UDF");
     return {};
 }
 

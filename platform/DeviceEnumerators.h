@@ -153,8 +153,9 @@ private:
 
 // The Windows name of a libblkid file-system type: "vfat" with VERSION
 // "FAT32" gives "FAT32", other FAT versions "FAT"; "ntfs" "NTFS"; "exfat"
-// "exFAT"; "BitLocker" an empty name (a locked volume tells none); no type
-// "RAW". Any other type gives a null string: the volume gets no letter.
+// "exFAT"; "udf" "UDF"; "BitLocker" an empty name (a locked volume tells
+// none); no type "RAW". Any other type gives a null string: the volume gets
+// no letter.
 QString WindowsFsName(const QString &blkidType, const QString &blkidVersion);
 
 // Mount points by device number (major:minor) from a mountinfo text; the

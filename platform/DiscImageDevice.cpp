@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace platform {
 
@@ -287,6 +288,28 @@ bool DiscImageDevice::ParseLayout(const QByteArray &text, DiscImageLayout *layou
     return true;
 }
 
+std::unique_ptr<DiscImageDevice> DiscImageDevice::OverVolume(const QString &name, quint64 bytes, VolumeRead read,
+                                                             const QString &label)
+{
+    auto device = std::unique_ptr<DiscImageDevice>(new DiscImageDevice);
+    device->m_name = name;
+    device->m_read = std::move(read);
+    device->m_recording = false;
+    DiscImageTrack track;
+    track.size = quint32(qMin<quint64>(bytes / kCookedBytes, std::numeric_limits<quint32>::max()));
+    device->m_layout.tracks.push_back(track);
+    device->m_layout.label = label;
+    device->m_layout.labelGiven = true;
+    return device;
+}
+
+bool DiscImageDevice::ReadBytes(quint64 at, quint8 *out, quint32 bytes)
+{
+    if (m_read)
+        return m_read(at, out, bytes);
+    return m_file.seek(qint64(at)) && m_file.read(reinterpret_cast<char *>(out), bytes) == qint64(bytes);
+}
+
 const DiscImageTrack *DiscImageDevice::TrackOf(quint32 sector) const
 {
     for (const DiscImageTrack &t : m_layout.tracks)
@@ -319,7 +342,7 @@ bool DiscImageDevice::RawSector(quint32 sector, quint8 *out)
     std::memset(out, 0, kRawBytes);
     const quint64 at = t->fileOffset + quint64(sector - t->start) * t->SectorBytes();
     if (t->kind != DiscImageTrack::Mode1Cooked) {
-        if (!m_file.seek(qint64(at)) || m_file.read(reinterpret_cast<char *>(out), kRawBytes) != kRawBytes)
+        if (!ReadBytes(at, out, kRawBytes))
             return false;
         return true;
     }
@@ -332,7 +355,7 @@ bool DiscImageDevice::RawSector(quint32 sector, quint8 *out)
     out[13] = Bcd(frames / 75 % 60);
     out[14] = Bcd(frames % 75);
     out[15] = 1;
-    return m_file.seek(qint64(at)) && m_file.read(reinterpret_cast<char *>(out + 16), kCookedBytes) == kCookedBytes;
+    return ReadBytes(at, out + 16, kCookedBytes);
 }
 
 bool DiscImageDevice::CookedSector(quint32 sector, quint8 *out)
@@ -344,7 +367,7 @@ bool DiscImageDevice::CookedSector(quint32 sector, quint8 *out)
         if (Unreadable(sector) || m_layout.noMedia)
             return false;
         const quint64 at = t->fileOffset + quint64(sector - t->start) * kCookedBytes;
-        return m_file.seek(qint64(at)) && m_file.read(reinterpret_cast<char *>(out), kCookedBytes) == kCookedBytes;
+        return ReadBytes(at, out, kCookedBytes);
     }
     quint8 raw[kRawBytes];
     if (!RawSector(sector, raw))
@@ -355,7 +378,8 @@ bool DiscImageDevice::CookedSector(quint32 sector, quint8 *out)
 
 bool DiscImageDevice::Command(const quint8 *cdb, int cdbLength, quint8 *data, quint32 length, quint32, int *error)
 {
-    m_commands.append(QByteArray(reinterpret_cast<const char *>(cdb), cdbLength));
+    if (m_recording)
+        m_commands.append(QByteArray(reinterpret_cast<const char *>(cdb), cdbLength));
     auto fail = [error](int code) {
         if (error)
             *error = code;
@@ -542,7 +566,8 @@ bool DiscImageDevice::ReadAudio(quint32 lba, quint32 count, quint8 *buffer)
 
 qint64 DiscImageDevice::ReadAt(quint64 offset, quint8 *buffer, quint32 bytes)
 {
-    m_positioned.append({offset, bytes});
+    if (m_recording)
+        m_positioned.append({offset, bytes});
     if (offset % kCookedBytes || bytes % kCookedBytes) {
         errno = EINVAL;
         return -1;

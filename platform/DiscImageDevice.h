@@ -9,9 +9,10 @@
 //   unreadable FIRST LAST sectors whose reads fail with EIO
 //   no-media, no-configuration, no-toc, commands-refused, geometry BYTES,
 //   label TEXT
-// For tests and benches: the program offers real drives only. READ CD
-// over a 2048-byte track returns sync, header and data, its EDC and ECC
-// left zero.
+// For tests and benches; the program itself offers real drives, and a UDF
+// volume of a disk, partition or image file through OverVolume (the disc
+// of one closed 2048-byte track over the volume's bytes). READ CD over a
+// 2048-byte track returns sync, header and data, its EDC and ECC left zero.
 #pragma once
 
 #include "platform/OpticalDevice.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QVector>
 
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -67,6 +69,14 @@ public:
     // cannot be read.
     static std::unique_ptr<DiscImageDevice> Open(const QString &path, QString *error,
                                                  const QString &layoutPath = QString());
+    // `bytes` bytes at byte `offset` of a volume into `buffer`; false when
+    // not all of them could be read.
+    using VolumeRead = std::function<bool(quint64 offset, quint8 *buffer, quint32 bytes)>;
+    // A volume of `bytes` bytes (the whole 2048-byte sectors of it form the
+    // track) read through `read`, with `label` as its label. Its commands
+    // and reads are not kept.
+    static std::unique_ptr<DiscImageDevice> OverVolume(const QString &name, quint64 bytes, VolumeRead read,
+                                                       const QString &label);
 
     DiscImageLayout &Layout() { return m_layout; }
     // Every command sent, in order.
@@ -98,6 +108,7 @@ private:
     // The 2048 bytes READ(10) returns; false for audio or unreadable sectors.
     bool CookedSector(quint32 sector, quint8 *out);
     quint32 DiscEnd() const;
+    bool ReadBytes(quint64 at, quint8 *out, quint32 bytes);
 
     QString m_name;
     QString m_path;
@@ -105,6 +116,8 @@ private:
     DiscImageLayout m_layout;
     QVector<QByteArray> m_commands;
     QVector<QPair<quint64, quint32>> m_positioned;
+    VolumeRead m_read;       // set: the volume's bytes instead of the file's
+    bool m_recording = true; // commands and positioned reads are kept
 };
 
 } // namespace platform

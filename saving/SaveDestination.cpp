@@ -19,8 +19,9 @@ bool IsImageSource(quint8 kind)
 
 QString SourceStoragePath(const Drive *drive, bool opticalSource)
 {
-    if (opticalSource) {
-        const OpticalDriveRecord *disc = gApp.OpticalDriveInfo ? gApp.OpticalDriveInfo->SelectedDrive : nullptr;
+    const OpticalDriveRecord *disc = gApp.OpticalDriveInfo ? gApp.OpticalDriveInfo->SelectedDrive : nullptr;
+    // A volume read as a disc lies where its drive does.
+    if (opticalSource && !(disc && disc->VolumeDisc)) {
         if (!disc || disc->DeviceName.isEmpty() || disc->DeviceName.contains(QLatin1Char('/')))
             return {};
         return QStringLiteral("/dev/") + disc->DeviceName;

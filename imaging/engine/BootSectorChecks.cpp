@@ -9,6 +9,7 @@
 #include "core/ByteOrder.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
+#include "disk/FileSystemNames.h"
 #include "disk/PartitionTables.h"
 #include "fs/ntfs/NTFileSys.h"
 
@@ -229,9 +230,7 @@ bool ThreadForSearchVolume::CheckFatBootSector(const quint8 *bootSector, qint64 
         VolumeRecord &v = *drive.Volume();
         v.FsCode = info.fatType;
         v.FileSysKind = FileSysFat;
-        v.SetFsName(info.fatType == FatType32   ? QStringLiteral("FAT32")
-                    : info.fatType == FatType16 ? QStringLiteral("FAT16")
-                                                : QStringLiteral("FAT12"));
+        v.SetFsName(FatTypeName(info.fatType));
         v.ClusterSectors = info.sectorsPerCluster;
         v.FatSectors = quint32(info.sectorsPerFat);
         v.ReservedSectors = quint32(info.reservedSectors);

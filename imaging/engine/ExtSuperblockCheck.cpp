@@ -12,6 +12,7 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
+#include "disk/FileSystemNames.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,9 +29,6 @@ constexpr int kLogBlockSize = 24;
 constexpr int kBlocksPerGroup = 32;
 constexpr int kInodesPerGroup = 40;
 constexpr int kInodeSize = 88;
-constexpr int kFeatureCompat = 0x5C;
-constexpr int kFeatureIncompat = 0x60;
-constexpr int kFeatureRoCompat = 0x64;
 constexpr int kDescSize = 254;
 constexpr int kBlocksCountHi = 0x150;
 constexpr int kFreeBlocksHi = 0x158;
@@ -46,21 +44,6 @@ constexpr quint16 kExtentMagic = 0xF30A;
 // Inode-table sectors read at most: all of a small group, else the first ten.
 constexpr quint64 kWholeTableSectors = 100;
 constexpr quint64 kPartTableSectors = 10;
-
-// The name blkid gives the volume: ext4 once it uses a feature ext3 does
-// not know, ext3 with a journal, else ext2.
-QString ExtVersionName(const quint8 *sb)
-{
-    constexpr quint32 kHasJournal = 0x0004;
-    // filetype, needs_recovery, meta_bg; sparse_super, large_file, btree_dir.
-    constexpr quint32 kExt3Incompat = 0x0002 | 0x0004 | 0x0010;
-    constexpr quint32 kExt3RoCompat = 0x0001 | 0x0002 | 0x0004;
-    const quint32 incompat = ReadLittleEndian32(sb + kFeatureIncompat);
-    const quint32 roCompat = ReadLittleEndian32(sb + kFeatureRoCompat);
-    if ((incompat & ~kExt3Incompat) || (roCompat & ~kExt3RoCompat))
-        return QStringLiteral("ext4");
-    return ReadLittleEndian32(sb + kFeatureCompat) & kHasJournal ? QStringLiteral("ext3") : QStringLiteral("ext2");
-}
 
 quint64 DescriptorField(const quint8 *d, int lo, int hi, quint32 size)
 {

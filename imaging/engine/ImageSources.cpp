@@ -5,6 +5,7 @@
 #include "disk/DriveList.h"
 #include "disk/DrivePurge.h"
 #include "disk/DriveRecords.h"
+#include "disk/FileSystemNames.h"
 #include "disk/ImageVolumes.h"
 #include "disk/SectorEngines.h"
 #include "imaging/engine/ImageTrailer.h"
@@ -157,8 +158,10 @@ quint8 RowFileSysKind(const ImageVolumeRow &row)
         return quint8(marker);
     if (row.fsName == QLatin1String("HFS+") || row.fsName == QLatin1String("HFSX"))
         return FileSysHfsPlus;
-    if (row.fsName == QLatin1String("EXTx") || row.fsName == QLatin1String("LINUX"))
+    if (IsExtVolumeName(row.fsName))
         return FileSysExt;
+    if (row.fsName == QLatin1String("UDF"))
+        return FileSysUdf;
     return FileSysNone;
 }
 

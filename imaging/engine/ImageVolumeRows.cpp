@@ -4,6 +4,7 @@
 #include "core/GlobalApp.h"
 #include "disk/ApfsContainerProbe.h"
 #include "disk/DriveRecords.h"
+#include "disk/FileSystemNames.h"
 #include "disk/GptGuids.h"
 #include "disk/MacVolumes.h"
 #include "disk/SectorText.h"
@@ -95,6 +96,11 @@ QByteArray ImageVolumeLister::ReadInVolume(quint64 first, quint32 offset, int by
     return Read(sector, count).mid(int(within), bytes);
 }
 
+QByteArray ImageVolumeLister::VolumeHead(quint64 first) const
+{
+    return ReadInVolume(first, 0, int(kUdfRecognitionBytes));
+}
+
 QString ImageVolumeLister::SizeText(quint64 sectors, bool trailingBlank) const
 {
     const quint64 bytes = sectors > std::numeric_limits<quint64>::max() / m_sectorBytes
@@ -130,13 +136,18 @@ void ImageVolumeLister::ListTable(quint64 sector, int depth)
         const quint64 first = quint64(relative) + m_tableBase;
         const quint64 count = ReadLittleEndian32(e + 12);
         switch (type) {
-        case 0x01: case 0x04: case 0x06: case 0x0B: case 0x0C: case 0x0E: case 0x83: case 0xAF:
-            AddNumberedRow(first, count,
-                           type == 0x83   ? QStringLiteral("EXTx")
-                           : type == 0x0B || type == 0x0C ? QStringLiteral("FAT32")
-                           : type == 0xAF ? QStringLiteral("HFS+")
-                                          : QStringLiteral("FAT"));
+        case 0x83:
+            AddNumberedRow(first, count, LinuxPartitionName(VolumeHead(first)));
             continue;
+        case 0xAF:
+            AddNumberedRow(first, count, QStringLiteral("HFS+"));
+            continue;
+        case 0x01: case 0x04: case 0x06: case 0x0B: case 0x0C: case 0x0E: {
+            // The FAT type the boot sector gives, else the one the type stands for.
+            const int fat = FatTypeOfBootSector(Read(first, 1));
+            AddNumberedRow(first, count, FatTypeName(fat >= 0 ? fat : FatTypeOfPartitionType(type)));
+            continue;
+        }
         case 0x07: case 0x42: case 0x86: case 0x87: {
             const QByteArray boot = Read(first, 1);
             const int fat = FatTypeOfBootSector(boot);
@@ -144,9 +155,11 @@ void ImageVolumeLister::ListTable(quint64 sector, int depth)
             if (SectorHasText(boot, 3, "NTFS"))
                 fs = QStringLiteral("NTFS");
             else if (fat >= 0)
-                fs = fat == FatType32 ? QStringLiteral("FAT32") : QStringLiteral("FAT16");
+                fs = FatTypeName(fat);
             else if (SectorHasText(boot, 3, "EXFAT"))
                 fs = QStringLiteral("exFAT");
+            else if (IsUdfVolume(VolumeHead(first)))
+                fs = QStringLiteral("UDF");
             AddNumberedRow(first, count, fs);
             continue;
         }
@@ -201,23 +214,23 @@ void ImageVolumeLister::WalkGpt()
                         if ((type != kLinuxDataGuid && type != kBasicDataGuid) || last < first)
                             return;
                         AddNumberedRow(first, last - first + 1,
-                                       type == kLinuxDataGuid ? QStringLiteral("EXTx") : BasicDataFileSystem(first));
+                                       type == kLinuxDataGuid ? LinuxPartitionName(VolumeHead(first))
+                                                              : BasicDataFileSystem(first));
                     });
 }
 
 QString ImageVolumeLister::BasicDataFileSystem(quint64 first) const
 {
-    const QByteArray head = ReadInVolume(first, 0, 3 * 512);
+    const QByteArray head = VolumeHead(first);
     if (SectorHasText(head, 3, "NTFS"))
         return QStringLiteral("NTFS");
     const int fat = FatTypeOfBootSector(head);
     if (fat >= 0)
-        return fat == FatType32 ? QStringLiteral("FAT32") : QStringLiteral("FAT");
+        return FatTypeName(fat);
     if (SectorHasText(head, 3, "EXFAT"))
         return QStringLiteral("exFAT");
-    if (ReadLittleEndian16(SectorData(head) + kVolumeHeaderOffset + kExtMagicAt) == 0xEF53)
-        return QStringLiteral("EXTx");
-    return QStringLiteral("--");
+    const QString linux = LinuxPartitionName(head);
+    return linux == QLatin1String("Linux") ? QStringLiteral("--") : linux;
 }
 
 bool ImageVolumeLister::ExtWithoutTable()
@@ -228,7 +241,7 @@ bool ImageVolumeLister::ExtWithoutTable()
     const qint64 sectors512 = GetExtVolumeSectors(superblock.constData(), superblock.size());
     if (sectors512 <= 0)
         return false;
-    AddNumberedRow(0, quint64(sectors512) * 512 / m_sectorBytes, QStringLiteral("EXTx"));
+    AddNumberedRow(0, quint64(sectors512) * 512 / m_sectorBytes, ExtVersionName(SectorData(superblock)));
     return true;
 }
 
@@ -266,6 +279,11 @@ void ImageVolumeLister::TestSingleVolume(const QByteArray &b)
             AddNumberedRow(0, quint64(qMax<qint64>(m_fileSectors, 0)), QStringLiteral("BitLocker"));
             return;
         }
+    }
+    // mkudffs on a whole disk leaves its first 32 KiB empty.
+    if (IsUdfVolume(VolumeHead(0))) {
+        AddNumberedRow(0, quint64(qMax<qint64>(m_fileSectors, 0)), QStringLiteral("UDF"));
+        return;
     }
     ListAppleStructures();
 }
@@ -361,9 +379,9 @@ void ImageVolumeLister::WalkMacGpt(const QByteArray &head)
                 row.name = Tr("Linux Drive") + QLatin1Char(' ') + QString::number(linuxCounter++);
             row.firstSector = first;
             row.sectorCount = count;
-            row.fsName = QStringLiteral("LINUX");
+            row.fsName = LinuxPartitionName(VolumeHead(first));
             row.sizeText = SizeText(count, !firstForm);
-            row.fsKindText = QString::number(FileSysExt);
+            row.fsKindText = QString::number(row.fsName == QLatin1String("UDF") ? FileSysUdf : FileSysExt);
             m_rows.push_back(row);
         } else if (secondForm && SameGuidHead(type, kBasicDataGuid)) {
             ImageVolumeRow row{};

@@ -62,6 +62,9 @@ private:
     QByteArray Read(quint64 sector, quint32 count) const;
     // `bytes` bytes at byte `offset` of the volume starting at `first`.
     QByteArray ReadInVolume(quint64 first, quint32 offset, int bytes) const;
+    // The first bytes of the volume at `first`: its boot sector, an ext
+    // superblock, a UDF recognition sequence.
+    QByteArray VolumeHead(quint64 first) const;
     QString SizeText(quint64 sectors, bool trailingBlank) const;
     // Appends an "IMG_Volume n" row.
     void AddNumberedRow(quint64 first, quint64 count, const QString &fsName);

@@ -345,7 +345,7 @@ private slots:
             "kind=1 id=258 start=133120 count=65536 end=198656 fs=NTFS code=7 fsk=4 size=32.00 MB label=NTFSTWO drive=80 type=FIXED ptype=00",
             // Unformatted: the system says RAW; nothing at its start, so FAT32 is assumed.
             "kind=15 id=259 start=471040 count=16384 end=487424 fs=FAT32 code=4 fsk=2 size=8.00 MB label=Local Disk drive=80 type=FIXED ptype=00",
-            "kind=24 id=260 start=198656 count=65536 end=264192 fs=EXTx code=131 fsk=6 size=32.00 MB label=Linux Disk drive=80 type=FIXED ptype=00",
+            "kind=24 id=260 start=198656 count=65536 end=264192 fs=ext4 code=131 fsk=6 size=32.00 MB label=Linux Disk drive=80 type=FIXED ptype=00",
             "kind=1 id=1 start=264192 count=206848 end=471040 fs=FAT32 code=2 fsk=2 size=101.00 MB label=Lost Drive drive=80 type= ptype=83",
             "kind=1 id=2 start=198656 count=65536 end=264192 fs=FAT32 code=2 fsk=2 size=32.00 MB label=Lost Drive drive=80 type= ptype=83",
             "kind=1 id=3 start=471040 count=16384 end=487424 fs=FAT32 code=2 fsk=2 size=8.00 MB label=Lost Drive drive=80 type= ptype=00",
@@ -356,7 +356,7 @@ private slots:
             "disk kind=0 id=128 units=1 count=524288 size=256.00 MB letters=[Drive: E: F: ]",
             "kind=1 id=257 start=34816 count=65536 end=100352 fs=NTFS code=7 fsk=4 size=32.00 MB label=GPTNTFS drive=80 type=FIXED ptype=00",
             "kind=1 id=258 start=100352 count=65536 end=165888 fs=exFAT code=3 fsk=3 size=32.00 MB label=gptexfat drive=80 type=FIXED ptype=00",
-            "kind=24 id=259 start=165888 count=32768 end=198655 fs=EXTx code=131 fsk=6 size=16.00 MB label=Linux Disk drive=80 type=FIXED ptype=00",
+            "kind=24 id=259 start=165888 count=32768 end=198655 fs=ext4 code=131 fsk=6 size=16.00 MB label=Linux Disk drive=80 type=FIXED ptype=00",
             "kind=1 id=1 start=264192 count=260096 end=524288 fs=FAT32 code=2 fsk=2 size=127.00 MB label=Lost Drive drive=80 type= ptype=00",
             "kind=1 id=2 start=165888 count=32768 end=198655 fs=FAT32 code=2 fsk=2 size=16.00 MB label=Lost Drive drive=80 type= ptype=83",
         };
@@ -365,7 +365,7 @@ private slots:
         QTest::newRow("gpt, NTFS and exFAT without letters") << "dl_gpt.img" << false
                                                              << QStringList{"GPTNTFS", "gptexfat"} << QStringList{
             "disk kind=0 id=128 units=1 count=524288 size=256.00 MB letters=[Drive: ]",
-            "kind=24 id=257 start=165888 count=32768 end=198655 fs=EXTx code=131 fsk=6 size=16.00 MB label=Linux Disk drive=80 type=FIXED ptype=00",
+            "kind=24 id=257 start=165888 count=32768 end=198655 fs=ext4 code=131 fsk=6 size=16.00 MB label=Linux Disk drive=80 type=FIXED ptype=00",
             "kind=1 id=1 start=264192 count=260096 end=524288 fs=FAT32 code=2 fsk=2 size=127.00 MB label=Lost Drive drive=80 type= ptype=00",
             "kind=1 id=2 start=165888 count=32768 end=198655 fs=FAT32 code=2 fsk=2 size=16.00 MB label=Lost Drive drive=80 type= ptype=83",
             "kind=1 id=258 start=34816 count=65536 end=100351 fs=NTFS code=7 fsk=4 size=32.00 MB label=Local Disk drive=80 type=FIXED ptype=00",
@@ -424,6 +424,39 @@ private slots:
         // The Linux walk lists the 0x83 partition too (by its type).
         QCOMPARE(got, (QStringList{"257:206848+8192=215040 type 0", "1:0+206848=206848 type 83",
                                    "2:215040+309248=524288 type 83", "3:206848+8192=215040 type 83"}));
+    }
+
+    // mkudffs on a partition of Linux type (fdisk's default): the system's
+    // UDF volume alone, no ext volume for the partition beside it; an ext
+    // volume of the same type keeps its own, named as blkid names it.
+    void udfInALinuxPartition()
+    {
+        Present({});
+        QByteArray mbr(512, '\0');
+        for (int slot = 0; slot < 2; ++slot) {
+            mbr[446 + 16 * slot + 4] = char(0x83);
+            mbr.replace(446 + 16 * slot + 8, 4, Le(2048 + 8192 * quint64(slot), 4));
+            mbr.replace(446 + 16 * slot + 12, 4, Le(8192, 4));
+        }
+        mbr[510] = char(0x55);
+        mbr[511] = char(0xAA);
+        const qint64 udf = 2048 * 512 + 32768;
+        QByteArray superblock(1024, '\0');
+        superblock.replace(56, 2, Le(0xEF53, 2));
+        superblock.replace(0x5C, 4, Le(0x0004, 4)); // a journal, nothing of ext4
+        m_disks.nodes.insert(0, MakeFile(Path(QStringLiteral("udf_linux.img")), 16 << 20,
+                                         {{0, mbr}, {udf, QByteArray("\0BEA01", 6)}, {udf + 2048, QByteArray("\0NSR03", 6)},
+                                          {(2048 + 8192) * 512 + 1024, superblock}}));
+        m_volumes.volumes.push_back(Volume(Path(QStringLiteral("udf_linux.img")), QStringLiteral("UDF"),
+                                           platform::VolumeDriveType::Removable, 8192 * 512,
+                                           {{0, 2048 * 512, 8192 * 512}}));
+        BuildList();
+        QStringList got;
+        for (const Drive *d = gApp.DriveList; d; d = d->Next)
+            if (const VolumeRecord *v = d->Volume(); v && v->RawRegion != 16)
+                got << QStringLiteral("%1 %2+%3 %4/%5").arg(d->Kind).arg(v->StartSector).arg(v->SectorCount)
+                           .arg(v->GetFsName()).arg(v->FileSysKind);
+        QCOMPARE(got, (QStringList{"1 2048+8192 UDF/12", "24 10240+8192 ext3/6"}));
     }
 
     // A GPT entry with 64-bit numbers far past the disk: the build ends,
@@ -579,7 +612,8 @@ private slots:
     }
 
     // A volume the system names "FAT": FAT12 or FAT16 by the BPB's
-    // sectors per FAT; other names map to their codes.
+    // sectors per FAT, and named so; other names map to their codes (UDF
+    // to the disc reading of the optical scan).
     void volumeCodes_data()
     {
         QTest::addColumn<QString>("fs");
@@ -587,13 +621,15 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("fsKind");
-        QTest::newRow("FAT, 9 sectors per FAT") << "FAT" << 9 << 1 << 0 << 2;
-        QTest::newRow("FAT, 12 sectors per FAT") << "FAT" << 12 << 1 << 0 << 2;
-        QTest::newRow("FAT, 200 sectors per FAT") << "FAT" << 200 << 1 << 1 << 2;
-        QTest::newRow("RAW") << "RAW" << 0 << 15 << 4 << 2;
-        QTest::newRow("exFAT") << "exFAT" << 0 << 1 << 3 << 3;
-        QTest::newRow("NTFS") << "NTFS" << 0 << 1 << 7 << 4;
-        QTest::newRow("FAT32") << "FAT32" << 0 << 1 << 2 << 2;
+        QTest::addColumn<QString>("listedAs");
+        QTest::newRow("FAT, 9 sectors per FAT") << "FAT" << 9 << 1 << 0 << 2 << "FAT12";
+        QTest::newRow("FAT, 12 sectors per FAT") << "FAT" << 12 << 1 << 0 << 2 << "FAT12";
+        QTest::newRow("FAT, 200 sectors per FAT") << "FAT" << 200 << 1 << 1 << 2 << "FAT16";
+        QTest::newRow("RAW") << "RAW" << 0 << 15 << 4 << 2 << "FAT32";
+        QTest::newRow("exFAT") << "exFAT" << 0 << 1 << 3 << 3 << "exFAT";
+        QTest::newRow("NTFS") << "NTFS" << 0 << 1 << 7 << 4 << "NTFS";
+        QTest::newRow("FAT32") << "FAT32" << 0 << 1 << 2 << 2 << "FAT32";
+        QTest::newRow("UDF") << "UDF" << 0 << 1 << 0 << int(FileSysUdf) << "UDF";
     }
     void volumeCodes()
     {
@@ -602,6 +638,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(int, code);
         QFETCH(int, fsKind);
+        QFETCH(QString, listedAs);
         Present({});
         QByteArray boot = BootSector("MSWIN4.1");
         boot.replace(22, 2, Le(quint64(sectorsPerFat), 2));
@@ -614,6 +651,7 @@ private slots:
         QCOMPARE(d->Id, quint16(257));
         QCOMPARE(int(d->Volume()->FsCode), code);
         QCOMPARE(int(d->Volume()->FileSysKind), fsKind);
+        QCOMPARE(d->Volume()->GetFsName(), listedAs);
         QCOMPARE(d->Volume()->GetSizeText(), QStringLiteral("1.00 MB"));
         QCOMPARE(d->Volume()->GetLabel(), QStringLiteral("Local Disk"));
     }

@@ -104,15 +104,15 @@ private slots:
             "302 10 [IMG_Volume 2] [Local DiskImage] [FIXED_IMG] 14336+8192 end 22528 code 7 NTFS/4 [4 MB] bl0"};
         QTest::newRow("GPT") << "gpt.img" << QStringList{
             "301 10 [IMG_Volume 1] [Local DiskImage] [FIXED_IMG] 2048+8192 end 10239 code 2 FAT32/2 [4 MB] bl0",
-            "302 10 [IMG_Volume 2] [Local DiskImage] [FIXED_IMG] 10240+8192 end 18431 code 83 EXTx/6 [4 MB] bl0",
+            "302 10 [IMG_Volume 2] [Local DiskImage] [FIXED_IMG] 10240+8192 end 18431 code 83 Linux/6 [4 MB] bl0",
             "303 10 [IMG_Volume 3] [Local DiskImage] [FIXED_IMG] 18432+16384 end 34815 code 7 NTFS/4 [8 MB] bl0",
             "304 10 [IMG_Volume 4] [Local DiskImage] [FIXED_IMG] 34816+16384 end 51199 code 3 exFAT/3 [8 MB] bl0",
-            "305 10 [IMG_Volume 5] [Local DiskImage] [FIXED_IMG] 51200+16384 end 67583 code 83 EXTx/6 [8 MB] bl0",
-            "306 10 [IMG_Volume 6] [Local DiskImage] [FIXED_IMG] 67584+16384 end 83967 code 1 FAT/2 [8 MB] bl0"};
+            "305 10 [IMG_Volume 5] [Local DiskImage] [FIXED_IMG] 51200+16384 end 67583 code 83 ext4/6 [8 MB] bl0",
+            "306 10 [IMG_Volume 6] [Local DiskImage] [FIXED_IMG] 67584+16384 end 83967 code 1 FAT16/2 [8 MB] bl0"};
         QTest::newRow("MBR, ext labels") << "mbr_ext.img" << QStringList{
-            "301 10 [/srv/data] [Local DiskImage] [FIXED_IMG] 2048+16384 end 18432 code 83 EXTx/6 [8 MB] bl0",
-            "302 10 [/named] [Local DiskImage] [FIXED_IMG] 18432+16384 end 34816 code 83 EXTx/6 [8 MB] bl0",
-            "303 10 [IMG_Volume 3] [Local DiskImage] [FIXED_IMG] 34816+16384 end 51200 code 83 EXTx/6 [8 MB] bl0"};
+            "301 10 [/srv/data] [Local DiskImage] [FIXED_IMG] 2048+16384 end 18432 code 83 ext4/6 [8 MB] bl0",
+            "302 10 [/named] [Local DiskImage] [FIXED_IMG] 18432+16384 end 34816 code 83 ext4/6 [8 MB] bl0",
+            "303 10 [IMG_Volume 3] [Local DiskImage] [FIXED_IMG] 34816+16384 end 51200 code 83 ext4/6 [8 MB] bl0"};
         QTest::newRow("NTFS, 8 sectors per cluster") << "ntfs4k.img" << QStringList{
             "301 10 [IMG_Volume 1] [Local DiskImage] [FIXED_IMG] 0+65535 end 65535 code 7 NTFS/4 [31.99 MB] bl0"};
         QTest::newRow("NTFS, 2 sectors per cluster: raw") << "ntfs1k.img" << QStringList{
@@ -318,6 +318,68 @@ private slots:
         QCOMPARE(QString::number(v->ApfsVolumeOid), ReportValue(pstat, "APSB oid"));
     }
 
+    // Partitions named by their content, else by their MBR type as sfdisk
+    // names it (0x0E is FAT16 with LBA: FAT16's code); a UDF recognition
+    // sequence makes a UDF drive, whether a 0x83 or 0x07 entry holds it
+    // (mkudffs --bootarea=mbr gives a whole disk one at sector 0) or it
+    // fills an image without a table.
+    void typedPartitions_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("expected");
+        const auto udfAt = [](QByteArray &disk, qint64 sector) {
+            Put(disk, sector * 512 + 32768, QByteArray("\0BEA01", 6));
+            Put(disk, sector * 512 + 32768 + 2048, QByteArray("\0NSR02", 6));
+        };
+        {
+            QByteArray disk(2048 * 512, '\0');
+            MbrEntry(disk, 0, 0, 0x0E, 1, 100);
+            MbrEntry(disk, 0, 1, 0x01, 101, 100);
+            MbrEntry(disk, 0, 2, 0x0B, 201, 50);
+            MbrEntry(disk, 0, 3, 0x83, 256, 1024);
+            udfAt(disk, 256);
+            QTest::newRow("FAT16 LBA, FAT12, FAT32, UDF in a Linux entry")
+                << disk << QStringList{"1+100 code 1 FAT16/2", "101+100 code 0 FAT12/2", "201+50 code 2 FAT32/2",
+                                       "256+1024 code 0 UDF/12"};
+        }
+        {
+            QByteArray disk(1024 * 512, '\0');
+            MbrEntry(disk, 0, 0, 0x07, 0, 1024);
+            udfAt(disk, 0);
+            QTest::newRow("mkudffs whole-disk entry") << disk << QStringList{"0+1024 code 0 UDF/12"};
+        }
+        {
+            QByteArray disk(1024 * 512, '\0');
+            udfAt(disk, 0);
+            QTest::newRow("UDF filling the image") << disk << QStringList{"0+1024 code 0 UDF/12"};
+        }
+        {
+            // A terminating descriptor before it: no recognition sequence.
+            QByteArray disk(1024 * 512, '\0');
+            Put(disk, 32768, QByteArray("\0TEA01", 6));
+            Put(disk, 32768 + 2048, QByteArray("\0NSR02", 6));
+            MbrEntry(disk, 0, 0, 0x83, 0, 1024);
+            QTest::newRow("NSR without BEA") << disk << QStringList{"0+1024 code 83 Linux/6"};
+        }
+    }
+    void typedPartitions()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, expected);
+        const QString path = WriteFile(Path("typed.img"), bytes);
+        QVERIFY(!path.isEmpty());
+        FreeGlobalDriveList();
+        AddImageDrives(path, 1);
+        QStringList got;
+        for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+            const VolumeRecord *v = d->Volume();
+            got << QStringLiteral("%1+%2 code %3 %4/%5")
+                       .arg(v->StartSector).arg(v->SectorCount).arg(v->FsCode, 0, 16).arg(v->GetFsName()).arg(v->FileSysKind);
+        }
+        QCOMPARE(got, expected);
+        FreeGlobalDriveList();
+    }
+
     // Damaged and odd images written here: defined, bounded results through
     // the callers' order.
     void damagedImages_data()
@@ -352,7 +414,7 @@ private slots:
         {
             QByteArray disk = GptDisk(100, {GptEntry(kLinuxData, 50, 40), GptEntry(kLinuxData, 60, 69)});
             QTest::newRow("GPT entry ending before it starts")
-                << disk << 1u << QStringList{"IMG_Volume 1 60+10 end 69 EXTx bl0"};
+                << disk << 1u << QStringList{"IMG_Volume 1 60+10 end 69 Linux bl0"};
         }
         {
             // 32 entries per 4096-byte sector: the 21st lies in sector 2.
@@ -361,7 +423,7 @@ private slots:
                 entries << QByteArray(128, '\x01');
             entries << GptEntry(kLinuxData, 20, 29);
             QTest::newRow("GPT of 4096-byte sectors") << GptDisk(40, entries, 4096) << 8u
-                                                      << QStringList{"IMG_Volume 1 20+10 end 29 EXTx bl0"};
+                                                      << QStringList{"IMG_Volume 1 20+10 end 29 Linux bl0"};
         }
         {
             QByteArray boot(64 * 512, '\0');

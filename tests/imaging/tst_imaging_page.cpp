@@ -365,7 +365,7 @@ private slots:
         QCOMPARE(starts, QList<qint64>({2048, 411648, 821248, 1130496}));
         // The layout's fat32 (type 0x0C), ntfs, ext4 and exfat as the drive
         // enumeration names their families.
-        QCOMPARE(Column(ImageColumnFileSystem, imageRow), QStringList({"FAT32", "NTFS", "EXTx", "exFAT"}));
+        QCOMPARE(Column(ImageColumnFileSystem, imageRow), QStringList({"FAT32", "NTFS", "ext4", "exFAT"}));
         QVERIFY(imageRow->isExpanded());
 
         QCOMPARE(page->m_pTree->currentItem(), imageRow->child(0));

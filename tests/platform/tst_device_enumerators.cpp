@@ -110,6 +110,7 @@ private slots:
         QTest::newRow("FAT12") << "vfat" << "FAT12" << "FAT" << true;
         QTest::newRow("NTFS") << "ntfs" << "" << "NTFS" << true;
         QTest::newRow("exFAT") << "exfat" << "1.0" << "exFAT" << true;
+        QTest::newRow("UDF") << "udf" << "2.01" << "UDF" << true;
         QTest::newRow("nothing") << "" << "" << "RAW" << true;
         QTest::newRow("BitLocker") << "BitLocker" << "" << "" << true;
         QTest::newRow("ext4") << "ext4" << "1.0" << "" << false;

@@ -217,7 +217,8 @@ private slots:
         QCOMPARE(int(run.sectorUnits), wantUnits);
     }
 
-    // Image kinds name their file, an optical source its disc's node.
+    // Image kinds name their file, an optical source its disc's node, a
+    // volume read as a disc its drive's.
     void sourceNames()
     {
         for (quint8 kind : {6, 7, 8, 9, 10, 13, 14}) {
@@ -233,6 +234,12 @@ private slots:
         CCDInfo *previous = gApp.OpticalDriveInfo;
         gApp.OpticalDriveInfo = info;
         QCOMPARE(SourceStoragePath(nullptr, true), QStringLiteral("/dev/sr0"));
+        // A UDF volume read as a disc lies in its drive's image.
+        disc->VolumeDisc = 1;
+        disc->DeviceName = QStringLiteral("IMG_Volume 1");
+        Drive *udf = SelectDrive(10, 12, 0);
+        udf->SetImagePath(QStringLiteral("/images/stick.img"));
+        QCOMPARE(SourceStoragePath(udf, true), QStringLiteral("/images/stick.img"));
         gApp.OpticalDriveInfo = previous;
         delete info;
     }

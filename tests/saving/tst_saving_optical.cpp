@@ -3,7 +3,8 @@
 // through DiscImageDevice: through the tool's road every file of an ISO 9660
 // / Joliet / Rock Ridge disc equals what `xorriso -osirrox on -extract`
 // gives, every file of a UDF disc (and of UDF images of 512 and 4096-byte
-// blocks, make_udf_block_sizes.sh) the source file udfclient wrote, and
+// blocks, make_udf_block_sizes.sh, and of the UDF partition of its disk
+// image, chosen by its row) the source file udfclient wrote, and
 // each audio track saved as ".wav" equals `bchunk -w`'s file, passes
 // python3's wave module and ffprobe. By hand-made entries over the same images: the
 // byte offset inside the first sector, Mode 2 Form 2 sectors (2324 bytes a
@@ -175,6 +176,9 @@ private slots:
         QTest::newRow("UDF, a file in two extents") << "udf:fragment.iso" << "udf" << QString();
         QTest::newRow("UDF of 512-byte blocks on an image file") << "blocks:udf512.img" << "blocks" << QString();
         QTest::newRow("UDF of 4096-byte blocks, one archive") << "blocks:udf4096.img" << "blocks" << "single";
+        // The partition's row of the disk image, read as a disc.
+        QTest::newRow("UDF partition of a disk image, its image row") << "blocks:udfdisk.img@2048" << "blocks"
+                                                                       << QString();
         QTest::newRow("audio CD, bchunk -w") << "audio.cue" << "bchunk" << QString();
     }
 
@@ -195,8 +199,9 @@ private slots:
         if (image.startsWith(QLatin1String("blocks:"))) {
             if (!MakeFixtureOnce(m_blocksMade, QStringLiteral("make_udf_block_sizes.sh"), m_blocks.path(), 120000))
                 QFAIL("make_udf_block_sizes.sh failed (see the warning)");
-            path = m_blocks.filePath(image.mid(7));
+            path = m_blocks.filePath(image.mid(7).section(QLatin1Char('@'), 0, 0));
         }
+        const QString row = image.section(QLatin1Char('@'), 1);
         QTemporaryDir want;
         QMap<QByteArray, int> expected;
         if (oracle == QLatin1String("blocks")) {
@@ -227,6 +232,8 @@ private slots:
         QStringList args{QStringLiteral("--fs"), QStringLiteral("optical"), QStringLiteral("--save"), dest.path()};
         if (!zip.isEmpty())
             args << QStringLiteral("--zip") << zip;
+        if (!row.isEmpty())
+            args << QStringLiteral("--image-row") << row;
         QProcess p;
         p.start(tool, args << path);
         ran = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;

@@ -8,6 +8,7 @@
 #include "core/StartupChoices.h"
 #include "disk/BitLockerUnlock.h"
 #include "disk/DriveRecords.h"
+#include "fs/optical/VolumeDisc.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
 #include "ui/kit/KitButtons.h"
@@ -176,6 +177,8 @@ void MainWindow::RunScanChoice(ScanChoice choice)
 void MainWindow::StartScanForSelection()
 {
     WriteWindowGeometry();
+    // A UDF volume an earlier scan read as a disc is no source of this one.
+    ReleaseUdfVolumeDisc();
     const ScanChoice choice =
         ScanChoiceFor(gApp.SelectedDrive, gApp.OpticalSourceSelected != 0, gApp.DeepScanSelected != 0);
     // The password the Recover From page or another page's scan button

@@ -9,6 +9,7 @@
 #include "disk/BitLockerUnlock.h"
 #include "disk/DriveRecords.h"
 #include "fs/optical/CDFilesys.h"
+#include "fs/optical/VolumeDisc.h"
 #include "platform/FolderLocation.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/MsgIconKind.h"
@@ -184,27 +185,28 @@ bool ScanResultPageWdgt::StartReader(quint8 fileSysKind, ScanRoad road, quint8 m
     }
 }
 
-void ScanResultPageWdgt::EndStartWithoutEngine(const QString &message)
+void ScanResultPageWdgt::EndStartWithoutEngine(const QString &message, const QString &title)
 {
     m_bEndExplained = true;
     // Like a reader's run that found nothing and was not completed; the
     // message follows once the page has taken its end look.
     QMetaObject::invokeMethod(
         this,
-        [this, message] {
+        [this, message, title] {
             emit HideMacFileSysWidget(GlobalApp::FormatTotalFoundText(0, 0, 0));
             emit SetExpandedTree();
             emit ShowRootChildItems(false);
-            ShowNotAvailableMessage(message);
+            ShowNotAvailableMessage(message, title);
         },
         Qt::QueuedConnection);
 }
 
-void ScanResultPageWdgt::ShowNotAvailableMessage(const QString &message)
+void ScanResultPageWdgt::ShowNotAvailableMessage(const QString &message, const QString &title)
 {
     gApp.DialogParent = gApp.MainWnd;
     const QRect area = gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
-    gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Not available yet"), message, 0, area, this);
+    gApp.ShowSmallMessageDlg(title.isEmpty() ? MsgIconInformation : MsgIconWarning,
+                             title.isEmpty() ? tr("Not available yet") : title, message, 0, area, this);
 }
 
 // --- Starters -------------------------------------------------------------------------------
@@ -233,8 +235,31 @@ void ScanResultPageWdgt::StartOpticalScan()
     m_CdDvdThread.StartScan(1);
 }
 
+bool ScanResultPageWdgt::StartUdfVolumeScan()
+{
+    Drive *drive = gApp.SelectedDrive;
+    if (!IsUdfVolumeDrive(drive))
+        return false;
+    WriteTicketField(TicketField::ScanType, QStringLiteral("DVD Scan"));
+    // The disc scan is one road, the deep one.
+    gApp.QuickScanFlag = 0;
+    gApp.DeepScanFlag = 1;
+    const QString source = VolumeText(*drive->Volume(), false);
+    WriteVolumeTicket(*drive->Volume(), source);
+    ShowScanSource(source);
+    QString error;
+    // A scan still running keeps the disc it reads (and is asked to stop).
+    if (m_CdDvdThread.isRunning() || OpenUdfVolumeAsDisc(*drive, &error))
+        StartOpticalScan();
+    else
+        EndStartWithoutEngine(error, tr("The UDF volume cannot be read"));
+    return true;
+}
+
 void ScanResultPageWdgt::StartQuickScan()
 {
+    if (StartUdfVolumeScan())
+        return;
     if (gApp.OpticalSourceSelected) {
         WriteTicketField(TicketField::ScanType, QStringLiteral("DVD Scan"));
         StartOpticalScan();
@@ -277,6 +302,8 @@ void ScanResultPageWdgt::StartQuickScan()
 
 void ScanResultPageWdgt::StartDeepScan()
 {
+    if (StartUdfVolumeScan())
+        return;
     if (gApp.OpticalSourceSelected) {
         WriteTicketField(TicketField::ScanType, QStringLiteral("DVD Scan"));
         StartOpticalScan();

@@ -855,7 +855,8 @@ public slots:
     void OnCleanListStarted(unsigned long total);
     void OnCleanListProgress(unsigned long done);
     void OnCleanListFinished();
-    void ShowNotAvailableMessage(const QString &message);
+    // Titled "Not available yet" unless `title` is given.
+    void ShowNotAvailableMessage(const QString &message, const QString &title = QString());
 
     // --- Saving the scan information ------------------------------------------------------
     void OnSaveScanInfo(unsigned int reason);
@@ -995,8 +996,12 @@ private:
     // Starts the reader of `fileSysKind` on `road`, or ends the start with
     // the not-available message; true when a reader was started.
     bool StartReader(quint8 fileSysKind, ScanRoad road, quint8 mode);
-    void EndStartWithoutEngine(const QString &message);
+    void EndStartWithoutEngine(const QString &message, const QString &title = QString());
     void StartOpticalScan();
+    // A UDF volume of a disk or image (the selected drive) opened as a disc
+    // and given the optical scan, or the start ended with why it cannot be
+    // read; false for every other source.
+    bool StartUdfVolumeScan();
     void StartPhaseRing(quint32 maximum);
 
     // The destructor's first step: asks every running job to stop, answers

@@ -48,6 +48,7 @@ QString FileSystemDisplayName(quint8 fileSysKind)
     case FileSysApfs: return QStringLiteral("APFS");
     case FileSysBtrfs: return QStringLiteral("BTRFS");
     case FileSysLogicalImage: return QStringLiteral("AFF4-L");
+    case FileSysUdf: return QStringLiteral("UDF");
     case kOpticalSourceKind: return QCoreApplication::translate("ScanResultPageWdgt", "Optical disc scanning");
     default: return QCoreApplication::translate("ScanResultPageWdgt", "This file system");
     }

@@ -341,7 +341,7 @@ VolumeTiles BuildVolumeTiles(CustomListWidget *list, const VolumeTileOptions &op
     if (options.opticalDrives && gApp.OpticalDriveInfo) {
         for (const OpticalDriveRecord *record = gApp.OpticalDriveInfo->DriveListHead; record; record = record->Next) {
             // A drive refused for rights keeps its tile: choosing it says so.
-            if (!record->MediaPresent && !record->AccessDenied)
+            if ((!record->MediaPresent && !record->AccessDenied) || record->VolumeDisc)
                 continue;
             const QString medium = !record->NoMedia && record->DiscStatus != 0 ? record->VolumeLabel.trimmed()
                                                                                : tr("Blank Media");

@@ -466,7 +466,8 @@ void RecoverFromWdgt::OnButtonItemClicked(const QString &strID)
                     // FAT32 placeholders of lost drives and images are always
                     // scanned deeply.
                     const bool placeholder = volume.RawRegion == 16 && volume.FileSysKind == FileSysFat;
-                    if (!placeholder)
+                    // A UDF volume gets the disc scan, which has no deep form.
+                    if (!placeholder && volume.FileSysKind != FileSysUdf)
                         ShowDeepScanSwitch();
                 }
                 done = true;

@@ -14,6 +14,13 @@
 #include "fs/optical/CDFilesys.h"
 #include "fs/optical/QCDDVDScanThread.h"
 #include "fs/optical/UDFileSys.h"
+#include "fs/optical/VolumeDisc.h"
+#include "disk/DriveList.h"
+#include "disk/DriveRecords.h"
+#include "disk/ImageVolumes.h"
+#include "disk/SectorAccess.h"
+#include "platform/DeviceEnumerators.h"
+#include "platform/Platform.h"
 #include "model/FileTypeView.h"
 #include "model/FoundModel.h"
 #include "model/OpticalDiscNodes.h"
@@ -22,8 +29,13 @@
 #include <QFile>
 #include <QHash>
 #include <QSignalSpy>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -331,8 +343,14 @@ private slots:
     void anchorOfOtherBlocksAtTheEnd();
     void extentListsInDiscSectors_data();
     void extentListsInDiscSectors();
+    void udfVolumeOfADisk_data();
+    void udfVolumeOfADisk();
 
 private:
+    bool MakeBlockSizes();
+    // The scanned volume of udf<blockBytes>.img against the fixture's
+    // udfinfo report, udfclient listing and source files.
+    void CompareWithBlockSizeFixture(const OpticalDriveRecord &drive, quint32 blockBytes);
     int m_blockSizesMade = -1;
 };
 
@@ -734,21 +752,26 @@ void TstUdfReader::blockSizes_data()
 void TstUdfReader::blockSizes()
 {
     QFETCH(quint32, blockBytes);
-    if (!MakeFixtureOnce(m_blockSizesMade, QStringLiteral("make_udf_block_sizes.sh"), Image(QStringLiteral("blocks")),
-                         120000))
-        QFAIL("make_udf_block_sizes.sh failed (see the warning)");
+    QVERIFY2(MakeBlockSizes(), "make_udf_block_sizes.sh failed (see the warning)");
     const QString name = QStringLiteral("blocks/udf%1").arg(blockBytes);
     OpticalDriveRecord *drive = Insert(name + QStringLiteral(".img"));
     QVERIFY(drive);
     QVERIFY(drive->Sessions && drive->Sessions->UdfFound);
     QVERIFY(Scan());
+    CompareWithBlockSizeFixture(*drive, blockBytes);
+}
+
+void TstUdfReader::CompareWithBlockSizeFixture(const OpticalDriveRecord &drive, quint32 blockBytes)
+{
+    const QString name = QStringLiteral("blocks/udf%1").arg(blockBytes);
     const quint32 volume = VolumeNode(OpticalUdf);
     QVERIFY(volume);
     const FoundEntry *node = EntryById(volume);
     QCOMPARE(EntryName(node), QStringLiteral("U%1").arg(blockBytes));
 
     const QString info = Image(name + QStringLiteral(".udfinfo"));
-    const DiscSessionRecord *session = drive->Sessions;
+    const DiscSessionRecord *session = drive.Sessions;
+    QVERIFY(session);
     QCOMPARE(QString::number(session->UdfBlockBytes), UdfinfoValue(info, "blocksize"));
     QCOMPARE(session->UdfDescriptorStart, UdfinfoStart(info, "MVDS"));
     QCOMPARE(session->UdfPartitionStart, UdfinfoStart(info, "PSPACE"));
@@ -799,6 +822,131 @@ void TstUdfReader::blockSizes()
     QCOMPARE(compared, 14);
 }
 
+bool TstUdfReader::MakeBlockSizes()
+{
+    return MakeFixtureOnce(m_blockSizesMade, QStringLiteral("make_udf_block_sizes.sh"), Image(QStringLiteral("blocks")),
+                           120000);
+}
+
+void TstUdfReader::udfVolumeOfADisk_data()
+{
+    QTest::addColumn<int>("road");
+    QTest::newRow("partition of a disk image, its image drive") << 0;
+    QTest::newRow("partition of a loop disk, the drive list's volume") << 1;
+    QTest::newRow("loop disk formatted whole, the drive list's volume") << 2;
+    QTest::newRow("4096-byte-sector loop disk formatted whole, 4096-byte blocks") << 3;
+}
+
+// mkudffs on a partition of an MBR disk (the fixture's udfdisk.img, its
+// 512-byte-block volume): the disk image's drive, or the drive list built
+// by the system's enumerators over the disk on a loop device, names the
+// volume UDF where sfdisk puts the partition (or, the partition alone on
+// a loop device, over the whole disk as on a stick formatted whole; the
+// volume of 4096-byte blocks on a loop disk of 4096-byte sectors);
+// opened as a disc it is read by the UDF reader, and the tree, the counts
+// and every file's bytes are those of the volume alone (udfinfo, udfclient
+// and the files put in).
+void TstUdfReader::udfVolumeOfADisk()
+{
+    QFETCH(int, road);
+    QVERIFY2(MakeBlockSizes(), "make_udf_block_sizes.sh failed (see the warning)");
+    const QString disk = Image(QStringLiteral("blocks/udfdisk.img"));
+    QFile dump(Image(QStringLiteral("blocks/udfdisk.sfdisk")));
+    QVERIFY(dump.open(QIODevice::ReadOnly));
+    const auto part = QRegularExpression(QStringLiteral("start=\\s*(\\d+), size=\\s*(\\d+), type=83"))
+                          .match(QString::fromUtf8(dump.readAll()));
+    QVERIFY(part.hasMatch());
+    const qint64 partStart = part.captured(1).toLongLong();
+    const bool large = road == 3;
+    const quint32 blockBytes = large ? 4096 : 512;
+    const QString wholeImage = Image(QStringLiteral("blocks/udf4096.img"));
+    // In the volume's sectors, which are its blocks here.
+    const qint64 count = large ? QFileInfo(wholeImage).size() / 4096 : part.captured(2).toLongLong();
+    const qint64 start = road >= 2 ? 0 : partStart;
+
+    QString loop;
+    const auto detach = qScopeGuard([&loop] {
+        FreeDriveListState();
+        gApp.ImageFileMode = 0;
+        gApp.ImageFilePath.clear();
+        if (!loop.isEmpty())
+            RunFixtureProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), loop}, 30000, nullptr);
+    });
+    platform::LinuxDiskEnumerator disks;
+    platform::LinuxVolumeEnumerator volumes;
+    std::unique_ptr<platform::ScopedDisks> useDisks;
+    std::unique_ptr<platform::ScopedVolumes> useVolumes;
+    Drive *udf = nullptr;
+    if (road != 0) {
+        if (::geteuid() != 0)
+            QSKIP("needs root and a free loop device");
+        // Attached read-only: nothing the test does could write to it.
+        QStringList args{QStringLiteral("-r"), QStringLiteral("--show"), QStringLiteral("-f")};
+        if (road == 1)
+            args << QStringLiteral("-P");
+        else if (road == 2)
+            args << QStringLiteral("-o") << QString::number(partStart * 512) << QStringLiteral("--sizelimit")
+                 << QString::number(count * 512);
+        else
+            args << QStringLiteral("-b") << QStringLiteral("4096");
+        QProcess attach;
+        attach.start(QStringLiteral("losetup"), args << (large ? wholeImage : disk));
+        attach.closeWriteChannel();
+        QVERIFY(attach.waitForFinished(30000));
+        loop = QString::fromUtf8(attach.readAllStandardOutput()).trimmed();
+        if (attach.exitCode() != 0 || !loop.startsWith(QLatin1String("/dev/loop")))
+            QSKIP("no free loop device");
+        if (road == 1) {
+            QTest::qWait(500);
+            if (!QFileInfo::exists(loop + QStringLiteral("p1")))
+                QSKIP("the kernel shows no partitions of loop devices here");
+        }
+        useDisks = std::make_unique<platform::ScopedDisks>(&disks);
+        useVolumes = std::make_unique<platform::ScopedVolumes>(&volumes);
+        {
+            CCreateDiskDriveList builder;
+            builder.CreateDriveList();
+        }
+        for (Drive *d = gApp.DriveList; d; d = d->Next) {
+            const VolumeRecord *v = d->Volume();
+            if (v && d->Kind == DriveKindVolume && DriveNodePath(v->DriveNumber) == loop && v->StartSector == start)
+                udf = d;
+        }
+        if (!udf && volumes.ListVolumes().size() > 26)
+            QSKIP("this system has more than 26 volumes; the loop disk got no letter");
+        QVERIFY(udf);
+        QCOMPARE(udf->Volume()->GetLabel(), QStringLiteral("U%1").arg(blockBytes));
+        QCOMPARE(udf->Volume()->SectorUnits, blockBytes / 512);
+    } else {
+        AddImageDrives(disk, 1);
+        for (Drive *d = gApp.DriveList; d; d = d->Next)
+            if (d->Kind == DriveKindImageVolume && d->GetImagePath() == disk && d->Volume()->StartSector == start)
+                udf = d;
+        QVERIFY(udf);
+    }
+    const VolumeRecord &v = *udf->Volume();
+    QCOMPARE(v.GetFsName(), QStringLiteral("UDF"));
+    QCOMPARE(int(v.FileSysKind), int(FileSysUdf));
+    QCOMPARE(v.SectorCount, count);
+
+    m_info = std::make_unique<CCDInfo>();
+    gApp.OpticalDriveInfo = m_info.get();
+    gApp.SelectedDrive = udf;
+    QString error;
+    QVERIFY2(OpenUdfVolumeAsDisc(*udf, &error), qPrintable(error));
+    QVERIFY(gApp.OpticalSourceSelected);
+    // The disc has no tile beside the volume's.
+    QCOMPARE(m_info->DrivesWithTiles(), 0);
+    OpticalDriveRecord *drive = m_info->SelectedDrive;
+    QVERIFY(drive && drive->VolumeDisc && drive->Sessions && drive->Sessions->UdfFound);
+    QCOMPARE(drive->DiscBytes, quint64(count) * blockBytes);
+    QVERIFY(Scan());
+    CompareWithBlockSizeFixture(*drive, blockBytes);
+    ReleaseUdfVolumeDisc();
+    QVERIFY(!gApp.OpticalSourceSelected && !gApp.OpticalDriveHandle);
+    gApp.SelectedDrive = nullptr;
+}
+
 void TstUdfReader::anchorOfOtherBlocksAtTheEnd_data()
 {
     QTest::addColumn<quint32>("blockBytes");
@@ -813,9 +961,7 @@ void TstUdfReader::anchorOfOtherBlocksAtTheEnd()
 {
     QFETCH(quint32, blockBytes);
     QFETCH(bool, lastToo);
-    if (!MakeFixtureOnce(m_blockSizesMade, QStringLiteral("make_udf_block_sizes.sh"), Image(QStringLiteral("blocks")),
-                         120000))
-        QFAIL("make_udf_block_sizes.sh failed (see the warning)");
+    QVERIFY2(MakeBlockSizes(), "make_udf_block_sizes.sh failed (see the warning)");
     const QString copy = QStringLiteral("end%1.img").arg(blockBytes);
     QString why;
     const QString original = Image(QStringLiteral("blocks/udf%1.img").arg(blockBytes));

@@ -6,6 +6,7 @@
 #include "disk/ApfsContainerProbe.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
+#include "disk/FileSystemNames.h"
 #include "disk/GptGuids.h"
 #include "disk/SectorEngines.h"
 #include "imaging/engine/ImageSources.h"
@@ -139,17 +140,17 @@ private slots:
         QTest::newRow("logical partitions only, unformatted") << "logical" << QStringList{
             "IMG_Volume 1|4096|FAT32|4 MB |", "IMG_Volume 2|14336||4 MB |"};
         QTest::newRow("GPT: basic data and Linux data") << "gpt" << QStringList{
-            "IMG_Volume 1|2048|--|4 MB |", "IMG_Volume 2|10240|EXTx|4 MB |", "IMG_Volume 3|18432|NTFS|8 MB |",
-            "IMG_Volume 4|34816|exFAT|8 MB |", "IMG_Volume 5|51200|EXTx|8 MB |", "IMG_Volume 6|67584|FAT|8 MB |"};
+            "IMG_Volume 1|2048|--|4 MB |", "IMG_Volume 2|10240|Linux|4 MB |", "IMG_Volume 3|18432|NTFS|8 MB |",
+            "IMG_Volume 4|34816|exFAT|8 MB |", "IMG_Volume 5|51200|ext4|8 MB |", "IMG_Volume 6|67584|FAT16|8 MB |"};
         QTest::newRow("MBR, three ext") << "mbr_ext" << QStringList{
-            "IMG_Volume 1|2048|EXTx|8 MB |", "IMG_Volume 2|18432|EXTx|8 MB |", "IMG_Volume 3|34816|EXTx|8 MB |"};
+            "IMG_Volume 1|2048|ext4|8 MB |", "IMG_Volume 2|18432|ext4|8 MB |", "IMG_Volume 3|34816|ext4|8 MB |"};
         // Partition rows take the table's type; the boot sector names only 0x07.
         QTest::newRow("BitLocker stamps inside an MBR") << "bitlocker" << QStringList{
             "IMG_Volume 1|2048||16 MB |", "IMG_Volume 2|34816|FAT32|32 MB |", "IMG_Volume 3|100352|FAT32|32 MB |"};
         QTest::newRow("Mac GPT, HFS+ first") << "mac_hfs" << QStringList{"MacData|2048|HFS+|8 MB|7",
                                                                          "Untitled|18432|HFS+|8 MB|7"};
         QTest::newRow("Mac GPT without a protective entry") << "mac_linux" << QStringList{
-            "Untitled|2048|HFS+|8 MB|7", "Linux Drive (/mnt)|18432|LINUX|8 MB |6", "Linux Drive 0|34816|LINUX|8 MB |6",
+            "Untitled|2048|HFS+|8 MB|7", "Linux Drive (/mnt)|18432|ext4|8 MB |6", "Linux Drive 0|34816|ext4|8 MB |6",
             "Stick|51200|FAT32|40 MB |2", "Untitled|133120|ExFAT|8 MB |3"};
         QTest::newRow("APFS without a prober") << "apfs" << QStringList{};
         QTest::newRow("Apple partition map") << "apm" << QStringList{};
@@ -212,7 +213,13 @@ private slots:
                 const QString cut = Path("cut.part");
                 RunProgram("dd", {"if=" + tool, "of=" + cut, "bs=512", "skip=" + offset, "count=64"});
                 QVERIFY(RunProgram("dump.exfat", {cut}).contains("Volume Length(sectors)"));
-            } else if (fs == "linux") {
+            } else if (IsExtVolumeName(row.fsName)) {
+                // Named as blkid names the partition ("Linux" as sfdisk
+                // names its type where blkid finds nothing).
+                const QString type = Blkid(tool, qint64(row.firstSector) * 512).value(QStringLiteral("TYPE"));
+                QCOMPARE(row.fsName, type.isEmpty() ? QStringLiteral("Linux") : type);
+                if (row.fsKindText.toInt() != FileSysExt)
+                    continue;
                 const QString cut = Path("cut.part");
                 RunProgram("dd", {"if=" + tool, "of=" + cut, "bs=512", "skip=" + offset, "count=4096"});
                 const QString mounted = ReportValue(RunProgram("dumpe2fs", {"-h", cut}), "Last mounted on");
@@ -263,7 +270,7 @@ private slots:
                 continue;
             const quint8 kind = fs == "ntfs" ? FileSysNtfs
                 : fs == "exfat"             ? FileSysExFat
-                : fs == "linux" || fs == "extx" ? FileSysExt
+                : IsExtVolumeName(row.fsName) ? FileSysExt
                 : fs == "hfs+" || fs == "hfsx"  ? FileSysHfsPlus
                                                 : FileSysFat;
             QVERIFY2(v->FileSysKind == kind, qPrintable(Line(row) + " -> " + v->GetFsName()));
@@ -403,7 +410,7 @@ private slots:
         }
         QStringList chained;
         for (int i = 1; i <= 128; ++i)
-            chained << QStringLiteral("IMG_Volume %1|%2|EXTx|0.5 KB |").arg(i).arg(i);
+            chained << QStringLiteral("IMG_Volume %1|%2|Linux|0.5 KB |").arg(i).arg(i);
         QTest::newRow("chain of 200 extended records") << chain << chained;
 
         // A GPT whose entries fill sectors 2 to 70: sector 62's entries are the last.
@@ -425,9 +432,29 @@ private slots:
         QStringList gptRows;
         for (int lba = 2; lba <= 62; ++lba) {
             for (int i = 0; i < 4; ++i)
-                gptRows << QStringLiteral("IMG_Volume %1|%2|EXTx|0.5 KB |").arg(gptRows.size() + 1).arg(lba);
+                gptRows << QStringLiteral("IMG_Volume %1|%2|Linux|0.5 KB |").arg(gptRows.size() + 1).arg(lba);
         }
         QTest::newRow("GPT entries past sector 62") << gpt << gptRows;
+
+        // Partitions without a boot sector or superblock are named by their
+        // type as sfdisk names it, one holding a UDF recognition sequence
+        // UDF (the 0x07 entry mkudffs gives a whole disk too).
+        QByteArray typed(2 * 1024 * 1024, '\0');
+        {
+            QByteArray mbr(512, '\0');
+            PutEntry(mbr, 0, 0x0E, 1, 100);
+            PutEntry(mbr, 1, 0x01, 101, 100);
+            PutEntry(mbr, 2, 0x83, 256, 1024);
+            PutEntry(mbr, 3, 0x07, 2048, 1024);
+            typed.replace(0, 512, mbr);
+            for (const int start : {256, 2048}) {
+                typed.replace(start * 512 + 32768, 6, QByteArray("\0BEA01", 6));
+                typed.replace(start * 512 + 32768 + 2048, 6, QByteArray("\0NSR03", 6));
+            }
+        }
+        QTest::newRow("FAT16 LBA, FAT12 and UDF by type and content") << typed << QStringList{
+            "IMG_Volume 1|1|FAT16|50 KB |", "IMG_Volume 2|101|FAT12|50 KB |", "IMG_Volume 3|256|UDF|512 KB |",
+            "IMG_Volume 4|2048|UDF|512 KB |"};
 
         // An Apple map that counts 0xFFFFFFFF entries, none of them counted.
         QByteArray apm(8 * 512, '\0');

@@ -14,6 +14,8 @@
 #include "core/ByteOrder.h"
 #include "disk/DriveRecords.h"
 #include "disk/OpticalDriveInfo.h"
+#include "disk/ImageVolumes.h"
+#include "fs/optical/VolumeDisc.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/optical/CDFilesys.h"
 #include "fs/fat/CexFAT.h"
@@ -120,6 +122,20 @@ class TestScanStart : public QObject
         }
         page->InitScanView();
         return page;
+    }
+
+    // The starter named "quick", "deep" or "raw" run on `page`: the
+    // messages it showed.
+    static QStringList RunStarter(ScanResultPageWdgt &page, const QString &starter)
+    {
+        return MessagesDuring([&] {
+            if (starter == QLatin1String("quick"))
+                page.StartQuickScan();
+            else if (starter == QLatin1String("deep"))
+                page.StartDeepScan();
+            else
+                page.StartRawScan();
+        });
     }
 
 private slots:
@@ -295,14 +311,7 @@ private slots:
         StartRecord record;
         auto page = NewPage(&record);
         QSignalSpy ended(page.get(), &ScanResultPageWdgt::ShowRootChildItems);
-        const QStringList messages = MessagesDuring([&] {
-            if (starter == QLatin1String("quick"))
-                page->StartQuickScan();
-            else if (starter == QLatin1String("deep"))
-                page->StartDeepScan();
-            else
-                page->StartRawScan();
-        });
+        const QStringList messages = RunStarter(*page, starter);
 
         QCOMPARE(record.started, reader != 0);
         if (reader) {
@@ -770,6 +779,76 @@ private slots:
                      GlobalApp::FormatTotalFoundText(gApp.FoundTotalBytes, gApp.FoundFileCount,
                                                      gApp.FoundFolderCount));
         }
+    }
+
+    // A UDF volume of a disk image (mkudffs on the image file), as its drive
+    // comes from the image's drive list: either starter opens it as a disc
+    // without a tile of its own and starts the disc scan; a UDF volume
+    // whose place is unknown ends the start with why.
+    void udfVolumeStartsTheDiscScan_data()
+    {
+        QTest::addColumn<QString>("starter");
+        QTest::addColumn<bool>("placed");
+        QTest::newRow("quick") << "quick" << true;
+        QTest::newRow("deep") << "deep" << true;
+        QTest::newRow("no place on its disk") << "quick" << false;
+    }
+    void udfVolumeStartsTheDiscScan()
+    {
+        QFETCH(QString, starter);
+        QFETCH(bool, placed);
+        const QString image = m_dir.filePath("udf_stick.img");
+        if (!QFile::exists(image)) {
+            QFile file(image);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(1 << 20));
+            file.close();
+            QString why;
+            if (!RunFixtureProgram(QStringLiteral("mkudffs"), {"--media-type=hd", "--blocksize=512", "--label=STICK", image},
+                                   30000, &why)) {
+                QFile::remove(image);
+                QSKIP(qPrintable(why));
+            }
+        }
+        CCDInfo info;
+        const auto release = qScopeGuard([&info] {
+            ReleaseUdfVolumeDisc();
+            gApp.OpticalDriveInfo = nullptr;
+            info.FreeDriveList();
+        });
+        gApp.OpticalDriveInfo = &info;
+        AddImageDrives(image, 1);
+        Drive *drive = gApp.DriveList;
+        QVERIFY(drive && !drive->Next && drive->Volume());
+        QCOMPARE(int(drive->Volume()->FileSysKind), int(FileSysUdf));
+        if (!placed)
+            drive->Volume()->SectorCount = drive->Volume()->EndSector = 0;
+        gApp.SelectedDrive = drive;
+
+        StartRecord record;
+        auto page = NewPage(&record);
+        QSignalSpy ended(page.get(), &ScanResultPageWdgt::ShowRootChildItems);
+        const QStringList messages = RunStarter(*page, starter);
+        QCOMPARE(page->m_strScanSourceText, QStringLiteral("Scanning Local DiskImage (IMG_Volume 1)"));
+        QCOMPARE(Field(TicketField::ScanType), QStringLiteral("DVD Scan"));
+        QCOMPARE(int(gApp.DeepScanFlag), 1);
+        if (!placed) {
+            QVERIFY(!record.started);
+            QCOMPARE(messages, QStringList{QStringLiteral("The volume's place on its disk is unknown.")});
+            QCOMPARE(ended.count(), 1);
+            QVERIFY(!gApp.OpticalSourceSelected);
+            return;
+        }
+        QVERIFY(messages.isEmpty());
+        QVERIFY(record.started);
+        QCOMPARE(int(record.kind), int(kOpticalSourceKind));
+        QVERIFY(gApp.OpticalSourceSelected && gApp.OpticalDriveHandle);
+        const OpticalDriveRecord *disc = info.SelectedDrive;
+        QVERIFY(disc && disc->VolumeDisc && disc == gApp.ScannedOpticalDrive);
+        QVERIFY(disc->Sessions && disc->Sessions->UdfFound);
+        QCOMPARE(disc->DiscBytes, quint64(1) << 20);
+        QCOMPARE(info.DrivesWithTiles(), 0);
+        // The drive stays the selected one: saves are checked against its image.
+        QCOMPARE(gApp.SelectedDrive, drive);
     }
 
     // An NTFS image whose two boot sectors are zeroed: the reader switches

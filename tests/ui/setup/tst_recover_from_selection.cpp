@@ -129,6 +129,8 @@ void TestRecoverFromSelection::volumeKinds_data()
     QTest::newRow("NTFS") << int(FileSysNtfs) << 0 << int(FileSysNtfs) << true;
     QTest::newRow("lost FAT32 placeholder") << int(FileSysFat) << 16 << int(FileSysFat) << false;
     QTest::newRow("unknown lost region becomes a placeholder") << 0 << 16 << int(FileSysFat) << false;
+    // Read as a disc, whose scan has no deep form.
+    QTest::newRow("UDF") << int(FileSysUdf) << 0 << int(FileSysUdf) << false;
 }
 
 void TestRecoverFromSelection::volumeKinds()
