@@ -600,8 +600,10 @@ bool SelectFileTypeWidget::RefuseWhileScanning()
 void SelectFileTypeWidget::OnGroupChecked(Section section, bool checked)
 {
     SectionParts &p = m_sections[size_t(section)];
-    if (RefuseWhileScanning()) {
+    if (gApp.ScanRunning.load()) {
+        // The box shows its rows again before the user is told why.
         SyncGroupCheckBox(section);
+        RefuseWhileScanning();
         return;
     }
     SetGroupState(p.check, checked ? Qt::Checked : Qt::Unchecked);

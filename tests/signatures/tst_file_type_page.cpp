@@ -580,8 +580,10 @@ private slots:
         auto *window = new MainWindow;
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        window->ShowRawFileFormatsPage();
         RawFileFormatsWdgt *page = window->RawFileFormatsPage;
+        // Left on the Add view, the page comes back on the tables.
+        page->OnAddFileTypeClicked();
+        window->ShowRawFileFormatsPage();
         QTRY_VERIFY(page->isVisible() && page->pos() == QPoint(0, 0));
         QVERIFY(page->SelectFileTypeButton->isChecked());
         window->ApplyTheme();
