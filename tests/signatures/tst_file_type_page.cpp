@@ -576,7 +576,8 @@ private slots:
         QFETCH(int, theme);
         gApp.HeaderFilePath = ListPath();
         gApp.LoadFileHeaderRecords();
-        gApp.Theme = quint8(theme);
+        // Built in another theme, then switched by the window.
+        gApp.Theme = theme == ThemeLight ? ThemeDark : ThemeLight;
         auto *window = new MainWindow;
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -586,9 +587,14 @@ private slots:
         window->ShowRawFileFormatsPage();
         QTRY_VERIFY(page->isVisible() && page->pos() == QPoint(0, 0));
         QVERIFY(page->SelectFileTypeButton->isChecked());
+        gApp.Theme = quint8(theme);
         window->ApplyTheme();
         QCOMPARE(page->SelectView->Table(Section::Photo)->styleSheet(), SelectFileTypeWidget::TableStyleSheet());
         QCOMPARE(page->SelectFileTypeButton->styleSheet(), RawFileFormatsWdgt::SelectTabStyle(quint8(theme)));
+        QVERIFY(page->SelectView->GroupCheckBox(Section::Photo)->styleSheet().contains(
+            theme == ThemeVibrant ? QLatin1String("/Rainbow/") : theme == ThemeDark ? QLatin1String("/Dark/") : QLatin1String("/Light/")));
+        const QColor labelText = page->SelectView->SectionLabel(Section::Photo)->palette().color(QPalette::WindowText);
+        QCOMPARE(labelText, theme == ThemeLight ? QColor(Qt::black) : QColor(Qt::white));
         KeepPicture(window->grab().toImage(), QStringLiteral("raw_file_formats_%1").arg(QTest::currentDataTag()));
         MainWindowEnvironment::Forget(window);
     }
