@@ -625,15 +625,12 @@ void SelectFileTypeWidget::OnItemClicked(Section section, QTableWidgetItem *item
     SectionParts &p = m_sections[size_t(section)];
     p.lastClickedId = 0;
     QTableWidget *table = p.table;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (QTableWidgetItem *name = table->item(row, ColumnFileType))
-            name->setSelected(false);
-    }
+    // The clicked row alone is selected and remembered. The row is taken
+    // from the item itself: cells of an earlier row may still be selected,
+    // and the first of the selection could name that row's type.
+    table->clearSelection();
     item->setSelected(true);
-    const QList<QTableWidgetItem *> selected = table->selectedItems();
-    if (selected.isEmpty())
-        return;
-    p.lastClickedRow = selected.first()->row();
+    p.lastClickedRow = item->row();
     const QTableWidgetItem *id = table->item(p.lastClickedRow, ColumnId);
     if (id && !id->text().isEmpty())
         p.lastClickedId = id->text().toInt();

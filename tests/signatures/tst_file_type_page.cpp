@@ -323,6 +323,18 @@ private slots:
         m_page->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_page));
         QTableWidget *photo = view->Table(Section::Photo);
+        // A click beside the name only remembers the row; a click on the
+        // name's text keeps its box and applies the ticks (after a load the
+        // unticked types are active too).
+        const int beta = RowOfId(photo, 29);
+        QTest::mouseClick(photo->viewport(), Qt::LeftButton, {}, photo->visualItemRect(photo->item(beta, 1)).center());
+        QCOMPARE(view->LastClickedId(Section::Photo), 29);
+        QVERIFY(ActiveHas(29, "BSD1"));
+        const QRect name = photo->visualItemRect(photo->item(beta, 0));
+        QTest::mouseClick(photo->viewport(), Qt::LeftButton, {}, QPoint(name.right() - 20, name.center().y()));
+        QCOMPARE(photo->item(beta, 0)->checkState(), Qt::Unchecked);
+        QVERIFY(!ActiveHas(29, "BSD1"));
+
         QVERIFY(Has(Matches("MIX2"), 20));
         const int row = RowOfId(photo, 20);
         QVERIFY(row >= 0);
