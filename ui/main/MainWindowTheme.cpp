@@ -26,7 +26,9 @@
 #include "raid_vm/RAIDZozozudi.h"
 #include "raid_vm/VirtualMachineDriveWindow.h"
 #include "raid_vm/VirtualMachineWindow.h"
+#include "signatures/editor/AddFileTypeWidget.h"
 #include "signatures/editor/RawFileFormatsWdgt.h"
+#include "signatures/editor/SelectFileTypeWidget.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitLabels.h"
 #include "ui/kit/PageShell.h"
@@ -259,6 +261,12 @@ void MainWindow::ApplyTheme()
     ZozozudiFromImagePage->ApplyButtonStyle();
     RawFileFormatsPage->ApplyThemeTabButtons();
     RawFileFormatsPage->ApplyThemeTitleColor();
+    RawFileFormatsPage->AddView->ApplyThemeBackground();
+    RawFileFormatsPage->SelectView->ApplyThemeTablePalette();
+    RawFileFormatsPage->SelectView->ApplyThemeHeaders();
+    RawFileFormatsPage->SelectView->ApplyThemeAddButtons();
+    RawFileFormatsPage->SelectView->ApplyThemeCheckBoxes();
+    RawFileFormatsPage->SelectView->ApplyThemeTables();
     LostVolumeSearchPage->ApplyButtonStyle();
     LostVolumeSearchPage->ApplyThemePalette();
     LostVolumeSearchPage->ApplyScrollBarStyle();

@@ -100,8 +100,8 @@ private slots:
     void reshowByFlow_data();
     void reshowByFlow();
     void imageFileCancelled();
-    void unbuiltPagesOfferNothing_data();
-    void unbuiltPagesOfferNothing();
+    void pagesWithoutActionOfferNothing_data();
+    void pagesWithoutActionOfferNothing();
     void pictures();
 };
 
@@ -465,10 +465,10 @@ void TestPageSwitching::chromeOfTheSwitch()
     QCOMPARE(window->FlowStartPage, int(PageCreateImage));
 }
 
-// A page that only says it is not available yet shows no round button to
-// press, and its notice can be read in every theme; the next page with an
-// action gets the button back.
-void TestPageSwitching::unbuiltPagesOfferNothing_data()
+// A page without an action of the scan bar (the raw file formats page)
+// shows no round button to press, and its title can be read in every
+// theme; the next page with an action gets the button back.
+void TestPageSwitching::pagesWithoutActionOfferNothing_data()
 {
     QTest::addColumn<int>("theme");
     QTest::addColumn<int>("page");
@@ -477,7 +477,7 @@ void TestPageSwitching::unbuiltPagesOfferNothing_data()
     QTest::newRow("raw file formats, Light") << int(ThemeLight) << int(PageRawFileFormats);
 }
 
-void TestPageSwitching::unbuiltPagesOfferNothing()
+void TestPageSwitching::pagesWithoutActionOfferNothing()
 {
     QFETCH(int, theme);
     QFETCH(int, page);
@@ -492,7 +492,7 @@ void TestPageSwitching::unbuiltPagesOfferNothing()
     window->ShowRawFileFormatsPage();
     QTRY_COMPARE(window->CurrentPage, page);
     QTRY_COMPARE(window->PageWidget(page)->pos(), QPoint(0, 0));
-    auto *notice = window->PageWidget(page)->findChild<QLabel *>(QStringLiteral("NotAvailableNotice"));
+    auto *notice = window->PageWidget(page)->findChild<QLabel *>(QStringLiteral("TitleLabel"));
     QVERIFY(notice);
     QVERIFY(!window->ScanBar->isVisible());
     QVERIFY(!window->ScanBar->m_pActionButton->isEnabled());

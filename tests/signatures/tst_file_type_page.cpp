@@ -1,0 +1,709 @@
+// The Add Raw File Formats page and its file-type tables: rows per section
+// and edition from a signature list written field by field by
+// tests/fixtures/make_header_cfg.py, the ticks that rebuild the active list
+// and the signature tables (and write nothing), the refusal while a scan
+// runs, the pictures of the rows, the tabs, themes and language change, and
+// the effect of a tick on the FAT reader's signature scan of a volume whose
+// deleted pictures were written by mcopy.
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "fs/fat/DosPartition.h"
+#include "model/FoundModel.h"
+#include "signatures/editor/AddFileTypeWidget.h"
+#include "signatures/editor/RawFileFormatsWdgt.h"
+#include "signatures/editor/RemoveWidget.h"
+#include "signatures/editor/SelectFileTypeWidget.h"
+#include "tests/ui/main/MainTestSupport.h"
+#include "tests/ui/main/ModalAnswer.h"
+#include "ui/kit/EditSizeWidget.h"
+#include "ui/kit/KitButtons.h"
+
+#include "FixtureRun.h"
+#include "TestPaths.h"
+
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QHeaderView>
+#include <QProcess>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include <set>
+
+namespace {
+
+using Section = SelectFileTypeWidget::Section;
+
+// Counts the raises that reach a floating window.
+class RaiseCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ZOrderChange)
+            ++count;
+        return false;
+    }
+};
+
+// One row as "name;extension;size;id;editor;remove;tick" (E/R for a cell
+// widget, - for none; tick 1, 0 or - without a box).
+QString RowSummary(const QTableWidget *table, int row)
+{
+    const QTableWidgetItem *name = table->item(row, 0);
+    const QVariant tick = name->data(Qt::CheckStateRole);
+    QStringList parts{name->text(), table->item(row, 1)->text(), table->item(row, 2)->text(),
+                      table->item(row, 3)->text(),
+                      qobject_cast<EditSizeWidget *>(table->cellWidget(row, 4)) ? QStringLiteral("E")
+                                                                                : QStringLiteral("-"),
+                      table->cellWidget(row, 5) ? QStringLiteral("R") : QStringLiteral("-"),
+                      !tick.isValid() ? QStringLiteral("-")
+                                      : QString::number(tick.toInt() == Qt::Checked ? 1 : 0)};
+    return parts.join(QLatin1Char(';'));
+}
+
+QStringList TableSummary(const QTableWidget *table)
+{
+    QStringList rows;
+    for (int row = 0; row < table->rowCount(); ++row)
+        rows << RowSummary(table, row);
+    return rows;
+}
+
+int RowOfId(const QTableWidget *table, int id)
+{
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->item(row, 3)->text().toInt() == id)
+            return row;
+    }
+    return -1;
+}
+
+// A click on the check box of a row's name, where the table's delegate
+// puts it.
+void ClickTick(QTableWidget *table, int row)
+{
+    QTableWidgetItem *item = table->item(row, 0);
+    table->scrollToItem(item);
+    QStyleOptionViewItem option;
+    option.initFrom(table->viewport());
+    option.rect = table->visualItemRect(item);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    if (!item->icon().isNull())
+        option.features |= QStyleOptionViewItem::HasDecoration;
+    option.decorationSize = table->iconSize();
+    option.icon = item->icon();
+    option.text = item->text();
+    option.checkState = item->checkState();
+    option.font = table->font();
+    const QRect box = table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, table);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box.center());
+}
+
+bool ActiveHas(quint16 id, const QByteArray &signature)
+{
+    return std::any_of(gApp.ActiveHeaderList.begin(), gApp.ActiveHeaderList.end(), [&](const FileHeaderRecord &r) {
+        return r.typeId == id && QByteArray(reinterpret_cast<const char *>(r.signature.data()), r.signatureLength)
+                                     == signature;
+    });
+}
+
+// The ids the signature tables give a sector that starts with `bytes`.
+std::vector<quint16> Matches(const QByteArray &bytes)
+{
+    QByteArray sector(512, '\0');
+    sector.replace(0, bytes.size(), bytes);
+    std::vector<quint16> ids;
+    gApp.MatchSignatureTables(reinterpret_cast<const quint8 *>(sector.constData()), sector.size(), ids);
+    return ids;
+}
+
+bool Has(const std::vector<quint16> &ids, quint16 id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+QSet<QByteArray> HashesListed(const QString &path)
+{
+    QSet<QByteArray> hashes;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (!line.trimmed().isEmpty())
+                hashes.insert(line.left(64));
+        }
+    }
+    return hashes;
+}
+
+} // namespace
+
+class TestFileTypePage : public QObject
+{
+    Q_OBJECT
+
+    MainWindowEnvironment *m_env = nullptr;
+    QTemporaryDir m_dir;
+    RawFileFormatsWdgt *m_page = nullptr;
+    int m_scanImageMade = -1;
+
+    QString ListPath() const { return m_dir.filePath(QStringLiteral("editor_tables.cfg")); }
+
+    // The list loaded for `product` and a page built on it.
+    SelectFileTypeWidget *Build(quint8 product)
+    {
+        gApp.Product = product;
+        gApp.HeaderFilePath = ListPath();
+        gApp.LoadFileHeaderRecords();
+        m_page = new RawFileFormatsWdgt;
+        m_page->ShowSelectFileType();
+        return m_page->SelectView;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_env = new MainWindowEnvironment;
+        QVERIFY(m_dir.isValid());
+        QString error;
+        QVERIFY2(RunFixtureScript(QStringLiteral("make_header_cfg.py"), {m_dir.path()}, 60000, &error),
+                 qPrintable(error));
+    }
+
+    void cleanupTestCase()
+    {
+        gApp.HeaderFilePath.clear();
+        gApp.LoadFileHeaderRecordsFromBytes({});
+        delete m_env;
+    }
+
+    void cleanup()
+    {
+        delete m_page;
+        m_page = nullptr;
+        CancelPendingAnswers();
+        gApp.ScanRunning = 0;
+        gApp.TopWindowList.clear();
+        SetLanguageFlags(LanguageEN);
+        m_env->UseEdition(ProductDataRecovery, 0, false);
+    }
+
+    // Rows, their order and cells per section and edition; the group boxes
+    // after the fill.
+    void fill_data()
+    {
+        QTest::addColumn<int>("product");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("groupState");
+        QTest::newRow("data photo") << int(ProductDataRecovery) << int(Section::Photo)
+                                    << QStringList{"Alpha Movie;AMV;Exact Size;47;-;-;1",
+                                                   "Beta Sound;BSD;Exact Size;29;-;-;0",
+                                                   "Mid Picture;MID;5120;20;E;-;1",
+                                                   "My Format;MYF;2048;272;E;R;1",
+                                                   "Same Name;SN2;Exact Size;22;-;-;1",
+                                                   "Same Name;SN1;1024;21;E;-;1",
+                                                   "Zeta Picture;ZPC;Exact Size;14;-;-;1"}
+                                    << int(Qt::PartiallyChecked);
+        QTest::newRow("data document") << int(ProductDataRecovery) << int(Section::Document)
+                                       << QStringList{"Another Own;AOW;777;273;E;R;1",
+                                                      "Office Letter;OFL;Exact Size;71;-;-;1"}
+                                       << int(Qt::Checked);
+        QTest::newRow("data archive") << int(ProductDataRecovery) << int(Section::Archive)
+                                      << QStringList{"Packed Box;PBX;Exact Size;72;-;-;1"} << int(Qt::Checked);
+        QTest::newRow("data application") << int(ProductDataRecovery) << int(Section::Application)
+                                          << QStringList{"Tool Program;TLP;Exact Size;73;-;-;1"} << int(Qt::Checked);
+        // A flag of 2: no box, counted unticked.
+        QTest::newRow("data text") << int(ProductDataRecovery) << int(Section::Text)
+                                   << QStringList{"Misc Thing;MSC;4096;271;-;-;1",
+                                                  "Plain Notes;TXT;Exact Size;103;-;-;-"}
+                                   << int(Qt::PartiallyChecked);
+        QTest::newRow("photo photo") << int(ProductPhotoRecovery) << int(Section::Photo)
+                                     << QStringList{"Mid Picture;MID;5120;20;E;-;1", "My Format;MYF;2048;272;E;R;1",
+                                                    "Same Name;SN2;Exact Size;22;-;-;1",
+                                                    "Same Name;SN1;1024;21;E;-;1",
+                                                    "Zeta Picture;ZPC;Exact Size;14;-;-;1"}
+                                     << int(Qt::Checked);
+        QTest::newRow("photo audio") << int(ProductPhotoRecovery) << int(Section::Audio)
+                                     << QStringList{"Beta Sound;BSD;Exact Size;29;-;-;0"} << int(Qt::Unchecked);
+        QTest::newRow("photo video") << int(ProductPhotoRecovery) << int(Section::Video)
+                                     << QStringList{"Alpha Movie;AMV;Exact Size;47;-;-;1"} << int(Qt::Checked);
+    }
+
+    void fill()
+    {
+        QFETCH(int, product);
+        QFETCH(int, section);
+        QFETCH(QStringList, rows);
+        QFETCH(int, groupState);
+        SelectFileTypeWidget *view = Build(quint8(product));
+        const auto s = Section(section);
+        QTableWidget *table = view->Table(s);
+        QVERIFY(table);
+        QCOMPARE(TableSummary(table), rows);
+        QCOMPARE(int(view->GroupCheckBox(s)->checkState()), groupState);
+        QCOMPARE(table->columnCount(), 6);
+        QVERIFY(table->isColumnHidden(3));
+        QVERIFY(table->horizontalHeader()->isHidden());
+        QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("Size(KB)"));
+        // Only the edition's sections are there; Photo opens first.
+        const std::vector<Section> shown = SelectFileTypeWidget::EditionSections();
+        for (int other = 0; other < SelectFileTypeWidget::SectionCount; ++other) {
+            const bool inEdition = std::find(shown.begin(), shown.end(), Section(other)) != shown.end();
+            QCOMPARE(view->SectionFrame(Section(other))->isHidden(), !inEdition);
+            QCOMPARE(view->Table(Section(other)) != nullptr, inEdition);
+            if (inEdition)
+                QCOMPARE(view->Table(Section(other))->isHidden(), other != Section::Photo);
+        }
+        QCOMPARE(view->SectionLabel(Section::Photo)->text(),
+                 QString(9, QLatin1Char(' '))
+                     + (product == ProductPhotoRecovery ? QStringLiteral("Photo formats")
+                                                        : QStringLiteral("Photo, Audio & Video formats")));
+        // The remove cell carries the row's group and id.
+        for (int row = 0; row < table->rowCount(); ++row) {
+            auto *remove = qobject_cast<RemoveWidget *>(table->cellWidget(row, 5));
+            if (!remove)
+                continue;
+            QSignalSpy spy(remove, &RemoveWidget::OnRemoveClicked);
+            remove->RemoveButton->click();
+            QCOMPARE(spy.size(), 1);
+            QCOMPARE(int(spy.at(0).at(1).value<unsigned short>()), table->item(row, 3)->text().toInt());
+        }
+    }
+
+    // Group boxes: an empty table, a partial one, all ticked, all cleared;
+    // the records follow and the active list is rebuilt each time.
+    void groupChecks()
+    {
+        SelectFileTypeWidget *view = Build(ProductDataRecovery);
+        auto &all = gApp.AllHeaderList;
+        all.erase(std::remove_if(all.begin(), all.end(), [](const FileHeaderRecord &r) { return r.group == GroupArchive; }),
+                  all.end());
+        view->ReloadTables();
+        QCheckBox *archive = view->GroupCheckBox(Section::Archive);
+        QCOMPARE(view->Table(Section::Archive)->rowCount(), 0);
+        QCOMPARE(archive->checkState(), Qt::Unchecked);
+        // Right after a load every record is active, ticked or not.
+        QVERIFY(ActiveHas(29, "BSD1"));
+        QTest::mouseClick(archive, Qt::LeftButton);
+        QCOMPARE(archive->checkState(), Qt::Checked);
+        QVERIFY2(!ActiveHas(29, "BSD1"), "the click did not rebuild the active list");
+
+        QCheckBox *photo = view->GroupCheckBox(Section::Photo);
+        QCOMPARE(photo->checkState(), Qt::PartiallyChecked);
+        QTest::mouseClick(photo, Qt::LeftButton);
+        QCOMPARE(photo->checkState(), Qt::Checked);
+        QVERIFY(ActiveHas(29, "BSD1"));
+        QVERIFY(std::all_of(all.begin(), all.end(), [](const FileHeaderRecord &r) {
+            return SelectFileTypeWidget::SectionOfGroup(r.group) != Section::Photo || r.selected == 1;
+        }));
+        QTest::mouseClick(photo, Qt::LeftButton);
+        QCOMPARE(photo->checkState(), Qt::Unchecked);
+        for (const FileHeaderRecord &r : gApp.ActiveHeaderList)
+            QVERIFY(SelectFileTypeWidget::SectionOfGroup(r.group) != Section::Photo);
+        for (const QString &row : TableSummary(view->Table(Section::Photo)))
+            QVERIFY2(row.endsWith(QLatin1String(";0")), qPrintable(row));
+        QVERIFY(ActiveHas(71, "DOC1"));
+    }
+
+    // A row's tick: its extra signatures follow it out of and back into
+    // the tables; the group box follows; a flag of 2 stays active without
+    // its extra signature; the list file is never written.
+    void rowChecks()
+    {
+        const QString before = m_dir.filePath(QStringLiteral("before.cfg"));
+        QFile::remove(before);
+        QVERIFY(QFile::copy(ListPath(), before));
+        SelectFileTypeWidget *view = Build(ProductDataRecovery);
+        m_page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page));
+        QTableWidget *photo = view->Table(Section::Photo);
+        // A click beside the name only remembers the row; a click on the
+        // name's text keeps its box and applies the ticks (after a load the
+        // unticked types are active too).
+        const int beta = RowOfId(photo, 29);
+        QTest::mouseClick(photo->viewport(), Qt::LeftButton, {}, photo->visualItemRect(photo->item(beta, 1)).center());
+        QCOMPARE(view->LastClickedId(Section::Photo), 29);
+        QVERIFY(ActiveHas(29, "BSD1"));
+        const QRect name = photo->visualItemRect(photo->item(beta, 0));
+        QTest::mouseClick(photo->viewport(), Qt::LeftButton, {}, QPoint(name.right() - 20, name.center().y()));
+        QCOMPARE(photo->item(beta, 0)->checkState(), Qt::Unchecked);
+        QVERIFY(!ActiveHas(29, "BSD1"));
+
+        QVERIFY(Has(Matches("MIX2"), 20));
+        const int row = RowOfId(photo, 20);
+        QVERIFY(row >= 0);
+
+        ClickTick(photo, row);
+        QCOMPARE(photo->item(row, 0)->checkState(), Qt::Unchecked);
+        QCOMPARE(view->LastClickedId(Section::Photo), 20);
+        for (const char *signature : {"MID1", "MIX2", "MIX3"})
+            QVERIFY2(!ActiveHas(20, signature), signature);
+        QVERIFY(!Has(Matches("MIX2"), 20));
+        QVERIFY(!Has(Matches("MID1"), 20));
+        for (const FileHeaderRecord &r : gApp.AllHeaderList) {
+            if (r.typeId == 20)
+                QCOMPARE(int(r.selected), 0);
+        }
+        QCOMPARE(view->GroupCheckBox(Section::Photo)->checkState(), Qt::PartiallyChecked);
+        // The flag of 2 keeps its row head active, not its extra signature.
+        QVERIFY(Has(Matches("TXT1"), 103));
+        QVERIFY(!Has(Matches("TXT2"), 103));
+
+        ClickTick(photo, row);
+        QCOMPARE(photo->item(row, 0)->checkState(), Qt::Checked);
+        QVERIFY(Has(Matches("MIX2"), 20));
+        QVERIFY(ActiveHas(20, "MIX3"));
+
+        QProcess cmp;
+        cmp.start(QStringLiteral("cmp"), {before, ListPath()});
+        QVERIFY(cmp.waitForFinished(30000));
+        QVERIFY2(cmp.exitStatus() == QProcess::NormalExit && cmp.exitCode() == 0, cmp.readAllStandardOutput().constData());
+    }
+
+    // While a scan runs no click changes a record or the tables: the box
+    // is put back and the user is told why.
+    void refusedWhileScanning()
+    {
+        SelectFileTypeWidget *view = Build(ProductDataRecovery);
+        m_page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page));
+        QTableWidget *photo = view->Table(Section::Photo);
+        const int row = RowOfId(photo, 20);
+        const size_t activeBefore = gApp.ActiveHeaderList.size();
+        const FileHeaderRecord *firstBefore = &gApp.ActiveHeaderList.front();
+        gApp.ScanRunning = 1;
+
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QString told;
+            const auto answered = AnswerNextModal([&told](QWidget *dialog) {
+                if (auto *text = dialog->findChild<QTextEdit *>())
+                    told = text->toPlainText();
+                dialog->close();
+            });
+            if (attempt == 0)
+                ClickTick(photo, row);
+            else
+                QTest::mouseClick(view->GroupCheckBox(Section::Photo), Qt::LeftButton);
+            QVERIFY(*answered);
+            QVERIFY2(told.contains(QLatin1String("File types cannot be changed while a scan is running.")),
+                     qPrintable(told));
+            QCOMPARE(photo->item(row, 0)->checkState(), Qt::Checked);
+            QCOMPARE(view->GroupCheckBox(Section::Photo)->checkState(), Qt::PartiallyChecked);
+            QCOMPARE(gApp.ActiveHeaderList.size(), activeBefore);
+            QCOMPARE(&gApp.ActiveHeaderList.front(), firstBefore);
+            QVERIFY(Has(Matches("MIX2"), 20));
+            for (const FileHeaderRecord &r : gApp.AllHeaderList) {
+                if (r.typeId == 29)
+                    QCOMPARE(int(r.selected), 0);
+                if (r.typeId == 20)
+                    QCOMPARE(int(r.selected), 1);
+            }
+        }
+        QVERIFY(!view->RebuildActiveHeaderList());
+    }
+
+    // Sections: at most one open; a new type's group opens its section; a
+    // language change refills the tables and opens Photo.
+    void sectionsAndLanguage()
+    {
+        SelectFileTypeWidget *view = Build(ProductDataRecovery);
+        const int closed = SelectFileTypeWidget::ContentHeight - SelectFileTypeWidget::TableHeight;
+        view->ExpandButton(Section::Text)->click();
+        QVERIFY(!view->Table(Section::Text)->isHidden());
+        QVERIFY(view->Table(Section::Photo)->isHidden());
+        QCOMPARE(SelectFileTypeWidget::ContentHeight, closed + SelectFileTypeWidget::TableHeight);
+        view->ExpandButton(Section::Text)->click();
+        QCOMPARE(SelectFileTypeWidget::ContentHeight, closed);
+
+        view->ShowGroup(GroupArchive);
+        QVERIFY(!view->Table(Section::Archive)->isHidden());
+        QVERIFY(view->ExpandButton(Section::Archive)->isChecked());
+        QVERIFY(!view->ExpandButton(Section::Photo)->isChecked());
+        view->ShowGroup(GroupVideo);
+        QVERIFY(!view->Table(Section::Photo)->isHidden());
+        QVERIFY(view->Table(Section::Archive)->isHidden());
+
+        view->ExpandButton(Section::Document)->click();
+        gApp.AllHeaderList.front().name = "Zeta Renamed";
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(view, &change);
+        QVERIFY(!view->Table(Section::Photo)->isHidden());
+        QVERIFY(view->Table(Section::Document)->isHidden());
+        QCOMPARE(view->Table(Section::Photo)->item(6, 0)->text(), QStringLiteral("Zeta Renamed"));
+        QCOMPARE(view->SectionLabel(Section::Text)->text(), QString(9, QLatin1Char(' ')) + "Text & other formats");
+    }
+
+    // The row pictures by id, at 48 × scale, all drawn by the build.
+    void icons_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<float>("scale");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("edge");
+        QTest::newRow("14") << 14 << 1.0f << ":/images/Format/Jpg.png" << 48;
+        QTest::newRow("130") << 130 << 1.0f << ":/images/Format/img_AppleMail.png" << 48;
+        QTest::newRow("149") << 149 << 1.0f << ":/images/Format/img_AppleMail.png" << 48;
+        QTest::newRow("150") << 150 << 1.0f << ":/images/Format/img_DNG.png" << 48;
+        QTest::newRow("270") << 270 << 1.0f << ":/images/Format/img_CR3.png" << 48;
+        QTest::newRow("271") << 271 << 1.0f << ":/images/Resources/img_File.png" << 48;
+        QTest::newRow("272") << 272 << 1.0f << ":/images/Resources/img_File.png" << 48;
+        QTest::newRow("65535") << 65535 << 1.0f << ":/images/Resources/img_File.png" << 48;
+        QTest::newRow("14 at 1.25") << 14 << 1.25f << ":/images/Format/Jpg.png" << 60;
+        QTest::newRow("14 at 1.5") << 14 << 1.5f << ":/images/Format/Jpg.png" << 72;
+    }
+
+    void icons()
+    {
+        QFETCH(int, id);
+        QFETCH(float, scale);
+        QFETCH(QString, path);
+        QFETCH(int, edge);
+        gApp.UiScale = scale;
+        QCOMPARE(SelectFileTypeWidget::FormatIconPath(quint16(id)), path);
+        const QIcon icon = SelectFileTypeWidget::GetFormatIcon(quint16(id));
+        QCOMPARE(icon.availableSizes(QIcon::Normal, QIcon::On), QList<QSize>{QSize(edge, edge)});
+        QVERIFY2(!QImage(path).isNull(), qPrintable(path));
+    }
+
+    // Every picture of the map is drawn; the table sheet follows the scale
+    // and Qt takes it in every theme (the fault guard fails a sheet Qt
+    // cannot parse).
+    void picturesAndSheets()
+    {
+        for (int id = 0; id <= 271; ++id)
+            QVERIFY2(!QImage(SelectFileTypeWidget::FormatIconPath(quint16(id))).isNull(), qPrintable(QString::number(id)));
+        gApp.UiScale = 1.25f;
+        gApp.Theme = ThemeVibrant;
+        const QString sheet = SelectFileTypeWidget::TableStyleSheet();
+        QVERIFY2(sheet.contains(QLatin1String("QTableView::indicator { width: 15px; height:15px;}")), qPrintable(sheet));
+        QVERIFY(sheet.contains(QLatin1String("spacing: 25px;")));
+        gApp.Theme = ThemeNone;
+        QVERIFY(SelectFileTypeWidget::TableStyleSheet().isEmpty());
+        QVERIFY(RawFileFormatsWdgt::SelectTabStyle(ThemeNone).isEmpty());
+        gApp.UiScale = 1.0f;
+        for (quint8 theme : {ThemeLight, ThemeDark, ThemeVibrant}) {
+            gApp.Theme = theme;
+            SelectFileTypeWidget *view = Build(ProductDataRecovery);
+            m_page->resize(1050, 553);
+            m_page->show();
+            QVERIFY(QTest::qWaitForWindowExposed(m_page));
+            m_page->grab();
+            QVERIFY(!view->GroupCheckBox(Section::Photo)->styleSheet().isEmpty());
+            delete m_page;
+            m_page = nullptr;
+        }
+    }
+
+    // Tab widths per language and the frame of the tabs at the scale.
+    void tabWidths_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<float>("scale");
+        QTest::addColumn<int>("selectWidth");
+        QTest::addColumn<int>("addWidth");
+        QTest::newRow("FR") << int(LanguageFR) << 1.0f << 200 << 139;
+        QTest::newRow("DU") << int(LanguageDU) << 1.0f << 180 << 180;
+        QTest::newRow("EN") << int(LanguageEN) << 1.0f << 139 << 139;
+        QTest::newRow("IT at 1.5") << int(LanguageIT) << 1.5f << 270 << 225;
+    }
+
+    void tabWidths()
+    {
+        QFETCH(int, language);
+        QFETCH(float, scale);
+        QFETCH(int, selectWidth);
+        QFETCH(int, addWidth);
+        gApp.UiScale = scale;
+        Build(ProductDataRecovery);
+        SetLanguageFlags(LanguageEN);
+        m_page->ApplyLanguageGeometry();
+        SetLanguageFlags(language);
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(m_page, &change);
+        QCOMPARE(m_page->SelectFileTypeButton->width(), selectWidth);
+        QCOMPARE(m_page->AddFileTypeButton->width(), addWidth);
+        QCOMPARE(m_page->ButtonFrame->height(), int(28 * scale));
+    }
+
+    // Exactly one view; a click on the shown tab runs its switch again; a
+    // right press raises the floating windows and switches nothing.
+    void tabs()
+    {
+        Build(ProductDataRecovery);
+        m_page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page));
+        QWidget panel;
+        panel.resize(40, 40);
+        panel.show();
+        gApp.TopWindowList = {{&panel, QPoint(0, 0)}};
+        RaiseCounter raises;
+        panel.installEventFilter(&raises);
+        const auto shows = [this](bool select) {
+            return m_page->SelectFileTypeButton->isChecked() == select && m_page->AddFileTypeButton->isChecked() != select
+                   && m_page->FileFormatFrame->isHidden() != select && m_page->AddFileTypeFrame->isHidden() == select;
+        };
+        QVERIFY(shows(true));
+        QTest::mouseClick(m_page->SelectFileTypeButton, Qt::LeftButton);
+        QVERIFY(shows(true));
+
+        QTest::mouseClick(m_page->AddFileTypeButton, Qt::RightButton);
+        QVERIFY(shows(true));
+        QVERIFY(raises.count > 0);
+
+        QTest::mouseClick(m_page->AddFileTypeButton, Qt::LeftButton);
+        QVERIFY(shows(false));
+        QCOMPARE(m_page->AddView->NoticeLabel->text(), QStringLiteral("Adding file types is not available yet."));
+        QTest::mouseClick(m_page->AddFileTypeButton, Qt::LeftButton);
+        QVERIFY(shows(false));
+
+        // An open size editor folds when the page shows the tables again.
+        auto *editor = qobject_cast<EditSizeWidget *>(
+            m_page->SelectView->Table(Section::Photo)->cellWidget(RowOfId(m_page->SelectView->Table(Section::Photo), 20), 4));
+        QVERIFY(editor);
+        editor->m_pSizeEdit->show();
+        m_page->ShowSelectFileType();
+        QVERIFY(shows(true));
+        QVERIFY(editor->m_pSizeEdit->isHidden());
+        QVERIFY(!editor->m_pEditButton->isHidden());
+    }
+
+    // The page inside the main window in the three themes, after the
+    // window's theme change; pictures for a person to look at.
+    void inMainWindow_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::newRow("light") << int(ThemeLight);
+        QTest::newRow("dark") << int(ThemeDark);
+        QTest::newRow("vibrant") << int(ThemeVibrant);
+    }
+
+    void inMainWindow()
+    {
+        QFETCH(int, theme);
+        gApp.HeaderFilePath = ListPath();
+        gApp.LoadFileHeaderRecords();
+        // Built in another theme, then switched by the window.
+        gApp.Theme = theme == ThemeLight ? ThemeDark : ThemeLight;
+        auto *window = new MainWindow;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        RawFileFormatsWdgt *page = window->RawFileFormatsPage;
+        // Left on the Add view, the page comes back on the tables.
+        page->OnAddFileTypeClicked();
+        window->ShowRawFileFormatsPage();
+        QTRY_VERIFY(page->isVisible() && page->pos() == QPoint(0, 0));
+        QVERIFY(page->SelectFileTypeButton->isChecked());
+        gApp.Theme = quint8(theme);
+        window->ApplyTheme();
+        QCOMPARE(page->SelectView->Table(Section::Photo)->styleSheet(), SelectFileTypeWidget::TableStyleSheet());
+        QCOMPARE(page->SelectFileTypeButton->styleSheet(), RawFileFormatsWdgt::SelectTabStyle(quint8(theme)));
+        QVERIFY(page->SelectView->GroupCheckBox(Section::Photo)->styleSheet().contains(
+            theme == ThemeVibrant ? QLatin1String("/Rainbow/") : theme == ThemeDark ? QLatin1String("/Dark/") : QLatin1String("/Light/")));
+        const QColor labelText = page->SelectView->SectionLabel(Section::Photo)->palette().color(QPalette::WindowText);
+        QCOMPARE(labelText, theme == ThemeLight ? QColor(Qt::black) : QColor(Qt::white));
+        KeepPicture(window->grab().toImage(), QStringLiteral("raw_file_formats_%1").arg(QTest::currentDataTag()));
+        MainWindowEnvironment::Forget(window);
+    }
+
+    // The FAT reader's signature scan of a volume with two deleted JPEG and
+    // two deleted PNG pictures follows the ticks of the page: what it brings
+    // back is held to the files as mcopy wrote them.
+    void scanFollowsTheTicks()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("fat"));
+        QVERIFY(MakeFixtureOnce(m_scanImageMade, QStringLiteral("make_fat_type_choice.sh"), folder, 120000));
+        const QString image = folder + QStringLiteral("/choice.img");
+        const QSet<QByteArray> jpegs = HashesListed(folder + QStringLiteral("/jpeg.sha256"));
+        const QSet<QByteArray> pngs = HashesListed(folder + QStringLiteral("/png.sha256"));
+        QCOMPARE(jpegs.size(), 2);
+        QCOMPARE(pngs.size(), 2);
+
+        gApp.Product = ProductDataRecovery;
+        gApp.HeaderFilePath = qEnvironmentVariable("SX_HEADER_FILE");
+        gApp.LoadFileHeaderRecords();
+        m_page = new RawFileFormatsWdgt;
+        m_page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page));
+        QTableWidget *photo = m_page->SelectView->Table(Section::Photo);
+        const int jpegRow = RowOfId(photo, 14);
+        const int bayRow = RowOfId(photo, 250);
+        QVERIFY(jpegRow >= 0 && bayRow >= 0);
+
+        const auto scan = [&image]() {
+            ClearFoundModel();
+            gApp.ScanStopRequested = 0;
+            gApp.ScanRunning = 1;
+            Drive *drive = NewDrive(DriveKindDiskImage);
+            drive->SetImagePath(image);
+            drive->Disk()->SectorUnits = 1;
+            drive->Disk()->DriveNumber = 255;
+            gApp.SelectedDrive = drive;
+            QMap<QByteArray, QString> found; // sha256 -> name
+            {
+                CDosPartition reader;
+                reader.InitScanState();
+                if (reader.ConnectRawFileSysSignals(true)) {
+                    gApp.ImageFileMode = 1;
+                    gApp.ImageFilePath = image;
+                    reader.RawScan();
+                }
+            }
+            gApp.ImageFileMode = 0;
+            gApp.ImageFilePath.clear();
+            gApp.ScanRunning = 0;
+            QFile bytes(image);
+            if (bytes.open(QIODevice::ReadOnly)) {
+                for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+                    if (IsFolderEntry(*e) || !bytes.seek(qint64(e->location) * 512))
+                        continue;
+                    const QByteArray hash =
+                        QCryptographicHash::hash(bytes.read(qint64(e->size)), QCryptographicHash::Sha256).toHex();
+                    found.insert(hash, QString::fromUtf16(e->name ? e->name : u""));
+                }
+            }
+            gApp.SelectedDrive = nullptr;
+            FreeDrive(drive);
+            ClearFoundModel();
+            return found;
+        };
+        const auto hashes = [](const QMap<QByteArray, QString> &found) {
+            const QList<QByteArray> keys = found.keys();
+            return QSet<QByteArray>(keys.begin(), keys.end());
+        };
+        const auto names = [](const QMap<QByteArray, QString> &found) { return QStringList(found.values()).join(' '); };
+
+        // JPEG unticked: no file comes back as a JPEG. The Casio BAY type
+        // starts with the same bytes and takes the pictures then.
+        ClickTick(photo, jpegRow);
+        QCOMPARE(photo->item(jpegRow, 0)->checkState(), Qt::Unchecked);
+        QMap<QByteArray, QString> found = scan();
+        QVERIFY2(hashes(found).contains(pngs), qPrintable(names(found)));
+        for (const QString &name : found)
+            QVERIFY2(!name.endsWith(QLatin1String(".JPEG")) && !name.endsWith(QLatin1String(".JPG")), qPrintable(name));
+
+        // Both types of that signature unticked: no JPEG at all.
+        ClickTick(photo, bayRow);
+        found = scan();
+        QVERIFY2(hashes(found).contains(pngs), qPrintable(names(found)));
+        QVERIFY2(!hashes(found).intersects(jpegs), qPrintable(names(found)));
+
+        // Ticked again: both, the JPEGs as JPEG.
+        ClickTick(photo, jpegRow);
+        ClickTick(photo, bayRow);
+        QCOMPARE(photo->item(jpegRow, 0)->checkState(), Qt::Checked);
+        found = scan();
+        QVERIFY2(hashes(found).contains(pngs), qPrintable(names(found)));
+        QVERIFY2(hashes(found).contains(jpegs), qPrintable(names(found)));
+        for (const QByteArray &jpeg : jpegs)
+            QVERIFY2(found.value(jpeg).endsWith(QLatin1String(".JPEG")), qPrintable(found.value(jpeg)));
+    }
+};
+
+QTEST_MAIN(TestFileTypePage)
+#include "tst_file_type_page.moc"
