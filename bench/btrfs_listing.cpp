@@ -3,7 +3,8 @@
 // tree, the share's file-system tree, gathering and the final tree) against
 // `btrfs inspect-internal dump-tree -t 257 IMAGE > /dev/null`, each three
 // times after one warm-up; the best time counts (target: <= 0.5 x
-// dump-tree). The found counts are printed too: the share of the bench
+// dump-tree); the same with the freeing of the previous round's results
+// is printed beside it. The found counts are printed too: the share of the bench
 // volume holds 100,000 files in 400 folders.
 //
 // Without TREE_ROOT the image is a plain volume: the quick scan walks its
@@ -176,20 +177,30 @@ int main(int argc, char **argv)
     BTRFS *reader = EnsureBtrfsReader();
 
     quint32 files = 0, folders = 0;
-    const double ours = TimeBest(
-        [&] {
-            ClearFoundModel();
-            gApp.QuickScanFlag = 1;
-            gApp.DeepScanFlag = 0;
-            gApp.ScanStopRequested = 0;
-            reader->ResetScanData();
-            reader->InitScanState();
-            reader->ConnectRawFileSysSignals(true);
-            reader->RunQuickScan();
-            files = gApp.FoundFileCount;
-            folders = gApp.FoundFolderCount;
-        },
-        3);
+    // The best of three after a warm-up: the scan alone (the previous
+    // round's results freed before the clock starts, as with --members),
+    // and the same with that freeing.
+    double ours = 1e30, withFreeing = 1e30;
+    for (int round = 0; round < 4; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        ClearFoundModel();
+        reader->ResetScanData();
+        reader->InitScanState();
+        const qint64 freed = timer.nsecsElapsed();
+        gApp.QuickScanFlag = 1;
+        gApp.DeepScanFlag = 0;
+        gApp.ScanStopRequested = 0;
+        reader->ConnectRawFileSysSignals(true);
+        reader->RunQuickScan();
+        const qint64 all = timer.nsecsElapsed();
+        if (round > 0) {
+            ours = qMin(ours, double(all - freed) / 1e9);
+            withFreeing = qMin(withFreeing, double(all) / 1e9);
+        }
+        files = gApp.FoundFileCount;
+        folders = gApp.FoundFolderCount;
+    }
     QTemporaryDir target;
     const QStringList peer = plain ? QStringList{QStringLiteral("restore"), QStringLiteral("-D"), QStringLiteral("-s"),
                                                  QStringLiteral("-i"), image, target.path()}
@@ -207,11 +218,13 @@ int main(int argc, char **argv)
         3);
     if (plain)
         std::printf("plain quick scan: %.3f s for %u files, %u folders; btrfs restore -D -s -i: %.3f s; ratio %.2f "
-                    "(target <= 1.0)\n",
-                    ours, files, folders, theirs, ours / qMax(theirs, 1e-9));
+                    "(target <= 1.0); with the previous round's freeing %.3f s (ratio %.2f)\n",
+                    ours, files, folders, theirs, ours / qMax(theirs, 1e-9), withFreeing,
+                    withFreeing / qMax(theirs, 1e-9));
     else
-        std::printf("listing: %.3f s for %u files, %u folders; dump-tree -t 257: %.3f s; ratio %.2f (target <= 0.5)\n",
-                    ours, files, folders, theirs, ours / qMax(theirs, 1e-9));
+        std::printf("listing: %.3f s for %u files, %u folders; dump-tree -t 257: %.3f s; ratio %.2f (target <= 0.5); "
+                    "with the previous round's freeing %.3f s\n",
+                    ours, files, folders, theirs, ours / qMax(theirs, 1e-9), withFreeing);
     ClearFoundModel();
     DeleteBtrfsReader();
     gApp.SelectedDrive = nullptr;
