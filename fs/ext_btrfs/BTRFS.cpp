@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QMutexLocker>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
@@ -34,13 +35,17 @@ constexpr quint32 kModeTypeMask = 0170000;
 constexpr quint32 kModeRegular = 0100000;
 constexpr quint32 kModeDirectory = 0040000;
 
-// Records of `inode` in the order they were made (the hash gives the
-// newest first).
-QList<BtrfsDirRecord *> InCreationOrder(const QMultiHash<quint64, BtrfsDirRecord *> &hash, quint64 key)
+// The records of one key, mostly one or two: no allocation for them.
+using RecordList = QVarLengthArray<BtrfsDirRecord *, 8>;
+
+// Records of `key` in the order they were made (the hash gives the newest
+// first, equal keys side by side).
+void InCreationOrder(const QMultiHash<quint64, BtrfsDirRecord *> &hash, quint64 key, RecordList &out)
 {
-    QList<BtrfsDirRecord *> list = hash.values(key);
-    std::reverse(list.begin(), list.end());
-    return list;
+    out.clear();
+    for (auto it = hash.constFind(key); it != hash.cend() && it.key() == key; ++it)
+        out.append(it.value());
+    std::reverse(out.begin(), out.end());
 }
 
 } // namespace
@@ -786,7 +791,6 @@ void BTRFS::WalkVolumeTrees()
             else if (parentSlot >= 0)
                 r->parentInode = (quint64(parentSlot) << kTreeShift) | t.parentDir;
             r->parent = r->parentInode;
-            RecordsById.insert(r->recordId, r);
             RecordsByInode.insert(r->inode, r);
             if (r->parentInode != 0) {
                 LinkToParentInode(r);
@@ -911,7 +915,8 @@ void BTRFS::ParseInodeItem(const ItemView &item)
     if (volume && recorded > volume) {
         // A copy of the item with a believable size (a deep scan meets old
         // ones) is kept.
-        const QList<BtrfsDirRecord *> known = RecordsByInode.values(inode);
+        RecordList known;
+        InCreationOrder(RecordsByInode, inode, known);
         if (std::any_of(known.cbegin(), known.cend(), [](const BtrfsDirRecord *r) { return r->hasInode; })
             && !SizesBeyondVolume.contains(inode))
             return;
@@ -925,7 +930,8 @@ void BTRFS::ParseInodeItem(const ItemView &item)
     const quint32 mode = FieldLe32(item.data, item.size, 52) & kModeTypeMask;
     const bool regular = !modeKnown || mode == kModeRegular;
 
-    const QList<BtrfsDirRecord *> records = InCreationOrder(RecordsByInode, inode);
+    RecordList records;
+    InCreationOrder(RecordsByInode, inode, records);
     if (records.isEmpty()) {
         BtrfsDirRecord *r = NewRecord();
         r->inode = inode;
@@ -937,7 +943,6 @@ void BTRFS::ParseInodeItem(const ItemView &item)
         r->regularFile = regular;
         if (modeKnown && mode == kModeDirectory)
             r->entryKind = kEntryFolder;
-        RecordsById.insert(r->recordId, r);
         RecordsByInode.insert(inode, r);
         if (regular && size >= 1 && MakeRecordEntry(r))
             r->entryMade = true;
@@ -991,10 +996,12 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
     const quint8 kind = type == 1 ? kEntryFile : type == 2 ? kEntryFolder : 0;
     const quint64 parentInode
         = item.key.objectId == kTopDirectoryInode && m_treeBits == 0 ? kRootId : TreeInode(item.key.objectId);
-    QString name = Utf8Cut(item.data + 30, nameLength, nameLength).left(kMaxEntryNameUnits);
+    // The name is decoded only where a record takes it.
+    const auto name = [&] { return Utf8Cut(item.data + 30, nameLength, nameLength).left(kMaxEntryNameUnits); };
 
     BtrfsDirRecord *r = nullptr;
-    const QList<BtrfsDirRecord *> existing = InCreationOrder(RecordsByInode, child);
+    RecordList existing;
+    InCreationOrder(RecordsByInode, child, existing);
     if (item.key.type == KeyDirItem || deep) {
         for (BtrfsDirRecord *c : existing)
             if (c->named && c->entryKind == kind && c->parentInode == parentInode && c->nameLength == nameLength) {
@@ -1015,8 +1022,9 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
     if (r) {
         quint64 parent = parentInode;
         bool linked = parentInode == kRootId;
-        if (FolderIdByInode.contains(parentInode)) {
-            parent = FolderIdByInode.value(parentInode);
+        const auto folder = FolderIdByInode.constFind(parentInode);
+        if (folder != FolderIdByInode.cend()) {
+            parent = folder.value();
             linked = true;
         }
         if (!r->linked || linked) {
@@ -1027,8 +1035,11 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
         r->entryKind = kind;
         r->nameLength = quint16(nameLength);
         r->named = true;
-        if (r->name.isEmpty())
-            r->name = name.isEmpty() ? QString::number(r->recordId) : name;
+        if (r->name.isEmpty()) {
+            r->name = name();
+            if (r->name.isEmpty())
+                r->name = QString::number(r->recordId);
+        }
         if (r->entry) {
             FileEntryNamed(r);
             if (kind == kEntryFile) {
@@ -1055,7 +1066,9 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
     r->entryKind = kind;
     r->nameLength = quint16(nameLength);
     r->named = true;
-    r->name = name.isEmpty() ? QString::number(r->recordId) : name;
+    r->name = name();
+    if (r->name.isEmpty())
+        r->name = QString::number(r->recordId);
     // A second name of an inode (a hard link) shares its size and times.
     for (const BtrfsDirRecord *c : existing)
         if (c->hasInode) {
@@ -1065,7 +1078,6 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
             r->hasInode = true;
             r->regularFile = c->regularFile;
         }
-    RecordsById.insert(r->recordId, r);
     RecordsByInode.insert(child, r);
     LinkToParentInode(r);
     if (kind == kEntryFile && r->regularFile) {
@@ -1096,7 +1108,8 @@ void BTRFS::LinkToParentInode(BtrfsDirRecord *r)
         r->linked = true;
         return;
     }
-    const QList<BtrfsDirRecord *> candidates = InCreationOrder(RecordsByInode, r->parentInode);
+    RecordList candidates;
+    InCreationOrder(RecordsByInode, r->parentInode, candidates);
     BtrfsDirRecord *folder = nullptr;
     for (BtrfsDirRecord *c : candidates)
         if (c != r && c->entryKind == kEntryFolder) {
@@ -1221,7 +1234,7 @@ bool BTRFS::PassesCategoryFilter(const QString &name, quint64 parent)
 
 void BTRFS::LinkParentRecords()
 {
-    emit SetMaxProgressValue(static_cast<unsigned long>(RecordsById.size()));
+    emit SetMaxProgressValue(static_cast<unsigned long>(Records.size()));
     quint64 count = 0;
     for (BtrfsDirRecord &record : Records) {
         BtrfsDirRecord *r = &record;
@@ -1252,7 +1265,7 @@ void BTRFS::LinkParentRecords()
 
 void BTRFS::GatherFilesAndFolders()
 {
-    emit SetMaxProgressValue(static_cast<unsigned long>(RecordsById.size()));
+    emit SetMaxProgressValue(static_cast<unsigned long>(Records.size()));
     SortExtentLists();
     LinkParentRecords();
     quint64 count = 0;
@@ -1327,7 +1340,7 @@ void BTRFS::AddFilteredFileAncestors(const FoundEntry *entry)
 bool BTRFS::ReachesRootFolder(quint64 id)
 {
     // A chain of parents never holds more links than there are records.
-    for (qsizetype steps = 0; steps <= qsizetype(RecordsById.size()); ++steps) {
+    for (qsizetype steps = 0; steps <= qsizetype(Records.size()); ++steps) {
         if (id == kRootId) {
             AncestorFlag = true;
             return true;
@@ -1342,7 +1355,7 @@ bool BTRFS::ReachesRootFolder(quint64 id)
 
 void BTRFS::CollectAncestorFolders(quint64 id)
 {
-    for (qsizetype steps = 0; id != kRootId && steps <= qsizetype(RecordsById.size()); ++steps) {
+    for (qsizetype steps = 0; id != kRootId && steps <= qsizetype(Records.size()); ++steps) {
         BtrfsDirRecord *r = FilteredFolders.value(id, nullptr);
         if (!r || r->ancestorMark)
             return;
@@ -1362,7 +1375,7 @@ void BTRFS::MarkSelectedFileFolders()
 
 void BTRFS::MarkAncestorFolders(quint64 id)
 {
-    for (qsizetype steps = 0; id != kRootId && steps <= qsizetype(RecordsById.size()); ++steps) {
+    for (qsizetype steps = 0; id != kRootId && steps <= qsizetype(Records.size()); ++steps) {
         BtrfsDirRecord *r = FilteredFolders.value(id, nullptr);
         if (!r || r->ancestorMark)
             return;
@@ -1409,8 +1422,9 @@ void BTRFS::MarkFolderEntered(void *record)
 
 void BTRFS::FolderChildren(quint64 parentId, std::vector<void *> &out)
 {
-    for (BtrfsDirRecord *r : InCreationOrder(PendingFolders, parentId))
-        out.push_back(r);
+    RecordList children;
+    InCreationOrder(PendingFolders, parentId, children);
+    out.insert(out.end(), children.cbegin(), children.cend());
 }
 
 void *BTRFS::AddFolderRecord(quint32 id, quint32 parentId, const QString &name)
@@ -1428,7 +1442,6 @@ void *BTRFS::AddFolderRecord(quint32 id, quint32 parentId, const QString &name)
     r->queued = true;
     r->folderSlot = qint64(m_folderOrder.size());
     m_folderOrder.push_back(r);
-    RecordsById.insert(id, r);
     PendingFolders.insert(parentId, r);
     return r;
 }
@@ -1442,7 +1455,6 @@ void BTRFS::FreeFolderRecords()
 {
     m_folderOrder.clear();
     Records.clear();
-    RecordsById.clear();
     RecordsByInode.clear();
     PendingFolders.clear();
     FilteredFolders.clear();

@@ -329,7 +329,6 @@ public:
     quint64 DeepLeavesParsed = 0;          // leaves the block scan parsed
     quint32 DeepNodeSize = 0;              // node size of the leaf being parsed when no superblock tells it
     std::deque<BtrfsDirRecord> Records;
-    QHash<quint64, BtrfsDirRecord *> RecordsById;
     QMultiHash<quint64, BtrfsDirRecord *> RecordsByInode;
     QMultiHash<quint64, BtrfsDirRecord *> PendingFolders;
     QMultiHash<quint64, BtrfsDirRecord *> FilteredFolders;
