@@ -48,6 +48,13 @@ void InCreationOrder(const QMultiHash<quint64, BtrfsDirRecord *> &hash, quint64 
     std::reverse(out.begin(), out.end());
 }
 
+void InCreationOrder(const BtrfsRecordIndex &index, quint64 inode, RecordList &out)
+{
+    out.clear();
+    for (BtrfsDirRecord *r = index.First(inode); r; r = r->nextOfInode)
+        out.append(r);
+}
+
 } // namespace
 
 // --- Construction ---------------------------------------------------------------------------
@@ -885,9 +892,94 @@ BtrfsDirRecord *BTRFS::NewRecord()
     return r;
 }
 
-BtrfsDirRecord *BTRFS::FirstRecordOf(quint64 inode) const
+namespace {
+
+// Fibonacci hashing: neighbouring inode numbers land far apart.
+size_t SlotOf(quint64 inode, size_t mask)
 {
-    return RecordsByInode.value(inode, nullptr);
+    return size_t((inode * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+}
+
+} // namespace
+
+void BtrfsRecordIndex::insert(quint64 inode, BtrfsDirRecord *record)
+{
+    if (!record || record->nextOfInode)
+        return; // listed already (a chain never loops)
+    if (Slot *known = const_cast<Slot *>(Find(inode))) {
+        if (known->last == record)
+            return;
+        known->last->nextOfInode = record;
+        known->last = record;
+        ++m_records;
+        return;
+    }
+    if (size_t(m_used + 1) * 2 > m_slots.size())
+        Grow();
+    const size_t mask = m_slots.size() - 1;
+    size_t at = SlotOf(inode, mask);
+    while (m_slots[at].first)
+        at = (at + 1) & mask;
+    m_slots[at] = {inode, record, record};
+    ++m_used;
+    ++m_records;
+}
+
+const BtrfsRecordIndex::Slot *BtrfsRecordIndex::Find(quint64 inode) const
+{
+    if (m_slots.empty())
+        return nullptr;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t at = SlotOf(inode, mask);; at = (at + 1) & mask) {
+        const Slot &slot = m_slots[at];
+        if (!slot.first)
+            return nullptr;
+        if (slot.inode == inode)
+            return &slot;
+    }
+}
+
+void BtrfsRecordIndex::Grow()
+{
+    std::vector<Slot> old;
+    old.swap(m_slots);
+    m_slots.resize(old.empty() ? 1024 : old.size() * 2);
+    const size_t mask = m_slots.size() - 1;
+    for (const Slot &slot : old) {
+        if (!slot.first)
+            continue;
+        size_t at = SlotOf(slot.inode, mask);
+        while (m_slots[at].first)
+            at = (at + 1) & mask;
+        m_slots[at] = slot;
+    }
+}
+
+BtrfsDirRecord *BtrfsRecordIndex::First(quint64 inode) const
+{
+    const Slot *slot = Find(inode);
+    return slot ? slot->first : nullptr;
+}
+
+BtrfsDirRecord *BtrfsRecordIndex::value(quint64 inode, BtrfsDirRecord *fallback) const
+{
+    const Slot *slot = Find(inode);
+    return slot ? slot->last : fallback;
+}
+
+QList<BtrfsDirRecord *> BtrfsRecordIndex::values(quint64 inode) const
+{
+    QList<BtrfsDirRecord *> list;
+    for (BtrfsDirRecord *r = First(inode); r; r = r->nextOfInode)
+        list.prepend(r);
+    return list;
+}
+
+void BtrfsRecordIndex::clear()
+{
+    std::vector<Slot>().swap(m_slots);
+    m_used = 0;
+    m_records = 0;
 }
 
 void BTRFS::ParseInodeItem(const ItemView &item)

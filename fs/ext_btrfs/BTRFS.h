@@ -95,6 +95,38 @@ struct BtrfsDirRecord
     quint16 nameLength = 0; // UTF-8 bytes of the directory item's name
     QString name;
     FoundEntry *entry = nullptr; // its result entry, once made
+    BtrfsDirRecord *nextOfInode = nullptr; // the next record made for the same inode (BtrfsRecordIndex)
+};
+
+// The records by inode: one flat table (open addressing, at most half
+// full) of each inode's first and newest record, the records of an inode
+// chained in the order they were made. The records are not owned and must
+// not move while listed (the reader keeps them in a deque).
+class BtrfsRecordIndex
+{
+public:
+    void insert(quint64 inode, BtrfsDirRecord *record);
+    // The first record made for `inode`, null when none: the others follow
+    // through nextOfInode.
+    BtrfsDirRecord *First(quint64 inode) const;
+    // As QMultiHash gives them: the newest, and every record newest first.
+    BtrfsDirRecord *value(quint64 inode, BtrfsDirRecord *fallback) const;
+    QList<BtrfsDirRecord *> values(quint64 inode) const;
+    qsizetype size() const { return m_records; }
+    void clear();
+
+private:
+    struct Slot
+    {
+        quint64 inode = 0;
+        BtrfsDirRecord *first = nullptr; // null: a free slot
+        BtrfsDirRecord *last = nullptr;
+    };
+    const Slot *Find(quint64 inode) const;
+    void Grow();
+    std::vector<Slot> m_slots; // a power of two of them, or none
+    qsizetype m_used = 0;      // slots taken (inodes)
+    qsizetype m_records = 0;
 };
 
 // Where one file extent item puts a piece of the file.
@@ -329,7 +361,7 @@ public:
     quint64 DeepLeavesParsed = 0;          // leaves the block scan parsed
     quint32 DeepNodeSize = 0;              // node size of the leaf being parsed when no superblock tells it
     std::deque<BtrfsDirRecord> Records;
-    QMultiHash<quint64, BtrfsDirRecord *> RecordsByInode;
+    BtrfsRecordIndex RecordsByInode;
     QMultiHash<quint64, BtrfsDirRecord *> PendingFolders;
     QMultiHash<quint64, BtrfsDirRecord *> FilteredFolders;
     QMultiHash<quint64, quint64> SelectedFileParents;
@@ -428,7 +460,6 @@ private:
     void FreeCollected();
 
     BtrfsDirRecord *NewRecord();
-    BtrfsDirRecord *FirstRecordOf(quint64 inode) const;
     void ParseInodeItem(const btrfs::ItemView &item);
     void ParseDirItem(const btrfs::ItemView &item, bool deep);
     void ParseExtentItem(qint64 leafOffset, const quint8 *leaf, const btrfs::ItemView &item);
