@@ -608,10 +608,12 @@ void BTRFS::RunQuickScan()
         gApp.ScanPhase = 1;
         emit ProcessInfo(Tr("Scanning for directory entries"));
         emit SetMaxProgressValue(kProgressWrap);
-        if (plain)
+        if (plain) {
             WalkVolumeTrees();
-        else
+        } else {
+            ReserveForEntries(TreeEntryEstimate(SelectedSubvolume->treeRoot, std::numeric_limits<quint64>::max()));
             WalkFsTree(SelectedSubvolume->treeRoot);
+        }
 
         int withData = 0;
         for (const BtrfsDirRecord &r : Records) {
@@ -779,6 +781,11 @@ void BTRFS::WalkVolumeTrees()
                 return qint64(i);
         return -1;
     };
+    quint64 expected = 0;
+    for (const FileTreeRef &t : FileTrees)
+        if (t.rootAddress && expected < kReservedEntries)
+            expected += TreeEntryEstimate(t.rootAddress, t.treeBytes);
+    ReserveForEntries(expected);
     for (size_t i = 0; i < FileTrees.size() && !gApp.ScanStopRequested; ++i) {
         const FileTreeRef &t = FileTrees[i];
         m_treeBits = quint64(i) << kTreeShift;
@@ -811,6 +818,60 @@ void BTRFS::WalkVolumeTrees()
     m_treeBits = 0;
 }
 
+quint64 BTRFS::TreeEntryEstimate(quint64 rootAddress, quint64 treeBytes)
+{
+    if (!Superblock)
+        return 0;
+    const quint32 nodeSize = Superblock->nodeSize;
+    std::vector<quint8> node;
+    quint64 at = rootAddress;
+    int expected = -1;
+    // Down the last key pointers to the right-most leaf: its last key is
+    // the tree's highest object.
+    for (int step = 0; step <= kMaxLevel; ++step) {
+        const qint64 offset = MapLogicalAddress(qint64(at));
+        if (offset <= 0 || !ReadNode(offset, node))
+            return 0;
+        const NodeHeader header = ReadNodeHeader(node.data());
+        if (header.ownAddress != at || header.level > kMaxLevel || (expected >= 0 && header.level != expected))
+            return 0;
+        if (header.level == 0) {
+            const quint32 usable = UsableItems(header.itemCount, nodeSize);
+            if (usable == 0)
+                return 0;
+            const quint64 highest = ItemAt(node.data(), nodeSize, usable - 1).key.objectId;
+            if (highest <= kTopDirectoryInode || highest >> kTreeShift)
+                return 0; // the format's own objects (orphans and the like) come last
+            return qMin(highest - kTopDirectoryInode, treeBytes / 200);
+        }
+        const quint32 count = UsableKeyPointers(header.itemCount, nodeSize);
+        if (count == 0)
+            return 0;
+        at = Le64(node.data() + kNodeHeaderBytes + (count - 1) * kKeyPointerBytes + 17);
+        expected = header.level - 1;
+    }
+    return 0;
+}
+
+void BTRFS::ReserveForEntries(quint64 entries)
+{
+    entries = qMin(entries, kReservedEntries);
+    if (entries < 4096)
+        return; // the indexes grow cheaply that far
+    const auto grow = [](auto &hash, quint64 more) {
+        const quint64 wanted = quint64(hash.size()) + more;
+        if (quint64(hash.capacity()) < wanted)
+            hash.reserve(int(wanted));
+    };
+    grow(BtrfsExtentIndex, entries);
+    grow(EntryInodes, entries);
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    // Each file is a child of its folder and of its type folder.
+    grow(gApp.FoundChildrenIndex, 2 * entries);
+    grow(gApp.FoundParentIndex, entries);
+    grow(gApp.TypeExtensionFiles, entries);
+}
+
 void BTRFS::ReadFileTreeRefs(const quint8 *leaf, quint32 itemCount)
 {
     const quint32 nodeSize = Superblock->nodeSize;
@@ -831,7 +892,9 @@ void BTRFS::ReadFileTreeRefs(const quint8 *leaf, quint32 itemCount)
         if (!item.data)
             continue;
         if (item.key.type == KeyRootItem && item.size >= 184 && fileTree(item.key.objectId)) {
-            treeOf(item.key.objectId).rootAddress = Le64(item.data + 176);
+            FileTreeRef &t = treeOf(item.key.objectId);
+            t.rootAddress = Le64(item.data + 176);
+            t.treeBytes = item.size >= 200 ? Le64(item.data + 192) : 0;
         } else if (item.key.type == KeyRootRef && item.size >= 18 && fileTree(item.key.objectId)
                    && fileTree(item.key.offset) && item.key.offset != kRootId) {
             FileTreeRef &t = treeOf(item.key.offset);

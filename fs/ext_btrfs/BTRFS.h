@@ -232,6 +232,7 @@ public:
         quint64 rootAddress = 0;
         quint64 parentTree = 0; // 0: no ref (the top tree, or a ref lost)
         quint64 parentDir = 0;
+        quint64 treeBytes = 0; // the bytes of its nodes, as its root item tells
         QString name;
     };
     std::vector<FileTreeRef> FileTrees; // the top tree first, then by id
@@ -242,6 +243,15 @@ public:
     quint64 TreeInode(quint64 inode) const { return m_treeBits | inode; }
     static constexpr int kTreeShift = 48;
     void ParseFsTreeLeaf(qint64 offset, const quint8 *leaf, quint32 itemCount, bool deep);
+    // How many entries a file tree is likely to give: its highest inode
+    // number past the top directory's (inodes are numbered in turn), at most
+    // one for every 200 bytes of its nodes. 0 when its right edge does not read.
+    quint64 TreeEntryEstimate(quint64 rootAddress, quint64 treeBytes);
+    // Sizes the reader's and the result model's indexes once for about
+    // `entries` more entries (at most kReservedEntries), instead of growing
+    // them again and again while the trees are walked.
+    void ReserveForEntries(quint64 entries);
+    static constexpr quint64 kReservedEntries = 1 << 20;
     void SwitchToDeepScan();
 
     // --- Deep scan ------------------------------------------------------------------------------
