@@ -1,9 +1,12 @@
 // Speed of the BTRFS reader's listing next to btrfs-progs on the same image
 // in the same run: the quick scan of the share (superblock, chunk tree, root
 // tree, the share's file-system tree, gathering and the final tree) against
-// `btrfs inspect-internal dump-tree -t 257 IMAGE > /dev/null`, each three
-// times after one warm-up; the best time counts (target: <= 0.5 x
-// dump-tree). The found counts are printed too: the share of the bench
+// `btrfs inspect-internal dump-tree -t 257 IMAGE > /dev/null` (target: <=
+// 0.5 x dump-tree). The two take turns, one of each a round, a warm-up round
+// and five more; the best time of each counts, and the median of the rounds'
+// ratios is printed beside. Our time is the scan alone (the previous round's
+// results freed before the clock starts); the same with that freeing is
+// printed too. The found counts are printed as well: the share of the bench
 // volume holds 100,000 files in 400 folders.
 //
 // Without TREE_ROOT the image is a plain volume: the quick scan walks its
@@ -12,11 +15,11 @@
 //
 // With --members, the images are the members of one volume of several
 // devices (found by the reader among the drive list, the first one
-// selected): its quick scan (the best of three after a warm-up, the
-// previous round's results freed before the clock starts) against `btrfs restore -D -s -i` and a full
-// `btrfs restore -s -i` into a folder of /dev/shm, both over the members
-// attached read-only as loop devices (as root; target: <= 1.0 x the dry
-// run). The files each restore wrote are counted beside the scan's.
+// selected): its quick scan against `btrfs restore -D -s -i` in turns as
+// above, then a full `btrfs restore -s -i` into a folder of /dev/shm, both
+// over the members attached read-only as loop devices (as root; target:
+// <= 1.0 x the dry run). The files each restore wrote are counted beside
+// the scan's.
 //
 // Usage: btrfs_listing IMAGE [TREE_ROOT]
 //        btrfs_listing --members IMAGE...
@@ -25,7 +28,6 @@
 //   --plain OUT makes OUT/btrfs_plain_bench.img, no root needed;
 //   make_btrfs_bench.sh --raid10 OUT makes OUT/btrfs_raid10_bench.1.img to
 //   .4.img)
-#include "bench/BenchTiming.h"
 #include "bench/VolumeImageDrive.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
@@ -39,7 +41,17 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -57,6 +69,76 @@ int RunQuiet(const QString &program, const QStringList &args, QByteArray *out = 
     if (out)
         *out = p.readAllStandardOutput();
     return p.exitCode();
+}
+
+// `program args` started without copying this process: posix_spawn
+// shares the memory until the program runs, where a fork (QProcess) would
+// copy the page tables of the scan's results and leave every page of them
+// to be faulted in again at the next round's first write (which doubled the
+// next scan's time and slowed the peer's start). Input and output on
+// /dev/null; its exit code, -1 when it did not run or outlived `limitMs`
+// (then it is killed).
+int SpawnQuiet(const QString &program, const QStringList &args, int limitMs = 600000)
+{
+    std::vector<QByteArray> words{program.toLocal8Bit()};
+    for (const QString &a : args)
+        words.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    for (int fd = 0; fd <= 2; ++fd)
+        posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    pid_t pid = -1;
+    const int started = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (started != 0)
+        return -1;
+    const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0) {
+        pollfd wait{pidfd, POLLIN, 0};
+        const int ready = poll(&wait, 1, limitMs);
+        close(pidfd);
+        if (ready <= 0)
+            kill(pid, SIGKILL);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Our scan and the peer taken in turns, one of each a round, so that both
+// meet the same load: a warm-up round, then `rounds`. The best time of each,
+// and the median of the rounds' ratios.
+struct Turns
+{
+    double ours = 1e30;
+    double theirs = 1e30;
+    double medianRatio = 0;
+};
+
+Turns TakeTurns(const std::function<double()> &scan, const std::function<void()> &peer, int rounds)
+{
+    Turns t;
+    std::vector<double> ratios;
+    for (int round = 0; round <= rounds; ++round) {
+        const double ours = scan();
+        QElapsedTimer timer;
+        timer.start();
+        peer();
+        const double theirs = double(timer.nsecsElapsed()) / 1e9;
+        if (round == 0)
+            continue;
+        t.ours = qMin(t.ours, ours);
+        t.theirs = qMin(t.theirs, theirs);
+        ratios.push_back(ours / qMax(theirs, 1e-9));
+    }
+    std::sort(ratios.begin(), ratios.end());
+    t.medianRatio = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    return t;
 }
 
 int Members(const QStringList &images)
@@ -82,25 +164,6 @@ int Members(const QStringList &images)
     BTRFS *reader = EnsureBtrfsReader();
     quint32 files = 0, folders = 0;
     size_t members = 0;
-    // The scan alone: the previous round's results are freed before the clock starts.
-    double ours = 1e30;
-    for (int round = 0; round < 4; ++round) {
-        ClearFoundModel();
-        reader->ResetScanData();
-        reader->InitScanState();
-        gApp.QuickScanFlag = 1;
-        gApp.DeepScanFlag = 0;
-        gApp.ScanStopRequested = 0;
-        QElapsedTimer timer;
-        timer.start();
-        reader->ConnectRawFileSysSignals(true);
-        reader->RunQuickScan();
-        if (round > 0)
-            ours = qMin(ours, double(timer.nsecsElapsed()) / 1e9);
-        files = gApp.FoundFileCount;
-        folders = gApp.FoundFolderCount;
-        members = reader->Devices() ? reader->Devices()->MemberCount() : 0;
-    }
     QStringList loops;
     for (const QString &image : images) {
         QByteArray out;
@@ -116,26 +179,47 @@ int Members(const QStringList &images)
         std::fprintf(stderr, "btrfs_listing: the members cannot be attached as loop devices (root is needed)\n");
         status = 2;
     } else {
+        // The scan alone: the previous round's results are freed before the clock starts.
+        const auto scan = [&] {
+            ClearFoundModel();
+            reader->ResetScanData();
+            reader->InitScanState();
+            gApp.QuickScanFlag = 1;
+            gApp.DeepScanFlag = 0;
+            gApp.ScanStopRequested = 0;
+            QElapsedTimer timer;
+            timer.start();
+            reader->ConnectRawFileSysSignals(true);
+            reader->RunQuickScan();
+            const double seconds = double(timer.nsecsElapsed()) / 1e9;
+            files = gApp.FoundFileCount;
+            folders = gApp.FoundFolderCount;
+            members = reader->Devices() ? reader->Devices()->MemberCount() : 0;
+            return seconds;
+        };
         QTemporaryDir dry;
-        const double dryRun = TimeBest(
+        const Turns turns = TakeTurns(
+            scan,
             [&] {
-                RunQuiet(QStringLiteral("btrfs"), {QStringLiteral("restore"), QStringLiteral("-D"), QStringLiteral("-s"),
-                                                   QStringLiteral("-i"), loops.first(), dry.path()});
+                SpawnQuiet(QStringLiteral("btrfs"), {QStringLiteral("restore"), QStringLiteral("-D"), QStringLiteral("-s"),
+                                                     QStringLiteral("-i"), loops.first(), dry.path()});
             },
-            3);
+            5);
+        const double ours = turns.ours, dryRun = turns.theirs;
         QTemporaryDir whole(QStringLiteral("/dev/shm/sx-btrfs-restore-XXXXXX"));
         QElapsedTimer timer;
         timer.start();
-        RunQuiet(QStringLiteral("btrfs"), {QStringLiteral("restore"), QStringLiteral("-s"), QStringLiteral("-i"),
-                                           loops.first(), whole.path()});
+        SpawnQuiet(QStringLiteral("btrfs"), {QStringLiteral("restore"), QStringLiteral("-s"), QStringLiteral("-i"),
+                                             loops.first(), whole.path()});
         const double full = double(timer.nsecsElapsed()) / 1e9;
         quint64 restored = 0;
         for (QDirIterator it(whole.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();
              it.next())
             ++restored;
         std::printf("%zu-member quick scan: %.3f s for %u files, %u folders; btrfs restore -D -s -i: %.3f s (ratio %.2f, "
-                    "target <= 1.0); btrfs restore -s -i into /dev/shm: %.3f s for %llu files (ratio %.2f)\n",
-                    members, ours, files, folders, dryRun, ours / qMax(dryRun, 1e-9), full,
+                    "median of the rounds %.2f, target <= 1.0); btrfs restore -s -i into /dev/shm: %.3f s for %llu "
+                    "files (ratio %.2f)\n",
+                    members, ours, files, folders, dryRun, ours / qMax(dryRun, 1e-9), turns.medianRatio, full,
                     static_cast<unsigned long long>(restored), ours / qMax(full, 1e-9));
     }
     for (const QString &loop : loops)
@@ -176,42 +260,47 @@ int main(int argc, char **argv)
     BTRFS *reader = EnsureBtrfsReader();
 
     quint32 files = 0, folders = 0;
-    const double ours = TimeBest(
-        [&] {
-            ClearFoundModel();
-            gApp.QuickScanFlag = 1;
-            gApp.DeepScanFlag = 0;
-            gApp.ScanStopRequested = 0;
-            reader->ResetScanData();
-            reader->InitScanState();
-            reader->ConnectRawFileSysSignals(true);
-            reader->RunQuickScan();
-            files = gApp.FoundFileCount;
-            folders = gApp.FoundFolderCount;
-        },
-        3);
+    // Five rounds after a warm-up, each our scan then the peer: the scan
+    // alone (the previous round's results freed before the clock starts,
+    // as with --members), and the same with that freeing.
+    double withFreeing = 1e30;
+    int round = 0;
+    const auto scan = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        ClearFoundModel();
+        reader->ResetScanData();
+        reader->InitScanState();
+        const qint64 freed = timer.nsecsElapsed();
+        gApp.QuickScanFlag = 1;
+        gApp.DeepScanFlag = 0;
+        gApp.ScanStopRequested = 0;
+        reader->ConnectRawFileSysSignals(true);
+        reader->RunQuickScan();
+        const qint64 all = timer.nsecsElapsed();
+        if (round++ > 0)
+            withFreeing = qMin(withFreeing, double(all) / 1e9);
+        files = gApp.FoundFileCount;
+        folders = gApp.FoundFolderCount;
+        return double(all - freed) / 1e9;
+    };
     QTemporaryDir target;
     const QStringList peer = plain ? QStringList{QStringLiteral("restore"), QStringLiteral("-D"), QStringLiteral("-s"),
                                                  QStringLiteral("-i"), image, target.path()}
                                    : QStringList{QStringLiteral("inspect-internal"), QStringLiteral("dump-tree"),
                                                  QStringLiteral("-t"), QStringLiteral("257"), image};
-    const double theirs = TimeBest(
-        [&] {
-            QProcess p;
-            p.setStandardInputFile(QProcess::nullDevice());
-            p.setStandardOutputFile(QProcess::nullDevice());
-            p.setStandardErrorFile(QProcess::nullDevice());
-            p.start(QStringLiteral("btrfs"), peer);
-            p.waitForFinished(-1);
-        },
-        3);
+    const Turns turns = TakeTurns(scan, [&] { SpawnQuiet(QStringLiteral("btrfs"), peer); }, 5);
+    const double ours = turns.ours, theirs = turns.theirs;
     if (plain)
         std::printf("plain quick scan: %.3f s for %u files, %u folders; btrfs restore -D -s -i: %.3f s; ratio %.2f "
-                    "(target <= 1.0)\n",
-                    ours, files, folders, theirs, ours / qMax(theirs, 1e-9));
+                    "(median of the rounds %.2f, target <= 1.0); with the previous round's freeing %.3f s (ratio "
+                    "%.2f)\n",
+                    ours, files, folders, theirs, ours / qMax(theirs, 1e-9), turns.medianRatio, withFreeing,
+                    withFreeing / qMax(theirs, 1e-9));
     else
-        std::printf("listing: %.3f s for %u files, %u folders; dump-tree -t 257: %.3f s; ratio %.2f (target <= 0.5)\n",
-                    ours, files, folders, theirs, ours / qMax(theirs, 1e-9));
+        std::printf("listing: %.3f s for %u files, %u folders; dump-tree -t 257: %.3f s; ratio %.2f (median of the "
+                    "rounds %.2f, target <= 0.5); with the previous round's freeing %.3f s\n",
+                    ours, files, folders, theirs, ours / qMax(theirs, 1e-9), turns.medianRatio, withFreeing);
     ClearFoundModel();
     DeleteBtrfsReader();
     gApp.SelectedDrive = nullptr;

@@ -17,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QMutexLocker>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
@@ -36,13 +37,24 @@ constexpr quint32 kModeTypeMask = 0170000;
 constexpr quint32 kModeRegular = 0100000;
 constexpr quint32 kModeDirectory = 0040000;
 
-// Records of `inode` in the order they were made (the hash gives the
-// newest first).
-QList<BtrfsDirRecord *> InCreationOrder(const QMultiHash<quint64, BtrfsDirRecord *> &hash, quint64 key)
+// The records of one key, mostly one or two: no allocation for them.
+using RecordList = QVarLengthArray<BtrfsDirRecord *, 8>;
+
+// Records of `key` in the order they were made (the hash gives the newest
+// first, equal keys side by side).
+void InCreationOrder(const QMultiHash<quint64, BtrfsDirRecord *> &hash, quint64 key, RecordList &out)
 {
-    QList<BtrfsDirRecord *> list = hash.values(key);
-    std::reverse(list.begin(), list.end());
-    return list;
+    out.clear();
+    for (auto it = hash.constFind(key); it != hash.cend() && it.key() == key; ++it)
+        out.append(it.value());
+    std::reverse(out.begin(), out.end());
+}
+
+void InCreationOrder(const BtrfsRecordIndex &index, quint64 inode, RecordList &out)
+{
+    out.clear();
+    for (BtrfsDirRecord *r = index.First(inode); r; r = r->nextOfInode)
+        out.append(r);
 }
 
 } // namespace
@@ -604,10 +616,12 @@ void BTRFS::RunQuickScan()
         gApp.ScanPhase = 1;
         emit ProcessInfo(Tr("Scanning for directory entries"));
         emit SetMaxProgressValue(kProgressWrap);
-        if (plain)
+        if (plain) {
             WalkVolumeTrees();
-        else
+        } else {
+            ReserveForEntries(TreeEntryEstimate(SelectedSubvolume->treeRoot, std::numeric_limits<quint64>::max()));
             WalkFsTree(SelectedSubvolume->treeRoot);
+        }
 
         int withData = 0;
         for (const BtrfsDirRecord &r : Records) {
@@ -775,6 +789,11 @@ void BTRFS::WalkVolumeTrees()
                 return qint64(i);
         return -1;
     };
+    quint64 expected = 0;
+    for (const FileTreeRef &t : FileTrees)
+        if (t.rootAddress && expected < kReservedEntries)
+            expected += TreeEntryEstimate(t.rootAddress, t.treeBytes);
+    ReserveForEntries(expected);
     for (size_t i = 0; i < FileTrees.size() && !gApp.ScanStopRequested; ++i) {
         const FileTreeRef &t = FileTrees[i];
         m_treeBits = quint64(i) << kTreeShift;
@@ -794,7 +813,6 @@ void BTRFS::WalkVolumeTrees()
             else if (parentSlot >= 0)
                 r->parentInode = (quint64(parentSlot) << kTreeShift) | t.parentDir;
             r->parent = r->parentInode;
-            RecordsById.insert(r->recordId, r);
             RecordsByInode.insert(r->inode, r);
             if (r->parentInode != 0) {
                 LinkToParentInode(r);
@@ -806,6 +824,60 @@ void BTRFS::WalkVolumeTrees()
             WalkFsTree(t.rootAddress);
     }
     m_treeBits = 0;
+}
+
+quint64 BTRFS::TreeEntryEstimate(quint64 rootAddress, quint64 treeBytes)
+{
+    if (!Superblock)
+        return 0;
+    const quint32 nodeSize = Superblock->nodeSize;
+    std::vector<quint8> node;
+    quint64 at = rootAddress;
+    int expected = -1;
+    // Down the last key pointers to the right-most leaf: its last key is
+    // the tree's highest object.
+    for (int step = 0; step <= kMaxLevel; ++step) {
+        const qint64 offset = MapLogicalAddress(qint64(at));
+        if (offset <= 0 || !ReadNode(offset, node))
+            return 0;
+        const NodeHeader header = ReadNodeHeader(node.data());
+        if (header.ownAddress != at || header.level > kMaxLevel || (expected >= 0 && header.level != expected))
+            return 0;
+        if (header.level == 0) {
+            const quint32 usable = UsableItems(header.itemCount, nodeSize);
+            if (usable == 0)
+                return 0;
+            const quint64 highest = ItemAt(node.data(), nodeSize, usable - 1).key.objectId;
+            if (highest <= kTopDirectoryInode || highest >> kTreeShift)
+                return 0; // the format's own objects (orphans and the like) come last
+            return qMin(highest - kTopDirectoryInode, treeBytes / 200);
+        }
+        const quint32 count = UsableKeyPointers(header.itemCount, nodeSize);
+        if (count == 0)
+            return 0;
+        at = Le64(node.data() + kNodeHeaderBytes + (count - 1) * kKeyPointerBytes + 17);
+        expected = header.level - 1;
+    }
+    return 0;
+}
+
+void BTRFS::ReserveForEntries(quint64 entries)
+{
+    entries = qMin(entries, kReservedEntries);
+    if (entries < 4096)
+        return; // the indexes grow cheaply that far
+    const auto grow = [](auto &hash, quint64 more) {
+        const quint64 wanted = quint64(hash.size()) + more;
+        if (quint64(hash.capacity()) < wanted)
+            hash.reserve(int(wanted));
+    };
+    grow(BtrfsExtentIndex, entries);
+    grow(EntryInodes, entries);
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    // Each file is a child of its folder and of its type folder.
+    grow(gApp.FoundChildrenIndex, 2 * entries);
+    grow(gApp.FoundParentIndex, entries);
+    grow(gApp.TypeExtensionFiles, entries);
 }
 
 void BTRFS::ReadFileTreeRefs(const quint8 *leaf, quint32 itemCount)
@@ -828,7 +900,9 @@ void BTRFS::ReadFileTreeRefs(const quint8 *leaf, quint32 itemCount)
         if (!item.data)
             continue;
         if (item.key.type == KeyRootItem && item.size >= 184 && fileTree(item.key.objectId)) {
-            treeOf(item.key.objectId).rootAddress = Le64(item.data + 176);
+            FileTreeRef &t = treeOf(item.key.objectId);
+            t.rootAddress = Le64(item.data + 176);
+            t.treeBytes = item.size >= 200 ? Le64(item.data + 192) : 0;
         } else if (item.key.type == KeyRootRef && item.size >= 18 && fileTree(item.key.objectId)
                    && fileTree(item.key.offset) && item.key.offset != kRootId) {
             FileTreeRef &t = treeOf(item.key.offset);
@@ -889,9 +963,94 @@ BtrfsDirRecord *BTRFS::NewRecord()
     return r;
 }
 
-BtrfsDirRecord *BTRFS::FirstRecordOf(quint64 inode) const
+namespace {
+
+// Fibonacci hashing: neighbouring inode numbers land far apart.
+size_t SlotOf(quint64 inode, size_t mask)
 {
-    return RecordsByInode.value(inode, nullptr);
+    return size_t((inode * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+}
+
+} // namespace
+
+void BtrfsRecordIndex::insert(quint64 inode, BtrfsDirRecord *record)
+{
+    if (!record || record->nextOfInode)
+        return; // listed already (a chain never loops)
+    if (Slot *known = const_cast<Slot *>(Find(inode))) {
+        if (known->last == record)
+            return;
+        known->last->nextOfInode = record;
+        known->last = record;
+        ++m_records;
+        return;
+    }
+    if (size_t(m_used + 1) * 2 > m_slots.size())
+        Grow();
+    const size_t mask = m_slots.size() - 1;
+    size_t at = SlotOf(inode, mask);
+    while (m_slots[at].first)
+        at = (at + 1) & mask;
+    m_slots[at] = {inode, record, record};
+    ++m_used;
+    ++m_records;
+}
+
+const BtrfsRecordIndex::Slot *BtrfsRecordIndex::Find(quint64 inode) const
+{
+    if (m_slots.empty())
+        return nullptr;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t at = SlotOf(inode, mask);; at = (at + 1) & mask) {
+        const Slot &slot = m_slots[at];
+        if (!slot.first)
+            return nullptr;
+        if (slot.inode == inode)
+            return &slot;
+    }
+}
+
+void BtrfsRecordIndex::Grow()
+{
+    std::vector<Slot> old;
+    old.swap(m_slots);
+    m_slots.resize(old.empty() ? 1024 : old.size() * 2);
+    const size_t mask = m_slots.size() - 1;
+    for (const Slot &slot : old) {
+        if (!slot.first)
+            continue;
+        size_t at = SlotOf(slot.inode, mask);
+        while (m_slots[at].first)
+            at = (at + 1) & mask;
+        m_slots[at] = slot;
+    }
+}
+
+BtrfsDirRecord *BtrfsRecordIndex::First(quint64 inode) const
+{
+    const Slot *slot = Find(inode);
+    return slot ? slot->first : nullptr;
+}
+
+BtrfsDirRecord *BtrfsRecordIndex::value(quint64 inode, BtrfsDirRecord *fallback) const
+{
+    const Slot *slot = Find(inode);
+    return slot ? slot->last : fallback;
+}
+
+QList<BtrfsDirRecord *> BtrfsRecordIndex::values(quint64 inode) const
+{
+    QList<BtrfsDirRecord *> list;
+    for (BtrfsDirRecord *r = First(inode); r; r = r->nextOfInode)
+        list.prepend(r);
+    return list;
+}
+
+void BtrfsRecordIndex::clear()
+{
+    std::vector<Slot>().swap(m_slots);
+    m_used = 0;
+    m_records = 0;
 }
 
 void BTRFS::ParseInodeItem(const ItemView &item)
@@ -919,7 +1078,8 @@ void BTRFS::ParseInodeItem(const ItemView &item)
     if (volume && recorded > volume) {
         // A copy of the item with a believable size (a deep scan meets old
         // ones) is kept.
-        const QList<BtrfsDirRecord *> known = RecordsByInode.values(inode);
+        RecordList known;
+        InCreationOrder(RecordsByInode, inode, known);
         if (std::any_of(known.cbegin(), known.cend(), [](const BtrfsDirRecord *r) { return r->hasInode; })
             && !SizesBeyondVolume.contains(inode))
             return;
@@ -933,7 +1093,8 @@ void BTRFS::ParseInodeItem(const ItemView &item)
     const quint32 mode = FieldLe32(item.data, item.size, 52) & kModeTypeMask;
     const bool regular = !modeKnown || mode == kModeRegular;
 
-    const QList<BtrfsDirRecord *> records = InCreationOrder(RecordsByInode, inode);
+    RecordList records;
+    InCreationOrder(RecordsByInode, inode, records);
     if (records.isEmpty()) {
         BtrfsDirRecord *r = NewRecord();
         r->inode = inode;
@@ -945,7 +1106,6 @@ void BTRFS::ParseInodeItem(const ItemView &item)
         r->regularFile = regular;
         if (modeKnown && mode == kModeDirectory)
             r->entryKind = kEntryFolder;
-        RecordsById.insert(r->recordId, r);
         RecordsByInode.insert(inode, r);
         if (regular && size >= 1 && MakeRecordEntry(r))
             r->entryMade = true;
@@ -999,10 +1159,12 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
     const quint8 kind = type == 1 ? kEntryFile : type == 2 ? kEntryFolder : 0;
     const quint64 parentInode
         = item.key.objectId == kTopDirectoryInode && m_treeBits == 0 ? kRootId : TreeInode(item.key.objectId);
-    QString name = Utf8Cut(item.data + 30, nameLength, nameLength).left(kMaxEntryNameUnits);
+    // The name is decoded only where a record takes it.
+    const auto name = [&] { return Utf8Cut(item.data + 30, nameLength, nameLength).left(kMaxEntryNameUnits); };
 
     BtrfsDirRecord *r = nullptr;
-    const QList<BtrfsDirRecord *> existing = InCreationOrder(RecordsByInode, child);
+    RecordList existing;
+    InCreationOrder(RecordsByInode, child, existing);
     if (item.key.type == KeyDirItem || deep) {
         for (BtrfsDirRecord *c : existing)
             if (c->named && c->entryKind == kind && c->parentInode == parentInode && c->nameLength == nameLength) {
@@ -1023,8 +1185,9 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
     if (r) {
         quint64 parent = parentInode;
         bool linked = parentInode == kRootId;
-        if (FolderIdByInode.contains(parentInode)) {
-            parent = FolderIdByInode.value(parentInode);
+        const auto folder = FolderIdByInode.constFind(parentInode);
+        if (folder != FolderIdByInode.cend()) {
+            parent = folder.value();
             linked = true;
         }
         if (!r->linked || linked) {
@@ -1035,8 +1198,11 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
         r->entryKind = kind;
         r->nameLength = quint16(nameLength);
         r->named = true;
-        if (r->name.isEmpty())
-            r->name = name.isEmpty() ? QString::number(r->recordId) : name;
+        if (r->name.isEmpty()) {
+            r->name = name();
+            if (r->name.isEmpty())
+                r->name = QString::number(r->recordId);
+        }
         if (r->entry) {
             FileEntryNamed(r);
             if (kind == kEntryFile) {
@@ -1063,7 +1229,9 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
     r->entryKind = kind;
     r->nameLength = quint16(nameLength);
     r->named = true;
-    r->name = name.isEmpty() ? QString::number(r->recordId) : name;
+    r->name = name();
+    if (r->name.isEmpty())
+        r->name = QString::number(r->recordId);
     // A second name of an inode (a hard link) shares its size and times.
     for (const BtrfsDirRecord *c : existing)
         if (c->hasInode) {
@@ -1073,7 +1241,6 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
             r->hasInode = true;
             r->regularFile = c->regularFile;
         }
-    RecordsById.insert(r->recordId, r);
     RecordsByInode.insert(child, r);
     LinkToParentInode(r);
     if (kind == kEntryFile && r->regularFile) {
@@ -1104,7 +1271,8 @@ void BTRFS::LinkToParentInode(BtrfsDirRecord *r)
         r->linked = true;
         return;
     }
-    const QList<BtrfsDirRecord *> candidates = InCreationOrder(RecordsByInode, r->parentInode);
+    RecordList candidates;
+    InCreationOrder(RecordsByInode, r->parentInode, candidates);
     BtrfsDirRecord *folder = nullptr;
     for (BtrfsDirRecord *c : candidates)
         if (c != r && c->entryKind == kEntryFolder) {
@@ -1229,7 +1397,7 @@ bool BTRFS::PassesCategoryFilter(const QString &name, quint64 parent)
 
 void BTRFS::LinkParentRecords()
 {
-    emit SetMaxProgressValue(static_cast<unsigned long>(RecordsById.size()));
+    emit SetMaxProgressValue(static_cast<unsigned long>(Records.size()));
     quint64 count = 0;
     for (BtrfsDirRecord &record : Records) {
         BtrfsDirRecord *r = &record;
@@ -1260,7 +1428,7 @@ void BTRFS::LinkParentRecords()
 
 void BTRFS::GatherFilesAndFolders()
 {
-    emit SetMaxProgressValue(static_cast<unsigned long>(RecordsById.size()));
+    emit SetMaxProgressValue(static_cast<unsigned long>(Records.size()));
     SortExtentLists();
     LinkParentRecords();
     quint64 count = 0;
@@ -1335,7 +1503,7 @@ void BTRFS::AddFilteredFileAncestors(const FoundEntry *entry)
 bool BTRFS::ReachesRootFolder(quint64 id)
 {
     // A chain of parents never holds more links than there are records.
-    for (qsizetype steps = 0; steps <= qsizetype(RecordsById.size()); ++steps) {
+    for (qsizetype steps = 0; steps <= qsizetype(Records.size()); ++steps) {
         if (id == kRootId) {
             AncestorFlag = true;
             return true;
@@ -1350,7 +1518,7 @@ bool BTRFS::ReachesRootFolder(quint64 id)
 
 void BTRFS::CollectAncestorFolders(quint64 id)
 {
-    for (qsizetype steps = 0; id != kRootId && steps <= qsizetype(RecordsById.size()); ++steps) {
+    for (qsizetype steps = 0; id != kRootId && steps <= qsizetype(Records.size()); ++steps) {
         BtrfsDirRecord *r = FilteredFolders.value(id, nullptr);
         if (!r || r->ancestorMark)
             return;
@@ -1370,7 +1538,7 @@ void BTRFS::MarkSelectedFileFolders()
 
 void BTRFS::MarkAncestorFolders(quint64 id)
 {
-    for (qsizetype steps = 0; id != kRootId && steps <= qsizetype(RecordsById.size()); ++steps) {
+    for (qsizetype steps = 0; id != kRootId && steps <= qsizetype(Records.size()); ++steps) {
         BtrfsDirRecord *r = FilteredFolders.value(id, nullptr);
         if (!r || r->ancestorMark)
             return;
@@ -1417,8 +1585,9 @@ void BTRFS::MarkFolderEntered(void *record)
 
 void BTRFS::FolderChildren(quint64 parentId, std::vector<void *> &out)
 {
-    for (BtrfsDirRecord *r : InCreationOrder(PendingFolders, parentId))
-        out.push_back(r);
+    RecordList children;
+    InCreationOrder(PendingFolders, parentId, children);
+    out.insert(out.end(), children.cbegin(), children.cend());
 }
 
 void *BTRFS::AddFolderRecord(quint32 id, quint32 parentId, const QString &name)
@@ -1436,7 +1605,6 @@ void *BTRFS::AddFolderRecord(quint32 id, quint32 parentId, const QString &name)
     r->queued = true;
     r->folderSlot = qint64(m_folderOrder.size());
     m_folderOrder.push_back(r);
-    RecordsById.insert(id, r);
     PendingFolders.insert(parentId, r);
     return r;
 }
@@ -1450,7 +1618,6 @@ void BTRFS::FreeFolderRecords()
 {
     m_folderOrder.clear();
     Records.clear();
-    RecordsById.clear();
     RecordsByInode.clear();
     PendingFolders.clear();
     FilteredFolders.clear();

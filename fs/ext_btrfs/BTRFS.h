@@ -95,6 +95,38 @@ struct BtrfsDirRecord
     quint16 nameLength = 0; // UTF-8 bytes of the directory item's name
     QString name;
     FoundEntry *entry = nullptr; // its result entry, once made
+    BtrfsDirRecord *nextOfInode = nullptr; // the next record made for the same inode (BtrfsRecordIndex)
+};
+
+// The records by inode: one flat table (open addressing, at most half
+// full) of each inode's first and newest record, the records of an inode
+// chained in the order they were made. The records are not owned and must
+// not move while listed (the reader keeps them in a deque).
+class BtrfsRecordIndex
+{
+public:
+    void insert(quint64 inode, BtrfsDirRecord *record);
+    // The first record made for `inode`, null when none: the others follow
+    // through nextOfInode.
+    BtrfsDirRecord *First(quint64 inode) const;
+    // As QMultiHash gives them: the newest, and every record newest first.
+    BtrfsDirRecord *value(quint64 inode, BtrfsDirRecord *fallback) const;
+    QList<BtrfsDirRecord *> values(quint64 inode) const;
+    qsizetype size() const { return m_records; }
+    void clear();
+
+private:
+    struct Slot
+    {
+        quint64 inode = 0;
+        BtrfsDirRecord *first = nullptr; // null: a free slot
+        BtrfsDirRecord *last = nullptr;
+    };
+    const Slot *Find(quint64 inode) const;
+    void Grow();
+    std::vector<Slot> m_slots; // a power of two of them, or none
+    qsizetype m_used = 0;      // slots taken (inodes)
+    qsizetype m_records = 0;
 };
 
 // Where one file extent item puts a piece of the file.
@@ -200,6 +232,7 @@ public:
         quint64 rootAddress = 0;
         quint64 parentTree = 0; // 0: no ref (the top tree, or a ref lost)
         quint64 parentDir = 0;
+        quint64 treeBytes = 0; // the bytes of its nodes, as its root item tells
         QString name;
     };
     std::vector<FileTreeRef> FileTrees; // the top tree first, then by id
@@ -210,6 +243,15 @@ public:
     quint64 TreeInode(quint64 inode) const { return m_treeBits | inode; }
     static constexpr int kTreeShift = 48;
     void ParseFsTreeLeaf(qint64 offset, const quint8 *leaf, quint32 itemCount, bool deep);
+    // How many entries a file tree is likely to give: its highest inode
+    // number past the top directory's (inodes are numbered in turn), at most
+    // one for every 200 bytes of its nodes. 0 when its right edge does not read.
+    quint64 TreeEntryEstimate(quint64 rootAddress, quint64 treeBytes);
+    // Sizes the reader's and the result model's indexes once for about
+    // `entries` more entries (at most kReservedEntries), instead of growing
+    // them again and again while the trees are walked.
+    void ReserveForEntries(quint64 entries);
+    static constexpr quint64 kReservedEntries = 1 << 20;
     void SwitchToDeepScan();
 
     // --- Deep scan ------------------------------------------------------------------------------
@@ -332,8 +374,7 @@ public:
     quint64 DeepLeavesParsed = 0;          // leaves the block scan parsed
     quint32 DeepNodeSize = 0;              // node size of the leaf being parsed when no superblock tells it
     std::deque<BtrfsDirRecord> Records;
-    QHash<quint64, BtrfsDirRecord *> RecordsById;
-    QMultiHash<quint64, BtrfsDirRecord *> RecordsByInode;
+    BtrfsRecordIndex RecordsByInode;
     QMultiHash<quint64, BtrfsDirRecord *> PendingFolders;
     QMultiHash<quint64, BtrfsDirRecord *> FilteredFolders;
     QMultiHash<quint64, quint64> SelectedFileParents;
@@ -433,7 +474,6 @@ private:
     void FreeCollected();
 
     BtrfsDirRecord *NewRecord();
-    BtrfsDirRecord *FirstRecordOf(quint64 inode) const;
     void ParseInodeItem(const btrfs::ItemView &item);
     void ParseDirItem(const btrfs::ItemView &item, bool deep);
     void ParseExtentItem(qint64 leafOffset, const quint8 *leaf, const btrfs::ItemView &item);

@@ -95,9 +95,11 @@ void BTRFS::ParseExtentItem(qint64 leafOffset, const quint8 *leaf, const ItemVie
 
 void BTRFS::SortExtentLists()
 {
+    const auto before = [](const BtrfsExtentNode &a, const BtrfsExtentNode &b) { return a.fileOffset < b.fileOffset; };
     for (BtrfsExtentBlock &block : BtrfsExtentIndex) {
-        std::stable_sort(block.extents.begin(), block.extents.end(),
-                         [](const BtrfsExtentNode &a, const BtrfsExtentNode &b) { return a.fileOffset < b.fileOffset; });
+        // The leaves give most lists in order already (and most files one extent).
+        if (!std::is_sorted(block.extents.begin(), block.extents.end(), before))
+            std::stable_sort(block.extents.begin(), block.extents.end(), before);
         block.sorted = true;
     }
     CutSizesBeyondVolume();

@@ -660,6 +660,51 @@ private slots:
         QCOMPARE(btrfs::MapThroughSystemArray(a.left(96), 0x100010), qint64(0));
     }
 
+    // The records by inode, through the table's growth: inodes of the top
+    // tree, of a subvolume's slot and past 32 bits, up to three records
+    // each, come back in the order they were made (first, chain), the
+    // newest by value(), all newest first by values(); a record listed
+    // twice is taken once; cleared, nothing is left.
+    void recordIndex()
+    {
+        std::deque<BtrfsDirRecord> records;
+        BtrfsRecordIndex index;
+        QList<quint64> inodes;
+        for (quint64 i = 0; i < 3000; ++i)
+            inodes << 256 + i << ((quint64(1) << BTRFS::kTreeShift) | (256 + i)) << ((quint64(1) << 33) + i * 4096);
+        for (int round = 0; round < 3; ++round)
+            for (int k = 0; k < inodes.size(); ++k) {
+                if (round > k % 3)
+                    continue;
+                records.emplace_back();
+                records.back().inode = inodes[k];
+                records.back().recordId = quint64(round);
+                index.insert(inodes[k], &records.back());
+            }
+        index.insert(inodes[0], index.First(inodes[0]));
+        QCOMPARE(index.size(), qsizetype(records.size()));
+        for (int k = 0; k < inodes.size(); ++k) {
+            QList<quint64> made;
+            for (const BtrfsDirRecord *r = index.First(inodes[k]); r; r = r->nextOfInode) {
+                QCOMPARE(r->inode, inodes[k]);
+                made << r->recordId;
+            }
+            QList<quint64> expected;
+            for (int round = 0; round <= k % 3; ++round)
+                expected << quint64(round);
+            QCOMPARE(made, expected);
+            QCOMPARE(index.value(inodes[k], nullptr)->recordId, quint64(k % 3));
+            const QList<BtrfsDirRecord *> newestFirst = index.values(inodes[k]);
+            QCOMPARE(newestFirst.size(), expected.size());
+            QCOMPARE(newestFirst.front()->recordId, quint64(k % 3));
+        }
+        QVERIFY(!index.First(255));
+        QVERIFY(!index.value(quint64(1) << 40, nullptr));
+        index.clear();
+        QCOMPARE(index.size(), qsizetype(0));
+        QVERIFY(!index.First(inodes[0]));
+    }
+
     // Items whose data leaves the node, or whose header lies past it.
     void leafBounds()
     {
