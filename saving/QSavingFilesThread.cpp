@@ -263,6 +263,7 @@ void QSavingFilesThread::run()
     m_logsWritten = 0;
     m_logProblems.clear();
     m_savedPaths.clear();
+    m_runFiles.clear();
     m_reportPath.clear();
     m_reportProblem.clear();
     if (!hashOnly)
@@ -601,6 +602,7 @@ bool QSavingFilesThread::SaveEntry(const std::vector<FoundEntry *> &list, quint8
             continue;
         }
         if (InSaveScope(*e)) {
+            m_runFiles.insert(e);
             bool ok = false;
             switch (fileSysKind) {
             case 2: ok = SaveFatEntry(e, deletedFolder); break;

@@ -282,6 +282,14 @@ public:
     // the name as written, "Copy1_..." when it was renamed); empty when the
     // run did not write it plainly.
     QString SavedRelativePath(const FoundEntry *entry) const { return m_savedPaths.value(entry); }
+    // Whether this run took the file (marked in the view and in the save's
+    // scope), saved or not; the loop clears a file's mark once it is saved,
+    // so the report asks this instead of the marks.
+    bool TookFile(const FoundEntry *entry) const { return m_runFiles.contains(entry); }
+    // Where the file's data starts in the source volume, in bytes, as its
+    // saver reads it: FAT and exFAT files by their first cluster; -1 where
+    // the run cannot tell (other file systems, finds by content, empty files).
+    qint64 FileOffset(const FoundEntry &entry) const;
     // Draws the forensic case report of the run; installed by the program
     // (the report needs QtGui, the saving engine does not). It gets the
     // thread, the folder in which "#Forensic Report" goes and returns the
@@ -539,6 +547,7 @@ private:
     quint32 m_logsWritten = 0;
     QStringList m_logProblems;
     QHash<const FoundEntry *, QString> m_savedPaths;
+    QSet<const FoundEntry *> m_runFiles;
     QString m_reportPath;
     QString m_reportProblem;
     void WriteReport();
