@@ -92,7 +92,12 @@ bool EntryStamp(const FoundEntry &e, quint8 fileSysKind, bool creation, StampUse
     const quint32 b = creation ? e.createdTimeHigh : e.modifiedTimeHigh;
     const quint64 form = e.dataStart;
     bool ok = false;
+    // A DOS date whose month or day is out of range is no date: the display
+    // converter's lenient month 12 would be a date the volume never held.
     const auto dos = [&](quint32 timeWord, quint32 dateWord) {
+        const quint32 month = (dateWord >> 5) & 0x0F;
+        if (month < 1 || month > 12 || (dateWord & 0x1F) == 0)
+            return false;
         DosDateTimeToFields(st, timeWord, dateWord);
         return true;
     };

@@ -300,6 +300,52 @@ private slots:
         }
     }
 
+    // The date texts by the run's file-system kind, for the log and the
+    // report: DOS words, FILETIME, seconds since 1970, none at all.
+    void stamps_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<quint64>("marker");
+        QTest::addColumn<quint32>("low");
+        QTest::addColumn<quint32>("high");
+        QTest::addColumn<QString>("log");    // creation text of the log (both pairs equal)
+        QTest::addColumn<QString>("logModified");
+        QTest::addColumn<QString>("report"); // creation text of the report
+        const QString at1600 = QStringLiteral("Mar 07, 2024 04:00 PM");
+        const QString at1605 = QStringLiteral("Mar 07, 2024 04:05 PM");
+        QTest::newRow("FAT: DOS words") << 2 << 0 << quint64(2048) << 0x8000u << 0x5867u << at1600 << at1600 << at1600;
+        QTest::newRow("FAT: both words 0") << 2 << 0 << quint64(2048) << 0u << 0u << QString() << QString() << QString();
+        QTest::newRow("FAT: month 0") << 2 << 0 << quint64(2048) << 0x8000u << 0x5807u << QString() << QString() << QString();
+        QTest::newRow("NTFS: FILETIME") << 4 << 0 << quint64(0) << 0x3a416880u << 0x1da70a9u << at1605 << at1605 << at1605;
+        QTest::newRow("APFS: seconds since 1970") << 9 << 0 << quint64(0) << 1709827509u << 0u << at1605 << at1605 << at1605;
+        QTest::newRow("AFF4-L: no dates") << 11 << 0 << quint64(0) << 1709827509u << 0u << QString() << QString() << QString();
+        QTest::newRow("find by content: creation only, not in the report")
+            << 2 << int(kEntryRemnantOrSignature) << quint64(2048) << 0x3a416880u << 0x1da70a9u << at1605 << QString()
+            << QString();
+    }
+
+    void stamps()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, flags);
+        QFETCH(quint64, marker);
+        QFETCH(quint32, low);
+        QFETCH(quint32, high);
+        QFETCH(QString, log);
+        QFETCH(QString, logModified);
+        QFETCH(QString, report);
+        FoundEntry e{};
+        e.fsKind = kind == 4 ? FsNtfs : kind == 9 ? FsApfs : kind == 11 ? FsLogicalImage : FsFat;
+        e.entryFlags = quint8(flags);
+        e.dataStart = marker;
+        e.createdTimeLow = e.modifiedTimeLow = low;
+        e.createdTimeHigh = e.modifiedTimeHigh = high;
+        QCOMPARE(EntryStampText(e, quint8(kind), true, StampUse::HashLog), log);
+        QCOMPARE(EntryStampText(e, quint8(kind), false, StampUse::HashLog), logModified);
+        QCOMPARE(EntryStampText(e, quint8(kind), true, StampUse::Report), report);
+    }
+
     void rules_data()
     {
         QTest::addColumn<Rule>("rule");
