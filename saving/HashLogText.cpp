@@ -180,13 +180,12 @@ bool EntryStamp(const FoundEntry &e, quint8 fileSysKind, bool creation, StampUse
 
 QString StampText(const StampFields &f, const QString &format)
 {
-    // Printed and read back so that only a real date with a four-digit year
-    // gives a text.
-    const QString digits = QString::asprintf("%.2d%.2d%d %.2d%.2d%.2d", f.month, f.day, f.year, f.hour, f.minute,
-                                             f.second);
-    const QDateTime moment = QDateTime::fromString(digits, QStringLiteral("MMddyyyy' 'hhmmss"));
-    if (!moment.isValid())
+    // Only a real date with a four-digit year gives a text (the fields
+    // printed as "MMddyyyy hhmmss" must read back as a date and time).
+    if (f.year < 1000 || f.year > 9999 || !QDate::isValid(f.year, f.month, f.day)
+        || !QTime::isValid(f.hour, f.minute, f.second))
         return QString();
+    const QDateTime moment(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second));
     return QLocale::system().toString(moment, format.isEmpty() ? QStringLiteral("MMM dd, yyyy hh:mm AP") : format);
 }
 
@@ -199,7 +198,15 @@ QString EntryStampText(const FoundEntry &entry, quint8 fileSysKind, bool creatio
 
 QString LogMomentText(const QDateTime &moment)
 {
-    return QLocale::system().toString(moment, QStringLiteral("MMM dd, yyyy hh:mm AP"));
+    // The text changes once a minute; a save run asks it for every file.
+    thread_local qint64 minute = -1;
+    thread_local QString text;
+    const qint64 now = moment.toMSecsSinceEpoch() / 60000;
+    if (now != minute || text.isEmpty()) {
+        text = QLocale::system().toString(moment, QStringLiteral("MMM dd, yyyy hh:mm AP"));
+        minute = now;
+    }
+    return text;
 }
 
 QString HashLogLabel(quint8 code)

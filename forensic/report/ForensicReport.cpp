@@ -129,7 +129,11 @@ QString RelativePathByParents(const FoundEntry &e, bool byType, quint8 fileSysKi
 class ReportPainter
 {
 public:
-    ReportPainter(QSavingFilesThread &thread, QPdfWriter &writer) : t(thread), pdf(writer) {}
+    ReportPainter(QSavingFilesThread &thread, QPdfWriter &writer)
+        : t(thread), pdf(writer), m_title(ReportFont(18, true)), m_heading(ReportFont(11, true)),
+          m_row(ReportFont(9)), m_notice(ReportFont(8))
+    {
+    }
 
     bool Begin()
     {
@@ -154,10 +158,22 @@ public:
     bool End() { return p.end(); }
 
 private:
+    // The painter's font set only when it changes (thousands of rows).
+    void Use(const QFont &font)
+    {
+        if (m_font != &font) {
+            p.setFont(font);
+            m_font = &font;
+        }
+    }
+
     // --- Frame ---------------------------------------------------------------------
     void Picture(const QString &resource, const QRect &target, const QRect &source)
     {
-        const QImage image(resource);
+        auto it = m_pictures.find(resource);
+        if (it == m_pictures.end())
+            it = m_pictures.insert(resource, QImage(resource));
+        const QImage &image = it.value();
         if (!image.isNull())
             p.drawImage(target, image, source);
     }
@@ -182,7 +198,7 @@ private:
         p.setPen(QPen(Qt::black, 6, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
         p.drawLine(0, 800, R, 800);
         p.setPen(QPen(Qt::black));
-        p.setFont(ReportFont(18, true));
+        Use(m_title);
         p.drawText(QRect(2000, 1100, 5000, 300), Qt::AlignCenter, Tr("Forensic Case Zozozudi Report"));
     }
 
@@ -192,7 +208,7 @@ private:
         p.drawLine(0, kFooterRuleY, R, kFooterRuleY);
         Picture(QStringLiteral(":/images/Forensic/img_VorlithLogo.png"), QRect(-100, 13220, 1700, 500),
                 QRect(0, 0, 158, 48));
-        p.setFont(ReportFont(8));
+        Use(m_notice);
         QString notice;
         QString maker;
         if (gApp.EditionCode == 6) {
@@ -206,7 +222,7 @@ private:
             p.drawText(QRect(1700, 13380, 8000, 7000), Qt::AlignLeft | Qt::AlignTop, notice);
         if (!maker.isEmpty())
             p.drawText(QRect(1700, 13560, 8000, 7000), Qt::AlignLeft | Qt::AlignTop, maker);
-        p.setFont(ReportFont(9));
+        Use(m_row);
         if (lastPage)
             p.drawText(QRect(9000, 13560, 6000, 200), Qt::AlignLeft | Qt::AlignVCenter, QString::number(page));
         else
@@ -221,7 +237,7 @@ private:
         cursorY = lineStep;
         topOffset = 100;
         if (!title.isEmpty()) {
-            p.setFont(ReportFont(11, true));
+            Use(m_heading);
             p.drawText(QRect(labelX, int(cursorY) + 100, valueWidth, rowHeight), Qt::AlignLeft, title);
             cursorY += 2 * lineStep;
         }
@@ -239,7 +255,7 @@ private:
     // --- The sections ------------------------------------------------------------------
     void Heading(const QString &text)
     {
-        p.setFont(ReportFont(11, true));
+        Use(m_heading);
         p.drawText(QRect(labelX, Y(), valueWidth, rowHeight), Qt::AlignLeft | Qt::AlignTop, text);
         cursorY += 2 * lineStep;
         Check();
@@ -247,7 +263,7 @@ private:
 
     void PlainRow(const QString &label, const QString &value)
     {
-        p.setFont(ReportFont(9));
+        Use(m_row);
         if (!label.isEmpty())
             p.drawText(QRect(labelX, Y(), 2500, rowHeight), Qt::AlignLeft | Qt::AlignTop, label);
         p.drawText(QRect(3000, Y(), valueWidth, rowHeight), Qt::AlignLeft | Qt::AlignTop, value);
@@ -374,7 +390,7 @@ private:
                 break;
             if (category.second.isEmpty())
                 continue;
-            p.setFont(ReportFont(11, true));
+            Use(m_heading);
             p.drawText(QRect(labelX, Y(), valueWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, category.first);
             cursorY += 2 * lineStep;
             for (const FoundEntry *e : category.second) {
@@ -396,8 +412,8 @@ private:
 
     void Cell(const QString &label, const QString &value, int height)
     {
-        p.fillRect(QRect(labelX, Y(), 2500, height), QColor(QStringLiteral("#E0E0E0")));
-        p.setFont(ReportFont(9));
+        p.fillRect(QRect(labelX, Y(), 2500, height), m_cellColour);
+        Use(m_row);
         p.drawText(QRect(labelX + 100, Y(), 2400, height), Qt::AlignLeft | Qt::AlignVCenter, label);
         p.drawLine(3000, Y(), R, Y());
         if (!value.isEmpty())
@@ -526,7 +542,7 @@ private:
 
     void Record(const FoundEntry &e, const QString &title)
     {
-        p.setFont(ReportFont(9));
+        Use(m_row);
         p.drawText(QRect(labelX, Y(), 2500, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                    Tr("Record") + QLatin1Char(' ') + QString::number(recordNumber));
         cursorY += lineStep;
@@ -605,6 +621,11 @@ private:
     bool preview = false;
     bool binary = false;
     QString evidence;
+    const QFont m_title, m_heading, m_row, m_notice;
+    const QFont *m_font = nullptr;
+    const QColor m_cellColour{0xE0, 0xE0, 0xE0};
+    // The pictures of the frame, loaded once.
+    QHash<QString, QImage> m_pictures;
 };
 
 void AddFontFallbacks()

@@ -68,7 +68,7 @@ struct Report
     QString fonts;
 };
 
-enum Case { NoEvidence, Stopped, FileTypeView, DamagedInput };
+enum Case { NoEvidence, Stopped, FileTypeView, DamagedInput, ZipSave };
 
 } // namespace
 Q_DECLARE_METATYPE(Case)
@@ -334,6 +334,7 @@ private slots:
         QTest::newRow("stopped save: headings only") << Stopped;
         QTest::newRow("File Type view: only its marks") << FileTypeView;
         QTest::newRow("damaged input: cut JPEG, broken EXIF, huge PNG, control characters") << DamagedInput;
+        QTest::newRow("zip save: beside the archive, no previews") << ZipSave;
     }
 
     void cases()
@@ -388,6 +389,19 @@ private slots:
             QCOMPARE(RowValue(r.text, QStringLiteral("File Name")), QStringLiteral("photo.jpg"));
             QVERIFY(r.text.contains(QStringLiteral("Record 1")));
             QVERIFY(!r.text.contains(QStringLiteral("Record 2")));
+            break;
+        }
+        case ZipSave: {
+            MarkAll();
+            QSavingFilesThread t;
+            QVERIFY(RunSave(t, dest.path(), 1, 1).finished);
+            QCOMPARE(t.ReportPath(), dest.filePath(QStringLiteral("#Forensic Report/Forensic Report.pdf")));
+            r.text = Tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), t.ReportPath(), QStringLiteral("-")});
+            QVERIFY(r.text.contains(QStringLiteral("Record 1")));
+            QVERIFY(!r.text.contains(QStringLiteral("File Preview")));
+            QVERIFY(!r.text.contains(QStringLiteral("Camera Manufacturer")));
+            QCOMPARE(RowValue(RecordText(r.text, 1), QStringLiteral("File Location")).section(QLatin1Char('/'), 0, 0),
+                     QStringLiteral("evidence.img"));
             break;
         }
         case DamagedInput: {
