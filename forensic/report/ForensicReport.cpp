@@ -164,7 +164,22 @@ private:
         if (m_font != &font) {
             p.setFont(font);
             m_font = &font;
+            m_ascent = p.fontMetrics().ascent();
+            m_descent = p.fontMetrics().descent();
         }
+    }
+
+    // One line of text, left-aligned in `r`, at the top or centred
+    // vertically: drawn from its base line, without the text layout a
+    // rectangle asks for (a report of many records draws a great many).
+    void Line(const QRect &r, Qt::Alignment align, const QString &text)
+    {
+        if (text.contains(QLatin1Char('\n'))) {
+            p.drawText(r, int(align), text);
+            return;
+        }
+        const int top = (align & Qt::AlignVCenter) ? r.top() + (r.height() - m_ascent - m_descent) / 2 : r.top();
+        p.drawText(QPoint(r.left(), top + m_ascent), text);
     }
 
     // --- Frame ---------------------------------------------------------------------
@@ -219,14 +234,14 @@ private:
             maker = Tr("Tessarch is made by Vorlith.");
         }
         if (!notice.isEmpty())
-            p.drawText(QRect(1700, 13380, 8000, 7000), Qt::AlignLeft | Qt::AlignTop, notice);
+            Line(QRect(1700, 13380, 8000, 7000), Qt::AlignLeft | Qt::AlignTop, notice);
         if (!maker.isEmpty())
-            p.drawText(QRect(1700, 13560, 8000, 7000), Qt::AlignLeft | Qt::AlignTop, maker);
+            Line(QRect(1700, 13560, 8000, 7000), Qt::AlignLeft | Qt::AlignTop, maker);
         Use(m_row);
         if (lastPage)
-            p.drawText(QRect(9000, 13560, 6000, 200), Qt::AlignLeft | Qt::AlignVCenter, QString::number(page));
+            Line(QRect(9000, 13560, 6000, 200), Qt::AlignLeft | Qt::AlignVCenter, QString::number(page));
         else
-            p.drawText(QRect(9000, 13380, 6000, 200), Qt::AlignLeft | Qt::AlignTop, QString::number(page));
+            Line(QRect(9000, 13380, 6000, 200), Qt::AlignLeft | Qt::AlignTop, QString::number(page));
     }
 
     void NextPage(const QString &title)
@@ -238,7 +253,7 @@ private:
         topOffset = 100;
         if (!title.isEmpty()) {
             Use(m_heading);
-            p.drawText(QRect(labelX, int(cursorY) + 100, valueWidth, rowHeight), Qt::AlignLeft, title);
+            Line(QRect(labelX, int(cursorY) + 100, valueWidth, rowHeight), Qt::AlignLeft, title);
             cursorY += 2 * lineStep;
         }
         Watermark();
@@ -256,7 +271,7 @@ private:
     void Heading(const QString &text)
     {
         Use(m_heading);
-        p.drawText(QRect(labelX, Y(), valueWidth, rowHeight), Qt::AlignLeft | Qt::AlignTop, text);
+        Line(QRect(labelX, Y(), valueWidth, rowHeight), Qt::AlignLeft | Qt::AlignTop, text);
         cursorY += 2 * lineStep;
         Check();
     }
@@ -265,8 +280,8 @@ private:
     {
         Use(m_row);
         if (!label.isEmpty())
-            p.drawText(QRect(labelX, Y(), 2500, rowHeight), Qt::AlignLeft | Qt::AlignTop, label);
-        p.drawText(QRect(3000, Y(), valueWidth, rowHeight), Qt::AlignLeft | Qt::AlignTop, value);
+            Line(QRect(labelX, Y(), 2500, rowHeight), Qt::AlignLeft | Qt::AlignTop, label);
+        Line(QRect(3000, Y(), valueWidth, rowHeight), Qt::AlignLeft | Qt::AlignTop, value);
     }
 
     void EvidenceDetails()
@@ -391,7 +406,7 @@ private:
             if (category.second.isEmpty())
                 continue;
             Use(m_heading);
-            p.drawText(QRect(labelX, Y(), valueWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, category.first);
+            Line(QRect(labelX, Y(), valueWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, category.first);
             cursorY += 2 * lineStep;
             for (const FoundEntry *e : category.second) {
                 if (StopAsked())
@@ -414,10 +429,10 @@ private:
     {
         p.fillRect(QRect(labelX, Y(), 2500, height), m_cellColour);
         Use(m_row);
-        p.drawText(QRect(labelX + 100, Y(), 2400, height), Qt::AlignLeft | Qt::AlignVCenter, label);
+        Line(QRect(labelX + 100, Y(), 2400, height), Qt::AlignLeft | Qt::AlignVCenter, label);
         p.drawLine(3000, Y(), R, Y());
         if (!value.isEmpty())
-            p.drawText(QRect(3100, Y(), valueWidth, height), Qt::AlignLeft | Qt::AlignVCenter, value);
+            Line(QRect(3100, Y(), valueWidth, height), Qt::AlignLeft | Qt::AlignVCenter, value);
     }
 
     void Row(const QString &label, const QString &value, const QString &title)
@@ -543,7 +558,7 @@ private:
     void Record(const FoundEntry &e, const QString &title)
     {
         Use(m_row);
-        p.drawText(QRect(labelX, Y(), 2500, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        Line(QRect(labelX, Y(), 2500, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                    Tr("Record") + QLatin1Char(' ') + QString::number(recordNumber));
         cursorY += lineStep;
         Check(title);
@@ -623,6 +638,8 @@ private:
     QString evidence;
     const QFont m_title, m_heading, m_row, m_notice;
     const QFont *m_font = nullptr;
+    int m_ascent = 0;
+    int m_descent = 0;
     const QColor m_cellColour{0xE0, 0xE0, 0xE0};
     // The pictures of the frame, loaded once.
     QHash<QString, QImage> m_pictures;
