@@ -68,7 +68,7 @@ struct Report
     QString fonts;
 };
 
-enum Case { NoEvidence, Stopped, FileTypeView, DamagedInput, ZipSave };
+enum Case { NoEvidence, Stopped, FileTypeView, DamagedInput, ZipSave, FolderTaken };
 
 } // namespace
 Q_DECLARE_METATYPE(Case)
@@ -335,6 +335,7 @@ private slots:
         QTest::newRow("File Type view: only its marks") << FileTypeView;
         QTest::newRow("damaged input: cut JPEG, broken EXIF, huge PNG, control characters") << DamagedInput;
         QTest::newRow("zip save: beside the archive, no previews") << ZipSave;
+        QTest::newRow("report folder name taken by a file: named, files saved") << FolderTaken;
     }
 
     void cases()
@@ -389,6 +390,24 @@ private slots:
             QCOMPARE(RowValue(r.text, QStringLiteral("File Name")), QStringLiteral("photo.jpg"));
             QVERIFY(r.text.contains(QStringLiteral("Record 1")));
             QVERIFY(!r.text.contains(QStringLiteral("Record 2")));
+            break;
+        }
+        case FolderTaken: {
+            QVERIFY(QDir().mkpath(dest.filePath(QStringLiteral("#Root"))));
+            QFile taken(dest.filePath(QStringLiteral("#Root/#Forensic Report")));
+            QVERIFY(taken.open(QIODevice::WriteOnly));
+            taken.write("a file of the user's");
+            taken.close();
+            MarkAll();
+            QSavingFilesThread t;
+            const RunResult run = RunSave(t, dest.path());
+            QVERIFY(run.finished);
+            QVERIFY(run.failures.isEmpty());
+            QVERIFY(t.ReportPath().isEmpty());
+            QVERIFY2(t.ReportProblem().contains(QStringLiteral("#Forensic Report")), qPrintable(t.ReportProblem()));
+            QVERIFY(taken.open(QIODevice::ReadOnly));
+            QCOMPARE(taken.readAll(), QByteArray("a file of the user's"));
+            QVERIFY(QFileInfo::exists(dest.filePath(QStringLiteral("#Root/Photos/photo.jpg"))));
             break;
         }
         case ZipSave: {

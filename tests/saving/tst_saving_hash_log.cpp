@@ -80,6 +80,7 @@ bool WrittenBetween(const QByteArray &line, const QDateTime &from, const QDateTi
 enum Rule {
     ExistingLogSkipped,
     ExistingLogOverwritten,
+    LogNameIsFolder,
     RenamedTarget,
     ZipOutput,
     OwnZipOutput,
@@ -351,6 +352,7 @@ private slots:
         QTest::addColumn<Rule>("rule");
         QTest::newRow("existing log, Skip: kept as it was") << ExistingLogSkipped;
         QTest::newRow("existing log, Overwrite: replaced") << ExistingLogOverwritten;
+        QTest::newRow("log name taken by a folder, Overwrite: the run names it") << LogNameIsFolder;
         QTest::newRow("renamed target: the log beside the copy") << RenamedTarget;
         QTest::newRow("one archive: no log") << ZipOutput;
         QTest::newRow("an archive per file: no log") << OwnZipOutput;
@@ -403,6 +405,16 @@ private slots:
             else
                 QCOMPARE(now.left(now.lastIndexOf("Hash Created")), first.left(first.lastIndexOf("Hash Created")));
             QCOMPARE(t.LogsWritten(), rule == ExistingLogSkipped ? 0u : 1u);
+            break;
+        }
+        case LogNameIsFolder: {
+            QVERIFY(QDir().mkpath(photoLog));
+            answers.existScript = QStringList{QStringLiteral("overwriteall")};
+            QVERIFY(saveOnly(photo).finished);
+            QVERIFY(QFileInfo(photoLog).isDir());
+            QCOMPARE(t.LogsWritten(), 0u);
+            QVERIFY2(t.LogProblems().size() == 1 && t.LogProblems().first().contains(QStringLiteral("photo.jpg.cfg")),
+                     qPrintable(t.LogProblems().join(QLatin1Char('\n'))));
             break;
         }
         case RenamedTarget: {
