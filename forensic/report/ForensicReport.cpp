@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QImage>
 #include <QImageReader>
@@ -669,7 +670,11 @@ QString WriteForensicReport(QSavingFilesThread &thread, const QString &folder, Q
                        .arg(base.filePath(reportFolder));
         return QString();
     }
-    const QString path = base.filePath(reportFolder + QStringLiteral("/Forensic Report.pdf"));
+    // The report of an earlier save into the same destination is kept: a
+    // later one takes the next free number.
+    QString path = base.filePath(reportFolder + QStringLiteral("/Forensic Report.pdf"));
+    for (int n = 2; QFileInfo::exists(path) && n < 1000; ++n)
+        path = base.filePath(reportFolder + QStringLiteral("/Forensic Report (%1).pdf").arg(n));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *problem = Tr("The forensic report \"%1\" cannot be written: %2").arg(path, file.errorString());

@@ -1,6 +1,7 @@
 // The forensic case report of a save run: an A4 PDF
 // "#Forensic Report/Forensic Report.pdf" inside the run's "#Root" folder
-// (beside the archive of a zip save), written after the files and before
+// (beside the archive of a zip save; "Forensic Report (2).pdf" and so on
+// when an earlier save's report is there), written after the files and before
 // the run clears the marks, also after a stop (then with headings only).
 // It holds the evidence details, the evidence source, when and where it was
 // made, and one record per marked file, grouped by file-type category:

@@ -351,6 +351,15 @@ private slots:
                 QCOMPARE(RowValue(r.text, QLatin1String(label)), QStringLiteral("NA"));
             QVERIFY(gSavingRunTexts.EvidenceDetails.isEmpty());
             QVERIFY(r.text.contains(QStringLiteral("Record 1")));
+            // A second save into the same place keeps the first report.
+            {
+                const QByteArray first = ReadBytes(r.path);
+                MarkAll();
+                const Report again = Save(dest.path());
+                QCOMPARE(again.path, dest.filePath(QStringLiteral("#Root/#Forensic Report/Forensic Report (2).pdf")));
+                QCOMPARE(ReadBytes(r.path), first);
+                QCOMPARE(RowValue(again.text, QStringLiteral("Notes")), QStringLiteral("NA"));
+            }
             break;
         case Stopped: {
             MarkAll();
