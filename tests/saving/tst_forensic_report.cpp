@@ -168,6 +168,8 @@ private slots:
                                            {QStringLiteral("Notes"), notes}};
         MarkAll();
         QTemporaryDir dest;
+        // Qt's JPEG reader names the cut photo; its preview is left out.
+        QTest::ignoreMessage(QtWarningMsg, "JPEG datastream contains no image");
         const Report r = Save(dest.path());
         QVERIFY2(!r.text.isEmpty(), "no report");
         QCOMPARE(r.path, dest.filePath(QStringLiteral("#Root/#Forensic Report/Forensic Report.pdf")));
@@ -346,6 +348,7 @@ private slots:
         switch (which) {
         case NoEvidence:
             MarkAll();
+            QTest::ignoreMessage(QtWarningMsg, "JPEG datastream contains no image");
             r = Save(dest.path());
             for (const char *label : {"Case Number", "Evidence Number", "Examiner Name", "Unique Description", "Notes"})
                 QCOMPARE(RowValue(r.text, QLatin1String(label)), QStringLiteral("NA"));
@@ -354,7 +357,7 @@ private slots:
             // A second save into the same place keeps the first report.
             {
                 const QByteArray first = ReadBytes(r.path);
-                MarkAll();
+                MarkAll(); // every file exists and is skipped: no copies to preview
                 const Report again = Save(dest.path());
                 QCOMPARE(again.path, dest.filePath(QStringLiteral("#Root/#Forensic Report/Forensic Report (2).pdf")));
                 QCOMPARE(ReadBytes(r.path), first);
@@ -438,6 +441,7 @@ private slots:
             delete[] readme->name;
             readme->name = new char16_t[8]{u'R', u'\x01', u'\x1b', u'\t', u'M', u'E', u'\n', 0};
             MarkAll();
+            QTest::ignoreMessage(QtWarningMsg, "JPEG datastream contains no image");
             r = Save(dest.path());
             QVERIFY2(!r.text.isEmpty(), "no report");
             for (const char *name : {"cut.jpg", "badexif.jpg", "huge.png"}) {
