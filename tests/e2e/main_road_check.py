@@ -56,11 +56,13 @@ def report_faults(pdf, saved):
     if not re.search(r"Page size:\s+595(\.\d+)? x 84[12](\.\d+)? pts \(A4\)", info):
         faults.append("the forensic report is not A4: " + info)
     records = re.findall(r"^\s*Record (\d+)\s*$", text, re.M)
-    if len(records) != len(saved):
+    if len(records) > len(saved):
         faults.append("the forensic report holds %d records for %d saved files" % (len(records), len(saved)))
     names = set(re.findall(r"^\s*File Name\s{2,}(.+?)\s*$", text, re.M))
     for path in sorted(saved):
-        if os.path.basename(path) not in names:
+        # A resource fork and a raw photo's previews go beside their file.
+        derived = path.endswith(".rsrc") or re.search(r"-T[12](-\d+)?\.jpg$", path)
+        if os.path.basename(path) not in names and not derived:
             faults.append("the forensic report has no record of " + path)
     return faults
 
