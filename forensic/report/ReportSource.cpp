@@ -122,7 +122,9 @@ QList<QPair<QString, QString>> SourceOverviewPairs(const Drive *selected, const 
         }
         add(Tr("Model Number"), Model(disk));
         add(Tr("Serial Number"), Serial(disk));
-        add(Tr("Capacity"), disk ? disk->GetSizeText() : QString());
+        // The virtual RAID disk keeps a volume record: its size from there.
+        const VolumeRecord *asVolume = selected->Volume();
+        add(Tr("Capacity"), disk ? disk->GetSizeText() : asVolume ? asVolume->GetSizeText() : QString());
         QString partitions;
         for (const Drive *d = list; d; d = d->Next) {
             const VolumeRecord *v = d->Volume();
@@ -131,7 +133,8 @@ QList<QPair<QString, QString>> SourceOverviewPairs(const Drive *selected, const 
                 partitions += VolumePlace(*v) + QLatin1Char(' ');
         }
         add(Tr("Partition"), partitions);
-        add(Tr("Total Sectors"), disk ? QString::number(disk->SectorCount) : QString());
+        add(Tr("Total Sectors"), disk ? QString::number(disk->SectorCount)
+                                      : asVolume ? QString::number(asVolume->SectorCount) : QString());
     } else if (selected && IsVolumeOverviewKind(kind) && selected->Volume()) {
         const VolumeRecord &v = *selected->Volume();
         const bool lost = kind == 2 || kind == 3 || kind == 13 || kind == 14;

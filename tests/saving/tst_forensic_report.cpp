@@ -298,6 +298,55 @@ private slots:
                      qPrintable(QLatin1String(size) + QLatin1Char('\n') + images));
     }
 
+    // The evidence-source pairs a report reads from the drive list: a disk
+    // without identity, a virtual RAID 5 disk, a volume of a fixed disk
+    // (its disk's pairs after it) without a mount point, a virtual machine.
+    void sourceOverview()
+    {
+        Drive *disk = NewDrive(DriveKindFixedDisk);
+        disk->Id = 128;
+        disk->Disk()->SetSizeText(QStringLiteral("465.76 GB"));
+        disk->Disk()->SectorCount = 976773168;
+        Drive *volume = NewDrive(DriveKindVolume);
+        volume->Next = nullptr;
+        disk->Next = volume;
+        VolumeRecord *v = volume->Volume();
+        v->SetShortName(QStringLiteral("/media/data"));
+        v->SetLabel(QStringLiteral("Data"));
+        v->SetTypeText(QStringLiteral("FIXED"));
+        v->SetFsName(QStringLiteral("NTFS"));
+        v->SetSizeText(QStringLiteral("100.00 GB"));
+        v->SectorCount = 209715200;
+        v->ParentDiskId = 128;
+        using Pairs = QList<QPair<QString, QString>>;
+        QCOMPARE(SourceOverviewPairs(disk, disk),
+                 (Pairs{{"Evidence", "Physical Disk"}, {"Type", "Fixed"}, {"Model Number", "Untitled Disk"},
+                        {"Serial Number", "000000000000"}, {"Capacity", "465.76 GB"}, {"Partition", "/media/data "},
+                        {"Total Sectors", "976773168"}}));
+        const Pairs ofVolume = SourceOverviewPairs(volume, disk);
+        QCOMPARE(ofVolume.mid(0, 6), (Pairs{{"Evidence", "Local Disk"}, {"Drive Letter", "/media/data"}, {"Type", "Fixed"},
+                                            {"Partition Label", "Data"}, {"File System", "NTFS"}, {"Capacity", "100.00 GB"}}));
+        // Not mounted here: no free space to ask, never "0".
+        QCOMPARE(ofVolume.value(6), (QPair<QString, QString>{"Free Space", "Not available"}));
+        QCOMPARE(ofVolume.mid(7), (Pairs{{"Total Sectors", "209715200"}, {"Partition Of", "Physical Disk"},
+                                         {"Disk Model Number", "Untitled Disk"}, {"Serial Number", "000000000000"},
+                                         {"Capacity", "465.76 GB"}}));
+        Drive *raid = NewDrive(DriveKindVirtualRaidDisk);
+        raid->Volume()->SetSizeText(QStringLiteral("2.00 TB"));
+        gApp.RaidLevel = 5;
+        gApp.VmImageType = 4;
+        const Pairs ofRaid = SourceOverviewPairs(raid, raid);
+        gApp.RaidLevel = 0;
+        gApp.VmImageType = 0;
+        QCOMPARE(ofRaid.mid(0, 5), (Pairs{{"Evidence", "RAID Physical Disk"}, {"RAID Type", "RAID 5"},
+                                          {"Model Number", "Untitled Disk"}, {"Serial Number", "000000000000"},
+                                          {"Capacity", "2.00 TB"}}));
+        QCOMPARE(ofRaid.mid(ofRaid.size() - 2),
+                 (Pairs{{"Evidence Source", "Virtual Machine"}, {"VM Type", "Hyper-V (VHDX)"}}));
+        FreeDriveList(disk);
+        FreeDrive(raid);
+    }
+
     // Notes longer than 64 characters: pieces of 63 with "-" for a value
     // without blanks or a word too long for a line, words filled below 64.
     void notesWrapping_data()
