@@ -63,9 +63,22 @@
 // (icat into a file first). Before the timing the stored value equals
 // openssl's digest.
 //
+//        save_throughput --report [--files N] WORKDIR
+// N small files (default 10,000, 1 to 4 KiB, in folders of 500) on a FAT32
+// image (WORKDIR/report.img, reused) saved with MD5 and SHA-256 computed
+// while saving, a hash log beside each file and the case report at the
+// end, beside `tsk_recover -a` followed by md5sum and sha256sum of what it
+// wrote. The files', the logs' and the report's shares are told apart by
+// runs without logs and without the report. Before the timing the saved
+// tree equals the source tree (sha256), every file has its log and the
+// report holds a record per file (pdftotext).
+//
 // Prints one line per comparison:
 //   <what> ours=S peer=S ratio=R   (ratio = peer seconds / our seconds)
 #include "NtfsBenchScan.h"
+#include "forensic/report/ForensicReport.h"
+
+#include <QGuiApplication>
 #include "bench/DiscImageDrive.h"
 #include "SourceTree.h"
 #include "core/FileHashTable.h"
@@ -860,21 +873,110 @@ int HashBench(const QString &work, int imageMib, int bigMib)
     return 0;
 }
 
+// The small files of the report bench and their FAT32 image.
+bool MakeReportImage(const QString &work, int files)
+{
+    const QString image = work + QStringLiteral("/report.img");
+    if (QFileInfo::exists(image))
+        return true;
+    const QString src = work + QStringLiteral("/report-src");
+    QDir(src).removeRecursively();
+    QRandomGenerator rng(250);
+    for (int i = 0; i < files; ++i) {
+        const QString folder = src + QStringLiteral("/Folder %1").arg(i / 500, 2, 10, QLatin1Char('0'));
+        QDir().mkpath(folder);
+        QFile f(folder + QStringLiteral("/note %1.txt").arg(i, 5, 10, QLatin1Char('0')));
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        QByteArray bytes(1024 * (1 + int(rng.bounded(4))), Qt::Uninitialized);
+        rng.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        f.write(bytes);
+    }
+    return Shell(QStringLiteral("export MTOOLS_SKIP_CHECK=1 PATH=$PATH:/usr/sbin:/sbin; truncate -s 256M %1 && "
+                                "mkfs.vfat -F 32 %1 >/dev/null && mcopy -s -i %1 %2/* ::/")
+                     .arg(Quote(image), Quote(src)));
+}
+
+int ReportBench(const QString &work, int files)
+{
+    if (!MakeReportImage(work, files))
+        return Fail(QStringLiteral("cannot make the image"));
+    const QString image = work + QStringLiteral("/report.img");
+    FoundTreeFeed feed;
+    if (!LoadModel(image, feed))
+        return Fail(QStringLiteral("the FAT reader cannot read the image"));
+    const QString out = work + QStringLiteral("/out");
+    gApp.HashAlgorithmList = {HashMd5, HashSha256};
+    gApp.HashDuringSavingOn = 1;
+    const auto run = [&](bool logs, bool report) {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        FileHashTable.Free();
+        gApp.SaveHashInLogOn = logs ? 1 : 0;
+        QSavingFilesThread::InstallReportWriter(report ? QSavingFilesThread::ReportWriter(&WriteForensicReport)
+                                                       : QSavingFilesThread::ReportWriter());
+        Mark([](const FoundEntry *) { return true; });
+        return Save(out + QStringLiteral("/ours"), false);
+    };
+
+    // Correctness first: the files, a log beside each, a record of each.
+    run(true, true);
+    const QString root = out + QStringLiteral("/ours/#Root");
+    QString logs;
+    Shell(QStringLiteral("find %1 -name '*.cfg' | wc -l").arg(Quote(root)), &logs);
+    QString records;
+    Shell(QStringLiteral("pdftotext %1 - | grep -c '^Record '")
+              .arg(Quote(root + QStringLiteral("/#Forensic Report/Forensic Report.pdf"))),
+          &records);
+    Shell(QStringLiteral("cd %1 && rm -rf '#Forensic Report' && find . -name '*.cfg' -delete").arg(Quote(root)));
+    if (TreeSums(root) != TreeSums(work + QStringLiteral("/report-src")))
+        return Fail(QStringLiteral("the saved files differ from the source files"));
+    if (logs.trimmed().toInt() != files || records.trimmed().toInt() != files)
+        return Fail(QStringLiteral("%1 logs and %2 records for %3 files").arg(logs.trimmed(), records.trimmed()).arg(files));
+    std::printf("sha256: saved tree equals the source tree; %d logs, %d records\n", files, files);
+
+    std::vector<double> plain, withLogs, whole, peer;
+    for (int i = 0; i < 3; ++i) {
+        plain.push_back(run(false, false));
+        withLogs.push_back(run(true, false));
+        whole.push_back(run(true, true));
+        const QString tsk = out + QStringLiteral("/tsk");
+        peer.push_back(TimeShell(QStringLiteral("tsk_recover -a %1 %2 >/dev/null && cd %2 && "
+                                                "find . -type f -print0 | xargs -0 md5sum >/dev/null && "
+                                                "find . -type f -print0 | xargs -0 sha256sum >/dev/null")
+                                     .arg(Quote(image), Quote(tsk))));
+    }
+    QSavingFilesThread::InstallReportWriter({});
+    const double f = Median(plain), l = Median(withLogs), w = Median(whole), p = Median(peer);
+    std::printf("files=%d: files and hashes %.3f s, logs %.3f s, report %.3f s\n", files, f, l - f, w - l);
+    std::printf("save, hashes, logs and report vs tsk_recover -a + md5sum + sha256sum: ours=%.3f peer=%.3f ratio=%.2f\n",
+                w, p, p / w);
+    FileHashTable.Free();
+    Finish(out);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The case report draws its PDF with the GUI module's painter.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     int imageMib = 640, bigMib = 256, files = 1000;
     QString work;
     QString fs = QStringLiteral("fat");
     bool hashOnly = false;
+    bool report = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--fs") && i + 1 < args.size())
             fs = args[++i];
         else if (args[i] == QLatin1String("--hash-only"))
             hashOnly = true;
+        else if (args[i] == QLatin1String("--report"))
+            report = true;
         else if (args[i] == QLatin1String("--image-mib") && i + 1 < args.size())
             imageMib = args[++i].toInt();
         else if (args[i] == QLatin1String("--big-mib") && i + 1 < args.size())
@@ -885,6 +987,11 @@ int main(int argc, char **argv)
             work = args[i];
         else
             return Fail(QStringLiteral("usage: save_throughput [--image-mib N] [--big-mib N] [--files N] WORKDIR"));
+    }
+    if (report && fs == QLatin1String("fat") && !work.isEmpty()) {
+        work = QFileInfo(work).absoluteFilePath();
+        QDir().mkpath(work);
+        return ReportBench(work, args.contains(QLatin1String("--files")) ? files : 10000);
     }
     if (hashOnly && fs == QLatin1String("fat") && !work.isEmpty()) {
         work = QFileInfo(work).absoluteFilePath();
@@ -926,7 +1033,7 @@ int main(int argc, char **argv)
     }
     if (work.isEmpty() || fs != QLatin1String("fat") || imageMib < 64 || bigMib < 1 || bigMib > imageMib / 2
         || files < 1)
-        return Fail(QStringLiteral("usage: save_throughput [--fs fat|raw|ntfs|ext|hfs|btrfs|iso] [--hash-only] [--image-mib N] [--big-mib N] "
+        return Fail(QStringLiteral("usage: save_throughput [--fs fat|raw|ntfs|ext|hfs|btrfs|iso] [--hash-only] [--report] [--image-mib N] [--big-mib N] "
                                    "[--files N] WORKDIR"));
     work = QFileInfo(work).absoluteFilePath();
     QDir().mkpath(work);

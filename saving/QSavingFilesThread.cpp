@@ -259,6 +259,15 @@ void QSavingFilesThread::run()
     m_stopAfterFile = false;
     m_walkPath.clear();
     m_walked = false;
+    m_logsOn = gApp.SaveHashInLogOn != 0;
+    m_logsWritten = 0;
+    m_logProblems.clear();
+    m_savedPaths.clear();
+    m_runFiles.clear();
+    m_reportPath.clear();
+    m_reportProblem.clear();
+    if (!hashOnly)
+        rootFolderPath.clear();
     m_folders.clear();
     m_zipFolders.clear();
     m_zipNames->Clear();
@@ -348,11 +357,14 @@ void QSavingFilesThread::run()
             WriteChangedNamesLog();
             m_destination.reset();
         }
-        // The forensic case report arrives with the forensic part of the program.
         // When no walk took place (the destination was refused or cannot be
-        // used) nothing was saved and every mark stays.
-        if (m_walked)
+        // used) nothing was saved, there is no report and every mark stays.
+        // The report lists the marked files, so it comes before the marks
+        // are cleared, also after a stop.
+        if (m_walked) {
+            WriteReport();
             MarkAllEntriesSaved();
+        }
         // The summary first: the page shows it when the run's end arrives.
         emit RunSummary(m_savedCount, static_cast<unsigned long>(m_failures.size()), m_savedBytes, m_failures,
                         m_stopReason);
@@ -590,6 +602,7 @@ bool QSavingFilesThread::SaveEntry(const std::vector<FoundEntry *> &list, quint8
             continue;
         }
         if (InSaveScope(*e)) {
+            m_runFiles.insert(e);
             bool ok = false;
             switch (fileSysKind) {
             case 2: ok = SaveFatEntry(e, deletedFolder); break;
@@ -610,7 +623,8 @@ bool QSavingFilesThread::SaveEntry(const std::vector<FoundEntry *> &list, quint8
             // for a retry.
             if (!ok || m_failedEntries.contains(e))
                 continue;
-            // The hash log of a saved file arrives with the forensic part.
+            if (m_logsOn && !zipOutput && !gApp.WorkerBusy && !gApp.ScanPaused)
+                WriteHashLogFile(e);
         }
         if (e->entryFlags & 0xC0) {
             emit CheckUncheckDirAfterSave(e->id, 0, e->fsKind);
@@ -1244,6 +1258,8 @@ bool QSavingFilesThread::WritePlain(FoundEntry *e, const CopyWalk &walk)
     }
     if (NothingLocated(r))
         folder.RemoveFile(choice.name);
+    else if (!m_savedPaths.contains(e))
+        m_savedPaths.insert(e, PathBelowRoot(folder.Path(), choice.name));
     CountCopy(e, r);
     return true;
 }
@@ -1381,6 +1397,8 @@ bool QSavingFilesThread::WriteClustersToOwnZip(FoundEntry *e, const CopyWalk &wa
     }
     if (NothingLocated(r))
         folder.RemoveFile(choice.name);
+    else if (!m_savedPaths.contains(e))
+        m_savedPaths.insert(e, PathBelowRoot(folder.Path(), choice.name));
     CountCopy(e, r);
     return true;
 }

@@ -268,6 +268,40 @@ public:
     QStringList ChangedNames() const { return m_changedNames; }
     QString ChangedNamesLog() const { return m_changedNamesLog; }
 
+    // --- Hash logs and the case report (SaveHashLog.cpp) ------------------------------
+    // After a file saved plainly (no archive, no other worker busy, the
+    // "SaveHashInLog" setting on when the run started): "<saved name>.cfg"
+    // beside it with the values FileHashTable holds for the entry
+    // (saving/HashLogText.h); nothing without a value, for a system file
+    // while "IgnoreSystemFilesHash" is on, or when the file-exists answer
+    // skips it. A log that cannot be written is listed in LogProblems().
+    void WriteHashLogFile(FoundEntry *entry);
+    quint32 LogsWritten() const { return m_logsWritten; }
+    QStringList LogProblems() const { return m_logProblems; }
+    // Where this run wrote the entry's file: its path below "#Root" ("a/b/name",
+    // the name as written, "Copy1_..." when it was renamed); empty when the
+    // run did not write it plainly.
+    QString SavedRelativePath(const FoundEntry *entry) const { return m_savedPaths.value(entry); }
+    // Whether this run took the file (marked in the view and in the save's
+    // scope), saved or not; the loop clears a file's mark once it is saved,
+    // so the report asks this instead of the marks.
+    bool TookFile(const FoundEntry *entry) const { return m_runFiles.contains(entry); }
+    // Where the file's data starts in the source volume, in bytes, as its
+    // saver reads it: FAT and exFAT files by their first cluster; -1 where
+    // the run cannot tell (other file systems, finds by content, empty files).
+    qint64 FileOffset(const FoundEntry &entry) const;
+    // Draws the forensic case report of the run; installed by the program
+    // (the report needs QtGui, the saving engine does not). It gets the
+    // thread, the folder in which "#Forensic Report" goes and returns the
+    // report's path, or an empty path and why in *problem.
+    using ReportWriter = std::function<QString(QSavingFilesThread &thread, const QString &folder, QString *problem)>;
+    static void InstallReportWriter(const ReportWriter &writer);
+    QString ReportPath() const { return m_reportPath; }
+    QString ReportProblem() const { return m_reportProblem; }
+    // Report progress, emitted by the report writer on this thread.
+    void EmitReportInit(unsigned long count) { emit OnReportSaveInit(count); }
+    void EmitReportProgress(unsigned long done) { emit SavingProgress(done); }
+
     // Fields, in the order the program reads them.
     QString targetPath;
     quint8 zipOutput = 0;
@@ -508,6 +542,18 @@ private:
     void WriteChangedNamesLog();
     QStringList m_changedNames;
     QString m_changedNamesLog;
+    // Hash logs and the report of the run.
+    bool m_logsOn = false;
+    quint32 m_logsWritten = 0;
+    QStringList m_logProblems;
+    QHash<const FoundEntry *, QString> m_savedPaths;
+    QSet<const FoundEntry *> m_runFiles;
+    QString m_reportPath;
+    QString m_reportProblem;
+    void WriteReport();
+    // "a/b/name" for `name` in the folder at `folderPath` below "#Root"
+    // ("name" in "#Root" itself).
+    QString PathBelowRoot(const QString &folderPath, const QString &name) const;
     // The shared archive of a single-archive run and its folder stack.
     QuaZip *zip = nullptr;
     QFile *m_zipFile = nullptr;

@@ -49,6 +49,10 @@ struct SavingRunTexts
 {
     // Label and value of each evidence field; emptied when a new source is chosen.
     QList<QPair<QString, QString>> EvidenceDetails;
+    // Label and value of each fact about the evidence source (a forensic
+    // image's acquisition details, or what the first report of the scan
+    // read from the selected drive); emptied with EvidenceDetails.
+    QList<QPair<QString, QString>> EvidenceSourceDetails;
     QString MarkedSummaryText;
     QString ScanSummaryText;
 };

@@ -5,6 +5,7 @@
 #include "core/widgets/QWaitClass.h"
 #include "core/widgets/TearDown.h"
 #include "forensic/image/ForensicImageParser.h"
+#include "forensic/report/ForensicReport.h"
 #include "fs/ext_btrfs/BTRFSVol.h"
 #include "fs/hfs_apfs/APFSVol.h"
 #include "platform/FontSubstitutes.h"
@@ -204,6 +205,8 @@ int RunMainProgram(int argc, char **argv, quint8 product, quint8 editionCode, bo
     InstallNasVolumeFinder();
     // Scans of a loaded forensic image read it through the sector dispatcher.
     InstallProgramImageParser();
+    // Every save run ends with the forensic case report.
+    InstallForensicReport();
     auto *splash = new QWaitClass;
     splash->show();
     splash->raise();

@@ -153,9 +153,10 @@ road() {
       || { echo "FAIL: $name: the resume did not ask for the password again"; exit 1; }
   fi
   python3 "$here/main_road_check.py" "$sums" "$run/tsk" "$run/resumed/#Root"
-  # The saves' hash lists are named by their time (and checked above).
-  diff <(cd "$run/dest" && find . -type f ! -regex '\./#Root/[^/]*\.htm' -exec sha256sum {} + | sort -k2) \
-       <(cd "$run/resumed" && find . -type f ! -regex '\./#Root/[^/]*\.htm' -exec sha256sum {} + | sort -k2) \
+  # The saves' hash lists are named by their time, and their case reports
+  # carry it (both checked above).
+  diff <(cd "$run/dest" && find . -type f ! -regex '\./#Root/[^/]*\.htm' ! -path './#Root/#Forensic Report/*' -exec sha256sum {} + | sort -k2) \
+       <(cd "$run/resumed" && find . -type f ! -regex '\./#Root/[^/]*\.htm' ! -path './#Root/#Forensic Report/*' -exec sha256sum {} + | sort -k2) \
     || { echo "FAIL: $name: the resumed recovery differs from the first"; exit 1; }
 }
 

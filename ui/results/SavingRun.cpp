@@ -459,6 +459,16 @@ void ScanResultPageWdgt::RestoreMarksKeptBySave()
     UpdateStatusLine();
 }
 
+QString ScanResultPageWdgt::UnwrittenRunFiles() const
+{
+    QStringList lines = m_SavingFilesThread.LogProblems().mid(0, 5);
+    if (m_SavingFilesThread.LogProblems().size() > lines.size())
+        lines << tr("and %1 more.").arg(m_SavingFilesThread.LogProblems().size() - lines.size());
+    if (!m_SavingFilesThread.ReportProblem().isEmpty())
+        lines.prepend(m_SavingFilesThread.ReportProblem());
+    return lines.join(QLatin1Char('\n'));
+}
+
 void ScanResultPageWdgt::OnSavingProcessFinish(bool aborted)
 {
     if (m_pSavingProgress)
@@ -479,10 +489,14 @@ void ScanResultPageWdgt::OnSavingProcessFinish(bool aborted)
                 notSaved += QLatin1Char('\n') + tr("and %1 more.").arg(m_SavingOutcome.failedFiles.size() - shown.size());
         }
     }
+    if (!notSaved.isEmpty() && !UnwrittenRunFiles().isEmpty())
+        notSaved += QLatin1Char('\n') + UnwrittenRunFiles();
     if (aborted) {
         QString text = tr("Saving process aborted");
         if (!notSaved.isEmpty())
             text += QLatin1Char('\n') + notSaved;
+        else if (!UnwrittenRunFiles().isEmpty())
+            text += QLatin1Char('\n') + UnwrittenRunFiles();
         gApp.ShowSmallMessageDlg(notSaved.isEmpty() ? MsgIconInformation : MsgIconWarning, tr("Saving"), text, 1,
                                  area, this);
         return;
@@ -500,10 +514,9 @@ void ScanResultPageWdgt::OnSavingProcessFinish(bool aborted)
     const QString root = QDir(target).filePath(tr("#Root"));
     const auto store = platform::Settings().Open(UserStoreLocation(gApp.Product));
     const bool htmlOn = store && store->Value(QStringLiteral("SaveHashInHTML"), false).toBool();
-    // Per-file hash logs are not written by this build yet: when they are
-    // asked for, the panel says so instead of naming them as written.
-    const bool logAsked = store && store->Value(QStringLiteral("SaveHashInLog"), false).toBool();
-    const bool logOn = false;
+    // The logs are named only when the run wrote some.
+    const bool logOn = store && store->Value(QStringLiteral("SaveHashInLog"), false).toBool()
+        && m_SavingFilesThread.LogsWritten() > 0;
     const int location = store ? store->Value(QStringLiteral("SaveHashInHTMLLocValue"), 0).toInt() : 0;
     const QString custom = store ? store->Value(QStringLiteral("HTMLCustomLocPath"), QString()).toString() : QString();
     int hashCount = 0;
@@ -519,9 +532,9 @@ void ScanResultPageWdgt::OnSavingProcessFinish(bool aborted)
     SavedHashRow row = DecideSavedHashRow(htmlOn, logOn, location, custom, hashCount, dataPath);
     if (htmlOn && hashCount > 0)
         ApplyHashListOutcome(row, root, logOn);
-    if (logAsked) {
-        const QString notYet = tr("Hash logs are not available yet.");
-        row.label = row.labelShown && !row.label.isEmpty() ? row.label + QLatin1Char(' ') + notYet : notYet;
+    const QString unwritten = UnwrittenRunFiles();
+    if (!unwritten.isEmpty()) {
+        row.label = row.labelShown && !row.label.isEmpty() ? row.label + QLatin1Char('\n') + unwritten : unwritten;
         row.labelShown = true;
     }
     panel->HashDescLabel->setText(row.label);

@@ -770,6 +770,9 @@ public slots:
     void OnSavingRunSummary(unsigned long saved, unsigned long failed, qulonglong bytes,
                             const QStringList &failedFiles, const QString &stopReason);
     void OnSavingProcessFinish(bool aborted);
+    // The hash logs and the case report the run could not write, one line
+    // each (at most five logs named); empty when everything was written.
+    QString UnwrittenRunFiles() const;
     // The page's controls whose roads arrive with later work.
     void OnMousePressed();
     void OnMenuBtnEventMenuShow();

@@ -148,6 +148,7 @@ private slots:
         gApp.SelectedDrive = nullptr;
         FreeGlobalDriveList();
         gApp.HashAlgorithmList.clear();
+        gApp.SaveHashInLogOn = 0;
         gApp.HashDuringScanningOn = 0;
         gApp.HashDuringSavingOn = 0;
         m_settings.stores.clear();
@@ -414,7 +415,7 @@ private slots:
         QTest::newRow("chosen folder") << 2 << true << "custom" << false;
         QTest::newRow("chosen folder empty") << 2 << false << "" << false;
         QTest::newRow("no place") << 0 << true << "" << false;
-        // Hash logs are asked for but not written by this build: never claimed.
+        // With the logs written the row names them beside the list.
         QTest::newRow("beside the data, logs asked") << 1 << false << "#Root" << true;
         QTest::newRow("no place, logs asked") << 0 << true << "" << true;
     }
@@ -424,7 +425,6 @@ private slots:
         QFETCH(bool, customFolder);
         QFETCH(QString, writtenIn);
         QFETCH(bool, logs);
-        const QString logsNote = logs ? QStringLiteral(" Hash logs are not available yet.") : QString();
         if (!HasFatTools() || !HasNode())
             QSKIP("mtools, dosfstools, sleuthkit or node missing");
         const QString image = m_dir.filePath("save32.img");
@@ -437,6 +437,7 @@ private slots:
         gApp.HashHtmlHeaderEndPath = SourceDir() + "/data/html/HashHeaderEndHTM";
         gApp.HashAlgorithmList = {HashMd5, HashSha256};
         gApp.HashDuringSavingOn = 1;
+        gApp.SaveHashInLogOn = logs ? 1 : 0;
         QTemporaryDir out;
         const QString dest = out.filePath("dest");
         const QString custom = out.filePath("custom");
@@ -476,13 +477,15 @@ private slots:
             QVERIFY2(lists.isEmpty(), qPrintable(lists.join(", ")));
             QVERIFY(!panel->HashClickButton->isVisible());
             QCOMPARE(panel->HashDescLabel->text(),
-                     QStringLiteral("No hash list was written: no folder is chosen for it.") + logsNote);
+                     logs ? QStringLiteral("Hash values saved in the logs.")
+                          : QStringLiteral("No hash list was written: no folder is chosen for it."));
             panel->close();
             return;
         }
         QCOMPARE(lists.size(), 1);
         QCOMPARE(QFileInfo(lists.first()).dir().dirName(), writtenIn);
-        QCOMPARE(panel->HashDescLabel->text(), QStringLiteral("Hash values saved in the HTML.") + logsNote);
+        QCOMPARE(panel->HashDescLabel->text(), logs ? QStringLiteral("Hash values saved in the logs and HTML.")
+                                                    : QStringLiteral("Hash values saved in the HTML."));
         QVERIFY(panel->HashClickButton->isVisible());
         panel->close();
 
@@ -491,7 +494,7 @@ private slots:
         QDirIterator it(QDir(dest).filePath("#Root"), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            if (path.endsWith(".htm"))
+            if (path.endsWith(".htm") || path.endsWith(".cfg"))
                 continue;
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));

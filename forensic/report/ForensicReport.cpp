@@ -1,0 +1,709 @@
+#include "forensic/report/ForensicReport.h"
+
+#include "core/FileHashTable.h"
+#include "core/GlobalApp.h"
+#include "core/HashAlgorithmTable.h"
+#include "core/SizeOfDrive.h"
+#include "core/StartupChoices.h"
+#include "disk/DriveRecords.h"
+#include "model/FileTypeTables.h"
+#include "model/FoundEntry.h"
+#include "model/FoundModel.h"
+#include "platform/Platform.h"
+#include "platform/SettingsStore.h"
+#include "platform/TargetNames.h"
+#include "saving/HashLogText.h"
+#include "saving/QSavingFilesThread.h"
+#include "saving/SaveDestination.h"
+#include "ui/preview/exif/ExifInfo.h"
+#include "ui/preview/kinds/FileTypeClasses.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QImage>
+#include <QImageReader>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSet>
+#include <QSysInfo>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+QString Tr(const char *text)
+{
+    return QCoreApplication::translate("QSavingFilesThread", text);
+}
+
+constexpr int kPageBreakY = 11000;
+constexpr int kFooterRuleY = 13150;
+constexpr int kPreviewLimit = 2000;      // 8 rows
+constexpr qint64 kExifReadLimit = 16 * 1024 * 1024;
+
+struct Category
+{
+    const char *name;
+    quint32 diskId;
+    quint32 volumeId;
+};
+
+// The order the records follow, whatever the scan's order.
+constexpr Category kCategories[] = {
+    {"Pictures", 0x801E7D49, kTypeCategoryPhotos},  {"Video", 0x801E7D4B, kTypeCategoryVideo},
+    {"Document", 0x801E7D4C, kTypeCategoryDocument}, {"Text", 0x801E7D4D, kTypeCategoryText},
+    {"Archive", 0x801E7D4E, kTypeCategoryArchive},   {"Audio", 0x801E7D4A, kTypeCategoryAudio},
+    {"Applications", 0x801E7D4F, kTypeCategoryApplication}, {"Others", 0x801E7D50, kTypeCategoryOthers},
+};
+
+QFont ReportFont(int points, bool bold = false)
+{
+    QFont font(QStringLiteral("Roboto"));
+    font.setPointSize(points);
+    if (bold)
+        font.setWeight(75);
+    // No ligatures: the report's text must be found and copied as written
+    // ("files", not a "fi" glyph).
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
+bool StopAsked()
+{
+    return gApp.SavingStopRequested != 0;
+}
+
+// The report selection: the files this run took (the files marked in the
+// view the save was made from; the save loop clears a mark once its file
+// is saved, so the run keeps them).
+bool SelectedForReport(const QSavingFilesThread &t, const FoundEntry &e)
+{
+    return !IsFolderEntry(e) && t.TookFile(&e);
+}
+
+QString EntryName(const FoundEntry &e)
+{
+    int n = 0;
+    while (e.name && n < kMaxEntryNameUnits && e.name[n])
+        ++n;
+    return e.name ? QString::fromUtf16(e.name, n) : QString();
+}
+
+// The entry's path below "#Root" through its parents (the folder tree's, or
+// the File Type view's), every name cleaned as the saver cleans it.
+QString RelativePathByParents(const FoundEntry &e, bool byType, quint8 fileSysKind)
+{
+    quint32 rootParent = 0;
+    switch (fileSysKind) {
+    case 7: case 9: rootParent = 2; break;
+    case 2: case 3: case 6: rootParent = 1; break;
+    case 4: case 10: rootParent = 5; break;
+    default: break;
+    }
+    QString path = SafeName(e.name, e.id);
+    quint32 parent = byType ? e.typeParentId : e.parentId;
+    quint8 kind = e.fsKind;
+    for (int guard = 0; guard < 1024 && parent != rootParent; ++guard) {
+        const FoundEntry *p = nullptr;
+        for (const FoundEntry *c : gApp.FoundIdIndex.values(parent))
+            if (c && IsFolderEntry(*c) && (gApp.OpticalSourceSelected || c->fsKind == kind))
+                p = c;
+        if (!p || p->id == 0)
+            break;
+        path.prepend(SafeName(p->name, p->id) + QLatin1Char('/'));
+        const quint32 next = byType ? p->typeParentId : p->parentId;
+        if (next == parent)
+            break;
+        parent = next;
+        kind = p->fsKind;
+    }
+    return path;
+}
+
+class ReportPainter
+{
+public:
+    ReportPainter(QSavingFilesThread &thread, QPdfWriter &writer)
+        : t(thread), pdf(writer), m_title(ReportFont(18, true)), m_heading(ReportFont(11, true)),
+          m_row(ReportFont(9)), m_notice(ReportFont(8))
+    {
+    }
+
+    bool Begin()
+    {
+        if (!p.begin(&pdf))
+            return false;
+        W = p.viewport().width();
+        H = p.viewport().height();
+        R = W - 24;
+        return true;
+    }
+
+    void Draw()
+    {
+        FirstPageHeader();
+        EvidenceDetails();
+        SourceOverview();
+        ReportInformation();
+        FileRecords();
+        Footer(true);
+    }
+
+    bool End() { return p.end(); }
+
+private:
+    // The painter's font set only when it changes (thousands of rows).
+    void Use(const QFont &font)
+    {
+        if (m_font != &font) {
+            p.setFont(font);
+            m_font = &font;
+            m_ascent = p.fontMetrics().ascent();
+            m_descent = p.fontMetrics().descent();
+        }
+    }
+
+    // One line of text, left-aligned in `r`, at the top or centred
+    // vertically: drawn from its base line, without the text layout a
+    // rectangle asks for (a report of many records draws a great many).
+    void Line(const QRect &r, Qt::Alignment align, const QString &text)
+    {
+        if (text.contains(QLatin1Char('\n'))) {
+            p.drawText(r, int(align), text);
+            return;
+        }
+        const int top = (align & Qt::AlignVCenter) ? r.top() + (r.height() - m_ascent - m_descent) / 2 : r.top();
+        p.drawText(QPoint(r.left(), top + m_ascent), text);
+    }
+
+    // --- Frame ---------------------------------------------------------------------
+    void Picture(const QString &resource, const QRect &target, const QRect &source)
+    {
+        auto it = m_pictures.find(resource);
+        if (it == m_pictures.end())
+            it = m_pictures.insert(resource, QImage(resource));
+        const QImage &image = it.value();
+        if (!image.isNull())
+            p.drawImage(target, image, source);
+    }
+
+    void Watermark()
+    {
+        Picture(QStringLiteral(":/images/Forensic/img_ForensicWaterWark.png"),
+                QRect(W / 2 - 1500, H / 2 - 2600, 3500, 4500), QRect(0, 0, 289, 420));
+    }
+
+    void FirstPageHeader()
+    {
+        if (gApp.EditionCode == 6)
+            Picture(QStringLiteral(":/images/Forensic/img_DataForensic.png"), QRect(-120, 4, 3500, 620),
+                    QRect(0, -8, 288, 48));
+        else if (gApp.EditionCode == 7)
+            Picture(QStringLiteral(":/images/Forensic/img_ForensicToolKit.png"), QRect(-120, 4, 3500, 620),
+                    QRect(0, -8, 288, 48));
+        Picture(QStringLiteral(":/images/Forensic/img_VorlithLogo.png"), QRect(W - 1600, 4, 1700, 500),
+                QRect(0, 0, 158, 48));
+        Watermark();
+        p.setPen(QPen(Qt::black, 6, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
+        p.drawLine(0, 800, R, 800);
+        p.setPen(QPen(Qt::black));
+        Use(m_title);
+        p.drawText(QRect(2000, 1100, 5000, 300), Qt::AlignCenter, Tr("Forensic Case Zozozudi Report"));
+    }
+
+    void Footer(bool lastPage)
+    {
+        p.setPen(QPen(Qt::black));
+        p.drawLine(0, kFooterRuleY, R, kFooterRuleY);
+        Picture(QStringLiteral(":/images/Forensic/img_VorlithLogo.png"), QRect(-100, 13220, 1700, 500),
+                QRect(0, 0, 158, 48));
+        Use(m_notice);
+        QString notice;
+        QString maker;
+        if (gApp.EditionCode == 6) {
+            notice = Tr("The information contained in this report has been generated by the Corvanta profiling process.");
+            maker = Tr("Corvanta is made by Vorlith.");
+        } else if (gApp.EditionCode == 7) {
+            notice = Tr("The information contained in this report has been generated by the Tessarch profiling process.");
+            maker = Tr("Tessarch is made by Vorlith.");
+        }
+        if (!notice.isEmpty())
+            Line(QRect(1700, 13380, 8000, 7000), Qt::AlignLeft | Qt::AlignTop, notice);
+        if (!maker.isEmpty())
+            Line(QRect(1700, 13560, 8000, 7000), Qt::AlignLeft | Qt::AlignTop, maker);
+        Use(m_row);
+        if (lastPage)
+            Line(QRect(9000, 13560, 6000, 200), Qt::AlignLeft | Qt::AlignVCenter, QString::number(page));
+        else
+            Line(QRect(9000, 13380, 6000, 200), Qt::AlignLeft | Qt::AlignTop, QString::number(page));
+    }
+
+    void NextPage(const QString &title)
+    {
+        Footer(false);
+        pdf.newPage();
+        ++page;
+        cursorY = lineStep;
+        topOffset = 100;
+        if (!title.isEmpty()) {
+            Use(m_heading);
+            Line(QRect(labelX, int(cursorY) + 100, valueWidth, rowHeight), Qt::AlignLeft, title);
+            cursorY += 2 * lineStep;
+        }
+        Watermark();
+    }
+
+    void Check(const QString &title = QString())
+    {
+        if (cursorY > kPageBreakY)
+            NextPage(title);
+    }
+
+    int Y() const { return int(cursorY) + topOffset; }
+
+    // --- The sections ------------------------------------------------------------------
+    void Heading(const QString &text)
+    {
+        Use(m_heading);
+        Line(QRect(labelX, Y(), valueWidth, rowHeight), Qt::AlignLeft | Qt::AlignTop, text);
+        cursorY += 2 * lineStep;
+        Check();
+    }
+
+    void PlainRow(const QString &label, const QString &value)
+    {
+        Use(m_row);
+        if (!label.isEmpty())
+            Line(QRect(labelX, Y(), 2500, rowHeight), Qt::AlignLeft | Qt::AlignTop, label);
+        Line(QRect(3000, Y(), valueWidth, rowHeight), Qt::AlignLeft | Qt::AlignTop, value);
+    }
+
+    void EvidenceDetails()
+    {
+        QList<QPair<QString, QString>> details = gSavingRunTexts.EvidenceDetails;
+        // The "NA" rows stand for a skipped evidence question; they are
+        // never kept for the next report.
+        if (details.isEmpty())
+            for (const char *label : {"Case Number", "Evidence Number", "Examiner Name", "Unique Description", "Notes"})
+                details.append({Tr(label), Tr("NA")});
+        Heading(Tr("Evidence Overview"));
+        for (const auto &pair : qAsConst(details)) {
+            if (StopAsked())
+                break;
+            if (!pair.second.isEmpty()) {
+                if (pair.first == Tr("Notes") && pair.second.size() > 64) {
+                    const QStringList lines = WrapNotes(pair.second);
+                    for (int i = 0; i < lines.size(); ++i) {
+                        PlainRow(i == 0 ? pair.first : QString(), lines[i]);
+                        if (i + 1 < lines.size()) {
+                            cursorY += lineStep;
+                            Check();
+                        }
+                    }
+                } else {
+                    PlainRow(pair.first, CutEvidenceValue(pair.second));
+                }
+            }
+            cursorY += lineStep;
+            Check();
+        }
+        cursorY += lineStep;
+        Check();
+    }
+
+    void SourceOverview()
+    {
+        if (gSavingRunTexts.EvidenceSourceDetails.isEmpty())
+            gSavingRunTexts.EvidenceSourceDetails = SourceOverviewPairs(gApp.SelectedDrive, gApp.DriveList);
+        const auto &pairs = gSavingRunTexts.EvidenceSourceDetails;
+        if (pairs.isEmpty())
+            return;
+        Heading(Tr("Case Image Overview"));
+        for (const auto &pair : pairs) {
+            if (StopAsked())
+                break;
+            if (!pair.second.isEmpty())
+                PlainRow(pair.first, pair.second);
+            cursorY += lineStep;
+            Check();
+        }
+        cursorY += lineStep;
+        Check();
+    }
+
+    void ReportInformation()
+    {
+        Heading(Tr("Report Information"));
+        const QList<QPair<QString, QString>> rows = {
+            {QStringLiteral("Generated on"), LogMomentText(QDateTime::currentDateTime())},
+            {QStringLiteral("Generated by"), QSysInfo::machineHostName().left(255)},
+            {QStringLiteral("Total Data"), gSavingRunTexts.ScanSummaryText},
+            {QStringLiteral("Selected Data"), gSavingRunTexts.MarkedSummaryText},
+        };
+        for (const auto &row : rows) {
+            PlainRow(row.first, row.second);
+            cursorY += lineStep;
+            Check();
+        }
+        // The records start on a page of their own.
+        cursorY = kPageBreakY + 1;
+        NextPage(QString());
+    }
+
+    // --- The records ---------------------------------------------------------------------
+    // The marked files under each category folder (category, its extension
+    // or type folders, their files), in category order; a marked file that
+    // no category holds goes with "Others".
+    QList<QPair<QString, QList<const FoundEntry *>>> RecordsByCategory()
+    {
+        QList<QPair<QString, QList<const FoundEntry *>>> out;
+        QSet<const FoundEntry *> seen;
+        for (const Category &c : kCategories) {
+            QList<const FoundEntry *> files;
+            for (const quint32 id : {c.diskId, c.volumeId}) {
+                for (const FoundEntry *folder : gApp.FoundChildrenIndex.values(id)) {
+                    if (StopAsked())
+                        return out;
+                    if (!folder || !IsFolderEntry(*folder) || (folder->typeParentId != id && folder->parentId != id))
+                        continue;
+                    for (const FoundEntry *f : gApp.FoundChildrenIndex.values(folder->id)) {
+                        if (!f || seen.contains(f) || !SelectedForReport(t, *f))
+                            continue;
+                        if (f->typeParentId != folder->id && f->parentId != folder->id)
+                            continue;
+                        seen.insert(f);
+                        files.append(f);
+                    }
+                }
+            }
+            out.append({QString::fromLatin1(c.name), files});
+        }
+        QList<const FoundEntry *> rest;
+        for (auto it = gApp.FoundIdIndex.cbegin(); it != gApp.FoundIdIndex.cend() && !StopAsked(); ++it)
+            if (it.value() && !seen.contains(it.value()) && SelectedForReport(t, *it.value()))
+                rest.append(it.value());
+        std::sort(rest.begin(), rest.end(), [](const FoundEntry *a, const FoundEntry *b) { return a->id < b->id; });
+        out.last().second += rest;
+        return out;
+    }
+
+    void FileRecords()
+    {
+        t.EmitReportInit(static_cast<unsigned long>(gApp.FoundIdIndex.size()));
+        const auto store = platform::Settings().Open(UserStoreLocation(gApp.Product));
+        preview = store && store->Value(QStringLiteral("PreviewInForensicReport"), false).toBool();
+        binary = store && store->Value(QStringLiteral("ShowBinaryInForensicReport"), false).toBool();
+        evidence = SourceDescription(gApp.SelectedDrive);
+        for (const auto &category : RecordsByCategory()) {
+            if (StopAsked())
+                break;
+            if (category.second.isEmpty())
+                continue;
+            Use(m_heading);
+            Line(QRect(labelX, Y(), valueWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, category.first);
+            cursorY += 2 * lineStep;
+            for (const FoundEntry *e : category.second) {
+                if (StopAsked())
+                    break;
+                Record(*e, category.first);
+            }
+        }
+    }
+
+    void Advance(const QString &title)
+    {
+        cursorY += lineStep;
+        if (cursorY > kPageBreakY) {
+            p.drawLine(3000, Y(), R, Y());
+            NextPage(title);
+        }
+    }
+
+    void Cell(const QString &label, const QString &value, int height)
+    {
+        p.fillRect(QRect(labelX, Y(), 2500, height), m_cellColour);
+        Use(m_row);
+        Line(QRect(labelX + 100, Y(), 2400, height), Qt::AlignLeft | Qt::AlignVCenter, label);
+        p.drawLine(3000, Y(), R, Y());
+        if (!value.isEmpty())
+            Line(QRect(3100, Y(), valueWidth, height), Qt::AlignLeft | Qt::AlignVCenter, value);
+    }
+
+    void Row(const QString &label, const QString &value, const QString &title)
+    {
+        Cell(label, value, rowHeight);
+        Advance(title);
+    }
+
+    void Preview(const QString &savedCopy, const QString &title)
+    {
+        QImageReader reader(savedCopy);
+        const QSize size = reader.size();
+        if (!size.isValid() || size.isEmpty())
+            return;
+        int height = 0;
+        if (size.width() > kPreviewLimit || size.height() > kPreviewLimit) {
+            // Scaled while reading: a huge picture is never held whole.
+            reader.setScaledSize(size.scaled(kPreviewLimit, kPreviewLimit, Qt::KeepAspectRatio));
+            height = kPreviewLimit;
+        } else {
+            height = std::max(rowHeight, (size.height() + rowHeight - 1) / rowHeight * rowHeight);
+        }
+        const QImage image = reader.read();
+        if (image.isNull())
+            return;
+        Cell(Tr("File Preview"), QString(), height);
+        p.drawImage(QPoint(3100, Y()), image);
+        cursorY += quint32(height);
+        if (cursorY > kPageBreakY) {
+            p.drawLine(3000, Y(), R, Y());
+            NextPage(title);
+        }
+    }
+
+    // The EXIF rows of the saved copy; false when there is no block.
+    bool Exif(const QString &name, const QString &savedCopy, const QString &title)
+    {
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot < 0 || savedCopy.isEmpty())
+            return false;
+        const QString type = name.mid(dot + 1).trimmed().toUpper();
+        bool photo = false;
+        for (const char *t : {"JPEG", "JPG", "TIFF", "TIF", "HEIF", "HEIC"})
+            photo |= type.contains(QLatin1String(t));
+        if (!photo)
+            return false;
+        QFile file(savedCopy);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = file.read(std::min<qint64>(file.size(), kExifReadLimit));
+        ExifInfo info;
+        info.Clear();
+        const int result = info.ParseImage(reinterpret_cast<const quint8 *>(bytes.constData()), quint32(bytes.size()), type);
+        if (result != kExifOk) {
+            std::printf("Error parsing EXIF: code %d\n", result);
+            return false;
+        }
+        cursorY += lineStep;
+        Check(title);
+        const auto g = [](double v) { return QString::number(v, 'g', 6); };
+        QList<QPair<QString, QString>> rows;
+        const auto add = [&rows](bool when, const char *label, const QString &value) {
+            if (when)
+                rows.append({Tr(label), value});
+        };
+        add(!info.Make.isEmpty(), "Camera Manufacturer", QString::fromLatin1(info.Make));
+        add(!info.Model.isEmpty(), "Camera Model", QString::fromLatin1(info.Model));
+        add(info.ImageWidth != 0, "Image Width", QString::number(info.ImageWidth));
+        add(info.ImageHeight != 0, "Image Height", QString::number(info.ImageHeight));
+        add(!info.DateTime.isEmpty(), "File Change Date/Time", QString::fromLatin1(info.DateTime));
+        add(!info.DateTimeOriginal.isEmpty(), "Original File Date/Time", QString::fromLatin1(info.DateTimeOriginal));
+        add(!info.DateTimeDigitized.isEmpty(), "Digitization Date/Time", QString::fromLatin1(info.DateTimeDigitized));
+        add(info.GpsLatitude != 0, "GPS Latitude",
+            CoordinateText(info.GpsLatitude, info.GpsLatDegrees, info.GpsLatMinutes, info.GpsLatSeconds, info.GpsLatRef));
+        add(info.GpsLongitude != 0, "GPS Longitude",
+            CoordinateText(info.GpsLongitude, info.GpsLonDegrees, info.GpsLonMinutes, info.GpsLonSeconds, info.GpsLonRef));
+        add(info.GpsAltitude != 0, "GPS Altitude in meters (sea level)", g(info.GpsAltitude));
+        // The reader keeps the reference byte; 1 means below sea level.
+        add(info.GpsAltitude != 0 && info.GpsAltitudeRef <= 1, "GPS Altitude Ref",
+            info.GpsAltitudeRef == 0 ? Tr("Above sea level") : Tr("Below sea level"));
+        add(info.GpsDop != 0, "GPS degree of precision (DOP)", g(info.GpsDop));
+        add(!info.LensMake.isEmpty(), "Lens Manufacturer", QString::fromLatin1(info.LensMake));
+        add(!info.LensModel.isEmpty(), "Lens Model", QString::fromLatin1(info.LensModel));
+        for (int i = 0; i < rows.size(); ++i) {
+            Cell(rows[i].first, rows[i].second, rowHeight);
+            if (i == 0)
+                p.drawLine(3000, Y(), labelX, Y());
+            if (i + 1 == rows.size()) {
+                p.drawLine(3000, Y() + rowHeight, R, Y() + rowHeight);
+                cursorY += 2 * lineStep;
+                Check(title);
+            } else {
+                Advance(title);
+            }
+        }
+        return true;
+    }
+
+    QString StatusText(const FoundEntry &e) const
+    {
+        if (e.entryFlags & kEntryDeleted)
+            return Tr("Deleted File");
+        if (e.entryFlags & kEntryRemnantOrSignature)
+            return Tr("Raw File");
+        return Tr("Existing File");
+    }
+
+    QString OffsetText(const FoundEntry &e) const
+    {
+        const qint64 offset = t.FileOffset(e);
+        return offset < 0 ? Tr("Not available") : QString::number(offset);
+    }
+
+    QString DateFormat() const
+    {
+        // LanguageFlags: 4 Japanese, 6 Korean.
+        const bool yearFirst = gApp.LanguageFlags[4] || gApp.LanguageFlags[6];
+        if (yearFirst && t.fileSysKind != FileSysApfs && t.fileSysKind != FileSysBtrfs)
+            return QStringLiteral("yyyy.MMM.dd AP hh:mm");
+        return QString();
+    }
+
+    void Record(const FoundEntry &e, const QString &title)
+    {
+        Use(m_row);
+        Line(QRect(labelX, Y(), 2500, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                   Tr("Record") + QLatin1Char(' ') + QString::number(recordNumber));
+        cursorY += lineStep;
+        Check(title);
+
+        const QString name = EntryName(e);
+        // The copy the saver wrote (a renamed target too); without one (an
+        // archive, a file not written) the place it would have.
+        const QString written = t.SavedRelativePath(&e);
+        const QString relative =
+            written.isEmpty() ? RelativePathByParents(e, gApp.ResultViewMode == 2, t.fileSysKind) : written;
+        const QString savedCopy = written.isEmpty() || t.RootFolderPath().isEmpty()
+            ? QString()
+            : t.RootFolderPath() + QLatin1Char('/') + written;
+
+        if (preview && !savedCopy.isEmpty() && IsImageFileExtension(name))
+            Preview(savedCopy, title);
+        if (binary)
+            Row(Tr("Binary Data"), QString(), title);
+        Row(Tr("File Name"), name, title);
+        const QString created = EntryStampText(e, t.fileSysKind, true, StampUse::Report, DateFormat());
+        if (!created.isEmpty())
+            Row(Tr("Creation Date/Time"), created, title);
+        const QString modified = EntryStampText(e, t.fileSysKind, false, StampUse::Report, DateFormat());
+        if (!modified.isEmpty())
+            Row(Tr("Modification Date/Time"), modified, title);
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        Row(Tr("Extension"), dot < 0 ? QStringLiteral("No Extension") : name.mid(dot + 1), title);
+        Row(Tr("File Size"), SizeOfDrive(qint64(e.size)), title);
+        for (const auto &value : HashValues(e))
+            Row(HashDisplayName(value.first) + QStringLiteral(" Hash"), QString::fromLatin1(value.second), title);
+        Row(Tr("Evidence Name"), evidence, title);
+        Row(Tr("File Location"), evidence + QLatin1Char('/') + relative, title);
+        Row(Tr("File Offset"), OffsetText(e), title);
+        Cell(Tr("File Status"), StatusText(e), rowHeight);
+        if (!Exif(name, savedCopy, title)) {
+            p.drawLine(3000, int(cursorY) + rowHeight + topOffset, R, int(cursorY) + rowHeight + topOffset);
+            cursorY += 2 * lineStep;
+            Check(title);
+        }
+        ++recordNumber;
+        ++items;
+        t.EmitReportProgress(items);
+    }
+
+    static QList<QPair<quint8, QByteArray>> HashValues(const FoundEntry &e)
+    {
+        QList<QPair<quint8, QByteArray>> out;
+        QMutexLocker lock(&FileHashTable.Lock);
+        QList<FileHashRecord *> records = FileHashTable.index.values(qint32(e.id));
+        std::reverse(records.begin(), records.end());
+        for (const FileHashRecord *r : qAsConst(records)) {
+            if (!r || r->parentId != qint32(e.parentId) || r->attributes != e.attributes || r->fsKind != e.fsKind)
+                continue;
+            for (const FileHashValue *v = r->firstValue; v; v = v->next)
+                if (v->digestText)
+                    out.append({v->algorithm, QByteArray(v->digestText)});
+            break;
+        }
+        return out;
+    }
+
+    QSavingFilesThread &t;
+    QPdfWriter &pdf;
+    QPainter p;
+    int W = 0, H = 0, R = 0;
+    quint32 cursorY = 250;
+    qint32 topOffset = 1500;
+    const qint32 lineStep = 250;
+    const qint32 labelX = 500;
+    const qint32 valueWidth = 6000;
+    const qint32 rowHeight = 250;
+    quint32 page = 1;
+    qint64 recordNumber = 1;
+    quint32 items = 0;
+    bool preview = false;
+    bool binary = false;
+    QString evidence;
+    const QFont m_title, m_heading, m_row, m_notice;
+    const QFont *m_font = nullptr;
+    int m_ascent = 0;
+    int m_descent = 0;
+    const QColor m_cellColour{0xE0, 0xE0, 0xE0};
+    // The pictures of the frame, loaded once.
+    QHash<QString, QImage> m_pictures;
+};
+
+void AddFontFallbacks()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // Names in other scripts (Japanese, Chinese, Korean) take their glyphs from these.
+    QFont::insertSubstitutions(QStringLiteral("Roboto"), {QStringLiteral("Droid Sans Fallback"),
+                                                         QStringLiteral("Noto Sans CJK JP"),
+                                                         QStringLiteral("DejaVu Sans")});
+}
+
+} // namespace
+
+QString WriteForensicReport(QSavingFilesThread &thread, const QString &folder, QString *problem)
+{
+    AddFontFallbacks();
+    QDir base(folder);
+    const QString reportFolder = Tr("#Forensic Report");
+    if (!base.exists(reportFolder) && !base.mkdir(reportFolder)) {
+        *problem = Tr("The forensic report cannot be written: the folder \"%1\" cannot be created.")
+                       .arg(base.filePath(reportFolder));
+        return QString();
+    }
+    // The report of an earlier save into the same destination is kept: a
+    // later one takes the next free number.
+    QString path = base.filePath(reportFolder + QStringLiteral("/Forensic Report.pdf"));
+    for (int n = 2; QFileInfo::exists(path) && n < 1000; ++n)
+        path = base.filePath(reportFolder + QStringLiteral("/Forensic Report (%1).pdf").arg(n));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *problem = Tr("The forensic report \"%1\" cannot be written: %2").arg(path, file.errorString());
+        return QString();
+    }
+    bool drawn = false;
+    {
+        QPdfWriter writer(&file);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 10, 20, 10),
+                                         QPageLayout::Point));
+        ReportPainter report(thread, writer);
+        if (report.Begin()) {
+            report.Draw();
+            drawn = report.End();
+        }
+    }
+    if (!drawn) {
+        file.cancelWriting();
+        *problem = Tr("The forensic report \"%1\" could not be drawn.").arg(path);
+        return QString();
+    }
+    if (!file.commit()) {
+        *problem = Tr("The forensic report \"%1\" cannot be written: %2").arg(path, file.errorString());
+        return QString();
+    }
+    return path;
+}
+
+void InstallForensicReport()
+{
+    QSavingFilesThread::InstallReportWriter(&WriteForensicReport);
+}
