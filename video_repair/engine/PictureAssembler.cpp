@@ -334,12 +334,13 @@ void PictureAssembler::CloseAvc(Pending &p)
     // A reference picture carries the frame number on by one; a larger
     // step means reference pictures were lost.
     const quint32 maxFrameNum = 1u << sps.log2MaxFrameNum;
-    if (m_started && !slice.Idr() && !sps.gapsInFrameNumAllowed && slice.frameNum != m_prevRefFrameNum
-        && slice.frameNum != (m_prevRefFrameNum + 1) % maxFrameNum)
-        m_avcBroken = true;
+    const bool jumped = m_started && !slice.Idr() && !sps.gapsInFrameNumAllowed && slice.frameNum != m_prevRefFrameNum
+                        && slice.frameNum != (m_prevRefFrameNum + 1) % maxFrameNum;
+    m_avcBroken = m_avcBroken || jumped;
     if (m_avcBroken && !startable) {
         ++m_counts.missingRefs;
-        Hole(AvcHoleOrder(slice), slice.Idr());
+        const qint64 order = AvcHoleOrder(slice);
+        Hole(order, jumped && BeforeItsRun(order));
         return;
     }
     const bool resumed = m_avcBroken || !m_started;
@@ -364,7 +365,7 @@ void PictureAssembler::CloseAvc(Pending &p)
     AssembledPicture picture;
     picture.sample = std::move(p.sample);
     picture.order = order;
-    picture.restart = slice.Idr() || m_counts.pictures == 0;
+    picture.restart = slice.Idr() || m_counts.pictures == 0 || (jumped && BeforeItsRun(order));
     picture.sync = startable;
     EmitAvc(std::move(picture), slice);
 }
@@ -489,8 +490,33 @@ qint64 PictureAssembler::HevcHoleOrder(const HevcSliceHeader &slice, bool restar
     return poc;
 }
 
+quint32 PictureAssembler::ShownAfter(qint64 order) const
+{
+    return quint32(std::count_if(m_runOrders.begin(), m_runOrders.end(), [order](qint64 o) { return o > order; }));
+}
+
+bool PictureAssembler::BeforeItsRun(qint64 order) const
+{
+    return ShownAfter(order) > m_runReordering;
+}
+
+void PictureAssembler::Place(qint64 order, bool restart, bool shown)
+{
+    if (restart) {
+        m_runOrders.clear();
+        m_runReordering = 0;
+    }
+    if (!shown)
+        return;
+    m_runReordering = std::max(m_runReordering, ShownAfter(order));
+    m_runOrders.push_back(order);
+    if (m_runOrders.size() > kRunOrdersKept)
+        m_runOrders.erase(m_runOrders.begin());
+}
+
 void PictureAssembler::Hole(qint64 order, bool restart)
 {
+    Place(order, restart, false);
     AssembledPicture hole;
     hole.order = order;
     hole.restart = restart;
@@ -500,6 +526,7 @@ void PictureAssembler::Hole(qint64 order, bool restart)
 
 void PictureAssembler::Emit(const AssembledPicture &picture)
 {
+    Place(picture.order, picture.restart, true);
     ++m_counts.pictures;
     m_sink(picture);
 }

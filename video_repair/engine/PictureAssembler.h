@@ -17,7 +17,9 @@
 // - H.264: once a reference picture is missing (left out, or lost: a gap
 //   in the frame numbers) the pictures up to the next one decoding can
 //   start from are left out, for any of them may predict from it (a
-//   decoder complains of the missing picture and shows grey blocks).
+//   decoder complains of the missing picture and shows grey blocks);
+//   where their counts would put them among the pictures in front of the
+//   loss, an IDR picture went with it, and they start the count afresh.
 // Repeats of a parameter set already given are dropped; the first ones
 // make the sample description.
 #pragma once
@@ -109,6 +111,17 @@ private:
     void Emit(const AssembledPicture &picture);
     // A picture left out, at its place in the display order.
     void Hole(qint64 order, bool restart);
+    // Keeps the counts of the run's last pictures shown, and how far the
+    // run reorders them (the most pictures decoded before one and shown
+    // after it).
+    void Place(qint64 order, bool restart, bool shown);
+    // Whether a picture met after lost ones, counted on from the pictures
+    // before them, would be shown before more of those than the run ever
+    // reorders: the count restarted with a lost IDR picture, and the
+    // picture begins a run of its own.
+    bool BeforeItsRun(qint64 order) const;
+    // How many of the run's last pictures shown come after `order`.
+    quint32 ShownAfter(qint64 order) const;
     qint64 AvcHoleOrder(const AvcSliceHeader &slice);
     qint64 HevcHoleOrder(const HevcSliceHeader &slice, bool restart);
     void EmitAvc(AssembledPicture picture, const AvcSliceHeader &slice);
@@ -130,6 +143,12 @@ private:
     HevcPictureOrder m_hevcHoleOrder;
     quint32 m_prevRefFrameNum = 0;
     bool m_avcBroken = false; // a reference picture is missing
+    // The counts of the current run's last pictures shown, in decoding
+    // order (more than the deepest reordering a stream may have), and the
+    // deepest reordering met among them.
+    static constexpr size_t kRunOrdersKept = 34;
+    std::vector<qint64> m_runOrders;
+    quint32 m_runReordering = 0;
     // After decoding resumed at an intra picture with a recovery point,
     // the pictures shown before it refer to what is missing.
     bool m_leadingAfterResume = false;

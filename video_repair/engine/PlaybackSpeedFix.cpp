@@ -140,9 +140,11 @@ void ThreadVideoRepair::TimeSowtPictures()
     if (!WriteTimedVideo(in, VideoCodec::Avc, timing, out, &gVideoRepair.RepairStopRequested, &result, &why, true))
         return leave(why);
     in.close();
-    const FfmpegResult join = RunFfmpeg({QStringLiteral("-i"), m_RepairedFolder + QLatin1Char('/') + timed, QStringLiteral("-i"),
-                                         repaired, QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-map"),
-                                         QStringLiteral("1:a:0"), QStringLiteral("-c"), QStringLiteral("copy"), joined},
+    const FfmpegResult join = RunFfmpeg(QStringList{QStringLiteral("-i"), m_RepairedFolder + QLatin1Char('/') + timed,
+                                                    QStringLiteral("-i"), repaired, QStringLiteral("-map"), QStringLiteral("0:v:0"),
+                                                    QStringLiteral("-map"), QStringLiteral("1:a:0"), QStringLiteral("-c"),
+                                                    QStringLiteral("copy")}
+                                            + TimedVideoTailOptions(result, timing) + QStringList{joined},
                                         limit);
     if (!join.Succeeded() || !m_RepairedDir.RenameOver(joined, m_InputFileName))
         return leave(join.Succeeded() ? QStringLiteral("the timed movie cannot replace the rebuilt one") : join.Reason());

@@ -156,7 +156,8 @@ QString StreamRoute::TimedVideoName() const
     return m_Job.m_InputFileName == kTimedVideo ? QStringLiteral("video.timed.2.mp4") : kTimedVideo;
 }
 
-bool StreamRoute::TimeVideoStream(const QString &videoStream, VideoCodec codec, const FrameTiming &timing, QString *why)
+bool StreamRoute::TimeVideoStream(const QString &videoStream, VideoCodec codec, const FrameTiming &timing, QString *why,
+                                  QStringList *tailOptions)
 {
     QFile stream(WorkPath(videoStream));
     if (!stream.open(QIODevice::ReadOnly)) {
@@ -179,6 +180,7 @@ bool StreamRoute::TimeVideoStream(const QString &videoStream, VideoCodec codec, 
         *why = QStringLiteral("the sound stream cannot be rewritten");
         return false;
     }
+    *tailOptions = TimedVideoTailOptions(result, timing);
     return made;
 }
 
@@ -225,12 +227,17 @@ bool StreamRoute::MuxTimedVideo(const QString &videoStream, VideoCodec codec, co
                                 const QStringList &workFiles)
 {
     QString why;
-    if (!TimeVideoStream(videoStream, codec, timing, &why)) {
+    QStringList tailOptions;
+    if (!TimeVideoStream(videoStream, codec, timing, &why, &tailOptions)) {
         RemoveWorkFiles(workFiles + QStringList{TimedVideoName()});
         m_Job.m_RouteDetail = why;
         return false;
     }
-    return RunMuxStep(m_Job, arguments, outputName, raiseMuxFlag, workFiles + QStringList{TimedVideoName()});
+    // The options go in front of the output, the last argument.
+    QStringList withTail = arguments;
+    for (const QString &option : tailOptions)
+        withTail.insert(withTail.size() - 1, option);
+    return RunMuxStep(m_Job, withTail, outputName, raiseMuxFlag, workFiles + QStringList{TimedVideoName()});
 }
 
 void StreamRoute::RemoveWorkFiles(const QStringList &workFiles)

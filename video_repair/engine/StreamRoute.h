@@ -121,8 +121,11 @@ protected:
                         const QString &noUnit);
     // The extracted video stream `videoStream` as the timed movie
     // TimedVideoName() at `timing`, for the mux to copy; false with `why`
-    // when it cannot be made or a stop came (nothing is raised here).
-    bool TimeVideoStream(const QString &videoStream, VideoCodec codec, const FrameTiming &timing, QString *why);
+    // when it cannot be made or a stop came (nothing is raised here). The
+    // mux's output options that keep the time of pictures left out at its
+    // end go into `tailOptions`.
+    bool TimeVideoStream(const QString &videoStream, VideoCodec codec, const FrameTiming &timing, QString *why,
+                         QStringList *tailOptions);
     // The timed movie, then ffmpeg's `arguments` (which read it) into the
     // repaired movie `outputName`; `workFiles` and the timed movie are
     // deleted afterwards whatever happened. False with the reason in the

@@ -223,7 +223,7 @@ struct RunList
 // out leaves its slot to the one shown before it.
 bool BuildTimedMovie(const std::vector<SampleRecord> &records, quint64 firstOffset, VideoCodec codec,
                      const FrameTiming &timing, const QByteArray &configuration, quint32 width, quint32 height,
-                     QByteArray *moov, quint64 *leadFrames, bool keepLostSlots, QString *why)
+                     QByteArray *moov, TimedVideoResult *result, bool keepLostSlots, QString *why)
 {
     const quint64 delta = timing.sampleDelta;
     const std::vector<quint64> position = DisplayPositions(records, keepLostSlots);
@@ -243,7 +243,10 @@ bool BuildTimedMovie(const std::vector<SampleRecord> &records, quint64 firstOffs
     quint64 lead = 0;
     for (quint64 k = 0; k < n; ++k)
         lead = std::max(lead, sorted[k] > shownAt[k] ? sorted[k] - shownAt[k] : 0);
-    *leadFrames = lead;
+    result->leadFrames = lead;
+    result->lastDecoded = n - 1;
+    result->lastShown = quint64(std::find(shownAt.begin(), shownAt.end(), sorted.back()) - shownAt.begin());
+    result->lastDuration = (lastSlot + 1 - sorted.back()) * delta;
     const quint64 first = sorted.front();
     const quint64 duration = (lastSlot + 1 - first) * delta; // from the first picture shown
     const quint64 leadingGap = first * delta;                 // pictures left out before it
@@ -365,6 +368,18 @@ QString FrameTiming::Text() const
     return g == 0 ? QStringLiteral("0/0") : QStringLiteral("%1/%2").arg(timeScale / g).arg(sampleDelta / g);
 }
 
+QStringList TimedVideoTailOptions(const TimedVideoResult &result, const FrameTiming &timing)
+{
+    if (result.lastDuration <= timing.sampleDelta)
+        return {};
+    // Both samples: the muxer ends the track with the last one decoded and
+    // the display with the last one shown.
+    return {QStringLiteral("-bsf:v"), QStringLiteral("setts=pts=PTS:dts=DTS:duration=if(eq(N\\,%1)+eq(N\\,%2)\\,%3\\,DURATION)")
+                                          .arg(result.lastShown)
+                                          .arg(result.lastDecoded)
+                                          .arg(result.lastDuration)};
+}
+
 bool WriteTimedVideo(QIODevice &stream, VideoCodec codec, const FrameTiming &timing, RebuildOutput &out,
                      const std::atomic<bool> *stop, TimedVideoResult *result, QString *why, bool keepLostSlots)
 {
@@ -419,7 +434,7 @@ bool WriteTimedVideo(QIODevice &stream, VideoCodec codec, const FrameTiming &tim
     QByteArray moov;
     if (tooLarge
         || !BuildTimedMovie(samples, firstOffset, codec, timing, configuration, assembler.Width(), assembler.Height(),
-                            &moov, &result->leadFrames, keepLostSlots, why)) {
+                            &moov, result, keepLostSlots, why)) {
         if (tooLarge)
             *why = QStringLiteral("a picture of the video stream is too large");
         out.Discard();

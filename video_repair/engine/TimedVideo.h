@@ -13,6 +13,7 @@
 #include "video_repair/engine/PictureAssembler.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <atomic>
@@ -44,6 +45,12 @@ struct TimedVideoResult
     AssemblyCounts counts;
     quint64 samples = 0;
     quint64 leadFrames = 0; // the composition offsets' shift: pictures decoded before the first is shown
+    // The last picture shown lasts `lastDuration` units, longer than one
+    // sample where pictures left out follow it; it is sample `lastShown`
+    // in decoding order and `lastDecoded` is the last sample.
+    quint64 lastShown = 0;
+    quint64 lastDecoded = 0;
+    quint64 lastDuration = 0;
     bool stopped = false;
 };
 
@@ -56,3 +63,10 @@ struct TimedVideoResult
 // counts tell how many are missing (for sound that keeps its own gaps).
 bool WriteTimedVideo(QIODevice &stream, VideoCodec codec, const FrameTiming &timing, RebuildOutput &out,
                      const std::atomic<bool> *stop, TimedVideoResult *result, QString *why, bool keepLostSlots = false);
+
+// ffmpeg takes a sample's duration from the next sample's decoding time,
+// and for the last one of a movie with composition offsets from the frame
+// rate: the time pictures left out after the last one shown hold would be
+// lost in a copy. The output options for a copy of the timed movie's
+// video that keep it (none when the last picture lasts one sample).
+QStringList TimedVideoTailOptions(const TimedVideoResult &result, const FrameTiming &timing);

@@ -429,12 +429,10 @@ void TestHevcRoad::repairWithReference()
     QVERIFY2(errors.size() <= maxDecodeErrors, qPrintable(errors.join(QLatin1Char('\n'))));
     if (literal.withSound) {
         QCOMPARE(probed.streams[1].codec, QStringLiteral("aac"));
-        // The sound goes on past the last picture when the pictures at the
-        // end were left out.
-        if (frames >= minFrames && minFrames >= 170)
-            QVERIFY(std::abs(probed.streams[1].duration - probed.streams[0].duration) <= 0.02 * probed.streams[0].duration);
-        else
-            QVERIFY(probed.streams[1].duration >= probed.streams[0].duration);
+        // The sound ends with the picture, also where the pictures at the
+        // end were left out: they keep their time.
+        QVERIFY2(std::abs(probed.streams[1].duration - probed.streams[0].duration) <= 0.02 * probed.streams[0].duration,
+                 qPrintable(QStringLiteral("sound %1 s, picture %2 s").arg(probed.streams[1].duration).arg(probed.streams[0].duration)));
     }
 }
 

@@ -263,12 +263,16 @@ void TestPictureOrder::displayOrder()
 void TestPictureOrder::damagedStreams_data()
 {
     QTest::addColumn<QString>("clip");
-    QTest::addColumn<QString>("damage"); // "cut N": access unit N ends in zeros; "drop N": its picture gone
+    // "cut N": access unit N ends in zeros; "drop N": its picture gone;
+    // "lose N": access units N to N + 2 gone whole
+    QTest::addColumn<QString>("damage");
     QTest::addColumn<bool>("allKnown");  // every frame kept decodes as in the original
     QTest::newRow("H.264: a non-reference picture cut inside") << "avc_pyramid" << "cut 13" << true;
     QTest::newRow("H.264: a reference picture cut inside") << "avc_pyramid" << "cutref 13" << true;
     QTest::newRow("H.264 Baseline: a picture cut inside") << "avc_baseline" << "cut 25" << true;
     QTest::newRow("H.264: the first IDR picture lost") << "avc_pyramid" << "drop 0" << true;
+    // The pictures after it count from it, not on from the group before.
+    QTest::newRow("H.264: an IDR picture lost whole") << "avc_pyramid" << "lose 10" << true;
     QTest::newRow("HEVC: a reference picture lost") << "hevc_closed" << "drop 1" << true;
     QTest::newRow("HEVC: a reference picture cut inside") << "hevc_open" << "cut 1" << true;
     QTest::newRow("HEVC: begins at a CRA picture") << "hevc_open" << "to CRA" << true;
@@ -308,6 +312,8 @@ void TestPictureOrder::damagedStreams()
         au.replace(at, au.size() - at, QByteArray(au.size() - at, '\0'));
     } else if (kind == QLatin1String("drop")) {
         units[n] = WithoutPicture(units[n], c.codec);
+    } else if (kind == QLatin1String("lose")) {
+        units.erase(units.begin() + n, units.begin() + n + 3);
     } else {
         // Every picture before the first CRA picture gone.
         for (int i = 0; !CraPicture(units[i]); ++i)
@@ -336,6 +342,12 @@ void TestPictureOrder::damagedStreams()
         QVERIFY(left.beforeStart > 0 && frames == original.mid(original.size() - frames.size()));
     if (allKnown)
         QCOMPARE(CountKnown(frames, original), frames.size());
+    // The group in front of the pictures lost whole keeps its times.
+    if (kind == QLatin1String("lose")) {
+        const QStringList was = FrameLines(c.movie), is = FrameLines(t.path);
+        for (int i = 0; i < n; ++i)
+            QCOMPARE(is.value(i).section(QLatin1Char(','), 2), was.value(i).section(QLatin1Char(','), 2));
+    }
     // A picture whose headers are still there keeps its place: the frames
     // around it keep their times, and the video its length.
     if (kind.startsWith(QLatin1String("cut"))) {

@@ -48,6 +48,18 @@ VideoPackets Packets(const QString &path)
     return p;
 }
 
+// When each decoded frame of a movie's first video stream is shown, in
+// seconds, in display order (the order of DecodedFrameHashes).
+QVector<double> FrameTimes(const QString &path)
+{
+    QVector<double> times;
+    for (const QString &line : RunProgram(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                                      "frame=best_effort_timestamp_time", "-of", "csv=p=0", path})
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        times << line.trimmed().toDouble();
+    return times;
+}
+
 // A movie's sound packets in order.
 struct SoundPacket
 {
@@ -127,8 +139,10 @@ private slots:
 private:
     QString m_cases;
     QString m_damaged;
-    // Per original movie: its decoded frames and its video packets.
+    // Per original movie: its decoded frames, their times and its video
+    // packets.
     QMap<QString, QStringList> m_frames;
+    QMap<QString, QVector<double>> m_times;
     QMap<QString, VideoPackets> m_packets;
 };
 
@@ -235,6 +249,7 @@ void TestRepairTiming::repaired()
     // refer to pictures before it).
     if (!m_frames.contains(original)) {
         m_frames.insert(original, DecodedFrameHashes(original));
+        m_times.insert(original, FrameTimes(original));
         m_packets.insert(original, Packets(original));
     }
     const QStringList before = m_frames.value(original);
@@ -271,6 +286,29 @@ void TestRepairTiming::repaired()
     QVERIFY(frames.size() <= n);
     if (firstLost == n)
         QCOMPARE(frames, before);
+
+    // The pictures decoded before the damage and shown before every
+    // picture it reached are shown when the original showed them: none
+    // held longer for pictures left out after them.
+    const QVector<double> times = FrameTimes(repaired), wasShown = m_times.value(original);
+    QCOMPARE(times.size(), frames.size());
+    QCOMPARE(wasShown.size(), n);
+    int firstLostShown = n;
+    for (int i = firstLost; i < n; ++i)
+        firstLostShown = std::min(firstLostShown, packets.rank[i]);
+    QVector<int> early;
+    for (int i = 0; i < firstLost; ++i)
+        if (packets.rank[i] < firstLostShown)
+            early << packets.rank[i];
+    std::sort(early.begin(), early.end());
+    int at = 0;
+    for (int r : early) {
+        at = int(frames.indexOf(before[r], at));
+        QVERIFY(at >= 0);
+        QVERIFY2(std::abs(times[at] - wasShown[r]) < frame / 2,
+                 qPrintable(QStringLiteral("picture %1 shown at %2 s, in the original at %3 s").arg(r).arg(times[at]).arg(wasShown[r])));
+        ++at;
+    }
 
     // The picture lasts as long as the original's when every sample
     // survived, as the surviving ones when cut; pictures left out keep
