@@ -215,7 +215,7 @@ private:
         p.drawLine(0, 800, R, 800);
         p.setPen(QPen(Qt::black));
         Use(m_title);
-        p.drawText(QRect(2000, 1100, 5000, 300), Qt::AlignCenter, Tr("Forensic Case Zozozudi Report"));
+        p.drawText(QRect(2000, 1100, 5000, 300), Qt::AlignCenter, Tr("Forensic Case Recovery Report"));
     }
 
     void Footer(bool lastPage)

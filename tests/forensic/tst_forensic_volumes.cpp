@@ -389,7 +389,7 @@ private slots:
         QCOMPARE(gApp.WorkerBusy.load(), quint8(0));
         QStringList found = ListLines();
         QCOMPARE(found.size(), 2);
-        QVERIFY2(found.at(1).contains(QLatin1String("2048+10240 end 12288 code 1 FAT/2")), qPrintable(found.at(1)));
+        QVERIFY2(found.at(1).contains(QLatin1String("2048+10240 end 12288 code 1 FAT16/2")), qPrintable(found.at(1)));
 
         // A second run frees the first one's tables.
         thread.StartParse(ForensicImageEwf, Path("ewf/logical.E01"));
