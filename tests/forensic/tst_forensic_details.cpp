@@ -253,6 +253,7 @@ private slots:
         QTest::newRow("split DD") << 2 << "case.002" << QStringList{"details/raw/case.001", "details/raw/case.002"} << 7;
         QTest::newRow("split DD fragment 1") << 2 << "case.001" << QStringList{"details/raw/case.001"} << 6;
         QTest::newRow("BIN volume") << 6 << "volume.bin" << QStringList{"details/raw/volume.bin"} << 7;
+        QTest::newRow("IMG of an APFS container") << 5 << "apfs.img" << QStringList{"details/raw/apfs.img"} << 6;
         QTest::newRow("raw not readable") << 2 << "gone.001" << QStringList{} << 7;
     }
     void verification()
@@ -351,6 +352,9 @@ private slots:
                                           << "ExFAT" << qint64(4194304) << 1;
         QTest::newRow("FAT12 image") << 5 << "fat12.img" << QStringList{"details/raw/fat12.img"} << "" << ""
                                      << qint64(1048576) << 1;
+        // No boot signature before the container superblock: nothing said.
+        QTest::newRow("APFS container") << 5 << "apfs.img" << QStringList{"details/raw/apfs.img"} << "" << ""
+                                        << qint64(1048576) << 1;
         QTest::newRow("evidence.aaa beside evidence.bin")
             << 6 << "evidence.bin" << QStringList{"evidence.aaa=details/raw/case.txt", "evidence.bin=details/raw/volume.bin"}
             << "Volume Image" << "ExFAT" << qint64(4194304) << 1;
