@@ -291,6 +291,66 @@ private slots:
         QCOMPARE(parser.MediaSize, qint64(0));
     }
 
+    // Where a first chunk is read when its table entry is relative: below
+    // a "sectors" section at 10000, entries count from its data (10076),
+    // and an entry of 1 to 76 from the section itself.
+    void firstChunkPlaces_data()
+    {
+        QTest::addColumn<quint32>("entry");
+        QTest::addColumn<qint64>("chunkAt");
+        QTest::addColumn<bool>("mbr");
+        QTest::addColumn<int>("verdict");
+        QTest::newRow("5000 after the data") << quint32(5000) << qint64(15076) << true << 6;
+        QTest::newRow("0: the data's start") << quint32(0) << qint64(10076) << true << 6;
+        QTest::newRow("76 from the section") << quint32(76) << qint64(10076) << true << 6;
+        QTest::newRow("a volume boot sector") << quint32(5000) << qint64(15076) << false << 7;
+        QTest::newRow("read elsewhere") << quint32(4000) << qint64(15076) << true << 7;
+    }
+    void firstChunkPlaces()
+    {
+        QFETCH(quint32, entry);
+        QFETCH(qint64, chunkAt);
+        QFETCH(bool, mbr);
+        QFETCH(int, verdict);
+        auto le = [](quint64 v, int bytes) {
+            QByteArray b(bytes, '\0');
+            for (int i = 0; i < bytes; ++i)
+                b[i] = char(v >> (8 * i));
+            return b;
+        };
+        auto descriptor = [&](const char *type, quint64 next, quint64 size) {
+            QByteArray d(76, '\0');
+            d.replace(0, int(qstrlen(type)), type);
+            d.replace(16, 8, le(next, 8));
+            d.replace(24, 8, le(size, 8));
+            return d;
+        };
+        QByteArray sector(512, '\0');
+        sector[510] = char(0x55);
+        sector[511] = char(0xAA);
+        if (mbr)
+            sector[446 + 4] = 0x07;
+        else
+            sector.replace(3, 4, "NTFS");
+        const QByteArray chunk = Deflated(sector + QByteArray(32768 - 512, '\0'));
+        QByteArray file(17000, '\0');
+        file.replace(0, 13, QByteArray("EVF\x09\x0d\x0a\xff\x00\x01\x01\x00\x00\x00", 13));
+        file.replace(13, 76, descriptor("data", 10000, 76));
+        file.replace(10000, 76, descriptor("sectors", 16000, 6000));
+        file.replace(int(chunkAt), chunk.size(), chunk);
+        const quint32 first = 0x80000000u | entry;
+        file.replace(16000, 76, descriptor("table", 16500, 500));
+        file.replace(16076, 4, le(2, 4));
+        file.replace(16100, 4, le(first, 4));
+        file.replace(16104, 4, le(quint64(first) + quint64(chunk.size()), 4));
+        file.replace(16500, 76, descriptor("done", 16500, 76));
+        file.truncate(16576);
+        const QString path = m_dir.filePath(QStringLiteral("chunk%1.E01").arg(QTest::currentDataTag()).remove(QLatin1Char(' ')));
+        QVERIFY(WriteFile(path, file));
+        ForensicImageParser parser;
+        QCOMPARE(int(parser.VerifyFragments(ForensicImageEwf, path)), verdict);
+    }
+
     void progressAbove100Files_data()
     {
         QTest::addColumn<int>("files");
