@@ -60,6 +60,11 @@
 //       member <number> <path>   (absent members: "missing")
 //     An image that does not open: one line on stderr, exit code 1.
 //     FILE named *.aff4l or starting as an AFF4-L container: its streams and details (bench/CloudImageListing.h).
+//   list_drives --forensic-details FILE
+//     the Load Case page's check and details of FILE, without opening it:
+//       verify <0 unusable | 6 disk | 7 volume>
+//     then, unless 0, the detail map of its kind sorted by key and the size
+//     the gatherer left:  KEY=VALUE ...  media <bytes>
 //   list_drives
 //     builds the program-wide list from this system's disks and volumes,
 //     with the Mac volumes merged in.
@@ -292,6 +297,49 @@ int ListRaidSet(const RaidOptions &options)
 
 } // namespace
 
+// --forensic-details: the check, then the gatherer of the image's kind.
+int ListForensicDetails(const QString &file)
+{
+    ForensicImageParser parser;
+    const QString path = QFileInfo(file).absoluteFilePath();
+    const int type = ForensicImageTypeOfFile(path);
+    const quint8 verdict = parser.VerifyFragments(type, path);
+    QTextStream out(stdout);
+    out << "verify\t" << verdict << '\n';
+    if (verdict == 0)
+        return 0;
+    const QMap<QString, QString> *details = nullptr;
+    switch (type) {
+    case ForensicImageEwf:
+        parser.GetEwfDetails(path);
+        details = &parser.EwfDetails;
+        break;
+    case ForensicImageEwf2:
+        parser.GetEwf2Details(path);
+        details = &parser.EwfDetails;
+        break;
+    case ForensicImageAff:
+        parser.GetAffDetails(path);
+        details = &parser.AffDetails;
+        break;
+    case ForensicImageSplitRaw:
+    case ForensicImageRawImg:
+    case ForensicImageRawBin:
+        parser.GetRawImageDetails(type, path);
+        details = type == ForensicImageRawImg ? &parser.ImgDetails
+                  : type == ForensicImageRawBin ? &parser.BinDetails
+                                                : &parser.DdDetails;
+        break;
+    default:
+        std::fprintf(stderr, "list_drives: %s is no sector image (type %d)\n", qPrintable(file), type);
+        return 1;
+    }
+    for (auto it = details->constBegin(); it != details->constEnd(); ++it)
+        out << it.key() << '=' << it.value() << '\n';
+    out << "media\t" << parser.MediaSize << '\n';
+    return 0;
+}
+
 // --forensic: the image through the Load Case page's parse thread.
 int ListForensicImage(const QString &file)
 {
@@ -342,8 +390,10 @@ int main(int argc, char **argv)
     const QString diskError = TakeDiskOptions(args, diskFiles);
     const CommandLine line = ParseCommandLine(args, {QStringLiteral("--image"), QStringLiteral("--units"),
                                                                        QStringLiteral("--vm"), QStringLiteral("--ldm"),
-                                                                       QStringLiteral("--forensic")});
+                                                                       QStringLiteral("--forensic"),
+                                                                       QStringLiteral("--forensic-details")});
     const QString forensic = line.values.value(QStringLiteral("--forensic"));
+    const QString forensicDetails = line.values.value(QStringLiteral("--forensic-details"));
     const QString image = line.values.value(QStringLiteral("--image"));
     const QString vm = line.values.value(QStringLiteral("--vm"));
     const QString ldm = line.values.value(QStringLiteral("--ldm"));
@@ -352,9 +402,10 @@ int main(int argc, char **argv)
     if (!line.error.isEmpty() || !line.files.isEmpty() || !ok || units == 0 || units > 128
         || !raidError.isEmpty() || !diskError.isEmpty()
         || (!vm.isEmpty() + !image.isEmpty() + !ldm.isEmpty() + raid.Given() + !diskFiles.isEmpty() + !forensic.isEmpty()
+                + !forensicDetails.isEmpty()
             > 1)) {
         std::fprintf(stderr, "usage: list_drives [--image FILE [--units N] | --vm FILE | --ldm FILE | --forensic FILE | "
-                             "--raid LEVEL,BLOCK_KB,ORDER,DELAY --member FILE|missing ... | --disk FILE ...]\n");
+                             "--forensic-details FILE | --raid LEVEL,BLOCK_KB,ORDER,DELAY --member FILE|missing ... | --disk FILE ...]\n");
         return 2;
     }
     if (!diskFiles.isEmpty())
@@ -367,6 +418,8 @@ int main(int argc, char **argv)
         return ListVmDisk(vm);
     if (!forensic.isEmpty())
         return ListForensicImage(forensic);
+    if (!forensicDetails.isEmpty())
+        return ListForensicDetails(forensicDetails);
 
     InstallApfsVolumeProber();
     InstallNasVolumeFinder();

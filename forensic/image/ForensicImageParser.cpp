@@ -1,4 +1,5 @@
 #include "forensic/image/ForensicImageParser.h"
+#include "forensic/image/ForensicVolumes.h"
 
 #include "core/GlobalApp.h"
 #include "core/ZlibInflate.h"
@@ -256,6 +257,16 @@ AffWalk WalkAff(const platform::RawDevice &file, Stop stop)
     return walk;
 }
 
+// Whether the AFF file a walk went through is one member of a set: its
+// first page is not page 0, it does not say the image's size (a set's
+// last member alone does), or it holds fewer pages than that size needs.
+bool AffWalkIsPartOfSet(const AffWalk &walk)
+{
+    const quint64 pageBytes = walk.pageBytes ? walk.pageBytes : kAffDefaultPageBytes;
+    const quint64 needed = walk.sized ? (walk.imageBytes + pageBytes - 1) / pageBytes : 0;
+    return (!walk.pages.empty() && walk.pages.front().number != 0) || !walk.sized || walk.pages.size() < needed;
+}
+
 // One AFF page decoded by its flags: bit 0 compressed, the algorithm in
 // bits 4 to 7 (zlib, LZMA, all zeros). Exactly `expected` bytes (a
 // compressed page: all it gives when 0), at most `pageBytes`; false for
@@ -297,7 +308,9 @@ bool DecodeAffPageData(const platform::RawDevice &file, qint64 dataAt, quint32 d
 // same first five letters and extension (case ignored), by the number left
 // when "file_" is taken out of the name before the extension; none when
 // `path` is not one of them.
-QMap<uint, QString> AffSetMembers(const QString &path)
+} // namespace
+
+QMap<uint, QString> ForensicImageParser::AffSetMembers(const QString &path)
 {
     const QFileInfo chosen(path);
     const QString name = chosen.fileName();
@@ -325,6 +338,21 @@ QMap<uint, QString> AffSetMembers(const QString &path)
         members.clear();
     return members;
 }
+
+bool ForensicImageParser::IsSplitAffImage(const QString &path)
+{
+    const AffWalk walk = WalkAff(platform::RawDevice::Open(path), [](const AffWalk &) { return false; });
+    return walk.aff && AffWalkIsPartOfSet(walk);
+}
+
+bool ForensicImageParser::ReadAffImageSize(const QString &path, quint64 &bytes)
+{
+    const AffWalk walk = WalkAff(platform::RawDevice::Open(path), [](const AffWalk &w) { return w.sized; });
+    bytes = walk.imageBytes;
+    return walk.sized;
+}
+
+namespace {
 
 QString CleanAbsolute(const QString &path)
 {
@@ -940,8 +968,7 @@ void ForensicImageParser::OpenAff()
     // at a later page, and only its last file holds the image's size.
     const quint64 chosenPageBytes = chosen.pageBytes ? chosen.pageBytes : kAffDefaultPageBytes;
     quint64 pageCount = chosen.sized ? (chosen.imageBytes + chosenPageBytes - 1) / chosenPageBytes : 0;
-    const bool split = (!chosen.pages.empty() && chosen.pages.front().number != 0) || !chosen.sized
-                       || chosen.pages.size() < pageCount;
+    const bool split = AffWalkIsPartOfSet(chosen);
     const QMap<uint, QString> siblings = split ? AffSetMembers(ImagePath) : QMap<uint, QString>();
     if (siblings.size() > 1) {
         SegmentFiles = siblings;
@@ -1012,7 +1039,7 @@ void ForensicImageParser::OpenAff()
 
 int ForensicImageParser::DetectAffImageLayout(const QString &path)
 {
-    constexpr int disk = 6, volume = 7;
+    constexpr int volume = 7;
     const platform::RawDevice file = platform::RawDevice::Open(path);
     const AffWalk walk = WalkAff(file, [](const AffWalk &w) { return !w.pages.empty(); });
     if (walk.pages.empty() || walk.pages.front().pageBytes == 0 || walk.pages.front().pageBytes > kAffMaxPageBytes)
@@ -1022,18 +1049,7 @@ int ForensicImageParser::DetectAffImageLayout(const QString &path)
     const quint64 stored = (page.flags & 1) ? 0 : qMin<quint64>(page.dataBytes, page.pageBytes);
     if (!DecodeAffPageData(file, page.dataAt, page.dataBytes, page.flags, page.pageBytes, stored, first))
         return volume;
-    if (first.size() < 1024)
-        first.append(QByteArray(1024 - first.size(), 0));
-    const uchar *b = reinterpret_cast<const uchar *>(first.constData());
-    if (b[510] != 0x55 || b[511] != 0xAA)
-        return std::memcmp(b + 32, "NXSB", 4) == 0 ? disk : volume;
-    if (std::memcmp(b + 512, "EFI PART", 8) == 0)
-        return disk;
-    static const uchar listed[] = {0x01, 0x04, 0x05, 0x06, 0x07, 0x0B, 0x0C, 0x0E, 0x0F, 0x42, 0x83, 0x86, 0x87, 0xEE};
-    for (int entry = 0; entry < 4; ++entry)
-        if (std::memchr(listed, b[446 + 16 * entry + 4], sizeof listed))
-            return disk;
-    return volume;
+    return ImageLayoutOf(first, false);
 }
 
 // --- Reading ---------------------------------------------------------------------------------

@@ -56,9 +56,66 @@ public:
     explicit ForensicImageParser(QObject *parent = nullptr);
     ~ForensicImageParser() override;
 
-    // Details that the image pages show.
+    // Details that the image pages show: text keys to text values, a map
+    // per kind of image, rebuilt by each call of its gatherer below.
     QMap<QString, QString> EwfDetails, AffDetails, DdDetails, ImgDetails, BinDetails;
+    // A raw image's fragment number to path while its details are gathered.
     QMap<uint, QString> DetailSegmentFiles;
+
+    // Progress of a folder gone through in the GUI thread, given only when
+    // it holds more than 100 files: the file count as maximum, the value
+    // (0, then every 50 files, pending events processed first; -1 when the
+    // progress is to be hidden), the message and the title. The check of an
+    // EWF or Ex01 image that passes leaves it shown for the gatherer that
+    // follows, which hides it.
+    std::function<void(int maximum, int value, const QString &message, const QString &title)> FolderProgress;
+
+    // Whether the image chosen as `path` can be used and what it holds,
+    // before its details are gathered: 0 an E01, S01 or Ex01 image whose
+    // last section does not close a segment or whose segment 1 is not among
+    // the files of its name; else 6 when its first sectors hold a partition
+    // table, a GPT or an APFS container, 7 otherwise (also when they cannot
+    // be read). EWF images by the first chunk of segment 1, AFF sets by
+    // their lowest member, raw images by the chosen file's first 1024 bytes.
+    quint8 VerifyFragments(int type, const QString &path);
+    // Whether the AFF file at `path` is one member of a set of "file_"
+    // files (the reader's decision).
+    static bool IsSplitAffImage(const QString &path);
+    // The files of the AFF set `path` belongs to, by number ("file_003.aff":
+    // 3); none when `path` is not one of them.
+    static QMap<uint, QString> AffSetMembers(const QString &path);
+    // The "imagesize" of the AFF file at `path`, when it has one.
+    static bool ReadAffImageSize(const QString &path, quint64 &bytes);
+
+    // The gatherers: each empties its map and fills it from the image, and
+    // sets MediaSize to the size the image says (0 when it says none).
+    // Split DD, IMG and BIN (`type` 2, 5, 6): fragments, sectors, layout
+    // and file system.
+    void GetRawImageDetails(int type, const QString &path);
+    // The layout rows of a raw image whose fragment 1 is `path` and which
+    // holds `sectors` 512-byte sectors.
+    void ListRawImageVolumes(QMap<QString, QString> &details, const QString &path, quint64 sectors);
+    // E01 and S01: the case text, geometry and stored hashes of segment 1.
+    void GetEwfDetails(const QString &path);
+    // Ex01: device information, case data and hashes of the last segment,
+    // else of segment 1 marked "Partial corrupted".
+    void GetEwf2Details(const QString &path);
+    // The section readers behind them; the data lie at `offset`, `bytes` long.
+    void ParseEwfHeaderText(const QString &path, quint64 offset, quint64 bytes);
+    void ParseEwf2InfoText(const QString &path, quint64 offset, quint64 bytes);
+    void ReadEwfVolumeGeometry(const QString &path, quint64 offset, quint64 bytes);
+    void ReadEwfDigest(const QString &path, quint64 offset, quint64 bytes);
+    void ReadEwfHash(const QString &path, quint64 offset, quint64 bytes);
+    void ReadEwf2Hash(const QString &path, quint64 offset, quint64 bytes, const QString &algorithm);
+    // The case text of an E01 header section or an Ex01 text, inflated:
+    // keys line and values line into `into`, dates rewritten. `ex01` picks
+    // the date keys ("at", "tt" rather than "m", "u") and the size keys.
+    void ParseCaseText(const QByteArray &inflated, bool ex01, QMap<QString, QString> &into);
+    // AFF: the case segments at the end of the file or files.
+    void GetAffDetails(const QString &path);
+    // The case segments of one AFF file walked back from its end into
+    // AffDetails (emptied first); whether the walk reached "case_num".
+    bool ReadAffCaseSegments(const QString &path);
 
     int ImageType = ForensicImageNone;
     QString ImagePath;

@@ -129,14 +129,15 @@ bool VolumeBootSectorTest(const QByteArray &sector)
     return VolumeBootSectorKind(sector) != BootSectorKind::None;
 }
 
-quint8 DetectImageLayout(const QString &path)
+quint8 ImageLayoutOf(QByteArray head, bool bootSectorDecides)
 {
-    const QByteArray head = ReadImage(path, 0, 2 * kSector);
+    if (head.size() < int(2 * kSector))
+        head.append(QByteArray(int(2 * kSector) - head.size(), '\0'));
     if (!SectorHasBootSignature(head))
         return SectorHasText(head, 32, "NXSB") ? DriveKindDiskImage : DriveKindVolumeImage;
     if (SectorHasText(head, int(kSector), "EFI PART"))
         return DriveKindDiskImage;
-    const bool bootSector = VolumeBootSectorTest(head.left(int(kSector)));
+    const bool bootSector = bootSectorDecides && VolumeBootSectorTest(head.left(int(kSector)));
     for (int entry = 0; entry < 4; ++entry) {
         if (IsDiskEntryType(quint8(head.at(446 + 16 * entry + 4))))
             return DriveKindDiskImage;
@@ -144,6 +145,11 @@ quint8 DetectImageLayout(const QString &path)
             return DriveKindVolumeImage;
     }
     return DriveKindVolumeImage;
+}
+
+quint8 DetectImageLayout(const QString &path)
+{
+    return ImageLayoutOf(ReadImage(path, 0, 2 * kSector), true);
 }
 
 void DiscoverVolumes()

@@ -18,6 +18,14 @@
 // Reads its first 1024 bytes (zeros where they cannot be read).
 quint8 DetectImageLayout(const QString &path);
 
+// The same decision over an image's first 1024 bytes (fewer read as
+// zeros): no 55 AA at byte 510, a disk when an APFS container superblock
+// ("NXSB" at byte 32) stands there, else a volume; "EFI PART" at byte 512,
+// a disk; then a disk when an MBR entry has a type of the partitioned-disk
+// list. With `bootSectorDecides` a volume boot sector after the first
+// entry makes it a volume (the discovery's rule); without, any entry does.
+quint8 ImageLayoutOf(QByteArray head, bool bootSectorDecides);
+
 // Whether `sector` is the boot sector of a FAT32, FAT16, NTFS, exFAT or
 // BitLocker volume by the one test the image readers share.
 bool VolumeBootSectorTest(const QByteArray &sector);
