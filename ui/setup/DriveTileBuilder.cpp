@@ -235,6 +235,8 @@ VolumeTiles BuildVolumeTiles(CustomListWidget *list, const VolumeTileOptions &op
     const QString desktopPath = platform::Locations().SpecialFolder(2);
     if (!desktopPath.isEmpty() && platform::Locations().Locate(desktopPath, &desktop))
         systemRoot = desktop.mountPoint;
+    if (options.systemHoldsRoot)
+        systemRoot = QStringLiteral("/");
 
     const int language = ActiveLanguage();
     // Two decimals, as the disk tiles and the drive information write the

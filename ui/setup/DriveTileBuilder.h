@@ -72,6 +72,9 @@ struct VolumeTileOptions
     bool opticalDrives = false;
     // Tiles the page appends after these; they count for the list height.
     int extraTiles = 0;
+    // The system drive is the volume holding "/" rather than the one
+    // holding the user's Desktop.
+    bool systemHoldsRoot = false;
 };
 
 struct VolumeTiles
