@@ -223,14 +223,7 @@ void CreateImageWdgt::ApplyScrollBarStyle()
 
 void CreateImageWdgt::ApplyLanguageGeometry()
 {
-    int width = 180;
-    switch (ActiveLanguage()) {
-    case LanguageDE: case LanguageDU: width = 236; break;
-    case LanguageFR: case LanguageIT: case LanguageES: case LanguageBR: width = 246; break;
-    case LanguageJA: case LanguageHI: width = 200; break;
-    default: break;
-    }
-    m_pSegmentButton->setFixedSize(Scaled(width), Scaled(30));
+    m_pSegmentButton->setFixedSize(Scaled(SegmentButtonWidth()), Scaled(30));
 }
 
 void CreateImageWdgt::changeEvent(QEvent *event)
@@ -286,58 +279,19 @@ void CreateImageWdgt::OnButtonItemClicked(const QString &strID)
 {
     auto *clicked = qobject_cast<KitTileButton *>(sender());
     if (JobRunning() || m_refreshRunning) {
-        // The tile toggled itself on the click: it goes back.
-        if (clicked) {
-            SetTileChecked(clicked, !clicked->isChecked());
-            SetTileCheckPicture(clicked, TileCheckPicture(clicked->isChecked(), false));
-        }
+        UndoTileToggle(clicked);
         return;
     }
-    const unsigned id = strID.trimmed().toUInt();
-    gApp.SegmentRangeStale = true;
-    gApp.OpticalSourceSelected = 0;
-    UncheckOtherTiles({m_pConnectedDrivesList, m_pPhysicalDisksList}, clicked, id);
-    ShowSegmentButton(false);
-    gApp.SelectedDrive = nullptr;
-
-    if (CheckedListTile(m_pConnectedDrivesList, clicked, id)) {
-        if (Drive *drive = FindListedDrive(id, false)) {
-            VolumeRecord &volume = *drive->Volume();
-            gApp.SelectedDrive = drive;
-            gApp.SegmentFirstSector = gApp.SegmentStart = volume.StartSector;
-            gApp.SegmentEndSector = gApp.SegmentEnd = volume.StartSector + volume.SectorCount;
-            if (volume.FileSysKind == FileSysNone)
-                volume.FileSysKind = FileSysFat;
-            ShowSegmentButton(true);
-        }
-        RaiseVisibleTopWindows();
-        return;
-    }
-    if (CheckedListTile(m_pPhysicalDisksList, clicked, id)) {
-        if (Drive *drive = FindListedDrive(id, true)) {
-            gApp.SelectedDrive = drive;
-            gApp.SegmentFirstSector = gApp.SegmentStart = 0;
-            gApp.SegmentEndSector = gApp.SegmentEnd = drive->Disk()->SectorCount;
-            ShowSegmentButton(true);
-        }
-    }
+    ShowSegmentButton(ChooseClickedDrive(m_pConnectedDrivesList, m_pPhysicalDisksList, clicked,
+                                         strID.trimmed().toUInt())
+                      != nullptr);
     RaiseVisibleTopWindows();
 }
 
 void CreateImageWdgt::OnMouseEntered(const QString &strSelectedDriveID)
 {
-    const unsigned id = strSelectedDriveID.trimmed().toUInt();
-    auto *hovered = qobject_cast<KitTileButton *>(sender());
-    for (KitTileButton *tile : ListTiles(m_pConnectedDrivesList))
-        if (hovered ? tile == hovered : TileId(tile) == id) {
-            ShowVolumeTileHover(tile, id);
-            return;
-        }
-    for (KitTileButton *tile : ListTiles(m_pPhysicalDisksList))
-        if (hovered ? tile == hovered : TileId(tile) == id) {
-            ShowDiskTileHover(tile, id);
-            return;
-        }
+    ShowListTileHover(m_pConnectedDrivesList, m_pPhysicalDisksList, qobject_cast<KitTileButton *>(sender()),
+                      strSelectedDriveID.trimmed().toUInt());
 }
 
 void CreateImageWdgt::OnMouseLeaved(const QString &strSelectedDriveID)
@@ -372,15 +326,7 @@ void CreateImageWdgt::OnAdvanceSettings()
 {
     if (!gApp.SelectedDrive)
         return;
-    gApp.DialogParent = gApp.MainWnd;
-    CenterWidgetOnRect(m_pSegmentDlg.get(), MainWindowArea());
-    m_pSegmentDlg->ApplyThemeFrame();
-    m_pSegmentDlg->ApplyThemePalette();
-    m_pSegmentDlg->ApplyThemeLabels();
-    m_pSegmentDlg->ApplyThemeScaleLines();
-    m_pSegmentDlg->show();
-    if (gApp.SegmentRangeStale)
-        m_pSegmentDlg->SetupSectorRange();
+    m_pSegmentDlg->ShowCentredOn(MainWindowArea());
 }
 
 // --- Drive refresh -------------------------------------------------------------------------------------
