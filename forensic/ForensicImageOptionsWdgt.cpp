@@ -13,6 +13,7 @@
 #include "ui/kit/ExtendedMessageDlg.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitGeometry.h"
+#include "ui/kit/KitStyles.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/ThemedFileDialog.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
@@ -344,17 +345,8 @@ void ForensicImageOptionsWdgt::SetThemeLineEditStyle()
     const QString border =
         light ? QStringLiteral("#444444") : gApp.Theme == ThemeDark ? QStringLiteral("#6E6E6E") : QStringLiteral("#A8897E");
     const QString comboSheet =
-        QStringLiteral("QComboBox{background-color: transparent; border: 1px solid %1; border-radius: 4px; color: %2;}"
-                       "QComboBox QAbstractItemView::item{background-color: white; color: black;}"
-                       "QComboBox::drop-down{subcontrol-origin: padding; subcontrol-position: top right; "
-                       "width: %3; height: %4; border: 0px; border-top-right-radius: 4px; "
-                       "border-bottom-right-radius: 4px; image: url(%5img_GeneralCombo.png);}"
-                       "QComboBox::drop-down:hover{image: url(%5img_GeneralComboHover.png);}")
-            .arg(border, text, CaseSheetPixels(24.0f), CaseSheetPixels(20.0f), folder);
-    const QString listSheet =
-        QStringLiteral("QListView{border: %1; border-radius: 2px; color: black; background-color: white; "
-                       "selection-background-color: rgb(1,169,255); margin: 0px;}")
-            .arg(light ? QStringLiteral("1px solid #444444") : QStringLiteral("none"));
+        GeneralComboSheet(border, text, CaseSheetPixels(24.0f), CaseSheetPixels(20.0f), folder);
+    const QString listSheet = GeneralComboListSheet(light);
     for (QComboBox *combo : {SelectImageTypeComboBox, SelectCompressionComboBox, SelectImageHashComboBox}) {
         combo->setStyleSheet(comboSheet);
         QAbstractItemView *view = combo->view();
