@@ -571,8 +571,15 @@ void TestCasePages::insideMainWindow()
     QVERIFY(list->isVisible());
     KeepPicture(window->grab().toImage(), QStringLiteral("case_evidence_theme%1").arg(theme));
 
+    // The bar's Next goes on only with an evidence chosen.
+    QVERIFY(window->ScanBar->isVisible());
+    QString shown;
+    AnswerNextDialog(QStringLiteral("OkButton"), [&shown](QWidget *dialog) { shown = DialogTexts(dialog); });
+    window->ScanBar->m_pActionButton->click();
+    QVERIFY2(shown.contains("Choose an evidence to create case."), qPrintable(shown));
+    QCOMPARE(window->CurrentPage, int(PageForensicDriveList));
     QTest::mouseClick(ListTileWithId(list->m_pPhysicalDisksList, 128), Qt::LeftButton);
-    window->SlideToForensicImageOptionsPage();
+    window->ScanBar->m_pActionButton->click();
     ForensicImageOptionsWdgt *options = window->ForensicImageOptionsPage;
     QTRY_COMPARE(window->CurrentPage, int(PageForensicImageOptions));
     QTRY_VERIFY(HasCurrentImagingOptions());
@@ -585,13 +592,13 @@ void TestCasePages::insideMainWindow()
     options->m_askFolder = [&dir](QWidget *) { return dir.path(); };
     options->OnBrowseFolder();
     KeepPicture(window->grab().toImage(), QStringLiteral("case_options_theme%1").arg(theme));
-    QVERIFY(options->ValidateOptions());
-
-    window->SlideToForensicFormPage();
+    window->ScanBar->m_pActionButton->click();
     QTRY_COMPARE(window->CurrentPage, int(PageForensicForm));
     ForensicFormWdgt *form = window->ForensicFormPage;
     QTRY_COMPARE(form->pos(), QPoint(0, 0));
     QVERIFY(form->isVisible());
+    QCOMPARE(CurrentImagingOptions().CaseName, QString("Grab"));
+    QCOMPARE(CurrentImagingOptions().LastSector, qint64(1953525168));
     form->CaseNumberLineEdit->setText("2026-17");
     KeepPicture(window->grab().toImage(), QStringLiteral("case_details_theme%1").arg(theme));
     // Back keeps the record, and Next clears the details again.
