@@ -1,35 +1,38 @@
-// The forensic drive-list page. This form carries what start-up and the
-// main window call of it; until the page's controls are built it shows that
-// it is not available yet and the main window's operations do nothing.
+// The first page of a new case: the drives of the program-wide list as
+// tiles in "Connected Drives" and "Physical Disks", exactly one of them
+// chosen as the evidence, the "Select Disk Segment" button with its dialog
+// to narrow the evidence to a sector range, and the rebuild of both lists
+// when a device comes or goes. The system drive is the volume holding "/".
+// The scan bar's Next asks the page whether an evidence is chosen.
 #pragma once
 
-#include "disk/DriveListThread.h"
+#include "imaging/DriveChoicePage.h"
 
-#include <QWidget>
-
-class QLabel;
-
-class ForensicDriveListWdgt : public QWidget
+class ForensicDriveListWdgt : public DriveChoicePage
 {
     Q_OBJECT
 public:
     explicit ForensicDriveListWdgt(QWidget *parent = nullptr);
+    ~ForensicDriveListWdgt() override;
 
-public slots:
-    // A storage device came or went: while the page is visible its drive
-    // list is rebuilt (one run at a time).
-    virtual void OnDriveRefresh();
-
-public:
-    QThreadLoad m_driveListThread;
-
-public:
     void SetThemePalette();
     void SetThemeScrollBarStyle();
     void SetThemeIcons();
+    // Both lists again from the drive list; nothing is chosen afterwards.
     void ReloadDrives();
-    void ResetSelection();
+    // Tells the user to choose one when no evidence is chosen (also while
+    // the drive list is being rebuilt).
+    Q_INVOKABLE bool CheckEvidenceSelected();
 
     // Shown by the main window only while it is maximised.
     QLabel *m_pMaximizedSpacer = nullptr;
+    QLabel *m_pBackgroundLabel = nullptr;
+    QLabel *m_pTitleLabel = nullptr;
+    QLabel *m_pSubtitleLabel = nullptr;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void RetranslatePage();
 };

@@ -36,11 +36,6 @@ bool IsVolumeLikeSource(quint8 kind)
            || (kind >= DriveKindLinuxVolume && kind <= DriveKindNasBtrfsVolume);
 }
 
-bool JobRunning()
-{
-    return gApp.ScanRunning.load() != 0 || gApp.ScanPaused.load() != 0;
-}
-
 // Bytes of one sector of the source.
 qint64 SourceSectorBytes(const Drive *source)
 {
@@ -115,7 +110,7 @@ QString WithImageSuffix(const QString &path)
 
 // --- Construction ------------------------------------------------------------------------------
 
-CreateImageWdgt::CreateImageWdgt(QWidget *parent) : QMainWindow(parent)
+CreateImageWdgt::CreateImageWdgt(QWidget *parent) : DriveChoicePage(parent, VolumeTileOptions(), true)
 {
     PrepareSetupForm(this, QStringLiteral("CreateImageWidget"));
     m_askImagePath = &AskImagePath;
@@ -128,21 +123,12 @@ CreateImageWdgt::~CreateImageWdgt() = default;
 
 void CreateImageWdgt::SetupPage()
 {
-    m_pTitleLabel = CreatePageHeading(this, true);
     QGridLayout *volumeGrid = nullptr;
     QGridLayout *diskGrid = nullptr;
-    m_pConnectedDrivesList = CreateTileSection(this, &m_pConnectedDrivesLabel, 1, &volumeGrid);
-    m_pPhysicalDisksList = CreateTileSection(this, &m_pPhysicalDisksLabel, 1, &diskGrid);
-
-    m_pSegmentButton = new CustomAdvancedSettingsButton(this);
-    m_pSegmentButton->setObjectName(QStringLiteral("SegmentButton"));
-    m_pSegmentButton->setStyleSheet(
-        QStringLiteral("QPushButton{background-color: transparent; border: 0px;border-radius: 1px;}"));
-    m_pSegmentButton->m_pTextLabel->setFont(QFont(QStringLiteral("Roboto"), 10));
-    ShowSegmentButton(false);
+    BuildChoiceParts(&volumeGrid, &diskGrid);
+    m_pTitleLabel = CreatePageHeading(this, true);
 
     RetranslatePage();
-    ApplyLanguageGeometry();
     ApplyThemePalette();
     ApplyThemeImages();
     ApplyScrollBarStyle();
@@ -159,40 +145,12 @@ void CreateImageWdgt::SetupPage()
     body->addWidget(m_pSegmentButton, 6, 0, Qt::AlignLeft);
     body->setRowMinimumHeight(7, Scaled(40));
     InstallPageFrame(this, body, &m_pBackgroundLabel, &m_pMaximizedSpacer);
-
-    m_pSegmentDlg = std::make_unique<SelectRegionDlg>();
-    m_pSegmentDlg->CreateSpanSlider();
-    m_pSegmentDlg->hide();
-
-    connect(&m_driveListThread, &QThreadLoad::OnRefreshing, this, &CreateImageWdgt::OnDriveRefreshingStart);
-    connect(&m_driveListThread, &QThreadLoad::OnLoading, this, &CreateImageWdgt::OnDriveRefreshingEnd);
-    for (CustomListWidget *list : {m_pConnectedDrivesList, m_pPhysicalDisksList})
-        connect(list, &CustomListWidget::MousePressed, this, QOverload<>::of(&CreateImageWdgt::OnMousePressed));
-    ConnectTileListScrollBars({m_pConnectedDrivesList, m_pPhysicalDisksList}, [this] { OnMousePressed(); },
-                              [this](int value) { OnSliderMoved(value); }, this);
-    connect(m_pSegmentButton, &KitPictureTextButton::MousePressed, this,
-            QOverload<>::of(&CreateImageWdgt::OnMousePressed));
-    connect(m_pSegmentButton, &KitPictureTextButton::OnItemClicked, this, &CreateImageWdgt::OnAdvanceSettings);
 }
 
 void CreateImageWdgt::RetranslatePage()
 {
-    m_pSegmentButton->m_pTextLabel->setText(tr("Select Disk Segment"));
+    RetranslateChoiceParts();
     m_pTitleLabel->setText(tr("Create Image"));
-    m_pConnectedDrivesLabel->setText(tr("Connected Drives"));
-    m_pPhysicalDisksLabel->setText(tr("Physical Disks"));
-}
-
-void CreateImageWdgt::ShowSegmentButton(bool on)
-{
-    m_pSegmentButton->setEnabled(on);
-    m_pSegmentButton->m_pIconLabel->setVisible(on);
-    m_pSegmentButton->m_pTextLabel->setVisible(on);
-}
-
-QRect CreateImageWdgt::MainWindowArea() const
-{
-    return gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
 }
 
 // --- Theme and language --------------------------------------------------------------------------
@@ -210,226 +168,44 @@ void CreateImageWdgt::ApplyThemePalette()
 
 void CreateImageWdgt::ApplyThemeImages()
 {
-    SetLabelPixmapPath(m_pSegmentButton->m_pIconLabel,
-                       ThemeGroupPicture("Res", QStringLiteral("img_AdvancedSettings.png")));
-    const bool dark = gApp.Theme == ThemeVibrant || gApp.Theme == ThemeDark;
-    SetLabelTextColour(m_pSegmentButton->m_pTextLabel, dark ? QColor(255, 255, 255) : QColor(0, 0, 0));
+    ApplySegmentButtonLook();
 }
 
 void CreateImageWdgt::ApplyScrollBarStyle()
 {
-    ApplyTileListScrollBarStyle({m_pConnectedDrivesList, m_pPhysicalDisksList});
+    ApplyListScrollBarStyle();
 }
 
 void CreateImageWdgt::ApplyLanguageGeometry()
 {
-    int width = 180;
-    switch (ActiveLanguage()) {
-    case LanguageDE: case LanguageDU: width = 236; break;
-    case LanguageFR: case LanguageIT: case LanguageES: case LanguageBR: width = 246; break;
-    case LanguageJA: case LanguageHI: width = 200; break;
-    default: break;
-    }
-    m_pSegmentButton->setFixedSize(Scaled(width), Scaled(30));
+    RetranslateChoiceParts();
 }
 
 void CreateImageWdgt::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange) {
+    if (event->type() == QEvent::LanguageChange && m_pTitleLabel) {
         setWindowTitle(QString());
         RetranslatePage();
-        ApplyLanguageGeometry();
     }
     QMainWindow::changeEvent(event);
 }
 
-// --- Tiles -------------------------------------------------------------------------------------------
-
-void CreateImageWdgt::ResetSelection()
-{
-    gApp.ImageFileMode = 0;
-    gApp.SelectedDrive = nullptr;
-    ShowSegmentButton(false);
-    gApp.SegmentRangeStale = false;
-    gApp.SegmentFirstSector = 0;
-    gApp.SegmentEndSector = 0;
-    m_pSegmentDlg->SetupSectorRange();
-}
-
 void CreateImageWdgt::RefreshDriveList()
 {
-    gApp.SelectedDrive = nullptr;
-    gApp.SegmentRangeStale = false;
-    BuildVolumeTiles();
-    BuildDiskTiles();
-}
-
-void CreateImageWdgt::BuildVolumeTiles()
-{
-    for (CustomVolumeButton *tile : ::BuildVolumeTiles(m_pConnectedDrivesList, VolumeTileOptions()).tiles)
-        WireDriveTile(tile, this);
-}
-
-void CreateImageWdgt::BuildDiskTiles()
-{
-    for (CustomHardDriveButton *tile :
-         ::BuildDiskTiles(m_pPhysicalDisksList, this, m_DriveInfoActions, Qt::ElideMiddle)) {
-        WireDriveTile(tile, this);
-        connect(tile, QOverload<>::of(&CustomHardDriveButton::MousePressed), this,
-                QOverload<>::of(&CreateImageWdgt::OnMousePressed));
-        connect(DiskTileMenu(tile), QOverload<unsigned int>::of(&DriveInfoPopupMenu::OnAboutToShow), this,
-                &CreateImageWdgt::DriveInfoMenu);
-    }
-}
-
-void CreateImageWdgt::OnButtonItemClicked(const QString &strID)
-{
-    auto *clicked = qobject_cast<KitTileButton *>(sender());
-    if (JobRunning() || m_refreshRunning) {
-        // The tile toggled itself on the click: it goes back.
-        if (clicked) {
-            SetTileChecked(clicked, !clicked->isChecked());
-            SetTileCheckPicture(clicked, TileCheckPicture(clicked->isChecked(), false));
-        }
-        return;
-    }
-    const unsigned id = strID.trimmed().toUInt();
-    gApp.SegmentRangeStale = true;
-    gApp.OpticalSourceSelected = 0;
-    UncheckOtherTiles({m_pConnectedDrivesList, m_pPhysicalDisksList}, clicked, id);
-    ShowSegmentButton(false);
-    gApp.SelectedDrive = nullptr;
-
-    if (CheckedListTile(m_pConnectedDrivesList, clicked, id)) {
-        if (Drive *drive = FindListedDrive(id, false)) {
-            VolumeRecord &volume = *drive->Volume();
-            gApp.SelectedDrive = drive;
-            gApp.SegmentFirstSector = gApp.SegmentStart = volume.StartSector;
-            gApp.SegmentEndSector = gApp.SegmentEnd = volume.StartSector + volume.SectorCount;
-            if (volume.FileSysKind == FileSysNone)
-                volume.FileSysKind = FileSysFat;
-            ShowSegmentButton(true);
-        }
-        RaiseVisibleTopWindows();
-        return;
-    }
-    if (CheckedListTile(m_pPhysicalDisksList, clicked, id)) {
-        if (Drive *drive = FindListedDrive(id, true)) {
-            gApp.SelectedDrive = drive;
-            gApp.SegmentFirstSector = gApp.SegmentStart = 0;
-            gApp.SegmentEndSector = gApp.SegmentEnd = drive->Disk()->SectorCount;
-            ShowSegmentButton(true);
-        }
-    }
-    RaiseVisibleTopWindows();
-}
-
-void CreateImageWdgt::OnMouseEntered(const QString &strSelectedDriveID)
-{
-    const unsigned id = strSelectedDriveID.trimmed().toUInt();
-    auto *hovered = qobject_cast<KitTileButton *>(sender());
-    for (KitTileButton *tile : ListTiles(m_pConnectedDrivesList))
-        if (hovered ? tile == hovered : TileId(tile) == id) {
-            ShowVolumeTileHover(tile, id);
-            return;
-        }
-    for (KitTileButton *tile : ListTiles(m_pPhysicalDisksList))
-        if (hovered ? tile == hovered : TileId(tile) == id) {
-            ShowDiskTileHover(tile, id);
-            return;
-        }
-}
-
-void CreateImageWdgt::OnMouseLeaved(const QString &strSelectedDriveID)
-{
-    ShowTileLeft({m_pConnectedDrivesList, m_pPhysicalDisksList}, qobject_cast<KitTileButton *>(sender()),
-                 strSelectedDriveID.trimmed().toUInt());
-}
-
-void CreateImageWdgt::OnMousePressed(const QString &strSelectedDriveID)
-{
-    OnMouseLeaved(strSelectedDriveID);
-    RaiseVisibleTopWindows();
-}
-
-void CreateImageWdgt::OnMousePressed()
-{
-    RaiseVisibleTopWindows();
-}
-
-void CreateImageWdgt::OnSliderMoved(int)
-{
-    RaiseVisibleTopWindows();
-}
-
-void CreateImageWdgt::DriveInfoMenu(unsigned int diskId)
-{
-    RaiseVisibleTopWindows();
-    PrepareDiskPopup(m_pPhysicalDisksList, m_DriveInfoActions, diskId);
-}
-
-void CreateImageWdgt::OnAdvanceSettings()
-{
-    if (!gApp.SelectedDrive)
-        return;
-    gApp.DialogParent = gApp.MainWnd;
-    CenterWidgetOnRect(m_pSegmentDlg.get(), MainWindowArea());
-    m_pSegmentDlg->ApplyThemeFrame();
-    m_pSegmentDlg->ApplyThemePalette();
-    m_pSegmentDlg->ApplyThemeLabels();
-    m_pSegmentDlg->ApplyThemeScaleLines();
-    m_pSegmentDlg->show();
-    if (gApp.SegmentRangeStale)
-        m_pSegmentDlg->SetupSectorRange();
-}
-
-// --- Drive refresh -------------------------------------------------------------------------------------
-
-void CreateImageWdgt::OnDriveRefresh()
-{
-    if (isVisible() && !m_driveListThread.isRunning())
-        m_driveListThread.start(QThread::InheritPriority);
-}
-
-void CreateImageWdgt::OnDriveRefreshingStart()
-{
-    m_refreshRunning = true;
-    if (!isVisible())
-        return;
-    ShowDriveRefreshDialog(m_pRefreshDlg, this);
-    m_refreshShown = true;
-}
-
-void CreateImageWdgt::OnDriveRefreshingEnd()
-{
-    m_refreshRunning = false;
-    if (isVisible()) {
-        gApp.RemovablePromptHandled = 0;
-        ShowSegmentButton(false);
-        RefreshDriveList();
-    }
-    if (m_refreshShown) {
-        m_refreshShown = false;
-        HideDriveRefreshDialog(m_pRefreshDlg);
-    }
+    RebuildTiles();
 }
 
 // --- Destination -------------------------------------------------------------------------------------
 
 bool CreateImageWdgt::IsSourceSelected()
 {
-    gApp.ImageFileMode = 0;
-    if (gApp.SelectedDrive && !m_refreshRunning)
-        return true;
-    gApp.ShowSmallMessageDlg(MsgIconInformation, QString(), tr("Choose a source to create an image."), 1,
-                             MainWindowArea(), this);
-    return false;
+    return ChoiceMade(tr("Choose a source to create an image."));
 }
 
 QString CreateImageWdgt::GetImageDestinationPath()
 {
     Drive *source = gApp.SelectedDrive;
-    if (!source || m_refreshRunning || !m_askImagePath)
+    if (!source || RefreshRunning() || !m_askImagePath)
         return QString();
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     const QString proposed =

@@ -6,22 +6,13 @@
 // room for the segment). The page itself writes nothing.
 #pragma once
 
-#include "disk/DriveListThread.h"
+#include "imaging/DriveChoicePage.h"
 #include "saving/SaveDestination.h"
 
-#include <QList>
-#include <QMainWindow>
-
 #include <functional>
-#include <memory>
 
-class CustomAdvancedSettingsButton;
-class CustomListWidget;
-class DriveInfoWidgetAction;
-class ProgressDlg;
 class QDateTime;
 class QLabel;
-class SelectRegionDlg;
 struct Drive;
 
 // The image's proposed file name (no folder, no extension) for the source
@@ -33,28 +24,17 @@ QString WithImageSuffix(const QString &path);
 // Longest image path accepted.
 constexpr int ImagePathLimit = 128;
 
-class CreateImageWdgt : public QMainWindow
+class CreateImageWdgt : public DriveChoicePage
 {
     Q_OBJECT
 public:
     explicit CreateImageWdgt(QWidget *parent = nullptr);
     ~CreateImageWdgt() override;
 
-public slots:
-    // A storage device came or went: while the page is visible its drive
-    // list is rebuilt (one run at a time).
-    virtual void OnDriveRefresh();
-
-public:
-    QThreadLoad m_driveListThread;
-
-public:
     void ApplyThemePalette();
     void ApplyScrollBarStyle();
     void ApplyThemeImages();
     void ApplyLanguageGeometry();
-    // No source, no segment; the dialog's range emptied.
-    void ResetSelection();
     // Every tile again from the drive list; nothing is chosen afterwards.
     void RefreshDriveList();
     // Tells the user to choose one when no source is chosen.
@@ -76,26 +56,6 @@ public:
     QLabel *m_pMaximizedSpacer = nullptr;
     QLabel *m_pBackgroundLabel = nullptr;
     QLabel *m_pTitleLabel = nullptr;
-    QLabel *m_pConnectedDrivesLabel = nullptr;
-    QLabel *m_pPhysicalDisksLabel = nullptr;
-    CustomListWidget *m_pConnectedDrivesList = nullptr;
-    CustomListWidget *m_pPhysicalDisksList = nullptr;
-    CustomAdvancedSettingsButton *m_pSegmentButton = nullptr;
-    std::unique_ptr<SelectRegionDlg> m_pSegmentDlg;
-    ProgressDlg *m_pRefreshDlg = nullptr;
-    QList<DriveInfoWidgetAction *> m_DriveInfoActions;
-
-public slots:
-    void OnButtonItemClicked(const QString &strID);
-    void OnMouseEntered(const QString &strSelectedDriveID);
-    void OnMouseLeaved(const QString &strSelectedDriveID);
-    void OnMousePressed(const QString &strSelectedDriveID);
-    void OnMousePressed();
-    void OnSliderMoved(int value);
-    void OnAdvanceSettings();
-    void DriveInfoMenu(unsigned int diskId);
-    void OnDriveRefreshingStart();
-    void OnDriveRefreshingEnd();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -103,13 +63,4 @@ protected:
 private:
     void SetupPage();
     void RetranslatePage();
-    void BuildVolumeTiles();
-    void BuildDiskTiles();
-    void ShowSegmentButton(bool on);
-    QRect MainWindowArea() const;
-
-    // Between the refresh thread's two signals the drive list is being
-    // rebuilt: no tile click and no Create may use a drive then.
-    bool m_refreshRunning = false;
-    bool m_refreshShown = false;
 };

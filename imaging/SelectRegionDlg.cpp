@@ -3,9 +3,11 @@
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "disk/DriveRecords.h"
+#include "core/window/WindowHelpers.h"
 #include "imaging/QxtSpanSlider.h"
 #include "ui/kit/KitStyles.h"
 #include "ui/kit/MsgIconKind.h"
+#include "ui/main/MainWindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -305,6 +307,19 @@ void SelectRegionDlg::LoadRange(qint64 a, qint64 b)
     StartingSectorSpinBox->setValue(min);
     EndingSectorSpinBox->setRange(min, max);
     EndingSectorSpinBox->setValue(max);
+}
+
+void SelectRegionDlg::ShowCentredOn(const QRect &area)
+{
+    gApp.DialogParent = gApp.MainWnd;
+    CenterWidgetOnRect(this, area);
+    ApplyThemeFrame();
+    ApplyThemePalette();
+    ApplyThemeLabels();
+    ApplyThemeScaleLines();
+    show();
+    if (gApp.SegmentRangeStale)
+        SetupSectorRange();
 }
 
 void SelectRegionDlg::SetupSectorRange()

@@ -53,6 +53,9 @@ public:
     void CreateSpanSlider();
     // Loads the range of GlobalApp::SegmentFirstSector to SegmentEndSector.
     void SetupSectorRange();
+    // Shown (not modal) in the theme, centred on `area`; starts again from
+    // the whole drive while GlobalApp::SegmentRangeStale is set.
+    void ShowCentredOn(const QRect &area);
     // Checks the boxes (an invalid range gives a message and the full
     // range) and stores the segment in sectors; the close is never refused.
     bool ValidateAndStoreRange();

@@ -22,6 +22,12 @@ ForensicImagingOptions &OptionsRecord()
     return record;
 }
 
+bool &OptionsRecordCurrent()
+{
+    static bool current = false;
+    return current;
+}
+
 ForensicCreateCase *&WriterSlot()
 {
     static ForensicCreateCase *writer = nullptr;
@@ -48,6 +54,18 @@ ForensicImagingOptions &CurrentImagingOptions()
 void CreateForensicImagingOptions()
 {
     OptionsRecord() = ForensicImagingOptions{};
+    OptionsRecordCurrent() = true;
+}
+
+void ReleaseForensicImagingOptions()
+{
+    OptionsRecord() = ForensicImagingOptions{};
+    OptionsRecordCurrent() = false;
+}
+
+bool HasCurrentImagingOptions()
+{
+    return OptionsRecordCurrent();
 }
 
 ForensicCreateCase *CaseCreator()

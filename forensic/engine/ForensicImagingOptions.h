@@ -41,6 +41,9 @@ struct ForensicImagingOptions
 };
 
 // The one record of the case being set up; CreateForensicImagingOptions
-// empties it when the options page is entered.
+// empties it when the options page is entered, and it is current until
+// ReleaseForensicImagingOptions (the options page's Back) empties it again.
 ForensicImagingOptions &CurrentImagingOptions();
 void CreateForensicImagingOptions();
+void ReleaseForensicImagingOptions();
+bool HasCurrentImagingOptions();

@@ -128,3 +128,23 @@ void SetWindowTextColor(QWidget *widget, const QColor &colour)
         palette.setColor(group, QPalette::WindowText, colour);
     widget->setPalette(palette);
 }
+
+QString GeneralComboSheet(const QString &border, const QString &text, const QString &arrowWidth,
+                          const QString &arrowHeight, const QString &folder)
+{
+    return QStringLiteral(
+               "QComboBox{background-color: transparent; border: 1px solid %1; border-radius: 4px; color: %2;}"
+               "QComboBox QAbstractItemView::item{background-color: white; color: black;}"
+               "QComboBox::drop-down{subcontrol-origin: padding; subcontrol-position: top right; "
+               "width: %3; height: %4; border: 0px; border-top-right-radius: 4px; "
+               "border-bottom-right-radius: 4px; image: url(%5img_GeneralCombo.png);}"
+               "QComboBox::drop-down:hover{image: url(%5img_GeneralComboHover.png);}")
+        .arg(border, text, arrowWidth, arrowHeight, folder);
+}
+
+QString GeneralComboListSheet(bool bordered)
+{
+    return QStringLiteral("QListView{border: %1; border-radius: 2px; color: black; background-color: white; "
+                          "selection-background-color: rgb(1,169,255); margin: 0px;}")
+        .arg(bordered ? QStringLiteral("1px solid #444444") : QStringLiteral("none"));
+}

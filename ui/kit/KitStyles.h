@@ -31,6 +31,14 @@ QString ThemeStyleString(int vibrant, int dark, int light);
 QString ActionButtonStyle();
 QString BackButtonStyle();
 
+// The themed combo box of the settings-like pages: transparent, a 1px
+// `border` and `text` colour, the img_GeneralCombo drop-down of `folder`
+// (`arrowWidth` by `arrowHeight`, e.g. "24px"); and its white drop-down list
+// (a #444444 border with `bordered`).
+QString GeneralComboSheet(const QString &border, const QString &text, const QString &arrowWidth,
+                          const QString &arrowHeight, const QString &folder);
+QString GeneralComboListSheet(bool bordered);
+
 // "border-top-left-radius: 10px;..." for all four corners.
 QString DialogCornerRadii();
 // The dialog's own sheet: the theme's border for the page, then the corners.

@@ -785,17 +785,8 @@ void GeneralWdgt::ApplyThemeStyleSheets()
         border = "#444444";
     const QString text = gApp.Theme == ThemeLight ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF");
     const QString comboSheet =
-        QStringLiteral("QComboBox{background-color: transparent; border: 1px solid %1; border-radius: 4px; color: %2;}"
-                       "QComboBox QAbstractItemView::item{background-color: white; color: black;}"
-                       "QComboBox::drop-down{subcontrol-origin: padding; subcontrol-position: top right; "
-                       "width: %3; height: %4; border: 0px; border-top-right-radius: 4px; "
-                       "border-bottom-right-radius: 4px; image: url(%5img_GeneralCombo.png);}"
-                       "QComboBox::drop-down:hover{image: url(%5img_GeneralComboHover.png);}")
-            .arg(QLatin1String(border), text, SheetPixels(24.0f), SheetPixels(20.0f), folder);
-    const QString listSheet =
-        QStringLiteral("QListView{border: %1; border-radius: 2px; color: black; background-color: white; "
-                       "selection-background-color: rgb(1,169,255); margin: 0px;}")
-            .arg(gApp.Theme == ThemeLight ? QStringLiteral("1px solid #444444") : QStringLiteral("none"));
+        GeneralComboSheet(QLatin1String(border), text, SheetPixels(24.0f), SheetPixels(20.0f), folder);
+    const QString listSheet = GeneralComboListSheet(gApp.Theme == ThemeLight);
     const std::pair<QComboBox *, void (GeneralWdgt::*)()> combos[] = {
         {PartitionHideComboBox, &GeneralWdgt::OnPartitionHideComboSelectionChanged},
         {LanguagesComboBox, &GeneralWdgt::OnLanguagesComboSelectionChanged},

@@ -13,6 +13,7 @@
 #include "forensic/ForensicHashResultWdgt.h"
 #include "forensic/ForensicHashSettingsWdgt.h"
 #include "forensic/ForensicImagingWdgt.h"
+#include "forensic/engine/ForensicImagingOptions.h"
 #include "imaging/ImageCreationWdgt.h"
 #include "imaging/LostVolumeScanWdgt.h"
 #include "raid_vm/RAIDZozozudi.h"
@@ -279,7 +280,9 @@ void MainWindow::LeftToRightPhase1Finished()
     case PageForensicHashResult: ForensicHashResultPage->StartHashing(); break;
     case PageForensicDiskImage: ForensicDiskImagePage->LoadDeepScanSetting(); break;
     case PageForensicImaging: ForensicImagingPage->StartCaseCreation(); break;
-    default: break; // the options record of page 25 arrives with the case pages
+    // A new case starts from an empty options record.
+    case PageForensicImageOptions: CreateForensicImagingOptions(); break;
+    default: break;
     }
     gApp.PageTransitionBusy = false;
 }

@@ -235,6 +235,8 @@ VolumeTiles BuildVolumeTiles(CustomListWidget *list, const VolumeTileOptions &op
     const QString desktopPath = platform::Locations().SpecialFolder(2);
     if (!desktopPath.isEmpty() && platform::Locations().Locate(desktopPath, &desktop))
         systemRoot = desktop.mountPoint;
+    if (options.systemHoldsRoot)
+        systemRoot = QStringLiteral("/");
 
     const int language = ActiveLanguage();
     // Two decimals, as the disk tiles and the drive information write the
@@ -666,5 +668,65 @@ void ConnectTileListScrollBars(const QList<CustomListWidget *> &lists, const std
             QObject::connect(bar, &QScrollBar::valueChanged, receiver, moved);
             bar->setContextMenuPolicy(Qt::NoContextMenu);
         }
+    }
+}
+
+Drive *ChooseClickedDrive(CustomListWidget *volumes, CustomListWidget *disks, KitTileButton *clicked, unsigned id)
+{
+    gApp.SegmentRangeStale = true;
+    gApp.OpticalSourceSelected = 0;
+    UncheckOtherTiles({volumes, disks}, clicked, id);
+    gApp.SelectedDrive = nullptr;
+    if (CheckedListTile(volumes, clicked, id)) {
+        if (Drive *drive = FindListedDrive(id, false)) {
+            VolumeRecord &volume = *drive->Volume();
+            gApp.SelectedDrive = drive;
+            gApp.SegmentFirstSector = gApp.SegmentStart = volume.StartSector;
+            gApp.SegmentEndSector = gApp.SegmentEnd = volume.StartSector + volume.SectorCount;
+            if (volume.FileSysKind == FileSysNone)
+                volume.FileSysKind = FileSysFat;
+            return drive;
+        }
+    }
+    if (CheckedListTile(disks, clicked, id)) {
+        if (Drive *drive = FindListedDrive(id, true)) {
+            gApp.SelectedDrive = drive;
+            gApp.SegmentFirstSector = gApp.SegmentStart = 0;
+            gApp.SegmentEndSector = gApp.SegmentEnd = drive->Disk()->SectorCount;
+            return drive;
+        }
+    }
+    return nullptr;
+}
+
+void UndoTileToggle(KitTileButton *tile)
+{
+    if (!tile)
+        return;
+    SetTileChecked(tile, !tile->isChecked());
+    SetTileCheckPicture(tile, TileCheckPicture(tile->isChecked(), false));
+}
+
+void ShowListTileHover(CustomListWidget *volumes, CustomListWidget *disks, KitTileButton *hovered, unsigned id)
+{
+    for (KitTileButton *tile : ListTiles(volumes))
+        if (hovered ? tile == hovered : TileId(tile) == id) {
+            ShowVolumeTileHover(tile, id);
+            return;
+        }
+    for (KitTileButton *tile : ListTiles(disks))
+        if (hovered ? tile == hovered : TileId(tile) == id) {
+            ShowDiskTileHover(tile, id);
+            return;
+        }
+}
+
+int SegmentButtonWidth()
+{
+    switch (ActiveLanguage()) {
+    case LanguageDE: case LanguageDU: return 236;
+    case LanguageFR: case LanguageIT: case LanguageES: case LanguageBR: return 246;
+    case LanguageJA: case LanguageHI: return 200;
+    default: return 180;
     }
 }

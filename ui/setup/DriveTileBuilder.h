@@ -72,6 +72,9 @@ struct VolumeTileOptions
     bool opticalDrives = false;
     // Tiles the page appends after these; they count for the list height.
     int extraTiles = 0;
+    // The system drive is the volume holding "/" rather than the one
+    // holding the user's Desktop.
+    bool systemHoldsRoot = false;
 };
 
 struct VolumeTiles
@@ -117,6 +120,22 @@ void UncheckOtherTiles(const QList<CustomListWidget *> &lists, KitTileButton *cl
 // check picture set; every unchecked tile gets the plain picture. Null
 // when none.
 KitTileButton *CheckedListTile(CustomListWidget *list, KitTileButton *clicked, unsigned id);
+
+// A tile click on a page that chooses one drive across its volume and disk
+// lists: every other tile unchecked; the drive of the clicked tile, when it
+// is checked (a volume tile first, then a disk tile with the id), becomes
+// gApp.SelectedDrive with the whole drive as segment and as the segment
+// dialog's bounds (a volume without a file system is read as FAT). The
+// next segment dialog starts from the whole drive. Null when the click
+// leaves nothing chosen; the segment is then kept.
+Drive *ChooseClickedDrive(CustomListWidget *volumes, CustomListWidget *disks, KitTileButton *clicked, unsigned id);
+// A refused click: the tile, which toggled itself, toggles back.
+void UndoTileToggle(KitTileButton *tile);
+// The hover look of the tile (`hovered`, or without a sender the first with
+// the id), the volume list first.
+void ShowListTileHover(CustomListWidget *volumes, CustomListWidget *disks, KitTileButton *hovered, unsigned id);
+// The width of the "Select Disk Segment" button in the active language.
+int SegmentButtonWidth();
 
 // The connections of a tile to the page slots of the same roles.
 template <class Page>

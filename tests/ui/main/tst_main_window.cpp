@@ -366,10 +366,8 @@ void TestMainWindow::homeAtStart()
     QVERIFY(menu->isVisible());
     QCOMPARE(menu->pos(), QPoint(0, 40 + 28 + 10));
     QCOMPARE(window->ScanBar->GetMode(), mode);
-    // The forensic drive list is not built yet: it offers no round button.
-    const bool unbuilt = edition == 6 || edition == 7;
-    QCOMPARE(window->ScanBar->isVisible(), !unbuilt);
-    QCOMPARE(window->ScanBar->m_pActionButton->isEnabled(), !unbuilt);
+    QVERIFY(window->ScanBar->isVisible());
+    QVERIFY(window->ScanBar->m_pActionButton->isEnabled());
     // The bar's button sits right of the option menu, under the page area,
     // 12 pixels above the window's bottom edge.
     const int offset = (window->width() - menu->width()) / 2 + menu->width() - 12 - 95 / 2;

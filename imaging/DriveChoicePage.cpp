@@ -1,0 +1,212 @@
+#include "imaging/DriveChoicePage.h"
+
+#include "core/GlobalApp.h"
+#include "core/StartupChoices.h"
+#include "core/window/WindowHelpers.h"
+#include "imaging/SelectRegionDlg.h"
+#include "ui/kit/DriveTiles.h"
+#include "ui/kit/KitButtons.h"
+#include "ui/kit/KitGeometry.h"
+#include "ui/kit/MsgIconKind.h"
+#include "ui/kit/PopupMenus.h"
+#include "ui/kit/ProgressDlg.h"
+#include "ui/kit/ResultViews.h"
+#include "ui/main/MainWindow.h"
+#include "ui/setup/SetupPageFrame.h"
+#include "ui/setup/SetupPictures.h"
+
+#include <QLabel>
+
+DriveChoicePage::DriveChoicePage(QWidget *parent, const VolumeTileOptions &volumeOptions, bool pauseRefuses)
+    : QMainWindow(parent), m_volumeOptions(volumeOptions), m_pauseRefuses(pauseRefuses)
+{
+}
+
+DriveChoicePage::~DriveChoicePage() = default;
+
+void DriveChoicePage::BuildChoiceParts(QGridLayout **volumeGrid, QGridLayout **diskGrid)
+{
+    m_pConnectedDrivesList = CreateTileSection(this, &m_pConnectedDrivesLabel, 1, volumeGrid);
+    m_pPhysicalDisksList = CreateTileSection(this, &m_pPhysicalDisksLabel, 1, diskGrid);
+    m_pSegmentButton = new CustomAdvancedSettingsButton(this);
+    m_pSegmentButton->setObjectName(QStringLiteral("SegmentButton"));
+    m_pSegmentButton->setStyleSheet(
+        QStringLiteral("QPushButton{background-color: transparent; border: 0px;border-radius: 1px;}"));
+    m_pSegmentButton->m_pTextLabel->setFont(QFont(QStringLiteral("Roboto"), 10));
+    ShowSegmentButton(false);
+
+    m_pSegmentDlg = std::make_unique<SelectRegionDlg>();
+    m_pSegmentDlg->CreateSpanSlider();
+    m_pSegmentDlg->hide();
+
+    connect(&m_driveListThread, &QThreadLoad::OnRefreshing, this, &DriveChoicePage::OnDriveRefreshingStart);
+    connect(&m_driveListThread, &QThreadLoad::OnLoading, this, &DriveChoicePage::OnDriveRefreshingEnd);
+    for (CustomListWidget *list : {m_pConnectedDrivesList, m_pPhysicalDisksList})
+        connect(list, &CustomListWidget::MousePressed, this, QOverload<>::of(&DriveChoicePage::OnMousePressed));
+    ConnectTileListScrollBars({m_pConnectedDrivesList, m_pPhysicalDisksList}, [this] { OnMousePressed(); },
+                              [this](int value) { OnSliderMoved(value); }, this);
+    connect(m_pSegmentButton, &KitPictureTextButton::MousePressed, this,
+            QOverload<>::of(&DriveChoicePage::OnMousePressed));
+    connect(m_pSegmentButton, &KitPictureTextButton::OnItemClicked, this, &DriveChoicePage::OnAdvanceSettings);
+}
+
+void DriveChoicePage::RetranslateChoiceParts()
+{
+    m_pSegmentButton->m_pTextLabel->setText(tr("Select Disk Segment"));
+    m_pConnectedDrivesLabel->setText(tr("Connected Drives"));
+    m_pPhysicalDisksLabel->setText(tr("Physical Disks"));
+    m_pSegmentButton->setFixedSize(Scaled(SegmentButtonWidth()), Scaled(30));
+}
+
+void DriveChoicePage::ApplySegmentButtonLook()
+{
+    SetLabelPixmapPath(m_pSegmentButton->m_pIconLabel,
+                       ThemeGroupPicture("Res", QStringLiteral("img_AdvancedSettings.png")));
+    const bool dark = gApp.Theme == ThemeVibrant || gApp.Theme == ThemeDark;
+    SetLabelTextColour(m_pSegmentButton->m_pTextLabel, dark ? QColor(255, 255, 255) : QColor(0, 0, 0));
+}
+
+void DriveChoicePage::ApplyListScrollBarStyle()
+{
+    ApplyTileListScrollBarStyle({m_pConnectedDrivesList, m_pPhysicalDisksList});
+}
+
+void DriveChoicePage::ShowSegmentButton(bool on)
+{
+    m_pSegmentButton->setEnabled(on);
+    m_pSegmentButton->m_pIconLabel->setVisible(on);
+    m_pSegmentButton->m_pTextLabel->setVisible(on);
+}
+
+QRect DriveChoicePage::MainWindowArea() const
+{
+    return gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
+}
+
+bool DriveChoicePage::ChoiceMade(const QString &message)
+{
+    gApp.ImageFileMode = 0;
+    if (gApp.SelectedDrive && !m_refreshRunning)
+        return true;
+    gApp.DialogParent = gApp.MainWnd;
+    gApp.ShowSmallMessageDlg(MsgIconInformation, QString(), message, 1, MainWindowArea(), this);
+    return false;
+}
+
+// --- Tiles and the choice ------------------------------------------------------------------------------
+
+void DriveChoicePage::ResetSelection()
+{
+    gApp.ImageFileMode = 0;
+    gApp.SelectedDrive = nullptr;
+    ShowSegmentButton(false);
+    gApp.SegmentRangeStale = false;
+    gApp.SegmentFirstSector = 0;
+    gApp.SegmentEndSector = 0;
+    m_pSegmentDlg->SetupSectorRange();
+}
+
+void DriveChoicePage::RebuildTiles()
+{
+    gApp.SelectedDrive = nullptr;
+    gApp.SegmentRangeStale = false;
+    for (CustomVolumeButton *tile : BuildVolumeTiles(m_pConnectedDrivesList, m_volumeOptions).tiles)
+        WireDriveTile(tile, this);
+    for (CustomHardDriveButton *tile :
+         BuildDiskTiles(m_pPhysicalDisksList, this, m_DriveInfoActions, Qt::ElideMiddle)) {
+        WireDriveTile(tile, this);
+        connect(tile, QOverload<>::of(&CustomHardDriveButton::MousePressed), this,
+                QOverload<>::of(&DriveChoicePage::OnMousePressed));
+        connect(DiskTileMenu(tile), QOverload<unsigned int>::of(&DriveInfoPopupMenu::OnAboutToShow), this,
+                &DriveChoicePage::DriveInfoMenu);
+    }
+}
+
+void DriveChoicePage::OnButtonItemClicked(const QString &strID)
+{
+    auto *clicked = qobject_cast<KitTileButton *>(sender());
+    const bool busy = gApp.ScanRunning.load() != 0 || (m_pauseRefuses && gApp.ScanPaused.load() != 0);
+    if (busy || m_refreshRunning) {
+        UndoTileToggle(clicked);
+        return;
+    }
+    ShowSegmentButton(ChooseClickedDrive(m_pConnectedDrivesList, m_pPhysicalDisksList, clicked,
+                                         strID.trimmed().toUInt())
+                      != nullptr);
+    RaiseVisibleTopWindows();
+}
+
+void DriveChoicePage::OnMouseEntered(const QString &strSelectedDriveID)
+{
+    ShowListTileHover(m_pConnectedDrivesList, m_pPhysicalDisksList, qobject_cast<KitTileButton *>(sender()),
+                      strSelectedDriveID.trimmed().toUInt());
+}
+
+void DriveChoicePage::OnMouseLeaved(const QString &strSelectedDriveID)
+{
+    ShowTileLeft({m_pConnectedDrivesList, m_pPhysicalDisksList}, qobject_cast<KitTileButton *>(sender()),
+                 strSelectedDriveID.trimmed().toUInt());
+}
+
+void DriveChoicePage::OnMousePressed(const QString &strSelectedDriveID)
+{
+    OnMouseLeaved(strSelectedDriveID);
+    RaiseVisibleTopWindows();
+}
+
+void DriveChoicePage::OnMousePressed()
+{
+    RaiseVisibleTopWindows();
+}
+
+void DriveChoicePage::OnSliderMoved(int)
+{
+    RaiseVisibleTopWindows();
+}
+
+void DriveChoicePage::DriveInfoMenu(unsigned int diskId)
+{
+    RaiseVisibleTopWindows();
+    if (!m_refreshRunning)
+        PrepareDiskPopup(m_pPhysicalDisksList, m_DriveInfoActions, diskId);
+}
+
+void DriveChoicePage::OnAdvanceSettings()
+{
+    if (gApp.SelectedDrive && !m_refreshRunning)
+        m_pSegmentDlg->ShowCentredOn(MainWindowArea());
+}
+
+// --- Drive refresh -------------------------------------------------------------------------------------
+
+void DriveChoicePage::OnDriveRefresh()
+{
+    if (isVisible() && !m_driveListThread.isRunning())
+        m_driveListThread.start(QThread::InheritPriority);
+}
+
+void DriveChoicePage::OnDriveRefreshingStart()
+{
+    // The chosen drive is freed with the old list: nothing may keep it.
+    m_refreshRunning = true;
+    gApp.SelectedDrive = nullptr;
+    ShowSegmentButton(false);
+    if (!isVisible())
+        return;
+    ShowDriveRefreshDialog(m_pRefreshDlg, this);
+    m_refreshShown = true;
+}
+
+void DriveChoicePage::OnDriveRefreshingEnd()
+{
+    m_refreshRunning = false;
+    if (isVisible()) {
+        gApp.RemovablePromptHandled = 0;
+        ShowSegmentButton(false);
+        RebuildTiles();
+    }
+    if (m_refreshShown) {
+        m_refreshShown = false;
+        HideDriveRefreshDialog(m_pRefreshDlg);
+    }
+}
