@@ -15,6 +15,18 @@ int DigitAt(const QString &cut, int position)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9') ? c.unicode() - '0' : 0;
 }
 
+// A field of decimal digits as a number; 0 when any character is not one.
+int NumberOf(const QString &field)
+{
+    int value = 0;
+    for (const QChar c : field) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return value;
+}
+
 } // namespace
 
 std::optional<UpdateVersion> ParseVersionLine(const QString &line)
@@ -29,10 +41,7 @@ std::optional<UpdateVersion> ParseVersionLine(const QString &line)
     UpdateVersion version;
     version.text = trimmed.left(majorLength == 2 ? 8 : 7);
     // The major number is what stands before the minor digit's place.
-    bool numeric = false;
-    version.major = version.text.left(majorLength).toInt(&numeric);
-    if (!numeric)
-        version.major = 0;
+    version.major = NumberOf(version.text.left(majorLength));
     version.minor = DigitAt(version.text, majorLength + 1);
     version.patch = DigitAt(version.text, majorLength + 3);
     version.build = DigitAt(version.text, majorLength + 5);
