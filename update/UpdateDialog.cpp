@@ -87,9 +87,11 @@ void UpdateDialog::FinishFrame(const QString &title)
     m_pTitleLabel->setLayout(layout);
 
     setWindowTitle(QLatin1String(ValuesOf(m_host.program).displayName));
-    const QString background = m_host.looks.background.isEmpty()
-                                   ? QStringLiteral("background-color: #F6F7F9;")
-                                   : m_host.looks.background;
+    QString background = m_host.looks.background.isEmpty() ? QStringLiteral("background-color: #F6F7F9;")
+                                                           : m_host.looks.background;
+    // The themes' sheets close a rule they did not open.
+    if (background.endsWith(QLatin1Char('}')))
+        background.chop(1);
     m_pBackgroundFrame->setStyleSheet(QStringLiteral("QFrame#m_pBackgroundFrame{%1}").arg(background));
     m_pTitleLabel->setStyleSheet(QStringLiteral("QLabel#m_pTitleLabel{%1}").arg(background));
     const QString border =

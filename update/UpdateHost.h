@@ -55,6 +55,20 @@ struct UpdateHost
     int stallLimitMs = 60000;
 };
 
+// A host of `program` with the settings it reads and the window and scale
+// of its dialogs.
+inline UpdateHost HostOf(UpdateProgram program, const QString &productKeyPath, const QString &languageCode,
+                         QWidget *centreOn, float scale)
+{
+    UpdateHost host;
+    host.program = program;
+    host.productKeyPath = productKeyPath;
+    host.languageCode = languageCode;
+    host.centreOn = centreOn;
+    host.looks.scale = scale;
+    return host;
+}
+
 // The system's network state: the default configuration defined or
 // discovered, or the system online.
 bool SystemNetworkUp();

@@ -12,7 +12,10 @@
 #include "platform/ScreenMetrics.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/SystemTheme.h"
+#include "ui/kit/KitStyles.h"
+#include "ui/main/GeneralWdgt.h"
 #include "ui/main/MainWindow.h"
+#include "update/UpdateChecker.h"
 #include "ui/screen_place/ScreenPlace.h"
 
 #include <QApplication>
@@ -152,6 +155,26 @@ void RemoveLeftoverUpdateFolder()
         QDir(cache + QStringLiteral("/update")).removeRecursively();
 }
 
+void InstallUpdateChecker()
+{
+    GeneralWdgt::SetUpdateCheckerFactory([](QWidget *parent) -> QObject * {
+        update::UpdateHost host = update::HostOf(
+            gApp.Product == ProductPhotoRecovery ? update::UpdateProgram::Lumarine : update::UpdateProgram::Salvorix,
+            gApp.SettingsRegPath, LanguageCode(ActiveLanguage()), gApp.MainWnd, gApp.UiScale);
+        host.showMessage = [](const QString &title, const QString &text) {
+            QWidget *window = gApp.MainWnd;
+            gApp.DialogParent = window;
+            gApp.ShowSmallMessageDlg(2, title, text, 1, window ? window->geometry() : QRect(), window);
+        };
+        const int pageId = gApp.GetCurrentPageId();
+        host.looks.pictureFolder = ThemePictureFolder();
+        host.looks.background = DialogBackground(pageId);
+        host.looks.border = gApp.GetDialogBorderStyle(pageId, false);
+        host.looks.textColour = ContentTextColor();
+        return new update::QCheckUpdate(host, parent);
+    });
+}
+
 bool HoldSingleInstance(platform::SingleInstanceLock &lock)
 {
     if (lock.TryLock())
@@ -204,6 +227,7 @@ int RunMainProgram(int argc, char **argv, quint8 product, quint8 editionCode, bo
     InstallNasVolumeFinder();
     // Scans of a loaded forensic image read it through the sector dispatcher.
     InstallProgramImageParser();
+    InstallUpdateChecker();
     auto *splash = new QWaitClass;
     splash->show();
     splash->raise();
