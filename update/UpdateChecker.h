@@ -43,6 +43,7 @@ public:
     ~QCheckUpdate() override;
 
     CheckOutcome Outcome() const { return m_outcome; }
+    const UpdateHost &Host() const { return m_host; }
     // Why the check failed, as a clause; empty otherwise.
     const QString &FailureReason() const { return m_failure; }
     QShowUpdate *Notice() const { return m_notice; }
