@@ -5,6 +5,7 @@
 // an untrusted certificate, a redirect to http, an oversized file, no
 // address and no network, and a server that never answers while the GUI
 // thread's timers keep ticking. The notice's text and keys.
+#include "update/InstallerDownload.h"
 #include "update/UpdateChecker.h"
 #include "update/UpdateNotice.h"
 #include "update/VersionFile.h"
@@ -52,6 +53,7 @@ private:
     // Serves `text` as the version file of `program` and points the
     // product key's base value (of `language`) at `base` ("@" the server).
     update::UpdateHost Host(UpdateProgram program, const QString &base, bool askedByUser);
+    QTemporaryDir m_cache;
     std::unique_ptr<bootmedia::HttpsServer> m_server;
     fakes::MemorySettingsProvider m_settings;
     std::unique_ptr<platform::ScopedSettings> m_scopedSettings;
@@ -61,6 +63,7 @@ private:
 
 void TestUpdateCheck::initTestCase()
 {
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
     m_server = std::make_unique<bootmedia::HttpsServer>();
     QVERIFY2(m_server->Port() > 0, "the local https server did not start");
     m_scopedSettings = std::make_unique<platform::ScopedSettings>(&m_settings);
@@ -258,9 +261,10 @@ void TestUpdateCheck::noticeTextAndKeys_data()
     QTest::addColumn<bool>("major");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("language");
-    QTest::newRow("minor") << true << false << "A new minor update 12.3.0.5 is available. Click Update to proceed further." << "EN";
-    QTest::newRow("major") << false << true << "A new major release 13.0.0.0 is available. Click Update to proceed further." << "EN";
-    QTest::newRow("both: minor wins, Italian") << true << true << "A new minor update 12.3.0.5 is available. Click Update to proceed further." << "IT";
+    QTest::addColumn<bool>("update"); // Update pressed, else Cancel
+    QTest::newRow("minor") << true << false << "A new minor update 12.3.0.5 is available. Click Update to proceed further." << "EN" << false;
+    QTest::newRow("major, Update") << false << true << "A new major release 13.0.0.0 is available. Click Update to proceed further." << "EN" << true;
+    QTest::newRow("both: minor wins, Italian") << true << true << "A new minor update 12.3.0.5 is available. Click Update to proceed further." << "IT" << false;
 }
 
 void TestUpdateCheck::noticeTextAndKeys()
@@ -269,6 +273,7 @@ void TestUpdateCheck::noticeTextAndKeys()
     QFETCH(bool, major);
     QFETCH(QString, text);
     QFETCH(QString, language);
+    QFETCH(bool, update);
     update::UpdateCheckResult &result = update::LastCheckResult();
     result.MinorUpdateFound = minor;
     result.MajorReleaseFound = major;
@@ -276,21 +281,39 @@ void TestUpdateCheck::noticeTextAndKeys()
     result.LatestMajorVersion = QStringLiteral("13.0.0.0");
     update::UpdateHost host = Host(UpdateProgram::Salvorix, QStringLiteral("@"), false);
     host.languageCode = language;
+    if (language == QLatin1String("IT")) {
+        // The main program's Dark looks, its sheet as the theme keeps it.
+        host.looks.background = QStringLiteral("background: qlineargradient(x1:0 y1:0, x2:0 y2:1, stop:0 #3A3A3A, stop:1 #3A3A3A);}");
+        host.looks.border = QStringLiteral("border:1px solid #505050;");
+        host.looks.textColour = Qt::white;
+    }
     QWidget window;
     auto *notice = new update::QShowUpdate(host, &window);
     notice->show();
     QVERIFY(QTest::qWaitForWindowExposed(notice));
     QCOMPARE(notice->textEdit->toPlainText(), text);
+    QCOMPARE(notice->label->palette().color(QPalette::WindowText), host.looks.textColour);
+    QVERIFY(!notice->m_pBackgroundFrame->styleSheet().contains(QStringLiteral("}}")));
     QCOMPARE(notice->UpdateButton->geometry(), language == QLatin1String("IT") ? QRect(216, 340, 153, 20) : QRect(266, 340, 103, 20));
     for (const int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
         QTest::keyClick(notice, Qt::Key(key));
         QVERIFY(notice->isVisible());
     }
     QVERIFY(!notice->Download());
-    QTest::mouseClick(notice->CancelButton, Qt::LeftButton);
+    if (!update) {
+        QTest::mouseClick(notice->CancelButton, Qt::LeftButton);
+        QVERIFY(!notice->isVisible());
+        QVERIFY(!notice->Download());
+        QCOMPARE(m_ended, 1);
+        return;
+    }
+    // The download dialog takes over; the server has no installer.
+    QTest::mouseClick(notice->UpdateButton, Qt::LeftButton);
     QVERIFY(!notice->isVisible());
-    QVERIFY(!notice->Download());
-    QCOMPARE(m_ended, 1);
+    QVERIFY(notice->Download() && notice->Download()->parent() == notice);
+    QTRY_COMPARE_WITH_TIMEOUT(m_ended, 1, 20000);
+    QCOMPARE(m_messages, QStringList{update::QDownloadApp::PartialText()});
+    QVERIFY(!notice->Download()->isVisible());
 }
 
 QTEST_MAIN(TestUpdateCheck)
