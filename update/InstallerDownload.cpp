@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMutexLocker>
 #include <QProgressBar>
@@ -62,10 +61,9 @@ void QDownloadThread::run()
         return;
     }
     const QString signaturePath = m_job.targetPath + QStringLiteral(".sig");
-    options.progress = {};
-    options.stopRequested = [this, &signaturePath] {
-        return m_stop.load() || QFileInfo(signaturePath).size() > kSignatureLimit;
-    };
+    bool oversized = false;
+    options.progress = [&oversized](qint64 bytes) { oversized = oversized || bytes > kSignatureLimit; };
+    options.stopRequested = [this, &oversized] { return m_stop.load() || oversized; };
     const platform::DownloadResult signature = downloader.Download(m_job.signatureUrl, signaturePath, options);
     if (!signature.ok)
         QFile::remove(signaturePath);
@@ -110,7 +108,6 @@ QDownloadApp::QDownloadApp(const UpdateHost &host, QWidget *parent) : UpdateDial
     label = AddLabel("label", QRect(0, 30, 490, 354), 0);
     SetPicture(label);
     DownLoadLabel = AddLabel("DownLoadLabel", QRect(135, 73, 354, 25), 11, true);
-    DownLoadLabel->setText(tr("Downloading Files"));
     ExeDownLoadProgressBar = new QProgressBar(m_pBackgroundFrame);
     ExeDownLoadProgressBar->setObjectName(QStringLiteral("ExeDownLoadProgressBar"));
     ExeDownLoadProgressBar->setGeometry(135, 174, 341, 20);
@@ -120,15 +117,26 @@ QDownloadApp::QDownloadApp(const UpdateHost &host, QWidget *parent) : UpdateDial
     TimeElapsedLabel = AddLabel("TimeElapsedLabel", QRect(135, 243, 357, 32), 10);
     TimeElapsedLabel->setWordWrap(true);
     DownLoadProgressLabel = AddLabel("DownLoadProgressLabel", QRect(135, 325, 260, 20), 10);
-    DownLoadProgressLabel->setText(tr("Downloading under progress..."));
     m_pTitleLabel->raise();
-    FinishFrame(tr("Update"));
+    FinishFrame(QString());
+    Retranslate();
     PlaceOnHost();
     qRegisterMetaType<update::DownloadFailure>("update::DownloadFailure");
     connect(&m_worker, &QDownloadThread::OnDownloadStart, this, &QDownloadApp::OnDownloadStart);
     connect(&m_worker, &QDownloadThread::OnDownloadFailed, this, &QDownloadApp::OnDownloadFailed);
     connect(&m_worker, &QDownloadThread::OnDownloadFinish, this, &QDownloadApp::OnDownloadFinish);
     StartInstallerDownload();
+}
+
+// The time text follows from the next tick on.
+void QDownloadApp::Retranslate()
+{
+    // A heading blanked when no download could start or once it ended stays blank.
+    const QString heading = DownLoadLabel->text();
+    if (heading.isEmpty() || !heading.trimmed().isEmpty())
+        DownLoadLabel->setText(tr("Downloading Files"));
+    DownLoadProgressLabel->setText(tr("Downloading under progress..."));
+    TitleText()->setText(tr("Update"));
 }
 
 QDownloadApp::~QDownloadApp()

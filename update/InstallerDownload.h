@@ -95,6 +95,7 @@ public slots:
     void OnTimerLoadSlot();
 
 private:
+    void Retranslate() override;
     void StartInstallerDownload();
     void HideProgress();
     void Report(const QString &title, const QString &text);

@@ -1,5 +1,6 @@
 #include "update/UpdateDialog.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -134,6 +135,13 @@ void UpdateDialog::mouseReleaseEvent(QMouseEvent *event)
 {
     QDialog::mouseReleaseEvent(event);
     m_dragging = false;
+}
+
+void UpdateDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && m_titleText)
+        Retranslate();
+    QDialog::changeEvent(event);
 }
 
 void UpdateDialog::keyPressEvent(QKeyEvent *event)

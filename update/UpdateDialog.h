@@ -39,6 +39,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // A language change translates the dialog's texts again.
+    void changeEvent(QEvent *event) override;
+    virtual void Retranslate() = 0;
 
     UpdateHost m_host;
     QFont m_font;

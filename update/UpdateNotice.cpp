@@ -48,13 +48,22 @@ QShowUpdate::QShowUpdate(const UpdateHost &host, QWidget *parent) : UpdateDialog
     };
     // The Italian "Update" needs a wider button.
     const bool italian = host.languageCode == QLatin1String("IT");
-    button(UpdateButton, "UpdateButton", tr("Update"), italian ? QRect(216, 340, 153, 20) : QRect(266, 340, 103, 20));
-    button(CancelButton, "CancelButton", tr("Cancel"), QRect(378, 340, 103, 20));
+    button(UpdateButton, "UpdateButton", QString(), italian ? QRect(216, 340, 153, 20) : QRect(266, 340, 103, 20));
+    button(CancelButton, "CancelButton", QString(), QRect(378, 340, 103, 20));
     connect(UpdateButton, &QPushButton::clicked, this, &QShowUpdate::DownloadApp);
     connect(CancelButton, &QPushButton::clicked, this, &QShowUpdate::CancelDownload);
     m_pTitleLabel->raise();
-    FinishFrame(tr("Update"));
+    FinishFrame(QString());
+    Retranslate();
     PlaceOnHost();
+}
+
+// The message stays as the check wrote it.
+void QShowUpdate::Retranslate()
+{
+    UpdateButton->setText(tr("Update"));
+    CancelButton->setText(tr("Cancel"));
+    TitleText()->setText(tr("Update"));
 }
 
 void QShowUpdate::DownloadApp()

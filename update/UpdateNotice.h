@@ -34,6 +34,8 @@ public slots:
     void CancelDownload();
 
 private:
+    void Retranslate() override;
+
     QDownloadApp *m_download = nullptr;
 };
 

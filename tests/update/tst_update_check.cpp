@@ -11,6 +11,7 @@
 #include "update/VersionFile.h"
 
 #include "BootMediaFixtures.h"
+#include "ContextTranslator.h"
 #include "FakePlatform.h"
 
 #include "platform/Platform.h"
@@ -294,6 +295,16 @@ void TestUpdateCheck::noticeTextAndKeys()
     QCOMPARE(notice->textEdit->toPlainText(), text);
     QCOMPARE(notice->label->palette().color(QPalette::WindowText), host.looks.textColour);
     QVERIFY(!notice->m_pBackgroundFrame->styleSheet().contains(QStringLiteral("}}")));
+    if (!update) {
+        // A language change translates the buttons and the title, not the message.
+        ContextTranslator translator;
+        QCoreApplication::installTranslator(&translator);
+        QTRY_COMPARE(notice->UpdateButton->text(), QStringLiteral("update::QShowUpdate|Update"));
+        QCOMPARE(notice->TitleText()->text(), QStringLiteral("update::QShowUpdate|Update"));
+        QCOMPARE(notice->textEdit->toPlainText(), text);
+        QCoreApplication::removeTranslator(&translator);
+        QTRY_COMPARE(notice->CancelButton->text(), QStringLiteral("Cancel"));
+    }
     QCOMPARE(notice->UpdateButton->geometry(), language == QLatin1String("IT") ? QRect(216, 340, 153, 20) : QRect(266, 340, 103, 20));
     for (const int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
         QTest::keyClick(notice, Qt::Key(key));
