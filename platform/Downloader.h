@@ -21,7 +21,7 @@ struct DownloadOptions
     int stallLimitMs = 120000;
     // Polled every 100 ms; true aborts the transfer.
     std::function<bool()> stopRequested;
-    // Told the bytes written so far after each piece, in the calling thread.
+    // Told the bytes written so far after each chunk, in the calling thread.
     std::function<void(qint64 bytes)> progress;
 };
 
