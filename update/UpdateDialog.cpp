@@ -12,19 +12,6 @@
 
 namespace update {
 
-namespace {
-
-// ":/images/96-DPI/" at 1, the middle set at 1.25, ":/images/144-DPI/" from 1.5.
-QString ScalePictureFolder(const UpdateProgramValues &values, float scale)
-{
-    const QString size = scale >= 1.5f ? QStringLiteral("144-DPI")
-                         : scale >= 1.25f ? QLatin1String(values.middleDpiFolder)
-                                          : QStringLiteral("96-DPI");
-    return QStringLiteral(":/images/") + QLatin1String(values.pictureRoot) + size + QLatin1Char('/');
-}
-
-} // namespace
-
 UpdateDialog::UpdateDialog(const UpdateHost &host, const char *formName, QWidget *parent)
     : QDialog(parent), m_host(host), m_font(QLatin1String(ValuesOf(host.program).fontFamily), 10)
 {
@@ -60,10 +47,8 @@ QLabel *UpdateDialog::AddLabel(const char *name, const QRect &geometry, int poin
 
 void UpdateDialog::SetPicture(QLabel *label) const
 {
-    const UpdateProgramValues &values = ValuesOf(m_host.program);
-    const QString folder = m_host.looks.pictureFolder.isEmpty() ? ScalePictureFolder(values, m_host.looks.scale)
-                                                                : m_host.looks.pictureFolder;
-    label->setPixmap(QPixmap(folder + QLatin1String(values.pictureName)));
+    if (!m_host.looks.picture.isEmpty())
+        label->setPixmap(QPixmap(m_host.looks.picture));
     label->setScaledContents(true);
 }
 

@@ -17,16 +17,15 @@
 
 namespace update {
 
-// The looks of the notice and the download dialog. The main program hands
-// its theme's; the others leave them empty and get their picture set of
-// the scale on a light background.
+// The looks of the notice and the download dialog: the program's picture
+// (of its theme or of its scale's set) and, in the main program, its
+// theme's colours; empty colours give a light background.
 struct UpdateLooks
 {
-    QString pictureFolder; // ends with "/"; empty: the program's set of `scale`
+    QString picture;       // a resource path; empty: none
     QString background;    // sheet of the background frame and the title strip
     QString border;        // "border:1px solid ...;" of the dialog
     QColor textColour = QColor(0, 0, 0);
-    float scale = 1.0f;
 };
 
 struct UpdateHost
@@ -55,17 +54,17 @@ struct UpdateHost
     int stallLimitMs = 60000;
 };
 
-// A host of `program` with the settings it reads and the window and scale
-// of its dialogs.
+// A host of `program` with the settings it reads, the window its dialogs
+// are centred on and their picture.
 inline UpdateHost HostOf(UpdateProgram program, const QString &productKeyPath, const QString &languageCode,
-                         QWidget *centreOn, float scale)
+                         QWidget *centreOn, const QString &picture)
 {
     UpdateHost host;
     host.program = program;
     host.productKeyPath = productKeyPath;
     host.languageCode = languageCode;
     host.centreOn = centreOn;
-    host.looks.scale = scale;
+    host.looks.picture = picture;
     return host;
 }
 

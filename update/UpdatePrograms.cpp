@@ -14,16 +14,14 @@ constexpr char kGreenProgressBar[] =
 // In the order of UpdateProgram. The three other programs fetch the main
 // program's installer.
 const UpdateProgramValues kPrograms[] = {
-    {"Salvorix", "Salvorix", "UpdateNewLink", nullptr, "Salvorix", "Salvorix", true, false, true, "", "120-DPI",
-     "img_DataZozozudiSoftwareUpdate.png", "Roboto", kMainProgressBar},
-    {"Lumarine", "Lumarine", "UpdateNewLink", nullptr, "Lumarine", "Lumarine", true, false, true, "", "120-DPI",
-     "img_PhotoZozozudiSoftwareUpdate.png", "Roboto", kMainProgressBar},
-    {"Mendolith", "Mendolith", "UpdateNewLink", "Version", "Salvorix", "Mendolith", false, true, false, "",
-     "120-DPI", "img_SoftwareUpdate.png", "Arial", kMainProgressBar},
-    {"Kinoveld", "Kinoveld", "UpdateNewLink", "Version", "Salvorix", "Salvorix", false, true, false, "", "125-DPI",
-     "img_SoftwareUpdate.png", "Segoe UI", kGreenProgressBar},
-    {"Spindlewarde", "Spindlewarde", "dmUpdateNewLink", "dmVersion", "Salvorix", "Salvorix", false, true, false,
-     "Resources/", "120-DPI", "img_SoftwareUpdate.png", "Segoe UI", kGreenProgressBar},
+    {"Salvorix", "Salvorix", "UpdateNewLink", nullptr, "Salvorix", "Salvorix", true, false, "Roboto", kMainProgressBar},
+    {"Lumarine", "Lumarine", "UpdateNewLink", nullptr, "Lumarine", "Lumarine", true, false, "Roboto", kMainProgressBar},
+    {"Mendolith", "Mendolith", "UpdateNewLink", "Version", "Salvorix", "Mendolith", false, true, "Arial",
+     kMainProgressBar},
+    {"Kinoveld", "Kinoveld", "UpdateNewLink", "Version", "Salvorix", "Salvorix", false, true, "Segoe UI",
+     kGreenProgressBar},
+    {"Spindlewarde", "Spindlewarde", "dmUpdateNewLink", "dmVersion", "Salvorix", "Salvorix", false, true, "Segoe UI",
+     kGreenProgressBar},
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 // What differs between the programs that carry the update checker, in one
 // table: names, the product-key values they read, where the installed
 // version comes from, whether a check that finds nothing says so, and the
-// looks of the notice and the download dialog.
+// font and progress bar of the dialogs (each program hands its pictures).
 #pragma once
 
 #include <QString>
@@ -25,12 +25,6 @@ struct UpdateProgramValues
     const char *storedBaseName;    // the installer's name in the download folder
     bool mainProgram;              // silent when nothing is found or the check fails
     bool checksNetwork;            // the checker tests the network itself first
-    // The looks: themed pictures and colours (the main program), or the
-    // picture set of a scale under `pictureRoot` with a fixed font.
-    bool themed;
-    const char *pictureRoot;       // "" or "Resources/" below ":/images/"
-    const char *middleDpiFolder;   // "120-DPI" or "125-DPI"
-    const char *pictureName;       // the notice's and the download dialog's picture
     const char *fontFamily;
     const char *progressBarStyle;
 };

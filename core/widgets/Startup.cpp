@@ -158,16 +158,18 @@ void RemoveLeftoverUpdateFolder()
 void InstallUpdateChecker()
 {
     GeneralWdgt::SetUpdateCheckerFactory([](QWidget *parent) -> QObject * {
+        const bool photo = gApp.Product == ProductPhotoRecovery;
         update::UpdateHost host = update::HostOf(
-            gApp.Product == ProductPhotoRecovery ? update::UpdateProgram::Lumarine : update::UpdateProgram::Salvorix,
-            gApp.SettingsRegPath, LanguageCode(ActiveLanguage()), gApp.MainWnd, gApp.UiScale);
+            photo ? update::UpdateProgram::Lumarine : update::UpdateProgram::Salvorix, gApp.SettingsRegPath,
+            LanguageCode(ActiveLanguage()), gApp.MainWnd,
+            ThemePicture(photo ? QStringLiteral("img_PhotoZozozudiSoftwareUpdate.png")
+                               : QStringLiteral("img_DataZozozudiSoftwareUpdate.png")));
         host.showMessage = [](const QString &title, const QString &text) {
             QWidget *window = gApp.MainWnd;
             gApp.DialogParent = window;
             gApp.ShowSmallMessageDlg(2, title, text, 1, window ? window->geometry() : QRect(), window);
         };
         const int pageId = gApp.GetCurrentPageId();
-        host.looks.pictureFolder = ThemePictureFolder();
         host.looks.background = DialogBackground(pageId);
         host.looks.border = gApp.GetDialogBorderStyle(pageId, false);
         host.looks.textColour = ContentTextColor();

@@ -30,7 +30,9 @@ namespace {
 QWidget *MonitorUpdateChecker(QWidget *parent, bool askedByUser)
 {
     update::UpdateHost host = update::HostOf(update::UpdateProgram::Spindlewarde, gMonitor.SettingsRegPath,
-                                             gMonitor.LanguageCode(), gMonitor.MainWindow, gMonitor.DpiScale);
+                                             gMonitor.LanguageCode(), gMonitor.MainWindow,
+                                             MonitorPictureFolder(MonitorPictureSetOf(gMonitor.DpiScale))
+                                                 + QStringLiteral("img_SoftwareUpdate.png"));
     host.askedByUser = askedByUser;
     if (askedByUser)
         host.checkEnded = [] { gMonitor.ManualUpdateCheck = false; };

@@ -44,7 +44,8 @@ void InstallMendolithUpdateChecker()
 {
     BrowseRepairDlg::CreateUpdateChecker = [](QWidget *window) -> QObject * {
         update::UpdateHost host = update::HostOf(update::UpdateProgram::Mendolith, gRepairProgram.SettingsRegPath,
-                                                 gRepairProgram.LanguageCode(), window, gRepairProgram.Scale);
+                                                 gRepairProgram.LanguageCode(), window,
+                                                 gRepairProgram.PictureFolder() + QStringLiteral("img_SoftwareUpdate.png"));
         host.askedByUser = UpdateRequest::UpdateAskedByUser;
         host.checkEnded = [] { UpdateRequest::UpdateAskedByUser = false; };
         const QPointer<BrowseRepairDlg> owner = qobject_cast<BrowseRepairDlg *>(window);

@@ -31,7 +31,8 @@ void InstallKinoveldUpdateChecker()
 {
     VideoRepairWindow::CreateUpdateChecker = [](QWidget *window) -> QWidget * {
         update::UpdateHost host = update::HostOf(update::UpdateProgram::Kinoveld, gRepairProgram.SettingsRegPath,
-                                                 gRepairProgram.LanguageCode(), window, gRepairProgram.Scale);
+                                                 gRepairProgram.LanguageCode(), window,
+                                                 gRepairProgram.PictureFolder() + QStringLiteral("img_SoftwareUpdate.png"));
         host.askedByUser = gKinoveld.UpdateCheckRequested;
         host.checkEnded = [] { gKinoveld.UpdateCheckRequested = false; };
         const QPointer<VideoRepairWindow> owner = qobject_cast<VideoRepairWindow *>(window);

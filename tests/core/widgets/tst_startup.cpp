@@ -233,6 +233,7 @@ void TestStartup::updateCheckerOfTheGeneralPage()
         QCOMPARE(checker->Host().productKeyPath, gApp.SettingsRegPath);
         QCOMPARE(checker->Host().languageCode, QStringLiteral("DE"));
         QVERIFY(!checker->Host().askedByUser);
+        QVERIFY(!QImage(checker->Host().looks.picture).isNull());
         // No update address in the product key: the main program says nothing.
         QVERIFY(checker->Outcome() == update::CheckOutcome::Failed);
     }

@@ -781,6 +781,7 @@ void TestMonitorWindowTasks::updateCheck()
     QVERIFY(real && real->Host().askedByUser);
     QVERIFY(real->Host().program == update::UpdateProgram::Spindlewarde);
     QCOMPARE(real->Host().productKeyPath, gMonitor.SettingsRegPath);
+    QVERIFY(!QImage(real->Host().looks.picture).isNull());
     MainWindow::UpdateCheckerFactory(&window);
     MainWindow::UpdateCheckerFactory = nullptr;
     const QList<update::QCheckUpdate *> atStart = window.findChildren<update::QCheckUpdate *>(QString(), Qt::FindDirectChildrenOnly);

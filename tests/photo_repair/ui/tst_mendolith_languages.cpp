@@ -469,6 +469,7 @@ void TestMendolithLanguages::update()
     QVERIFY(real->Host().program == update::UpdateProgram::Mendolith);
     QCOMPARE(real->Host().productKeyPath, gRepairProgram.SettingsRegPath);
     QVERIFY(real->Host().askedByUser);
+    QVERIFY(!QImage(real->Host().looks.picture).isNull());
     QTRY_VERIFY(real->Outcome() == update::CheckOutcome::Failed);
     QCOMPARE(seen.value(1), update::QCheckUpdate::UnreachableText());
     QVERIFY(!UpdateRequest::UpdateAskedByUser);

@@ -736,6 +736,7 @@ void TestKinoveldWindow::aboutAndUpdateAfterShow()
     for (const update::QCheckUpdate *real : checkers) {
         QVERIFY(real->Host().program == update::UpdateProgram::Kinoveld);
         QCOMPARE(real->Host().productKeyPath, gRepairProgram.SettingsRegPath);
+        QVERIFY(!QImage(real->Host().looks.picture).isNull());
         QTRY_VERIFY(real->Outcome() == update::CheckOutcome::Failed);
     }
     QVERIFY(!checkers.at(0)->Host().askedByUser && checkers.at(1)->Host().askedByUser);
