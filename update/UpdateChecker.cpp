@@ -68,10 +68,6 @@ QCheckUpdate::~QCheckUpdate()
 void QCheckUpdate::Start()
 {
     const UpdateProgramValues &values = ValuesOf(m_host.program);
-    if (values.checksNetwork && !(m_host.networkUp ? m_host.networkUp() : SystemNetworkUp())) {
-        Fail(QStringLiteral("the network is not available"));
-        return;
-    }
     const std::unique_ptr<platform::SettingsStore> key =
         platform::Settings().Open(platform::SettingsLocationForRegistryPath(m_host.productKeyPath));
     const QString base =
@@ -83,6 +79,11 @@ void QCheckUpdate::Start()
     const QUrl url(base + VersionFileName(m_host.program), QUrl::TolerantMode);
     if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
         Fail(QStringLiteral("the update address is not an https address"));
+        return;
+    }
+    // Asked only when there is somewhere to go.
+    if (values.checksNetwork && !(m_host.networkUp ? m_host.networkUp() : SystemNetworkUp())) {
+        Fail(QStringLiteral("the network is not available"));
         return;
     }
 
