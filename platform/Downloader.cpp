@@ -93,6 +93,8 @@ DownloadResult Downloader::Download(const QString &link, const QString &targetPa
             }
             digest.addData(chunk);
             result.bytes += chunk.size();
+            if (options.progress)
+                options.progress(result.bytes);
         }
     };
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, drain);

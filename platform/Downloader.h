@@ -21,6 +21,8 @@ struct DownloadOptions
     int stallLimitMs = 120000;
     // Polled every 100 ms; true aborts the transfer.
     std::function<bool()> stopRequested;
+    // Told the bytes written so far after each chunk, in the calling thread.
+    std::function<void(qint64 bytes)> progress;
 };
 
 struct DownloadResult

@@ -13,7 +13,10 @@
 #include "platform/ScreenMetrics.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/SystemTheme.h"
+#include "ui/kit/KitStyles.h"
+#include "ui/main/GeneralWdgt.h"
 #include "ui/main/MainWindow.h"
+#include "update/UpdateChecker.h"
 #include "ui/screen_place/ScreenPlace.h"
 
 #include <QApplication>
@@ -153,6 +156,28 @@ void RemoveLeftoverUpdateFolder()
         QDir(cache + QStringLiteral("/update")).removeRecursively();
 }
 
+void InstallUpdateChecker()
+{
+    GeneralWdgt::SetUpdateCheckerFactory([](QWidget *parent) -> QObject * {
+        const bool photo = gApp.Product == ProductPhotoRecovery;
+        update::UpdateHost host = update::HostOf(
+            photo ? update::UpdateProgram::Lumarine : update::UpdateProgram::Salvorix, gApp.SettingsRegPath,
+            LanguageCode(ActiveLanguage()), gApp.MainWnd,
+            ThemePicture(photo ? QStringLiteral("img_PhotoZozozudiSoftwareUpdate.png")
+                               : QStringLiteral("img_DataZozozudiSoftwareUpdate.png")));
+        host.showMessage = [](const QString &title, const QString &text) {
+            QWidget *window = gApp.MainWnd;
+            gApp.DialogParent = window;
+            gApp.ShowSmallMessageDlg(2, title, text, 1, window ? window->geometry() : QRect(), window);
+        };
+        const int pageId = gApp.GetCurrentPageId();
+        host.looks.background = DialogBackground(pageId);
+        host.looks.border = gApp.GetDialogBorderStyle(pageId, false);
+        host.looks.textColour = ContentTextColor();
+        return new update::QCheckUpdate(host, parent);
+    });
+}
+
 bool HoldSingleInstance(platform::SingleInstanceLock &lock)
 {
     if (lock.TryLock())
@@ -207,6 +232,7 @@ int RunMainProgram(int argc, char **argv, quint8 product, quint8 editionCode, bo
     InstallProgramImageParser();
     // Every save run ends with the forensic case report.
     InstallForensicReport();
+    InstallUpdateChecker();
     auto *splash = new QWaitClass;
     splash->show();
     splash->raise();

@@ -47,6 +47,9 @@ void LoadTranslators(int language, const QString &translationDir, const QString 
 
 // The update checker's download folder of an interrupted run.
 void RemoveLeftoverUpdateFolder();
+// The update checker the General settings page starts after start-up: the
+// product's values, its theme's looks, silent unless it finds an update.
+void InstallUpdateChecker();
 
 // Takes the product's lock; when another instance holds it, says so in a
 // message box and returns false (the program then ends with code 0).

@@ -4,6 +4,7 @@
 #include "drive_monitor/MonitorStartup.h"
 #include "drive_monitor/MonitorState.h"
 #include "drive_monitor/mainwindow/MainWindow.h"
+#include "drive_monitor/mainwindow/Settings.h"
 #include "drive_monitor/splash/QWaitClass.h"
 #include "core/StartupChoices.h"
 #include "platform/FontSubstitutes.h"
@@ -63,6 +64,7 @@ int main(int argc, char **argv)
 
     // The splash builds the main window when the start-up load has ended
     // and stays, hidden, until the end.
+    Settings::InstallUpdateChecker();
     QWaitClass::MainWindowFactory = [] { return new MainWindow; };
     auto *splash = new QWaitClass;
     splash->show();

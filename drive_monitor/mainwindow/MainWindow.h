@@ -162,7 +162,7 @@ public:
 
     // Installable steps (tests put their own in place): the fit to the
     // screen, the system disk's number, the notifier's program and the
-    // start-up update check (none until the update checker exists).
+    // start-up update check (Settings::InstallUpdateChecker puts it in place).
     static std::function<void(QWidget *)> FitToScreen;
     static std::function<QString()> SystemDiskNumber;
     static std::function<QString()> NotifierProgram;

@@ -5,7 +5,9 @@
 #include "drive_monitor/app/SmallMessageDlg.h"
 #include "drive_monitor/diskinfo/BootDisk.h"
 #include "drive_monitor/mainwindow/LanguageSwitch.h"
+#include "drive_monitor/mainwindow/MainWindow.h"
 #include "drive_monitor/mainwindow/PageLabels.h"
+#include "update/UpdateChecker.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,6 +22,36 @@
 #include <QStandardPaths>
 
 std::function<QWidget *(QWidget *)> Settings::UpdateCheckerFactory;
+
+namespace {
+
+// The monitor's checker below `parent`; a check the user asked for says
+// what it found and ends the open request.
+QWidget *MonitorUpdateChecker(QWidget *parent, bool askedByUser)
+{
+    update::UpdateHost host = update::HostOf(update::UpdateProgram::Spindlewarde, gMonitor.SettingsRegPath,
+                                             gMonitor.LanguageCode(), gMonitor.MainWindow,
+                                             MonitorPictureFolder(MonitorPictureSetOf(gMonitor.DpiScale))
+                                                 + QStringLiteral("img_SoftwareUpdate.png"));
+    host.askedByUser = askedByUser;
+    if (askedByUser)
+        host.checkEnded = [] { gMonitor.ManualUpdateCheck = false; };
+    host.showMessage = [](const QString &title, const QString &text) {
+        if (title == QLatin1String("Spindlewarde"))
+            ShowSmallMessageDlg(text, 1);
+        else
+            ShowSmallMessageDlg(title + QStringLiteral("\n\n") + text, 3);
+    };
+    return new update::QCheckUpdate(host, parent);
+}
+
+} // namespace
+
+void Settings::InstallUpdateChecker()
+{
+    UpdateCheckerFactory = [](QWidget *parent) { return MonitorUpdateChecker(parent, true); };
+    MainWindow::UpdateCheckerFactory = [](QWidget *window) { MonitorUpdateChecker(window, false); };
+}
 
 QString Settings::ToolPictureFolder(float scale)
 {

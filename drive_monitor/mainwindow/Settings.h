@@ -70,6 +70,10 @@ public:
     // it returns and clears gMonitor.ManualUpdateCheck with its result.
     // None installed: the check says it is not available yet.
     static std::function<QWidget *(QWidget *parent)> UpdateCheckerFactory;
+    // Puts the update checker in place for this page's check and the main
+    // window's start-up check (MainWindow::UpdateCheckerFactory): the
+    // monitor's version file and values, the main program's installer.
+    static void InstallUpdateChecker();
 
     // The eleven entries, checkable, the shown language marked, as the
     // menu of the Languages button.

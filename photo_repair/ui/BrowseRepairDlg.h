@@ -117,6 +117,8 @@ public:
     // shows its own dialogs); without one the Update buttons say that
     // updates are not available yet.
     static inline std::function<QObject *(QWidget *window)> CreateUpdateChecker;
+    // The update checker's answers, as the window's one-button notice.
+    void ShowUpdateNotice(const QString &title, const QString &text) { ShowNotice(this, title, text); }
     CloseApplicationDlg *ExitQuestion() const { return m_exitQuestion; }
     StopDlg *StopQuestion() const { return m_stopQuestion; }
     BackApplicationDlg *BackQuestion() const { return m_backQuestion; }

@@ -2,16 +2,19 @@
 
 #include "core/StartupChoices.h"
 #include "photo_repair/ui/BrowseRepairDlg.h"
+#include "photo_repair/ui/ToolBarFlags.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstanceLock.h"
 #include "ui/repair_kit/RepairProgram.h"
 #include "ui/repair_kit/RepairTranslators.h"
 #include "ui/screen_place/ScreenPlace.h"
+#include "update/UpdateChecker.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QtDebug>
 
 QString MendolithKeyPath()
@@ -35,6 +38,23 @@ int InstallPhotoTranslators(int language, const QString &programDir, const QStri
 void UsePhotoRepairFonts()
 {
     UseRepairProgramFonts();
+}
+
+void InstallMendolithUpdateChecker()
+{
+    BrowseRepairDlg::CreateUpdateChecker = [](QWidget *window) -> QObject * {
+        update::UpdateHost host = update::HostOf(update::UpdateProgram::Mendolith, gRepairProgram.SettingsRegPath,
+                                                 gRepairProgram.LanguageCode(), window,
+                                                 gRepairProgram.PictureFolder() + QStringLiteral("img_SoftwareUpdate.png"));
+        host.askedByUser = UpdateRequest::UpdateAskedByUser;
+        host.checkEnded = [] { UpdateRequest::UpdateAskedByUser = false; };
+        const QPointer<BrowseRepairDlg> owner = qobject_cast<BrowseRepairDlg *>(window);
+        host.showMessage = [owner](const QString &title, const QString &text) {
+            if (owner)
+                owner->ShowUpdateNotice(title, text);
+        };
+        return new update::QCheckUpdate(host, window);
+    };
 }
 
 int RunMendolith(int argc, char **argv)
@@ -61,6 +81,7 @@ int RunMendolith(int argc, char **argv)
     }
     qDebug() << "Application started successfully.";
 
+    InstallMendolithUpdateChecker();
     BrowseRepairDlg window;
     window.CentreOnDesktop();
     window.show();

@@ -24,4 +24,8 @@ int InstallPhotoTranslators(int language, const QString &programDir, const QStri
 // layouts were measured on, for every widget whose form names no family.
 void UsePhotoRepairFonts();
 
+// The update checker of the window's Update command: the program's own
+// version file and product key, the main program's installer.
+void InstallMendolithUpdateChecker();
+
 int RunMendolith(int argc, char **argv);

@@ -9,9 +9,11 @@
 #include "video_repair/ui/VideoDialogs.h"
 #include "video_repair/ui/VideoRepairWindow.h"
 #include "ui/screen_place/ScreenPlace.h"
+#include "update/UpdateChecker.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QtDebug>
 
@@ -23,6 +25,23 @@ int InstallVideoTranslators(int language, const QString &programDir, const QStri
                               || language == LanguageHI;
     return InstallRepairTranslators(language, programDir + QStringLiteral("/VideoTranslation/") + LanguageCode(language),
                                     qtDir, programFirst ? CatalogueOrder::ProgramFirst : CatalogueOrder::QtFirst);
+}
+
+void InstallKinoveldUpdateChecker()
+{
+    VideoRepairWindow::CreateUpdateChecker = [](QWidget *window) -> QWidget * {
+        update::UpdateHost host = update::HostOf(update::UpdateProgram::Kinoveld, gRepairProgram.SettingsRegPath,
+                                                 gRepairProgram.LanguageCode(), window,
+                                                 gRepairProgram.PictureFolder() + QStringLiteral("img_SoftwareUpdate.png"));
+        host.askedByUser = gKinoveld.UpdateCheckRequested;
+        host.checkEnded = [] { gKinoveld.UpdateCheckRequested = false; };
+        const QPointer<VideoRepairWindow> owner = qobject_cast<VideoRepairWindow *>(window);
+        host.showMessage = [owner](const QString &title, const QString &text) {
+            if (owner)
+                owner->ShowUpdateNotice(title, text);
+        };
+        return new update::QCheckUpdate(host, window);
+    };
 }
 
 int RunKinoveld(int argc, char **argv)
@@ -60,6 +79,7 @@ int RunKinoveld(int argc, char **argv)
     }
     qDebug() << "Application started successfully.";
 
+    InstallKinoveldUpdateChecker();
     VideoRepairWindow window;
     CenterOnDesktop(&window);
     window.StartFadeIn();

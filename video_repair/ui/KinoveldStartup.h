@@ -11,4 +11,8 @@
 // Hindi, Qt's first for the others. Returns how many were loaded.
 int InstallVideoTranslators(int language, const QString &programDir, const QString &qtDir);
 
+// The update checker of the window's start and its Update command: the
+// program's own version file and product key, the main program's installer.
+void InstallKinoveldUpdateChecker();
+
 int RunKinoveld(int argc, char **argv);

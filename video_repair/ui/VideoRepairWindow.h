@@ -189,8 +189,14 @@ public:
     // QCoreApplication::quit, which skips the exit question).
     static inline std::function<void()> QuitProgram;
     // The update checker: built with the window as parent, it runs the check
-    // and shows its own dialogs. None is installed yet: no check runs.
+    // and shows its own dialogs. None installed: no check runs.
     static inline std::function<QWidget *(QWidget *window)> CreateUpdateChecker;
+    // The update checker's answers in the window's notice: the text alone
+    // under the program's name, a failure's heading above its text.
+    void ShowUpdateNotice(const QString &title, const QString &text)
+    {
+        Notify(title == QLatin1String("Kinoveld") ? text : title + QStringLiteral("\n\n") + text);
+    }
 
 public slots:
     void OnItemClicked(QTreeWidgetItem *item, int column);

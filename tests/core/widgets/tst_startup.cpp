@@ -1,12 +1,14 @@
 // The steps of the program's start before the splash: Qt's scaling
 // environment, the embedded fonts, the data paths, the translators, the
-// update checker's leftovers and the one-instance lock against a running
-// program.
+// update checker's leftovers and the checker the General page starts, and
+// the one-instance lock against a running program.
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "core/widgets/Startup.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/SingleInstanceLock.h"
+#include "ui/main/GeneralWdgt.h"
+#include "update/UpdateChecker.h"
 
 #include "FakePlatform.h"
 
@@ -73,6 +75,8 @@ private slots:
     void translators_data();
     void translators();
     void leftoverUpdateFolderRemoved();
+    void updateCheckerOfTheGeneralPage_data();
+    void updateCheckerOfTheGeneralPage();
     void oneInstancePerEdition();
 };
 
@@ -196,6 +200,46 @@ void TestStartup::leftoverUpdateFolderRemoved()
     QVERIFY(!QFileInfo::exists(cache + QStringLiteral("/update")));
     QVERIFY(QFileInfo::exists(cache));
     RemoveLeftoverUpdateFolder(); // nothing left: nothing happens
+}
+
+void TestStartup::updateCheckerOfTheGeneralPage_data()
+{
+    QTest::addColumn<int>("product");
+    QTest::addColumn<int>("program");
+    QTest::newRow("Salvorix") << int(ProductDataRecovery) << int(update::UpdateProgram::Salvorix);
+    QTest::newRow("Lumarine") << int(ProductPhotoRecovery) << int(update::UpdateProgram::Lumarine);
+}
+
+void TestStartup::updateCheckerOfTheGeneralPage()
+{
+    QFETCH(int, product);
+    QFETCH(int, program);
+    fakes::MemorySettingsProvider settings;
+    platform::ScopedSettings scoped(&settings);
+    SetProductKeyPaths(quint8(product));
+    gApp.Theme = ThemeDark;
+    gApp.UiScale = 1.0f;
+    SetLanguageFlags(LanguageDE);
+    const platform::SettingsLocation user = UserStoreLocation(quint8(product));
+    settings.stores[user.organisation + QLatin1Char('|') + user.application].insert(QStringLiteral("CheckForAutoUpdate"), true);
+    InstallUpdateChecker();
+    GeneralWdgt::SetNetworkProbe([] { return true; });
+    {
+        GeneralWdgt page;
+        page.StartAutoUpdateCheck();
+        const auto *checker = page.findChild<update::QCheckUpdate *>();
+        QVERIFY(checker && checker->isHidden());
+        QCOMPARE(int(checker->Host().program), program);
+        QCOMPARE(checker->Host().productKeyPath, gApp.SettingsRegPath);
+        QCOMPARE(checker->Host().languageCode, QStringLiteral("DE"));
+        QVERIFY(!checker->Host().askedByUser);
+        QVERIFY(!QImage(checker->Host().looks.picture).isNull());
+        // No update address in the product key: the main program says nothing.
+        QVERIFY(checker->Outcome() == update::CheckOutcome::Failed);
+    }
+    GeneralWdgt::SetUpdateCheckerFactory(nullptr);
+    GeneralWdgt::SetNetworkProbe(nullptr);
+    SetLanguageFlags(LanguageEN);
 }
 
 void TestStartup::oneInstancePerEdition()

@@ -15,6 +15,7 @@
 #include "drive_monitor/mainwindow/LanguageSwitch.h"
 #include "drive_monitor/mainwindow/PendingPages.h"
 #include "drive_monitor/mainwindow/SmartStatus.h"
+#include "update/UpdateChecker.h"
 #include "drive_monitor/tasks/ThreadDriveClone.h"
 #include "platform/CompanionLauncher.h"
 #include "platform/FontSubstitutes.h"
@@ -184,6 +185,7 @@ private slots:
     {
         TakeNotAvailableMessages();
         Settings::UpdateCheckerFactory = nullptr;
+        MainWindow::UpdateCheckerFactory = nullptr;
     }
     void cleanupTestCase()
     {
@@ -766,6 +768,26 @@ void TestMonitorWindowTasks::updateCheck()
     gMonitor.ManualUpdateCheck = true;
     window.m_pSettings->UpdateButton->click();
     QCOMPARE(checks, 2);
+
+    // The monitor's own checker: a user's check that reaches no server (no
+    // address is set) says so and ends the request; the start-up check is
+    // silent.
+    Settings::InstallUpdateChecker();
+    gMonitor.ManualUpdateCheck = false;
+    QCOMPARE(AnswerSmallMessage([&] { window.m_pSettings->UpdateButton->click(); }),
+             update::QCheckUpdate::UnreachableText());
+    QVERIFY(!gMonitor.ManualUpdateCheck);
+    const auto *real = qobject_cast<update::QCheckUpdate *>(window.m_pSettings->UpdateCheckDlg.data());
+    QVERIFY(real && real->Host().askedByUser);
+    QVERIFY(real->Host().program == update::UpdateProgram::Spindlewarde);
+    QCOMPARE(real->Host().productKeyPath, gMonitor.SettingsRegPath);
+    QVERIFY(!QImage(real->Host().looks.picture).isNull());
+    MainWindow::UpdateCheckerFactory(&window);
+    MainWindow::UpdateCheckerFactory = nullptr;
+    const QList<update::QCheckUpdate *> atStart = window.findChildren<update::QCheckUpdate *>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(atStart.size(), 1);
+    QVERIFY(!atStart.first()->Host().askedByUser);
+    QVERIFY(atStart.first()->Outcome() == update::CheckOutcome::Failed);
     QVERIFY(ReadsSettled(window, machine));
 }
 

@@ -15,6 +15,7 @@
 #include "ui/repair_kit/RepairProgram.h"
 #include "ui/repair_kit/RepairTranslators.h"
 #include "ui/repair_kit/RepairWidgets.h"
+#include "update/UpdateChecker.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -456,6 +457,22 @@ void TestMendolithLanguages::update()
     QVERIFY(askedWhenBuilt);
     QVERIFY(checker && checker->parent() == &window);
     QVERIFY(!checker->isVisible());
+
+    // The program's own checker: its values; a user's check that reaches no
+    // server (no address is set) says so, and the request is over.
+    InstallMendolithUpdateChecker();
+    seen.clear();
+    AnswerWhenShown<repairFinishDialog>(&window, QStringLiteral("OkBtn"), &seen);
+    window.UpdateBtn->click();
+    const auto *real = window.findChild<update::QCheckUpdate *>();
+    QVERIFY(real);
+    QVERIFY(real->Host().program == update::UpdateProgram::Mendolith);
+    QCOMPARE(real->Host().productKeyPath, gRepairProgram.SettingsRegPath);
+    QVERIFY(real->Host().askedByUser);
+    QVERIFY(!QImage(real->Host().looks.picture).isNull());
+    QTRY_VERIFY(real->Outcome() == update::CheckOutcome::Failed);
+    QCOMPARE(seen.value(1), update::QCheckUpdate::UnreachableText());
+    QVERIFY(!UpdateRequest::UpdateAskedByUser);
 }
 
 QTEST_MAIN(TestMendolithLanguages)

@@ -18,6 +18,7 @@
 #include "video_repair/ui/VideoLayouts.h"
 #include "video_repair/ui/VideoMessageDialogs.h"
 #include "video_repair/ui/VideoRepairWindow.h"
+#include "update/UpdateChecker.h"
 
 #include "PictureLooks.h"
 
@@ -722,6 +723,25 @@ void TestKinoveldWindow::aboutAndUpdateAfterShow()
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.at(0), shown.at(1));
     QCOMPARE(shown.at(0)->parentWidget(), &window);
+
+    // The program's own checker: the start-up check ends silently; a user's
+    // check that reaches no server (no address is set) says so.
+    InstallKinoveldUpdateChecker();
+    m_notices.clear();
+    window.FinishStartUp();
+    window.onUpdateWizard();
+    VideoRepairWindow::CreateUpdateChecker = nullptr;
+    const QList<update::QCheckUpdate *> checkers = window.findChildren<update::QCheckUpdate *>();
+    QCOMPARE(checkers.size(), 2);
+    for (const update::QCheckUpdate *real : checkers) {
+        QVERIFY(real->Host().program == update::UpdateProgram::Kinoveld);
+        QCOMPARE(real->Host().productKeyPath, gRepairProgram.SettingsRegPath);
+        QVERIFY(!QImage(real->Host().looks.picture).isNull());
+        QTRY_VERIFY(real->Outcome() == update::CheckOutcome::Failed);
+    }
+    QVERIFY(!checkers.at(0)->Host().askedByUser && checkers.at(1)->Host().askedByUser);
+    QCOMPARE(m_notices, QStringList{update::QCheckUpdate::UnreachableText()});
+    QVERIFY(!gKinoveld.UpdateCheckRequested);
 }
 
 void TestKinoveldWindow::changeDestPath()
