@@ -26,7 +26,7 @@
 #include "ui/kit/ResultViews.h"
 #include "ui/main/CustomScanWidget.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
-#include "ui/main/LabConsultDlg.h"
+#include "lab/LabConsultDlg.h"
 #include "ui/main/MainWindow.h"
 
 #include <QAction>

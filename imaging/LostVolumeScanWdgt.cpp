@@ -30,7 +30,7 @@
 #include "ui/main/CustomScanWidget.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
 #include "ui/main/FloatingPanels.h"
-#include "ui/main/LabConsultDlg.h"
+#include "lab/LabConsultDlg.h"
 #include "ui/main/MainWindow.h"
 #include "ui/setup/DriveTileBuilder.h"
 #include "ui/setup/RecoverFromWdgt.h"

@@ -1,23 +1,42 @@
-// The question a scan asks when too many sectors of its source could not be
-// read: "Continue Scan" writes 2 into the caller's int, "Abort Scan" 1; any
-// other end leaves the int as it was (the reader then asks again at the
-// next bad sector).
+// The alert a scan raises when too many reads of its source failed: the
+// drive may be failing, "Go to lab Service" opens the language's
+// "XX/LabServiceLink" (the dialog stays open), the laboratory's number
+// ("XX/CallUsNo") follows when the installation has one, and the user
+// answers: "Continue Scan" writes 2 into the reader's int, "Abort Scan" 1,
+// each closing the alert; any other end leaves the int as it was.
 #pragma once
 
-#include "ui/kit/MemoryWarning.h"
+#include "lab/LabDialog.h"
 
-class LabConsultDlgForBadSectorData : public ContinueOrAbortDialog
+class LabConsultDlgForBadSectorData : public LabDialog
 {
     Q_OBJECT
 public:
     // `answer` may be null.
     LabConsultDlgForBadSectorData(int pageId, int *answer, QWidget *parent = nullptr);
 
-    void ApplyLanguageGeometry() override;
+    QLabel *LabBigPixmapLabel = nullptr;
+    QLabel *TopDescLabel = nullptr;
+    QPushButton *GoToLabButton = nullptr;
+    QLabel *OrLabel = nullptr;
+    QLabel *PhoneLabel = nullptr;
+    QLabel *PhoneNoLabel = nullptr;
+    QLabel *LineLabel = nullptr;
+    QLabel *RiskLabel = nullptr;
+    QPushButton *ContinueBtn = nullptr;
+    QPushButton *AbortBtn = nullptr;
 
-    QPushButton *ContinueScanBtn = nullptr;
-    QPushButton *AbortScanBtn = nullptr;
+public slots:
+    void onContinueScanBtnClick();
+    void onAbortImmediatlyBtnClick();
+    void OnGotoLabButton();
 
 protected:
     void RetranslateForm() override;
+
+private:
+    void ShowPhoneLine();
+    void Answer(int value);
+
+    int *m_answer;
 };

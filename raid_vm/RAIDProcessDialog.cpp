@@ -15,7 +15,7 @@
 #include "ui/kit/ExtendedMessageDlg.h"
 #include "ui/kit/ProgressDlg.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
-#include "ui/main/LabServiceDlgForRAID.h"
+#include "lab/LabServiceDlgForRAID.h"
 #include "ui/main/MainWindow.h"
 
 #include <QCloseEvent>
@@ -532,12 +532,12 @@ void RAIDProcessDialog::OnLabServices()
 {
     if (m_searching)
         return;
+    gApp.DialogParent = gApp.MainWnd;
     auto *window = qobject_cast<MainWindow *>(gApp.MainWnd);
-    LabServiceDlgForRAID offer(gApp.GetCurrentPageId(), this);
+    auto *offer = new LabServiceDlgForRAID(gApp.GetCurrentPageId(), this);
     if (window)
-        CenterWidgetOnRect(&offer, window->geometry());
-    offer.setWindowModality(Qt::ApplicationModal);
-    offer.exec();
+        CenterWidgetOnRect(offer, window->geometry());
+    offer->exec();
 }
 
 void RAIDProcessDialog::closeEvent(QCloseEvent *event)

@@ -7,7 +7,7 @@
 #include "platform/SettingsStore.h"
 #include "ui/kit/ExtendedMessageDlg.h"
 #include "ui/kit/MsgIconKind.h"
-#include "ui/main/LabConsultDlg.h"
+#include "lab/LabConsultDlg.h"
 #include "ui/main/MainWindow.h"
 #include "ui/results/ResultPageLeave.h"
 

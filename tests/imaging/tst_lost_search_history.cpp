@@ -13,7 +13,7 @@
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/main/CustomScanWidget.h"
-#include "ui/main/LabConsultDlg.h"
+#include "lab/LabConsultDlg.h"
 #include "ui/setup/ResumeZozozudiWdgt.h"
 
 #include "TestPaths.h"

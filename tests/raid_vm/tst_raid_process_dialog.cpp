@@ -318,19 +318,17 @@ private slots:
             m_env->SetProductKeyValue(QStringLiteral("EN/LabTitleForRAID"), QStringLiteral("RAID Lab"));
             m_env->SetProductKeyValue(QStringLiteral("EN/LabServiceTextForRAID"), QStringLiteral("We rebuild it."));
             m_env->SetProductKeyValue(QStringLiteral("EN/LabServiceCallForRAID"), QStringLiteral("Call 0800"));
-            QString title, text, call;
+            QString title, text;
             AnswerNextModal([&](QWidget *modal) {
                 auto *offer = qobject_cast<KitDialog *>(modal);
                 QVERIFY(offer && modal->objectName() == QLatin1String("LabServiceDlgForRAID"));
                 title = offer->TitleTextLabel()->text();
-                text = modal->findChild<QTextEdit *>(QStringLiteral("textEdit"))->toPlainText();
-                call = modal->findChild<QLabel *>(QStringLiteral("CallLabel"))->text();
-                modal->findChild<QPushButton *>(QStringLiteral("CloseButton"))->click();
+                text = modal->findChild<QLabel *>(QStringLiteral("ServiceCountryLabel"))->text();
+                modal->findChild<QPushButton *>(QStringLiteral("CancelButton"))->click();
             });
             process->LabButton->click();
             QCOMPARE(title, QStringLiteral("RAID Lab"));
             QCOMPARE(text, QStringLiteral("We rebuild it."));
-            QCOMPARE(call, QStringLiteral("Call 0800"));
             QVERIFY(process->isVisible());
         }
         QVERIFY(!process->ShowVolumeListButton->isVisible());

@@ -19,7 +19,7 @@
 #include "ui/kit/KitMessageDialog.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/main/CustomScanWidget.h"
-#include "ui/main/LabConsultDlg.h"
+#include "lab/LabConsultDlg.h"
 
 #include <QAction>
 #include <QCheckBox>

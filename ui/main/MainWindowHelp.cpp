@@ -23,8 +23,8 @@
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/AboutDlg.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
-#include "ui/main/LabConsultDlg.h"
-#include "ui/main/LabServiceDlg.h"
+#include "lab/LabConsultDlg.h"
+#include "lab/LabServiceDlg.h"
 #include "ui/main/PE_HelpDialog.h"
 #include "ui/results/ScanResultPageWdgt.h"
 

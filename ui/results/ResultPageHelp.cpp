@@ -12,7 +12,7 @@
 #include "ui/kit/LinkMessages.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/main/AboutDlg.h"
-#include "ui/main/LabServiceDlg.h"
+#include "lab/LabServiceDlg.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/PE_HelpDialog.h"
 #include "ui/results/ScanResultPageWdgt.h"

@@ -12,7 +12,7 @@
 #include "ui/kit/ExtendedMessageDlg.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/MsgIconKind.h"
-#include "ui/main/LabConsultDlg.h"
+#include "lab/LabConsultDlg.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/WindowFrame.h"
 #include "ui/results/ResultPageState.h"
@@ -284,22 +284,21 @@ void ScanResultPageWdgt::ConfirmClose()
 
 void ScanResultPageWdgt::QuitFromPage()
 {
-    CleanFoundLists();
-    gPageState.ExtensionIconCache.clear();
     const std::unique_ptr<platform::SettingsStore> key =
         platform::Settings().Open(platform::SettingsLocationForRegistryPath(gApp.SettingsRegPath));
     if (!key || !key->Value(QStringLiteral("LabConsultationForData"), false).toBool()) {
+        CleanFoundLists();
+        gPageState.ExtensionIconCache.clear();
         CloseAllAndQuit(this);
         return;
     }
 
     gApp.DialogParent = gApp.MainWnd;
-    auto *offer = new LabConsultDlg(gApp.GetCurrentPageId(), this);
-    offer->setObjectName(QStringLiteral("LabConsultDlgForData"));
-    offer->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto *offer = new LabConsultDlgForData(gApp.GetCurrentPageId(), this);
     CenterWidgetOnRect(offer, MainWindowRect(this));
     QTextEdit *text = offer->textEdit;
     text->clear();
+    text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QTextCursor cursor(text->document());
     cursor.movePosition(QTextCursor::Start);
     cursor.insertText(tr("Not found what you are looking for?"), TextFormat(11, true));
@@ -315,13 +314,16 @@ void ScanResultPageWdgt::QuitFromPage()
         cursor.insertBlock();
         cursor.insertText(tr("Call Us: ") + phone, TextFormat(10, false));
     }
-    offer->exec();
-    const bool doNotAsk = offer->checkBox->isChecked();
-    delete offer;
-    // The result is freed already: however the offer ended, the program
-    // ends too rather than keep a page over a freed result.
-    key->SetValue(QStringLiteral("LabConsultationForData"), !doNotAsk);
+    // Dismissed any other way than Close, the offer leaves the page working
+    // over its results: they are freed only once the program ends.
+    if (offer->exec() != QDialog::Accepted)
+        return;
+    key->SetValue(QStringLiteral("LabConsultationForData"), offer->checkBox->checkState() != Qt::Checked);
     key->Sync();
+    if (!offer->CloseButton->isChecked())
+        return;
+    CleanFoundLists();
+    gPageState.ExtensionIconCache.clear();
     CloseAllAndQuit(this);
 }
 

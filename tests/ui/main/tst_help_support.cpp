@@ -13,8 +13,8 @@
 #include "ui/kit/KitButtons.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
 #include "ui/main/FloatingPanels.h"
-#include "ui/main/LabConsultDlg.h"
-#include "ui/main/LabServiceDlg.h"
+#include "lab/LabConsultDlg.h"
+#include "lab/LabServiceDlg.h"
 #include "ui/main/PE_HelpDialog.h"
 #include "ui/results/ScanResultPageWdgt.h"
 
@@ -513,9 +513,16 @@ void TestHelpSupport::labServices()
     window->OnLabServices();
     LabServiceDlg *dialog = window->findChild<LabServiceDlg *>();
     QVERIFY(dialog && dialog->isVisible());
-    QCOMPARE(dialog->windowModality(), Qt::NonModal);
+    QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
     QCOMPARE(dialog->geometry().center().x() / 2, window->geometry().center().x() / 2);
-    dialog->close();
+    // Cancel hides it; the next press makes a new one beside it.
+    dialog->CancelButton->click();
+    QVERIFY(!dialog->isVisible());
+    window->OnLabServices();
+    const QList<LabServiceDlg *> dialogs = window->findChildren<LabServiceDlg *>();
+    QCOMPARE(dialogs.size(), 2);
+    QVERIFY(dialogs.last() != dialog && dialogs.last()->isVisible());
+    dialogs.last()->CancelButton->click();
 }
 
 // The creator takes over only when it starts; the program ends then. A

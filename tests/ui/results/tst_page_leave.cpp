@@ -18,7 +18,7 @@
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitMessageDialog.h"
 #include "ui/main/CustomScanWidget.h"
-#include "ui/main/LabConsultDlg.h"
+#include "lab/LabConsultDlg.h"
 #include "ui/main/WindowFrame.h"
 #include "ui/results/ResultPageLeave.h"
 #include "ui/results/ResultPageState.h"
@@ -54,7 +54,7 @@ QStringList AnswerDialogs(const QStringList &answers, const std::function<void()
         last = modal;
         const auto *box = qobject_cast<KitMessageDialog *>(modal);
         seen << (box ? box->Title() : modal->objectName());
-        if (offerText && modal->objectName() == QLatin1String("LabConsultDlgForData"))
+        if (offerText && modal->objectName() == QLatin1String("LabConsultForDataMsg"))
             *offerText = modal->findChild<QTextEdit *>(QStringLiteral("textEdit"))->toPlainText();
         QString answer = answers.value(seen.size() - 1, QStringLiteral("OkButton"));
         if (answer.startsWith(QLatin1String("tick+"))) {
@@ -322,7 +322,7 @@ private slots:
         QString offer;
         const QStringList seen =
             AnswerDialogs({"YesButton", "tick+CloseButton"}, [&] { page->ConfirmClose(); }, &offer);
-        QCOMPARE(seen, (QStringList{"Exit", "LabConsultDlgForData"}));
+        QCOMPARE(seen, (QStringList{"Exit", "LabConsultForDataMsg"}));
         QVERIFY(!page->isVisible());
         ForgetQuitRequest();
         QVERIFY(offer.startsWith(QStringLiteral("Not found what you are looking for?")));
@@ -334,6 +334,26 @@ private slots:
         page = Page();
         UseState(QStringLiteral("restored"));
         QCOMPARE(AnswerDialogs({"YesButton"}, [&] { page->ConfirmClose(); }), QStringList{"Exit"});
+        QVERIFY(!page->isVisible());
+        ForgetQuitRequest();
+    }
+
+    // The offer closed by the window manager: nothing is written, the page
+    // stays over its results, and the next close offers it again.
+    void labOfferDismissed()
+    {
+        ProductKey()->SetValue(QStringLiteral("LabConsultationForData"), true);
+        ScanResultPageWdgt *page = Page();
+        UseState(QStringLiteral("restored"));
+        const quint32 entries = gApp.FoundEntryCount;
+        QCOMPARE(AnswerDialogs({"YesButton", "no such button"}, [&] { page->ConfirmClose(); }),
+                 (QStringList{"Exit", "LabConsultForDataMsg"}));
+        QVERIFY(page->isVisible());
+        QCOMPARE(gApp.FoundEntryCount, entries);
+        QVERIFY(gApp.FoundIdIndex.contains(1));
+        QCOMPARE(ProductKey()->Value(QStringLiteral("LabConsultationForData")), QVariant(true));
+        QCOMPARE(AnswerDialogs({"YesButton", "CloseButton"}, [&] { page->ConfirmClose(); }),
+                 (QStringList{"Exit", "LabConsultForDataMsg"}));
         QVERIFY(!page->isVisible());
         ForgetQuitRequest();
     }

@@ -462,8 +462,8 @@ private slots:
         QTest::addColumn<QString>("question"); // bad, memory
         QTest::addColumn<QString>("button");   // object name; empty: close
         QTest::addColumn<int>("answer");
-        QTest::newRow("bad sectors, continue") << "bad" << "ContinueScanBtn" << 2;
-        QTest::newRow("bad sectors, abort") << "bad" << "AbortScanBtn" << 1;
+        QTest::newRow("bad sectors, continue") << "bad" << "ContinueBtn" << 2;
+        QTest::newRow("bad sectors, abort") << "bad" << "AbortBtn" << 1;
         QTest::newRow("bad sectors, closed") << "bad" << "" << -1;
         QTest::newRow("low memory, continue") << "memory" << "ContinueAnywayBtn" << 2;
         QTest::newRow("low memory, abort") << "memory" << "AbortImmediatelyBtn" << 1;
