@@ -239,13 +239,16 @@ QString SelectFileTypeWidget::TableStyleSheet()
 
 SelectFileTypeWidget::SelectFileTypeWidget(QWidget *parent) : QWidget(parent)
 {
+    // The sections of the edition the widget is built for: a product
+    // switched later (the tests do) must not reach parts never built.
+    m_built = EditionSections();
     BuildForm();
     TableHeight = Scale(IsPhotoEdition() ? 312 : 250);
     ApplyScaledGeometry();
     BuildPage();
     SetupTables();
     ReloadTables();
-    for (Section s : EditionSections()) {
+    for (Section s : m_built) {
         SectionParts &p = m_sections[size_t(s)];
         for (QObject *watched : {static_cast<QObject *>(p.table), static_cast<QObject *>(p.table->viewport()),
                                  static_cast<QObject *>(p.expand), static_cast<QObject *>(p.check)})
@@ -293,7 +296,7 @@ void SelectFileTypeWidget::BuildForm()
 void SelectFileTypeWidget::SetSectionTexts()
 {
     const QString blanks(9, QLatin1Char(' '));
-    for (Section s : EditionSections()) {
+    for (Section s : m_built) {
         const SectionInfo &info = kSections[s];
         m_sections[size_t(s)].label->setText(blanks + Tr(IsPhotoEdition() ? info.photoText : info.dataText));
     }
@@ -319,7 +322,7 @@ void SelectFileTypeWidget::BuildPage()
     ApplyThemeTablePalette();
     ApplyThemeHeaders();
     const QFont roboto(QStringLiteral("Roboto"), 10);
-    const std::vector<Section> shown = EditionSections();
+    const std::vector<Section> shown = m_built;
     for (Section s : shown) {
         SectionParts &p = m_sections[size_t(s)];
         p.label->setAttribute(Qt::WA_TranslucentBackground);
@@ -373,7 +376,7 @@ void SelectFileTypeWidget::BuildPage()
 void SelectFileTypeWidget::SetupTables()
 {
     const QFont roboto(QStringLiteral("Roboto"), 10);
-    for (Section s : EditionSections()) {
+    for (Section s : m_built) {
         SectionParts &p = m_sections[size_t(s)];
         QTableWidget *table = p.table;
         table->setColumnCount(ColumnCount);
@@ -486,7 +489,7 @@ void SelectFileTypeWidget::FillTable(Section section)
 
 void SelectFileTypeWidget::FillAllTables()
 {
-    for (Section s : EditionSections())
+    for (Section s : m_built)
         FillTable(s);
 }
 
@@ -494,7 +497,7 @@ void SelectFileTypeWidget::FitToFrames()
 {
     ContentWidth = m_sections[Photo].frame->width();
     ContentHeight = InformationFrame->height();
-    for (Section s : EditionSections())
+    for (Section s : m_built)
         ContentHeight += m_sections[size_t(s)].frame->height();
     resize(ContentWidth, ContentHeight);
 }
@@ -523,7 +526,7 @@ void SelectFileTypeWidget::ShowGroup(quint8 group)
 
 void SelectFileTypeWidget::OpenOnly(Section section)
 {
-    for (Section s : EditionSections()) {
+    for (Section s : m_built) {
         m_sections[size_t(s)].expand->setChecked(s == section);
         m_sections[size_t(s)].table->hide();
     }
@@ -546,7 +549,7 @@ void SelectFileTypeWidget::ToggleSection(Section section)
         p.expand->setChecked(true);
         p.table->show();
     }
-    for (Section s : EditionSections()) {
+    for (Section s : m_built) {
         SectionParts &other = m_sections[size_t(s)];
         if (s == section || other.table->isHidden())
             continue;
@@ -561,7 +564,7 @@ void SelectFileTypeWidget::ToggleSection(Section section)
 
 void SelectFileTypeWidget::CloseSizeEditors()
 {
-    for (Section s : EditionSections()) {
+    for (Section s : m_built) {
         QTableWidget *table = m_sections[size_t(s)].table;
         bool folded = false;
         for (int row = 0; row < table->rowCount(); ++row) {
@@ -691,7 +694,7 @@ void SelectFileTypeWidget::SyncGroupCheckBox(Section section)
 
 void SelectFileTypeWidget::RefreshGroupCheckBoxes()
 {
-    for (Section s : EditionSections())
+    for (Section s : m_built)
         SyncGroupCheckBox(s);
 }
 
@@ -726,7 +729,7 @@ void SelectFileTypeWidget::ApplyThemeTablePalette()
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         palette.setBrush(group, QPalette::WindowText, QColor(grey, grey, grey));
     InformationLabel->setPalette(palette);
-    for (Section s : EditionSections())
+    for (Section s : m_built)
         m_sections[size_t(s)].label->setPalette(palette);
 }
 
@@ -736,7 +739,7 @@ void SelectFileTypeWidget::ApplyThemeHeaders()
         gApp.Theme == ThemeLight
             ? QStringLiteral("stop:0 #515557, stop:0.95 #515557, stop:0.96 #000000, stop:1 #000000")
             : QStringLiteral("stop:0 #FFFFFF, stop:0.97 #FFFFFF, stop:1 #4F3950");
-    const std::vector<Section> shown = EditionSections();
+    const std::vector<Section> shown = m_built;
     for (Section s : shown) {
         QString corners = QStringLiteral("border-radius: 1px;");
         if (s == shown.front())
@@ -760,7 +763,7 @@ void SelectFileTypeWidget::ApplyThemeAddButtons()
                                    "url(%1img_FileListExpand.png)}QPushButton:checked:hover{border-image: "
                                    "url(%1img_FileListExpandHover.png)}")
                         .arg(folder);
-    for (Section s : EditionSections())
+    for (Section s : m_built)
         m_sections[size_t(s)].expand->setStyleSheet(sheet);
 }
 
@@ -781,14 +784,14 @@ void SelectFileTypeWidget::ApplyThemeCheckBoxes()
                          .arg(QLatin1String(state[0]), folder, QLatin1String(state[1]));
         }
     }
-    for (Section s : EditionSections())
+    for (Section s : m_built)
         m_sections[size_t(s)].check->setStyleSheet(sheet);
 }
 
 void SelectFileTypeWidget::ApplyThemeTables()
 {
     const QString sheet = TableStyleSheet();
-    for (Section s : EditionSections()) {
+    for (Section s : m_built) {
         QTableWidget *table = m_sections[size_t(s)].table;
         table->setStyleSheet(sheet);
         table->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);

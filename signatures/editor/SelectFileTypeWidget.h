@@ -128,5 +128,6 @@ private:
     bool RefuseWhileScanning();
 
     std::array<SectionParts, SectionCount> m_sections;
+    std::vector<Section> m_built; // the sections built, in their order
     QGridLayout *m_pPageLayout = nullptr;
 };
