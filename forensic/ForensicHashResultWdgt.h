@@ -110,7 +110,8 @@ private:
     void ColourRow(QTreeWidgetItem *item) const;
     bool JobRunning() const;
     void ShowSavedNotice(const QString &text, const QString &htmlPath);
-    void ShowSaveProblems(const QString &saved, const QStringList &problems);
+    // A message box (`icon` a MsgIconKind): what was saved, then a line each.
+    void ShowSaveProblems(int icon, const QString &saved, const QStringList &problems);
 
     QStringList m_files;
     QList<quint8> m_codes; // the run's choice, for the column titles

@@ -203,7 +203,7 @@ void ForensicHashResultWdgt::SaveHashResults()
         m_htmlPath = info.absolutePath() + QLatin1Char('/') + name;
         m_htmlWritten = ExportHashHtml(m_htmlPath);
         if (!m_htmlWritten && !m_logChosen)
-            ShowSaveProblems(QString(), {m_htmlError});
+            ShowSaveProblems(MsgIconWarning, QString(), {m_htmlError});
     }
     if (m_logChosen)
         m_saveWorker.StartSaving(&m_results, m_codes);
@@ -222,21 +222,26 @@ void ForensicHashResultWdgt::HashSaveComplete(bool aborted)
         problems.prepend(m_htmlError);
     const int written = m_saveWorker.LogsWritten();
     const QStringList renamed = m_saveWorker.Renamed();
+    const QString htmlSaved = m_htmlWritten ? tr("The HTML hash list was saved as %1.").arg(m_htmlPath) : QString();
     if (problems.isEmpty()) {
-        QString text = m_htmlWritten ? tr("Hash values saved in the logs and HTML.") : tr("Hash values saved in the logs.");
-        for (const QString &note : renamed)
-            text += QLatin1Char('\n') + note;
-        ShowSavedNotice(text, m_htmlWritten ? m_htmlPath : QString());
+        const QString text =
+            m_htmlWritten ? tr("Hash values saved in the logs and HTML.") : tr("Hash values saved in the logs.");
+        if (renamed.isEmpty())
+            ShowSavedNotice(text, m_htmlWritten ? m_htmlPath : QString());
+        else
+            // Too long for the notice's line: the names in a message of their own.
+            ShowSaveProblems(MsgIconInformation, htmlSaved.isEmpty() ? text : text + QLatin1Char(' ') + htmlSaved,
+                             renamed);
         return;
     }
     QStringList saved;
     if (m_htmlWritten)
-        saved << tr("The HTML hash list was saved as %1.").arg(m_htmlPath);
+        saved << htmlSaved;
     if (written > 0)
         saved << tr("Hash logs saved: %1 of %2.").arg(written).arg(m_results.Size());
     else
         saved << tr("No hash log was saved.");
-    ShowSaveProblems(saved.join(QLatin1Char(' ')), renamed + problems);
+    ShowSaveProblems(MsgIconWarning, saved.join(QLatin1Char(' ')), renamed + problems);
 }
 
 void ForensicHashResultWdgt::ShowSavedNotice(const QString &text, const QString &htmlPath)
@@ -256,12 +261,12 @@ void ForensicHashResultWdgt::ShowSavedNotice(const QString &text, const QString 
     notice->show();
 }
 
-void ForensicHashResultWdgt::ShowSaveProblems(const QString &saved, const QStringList &problems)
+void ForensicHashResultWdgt::ShowSaveProblems(int icon, const QString &saved, const QStringList &problems)
 {
     QString text = saved;
     for (const QString &problem : problems)
         text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + problem;
     gApp.DialogParent = gApp.MainWnd;
-    gApp.ShowSmallMessageDlg(MsgIconWarning, tr("Save hash"), text, 1, source_page::MainWindowArea(),
+    gApp.ShowSmallMessageDlg(icon, tr("Save hash"), text, 1, source_page::MainWindowArea(),
                              NoticeParent(this));
 }

@@ -469,10 +469,12 @@ void TestHashSave::logsBesideEachFile()
     const QStringList seen = Save(true, true, out);
     QDateTime after = QDateTime::currentDateTime();
     QCOMPARE(seen.size(), 1);
-    QVERIFY2(seen.first().startsWith(QLatin1String("Saved|Hash values saved in the logs and HTML.")), qPrintable(seen.first()));
+    // The logs under other names named; nothing said to have failed.
+    QVERIFY2(seen.first().startsWith(QLatin1String("Save hash|Hash values saved in the logs and HTML. The HTML hash list was saved as ") + out),
+             qPrintable(seen.first()));
     QVERIFY2(seen.first().contains(P(QStringLiteral("photo.jpg (1).cfg"))), qPrintable(seen.first()));
     QVERIFY2(seen.first().contains(P(QStringLiteral("plain.txt (1).cfg"))), qPrintable(seen.first()));
-    QVERIFY(seen.first().endsWith(QStringLiteral("|View Hash ") + out));
+    QVERIFY(!seen.first().contains(QLatin1String("could not")));
     QVERIFY(QFile::exists(out));
 
     // The other file and the link's target are untouched.
@@ -539,8 +541,10 @@ void TestHashSave::stopBeforeStartWritesNothing()
     QVERIFY(!QFile::exists(P(QStringLiteral("empty.bin.cfg"))));
     QCOMPARE(gApp.ScanStopRequested.load(), quint8(0));
     QCOMPARE(gApp.WorkerBusy.load(), quint8(0));
-    // The logs alone: the notice without the link.
-    QCOMPARE(Save(false, true, QString()).value(0).left(40), QStringLiteral("Saved|Hash values saved in the logs.\nThe"));
+    // The logs alone, none under another name: the notice without the link.
+    QVERIFY(QFile::remove(P(QStringLiteral("photo.jpg.cfg"))));
+    QVERIFY(QFile::remove(P(QStringLiteral("plain.txt.cfg"))));
+    QCOMPARE(Save(false, true, QString()), QStringList{QStringLiteral("Saved|Hash values saved in the logs.")});
     QVERIFY(QFile::exists(P(QStringLiteral("empty.bin.cfg"))));
 }
 
