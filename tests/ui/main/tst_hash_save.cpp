@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
@@ -310,6 +311,24 @@ void TestHashSave::dialogButtonsAndKeys()
     QVERIFY(!QFileInfo(offered).fileName().contains(QLatin1Char(':')));
     QVERIFY(!offered.endsWith(QLatin1String(".htm")));
     QVERIFY(!HashSaveConfirmDlg::DefaultFileName().contains(QLatin1Char(':')));
+    // Another language: Qt's own dialog, the name with ".htm", on the desktop.
+    gApp.LanguageFlags[0] = 1;
+    bool own = false;
+    QString folder;
+    dialog.m_runFileDialog = [&](QFileDialog &files) {
+        offered = files.selectedFiles().value(0);
+        own = files.testOption(QFileDialog::DontUseNativeDialog);
+        folder = files.directory().absolutePath();
+        return QString();
+    };
+    dialog.BrowseButton->click();
+    gApp.LanguageFlags[0] = 0;
+    QVERIFY(own);
+    QVERIFY2(QFileInfo(offered).fileName().startsWith(QLatin1String("Vorlith-")) && offered.endsWith(QLatin1String(".htm")),
+             qPrintable(offered));
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (QDir(desktop).exists())
+        QCOMPARE(folder, QDir(desktop).absolutePath());
     dialog.m_runFileDialog = [](QFileDialog &) { return QStringLiteral("/chosen/list.htm"); };
     dialog.BrowseButton->click();
     QCOMPARE(dialog.PathLineEdit->text(), QStringLiteral("/chosen/list.htm"));
