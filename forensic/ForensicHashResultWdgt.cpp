@@ -135,7 +135,7 @@ ForensicHashResultWdgt::~ForensicHashResultWdgt()
 
 bool ForensicHashResultWdgt::JobRunning() const
 {
-    return gApp.WorkerBusy.load() != 0 || m_worker.isRunning() || m_saveWorker.isRunning();
+    return gApp.WorkerBusy.load() != 0 || m_worker.isRunning() || m_saveWorker.isRunning() || m_htmlExporting;
 }
 
 void ForensicHashResultWdgt::BuildLayout()

@@ -121,6 +121,9 @@ private:
     int m_detailsRow = 0;
     bool m_stopConnected = false;
     bool m_htmlWritten = false;
+    // While the HTML list is written (events run between folders): the list
+    // stays, and no second save starts.
+    bool m_htmlExporting = false;
     bool m_logChosen = false;
     QString m_htmlPath;
     QString m_htmlError;

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSaveFile>
 #include <QTreeWidgetItemIterator>
 
@@ -91,6 +92,8 @@ void ForensicHashResultWdgt::BuildFolderTree()
 bool ForensicHashResultWdgt::ExportHashHtml(const QString &path)
 {
     m_htmlError.clear();
+    m_htmlExporting = true;
+    const auto done = qScopeGuard([this] { m_htmlExporting = false; });
     BuildFolderTree();
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) {

@@ -33,6 +33,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <functional>
+
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -145,7 +147,9 @@ private:
     QString P(const QString &relative) const { return m_root + QLatin1Char('/') + relative; }
     // Runs Save with the boxes and path set as given and Proceed (or
     // Cancel) pressed; the notices seen until `until` holds.
-    QStringList Save(bool html, bool logs, const QString &path, bool proceed = true, int notices = 1);
+    // `afterProceed` runs once the dialog has closed (during the HTML list).
+    QStringList Save(bool html, bool logs, const QString &path, bool proceed = true, int notices = 1,
+                     const std::function<void()> &afterProceed = {});
     QStringList Paths() const;
 
     MainWindowEnvironment *m_env = nullptr;
@@ -241,16 +245,19 @@ void TestHashSave::init()
         ::mount(nullptr, QFile::encodeName(m_readOnly).constData(), nullptr, MS_REMOUNT, "size=1m");
 }
 
-QStringList TestHashSave::Save(bool html, bool logs, const QString &path, bool proceed, int notices)
+QStringList TestHashSave::Save(bool html, bool logs, const QString &path, bool proceed, int notices,
+                               const std::function<void()> &afterProceed)
 {
     m_page->m_beforeSaveDialog = [=](HashSaveConfirmDlg &dialog) {
-        QTimer::singleShot(0, &dialog, [&dialog, html, logs, path, proceed] {
+        QTimer::singleShot(0, &dialog, [&dialog, html, logs, path, proceed, afterProceed, this] {
             if (dialog.ExportHashCheckBox->isChecked() != html)
                 dialog.ExportHashCheckBox->click();
             if (dialog.SaveHashInLogCheckBox->isChecked() != logs)
                 dialog.SaveHashInLogCheckBox->click();
             dialog.PathLineEdit->setText(path);
             (proceed ? dialog.ProceedButton : dialog.CancelButton)->click();
+            if (afterProceed)
+                QTimer::singleShot(0, m_page, afterProceed);
         });
     };
     Notices seen;
@@ -390,7 +397,13 @@ void TestHashSave::htmlListReadByNode()
     QVERIFY(stale.open(QIODevice::WriteOnly));
     stale.write(QByteArray(100000, 'x'));
     stale.close();
-    QCOMPARE(Save(true, false, out), QStringList{QStringLiteral("Saved|Hash values saved in the HTML.|View Hash ") + out});
+    // Back while the list is written is refused: the list stays whole.
+    ForensicHashResultWdgt *page = m_page;
+    const QStringList seen = Save(true, false, out, true, 2, [page] { page->OnBackPage(); });
+    QCOMPARE(seen.size(), 2);
+    QVERIFY2(seen.first().contains(QLatin1String("You need to abort process to go back.")), qPrintable(seen.first()));
+    QCOMPARE(seen.last(), QStringLiteral("Saved|Hash values saved in the HTML.|View Hash ") + out);
+    QCOMPARE(m_window->CurrentPage, int(PageForensicHashResult));
 
     const QByteArray html = ReadAll(out);
     const QByteArray head = ReadAll(gApp.HashHtmlHeaderStartPath);
