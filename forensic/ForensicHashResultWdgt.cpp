@@ -133,7 +133,10 @@ ForensicHashResultWdgt::~ForensicHashResultWdgt()
     delete FolderTree;
 }
 
-bool ForensicHashResultWdgt::JobRunning() const { return gApp.WorkerBusy.load() != 0 || m_worker.isRunning(); }
+bool ForensicHashResultWdgt::JobRunning() const
+{
+    return gApp.WorkerBusy.load() != 0 || m_worker.isRunning() || m_saveWorker.isRunning() || m_htmlExporting;
+}
 
 void ForensicHashResultWdgt::BuildLayout()
 {
@@ -250,6 +253,7 @@ void ForensicHashResultWdgt::ConnectPageSignals()
     connect(&m_worker, &ThreadForensicHash::OnAddingHashValueToItem, this,
             &ForensicHashResultWdgt::AddingHashValueToItem);
     connect(&m_worker, &ThreadForensicHash::OnFileUnreadable, this, &ForensicHashResultWdgt::FileUnreadable);
+    connect(&m_saveWorker, &ThreadHashResultSave::OnHashSuccessResult, this, &ForensicHashResultWdgt::HashSaveComplete);
 }
 
 void ForensicHashResultWdgt::SetBackButtonText()
@@ -607,6 +611,7 @@ void ForensicHashResultWdgt::ClearResults()
     ResultList->clear();
     m_rows.clear();
     FolderTree->clear();
+    m_folderKeys.clear();
     m_detailsRow = 0;
     DetailsTable->setRowCount(0);
     DetailsTable->clear();

@@ -9,12 +9,16 @@
 
 #include "forensic/hashing/HashResultList.h"
 #include "forensic/hashing/ThreadForensicHash.h"
+#include "forensic/hashing/ThreadHashResultSave.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
+
 class CustomHeader;
+class HashSaveConfirmDlg;
 class MyButton;
 class MyTreeWidget;
 class QFrame;
@@ -44,6 +48,26 @@ public:
     const HashResultList &Results() const { return m_results; }
     ThreadForensicHash &Worker() { return m_worker; }
 
+    // The bar's Save: asks what to save, checks the HTML path, writes the
+    // HTML list here and then the logs on the saving worker; the outcome
+    // notice names whatever could not be written.
+    Q_INVOKABLE void SaveHashResults();
+    // The HTML list at `path`, written whole or not at all; false with the
+    // reason in HtmlError().
+    bool ExportHashHtml(const QString &path);
+    // The folder tree of every record's display path, numbered in pre-order.
+    void BuildFolderTree();
+    static QTreeWidgetItem *FindOrAddChildItem(QTreeWidgetItem *parent, const QString &text);
+    // The numbers of the item's direct children joined by "*".
+    static QString GetChildFolderNumbers(const QTreeWidgetItem *item);
+    // A name as the HTML list shows it: simplified, and unless it ends with
+    // ":" (a drive) the unsafe characters replaced by blanks.
+    static QString SanitizeFileName(const QString &name);
+    ThreadHashResultSave &SaveWorker() { return m_saveWorker; }
+    QString HtmlError() const { return m_htmlError; }
+    // Called with the dialog before it runs (tests answer it here).
+    std::function<void(HashSaveConfirmDlg &)> m_beforeSaveDialog;
+
     // Shown by the main window only while it is maximised.
     QLabel *m_pMaximizedSpacer = nullptr;
     QLabel *TitleLabel = nullptr;
@@ -70,6 +94,7 @@ public slots:
     void OnStop();
     void AddingHashValueToItem(const QString &path, const QString &value, uint code, int index, ulong number);
     void FileUnreadable(const QString &path, ulong number, const QString &reason);
+    void HashSaveComplete(bool aborted);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -84,6 +109,9 @@ private:
     QTreeWidgetItem *RowFor(const QString &path, ulong number);
     void ColourRow(QTreeWidgetItem *item) const;
     bool JobRunning() const;
+    void ShowSavedNotice(const QString &text, const QString &htmlPath);
+    // A message box (`icon` a MsgIconKind): what was saved, then a line each.
+    void ShowSaveProblems(int icon, const QString &saved, const QStringList &problems);
 
     QStringList m_files;
     QList<quint8> m_codes; // the run's choice, for the column titles
@@ -92,4 +120,15 @@ private:
     HashResultList m_results;
     int m_detailsRow = 0;
     bool m_stopConnected = false;
+    bool m_htmlWritten = false;
+    // While the HTML list is written (events run between folders): the list
+    // stays, and no second save starts.
+    bool m_htmlExporting = false;
+    bool m_logChosen = false;
+    QString m_htmlPath;
+    QString m_htmlError;
+    // The folder index's keys of each item of the folder tree.
+    QHash<const QTreeWidgetItem *, QStringList> m_folderKeys;
+    // After the list it reads: it ends before the list goes.
+    ThreadHashResultSave m_saveWorker;
 };

@@ -222,6 +222,33 @@ bool TargetFolder::IsRegularFile(const QString &name) const
         && S_ISREG(st.st_mode);
 }
 
+QByteArray TargetFolder::ReadHead(const QString &name, int maxBytes) const
+{
+    const QByteArray n = EncodeComponent(name);
+    if (m_fd < 0 || !IsPlainComponent(n) || maxBytes <= 0)
+        return {};
+    const int fd = ::openat(m_fd, n.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray out;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        out.resize(maxBytes);
+        qint64 got = 0;
+        while (got < maxBytes) {
+            const ssize_t r = ::read(fd, out.data() + got, size_t(maxBytes - got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                break;
+            got += r;
+        }
+        out.truncate(int(got));
+    }
+    ::close(fd);
+    return out;
+}
+
 StorageIdentity TargetFolder::Identity(const QString &name) const
 {
     const QByteArray n = EncodeComponent(name);

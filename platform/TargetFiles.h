@@ -69,6 +69,9 @@ public:
     bool Exists(const QString &name) const;
     // True when `name` is a regular file (not followed through a link).
     bool IsRegularFile(const QString &name) const;
+    // Up to `maxBytes` from the start of the regular file `name` (never
+    // through a link); empty when it is no regular file or cannot be read.
+    QByteArray ReadHead(const QString &name, int maxBytes) const;
     // What `name` is on this system (not followed through a link); not
     // valid when there is nothing of that name.
     StorageIdentity Identity(const QString &name) const;

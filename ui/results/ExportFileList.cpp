@@ -124,55 +124,6 @@ HtmlListResult WriteHtmlList(QTreeWidget &tree, const HtmlListJob &job)
     return result;
 }
 
-QString ExportDefaultName(const QDateTime &now)
-{
-    QString name = Tr("Vorlith-") + now.date().toString(Qt::TextDate) + QLatin1Char(' ')
-                   + now.time().toString(Qt::TextDate);
-    name.replace(QLatin1Char(':'), QLatin1Char('-'));
-    return name;
-}
-
-QString ExportSummaryText(quint64 files, int folders, quint64 bytes, bool korean)
-{
-    const QString size = SizeOfDrive(qint64(bytes));
-    if (korean)
-        return Tr("Found file") + QLatin1Char(' ') + QString::number(files) + QStringLiteral(", ") + Tr("folder")
-               + QLatin1Char(' ') + QString::number(folders) + QStringLiteral(", ") + Tr("capacity")
-               + QLatin1Char(' ') + size;
-    return QString::number(files) + QLatin1Char(' ') + Tr("files found in") + QLatin1Char(' ')
-           + QString::number(folders) + QLatin1Char(' ') + Tr("folders") + QStringLiteral(". ") + QLatin1Char('\n')
-           + size + QLatin1Char(' ') + Tr("of data recoverable.");
-}
-
-QString FileListTitle(quint8 editionCode)
-{
-    if (editionCode == 6)
-        return Tr("Corvanta File List");
-    if (editionCode == 7)
-        return Tr("Tessarch File List");
-    return Tr("Data Recovery File List");
-}
-
-PlaceholderList FileListPlaceholders(const QString &summary, const QString &supportLink, const QDateTime &now)
-{
-    return {
-        {QStringLiteral("######File Name######"), Tr("File Name")},
-        {QStringLiteral("######Folder######"), Tr("Folder")},
-        {QStringLiteral("######Size######"), Tr("Size")},
-        {QStringLiteral("######Type######"), Tr("Type")},
-        {QStringLiteral("######Creation Date######"), Tr("Date Created")},
-        {QStringLiteral("######Modification Date######"), Tr("Date Modified")},
-        {QStringLiteral("######Search:######"), Tr("Search:")},
-        {QStringLiteral("####_FILE_FOLDER_PATH####"), FileListTitle(gApp.EditionCode)},
-        {QStringLiteral("Generated M/DA/YYYY H:MM AM by"),
-         Tr("Generated on: ") + now.date().toString(Qt::TextDate) + QLatin1Char(' ')
-             + now.time().toString(Qt::TextDate) + QStringLiteral(" by")},
-        {QStringLiteral("#####Total_NUMBERS_OF_FILE_AND_FOLDER_IN_DRIVE#####"), summary},
-        {QStringLiteral("###HTTPSUPPORT###"), QStringLiteral("https://") + supportLink},
-        {QStringLiteral("###SUPPORTLINK###"), supportLink},
-    };
-}
-
 QString ReadSupportLink()
 {
     static const char *const codes[] = {"DE", "FR", "IT", "ES", "JA", "CN", "KO", "DU", "BR", "HI"};

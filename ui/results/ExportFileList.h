@@ -6,6 +6,8 @@
 // is written whole or not at all. GUI thread only.
 #pragma once
 
+#include "ui/results/ExportPlaceholders.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -16,8 +18,6 @@
 
 class QTreeWidget;
 class QTreeWidgetItem;
-
-using PlaceholderList = QList<QPair<QString, QString>>;
 
 struct HtmlListJob
 {
@@ -43,26 +43,6 @@ struct HtmlListResult
 // Writes the list of the numbered tree (NumberFolderTreeItems first).
 HtmlListResult WriteHtmlList(QTreeWidget &tree, const HtmlListJob &job);
 
-// "Vorlith-<date> <time>" with every ":" replaced by "-".
-QString ExportDefaultName(const QDateTime &now);
-
-// The summary line of the tail: files, folders and recoverable bytes; one
-// line in Korean, two in every other language.
-QString ExportSummaryText(quint64 files, int folders, quint64 bytes, bool korean);
-
-// The list title by edition: "Corvanta File List" (6), "Tessarch File List"
-// (7), else "Data Recovery File List".
-QString FileListTitle(quint8 editionCode);
-
-// The tail's placeholders of the file list (translated labels, title, the
-// date of the export, the summary and the support link).
-PlaceholderList FileListPlaceholders(const QString &summary, const QString &supportLink, const QDateTime &now);
-
 // The product key's "XX/SupportLink" of the interface language; empty when
 // missing.
 QString ReadSupportLink();
-
-// The tail's placeholders of the list with hash values: the file list's
-// with its own title, the names of the first two chosen algorithms, the
-// edition's name for the support text and no support link.
-PlaceholderList HashListPlaceholders(const QString &summary, const QDateTime &now);

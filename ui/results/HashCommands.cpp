@@ -38,11 +38,6 @@ QRect MainArea(QWidget *fallback)
     return gApp.MainWnd ? gApp.MainWnd->geometry() : fallback->geometry();
 }
 
-QString Tr(const char *text)
-{
-    return QCoreApplication::translate("ScanResultPageWdgt", text);
-}
-
 } // namespace
 
 qint64 ScanResultPageWdgt::MarkedFilesOfShownList() const
@@ -179,37 +174,6 @@ qint64 ScanResultPageWdgt::GetHashCountIfExist() const
         }
     }
     return count;
-}
-
-PlaceholderList HashListPlaceholders(const QString &summary, const QDateTime &now)
-{
-    PlaceholderList list = FileListPlaceholders(summary, QString(), now);
-    PlaceholderList out;
-    for (const auto &p : qAsConst(list)) {
-        if (p.first == QLatin1String("####_FILE_FOLDER_PATH####")) {
-            out << qMakePair(p.first, Tr("File List with Hash Values"));
-        } else if (p.first == QLatin1String("###HTTPSUPPORT###")) {
-            if (gApp.EditionCode == 7)
-                out << qMakePair(p.first, Tr("Tessarch"));
-            else if (gApp.EditionCode == 6)
-                out << qMakePair(p.first, Tr("Corvanta"));
-        } else if (p.first == QLatin1String("###SUPPORTLINK###")) {
-            out << qMakePair(p.first, QString());
-        } else {
-            out << p;
-        }
-        if (p.first == QLatin1String("######Modification Date######")
-            && (gApp.HashDuringScanningOn || !gApp.HashAlgorithmList.isEmpty())) {
-            const QList<quint8> &codes = gApp.HashAlgorithmList;
-            const QString first = codes.size() > 0 ? HashDisplayName(codes[0]) : QString();
-            const QString second = codes.size() > 1 ? HashDisplayName(codes[1]) : QString();
-            if (!first.isEmpty())
-                out << qMakePair(QStringLiteral("######Hash1######"), first);
-            if (!second.isEmpty())
-                out << qMakePair(QStringLiteral("######Hash2######"), second);
-        }
-    }
-    return out;
 }
 
 bool ScanResultPageWdgt::OnSaveHashInHTMLWindow(const QString &root)

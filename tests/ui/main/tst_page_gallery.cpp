@@ -13,6 +13,7 @@
 
 #include "core/ScrollBarStyleSheet.h"
 #include "disk/DriveRecords.h"
+#include "forensic/HashSaveConfirmDlg.h"
 #include "ui/kit/DeepScanInfoDlg.h"
 #include "ui/kit/ExtendedMediumMessageDlg.h"
 #include "ui/kit/ExtendedMessageDlg.h"
@@ -174,6 +175,11 @@ const QList<DialogMaker> &DialogMakers()
         {"progress", [] { return new ProgressDlg(PageWhatToRecover); }},
         {"raw_recovery", [] { return new RawZozozudiMessage(PageWhatToRecover); }},
         {"save_message", [] { return new SaveMessageWdgt(PageWhatToRecover); }},
+        {"hash_save", [] {
+             auto *dialog = new HashSaveConfirmDlg(PageForensicHashResult);
+             dialog->ResetChoices();
+             return dialog;
+         }},
         {"switch_to_deep_scan", [] { return new SwitchToDeepScanDialog; }},
         // The dialogs a new user meets first.
         {"recover", [] { return new QSavingMainWindow(PageWhatToRecover); }},

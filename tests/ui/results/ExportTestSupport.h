@@ -5,6 +5,7 @@
 
 #include "FatScanSupport.h"
 #include "FatTestVolume.h"
+#include "HtmlRecordOracle.h"
 #include "TestPaths.h"
 
 #include "disk/DriveRecords.h"
@@ -86,61 +87,3 @@ inline QTreeWidgetItem *TreeItem(QTreeWidgetItem *parent, const QString &name, q
     item->setText(8, QString::number(kind));
     return item;
 }
-
-// The records between the head and the tail, run by node after
-// "var dirs=[],i=0;"; `dirs` as JSON, or an empty array when node failed.
-inline QJsonArray NodeDirs(const QByteArray &records)
-{
-    QTemporaryDir dir;
-    QFile file(dir.filePath("records.js"));
-    file.open(QIODevice::WriteOnly);
-    file.write(records);
-    file.close();
-    QProcess node;
-    node.start(QStringLiteral("node"),
-               {QStringLiteral("-e"),
-                QStringLiteral("const vm=require('vm'),fs=require('fs');const c={};"
-                               "vm.runInNewContext('var dirs=[],i=0;'+fs.readFileSync(process.argv[1],'utf8'),c);"
-                               "process.stdout.write(JSON.stringify(c.dirs));"),
-                file.fileName()});
-    if (!node.waitForFinished(-1) || node.exitCode() != 0) {
-        qWarning() << node.readAllStandardError();
-        return {};
-    }
-    return QJsonDocument::fromJson(node.readAllStandardOutput()).array();
-}
-
-inline bool HasNode()
-{
-    return !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty();
-}
-
-// The fields of each record: folder fields, the file rows' fields and the
-// subfolder text.
-struct DecodedFolder
-{
-    QStringList folder;
-    QList<QStringList> files;
-    double total = 0;
-    QString subfolders;
-};
-
-inline QList<DecodedFolder> Decode(const QJsonArray &dirs)
-{
-    QList<DecodedFolder> out;
-    for (const QJsonValue &v : dirs) {
-        const QJsonArray a = v.toArray();
-        DecodedFolder d;
-        d.folder = a.first().toString().split(QLatin1Char('*'));
-        for (int k = 1; k + 1 < a.size(); ++k) {
-            if (a[k].isString())
-                d.files << a[k].toString().split(QLatin1Char('*'));
-            else
-                d.total = a[k].toDouble();
-        }
-        d.subfolders = a.last().toString();
-        out << d;
-    }
-    return out;
-}
-
