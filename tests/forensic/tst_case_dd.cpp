@@ -12,6 +12,7 @@
 #include "forensic/engine/ThreadForensicCreateCase.h"
 #include "platform/TargetFiles.h"
 
+#include "CaseTestRun.h"
 #include "FakePlatform.h"
 #include "FaultyDisk.h"
 #include "FixtureRun.h"
@@ -28,114 +29,6 @@
 #include <QtTest>
 
 namespace {
-
-DriveHolder MakeDisk(quint8 kind, quint8 number, quint32 units, qint64 sectors)
-{
-    DriveHolder d(NewDrive(kind));
-    d->Id = 128 + (number & 0x7f);
-    DiskRecord *disk = d->Disk();
-    disk->DriveNumber = number;
-    disk->SectorUnits = units;
-    disk->SectorCount = sectors;
-    disk->Identity = NewDiskIdentity();
-    disk->Identity->SetModel(QStringLiteral("Case Test Disk"));
-    disk->Identity->SetSerial(QStringLiteral("SN-262"));
-    d->SetSizeText(QStringLiteral("500.00 KB"));
-    d->SetDisplayName(QStringLiteral("Case Test Disk (SN-262)"));
-    return d;
-}
-
-DriveHolder MakeVolume(quint8 kind, quint8 number, qint64 sectors, const QString &root)
-{
-    DriveHolder d(NewDrive(kind));
-    d->Id = 300;
-    VolumeRecord *v = d->Volume();
-    v->DriveNumber = number;
-    v->SectorUnits = 1;
-    v->SectorCount = sectors;
-    v->ParentDiskId = 128;
-    v->SetShortName(root);
-    v->SetLabel(QStringLiteral("CASEFAT"));
-    v->SetFsName(QStringLiteral("FAT16"));
-    v->SetTypeText(QStringLiteral("Fixed"));
-    v->SetSizeText(QStringLiteral("8.00 MB"));
-    d->SetDisplayName(QStringLiteral("CASEFAT (") + root + QLatin1Char(')'));
-    return d;
-}
-
-// What the progress page would see of one case, in order.
-struct CaseLog
-{
-    QStringList events; // signal names, "bad" for each bad sector
-    QList<unsigned long> progress;
-    QStringList sectorTexts;
-    QList<QPair<QString, QString>> shown;
-    QList<long long> label;
-    bool finished = false;
-    bool stopFlag = false;
-
-    explicit CaseLog(ThreadForensicCreateCase &t)
-    {
-        QObject::connect(&t, &ThreadForensicCreateCase::CreateCaseProgressReset, &t, [this] { events << "reset"; });
-        QObject::connect(&t, &ThreadForensicCreateCase::MaximumCreateCaseProgress, &t,
-                         [this](unsigned long m) { events << QStringLiteral("max:%1").arg(m); });
-        QObject::connect(&t, &ThreadForensicCreateCase::CreateCaseProgressValue, &t, [this](unsigned long v) { progress << v; });
-        QObject::connect(&t, &ThreadForensicCreateCase::CreateCaseSectorRead, &t, [this](const QString &s) { sectorTexts << s; });
-        QObject::connect(&t, &ThreadForensicCreateCase::CreateCaseDisplayLable, &t,
-                         [this](const QString &, long long first, long long last) {
-                             label = {first, last};
-                             events << "label";
-                         });
-        QObject::connect(&t, &ThreadForensicCreateCase::BadSectorValue, &t, [this] { events << "bad"; });
-        QObject::connect(&t, &ThreadForensicCreateCase::CreateBadImageProgressValue, &t, [this] { events << "badprogress"; });
-        QObject::connect(&t, &ThreadForensicCreateCase::OnTextWriteInBrowser, &t,
-                         [this](const QString &l, const QString &v) { shown.append({l, v}); });
-        QObject::connect(&t, &ThreadForensicCreateCase::FinishImageCreate, &t, [this](bool stop) {
-            finished = true;
-            stopFlag = stop;
-            events << "finish";
-        });
-    }
-    int Count(const char *name) const { return events.count(QLatin1String(name)); }
-};
-
-// Runs one case on the job's thread and delivers its queued signals.
-void RunCase(ThreadForensicCreateCase &thread, CaseLog &log)
-{
-    thread.start();
-    QVERIFY(thread.wait(1200000));
-    for (int i = 0; i < 100 && !log.finished; ++i)
-        QCoreApplication::sendPostedEvents();
-    QVERIFY(log.finished);
-}
-
-QString Bash(const QString &script, const QStringList &args, int *code = nullptr)
-{
-    return RunProgram(QStringLiteral("bash"), QStringList{QStringLiteral("-o"), QStringLiteral("pipefail"),
-                                                          QStringLiteral("-c"), script, QStringLiteral("case")}
-                                                  + args,
-                      code);
-}
-
-// The hex digest the tools give for a file, upper case.
-QByteArray ToolDigest(quint8 code, const QString &path)
-{
-    QString out;
-    if (code == HashMd5)
-        out = RunProgram(QStringLiteral("md5sum"), {path}).section(QLatin1Char(' '), 0, 0);
-    else if (code == HashSha1)
-        out = RunProgram(QStringLiteral("sha1sum"), {path}).section(QLatin1Char(' '), 0, 0);
-    else {
-        static const QMap<int, QString> names = {{HashSha224, "-sha224"},    {HashSha256, "-sha256"},
-                                                 {HashSha384, "-sha384"},    {HashSha512, "-sha512"},
-                                                 {HashSha3_224, "-sha3-224"}, {HashSha3_384, "-sha3-384"},
-                                                 {HashSha3_256, "-sha3-256"}, {HashSha3_512, "-sha3-512"}};
-        out = RunProgram(QStringLiteral("openssl"), {QStringLiteral("dgst"), names.value(code), path})
-                  .section(QStringLiteral("= "), 1)
-                  .trimmed();
-    }
-    return out.trimmed().toUpper().toLatin1();
-}
 
 QStringList ReportTextLines(const QString &path, QByteArray *raw = nullptr)
 {
