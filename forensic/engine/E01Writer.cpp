@@ -257,6 +257,9 @@ private:
     std::vector<QByteArray> m_deflated; // the block's chunks, deflated
     std::vector<char> m_staging;
     QByteArray m_readBack, m_inflated;
+    // What the block's chunks read back as: hashed with the block, as the
+    // stored chunks are, so that large pieces go to the hashes at once.
+    QByteArray m_verified;
 };
 
 bool E01Writer::Create(quint32 segment)
@@ -356,7 +359,7 @@ void E01Writer::ReadBack(qint64 at, qint64 stored, qint64 len)
         return;
     }
     if (m_level == 0) {
-        m_case.m_verification->Add(m_readBack.constData(), len);
+        m_verified.append(m_readBack.constData(), int(len));
         return;
     }
     // A chunk that does not inflate misses from the verification hashes,
@@ -364,7 +367,7 @@ void E01Writer::ReadBack(qint64 at, qint64 stored, qint64 len)
     m_inflated.clear();
     const ZlibOutcome outcome = ZlibDecompress(m_readBack.constData(), std::size_t(stored), std::size_t(len), m_inflated);
     if (outcome == ZlibOutcome::Complete || outcome == ZlibOutcome::Full)
-        m_case.m_verification->Add(m_inflated.constData(), qMin<qint64>(len, m_inflated.size()));
+        m_verified.append(m_inflated.constData(), int(qMin<qint64>(len, m_inflated.size())));
 }
 
 bool E01Writer::StoreChunk(const char *raw, qint64 len, const QByteArray *deflated)
@@ -399,7 +402,6 @@ bool E01Writer::StoreChunk(const char *raw, qint64 len, const QByteArray *deflat
         if (!Write(m_staging.data(), stored))
             return false;
     }
-    m_case.m_acquisition->Add(raw, len);
     if (m_case.m_verification)
         ReadBack(at, stored, len);
 
@@ -427,7 +429,7 @@ bool E01Writer::StoreChunk(const char *raw, qint64 len, const QByteArray *deflat
     ++m_chunksStored;
     if (m_case.m_e01Test.chunkStored)
         m_case.m_e01Test.chunkStored(m_chunksStored);
-    return !m_failed;
+    return true;
 }
 
 void E01Writer::WriteTablePair()
@@ -607,17 +609,24 @@ void E01Writer::Run()
             // own for its partial chunk.
             const bool shortLast = s < blockSectors;
             qint64 done = 0;
+            m_verified.clear();
             for (int i = 0; done < bytes && !gApp.ScanStopRequested; ++i) {
                 const qint64 len = qMin(bytes - done, chunk);
-                if (!StoreChunk(buffer.constData() + done, len, m_level != 0 ? &m_deflated[size_t(i)] : nullptr))
+                const bool stored = StoreChunk(buffer.constData() + done, len, m_level != 0 ? &m_deflated[size_t(i)] : nullptr);
+                if (stored)
+                    done += len;
+                if (!stored || m_failed)
                     break;
-                done += len;
                 const qint64 n = qint64(m_entries.size());
                 const qint64 room = m_o.FragmentSizeBytes - m_offset;
                 if (n >= qint64(m_case.m_tableEntryLimit) || (shortLast && bytes - done < chunk)
                     || (m_fragmented && 8 * n + 284 < room && room < 8 * n + 284 + chunk))
                     WriteTablePair();
             }
+            // The hashes take the chunks stored, in order, a block at once.
+            m_case.m_acquisition->Add(buffer.constData(), done);
+            if (m_case.m_verification)
+                m_case.m_verification->Add(m_verified.constData(), m_verified.size());
             if (m_failed)
                 break;
             h += s;

@@ -467,6 +467,49 @@ private slots:
             << "volume" << qint64(0) << qint64(16384) << 5 << qint64(0) << 0 << qint64(0) << QList<int>{256} << "fat.img";
     }
 
+    // A destination that fills up: the case ends as WriteFailed, and the
+    // chain is still closed over the chunks stored, so libewf verifies
+    // exactly that part.
+    void full_destination()
+    {
+        if (m_sources.isEmpty())
+            QSKIP(qPrintable(m_fixtureError));
+        const QString mnt = m_work.filePath(QStringLiteral("small"));
+        QDir().mkpath(mnt);
+        int rc = 0;
+        RunProgram(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                             QStringLiteral("size=2m"), QStringLiteral("tmpfs"), mnt},
+                   &rc);
+        if (rc != 0)
+            QSKIP("cannot mount a small tmpfs (root is needed)");
+        auto unmount = qScopeGuard([&] { RunProgram(QStringLiteral("umount"), {mnt}); });
+        fakes::FakeDiskEnumerator disks;
+        disks.nodes[0] = Source(QStringLiteral("ext4.img"));
+        platform::ScopedDisks useDisks(&disks);
+        const DriveHolder drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, 131072);
+        gApp.SelectedDrive = drive.get();
+        CreateForensicImagingOptions();
+        ForensicImagingOptions &o = CurrentImagingOptions();
+        o.OutputFormat = ForensicImageE01;
+        o.CaseName = QStringLiteral("Case");
+        o.DestinationFolder = mnt;
+        o.LastSector = 131072;
+        ThreadForensicCreateCase thread;
+        CaseLog log(thread);
+        RunCase(thread, log);
+        QCOMPARE(int(CaseCreator()->Outcome()), int(CaseOutcome::WriteFailed));
+        QCOMPARE(gApp.ImagingWriteFailed, quint8(1));
+        const qint64 sectors = CaseCreator()->SectorsWritten();
+        QVERIFY(sectors > 0 && sectors < 131072);
+        const QString image = mnt + QStringLiteral("/Case.E01");
+        const QString verified = RunProgram(QStringLiteral("ewfverify"), {QStringLiteral("-q"), image}, &rc);
+        QVERIFY2(rc == 0 && verified.contains(QLatin1String("ewfverify: SUCCESS")), qPrintable(verified));
+        const QString md5 = Bash(QStringLiteral("head -c $2 \"$1\" | md5sum"),
+                                 {Source(QStringLiteral("ext4.img")), QString::number(sectors * 512)})
+                                .left(32);
+        QCOMPARE(InfoValue(verified, QStringLiteral("MD5 hash stored in file")), md5);
+    }
+
     // A failing compression ends the case as such, with no hashes claimed.
     void compression_failure()
     {
