@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -583,7 +584,16 @@ void E01Writer::Run()
         const qint64 total = m_o.LastSector - m_o.FirstSector;
         const qint64 blockSectors = ForensicCreateCase::kBufferBytes / m_sectorBytes;
         const qint64 chunk = m_case.m_chunkSize;
-        QByteArray buffer(int(ForensicCreateCase::kBufferBytes), '\0');
+        // Two blocks: one is hashed while the next is read and stored.
+        QByteArray buffers[2] = {QByteArray(int(ForensicCreateCase::kBufferBytes), '\0'),
+                                 QByteArray(int(ForensicCreateCase::kBufferBytes), '\0')};
+        int current = 0;
+        std::future<void> hashing;
+        const auto hashBlock = [this](const char *data, qint64 bytes, const QByteArray &verified) {
+            m_case.m_acquisition->Add(data, bytes);
+            if (m_case.m_verification)
+                m_case.m_verification->Add(verified.constData(), verified.size());
+        };
         const auto onBadSector = [this] {
             ++gApp.BadSectorCounter;
             ++m_case.m_badSectors;
@@ -596,6 +606,7 @@ void E01Writer::Run()
             m_case.SendSectorRead(h);
             const qint64 s = qMin(left, blockSectors);
             const qint64 bytes = s * m_sectorBytes;
+            QByteArray &buffer = buffers[current];
             std::memset(buffer.data(), 0, size_t(bytes));
             const SectorChunkRead read = ReadSectorChunk(m_case.m_sectorUnits, m_case.m_driveNumber, h, s, m_sectorBytes,
                                                          buffer.data(), skipBadSectors, onBadSector);
@@ -623,14 +634,23 @@ void E01Writer::Run()
                     || (m_fragmented && 8 * n + 284 < room && room < 8 * n + 284 + chunk))
                     WriteTablePair();
             }
-            // The hashes take the chunks stored, in order, a block at once.
-            m_case.m_acquisition->Add(buffer.constData(), done);
-            if (m_case.m_verification)
-                m_case.m_verification->Add(m_verified.constData(), m_verified.size());
+            // The hashes take the chunks stored, in order, a block at once;
+            // a whole block on another thread while the next one is stored.
+            if (hashing.valid())
+                hashing.get();
+            if (done == bytes && !m_failed) {
+                hashing = std::async(std::launch::async, hashBlock, buffer.constData(), done, std::move(m_verified));
+                m_verified = QByteArray();
+                current ^= 1;
+            } else {
+                hashBlock(buffer.constData(), done, m_verified);
+            }
             if (m_failed)
                 break;
             h += s;
         }
+        if (hashing.valid())
+            hashing.get();
         m_deflated.clear();
         // The open section (last full block, or a stop) gets its tables.
         WriteTablePair();
