@@ -11,7 +11,9 @@
 #include "ProgramOutput.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QMap>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QtTest>
 
@@ -123,6 +125,31 @@ QByteArray ToolDigest(quint8 code, const QString &path)
                   .trimmed();
     }
     return out.trimmed().toUpper().toLatin1();
+}
+
+// A source of random bytes with the bad blocks written into a ddrescue
+// map beside it.
+void MakeFaultySource(const QString &dir, qint64 sectors, const QList<QPair<qint64, qint64>> &bad, QString *src, QString *map)
+{
+    *src = dir + QStringLiteral("/faulty_src.bin");
+    *map = dir + QStringLiteral("/bad.map");
+    QFile f(*src);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray bytes(int(sectors * 512), '\0');
+    QRandomGenerator gen(262);
+    gen.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+    QFile m(*map);
+    QVERIFY(m.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text));
+    m.write("# case test map\n0x00000000 +\n");
+    qint64 at = 0;
+    for (const auto &b : bad) {
+        m.write(QStringLiteral("0x%1 0x%2 +\n").arg(at * 512, 0, 16).arg((b.first - at) * 512, 0, 16).toLatin1());
+        m.write(QStringLiteral("0x%1 0x%2 -\n").arg(b.first * 512, 0, 16).arg(b.second * 512, 0, 16).toLatin1());
+        at = b.first + b.second;
+    }
+    m.write(QStringLiteral("0x%1 0x%2 +\n").arg(at * 512, 0, 16).arg((sectors - at) * 512, 0, 16).toLatin1());
 }
 
 } // namespace

@@ -103,31 +103,6 @@ private:
         m_settings.stores[QStringLiteral("Vorlith|DiroRavoreroZuzi")][QStringLiteral("SkipBadSectorsInImaging")] = on;
     }
 
-    // A source of random bytes with the bad blocks written into a ddrescue
-    // map beside it.
-    void MakeFaultySource(qint64 sectors, const QList<QPair<qint64, qint64>> &bad, QString *src, QString *map)
-    {
-        *src = m_work.filePath(QStringLiteral("faulty_src.bin"));
-        *map = m_work.filePath(QStringLiteral("bad.map"));
-        QFile f(*src);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QByteArray bytes(int(sectors * 512), '\0');
-        QRandomGenerator gen(262);
-        gen.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-        QCOMPARE(f.write(bytes), bytes.size());
-        f.close();
-        QFile m(*map);
-        QVERIFY(m.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text));
-        m.write("# case test map\n0x00000000 +\n");
-        qint64 at = 0;
-        for (const auto &b : bad) {
-            m.write(QStringLiteral("0x%1 0x%2 +\n").arg(at * 512, 0, 16).arg((b.first - at) * 512, 0, 16).toLatin1());
-            m.write(QStringLiteral("0x%1 0x%2 -\n").arg(b.first * 512, 0, 16).arg(b.second * 512, 0, 16).toLatin1());
-            at = b.first + b.second;
-        }
-        m.write(QStringLiteral("0x%1 0x%2 +\n").arg(at * 512, 0, 16).arg((sectors - at) * 512, 0, 16).toLatin1());
-    }
-
 private slots:
     void initTestCase()
     {
@@ -510,7 +485,7 @@ private slots:
         const qint64 sectors = 20000;
         const QList<QPair<qint64, qint64>> bad = {{5, 1}, {8192 - 4, 8}, {19990, 3}};
         QString src, map;
-        MakeFaultySource(sectors, bad, &src, &map);
+        MakeFaultySource(m_work.path(), sectors, bad, &src, &map);
         const QString ref = m_work.filePath(QStringLiteral("ref.bin"));
         const QString refMap = m_work.filePath(QStringLiteral("ref.map"));
         QFile::remove(ref);
@@ -587,7 +562,7 @@ private slots:
     {
         const qint64 sectors = 20000;
         QString src, map;
-        MakeFaultySource(sectors, {{8192 + 100, 1}}, &src, &map);
+        MakeFaultySource(m_work.path(), sectors, {{8192 + 100, 1}}, &src, &map);
         FaultyDisk disk;
         QVERIFY(disk.OpenSource(src));
         QVERIFY(disk.LoadDdrescueMap(map));

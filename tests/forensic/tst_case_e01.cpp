@@ -467,6 +467,87 @@ private slots:
             << "volume" << qint64(0) << qint64(16384) << 5 << qint64(0) << 0 << qint64(0) << QList<int>{256} << "fat.img";
     }
 
+    // Unreadable sectors: re-read one by one (each that still fails is
+    // counted and stays zeros, as ddrescue leaves it on the same map), or,
+    // with SkipBadSectorsInImaging, the whole block zeros and nothing
+    // counted; the image libewf exports holds exactly that.
+    void unreadable_sectors()
+    {
+        QFETCH(bool, skipSetting);
+        if (RunProgram(QStringLiteral("ddrescue"), {QStringLiteral("--version")}).isEmpty())
+            QSKIP("GNU ddrescue missing (package gddrescue)");
+        const qint64 sectors = 20000;
+        const QList<QPair<qint64, qint64>> bad = {{5, 1}, {8192 - 4, 8}, {19990, 3}};
+        QString src, map;
+        MakeFaultySource(m_work.path(), sectors, bad, &src, &map);
+        const QString ref = m_work.filePath(QStringLiteral("ref.bin"));
+        QFile::remove(ref);
+        QFile::remove(ref + QStringLiteral(".map"));
+        int rc = 0;
+        if (skipSetting) {
+            // Whole 4 MiB blocks of zeros where any sector fails.
+            QFile in(src), out(ref);
+            QVERIFY(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+            for (qint64 at = 0; at < sectors; at += 8192) {
+                const qint64 n = qMin<qint64>(8192, sectors - at);
+                bool failed = false;
+                for (const auto &b : bad)
+                    failed = failed || (b.first < at + n && at < b.first + b.second);
+                const QByteArray block = in.read(n * 512);
+                out.write(failed ? QByteArray(int(n * 512), '\0') : block);
+            }
+        } else {
+            RunProgram(QStringLiteral("truncate"), {QStringLiteral("-s"), QString::number(sectors * 512), ref});
+            RunProgram(QStringLiteral("ddrescue"), {QStringLiteral("-q"), QStringLiteral("-H"), map, QStringLiteral("-b"),
+                                                    QStringLiteral("512"), src, ref, ref + QStringLiteral(".map")},
+                       &rc);
+            QCOMPARE(rc, 0);
+        }
+        FaultyDisk disk;
+        QVERIFY(disk.OpenSource(src));
+        QVERIFY(disk.LoadDdrescueMap(map));
+        ScopedFaultyDisk useDisk(&disk);
+        m_settings.stores[QStringLiteral("Vorlith|DiroRavoreroZuzi")][QStringLiteral("SkipBadSectorsInImaging")] = skipSetting;
+        auto reset = qScopeGuard([&] { m_settings.stores.clear(); });
+        const DriveHolder drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, sectors);
+        gApp.SelectedDrive = drive.get();
+        const QString dest = m_work.filePath(QStringLiteral("bad%1").arg(skipSetting));
+        QDir().mkpath(dest);
+        CreateForensicImagingOptions();
+        ForensicImagingOptions &o = CurrentImagingOptions();
+        o.OutputFormat = ForensicImageE01;
+        o.CompressionLevel = 1;
+        o.VerifyAfterCreation = 1;
+        o.CaseName = QStringLiteral("Case");
+        o.DestinationFolder = dest;
+        o.LastSector = sectors;
+        ThreadForensicCreateCase thread;
+        CaseLog log(thread);
+        RunCase(thread, log);
+        QCOMPARE(int(CaseCreator()->Outcome()), int(CaseOutcome::Completed));
+        for (const FaultyDisk::Call &call : disk.Calls())
+            QCOMPARE(call.write, 0);
+        const qint64 badCount = skipSetting ? 0 : 1 + 8 + 3;
+        QCOMPARE(qint64(gApp.BadSectorCounter), badCount);
+        QCOMPARE(qint64(log.Count("bad")), badCount);
+        QCOMPARE(log.Count("badprogress"), log.Count("bad"));
+        QCOMPARE(CaseCreator()->HashResults().at(0).acquisition, ToolDigest(HashMd5, ref));
+        const QString target = dest + QStringLiteral("/export");
+        RunProgram(QStringLiteral("ewfexport"),
+                   {QStringLiteral("-u"), QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("raw"), QStringLiteral("-t"),
+                    target, dest + QStringLiteral("/Case.E01")},
+                   &rc);
+        QCOMPARE(rc, 0);
+        RunProgram(QStringLiteral("cmp"), {target + QStringLiteral(".raw"), ref}, &rc);
+        QCOMPARE(rc, 0);
+    }
+    void unreadable_sectors_data()
+    {
+        QTest::addColumn<bool>("skipSetting");
+        QTest::newRow("re-read sector by sector") << false;
+        QTest::newRow("SkipBadSectorsInImaging on") << true;
+    }
+
     // A destination that fills up: the case ends as WriteFailed, and the
     // chain is still closed over the chunks stored, so libewf verifies
     // exactly that part.
