@@ -7,10 +7,12 @@
 #include "disk/DriveRecords.h"
 #include "forensic/engine/ThreadForensicCreateCase.h"
 
+#include "FakePlatform.h"
 #include "FaultyDisk.h"
 #include "ProgramOutput.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QRandomGenerator>
@@ -125,6 +127,47 @@ QByteArray ToolDigest(quint8 code, const QString &path)
                   .trimmed();
     }
     return out.trimmed().toUpper().toLatin1();
+}
+
+// The disk and volume nodes a case reads its evidence from, and the loop
+// device behind one, detached at the end.
+struct EvidenceNodes
+{
+    fakes::FakeDiskEnumerator disks;
+    fakes::FakeVolumeEnumerator volumes;
+    platform::ScopedDisks useDisks{&disks};
+    platform::ScopedVolumes useVolumes{&volumes};
+    QString loop;
+    ~EvidenceNodes()
+    {
+        if (!loop.isEmpty())
+            RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), loop});
+    }
+};
+
+// A read-only loop device of `file` with the extra losetup arguments;
+// empty when none can be attached (root is needed).
+QString AttachReadOnlyLoop(const QString &file, const QStringList &extra)
+{
+    int rc = 0;
+    const QString loop = RunProgram(QStringLiteral("losetup"), QStringList{QStringLiteral("--show"), QStringLiteral("-f"),
+                                                                          QStringLiteral("-r")}
+                                                                   + extra + QStringList{file},
+                                    &rc)
+                             .trimmed();
+    return rc == 0 ? loop : QString();
+}
+
+// A 2 MiB tmpfs mounted on `folder` (made when missing): a destination
+// that fills up. False when it cannot be mounted (root is needed).
+bool MountSmallDestination(const QString &folder)
+{
+    QDir().mkpath(folder);
+    int rc = 0;
+    RunProgram(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                         QStringLiteral("size=2m"), QStringLiteral("tmpfs"), folder},
+               &rc);
+    return rc == 0;
 }
 
 // A source of random bytes with the bad blocks written into a ddrescue

@@ -160,41 +160,27 @@ private slots:
         if (m_sources.isEmpty())
             QSKIP(qPrintable(m_fixtureError));
 
-        fakes::FakeDiskEnumerator disks;
-        platform::ScopedDisks useDisks(&disks);
-        fakes::FakeVolumeEnumerator volumes;
-        platform::ScopedVolumes useVolumes(&volumes);
-        QString loop;
-        auto detach = qScopeGuard([&] {
-            if (!loop.isEmpty())
-                RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), loop});
-        });
+        EvidenceNodes nodes;
+        fakes::FakeDiskEnumerator &disks = nodes.disks;
+        fakes::FakeVolumeEnumerator &volumes = nodes.volumes;
+        QString &loop = nodes.loop;
 
         quint32 units = 1;
         QString source; // the bytes the sectors are read from
         DriveHolder drive;
         if (evidence == QLatin1String("volume")) {
             // The partition of the sfdisk disk, as its own read-only node.
-            int rc = 0;
-            loop = RunProgram(QStringLiteral("losetup"), {QStringLiteral("--show"), QStringLiteral("-f"), QStringLiteral("-r"),
-                                                          QStringLiteral("-o"), QString::number(2048 * 512),
-                                                          QStringLiteral("--sizelimit"), QString::number(16384 * 512),
-                                                          Source(QStringLiteral("disk.img"))},
-                              &rc)
-                       .trimmed();
-            if (rc != 0 || loop.isEmpty())
+            loop = AttachReadOnlyLoop(Source(QStringLiteral("disk.img")),
+                                      {QStringLiteral("-o"), QString::number(2048 * 512), QStringLiteral("--sizelimit"),
+                                       QString::number(16384 * 512)});
+            if (loop.isEmpty())
                 QSKIP("no loop device (root is needed)");
             volumes.nodes[3] = loop;
             source = Source(QStringLiteral("fat.img"));
             drive = MakeVolume(DriveKindVolume, 3, 16384, loop);
         } else if (evidence == QLatin1String("ext4 4096")) {
-            int rc = 0;
-            loop = RunProgram(QStringLiteral("losetup"), {QStringLiteral("--show"), QStringLiteral("-f"), QStringLiteral("-r"),
-                                                          QStringLiteral("--sector-size"), QStringLiteral("4096"),
-                                                          Source(QStringLiteral("ext4.img"))},
-                              &rc)
-                       .trimmed();
-            if (rc != 0 || loop.isEmpty())
+            loop = AttachReadOnlyLoop(Source(QStringLiteral("ext4.img")), {QStringLiteral("--sector-size"), QStringLiteral("4096")});
+            if (loop.isEmpty())
                 QSKIP("no loop device with 4096-byte sectors (root is needed)");
             disks.nodes[0] = loop;
             units = 8;
@@ -664,12 +650,7 @@ private slots:
         if (m_sources.isEmpty())
             QSKIP(qPrintable(m_fixtureError));
         const QString mnt = m_work.filePath(QStringLiteral("small"));
-        QDir().mkpath(mnt);
-        int rc = 0;
-        RunProgram(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                             QStringLiteral("size=2m"), QStringLiteral("tmpfs"), mnt},
-                   &rc);
-        if (rc != 0)
+        if (!MountSmallDestination(mnt))
             QSKIP("cannot mount a small tmpfs (root is needed)");
         auto unmount = qScopeGuard([&] { RunProgram(QStringLiteral("umount"), {mnt}); });
         fakes::FakeDiskEnumerator disks;

@@ -257,15 +257,10 @@ private slots:
         if (m_sources.isEmpty())
             QSKIP(qPrintable(m_fixtureError));
 
-        fakes::FakeDiskEnumerator disks;
-        platform::ScopedDisks useDisks(&disks);
-        fakes::FakeVolumeEnumerator volumes;
-        platform::ScopedVolumes useVolumes(&volumes);
-        QString loop;
-        auto detach = qScopeGuard([&] {
-            if (!loop.isEmpty())
-                RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), loop});
-        });
+        EvidenceNodes nodes;
+        fakes::FakeDiskEnumerator &disks = nodes.disks;
+        fakes::FakeVolumeEnumerator &volumes = nodes.volumes;
+        QString &loop = nodes.loop;
         quint32 units = 1;
         QString source;
         DriveHolder drive;
@@ -276,13 +271,8 @@ private slots:
             drive = MakeVolume(DriveKindVolume, 3, 16384, source);
             physical = false;
         } else if (evidence == QLatin1String("ext4 4096")) {
-            int rc = 0;
-            loop = RunProgram(QStringLiteral("losetup"), {QStringLiteral("--show"), QStringLiteral("-f"), QStringLiteral("-r"),
-                                                          QStringLiteral("--sector-size"), QStringLiteral("4096"),
-                                                          Source(QStringLiteral("ext4.img"))},
-                              &rc)
-                       .trimmed();
-            if (rc != 0 || loop.isEmpty())
+            loop = AttachReadOnlyLoop(Source(QStringLiteral("ext4.img")), {QStringLiteral("--sector-size"), QStringLiteral("4096")});
+            if (loop.isEmpty())
                 QSKIP("no loop device with 4096-byte sectors (root is needed)");
             disks.nodes[0] = loop;
             units = 8;
@@ -556,12 +546,7 @@ private slots:
         if (m_sources.isEmpty())
             QSKIP(qPrintable(m_fixtureError));
         const QString mnt = m_work.filePath(QStringLiteral("small"));
-        QDir().mkpath(mnt);
-        int rc = 0;
-        RunProgram(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                             QStringLiteral("size=2m"), QStringLiteral("tmpfs"), mnt},
-                   &rc);
-        if (rc != 0)
+        if (!MountSmallDestination(mnt))
             QSKIP("cannot mount a small tmpfs (root is needed)");
         auto unmount = qScopeGuard([&] { RunProgram(QStringLiteral("umount"), {mnt}); });
         fakes::FakeDiskEnumerator disks;
@@ -583,6 +568,7 @@ private slots:
         const qint64 sectors = CaseCreator()->SectorsWritten();
         QVERIFY(sectors > 0 && sectors < 131072);
         const QString image = mnt + QStringLiteral("/Case.E01");
+        int rc = 0;
         const QString verified = RunProgram(QStringLiteral("ewfverify"), {QStringLiteral("-q"), image}, &rc);
         QVERIFY2(rc == 0 && verified.contains(QLatin1String("ewfverify: SUCCESS")), qPrintable(verified));
         const QString md5 = Bash(QStringLiteral("head -c $2 \"$1\" | md5sum"),
