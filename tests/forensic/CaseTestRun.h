@@ -129,6 +129,35 @@ QByteArray ToolDigest(quint8 code, const QString &path)
     return out.trimmed().toUpper().toLatin1();
 }
 
+// The lines of a case text report (UTF-16LE), through iconv.
+QStringList ReportTextLines(const QString &path, QByteArray *raw = nullptr)
+{
+    if (raw) {
+        QFile f(path);
+        *raw = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    int code = 0;
+    const QString text = RunProgram(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-16LE"),
+                                                              QStringLiteral("-t"), QStringLiteral("UTF-8"), path},
+                                    &code);
+    if (code != 0)
+        return {};
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The value of the first report line with the label.
+QString ReportValue(const QStringList &lines, const QString &label)
+{
+    for (const QString &line : lines) {
+        if (line.startsWith(label + QStringLiteral(": ")))
+            return line.mid(label.size() + 2);
+    }
+    return {};
+}
+
 // The disk and volume nodes a case reads its evidence from, and the loop
 // device behind one, detached at the end.
 struct EvidenceNodes

@@ -30,34 +30,6 @@
 
 namespace {
 
-QStringList ReportTextLines(const QString &path, QByteArray *raw = nullptr)
-{
-    if (raw) {
-        QFile f(path);
-        *raw = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    int code = 0;
-    const QString text = RunProgram(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-16LE"),
-                                                              QStringLiteral("-t"), QStringLiteral("UTF-8"), path},
-                                    &code);
-    if (code != 0)
-        return {};
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-// The value of the first report line with the label.
-QString ReportValue(const QStringList &lines, const QString &label)
-{
-    for (const QString &line : lines) {
-        if (line.startsWith(label + QStringLiteral(": ")))
-            return line.mid(label.size() + 2);
-    }
-    return {};
-}
-
 } // namespace
 
 class TestCaseDd : public QObject

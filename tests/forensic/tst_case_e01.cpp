@@ -346,6 +346,15 @@ private slots:
             QVERIFY(writer->FragmentPaths().isEmpty());
         }
         QCOMPARE(writer->ImagePath(), files.first());
+        const QStringList lines = ReportTextLines(dest + QStringLiteral("/Case.txt"));
+        QCOMPARE(ReportValue(lines, QStringLiteral("Acquisition Status")), ForensicCreateCase::OutcomeText(writer->Outcome()));
+        QCOMPARE(ReportValue(lines, QStringLiteral("Acquisition Format")), QStringLiteral("Encase (.E01)"));
+        if (segmentMiB > 0) {
+            QCOMPARE(ReportValue(lines, QStringLiteral("No of Fragments")), QString::number(files.size()));
+            const int at = lines.indexOf(QStringLiteral("Fragments List"));
+            QVERIFY(at > 0);
+            QCOMPARE(lines.mid(at + 1, files.size()), files);
+        }
 
         // The descriptor chain.
         const Chain chain = WalkChain(files, quint8(level));
@@ -601,10 +610,8 @@ private slots:
         RunCase(thread, log);
         QCOMPARE(int(CaseCreator()->Outcome()), int(CaseOutcome::CompressionFailed));
         QCOMPARE(CaseCreator()->SectorsWritten(), 0);
-        const QString report = RunProgram(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-16LE"),
-                                                                     QStringLiteral("-t"), QStringLiteral("UTF-8"),
-                                                                     dest + QStringLiteral("/Case.txt")});
-        QVERIFY2(report.contains(QLatin1String("Acquisition Status: Compressing the image failed")), qPrintable(report));
+        QCOMPARE(ReportValue(ReportTextLines(dest + QStringLiteral("/Case.txt")), QStringLiteral("Acquisition Status")),
+                 QStringLiteral("Compressing the image failed"));
     }
 };
 
