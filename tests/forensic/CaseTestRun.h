@@ -129,6 +129,20 @@ QByteArray ToolDigest(quint8 code, const QString &path)
     return out.trimmed().toUpper().toLatin1();
 }
 
+// ddrescue's copy of `src` into `ref` in test mode on the map (bad
+// sectors stay zeros), its own map in `refMap`; true when it succeeded.
+bool RescueCopy(const QString &src, const QString &map, qint64 sectors, const QString &ref, const QString &refMap)
+{
+    QFile::remove(ref);
+    QFile::remove(refMap);
+    RunProgram(QStringLiteral("truncate"), {QStringLiteral("-s"), QString::number(sectors * 512), ref});
+    int rc = 0;
+    RunProgram(QStringLiteral("ddrescue"),
+               {QStringLiteral("-q"), QStringLiteral("-H"), map, QStringLiteral("-b"), QStringLiteral("512"), src, ref, refMap},
+               &rc);
+    return rc == 0;
+}
+
 // The lines of a case text report (UTF-16LE), through iconv.
 QStringList ReportTextLines(const QString &path, QByteArray *raw = nullptr)
 {

@@ -446,14 +446,7 @@ private slots:
         MakeFaultySource(m_work.path(), sectors, bad, &src, &map);
         const QString ref = m_work.filePath(QStringLiteral("ref.bin"));
         const QString refMap = m_work.filePath(QStringLiteral("ref.map"));
-        QFile::remove(ref);
-        QFile::remove(refMap);
-        RunProgram(QStringLiteral("truncate"), {QStringLiteral("-s"), QString::number(sectors * 512), ref});
-        int rc = 0;
-        RunProgram(QStringLiteral("ddrescue"), {QStringLiteral("-q"), QStringLiteral("-H"), map, QStringLiteral("-b"),
-                                                QStringLiteral("512"), src, ref, refMap},
-                   &rc);
-        QCOMPARE(rc, 0);
+        QVERIFY(RescueCopy(src, map, sectors, ref, refMap));
         FaultyDisk refBlocks;
         QVERIFY(refBlocks.LoadDdrescueMap(refMap));
 

@@ -480,8 +480,6 @@ private slots:
         QString src, map;
         MakeFaultySource(m_work.path(), sectors, bad, &src, &map);
         const QString ref = m_work.filePath(QStringLiteral("ref.bin"));
-        QFile::remove(ref);
-        QFile::remove(ref + QStringLiteral(".map"));
         int rc = 0;
         if (skipSetting) {
             // Whole 4 MiB blocks of zeros where any sector fails.
@@ -496,11 +494,7 @@ private slots:
                 out.write(failed ? QByteArray(int(n * 512), '\0') : block);
             }
         } else {
-            RunProgram(QStringLiteral("truncate"), {QStringLiteral("-s"), QString::number(sectors * 512), ref});
-            RunProgram(QStringLiteral("ddrescue"), {QStringLiteral("-q"), QStringLiteral("-H"), map, QStringLiteral("-b"),
-                                                    QStringLiteral("512"), src, ref, ref + QStringLiteral(".map")},
-                       &rc);
-            QCOMPARE(rc, 0);
+            QVERIFY(RescueCopy(src, map, sectors, ref, ref + QStringLiteral(".map")));
         }
         FaultyDisk disk;
         QVERIFY(disk.OpenSource(src));
