@@ -374,7 +374,9 @@ void E01Writer::ReadBack(qint64 at, qint64 stored, qint64 len)
 bool E01Writer::StoreChunk(const char *raw, qint64 len, const QByteArray *deflated)
 {
     const bool compressed = m_level != 0;
-    if (m_fragmented) {
+    // Without a size the chain stays one file (as the raw writer keeps
+    // one fragment).
+    if (m_fragmented && m_o.FragmentSizeBytes > 0) {
         const qint64 expectedEnd = m_offset + (m_newSection ? kDescriptorBytes : 0) + (compressed ? deflated->size() : len);
         if (!(expectedEnd + kSegmentReserve < m_o.FragmentSizeBytes) && !SwitchSegment())
             return false;
@@ -631,7 +633,7 @@ void E01Writer::Run()
                 const qint64 n = qint64(m_entries.size());
                 const qint64 room = m_o.FragmentSizeBytes - m_offset;
                 if (n >= qint64(m_case.m_tableEntryLimit) || (shortLast && bytes - done < chunk)
-                    || (m_fragmented && 8 * n + 284 < room && room < 8 * n + 284 + chunk))
+                    || (m_fragmented && m_o.FragmentSizeBytes > 0 && 8 * n + 284 < room && room < 8 * n + 284 + chunk))
                     WriteTablePair();
             }
             // The hashes take the chunks stored, in order, a block at once;
