@@ -1,8 +1,10 @@
 // The forensic case writer: copies the evidence range of
 // GlobalApp::SelectedDrive sector by sector into a raw image (one ".001"
-// file or fragments ".001", ".002" ...), hashes what it writes (MD5, SHA1
-// and the chosen image hash), reads every block back and hashes it again
-// when asked, and writes the case text report CaseName.txt.
+// file or fragments ".001", ".002" ...) or an E01 image (one ".E01" file or
+// a chain ".E01", ".E02" ..., E01Writer.cpp), hashes what it writes (MD5,
+// SHA1 and the chosen image hash), reads every block (E01: every chunk)
+// back and hashes it again when asked, and writes the case text report
+// CaseName.txt.
 //
 // The evidence is only read, through the sector dispatcher; it is never
 // opened for writing. Every write to the image is checked: the first
