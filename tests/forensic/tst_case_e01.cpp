@@ -329,8 +329,13 @@ private slots:
         QCOMPARE(writer->SectorsWritten(), bytes / sectorBytes);
         QVERIFY(log.events.contains(QStringLiteral("max:100")));
         if (last > first) {
+            // One progress value and sector text per 4 MiB block read.
+            const qint64 blockSectors = (4 << 20) / sectorBytes;
+            const qint64 blocks = stopAfter > 0 ? 1 : (last - first + blockSectors - 1) / blockSectors;
+            QCOMPARE(qint64(log.progress.size()), blocks);
+            QCOMPARE(qint64(log.sectorTexts.size()), blocks);
             QCOMPARE(log.progress.first(), 0ul);
-            QVERIFY(log.progress.last() < 100);
+            QCOMPARE(log.progress.last(), (unsigned long)((blocks - 1) * blockSectors * 100 / (last - first)));
         }
 
         QStringList files;
