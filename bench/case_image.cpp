@@ -8,7 +8,13 @@
 // steps), best of five. Targets: whole file >= 1.0 x dcfldd's speed, 20 MiB
 // >= 0.8 x. A case with read-back verification is timed too (no peer).
 //
-// Usage: case_image [GiB] [folder]          (default 2 GiB in $TMPDIR or /tmp)
+// With --e01: the case job's single-file E01 image (MD5 and SHA1) at levels
+// 0, 1 and 9 beside `ewfacquire -u -q -d sha1 -f encase6 -c none|fast|best`
+// of the same bytes (+ sync of its output), each image then checked by an
+// untimed ewfverify whose digests must equal both runs'. Target: >= 1.0 x
+// ewfacquire's speed at each level.
+//
+// Usage: case_image [--e01] [GiB] [folder]  (default 2 GiB in $TMPDIR or /tmp)
 //        case_image --keep DIR SOURCE [--split MB]
 //          images the file SOURCE into DIR as case "Case" (SHA256,
 //          verified; fragments of MB MiB with --split) and leaves its files
@@ -97,7 +103,8 @@ struct CaseRun
 };
 
 // One case of the sectors [0, sectors) of disk 0 into `folder`.
-CaseRun RunCase(const QString &folder, qint64 sectors, bool verify, qint64 splitBytes)
+CaseRun RunCase(const QString &folder, qint64 sectors, bool verify, qint64 splitBytes,
+                quint8 format = ForensicImageDd, quint8 level = 0, quint8 hash = HashSha256)
 {
     Drive *source = NewDrive(DriveKindFixedDisk);
     source->Disk()->DriveNumber = 0x80;
@@ -108,10 +115,11 @@ CaseRun RunCase(const QString &folder, qint64 sectors, bool verify, qint64 split
 
     CreateForensicImagingOptions();
     ForensicImagingOptions &o = CurrentImagingOptions();
-    o.OutputFormat = ForensicImageDd;
+    o.OutputFormat = format;
+    o.CompressionLevel = level;
     o.SplitMode = splitBytes > 0 ? ForensicSplitFragments : ForensicSplitNone;
     o.FragmentSizeBytes = splitBytes;
-    o.HashCode = HashSha256;
+    o.HashCode = hash;
     o.VerifyAfterCreation = verify ? 1 : 0;
     o.CaseName = QStringLiteral("Case");
     o.DestinationFolder = folder;
@@ -185,6 +193,87 @@ int Keep(const QString &dir, const QString &source, qint64 splitMiB)
     return 0;
 }
 
+// ewfverify over the image files, untimed: its stored and computed MD5
+// must agree; gives the MD5 and the SHA1 it computed.
+bool EwfVerify(const QStringList &files, QMap<quint8, QByteArray> *digests)
+{
+    QByteArray out;
+    if (!Run(QStringLiteral("ewfverify"), QStringList{QStringLiteral("-q"), QStringLiteral("-d"), QStringLiteral("sha1")} + files, &out)
+        || !out.contains("ewfverify: SUCCESS"))
+        return false;
+    for (const QByteArray &line : out.split('\n')) {
+        const QByteArray value = line.mid(line.lastIndexOf('\t') + 1).trimmed().toUpper();
+        if (line.startsWith("MD5 hash calculated over data:"))
+            (*digests)[HashMd5] = value;
+        else if (line.startsWith("SHA1 hash calculated over data:"))
+            (*digests)[HashSha1] = value;
+    }
+    return digests->contains(HashMd5) && digests->contains(HashSha1);
+}
+
+// ewfacquire of the first `bytes` of the source as one EnCase 6 file, then a
+// sync of it (the case job makes its image durable too).
+CaseRun RunEwfacquire(const QString &src, const QString &target, qint64 bytes, const char *compression)
+{
+    CaseRun run;
+    const QStringList args{QStringLiteral("-u"), QStringLiteral("-q"), QStringLiteral("-d"), QStringLiteral("sha1"),
+                           QStringLiteral("-f"), QStringLiteral("encase6"), QStringLiteral("-c"), QString::fromLatin1(compression),
+                           QStringLiteral("-S"), QStringLiteral("8589934592"), QStringLiteral("-B"), QString::number(bytes),
+                           QStringLiteral("-t"), target, src};
+    QElapsedTimer timer;
+    timer.start();
+    if (!Run(QStringLiteral("ewfacquire"), args) || !Run(QStringLiteral("sync"), {target + QStringLiteral(".E01")}))
+        return run;
+    run.seconds = Seconds(timer);
+    if (!EwfVerify({target + QStringLiteral(".E01")}, &run.digests))
+        run.seconds = -1;
+    return run;
+}
+
+// The case job's E01 writer beside ewfacquire at levels 0, 1 and 9.
+int E01Bench(const QString &src, const QString &work, qint64 gib)
+{
+    const qint64 bytes = gib << 30;
+    const double mb = double(bytes) / 1e6;
+    const QString image = QDir(work).filePath(QStringLiteral("Case.E01"));
+    const QString peerTarget = QDir(work).filePath(QStringLiteral("peer"));
+    bool ok = true;
+    const struct
+    {
+        quint8 level;
+        const char *peer;
+    } levels[] = {{0, "none"}, {1, "fast"}, {9, "best"}};
+    for (const auto &l : levels) {
+        CaseRun ours = RunCase(work, bytes / 512, false, 0, ForensicImageE01, l.level, 0);
+        QMap<quint8, QByteArray> stored;
+        if (ours.seconds >= 0 && !EwfVerify({image}, &stored)) {
+            std::fprintf(stderr, "ewfverify refused the case's image at level %d\n", l.level);
+            ours.seconds = -1;
+        }
+        const qint64 ourSize = QFileInfo(image).size();
+        QFile::remove(image);
+        const CaseRun peer = RunEwfacquire(src, peerTarget, bytes, l.peer);
+        const qint64 peerSize = QFileInfo(peerTarget + QStringLiteral(".E01")).size();
+        QFile::remove(peerTarget + QStringLiteral(".E01"));
+        if (ours.seconds < 0 || peer.seconds < 0) {
+            std::fprintf(stderr, "a run failed at level %d: case %.3f ewfacquire %.3f\n", l.level, ours.seconds, peer.seconds);
+            ok = false;
+            continue;
+        }
+        const bool same = ours.digests.value(HashMd5) == peer.digests.value(HashMd5)
+                          && ours.digests.value(HashSha1) == peer.digests.value(HashSha1)
+                          && stored.value(HashMd5) == ours.digests.value(HashMd5)
+                          && stored.value(HashSha1) == ours.digests.value(HashSha1);
+        std::printf("case_image --e01 %lld GiB level %d, MD5+SHA1: case job %.3f s (%.0f MB/s, %.0f MB)  ewfacquire -c %s "
+                    "%.3f s (%.0f MB/s, %.0f MB)  ratio %.2f (target 1.00)  digests %s\n",
+                    gib, l.level, ours.seconds, mb / ours.seconds, double(ourSize) / 1e6, l.peer, peer.seconds,
+                    mb / peer.seconds, double(peerSize) / 1e6, peer.seconds / ours.seconds, same ? "equal" : "DIFFER");
+        std::fflush(stdout);
+        ok = ok && same;
+    }
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -197,10 +286,13 @@ int main(int argc, char **argv)
         const int split = args.indexOf(QStringLiteral("--split"));
         return Keep(args.at(2), args.at(3), split > 0 ? args.value(split + 1).toLongLong() : 0);
     }
+    const bool e01 = args.size() > 1 && args.at(1) == QLatin1String("--e01");
+    if (e01)
+        args.removeAt(1);
     const qint64 gib = args.size() > 1 ? args.at(1).toLongLong() : 2;
     const QString folder = args.size() > 2 ? args.at(2) : qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"));
     if (gib <= 0) {
-        std::fprintf(stderr, "usage: case_image [GiB] [folder] | --keep DIR SOURCE [--split MB]\n");
+        std::fprintf(stderr, "usage: case_image [--e01] [GiB] [folder] | --keep DIR SOURCE [--split MB]\n");
         return 2;
     }
     const QDir dir(folder);
@@ -222,6 +314,13 @@ int main(int argc, char **argv)
     SourceDisk disk;
     disk.path = src;
     platform::ScopedDisks useDisk(&disk);
+
+    if (e01) {
+        const int rc = E01Bench(src, work, gib);
+        QDir(work).removeRecursively();
+        QFile::remove(src);
+        return rc;
+    }
 
     const auto clean = [&] {
         QFile::remove(out);

@@ -171,7 +171,8 @@ QString ForensicCreateCase::ReportPath() const
 
 QString ForensicCreateCase::ImagePath() const
 {
-    return Options().DestinationFolder + QLatin1Char('/') + Options().CaseName + FragmentExtension(1);
+    const QString extension = Options().OutputFormat == ForensicImageE01 ? SegmentExtension(1) : FragmentExtension(1);
+    return Options().DestinationFolder + QLatin1Char('/') + Options().CaseName + extension;
 }
 
 void ForensicCreateCase::SetOutcome(CaseOutcome outcome)
@@ -224,21 +225,49 @@ void ForensicCreateCase::BeginCase()
 void ForensicCreateCase::CreateImage()
 {
     const ForensicImagingOptions &o = Options();
-    if (o.OutputFormat == ForensicImageDd && (o.SplitMode == ForensicSplitNone || o.SplitMode == ForensicSplitFragments)) {
-        WriteDdImage();
-        return;
+    const bool split = o.SplitMode == ForensicSplitFragments;
+    if (o.SplitMode == ForensicSplitNone || split) {
+        if (o.OutputFormat == ForensicImageDd) {
+            WriteDdImage();
+            return;
+        }
+        if (o.OutputFormat == ForensicImageE01) {
+            if (split)
+                WriteFragmentedE01Image();
+            else
+                WriteSingleE01Image();
+            return;
+        }
     }
     // No writer for this format here: the case says so instead of
     // pretending to an image.
     qCWarning(lcForensicCase) << "no image writer for format" << o.OutputFormat << "split" << o.SplitMode;
     SetOutcome(CaseOutcome::ImageNotCreated);
+    FinishReports();
+}
+
+void ForensicCreateCase::FinishReports()
+{
     WriteReportClosing();
     if (m_reportFile.isOpen()) {
-        if (!m_reportFile.flush())
+        if (!m_reportFile.flush() || ::fsync(m_reportFile.handle()) != 0)
             m_reportSaved = false;
         m_reportFile.close();
     }
     WritePdfReport();
+}
+
+bool ForensicCreateCase::SkipBadSectorsSetting() const
+{
+    const auto store = platform::Settings().Open(UserStoreLocation(gApp.Product));
+    return store && store->Value(QStringLiteral("SkipBadSectorsInImaging"), false).toBool();
+}
+
+bool ForensicCreateCase::EvidenceCanBeOpened() const
+{
+    const Drive *evidence = gApp.SelectedDrive;
+    return evidence && (IsDiskEvidenceKind(evidence->Kind) || IsVolumeEvidenceKind(evidence->Kind))
+           && SourceCanBeOpened(m_driveNumber);
 }
 
 void ForensicCreateCase::SendSectorRead(qint64 sector)
@@ -338,14 +367,12 @@ void ForensicCreateCase::WriteDdImage()
         counter = 1;
     }
 
-    const auto store = platform::Settings().Open(UserStoreLocation(gApp.Product));
-    const bool skipBadSectors = store && store->Value(QStringLiteral("SkipBadSectorsInImaging"), false).toBool();
+    const bool skipBadSectors = SkipBadSectorsSetting();
 
     // No image is made of an evidence that cannot be read: it would be all
     // zeros.
     const Drive *evidence = gApp.SelectedDrive;
-    const bool evidenceOpened = evidence && (IsDiskEvidenceKind(evidence->Kind) || IsVolumeEvidenceKind(evidence->Kind))
-                                && SourceCanBeOpened(m_driveNumber);
+    const bool evidenceOpened = EvidenceCanBeOpened();
     const bool created = evidenceOpened && OpenImageFile(1);
 
     // Sectors per progress step; at least one, so that a range smaller than
@@ -438,13 +465,7 @@ void ForensicCreateCase::WriteDdImage()
         SetOutcome(CaseOutcome::Stopped);
     if (created)
         CollectHashResults();
-    WriteReportClosing();
-    if (m_reportFile.isOpen()) {
-        if (!m_reportFile.flush() || ::fsync(m_reportFile.handle()) != 0)
-            m_reportSaved = false;
-        m_reportFile.close();
-    }
-    WritePdfReport();
+    FinishReports();
 }
 
 void ForensicCreateCase::CollectHashResults()

@@ -1,8 +1,10 @@
 // The forensic case writer: copies the evidence range of
 // GlobalApp::SelectedDrive sector by sector into a raw image (one ".001"
-// file or fragments ".001", ".002" ...), hashes what it writes (MD5, SHA1
-// and the chosen image hash), reads every block back and hashes it again
-// when asked, and writes the case text report CaseName.txt.
+// file or fragments ".001", ".002" ...) or an E01 image (one ".E01" file or
+// a chain ".E01", ".E02" ..., E01Writer.cpp), hashes what it writes (MD5,
+// SHA1 and the chosen image hash), reads every block (E01: every chunk)
+// back and hashes it again when asked, and writes the case text report
+// CaseName.txt.
 //
 // The evidence is only read, through the sector dispatcher; it is never
 // opened for writing. Every write to the image is checked: the first
@@ -17,6 +19,7 @@
 
 #include "forensic/engine/ForensicImagingOptions.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
@@ -26,6 +29,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,6 +55,17 @@ struct ImageHashResult
     quint8 code = 0;          // HashAlgorithmCode
     QByteArray acquisition;   // upper-case hexadecimal
     QByteArray verification;  // empty without verification
+};
+
+class E01Writer;
+
+// What a test may change of the E01 writer's rules: the offset above which
+// the entries of a sectors section turn relative, and a call after every
+// chunk stored (with the count of chunks stored so far, on the case thread).
+struct E01TestParameters
+{
+    qint64 relativeOffsetLimit = 0x7FFFFFFF;
+    std::function<void(quint64)> chunkStored;
 };
 
 class ForensicCreateCase : public QObject
@@ -86,6 +101,26 @@ public:
     static QString ElapsedText(qint64 seconds);
     // The fixed text of an outcome, as the report's "Acquisition Status".
     static QString OutcomeText(CaseOutcome outcome);
+
+    // The pieces of an E01 (EWF version 1) image.
+    // ".E01" ... ".E99", ".EAA" ... ".ZZZ", then ".E14972" ...; empty for 0.
+    static QString SegmentExtension(quint32 n);
+    // One zlib stream of the bytes at `level`, then their Adler-32 (little
+    // endian). Throws std::runtime_error("Compression failed") when zlib fails.
+    static QByteArray DeflateBlock(const char *data, qint64 bytes, int level);
+    // The system's name and version for the image header: "Debian GNU/Linux
+    // 12 (bookworm) 12".
+    static QString OsVersionText();
+    // The header section's text: "1", "main", the keys of the non-empty
+    // values, the values; UTF-8.
+    static QByteArray E01HeaderText(const ForensicImagingOptions &o, const QDateTime &when);
+    // The 1052 bytes of the volume, disk and data sections.
+    static QByteArray E01VolumeData(qint64 sectorCount, quint32 sectorBytes, quint32 chunkSize, bool disk, quint8 level);
+    // A 76-byte section descriptor.
+    static QByteArray E01SectionDescriptor(const char *type, quint64 next, quint64 size);
+    // The 13-byte file header of segment n.
+    static QByteArray E01FileHeader(quint32 segment);
+    void SetE01TestParameters(const E01TestParameters &parameters) { m_e01Test = parameters; }
 
     // One line part of the text report (label, ": " value); unless
     // fileOnly, signalled and kept as a report line.
@@ -127,6 +162,14 @@ private:
     void WriteFileText(const QString &text);
     // Both raw writers: one file, or fragments when SplitMode asks.
     void WriteDdImage();
+    // The E01 writers: one segment file, or a chain of them.
+    void WriteSingleE01Image();
+    void WriteFragmentedE01Image();
+    void WriteE01Image(bool fragmented);
+    // The end of every writer: the report's closing section, then the PDF.
+    void FinishReports();
+    bool SkipBadSectorsSetting() const;
+    bool EvidenceCanBeOpened() const;
     // Appends the block to the image (fragments: across them), hashing it
     // and, with verification, reading it back; false on the first failure.
     bool WriteBlock(const char *data, qint64 bytes);
@@ -136,6 +179,8 @@ private:
     void CollectHashResults();
     void SetOutcome(CaseOutcome outcome);
     void SendSectorRead(qint64 sector);
+
+    friend class E01Writer;
 
     QMutex m_mutex; // not used by the case itself
     const ForensicImagingOptions *m_options = nullptr;
@@ -161,6 +206,7 @@ private:
     qint64 m_fragmentBytes = 0;
     qint64 m_sectorsWritten = 0;
     QByteArray m_readBack;
+    E01TestParameters m_e01Test;
 };
 
 // The program's one case writer, made on first use.

@@ -12,6 +12,7 @@
 #include "forensic/engine/ThreadForensicCreateCase.h"
 #include "platform/TargetFiles.h"
 
+#include "CaseTestRun.h"
 #include "FakePlatform.h"
 #include "FaultyDisk.h"
 #include "FixtureRun.h"
@@ -28,142 +29,6 @@
 #include <QtTest>
 
 namespace {
-
-DriveHolder MakeDisk(quint8 kind, quint8 number, quint32 units, qint64 sectors)
-{
-    DriveHolder d(NewDrive(kind));
-    d->Id = 128 + (number & 0x7f);
-    DiskRecord *disk = d->Disk();
-    disk->DriveNumber = number;
-    disk->SectorUnits = units;
-    disk->SectorCount = sectors;
-    disk->Identity = NewDiskIdentity();
-    disk->Identity->SetModel(QStringLiteral("Case Test Disk"));
-    disk->Identity->SetSerial(QStringLiteral("SN-262"));
-    d->SetSizeText(QStringLiteral("500.00 KB"));
-    d->SetDisplayName(QStringLiteral("Case Test Disk (SN-262)"));
-    return d;
-}
-
-DriveHolder MakeVolume(quint8 kind, quint8 number, qint64 sectors, const QString &root)
-{
-    DriveHolder d(NewDrive(kind));
-    d->Id = 300;
-    VolumeRecord *v = d->Volume();
-    v->DriveNumber = number;
-    v->SectorUnits = 1;
-    v->SectorCount = sectors;
-    v->ParentDiskId = 128;
-    v->SetShortName(root);
-    v->SetLabel(QStringLiteral("CASEFAT"));
-    v->SetFsName(QStringLiteral("FAT16"));
-    v->SetTypeText(QStringLiteral("Fixed"));
-    v->SetSizeText(QStringLiteral("8.00 MB"));
-    d->SetDisplayName(QStringLiteral("CASEFAT (") + root + QLatin1Char(')'));
-    return d;
-}
-
-// What the progress page would see of one case, in order.
-struct CaseLog
-{
-    QStringList events; // signal names, "bad" for each bad sector
-    QList<unsigned long> progress;
-    QStringList sectorTexts;
-    QList<QPair<QString, QString>> shown;
-    QList<long long> label;
-    bool finished = false;
-    bool stopFlag = false;
-
-    explicit CaseLog(ThreadForensicCreateCase &t)
-    {
-        QObject::connect(&t, &ThreadForensicCreateCase::CreateCaseProgressReset, &t, [this] { events << "reset"; });
-        QObject::connect(&t, &ThreadForensicCreateCase::MaximumCreateCaseProgress, &t,
-                         [this](unsigned long m) { events << QStringLiteral("max:%1").arg(m); });
-        QObject::connect(&t, &ThreadForensicCreateCase::CreateCaseProgressValue, &t, [this](unsigned long v) { progress << v; });
-        QObject::connect(&t, &ThreadForensicCreateCase::CreateCaseSectorRead, &t, [this](const QString &s) { sectorTexts << s; });
-        QObject::connect(&t, &ThreadForensicCreateCase::CreateCaseDisplayLable, &t,
-                         [this](const QString &, long long first, long long last) {
-                             label = {first, last};
-                             events << "label";
-                         });
-        QObject::connect(&t, &ThreadForensicCreateCase::BadSectorValue, &t, [this] { events << "bad"; });
-        QObject::connect(&t, &ThreadForensicCreateCase::CreateBadImageProgressValue, &t, [this] { events << "badprogress"; });
-        QObject::connect(&t, &ThreadForensicCreateCase::OnTextWriteInBrowser, &t,
-                         [this](const QString &l, const QString &v) { shown.append({l, v}); });
-        QObject::connect(&t, &ThreadForensicCreateCase::FinishImageCreate, &t, [this](bool stop) {
-            finished = true;
-            stopFlag = stop;
-            events << "finish";
-        });
-    }
-    int Count(const char *name) const { return events.count(QLatin1String(name)); }
-};
-
-// Runs one case on the job's thread and delivers its queued signals.
-void RunCase(ThreadForensicCreateCase &thread, CaseLog &log)
-{
-    thread.start();
-    QVERIFY(thread.wait(1200000));
-    for (int i = 0; i < 100 && !log.finished; ++i)
-        QCoreApplication::sendPostedEvents();
-    QVERIFY(log.finished);
-}
-
-QString Bash(const QString &script, const QStringList &args, int *code = nullptr)
-{
-    return RunProgram(QStringLiteral("bash"), QStringList{QStringLiteral("-o"), QStringLiteral("pipefail"),
-                                                          QStringLiteral("-c"), script, QStringLiteral("case")}
-                                                  + args,
-                      code);
-}
-
-// The hex digest the tools give for a file, upper case.
-QByteArray ToolDigest(quint8 code, const QString &path)
-{
-    QString out;
-    if (code == HashMd5)
-        out = RunProgram(QStringLiteral("md5sum"), {path}).section(QLatin1Char(' '), 0, 0);
-    else if (code == HashSha1)
-        out = RunProgram(QStringLiteral("sha1sum"), {path}).section(QLatin1Char(' '), 0, 0);
-    else {
-        static const QMap<int, QString> names = {{HashSha224, "-sha224"},    {HashSha256, "-sha256"},
-                                                 {HashSha384, "-sha384"},    {HashSha512, "-sha512"},
-                                                 {HashSha3_224, "-sha3-224"}, {HashSha3_384, "-sha3-384"},
-                                                 {HashSha3_256, "-sha3-256"}, {HashSha3_512, "-sha3-512"}};
-        out = RunProgram(QStringLiteral("openssl"), {QStringLiteral("dgst"), names.value(code), path})
-                  .section(QStringLiteral("= "), 1)
-                  .trimmed();
-    }
-    return out.trimmed().toUpper().toLatin1();
-}
-
-QStringList ReportTextLines(const QString &path, QByteArray *raw = nullptr)
-{
-    if (raw) {
-        QFile f(path);
-        *raw = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    int code = 0;
-    const QString text = RunProgram(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-16LE"),
-                                                              QStringLiteral("-t"), QStringLiteral("UTF-8"), path},
-                                    &code);
-    if (code != 0)
-        return {};
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-// The value of the first report line with the label.
-QString ReportValue(const QStringList &lines, const QString &label)
-{
-    for (const QString &line : lines) {
-        if (line.startsWith(label + QStringLiteral(": ")))
-            return line.mid(label.size() + 2);
-    }
-    return {};
-}
 
 } // namespace
 
@@ -208,31 +73,6 @@ private:
     void SetSkipBadSectors(bool on)
     {
         m_settings.stores[QStringLiteral("Vorlith|DiroRavoreroZuzi")][QStringLiteral("SkipBadSectorsInImaging")] = on;
-    }
-
-    // A source of random bytes with the bad blocks written into a ddrescue
-    // map beside it.
-    void MakeFaultySource(qint64 sectors, const QList<QPair<qint64, qint64>> &bad, QString *src, QString *map)
-    {
-        *src = m_work.filePath(QStringLiteral("faulty_src.bin"));
-        *map = m_work.filePath(QStringLiteral("bad.map"));
-        QFile f(*src);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QByteArray bytes(int(sectors * 512), '\0');
-        QRandomGenerator gen(262);
-        gen.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-        QCOMPARE(f.write(bytes), bytes.size());
-        f.close();
-        QFile m(*map);
-        QVERIFY(m.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text));
-        m.write("# case test map\n0x00000000 +\n");
-        qint64 at = 0;
-        for (const auto &b : bad) {
-            m.write(QStringLiteral("0x%1 0x%2 +\n").arg(at * 512, 0, 16).arg((b.first - at) * 512, 0, 16).toLatin1());
-            m.write(QStringLiteral("0x%1 0x%2 -\n").arg(b.first * 512, 0, 16).arg(b.second * 512, 0, 16).toLatin1());
-            at = b.first + b.second;
-        }
-        m.write(QStringLiteral("0x%1 0x%2 +\n").arg(at * 512, 0, 16).arg((sectors - at) * 512, 0, 16).toLatin1());
     }
 
 private slots:
@@ -292,41 +132,27 @@ private slots:
         if (m_sources.isEmpty())
             QSKIP(qPrintable(m_fixtureError));
 
-        fakes::FakeDiskEnumerator disks;
-        platform::ScopedDisks useDisks(&disks);
-        fakes::FakeVolumeEnumerator volumes;
-        platform::ScopedVolumes useVolumes(&volumes);
-        QString loop;
-        auto detach = qScopeGuard([&] {
-            if (!loop.isEmpty())
-                RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), loop});
-        });
+        EvidenceNodes nodes;
+        fakes::FakeDiskEnumerator &disks = nodes.disks;
+        fakes::FakeVolumeEnumerator &volumes = nodes.volumes;
+        QString &loop = nodes.loop;
 
         quint32 units = 1;
         QString source; // the bytes the sectors are read from
         DriveHolder drive;
         if (evidence == QLatin1String("volume")) {
             // The partition of the sfdisk disk, as its own read-only node.
-            int rc = 0;
-            loop = RunProgram(QStringLiteral("losetup"), {QStringLiteral("--show"), QStringLiteral("-f"), QStringLiteral("-r"),
-                                                          QStringLiteral("-o"), QString::number(2048 * 512),
-                                                          QStringLiteral("--sizelimit"), QString::number(16384 * 512),
-                                                          Source(QStringLiteral("disk.img"))},
-                              &rc)
-                       .trimmed();
-            if (rc != 0 || loop.isEmpty())
+            loop = AttachReadOnlyLoop(Source(QStringLiteral("disk.img")),
+                                      {QStringLiteral("-o"), QString::number(2048 * 512), QStringLiteral("--sizelimit"),
+                                       QString::number(16384 * 512)});
+            if (loop.isEmpty())
                 QSKIP("no loop device (root is needed)");
             volumes.nodes[3] = loop;
             source = Source(QStringLiteral("fat.img"));
             drive = MakeVolume(DriveKindVolume, 3, 16384, loop);
         } else if (evidence == QLatin1String("ext4 4096")) {
-            int rc = 0;
-            loop = RunProgram(QStringLiteral("losetup"), {QStringLiteral("--show"), QStringLiteral("-f"), QStringLiteral("-r"),
-                                                          QStringLiteral("--sector-size"), QStringLiteral("4096"),
-                                                          Source(QStringLiteral("ext4.img"))},
-                              &rc)
-                       .trimmed();
-            if (rc != 0 || loop.isEmpty())
+            loop = AttachReadOnlyLoop(Source(QStringLiteral("ext4.img")), {QStringLiteral("--sector-size"), QStringLiteral("4096")});
+            if (loop.isEmpty())
                 QSKIP("no loop device with 4096-byte sectors (root is needed)");
             disks.nodes[0] = loop;
             units = 8;
@@ -617,17 +443,10 @@ private slots:
         const qint64 sectors = 20000;
         const QList<QPair<qint64, qint64>> bad = {{5, 1}, {8192 - 4, 8}, {19990, 3}};
         QString src, map;
-        MakeFaultySource(sectors, bad, &src, &map);
+        MakeFaultySource(m_work.path(), sectors, bad, &src, &map);
         const QString ref = m_work.filePath(QStringLiteral("ref.bin"));
         const QString refMap = m_work.filePath(QStringLiteral("ref.map"));
-        QFile::remove(ref);
-        QFile::remove(refMap);
-        RunProgram(QStringLiteral("truncate"), {QStringLiteral("-s"), QString::number(sectors * 512), ref});
-        int rc = 0;
-        RunProgram(QStringLiteral("ddrescue"), {QStringLiteral("-q"), QStringLiteral("-H"), map, QStringLiteral("-b"),
-                                                QStringLiteral("512"), src, ref, refMap},
-                   &rc);
-        QCOMPARE(rc, 0);
+        QVERIFY(RescueCopy(src, map, sectors, ref, refMap));
         FaultyDisk refBlocks;
         QVERIFY(refBlocks.LoadDdrescueMap(refMap));
 
@@ -694,7 +513,7 @@ private slots:
     {
         const qint64 sectors = 20000;
         QString src, map;
-        MakeFaultySource(sectors, {{8192 + 100, 1}}, &src, &map);
+        MakeFaultySource(m_work.path(), sectors, {{8192 + 100, 1}}, &src, &map);
         FaultyDisk disk;
         QVERIFY(disk.OpenSource(src));
         QVERIFY(disk.LoadDdrescueMap(map));
@@ -796,12 +615,7 @@ private slots:
         if (m_sources.isEmpty())
             QSKIP(qPrintable(m_fixtureError));
         const QString mnt = m_work.filePath(QStringLiteral("small"));
-        QDir().mkpath(mnt);
-        int rc = 0;
-        RunProgram(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                             QStringLiteral("size=2m"), QStringLiteral("tmpfs"), mnt},
-                   &rc);
-        if (rc != 0)
+        if (!MountSmallDestination(mnt))
             QSKIP("cannot mount a small tmpfs (root is needed)");
         auto unmount = qScopeGuard([&] { RunProgram(QStringLiteral("umount"), {mnt}); });
         fakes::FakeDiskEnumerator disks;
