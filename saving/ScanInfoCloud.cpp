@@ -44,6 +44,8 @@ bool ThreadForSavingScanInfo::SaveCloudScanInfo()
 bool ThreadForSavingScanInfo::LoadCloudState(const ScanInfoImage &image)
 {
     CloudFileSys *r = EnsureCloudReader();
+    // The loaded files are filed in the File Type view through the load's queue.
+    r->SetTreeFeed(m_feed);
     if (!r->BeginScan(image.header.constData(), image.header.size())) {
         m_lastError = tr("The logical image of this scan is not where it was: %1").arg(r->SourcePath);
         return false;

@@ -195,6 +195,8 @@ private slots:
         QTest::newRow("APFS quick") << int(FileSysApfs) << int(ScanRoad::Quick) << true;
         QTest::newRow("APFS file list") << int(FileSysApfs) << int(ScanRoad::FileList) << true;
         QTest::newRow("APFS deep") << int(FileSysApfs) << int(ScanRoad::Deep) << true;
+        QTest::newRow("AFF4-L deep") << int(FileSysLogicalImage) << int(ScanRoad::Deep) << true;
+        QTest::newRow("AFF4-L quick") << int(FileSysLogicalImage) << int(ScanRoad::Quick) << false;
     }
     void roads()
     {
