@@ -358,7 +358,10 @@ private slots:
                                                        saved, m_fixture + QStringLiteral("/tree.zip")},
                                            &code, &errors);
         QVERIFY2(code == 0, qPrintable(errors));
-        const QString loaded = RunProgram(Scanner(), {QStringLiteral("--load-info"), info}, &code, &errors);
+        const QString savedAgain = m_dir.filePath(QStringLiteral("saved after load"));
+        const QString loaded = RunProgram(Scanner(), {QStringLiteral("--load-info"), info, QStringLiteral("--save"),
+                                                      savedAgain},
+                                          &code, &errors);
         QVERIFY2(code == 0, qPrintable(errors));
         // Entry lines: same tree, line for line.
         const auto entries = [](const QString &out) {
@@ -371,23 +374,26 @@ private slots:
         QCOMPARE(entries(loaded), entries(scanned));
         QCOMPARE(entries(scanned).size(), m_listing.size());
         QVERIFY(scanned.contains(QLatin1String("saved=") + QString::number(m_files.size()) + QLatin1String(" failed=0")));
-        QMultiMap<QByteArray, QString> want, got;
+        QMultiMap<QByteArray, QString> want;
         for (const auto &f : qAsConst(m_files))
             want.insert(RunProgram(QStringLiteral("sha256sum"),
                                    {m_fixture + QStringLiteral("/tree_src/") + f.second}).left(64).toLatin1(),
                         f.second);
-        QDirIterator it(saved, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            if (QFileInfo(file).fileName() != QLatin1String("Changed names.txt"))
-                got.insert(FileSha256(file), file);
+        for (const QString &folder : {saved, savedAgain}) {
+            QMultiMap<QByteArray, QString> got;
+            QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString file = it.next();
+                if (QFileInfo(file).fileName() != QLatin1String("Changed names.txt"))
+                    got.insert(FileSha256(file), file);
+            }
+            QCOMPARE(got.uniqueKeys(), want.uniqueKeys());
+            QCOMPARE(got.size(), want.size());
+            // The "." and ".." folders are saved under names of their own.
+            for (const QString &file : got.values())
+                QVERIFY2(QFileInfo(file).canonicalFilePath().startsWith(QFileInfo(folder).canonicalFilePath()),
+                         qPrintable(file));
         }
-        QCOMPARE(got.uniqueKeys(), want.uniqueKeys());
-        QCOMPARE(got.size(), want.size());
-        // The "." and ".." folders are saved under names of their own.
-        for (const QString &file : got.values())
-            QVERIFY2(QFileInfo(file).canonicalFilePath().startsWith(QFileInfo(saved).canonicalFilePath()),
-                     qPrintable(file));
     }
 
     void movedContainer()
