@@ -3,8 +3,9 @@
 // cloud scan thread: the tree (paths, sizes) is the generator's listing,
 // FoundTotalBytes the sum of the true sizes, photo.JPG and scan.jpg share
 // one File Type folder, a file without extension goes under "NO EXTENSION
-// FILES", and hashing while scanning gives md5sum's and sha256sum's values
-// of the sources (none with hashing off). The ids follow the folder order
+// FILES", hashing while scanning gives md5sum's and sha256sum's values of
+// the sources (none with hashing off), and each found file extracts as its
+// source. The ids follow the folder order
 // (a\b\c.txt and a\d.txt: a 3, a/b 4, c.txt 5, d.txt 6), a second build
 // without analysing again is empty, and damaged tables (100,000 streams,
 // 1,000-level paths, 511-unit names, duplicate paths) give a bounded tree.
@@ -221,12 +222,19 @@ private slots:
             QCOMPARE(e->fsKind, quint8(FsLogicalImage));
             // The stream carries the file's ids: its data is found by them.
             QVERIFY2(FindCloudFileItem(gApp.CloudFileList, e->id, e->parentId), qPrintable(f.key()));
+            const QString source = m_fixture + QStringLiteral("/tree_src/") + f.value().second;
             const StoredValues values = StoredFor(e->id, e->parentId);
             if (!hashing) {
                 QVERIFY(values.isEmpty());
+                // The found entry leads the image's extraction (preview,
+                // recovery) to the file's own data.
+                const QString copy = m_dir.filePath(QStringLiteral("extracted"));
+                ContentFeedResult result;
+                ProgramCloudParser().ExtractCloudFileToPath(e, copy, &result);
+                QVERIFY2(!result.broken, result.broken);
+                QCOMPARE(FileSha256(copy), FileSha256(source));
                 continue;
             }
-            const QString source = m_fixture + QStringLiteral("/tree_src/") + f.value().second;
             const QByteArray md5 = RunProgram(QStringLiteral("md5sum"), {source}).left(32).toUpper().toLatin1();
             const QByteArray sha = RunProgram(QStringLiteral("sha256sum"), {source}).left(64).toUpper().toLatin1();
             QCOMPARE(values.size(), 1);
