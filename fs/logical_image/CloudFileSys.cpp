@@ -44,7 +44,7 @@ QString ShownName(const QString &name)
 CloudFileSys::CloudFileSys()
 {
     gApp.ScanStopRequested = 0;
-    SetLoadFileTypeFiler(RootKindLogicalImage, *m_feed, m_typeFolders);
+    SetTreeFeed(nullptr);
 }
 
 CloudFileSys::~CloudFileSys()

@@ -13,7 +13,7 @@
 // "NO EXTENSION FILES") and hashed while scanning when the settings ask for
 // it: one walk of the file's chunks feeds every chosen algorithm.
 //
-// Saved scans: SavedRecords / RestoreRecords are the state block of the
+// Saved scans: SavedRecords / RestoreRecord are the state block of the
 // scan-information file (one record per stream: size, parent id, id,
 // fragmented byte, then its fragments); BeginScan takes the engine's source
 // back from the file's header. QtCore only.
@@ -24,7 +24,6 @@
 #include "model/FoundTreeFeed.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QMutex>
 #include <QString>
 
