@@ -351,6 +351,60 @@ private slots:
         engine.ClearFileTree();
     }
 
+    // The stream records of a kept scan: what SavedRecords writes comes back
+    // whole; a record whose fragment count does not match its bytes is refused.
+    void streamRecords_data()
+    {
+        QTest::addColumn<int>("cut");       // bytes taken off the end
+        QTest::addColumn<quint32>("count"); // fragment count written (0: as saved)
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("as saved") << 0 << 0u << true;
+        QTest::newRow("a fragment short") << 24 << 0u << false;
+        QTest::newRow("shorter than its head") << 50 << 0u << false;
+        QTest::newRow("count past the bytes") << 0 << 3u << false;
+        QTest::newRow("count of 2^32 - 1") << 0 << 0xFFFFFFFFu << false;
+    }
+    void streamRecords()
+    {
+        QFETCH(int, cut);
+        QFETCH(quint32, count);
+        QFETCH(bool, kept);
+        FreeCloudFileList(gApp.CloudFileList);
+        auto *item = new CloudFileItem;
+        item->size = 200000;
+        item->id = 12;
+        item->parentId = 9;
+        item->fragmented = 1;
+        item->fragments = new CloudFileFragment{nullptr, 0, 100, 200, 96};
+        item->fragments->next = new CloudFileFragment{nullptr, 1, 5000000000LL, 6000000000LL, 60};
+        gApp.CloudFileList = item;
+        quint32 records = 0;
+        QByteArray bytes = CloudFileSys::SavedRecords(records);
+        QCOMPARE(records, 1u);
+        QCOMPARE(bytes.size(), 21 + 2 * 24);
+        FreeCloudFileList(gApp.CloudFileList);
+        gApp.CloudFileList = nullptr;
+        bytes.chop(cut);
+        if (count)
+            for (int k = 0; k < 4; ++k)
+                bytes[17 + k] = char(count >> (8 * k));
+        QCOMPARE(CloudFileSys::RestoreRecord(bytes), kept);
+        QCOMPARE(gApp.CloudFileList != nullptr, kept);
+        if (!kept)
+            return;
+        const CloudFileItem *back = gApp.CloudFileList;
+        QCOMPARE(back->size, 200000ull);
+        QCOMPARE(back->id, 12u);
+        QCOMPARE(back->parentId, 9u);
+        QCOMPARE(back->fragmented, quint8(1));
+        QVERIFY(back->fragments && back->fragments->next && !back->fragments->next->next);
+        QCOMPARE(back->fragments->next->segment, 1u);
+        QCOMPARE(back->fragments->next->dataHeaderOffset, 5000000000LL);
+        QCOMPARE(back->fragments->next->indexHeaderOffset, 6000000000LL);
+        QCOMPARE(back->fragments->next->indexLength, 60u);
+        QCOMPARE(back->fragments->indexLength, 96u);
+    }
+
     // A kept scan reloads to the same tree; the saved files are the sources.
     void savedScanReloads()
     {
