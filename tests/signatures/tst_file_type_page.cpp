@@ -671,6 +671,9 @@ private slots:
     // after the load, with no page built.
     void reloadKeepsTheUsersChoices()
     {
+        const QString config = m_dir.filePath(QStringLiteral("config/Vorlith/"));
+        QCOMPARE(UserHeaderListPath(ProductDataRecovery), config + QStringLiteral("DiroRavoreroZuzi.HeaderFile64.cfg"));
+        QCOMPARE(UserHeaderListPath(ProductPhotoRecovery), config + QStringLiteral("PhotoZozozudiInfo.HeaderFile64.cfg"));
         SelectFileTypeWidget *view = Build(ProductDataRecovery);
         m_page->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_page));
