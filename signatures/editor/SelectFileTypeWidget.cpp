@@ -661,9 +661,11 @@ void SelectFileTypeWidget::ApplyClicked(char groupId, unsigned short typeId)
         ShowRow(table, row);
         if (RefuseWhileScanning())
             return;
-        if (HasTypeId(gApp.AllHeaderList, typeId))
-            m_editedTypeId = typeId;
-        if (SaveEditedSize(editor->m_pSizeEdit->text(), editor->m_pUnitBox->currentText(), groupId, row))
+        // A row whose type has gone stores nothing (never on the type
+        // edited before).
+        m_editedTypeId = typeId;
+        if (HasTypeId(gApp.AllHeaderList, typeId)
+            && SaveEditedSize(editor->m_pSizeEdit->text(), editor->m_pUnitBox->currentText(), groupId, row))
             table->clearSelection();
     }
     RebuildActiveHeaderList();
