@@ -801,11 +801,16 @@ void SelectFileTypeWidget::OnGroupChecked(Section section, bool checked)
         RefuseWhileScanning();
         return;
     }
-    SetGroupState(p.check, checked ? Qt::Checked : Qt::Unchecked);
-    for (FileHeaderRecord &record : gApp.AllHeaderList) {
+    std::vector<FileHeaderRecord> changed = gApp.AllHeaderList;
+    for (FileHeaderRecord &record : changed) {
         if (SectionHoldsGroup(section, record.group))
             record.selected = checked ? 1 : 0;
     }
+    if (!CommitHeaderList(changed)) {
+        SyncGroupCheckBox(section);
+        return;
+    }
+    SetGroupState(p.check, checked ? Qt::Checked : Qt::Unchecked);
     for (int row = 0; row < p.table->rowCount(); ++row) {
         if (QTableWidgetItem *item = p.table->item(row, ColumnFileType))
             item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
@@ -859,10 +864,23 @@ void SelectFileTypeWidget::OnCellClicked(Section section, int row, int column)
     // A row without a box (a flag other than 0 and 1) keeps its flag.
     if (found && HasCheckState(item)) {
         RaiseVisibleTopWindows();
+        const quint8 shown = record->selected;
+        quint8 ticked = shown;
         if (item->checkState() == Qt::Checked)
-            record->selected = 1;
+            ticked = 1;
         else if (item->checkState() == Qt::Unchecked)
-            record->selected = 0;
+            ticked = 0;
+        if (ticked != shown) {
+            // Kept in the user's list at once; not saved, the tick is put back.
+            std::vector<FileHeaderRecord> changed = gApp.AllHeaderList;
+            changed[size_t(record - gApp.AllHeaderList.begin())].selected = ticked;
+            if (!CommitHeaderList(changed)) {
+                if (shown <= 1)
+                    item->setCheckState(shown == 1 ? Qt::Checked : Qt::Unchecked);
+                SyncGroupCheckBox(section);
+                return;
+            }
+        }
     }
     SyncGroupCheckBox(section);
     RebuildActiveHeaderList();

@@ -1,11 +1,10 @@
 // The Select File Type view of the raw file formats page: every file type of
 // the signature list in collapsible group sections, one table per section,
 // and the choice of the types that signature scans look for. A tick changes
-// the records of GlobalApp::AllHeaderList in memory and rebuilds the active
-// list and the signature tables at once. A size edit and the removal of a
-// user's type save the user's signature list (which then also keeps the
-// ticks) and change nothing when it cannot be saved; the built-in list is
-// never written.
+// the records of GlobalApp::AllHeaderList and rebuilds the active list and
+// the signature tables at once. Ticks, size edits and the removal of a
+// user's type are saved in the user's signature list at once and change
+// nothing when it cannot be saved; the built-in list is never written.
 //
 // The signature tables hold pointers into GlobalApp::ActiveHeaderList and
 // the scans read them from their threads without a lock, so nothing here

@@ -1,9 +1,9 @@
 // The Add Raw File Formats page and its file-type tables: rows per section
 // and edition from a signature list written field by field by
 // tests/fixtures/make_header_cfg.py, the ticks that rebuild the active list
-// and the signature tables (and write nothing), the refusal while a scan
-// runs, size edits and removals kept in the user's signature list (read
-// back with xxd, reloaded, damaged, and a refused save), the pictures of
+// and the signature tables, the refusal while a scan runs, ticks, size
+// edits and removals kept in the user's signature list (read back with xxd,
+// reloaded, damaged, and a refused save), the pictures of
 // the rows, the tabs, themes and language change, and the effect of a tick
 // on the FAT reader's signature scan of a volume whose deleted pictures
 // were written by mcopy.
@@ -398,7 +398,7 @@ private slots:
 
     // A row's tick: its extra signatures follow it out of and back into
     // the tables; the group box follows; a flag of 2 stays active without
-    // its extra signature; the list file is never written.
+    // its extra signature; the built-in list is never written.
     void rowChecks()
     {
         const QString before = m_dir.filePath(QStringLiteral("before.cfg"));
@@ -680,6 +680,12 @@ private slots:
         QTableWidget *photo = view->Table(Section::Photo);
         ClickTick(photo, RowOfId(photo, 21));
         ClickTick(photo, RowOfId(photo, 29));
+        ClickTick(photo, RowOfId(photo, 22));
+        // A tick is saved at once; a type ticked as the built-in list has
+        // it is left out of the user's list again.
+        QCOMPARE(StoredTypes(gApp.UserHeaderFilePath),
+                 (QStringList{"29 Beta Sound", "21 Same Name", "22 Same Name", "272 My Format", "273 Another Own"}));
+        ClickTick(photo, RowOfId(photo, 22));
         EditSizeWidget *editor = EditorOf(photo, 272);
         editor->m_pEditButton->click();
         editor->m_pSizeEdit->setText(QStringLiteral("100"));
@@ -704,13 +710,15 @@ private slots:
         QCOMPARE(RowSummary(photo, RowOfId(photo, 272)), QStringLiteral("My Format;MYF;100;272;E;R;1"));
     }
 
-    // A save whose rename is refused: the user is told, and the lists in
-    // memory, the rows and both files stay as they were; no temporary file
-    // is left.
+    // A save whose rename is refused (a size, a tick, a group box, a
+    // removal): the user is told, and the lists in memory, the rows and
+    // both files stay as they were; no temporary file is left.
     void refusedSave()
     {
         const QByteArray builtIn = Sha256(ListPath());
         SelectFileTypeWidget *view = Build(ProductDataRecovery);
+        m_page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page));
         const QByteArray userBefore = ReadAll(gApp.UserHeaderFilePath);
         const QStringList folderBefore = QDir(QFileInfo(gApp.UserHeaderFilePath).absolutePath()).entryList(QDir::Files);
         GlobalApp::ReplaceUserHeaderList = [](const QString &, const QString &) { return false; };
@@ -718,7 +726,7 @@ private slots:
         const QStringList rowsBefore = TableSummary(photo);
         const size_t activeBefore = gApp.ActiveHeaderList.size();
 
-        for (int attempt = 0; attempt < 2; ++attempt) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
             QString told;
             const auto answered = KeepNextMessage(told);
             if (attempt == 0) {
@@ -726,13 +734,19 @@ private slots:
                 editor->m_pEditButton->click();
                 editor->m_pSizeEdit->setText(QStringLiteral("100"));
                 editor->m_pApplyButton->click();
+            } else if (attempt == 1) {
+                ClickTick(photo, RowOfId(photo, 272));
+            } else if (attempt == 2) {
+                QTest::mouseClick(view->GroupCheckBox(Section::Photo), Qt::LeftButton);
             } else {
                 qobject_cast<RemoveWidget *>(photo->cellWidget(RowOfId(photo, 272), 5))->RemoveButton->click();
             }
             QVERIFY(*answered);
             QVERIFY2(told.contains(QLatin1String("The file-type list could not be saved.")), qPrintable(told));
             QCOMPARE(TableSummary(photo), rowsBefore);
+            QCOMPARE(view->GroupCheckBox(Section::Photo)->checkState(), Qt::PartiallyChecked);
             QCOMPARE(RecordOf(272)->maxSizeKiB, 2048u);
+            QCOMPARE(int(RecordOf(272)->selected), 1);
             QCOMPARE(gApp.ActiveHeaderList.size(), activeBefore);
             QCOMPARE(ReadAll(gApp.UserHeaderFilePath), userBefore);
             QCOMPARE(QDir(QFileInfo(gApp.UserHeaderFilePath).absolutePath()).entryList(QDir::Files), folderBefore);
@@ -1007,7 +1021,8 @@ private slots:
 
         gApp.Product = ProductDataRecovery;
         gApp.HeaderFilePath = qEnvironmentVariable("SX_HEADER_FILE");
-        gApp.UserHeaderFilePath.clear();
+        gApp.UserHeaderFilePath = m_dir.filePath(QStringLiteral("scan-user.cfg"));
+        QFile::remove(gApp.UserHeaderFilePath);
         gApp.LoadFileHeaderRecords();
         m_page = new RawFileFormatsWdgt;
         m_page->show();
