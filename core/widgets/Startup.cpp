@@ -93,6 +93,7 @@ void FillProgramPaths(const QString &appDir)
     gApp.PhotoRepairExe = QStringLiteral("Mendolith.exe");
     gApp.BootableCreatorExe = QStringLiteral("Bootwright.exe");
     gApp.HeaderFilePath = appDir + QStringLiteral("/HeaderFile64.cfg");
+    gApp.UserHeaderFilePath = UserHeaderListPath(gApp.Product);
     gApp.HtmlHeaderStartPath = appDir + QStringLiteral("/HeaderStartHTM");
     gApp.HtmlHeaderEndPath = appDir + QStringLiteral("/HeaderEndHTM");
     gApp.HashHtmlHeaderStartPath = appDir + QStringLiteral("/HashHeaderStartHTM");
