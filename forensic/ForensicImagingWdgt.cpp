@@ -7,13 +7,10 @@
 #include "disk/DriveRecords.h"
 #include "forensic/CasePageFrame.h"
 #include "forensic/engine/ForensicImagingOptions.h"
-#include "platform/Platform.h"
-#include "platform/SettingsStore.h"
 #include "ui/kit/ExtendedMessageDlg.h"
 #include "ui/kit/ImageCreatedMessageDlg.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitGeometry.h"
-#include "ui/kit/MsgIconKind.h"
 #include "ui/kit/QRoundProgressBar.h"
 #include "ui/main/CustomScanWidget.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
@@ -33,7 +30,6 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 
-#include <memory>
 
 namespace {
 
@@ -105,7 +101,7 @@ ForensicImagingWdgt::~ForensicImagingWdgt()
     m_animation.disconnect(this);
     m_thread->disconnect(this);
     m_thread->wait();
-    m_animationFrames.clear();
+    m_animationFrames.Clear();
 }
 
 void ForensicImagingWdgt::BuildPage()
@@ -511,18 +507,9 @@ void ForensicImagingWdgt::StartCaseCreation()
     ShowCaseSummary();
     if (gApp.MainWnd) {
         gApp.DialogParent = gApp.MainWnd;
-        if (CustomScanWidget *bar = gApp.MainWnd->ScanBar) {
-            // The bar may be built after the page: the Stop button is tied here too.
-            ConnectStopButton();
-            bar->StopButtonOnOther->show();
-            bar->StopButtonOnOther->setEnabled(true);
-            bar->StopButtonOnResult->hide();
-            bar->PauseButton->hide();
-        }
-        if (gApp.MainWnd->AboutAction)
-            gApp.MainWnd->AboutAction->setEnabled(false);
-        if (gApp.MainWnd->OptionMenu)
-            gApp.MainWnd->OptionMenu->DisableOptions();
+        // The bar may be built after the page: the Stop button is tied here too.
+        ConnectStopButton();
+        gApp.MainWnd->PrepareChromeForJob();
     }
     m_caseEnded = false;
     gApp.ScanRunning = 1; // the animation turns while the case runs
@@ -532,13 +519,8 @@ void ForensicImagingWdgt::StartCaseCreation()
 
 void ForensicImagingWdgt::OnMaximumCreateCaseProgress(unsigned long maximum)
 {
-    if (!gApp.MainWnd || !gApp.MainWnd->ScanBar)
-        return;
-    QRoundProgressBar *ring = gApp.MainWnd->ScanBar->m_pProgressBar;
-    ring->SetStartAngle(-90);
-    ring->SetDecimalCount(0);
-    ring->setMaximum(double(maximum));
-    ring->setValue(0);
+    if (gApp.MainWnd && gApp.MainWnd->ScanBar)
+        gApp.MainWnd->ScanBar->ResetRing(double(maximum));
 }
 
 void ForensicImagingWdgt::OnCreateCaseProgressValue(unsigned long value)
@@ -579,25 +561,14 @@ void ForensicImagingWdgt::OnStop()
     if (!isVisible() || !CaseRunning())
         return;
     gApp.DialogParent = gApp.MainWnd;
-    ExtendedMessageDlg dialog(gApp.GetCurrentPageId(), MsgIconQuestion, this);
-    dialog.setObjectName(QStringLiteral("AbortCaseQuestion"));
-    CenterWidgetOnRect(&dialog, MainWindowArea());
-    dialog.SetTitle(tr("Abort Case Creation"));
-    dialog.textEdit->clear();
-    dialog.textEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QTextCursor cursor = dialog.textEdit->textCursor();
-    cursor.insertBlock();
-    cursor.insertText(tr("Case creation cannot be resumed from the current stage."), TextFormat(11, QFont::Bold));
-    cursor.insertBlock();
-    cursor.insertBlock();
-    cursor.insertText(tr("Do you wish to abort the process?"), TextFormat(10, QFont::Normal));
-    dialog.ProceedButton->hide();
-    dialog.CancelButton->hide();
-    dialog.YesButton->show();
-    dialog.NoButton->show();
-    dialog.exec();
+    const bool yes = ExtendedMessageDlg::AskYesNo(
+        this, QStringLiteral("AbortCaseQuestion"), MainWindowArea(), tr("Abort Case Creation"),
+        {{tr("Case creation cannot be resumed from the current stage."), 11, true},
+         {},
+         {tr("Do you wish to abort the process?"), 10, false}},
+        Qt::AlignLeft | Qt::AlignVCenter);
     // A case that ended while the question was open leaves no stop behind.
-    if (dialog.YesButton->isChecked() && m_thread->isRunning())
+    if (yes && m_thread->isRunning())
         gApp.ScanStopRequested = 1;
 }
 
@@ -627,14 +598,7 @@ void ForensicImagingWdgt::OnFinishImageCreate(bool)
     ShowStillPicture();
     m_pAnimationLabel->hide();
     if (gApp.MainWnd) {
-        if (gApp.MainWnd->AboutAction)
-            gApp.MainWnd->AboutAction->setEnabled(true);
-        if (gApp.MainWnd->LabServicesButton) {
-            const std::unique_ptr<platform::SettingsStore> productKey =
-                platform::Settings().Open(platform::SettingsLocationForRegistryPath(gApp.SettingsRegPath));
-            gApp.MainWnd->LabServicesButton->setVisible(
-                productKey && productKey->Value(QStringLiteral("LabService"), false).toBool());
-        }
+        gApp.MainWnd->RestoreChromeAfterJob();
         gApp.MainWnd->repaint();
     }
     repaint();
@@ -665,29 +629,17 @@ void ForensicImagingWdgt::ShowEndMessage(CaseOutcome outcome)
 
 void ForensicImagingWdgt::OnImageRotateStart()
 {
-    m_animationIndex = 0;
-    m_animationFrames.clear();
-    for (int i = 1; i <= kAnimationFrames; ++i)
-        m_animationFrames << QPixmap(
-            QStringLiteral(":/images/RecoverAnimation/Imaging/%1/%2.png").arg(AnimationFolder()).arg(i));
+    m_animationFrames.Load(
+        QStringLiteral(":/images/RecoverAnimation/Imaging/%1/").arg(AnimationFolder()) + QStringLiteral("%1.png"),
+        kAnimationFrames);
 }
 
-void ForensicImagingWdgt::OnSetImageAtIndex()
-{
-    if (m_animationFrames.isEmpty())
-        return;
-    if (m_animationIndex >= m_animationFrames.size())
-        m_animationIndex = 0;
-    m_pAnimationLabel->setPixmap(m_animationFrames.at(m_animationIndex));
-    m_pAnimationLabel->setProperty("busyFrame", m_animationIndex + 1);
-    ++m_animationIndex;
-}
+void ForensicImagingWdgt::OnSetImageAtIndex() { m_animationFrames.ShowNext(m_pAnimationLabel); }
 
 void ForensicImagingWdgt::OnImageRotateFinish()
 {
-    m_animationIndex = 0;
     m_animation.quit();
-    m_animationFrames.clear();
+    m_animationFrames.Clear();
 }
 
 // --- Leaving --------------------------------------------------------------------------------------
@@ -696,9 +648,7 @@ void ForensicImagingWdgt::OnBackPage()
 {
     if (CaseRunning())
         return;
-    // The selection must not outlive the drives it points to.
-    if (gApp.SelectedDrive && InDrivePurge(*gApp.SelectedDrive, DrivePurge::Transient))
-        gApp.SelectedDrive = nullptr;
+    // Freeing a drive clears a selection of it.
     PurgeDriveList(DrivePurge::Transient);
     if (gApp.MainWnd && gApp.MainWnd->OptionMenu) {
         gApp.DialogParent = gApp.MainWnd;
@@ -711,23 +661,8 @@ void ForensicImagingWdgt::ConfirmExit()
     if (CaseRunning())
         return;
     gApp.DialogParent = gApp.MainWnd;
-    ExtendedMessageDlg dialog(gApp.GetCurrentPageId(), MsgIconQuestion, this);
-    dialog.setObjectName(QStringLiteral("CloseQuestion"));
-    CenterWidgetOnRect(&dialog, MainWindowArea());
-    dialog.SetTitle(tr("Exit"));
-    dialog.textEdit->clear();
-    dialog.textEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QTextCursor cursor = dialog.textEdit->textCursor();
-    cursor.insertBlock();
-    cursor.insertBlock();
-    cursor.insertText(ExitQuestion(), TextFormat(10, QFont::Normal));
-    cursor.insertBlock();
-    dialog.ProceedButton->hide();
-    dialog.CancelButton->hide();
-    dialog.YesButton->show();
-    dialog.NoButton->show();
-    dialog.exec();
-    if (dialog.YesButton->isChecked())
+    if (ExtendedMessageDlg::AskYesNo(this, QStringLiteral("CloseQuestion"), MainWindowArea(), tr("Exit"),
+                                     {{}, {ExitQuestion()}, {}}, Qt::AlignLeft | Qt::AlignVCenter))
         CloseAllAndQuit(this);
 }
 

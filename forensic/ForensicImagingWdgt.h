@@ -17,7 +17,6 @@
 
 #include <QList>
 #include <QMainWindow>
-#include <QPixmap>
 
 #include <functional>
 
@@ -105,8 +104,8 @@ public:
 
     // The index of the next animation picture, and the pictures while the
     // animation runs.
-    int AnimationIndex() const { return m_animationIndex; }
-    int AnimationFrameCount() const { return m_animationFrames.size(); }
+    int AnimationIndex() const { return m_animationFrames.Next(); }
+    int AnimationFrameCount() const { return m_animationFrames.Count(); }
 
 public slots:
     void TextWriteInBrowser(const QString &info, const QString &value);
@@ -143,7 +142,6 @@ private:
     ThreadForensicCreateCase m_ownThread;
     ThreadForensicCreateCase *m_thread = &m_ownThread;
     ThreadScanAnimation m_animation;
-    QList<QPixmap> m_animationFrames;
-    int m_animationIndex = 0;
+    BusyPictures m_animationFrames;
     bool m_caseEnded = true;
 };
