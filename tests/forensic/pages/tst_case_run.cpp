@@ -20,6 +20,7 @@
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/QRoundProgressBar.h"
 #include "ui/main/CustomScanWidget.h"
+#include "ui/main/CustomZozozudiOptionWidget.h"
 
 #include <QAction>
 #include <QFile>
@@ -207,6 +208,7 @@ private slots:
     void startDialog_data();
     void startDialog();
     void startDialogButtons();
+    void exitWithYes();
 };
 
 // --- The settings -----------------------------------------------------------------------------------
@@ -661,6 +663,25 @@ void TestCaseRun::startDialogButtons()
     // Hidden, not gone: it stays a child of the main window.
     QVERIFY(dialog);
     delete dialog;
+}
+
+// Yes to "Exit" closes the page and the floating panels and ends the
+// program (the window goes with the test).
+void TestCaseRun::exitWithYes()
+{
+    MainWindow *window = Window();
+    window->SlideToForensicImagingPage();
+    QTRY_COMPARE(window->CurrentPage, int(PageForensicImaging));
+    QTRY_VERIFY(!Page()->CaseRunning());
+    TakeEndMessage();
+    QVERIFY(Page()->isVisible());
+    QVERIFY(!gApp.TopWindowList.isEmpty());
+    AnswerNextDialog(QStringLiteral("YesButton"));
+    Page()->ConfirmExit();
+    QVERIFY(!Page()->isVisible());
+    for (const auto &panel : gApp.TopWindowList)
+        QVERIFY(!panel.first || !panel.first->isVisible());
+    MainWindowEnvironment::Forget(m_window);
 }
 
 QTEST_MAIN(TestCaseRun)
