@@ -90,7 +90,8 @@ ForensicCasePopUpDlg::ForensicCasePopUpDlg(int pageId, QWidget *parent) : QDialo
     const QString caseSheet =
         QStringLiteral("QPushButton{border: none; border-radius: 0px; color: #FFFFFF; background: transparent;"
                        " border-image: url(%1img_ForensicCase.png);}"
-                       "QPushButton:hover, QPushButton:pressed{color: %2; border-image: url(%1img_ForensicCaseHover.png);}")
+                       "QPushButton:hover, QPushButton:pressed{color: %2;"
+                       " border-image: url(%1img_ForensicCaseHover.png);}")
             .arg(folder, hoverText);
     CreateCaseButton->setStyleSheet(caseSheet);
     LoadCaseButton->setStyleSheet(caseSheet);

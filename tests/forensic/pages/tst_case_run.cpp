@@ -346,6 +346,7 @@ void TestCaseRun::caseEnds_data()
     QTest::addColumn<bool>("labService");
     QTest::addColumn<QString>("heading");
     QTest::addColumn<QString>("text");
+    // The rows go through the three themes.
     QTest::newRow("completed") << int(CaseOutcome::Completed) << true << "Case Created"
                                << "Case created successfully.";
     QTest::newRow("stopped") << int(CaseOutcome::Stopped) << false << "Case Stopped"
@@ -366,6 +367,13 @@ void TestCaseRun::caseEnds()
     QFETCH(bool, labService);
     QFETCH(QString, heading);
     QFETCH(QString, text);
+    static const quint8 themes[] = {ThemeDark, ThemeLight, ThemeVibrant};
+    gApp.Theme = themes[outcome % 3];
+    Window()->ApplyTheme();
+    auto darkAgain = qScopeGuard([this] {
+        gApp.Theme = ThemeDark;
+        Window()->ApplyTheme();
+    });
     m_env->SetProductKeyValue(QStringLiteral("LabService"), labService);
     FillRecord();
     Drive *disk = AddDisk(TestDisk());
@@ -603,9 +611,13 @@ void TestCaseRun::startDialog_data()
     QTest::addColumn<float>("scale");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("closeX");
-    QTest::newRow("forensic") << int(ProductDataRecovery) << 6 << 1.0f << QSize(1110, 740) << 1075;
-    QTest::newRow("toolkit, 1.25") << int(ProductDataRecovery) << 7 << 1.25f << QSize(1372, 924) << 1328;
-    QTest::newRow("photo, 1.5") << int(ProductPhotoRecovery) << 6 << 1.5f << QSize(1635, 1110) << 1582;
+    QTest::addColumn<int>("theme");
+    QTest::newRow("forensic") << int(ProductDataRecovery) << 6 << 1.0f << QSize(1110, 740) << 1075
+                              << int(ThemeDark);
+    QTest::newRow("toolkit, 1.25") << int(ProductDataRecovery) << 7 << 1.25f << QSize(1372, 924) << 1328
+                                   << int(ThemeLight);
+    QTest::newRow("photo, 1.5") << int(ProductPhotoRecovery) << 6 << 1.5f << QSize(1635, 1110) << 1582
+                                << int(ThemeVibrant);
 }
 
 void TestCaseRun::startDialog()
@@ -615,13 +627,16 @@ void TestCaseRun::startDialog()
     QFETCH(float, scale);
     QFETCH(QSize, size);
     QFETCH(int, closeX);
+    QFETCH(int, theme);
     const quint8 oldProduct = gApp.Product;
     const quint8 oldEdition = gApp.EditionCode;
     auto restore = qScopeGuard([=] {
         gApp.Product = oldProduct;
         gApp.EditionCode = oldEdition;
+        gApp.Theme = ThemeDark;
     });
     ApplyEdition(quint8(product), quint8(edition), false);
+    gApp.Theme = quint8(theme);
     gApp.UiScale = scale;
     ForensicCasePopUpDlg dialog(Window()->CurrentPage, Window());
     dialog.show();
