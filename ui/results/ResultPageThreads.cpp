@@ -5,6 +5,8 @@
 #include "core/GlobalApp.h"
 
 #include <QMutexLocker>
+#include <QPixmap>
+#include <QVariant>
 #include <QTimer>
 
 namespace {
