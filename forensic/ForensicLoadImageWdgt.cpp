@@ -18,7 +18,6 @@
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitStyles.h"
 #include "ui/kit/MsgIconKind.h"
-#include "ui/kit/PageShell.h"
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/main/MainWindow.h"
@@ -300,39 +299,37 @@ void ForensicLoadImageWdgt::BuildDeepScanSwitch()
     m_pDeepScanFrame = new QFrame(this);
     m_pDeepScanFrame->setObjectName(QStringLiteral("DeepScanFrame"));
     m_pDeepScanFrame->setFixedSize(Scaled(300), Scaled(19));
+    m_pDeepScanFrame->setAttribute(Qt::WA_TranslucentBackground);
     m_pDeepScanSwitch = CreateDeepScanSwitch(m_pDeepScanFrame, m_pDeepScanGroove);
     m_pDeepScanGroove->setStyleSheet(QStringLiteral("QLabel{background-color: transparent; border: 0px;}"));
     m_pDeepScanLabel = new QLabel(m_pDeepScanFrame);
     m_pDeepScanLabel->setObjectName(QStringLiteral("DeepScanLabel"));
     m_pDeepScanLabel->setFont(Roboto(10));
+    m_pDeepScanLabel->setAttribute(Qt::WA_TranslucentBackground);
     LayOutDeepScanRow(m_pDeepScanFrame, m_pDeepScanGroove, m_pDeepScanLabel);
     connect(m_pDeepScanSwitch, &DeepScanSwitch::toggled, this, &ForensicLoadImageWdgt::OnSetSliderImage);
 }
 
 void ForensicLoadImageWdgt::BuildPageLayout()
 {
-    m_pBackground = new QLabel(this);
-    m_pBackground->setObjectName(QStringLiteral("centralwidget"));
-    m_pBackground->setScaledContents(true);
-    setCentralWidget(m_pBackground);
-    m_pDeepScanFrame->setParent(m_pBackground);
-
-    m_pTitleLabel = new QLabel(m_pBackground);
+    m_pTitleLabel = new QLabel(this);
     m_pTitleLabel->setObjectName(QStringLiteral("TitleLabel"));
     m_pTitleLabel->setFont(Roboto(16));
     m_pTitleLabel->setAlignment(Qt::AlignCenter);
     m_pTitleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_pHintLabel = new QLabel(m_pBackground);
+    m_pTitleLabel->setAttribute(Qt::WA_TranslucentBackground);
+    m_pHintLabel = new QLabel(this);
     m_pHintLabel->setObjectName(QStringLiteral("HintLabel"));
     m_pHintLabel->setFont(Roboto(10));
     m_pHintLabel->setWordWrap(true);
     m_pHintLabel->setFixedHeight(Scaled(30));
+    m_pHintLabel->setAttribute(Qt::WA_TranslucentBackground);
 
     const QString buttonStyle = QStringLiteral("QPushButton{background-color: transparent; border: 0px;border-radius: 1px;}"
                                                "QToolTip{color: #000000;background-color:#FFFFFF;border-radius: 0px;}");
-    m_pSelectButton = new CustomBrowseButton(5, CustomBrowseButton::SelectFiles, m_pBackground);
+    m_pSelectButton = new CustomBrowseButton(5, CustomBrowseButton::SelectFiles, this);
     m_pSelectButton->setObjectName(QStringLiteral("SelectImageButton"));
-    m_pRemoveButton = new CustomBrowseButton(5, CustomBrowseButton::Remove, m_pBackground);
+    m_pRemoveButton = new CustomBrowseButton(5, CustomBrowseButton::Remove, this);
     m_pRemoveButton->setObjectName(QStringLiteral("RemoveImageButton"));
     m_pRemoveButton->setEnabled(false);
     for (CustomBrowseButton *button : {m_pSelectButton, m_pRemoveButton}) {
@@ -340,7 +337,7 @@ void ForensicLoadImageWdgt::BuildPageLayout()
         button->CaptionLabel()->setFont(Roboto(10));
     }
 
-    m_pImageList = CreateImageFileList(m_pBackground, &m_pListHeader, ColumnCount,
+    m_pImageList = CreateImageFileList(this, &m_pListHeader, ColumnCount,
                                        {ColumnId, ColumnUnused, ColumnPath, ColumnSpare},
                                        {{ColumnName, 300}, {ColumnDate, 150}, {ColumnSize, 80}, {ColumnFolder, 190}});
     m_pImageList->setObjectName(QStringLiteral("ImageList"));
@@ -352,12 +349,13 @@ void ForensicLoadImageWdgt::BuildPageLayout()
     m_pImageList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_pListHeader->setCascadingSectionResizes(false);
 
-    m_pDetailsTitle = new QLabel(m_pBackground);
+    m_pDetailsTitle = new QLabel(this);
     m_pDetailsTitle->setObjectName(QStringLiteral("DetailsTitle"));
     m_pDetailsTitle->setFont(Roboto(10));
     m_pDetailsTitle->setFixedHeight(Scaled(24));
+    m_pDetailsTitle->setAttribute(Qt::WA_TranslucentBackground);
     m_pDetailsTitle->hide();
-    m_pDetailsTable = new QTableWidget(m_pBackground);
+    m_pDetailsTable = new QTableWidget(this);
     m_pDetailsTable->setObjectName(QStringLiteral("DetailsTable"));
     m_pDetailsTable->setColumnCount(2);
     m_pDetailsTable->setColumnWidth(0, Scaled(250));
@@ -407,14 +405,8 @@ void ForensicLoadImageWdgt::BuildPageLayout()
     m_pPageGrid->setRowMinimumHeight(12, Scaled(40));
     ShowDetailsGrid(false);
 
-    m_pMaximizedSpacer = CreateMaximizedSpacer(m_pBackground);
-    auto *outer = grid();
-    m_pBackground->setLayout(outer);
-    outer->setColumnMinimumWidth(0, Scaled(260));
-    outer->addWidget(m_pMaximizedSpacer, 0, 1);
-    outer->addLayout(m_pPageGrid, 0, 2);
-    outer->setColumnStretch(2, 1);
-    outer->setColumnMinimumWidth(3, Scaled(40));
+    m_pPageGrid->setColumnStretch(0, 1);
+    InstallPageFrame(this, m_pPageGrid, &m_pBackground, &m_pMaximizedSpacer);
 
     RetranslatePage();
     SetThemeListStyle();
@@ -592,8 +584,10 @@ void ForensicLoadImageWdgt::SetDeepScanSliderImage(int on)
         m_pDeepScanFrame->setStyleSheet(QString());
     } else {
         ApplyDeepScanSwitchState(m_pDeepScanSwitch, m_pDeepScanGroove, on != 0);
+        // The main window's frame sheet would draw the frame itself.
         m_pDeepScanFrame->setStyleSheet(
-            QStringLiteral("QToolTip{color: #000000;background-color:#FFFFFF;border-radius: 0px;}"));
+            QStringLiteral("QFrame#DeepScanFrame{background-color: transparent; border: 0px;}"
+                           "QToolTip{color: #000000;background-color:#FFFFFF;border-radius: 0px;}"));
     }
     m_pDeepScanSwitch->setValue(on ? 100 : 0);
     gApp.DeepScanSelected = on ? 1 : 0;

@@ -17,6 +17,8 @@
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/main/CustomScanWidget.h"
+#include "ui/main/CustomZozozudiOptionWidget.h"
+#include "ui/main/MainWindow.h"
 #include "ui/main/ScanBarActions.h"
 
 #include <QProcess>
@@ -552,27 +554,40 @@ private slots:
         QCOMPARE(m_page->ImageList()->headerItem()->text(ForensicLoadImageWdgt::ColumnName), QString("       Name"));
     }
 
-    // The page with an image selected in each theme, for a person to look at.
-    void themes_data()
+    // The page inside the main window with an image selected, in each
+    // theme, for a person to look at; Back from the volume page lets the
+    // loaded image go.
+    void inTheMainWindow_data()
     {
         QTest::addColumn<int>("theme");
         QTest::newRow("Light") << int(ThemeLight);
         QTest::newRow("Dark") << int(ThemeDark);
         QTest::newRow("Vibrant") << int(ThemeVibrant);
     }
-    void themes()
+    void inTheMainWindow()
     {
         QFETCH(int, theme);
+        SetScanBarTargetSource(nullptr);
+        m_env->UseEdition(ProductDataRecovery, 6, false);
         gApp.Theme = quint8(theme);
-        m_page->SetThemeListStyle();
-        m_page->SetThemePalette();
-        m_page->SetThemeTableStyle();
-        m_page->SetThemeIcons();
-        m_page->OnSetSliderImage();
-        QCOMPARE(Add(Fixture("details/volume.E01")), QStringList());
-        m_page->SetThemeItemColours();
-        QVERIFY(TextFits(m_page->DetailsTitle()));
-        KeepPicture(m_page->grab().toImage(), QStringLiteral("load_case_") + QTest::currentDataTag());
+        auto *window = new MainWindow;
+        window->show();
+        window->OptionMenu->OnForensicLoadImageClicked();
+        ForensicLoadImageWdgt *page = window->ForensicLoadImagePage;
+        // The slide has ended.
+        QTRY_VERIFY(page->isVisible() && page->pos() == QPoint(0, 0) && !gApp.PageTransitionBusy);
+        page->AddFileAnswer = [this] { return Fixture("details/volume.E01"); };
+        QCOMPARE(MessagesOf([page] { page->SelectButton()->click(); }), QStringList());
+        QVERIFY(page->DetailsTable()->isVisible());
+        QVERIFY(TextFits(page->DetailsTitle()));
+        KeepPicture(window->grab().toImage(), QStringLiteral("load_case_") + QTest::currentDataTag());
+        QVERIFY(OpenProgramImage(Fixture("details/volume.E01")));
+        window->BackToForensicLoadImagePage();
+        QCOMPARE(ProgramImageParser().ImageType, 0);
+        QCOMPARE(page->ImageList()->topLevelItemCount(), 1);
+        QTRY_VERIFY(!gApp.PageTransitionBusy);
+        MainWindowEnvironment::Forget(window);
+        m_env->UseEdition(ProductDataRecovery, 0, false);
     }
 };
 
