@@ -356,6 +356,20 @@ private slots:
         QVERIFY(QFile::copy(Fixture("details/sha1.E01"), other + "/trio.E01"));
         QCOMPARE(Add(other + "/trio.E01"), QStringList());
         QCOMPARE(m_page->ImageList()->topLevelItemCount(), 2);
+
+        // A listed file that is gone since: no details, Scan refused.
+        QVERIFY(QFile::remove(other + "/trio.E01"));
+        QTreeWidgetItem *gone = m_page->ImageList()->topLevelItem(1);
+        m_page->ImageList()->clearSelection();
+        gone->setSelected(true);
+        m_page->OnImageClicked(gone, 0);
+        QVERIFY(!m_page->ImageValid());
+        QVERIFY(!m_page->DetailsTable()->isVisibleTo(m_page.get()));
+        QVERIFY(gSavingRunTexts.EvidenceSourceDetails.isEmpty());
+        const QStringList told = Scan();
+        QCOMPARE(told.size(), 1);
+        QVERIFY(told[0].contains("invalid or corrupted"));
+        QVERIFY(!m_page->ParseThread().isRunning());
     }
 
     // A set without segment 1: invalid, no table, Scan refused with its box
@@ -479,6 +493,15 @@ private slots:
             QVERIFY(!value.contains(token));
         for (const QString &line : logged)
             QVERIFY(!line.contains(token));
+
+        // Its analysis gives the container's one drive as the scan source.
+        const QStringList scanned = ScanToEnd();
+        QVERIFY2(scanned.isEmpty(), qPrintable(scanned.join('|')));
+        QTRY_COMPARE(m_menu.steps, QStringList{"GoScanResultForForensicImage"});
+        QVERIFY(gApp.SelectedDrive);
+        QCOMPARE(gApp.SelectedDrive->Kind, quint8(DriveKindVolumeImage));
+        QCOMPARE(QFileInfo(gApp.ImageFilePath).canonicalFilePath(), QFileInfo(folder + "/image.zip").canonicalFilePath());
+        ProgramCloudParser().FreeStreams();
     }
 
     // 50 and more is on (100), less is off (0); every display of an image
