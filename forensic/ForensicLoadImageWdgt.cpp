@@ -1031,6 +1031,9 @@ void ForensicLoadImageWdgt::AnalyzeSelectedImage()
     m_pProgressDlg->ApplyThemeTextColor();
     m_pProgressDlg->show();
     SetParsing(true);
+    // The last run has reported its end but may not have returned yet; a
+    // thread still running would not take the new request.
+    m_parseThread.wait();
     m_parseThread.StartParse(m_currentImageType, row->text(ColumnPath));
 }
 

@@ -84,13 +84,17 @@ QMap<QString, QString> Pairs(const QList<QPair<QString, QString>> &list)
 }
 
 // The texts of the message boxes `action` opens, each closed at once.
+// (The analysis's wait dialog is modal too, and left alone.)
 QStringList MessagesOf(const std::function<void()> &action)
 {
     auto seen = std::make_shared<QStringList>();
     std::function<void()> arm = [seen, &arm] {
         AnswerNextModal([seen, &arm](QWidget *dialog) {
-            *seen << DialogTexts(dialog);
-            dialog->close();
+            // The wait dialog is no message: it stays until the page hides it.
+            if (!qobject_cast<ProgressDlg *>(dialog)) {
+                *seen << DialogTexts(dialog);
+                dialog->close();
+            }
             arm();
         }, 300);
     };
@@ -448,6 +452,9 @@ private slots:
         QCOMPARE(gApp.SelectedDrive->Kind, quint8(DriveKindVolumeImage));
         QCOMPARE(gApp.ImageFilePath, gApp.SelectedDrive->GetImagePath());
         QCOMPARE(QFileInfo(gApp.ImageFilePath).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+        // Scan again at once: the same thread takes the new run.
+        QCOMPARE(ScanToEnd(), QStringList());
+        QTRY_COMPARE(m_menu.steps.size(), 2);
     }
 
     // An AFF4-L container: the cloud rows, the token masked everywhere.
