@@ -4,12 +4,14 @@
 // file systems against fls; unreadable sectors against ddrescue's test
 // mode on the same map; the case text report through iconv; the ends a
 // case can have (stop, evidence that cannot be read, no image file, a full
-// destination).
+// destination); the PDF case report through pdfinfo, pdffonts and
+// pdftotext -layout.
 #include "core/FileHashing.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "forensic/engine/ForensicCreateCase.h"
 #include "forensic/engine/ThreadForensicCreateCase.h"
+#include "forensic/casepdf/CasePdfReport.h"
 #include "platform/TargetFiles.h"
 
 #include "CaseTestRun.h"
@@ -29,6 +31,70 @@
 #include <QtTest>
 
 namespace {
+
+// The texts a page of the PDF case report should show, in order: 44 rows
+// a page (a row per report line, a line per wrapped notes line, the
+// fragment table's head two rows below its heading), separators blank.
+QList<QStringList> ExpectedPdfPages(const QList<QPair<QString, QString>> &lines, const QStringList &notesLines)
+{
+    QList<QStringList> pages{{QStringLiteral("Forensic Case Creation Report")}};
+    const auto show = [&pages](const QString &text) {
+        if (!text.trimmed().isEmpty())
+            pages.last() << text.trimmed();
+    };
+    int row = 0;
+    const auto advance = [&] {
+        if (++row >= 44) {
+            row = 0;
+            pages.append(QStringList());
+        }
+    };
+    bool fragments = false;
+    int number = 1;
+    for (const auto &pair : lines) {
+        if (!pair.second.isEmpty()) {
+            show(pair.first);
+            if (pair.first == QLatin1String("Notes")) {
+                for (int i = 0; i < notesLines.size(); ++i) {
+                    if (i > 0)
+                        advance();
+                    show(notesLines.at(i));
+                }
+            } else {
+                show(pair.second);
+            }
+        } else if (!pair.first.contains(QLatin1String("----"))) {
+            if (fragments)
+                pages.last() << QString::number(number++) + QLatin1Char('.') << pair.first
+                             << GlobalApp::FormatSize(quint64(QFileInfo(pair.first).size()));
+            else
+                show(pair.first);
+            if (pair.first == QLatin1String("Fragments List")) {
+                fragments = true;
+                row += 2;
+                pages.last() << QStringLiteral("Fragment No") << QStringLiteral("Fragment Name") << QStringLiteral("Size");
+            }
+        }
+        advance();
+    }
+    if (pages.last().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// The first position of each text in `page` after the one before; -1 at
+// the first one missing.
+int MissingInOrder(const QString &page, const QStringList &texts)
+{
+    int at = 0;
+    for (int i = 0; i < texts.size(); ++i) {
+        const int found = page.indexOf(texts.at(i), at);
+        if (found < 0)
+            return i;
+        at = found + texts.at(i).size();
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -80,6 +146,7 @@ private slots:
     {
         QVERIFY(m_work.isValid());
         m_useSettings = std::make_unique<platform::ScopedSettings>(&m_settings);
+        InstallCasePdfReport();
         m_sources = m_work.filePath(QStringLiteral("sources"));
         if (!RunFixtureScript(QStringLiteral("make_case_sources.sh"), {m_sources}, 300000, &m_fixtureError))
             m_sources.clear();
@@ -546,6 +613,107 @@ private slots:
     // The ends that write no image: a stop already pending (nothing at
     // all), an evidence that cannot be opened and a destination that does
     // not exist; none of them reads as done.
+    // The PDF case report of a small case, page by page: A4, Roboto
+    // embedded, the title, every row in order on the page it belongs to
+    // (44 a page), the notes wrapped, the fragments numbered with their
+    // sizes, the edition's footer texts on every page.
+    void pdf_report()
+    {
+        QFETCH(QString, notes);
+        QFETCH(QStringList, notesLines);
+        QFETCH(int, edition);
+        QFETCH(qint64, fragmentBytes);
+        if (m_sources.isEmpty())
+            QSKIP(qPrintable(m_fixtureError));
+        for (const char *tool : {"pdfinfo", "pdffonts", "pdftotext"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QSKIP("poppler-utils is needed");
+        fakes::FakeDiskEnumerator disks;
+        disks.nodes[0] = Source(QStringLiteral("slice.bin"));
+        platform::ScopedDisks useDisks(&disks);
+        const DriveHolder drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, 1000);
+        gApp.SelectedDrive = drive.get();
+        gApp.EditionCode = quint8(edition);
+        gApp.ForensicTitle = QStringLiteral("Corvanta");
+        gApp.ForensicToolkitTitle = QStringLiteral("Tessarch");
+        const QString dest = NewCase(HashSha256, true, fragmentBytes, 0, 1000);
+        CurrentImagingOptions().CaseNotes = notes;
+        ThreadForensicCreateCase thread;
+        CaseLog log(thread);
+        RunCase(thread, log);
+        ForensicCreateCase *writer = CaseCreator();
+        QCOMPARE(int(writer->Outcome()), int(CaseOutcome::Completed));
+        const QString pdf = dest + QStringLiteral("/Case Report.pdf");
+        QVERIFY(writer->PdfReportSaved());
+        QCOMPARE(writer->PdfReportPath(), pdf);
+
+        const QList<QStringList> pages = ExpectedPdfPages(writer->ReportLines(), notesLines);
+        const QString info = RunProgram(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))),
+                 qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages.size()))), qPrintable(info));
+        const QStringList fonts = RunProgram(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(fonts.size() > 2);
+        bool roboto = false;
+        const QRegularExpression columns(QStringLiteral("\\s(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$"));
+        for (const QString &font : fonts.mid(2)) {
+            const auto m = columns.match(font);
+            QVERIFY2(m.hasMatch() && m.captured(1) == QLatin1String("yes"), qPrintable(font));
+            roboto |= font.contains(QLatin1String("Roboto"));
+        }
+        QVERIFY2(roboto, qPrintable(fonts.join('\n')));
+
+        const QString footer = edition == 6   ? QStringLiteral("Corvanta is an innovation from Vorlith Systems and Software Co.")
+                               : edition == 7 ? QStringLiteral("Tessarch is an innovation from Vorlith Systems and Software Co.")
+                                              : QString();
+        for (int n = 0; n < pages.size(); ++n) {
+            const QString page = RunProgram(QStringLiteral("pdftotext"),
+                                            {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(n + 1),
+                                             QStringLiteral("-l"), QString::number(n + 1), pdf, QStringLiteral("-")});
+            const int missing = MissingInOrder(page, pages.at(n));
+            QVERIFY2(missing < 0, qPrintable(QStringLiteral("page %1 lacks \"%2\":\n%3")
+                                                 .arg(n + 1)
+                                                 .arg(missing < 0 ? QString() : pages.at(n).at(missing), page)));
+            if (n > 0) // a later page starts with its first row
+                QVERIFY(page.trimmed().startsWith(pages.at(n).first()));
+            if (footer.isEmpty())
+                QVERIFY(!page.contains(QLatin1String("profiling process")));
+            else
+                QVERIFY(page.contains(footer));
+            if (!notesLines.isEmpty() && notesLines.size() > 1) {
+                // Every notes line on a line of its own.
+                for (const QString &line : notesLines)
+                    if (pages.at(n).contains(line))
+                        QVERIFY(page.contains(QRegularExpression(QStringLiteral("(^|\\s)") + QRegularExpression::escape(line)
+                                                                 + QStringLiteral("\\n"))));
+            }
+        }
+    }
+    void pdf_report_data()
+    {
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<QStringList>("notesLines");
+        QTest::addColumn<int>("edition");
+        QTest::addColumn<qint64>("fragmentBytes");
+        const QString n64(64, QLatin1Char('n'));
+        QTest::newRow("notes of 64 characters, edition 4") << n64 << QStringList{n64} << 4 << qint64(0);
+        QTest::newRow("65 characters without a blank, edition 6")
+            << QString(65, QLatin1Char('x')) << QStringList{QString(63, QLatin1Char('x')) + "-", "xx"} << 6 << qint64(0);
+        QTest::newRow("a 70-character word and bbb, edition 7")
+            << QString(70, QLatin1Char('l')) + " bbb"
+            << QStringList{QString(63, QLatin1Char('l')) + "-", QString(7, QLatin1Char('l')), "bbb"} << 7 << qint64(0);
+        const QString words = QStringLiteral("the evidence disk was taken from the office of the examiner on the second day");
+        QTest::newRow("words filled below 64 characters")
+            << words
+            << QStringList{"the evidence disk was taken from the office of the examiner on", "the second day"} << 6
+            << qint64(0);
+        const QString japanese = QStringLiteral("証拠ディスクの複製、会議室で受領");
+        QTest::newRow("Japanese notes") << japanese << QStringList{japanese} << 4 << qint64(0);
+        // 63 fragments of 8 KiB: the table runs over two pages.
+        QTest::newRow("fragments over two pages") << QStringLiteral("short notes") << QStringList{"short notes"} << 6
+                                                  << qint64(8192);
+    }
+
     void cases_without_an_image()
     {
         QFETCH(QString, how);
@@ -593,9 +761,12 @@ private slots:
             const QStringList lines = ReportTextLines(dest + QStringLiteral("/Case.txt"));
             QCOMPARE(ReportValue(lines, QStringLiteral("Acquisition Status")), status);
             QVERIFY(writer->ReportSaved());
+            QVERIFY(writer->PdfReportSaved());
+            QVERIFY(QFileInfo(dest + QStringLiteral("/Case Report.pdf")).size() > 0);
         } else {
             QCOMPARE(int(writer->Outcome()), int(CaseOutcome::ImageNotCreated));
             QVERIFY(!writer->ReportSaved());
+            QVERIFY(!writer->PdfReportSaved());
         }
         QCOMPARE(status, ForensicCreateCase::OutcomeText(writer->Outcome()));
         QVERIFY(!lines_contain_hashes(log));
@@ -650,5 +821,5 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCaseDd)
+QTEST_MAIN(TestCaseDd)
 #include "tst_case_dd.moc"
