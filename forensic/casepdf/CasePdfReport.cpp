@@ -12,6 +12,8 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
 // The case writer's texts: its rows are translated in its context.
@@ -26,6 +28,7 @@ constexpr int kRowStep = 250;
 constexpr int kPageBreak = 11000;
 constexpr int kRowHeight = 200;
 constexpr int kNotesLineChars = 64;
+constexpr int kColumnGap = 100;
 
 class CasePainter
 {
@@ -55,12 +58,12 @@ public:
                 p.setFont(row);
                 Text(500, 2500, label);
                 if (label != notes || value.size() <= kNotesLineChars) {
-                    Text(3100, 6000, value);
+                    FittedText(3100, value, frame.RuleEnd());
                 } else {
                     const QStringList wrapped = forensicpdf::WrapNotes(value);
                     for (int i = 0; i < wrapped.size(); ++i) {
                         p.setFont(row);
-                        Text(3100, 6000, wrapped[i]);
+                        FittedText(3100, wrapped[i], frame.RuleEnd());
                         if (i + 1 < wrapped.size())
                             Advance();
                     }
@@ -71,7 +74,8 @@ public:
                 if (fragmentMode) {
                     p.setFont(row);
                     Text(500, 6000, QString::number(fragmentNumber++) + QLatin1Char('.'));
-                    Text(2000, 6000, label);
+                    FittedText(2000, label, 7000 - kColumnGap);
+                    p.setFont(row);
                     Text(7000, 6000, GlobalApp::FormatSize(quint64(qMax<qint64>(QFileInfo(label).size(), 0))));
                 } else {
                     p.setFont(heading);
@@ -95,6 +99,21 @@ private:
     void Text(int x, int width, const QString &text)
     {
         p.drawText(QRect(x, base + offset, width, kRowHeight), Qt::AlignLeft, text);
+    }
+
+    // A value that would run past `right` (a hash of 96 or 128 digits, a
+    // line of wide letters, a long path) in a font narrowed to fit: the
+    // page would cut it off, and the row keeps its place.
+    void FittedText(int x, const QString &text, int right)
+    {
+        const int room = right - x;
+        const int width = p.fontMetrics().horizontalAdvance(text);
+        if (width > room && room > 0) {
+            QFont narrowed = p.font();
+            narrowed.setPointSizeF(std::max(3.0, narrowed.pointSizeF() * room / width * 0.98));
+            p.setFont(narrowed);
+        }
+        Text(x, 6000, text);
     }
 
     // The next row, on the next page past the break.

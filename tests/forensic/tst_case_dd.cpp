@@ -32,70 +32,6 @@
 
 namespace {
 
-// The texts a page of the PDF case report should show, in order: 44 rows
-// a page (a row per report line, a line per wrapped notes line, the
-// fragment table's head two rows below its heading), separators blank.
-QList<QStringList> ExpectedPdfPages(const QList<QPair<QString, QString>> &lines, const QStringList &notesLines)
-{
-    QList<QStringList> pages{{QStringLiteral("Forensic Case Creation Report")}};
-    const auto show = [&pages](const QString &text) {
-        if (!text.trimmed().isEmpty())
-            pages.last() << text.trimmed();
-    };
-    int row = 0;
-    const auto advance = [&] {
-        if (++row >= 44) {
-            row = 0;
-            pages.append(QStringList());
-        }
-    };
-    bool fragments = false;
-    int number = 1;
-    for (const auto &pair : lines) {
-        if (!pair.second.isEmpty()) {
-            show(pair.first);
-            if (pair.first == QLatin1String("Notes")) {
-                for (int i = 0; i < notesLines.size(); ++i) {
-                    if (i > 0)
-                        advance();
-                    show(notesLines.at(i));
-                }
-            } else {
-                show(pair.second);
-            }
-        } else if (!pair.first.contains(QLatin1String("----"))) {
-            if (fragments)
-                pages.last() << QString::number(number++) + QLatin1Char('.') << pair.first
-                             << GlobalApp::FormatSize(quint64(QFileInfo(pair.first).size()));
-            else
-                show(pair.first);
-            if (pair.first == QLatin1String("Fragments List")) {
-                fragments = true;
-                row += 2;
-                pages.last() << QStringLiteral("Fragment No") << QStringLiteral("Fragment Name") << QStringLiteral("Size");
-            }
-        }
-        advance();
-    }
-    if (pages.last().isEmpty())
-        pages.removeLast();
-    return pages;
-}
-
-// The first position of each text in `page` after the one before; -1 at
-// the first one missing.
-int MissingInOrder(const QString &page, const QStringList &texts)
-{
-    int at = 0;
-    for (int i = 0; i < texts.size(); ++i) {
-        const int found = page.indexOf(texts.at(i), at);
-        if (found < 0)
-            return i;
-        at = found + texts.at(i).size();
-    }
-    return -1;
-}
-
 } // namespace
 
 class TestCaseDd : public QObject
@@ -316,6 +252,8 @@ private slots:
             QCOMPARE(RunProgram(QStringLiteral("fls"), {QStringLiteral("-r"), files.first()}), expected);
         }
         QCOMPARE(FileSha256(source), sourceSha);
+        if (PopplerFound())
+            VerifyCasePdf(*writer, {});
     }
     void images_match_the_tools_data()
     {
@@ -625,9 +563,8 @@ private slots:
         QFETCH(qint64, fragmentBytes);
         if (m_sources.isEmpty())
             QSKIP(qPrintable(m_fixtureError));
-        for (const char *tool : {"pdfinfo", "pdffonts", "pdftotext"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                QSKIP("poppler-utils is needed");
+        if (!PopplerFound())
+            QSKIP("poppler-utils is needed");
         fakes::FakeDiskEnumerator disks;
         disks.nodes[0] = Source(QStringLiteral("slice.bin"));
         platform::ScopedDisks useDisks(&disks);
@@ -646,48 +583,9 @@ private slots:
         const QString pdf = dest + QStringLiteral("/Case Report.pdf");
         QVERIFY(writer->PdfReportSaved());
         QCOMPARE(writer->PdfReportPath(), pdf);
+        QVERIFY(QFileInfo(pdf).size() > 0);
 
-        const QList<QStringList> pages = ExpectedPdfPages(writer->ReportLines(), notesLines);
-        const QString info = RunProgram(QStringLiteral("pdfinfo"), {pdf});
-        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))),
-                 qPrintable(info));
-        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages.size()))), qPrintable(info));
-        const QStringList fonts = RunProgram(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QVERIFY(fonts.size() > 2);
-        bool roboto = false;
-        const QRegularExpression columns(QStringLiteral("\\s(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$"));
-        for (const QString &font : fonts.mid(2)) {
-            const auto m = columns.match(font);
-            QVERIFY2(m.hasMatch() && m.captured(1) == QLatin1String("yes"), qPrintable(font));
-            roboto |= font.contains(QLatin1String("Roboto"));
-        }
-        QVERIFY2(roboto, qPrintable(fonts.join('\n')));
-
-        const QString footer = edition == 6   ? QStringLiteral("Corvanta is an innovation from Vorlith Systems and Software Co.")
-                               : edition == 7 ? QStringLiteral("Tessarch is an innovation from Vorlith Systems and Software Co.")
-                                              : QString();
-        for (int n = 0; n < pages.size(); ++n) {
-            const QString page = RunProgram(QStringLiteral("pdftotext"),
-                                            {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(n + 1),
-                                             QStringLiteral("-l"), QString::number(n + 1), pdf, QStringLiteral("-")});
-            const int missing = MissingInOrder(page, pages.at(n));
-            QVERIFY2(missing < 0, qPrintable(QStringLiteral("page %1 lacks \"%2\":\n%3")
-                                                 .arg(n + 1)
-                                                 .arg(missing < 0 ? QString() : pages.at(n).at(missing), page)));
-            if (n > 0) // a later page starts with its first row
-                QVERIFY(page.trimmed().startsWith(pages.at(n).first()));
-            if (footer.isEmpty())
-                QVERIFY(!page.contains(QLatin1String("profiling process")));
-            else
-                QVERIFY(page.contains(footer));
-            if (!notesLines.isEmpty() && notesLines.size() > 1) {
-                // Every notes line on a line of its own.
-                for (const QString &line : notesLines)
-                    if (pages.at(n).contains(line))
-                        QVERIFY(page.contains(QRegularExpression(QStringLiteral("(^|\\s)") + QRegularExpression::escape(line)
-                                                                 + QStringLiteral("\\n"))));
-            }
-        }
+        VerifyCasePdf(*writer, notesLines);
     }
     void pdf_report_data()
     {
@@ -700,8 +598,8 @@ private slots:
         QTest::newRow("65 characters without a blank, edition 6")
             << QString(65, QLatin1Char('x')) << QStringList{QString(63, QLatin1Char('x')) + "-", "xx"} << 6 << qint64(0);
         QTest::newRow("a 70-character word and bbb, edition 7")
-            << QString(70, QLatin1Char('l')) + " bbb"
-            << QStringList{QString(63, QLatin1Char('l')) + "-", QString(7, QLatin1Char('l')), "bbb"} << 7 << qint64(0);
+            << QString(70, QLatin1Char('w')) + " bbb"
+            << QStringList{QString(63, QLatin1Char('w')) + "-", QString(7, QLatin1Char('w')), "bbb"} << 7 << qint64(0);
         const QString words = QStringLiteral("the evidence disk was taken from the office of the examiner on the second day");
         QTest::newRow("words filled below 64 characters")
             << words
