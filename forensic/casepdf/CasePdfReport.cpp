@@ -167,6 +167,13 @@ bool WriteCasePdfReport(const QList<QPair<QString, QString>> &lines, const QStri
         *problem = QStringLiteral("%1 could not be drawn").arg(path);
         return false;
     }
+    // The writer's last bytes are still buffered: a full disk shows here,
+    // and commit() would not see it.
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        *problem = QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit()) {
         *problem = QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
         return false;

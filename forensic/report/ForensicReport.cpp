@@ -640,8 +640,11 @@ QString WriteForensicReport(QSavingFilesThread &thread, const QString &folder, Q
         *problem = Tr("The forensic report \"%1\" could not be drawn.").arg(path);
         return QString();
     }
-    if (!file.commit()) {
+    // The writer's last bytes are still buffered: a full disk shows here,
+    // and commit() would not see it.
+    if (!file.flush() || file.error() != QFileDevice::NoError || !file.commit()) {
         *problem = Tr("The forensic report \"%1\" cannot be written: %2").arg(path, file.errorString());
+        file.cancelWriting();
         return QString();
     }
     return path;

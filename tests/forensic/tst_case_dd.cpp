@@ -546,6 +546,9 @@ private slots:
         QVERIFY(srcFile.open(QIODevice::ReadOnly));
         QCOMPARE(ReportValue(lines, QStringLiteral("Acquisition MD5 Hash")).toLatin1(),
                  QtHex(srcFile.read((8192 + 51) * 512), HashMd5));
+        // The stopped case has its PDF report too.
+        if (PopplerFound())
+            VerifyCasePdf(*CaseCreator(), {});
     }
 
     // The ends that write no image: a stop already pending (nothing at
@@ -706,6 +709,12 @@ private slots:
             statusShown = statusShown || (s.first == QLatin1String("Acquisition Status")
                                           && s.second == QStringLiteral(": ") + ForensicCreateCase::OutcomeText(CaseOutcome::WriteFailed));
         QVERIFY(statusShown);
+        // The PDF report has no room left either: not claimed, and neither
+        // an empty file nor a temporary one left behind.
+        QVERIFY(!CaseCreator()->PdfReportSaved());
+        QVERIFY(!QFileInfo::exists(CaseCreator()->PdfReportPath()));
+        for (const QString &name : QDir(mnt).entryList(QDir::Files))
+            QVERIFY2(!name.contains(QLatin1String("Report.pdf.")), qPrintable(name));
     }
 
 private:
