@@ -5,6 +5,7 @@
 #include "core/widgets/QWaitClass.h"
 #include "core/widgets/TearDown.h"
 #include "forensic/image/ForensicImageParser.h"
+#include "forensic/casepdf/CasePdfReport.h"
 #include "forensic/report/ForensicReport.h"
 #include "fs/ext_btrfs/BTRFSVol.h"
 #include "fs/hfs_apfs/APFSVol.h"
@@ -233,6 +234,8 @@ int RunMainProgram(int argc, char **argv, quint8 product, quint8 editionCode, bo
     InstallProgramImageParser();
     // Every save run ends with the forensic case report.
     InstallForensicReport();
+    // Every forensic case ends with its PDF report.
+    InstallCasePdfReport();
     InstallUpdateChecker();
     auto *splash = new QWaitClass;
     splash->show();
