@@ -1,0 +1,100 @@
+# What `cmake --install` and the Debian package put where (FHS layout):
+# the programs in bin/, what they read in share/salvorix/ (each program
+# looks there from its own folder, see platform::DataDirOf), menu entries,
+# theme icons, AppStream data and the polkit actions under share/.
+#
+# The paths are literal (not GNUInstallDirs') because the programs find
+# their data as ../share/salvorix from bin/.
+set(SX_INSTALL_DATA share/salvorix)
+
+# Program <TAB> its glyph <TAB> icon colour.
+set(SX_DESKTOP_PROGRAMS
+  "Salvorix	drive	#2A7AE2"
+  "Lumarine	photo	#D9480F"
+  "Mendolith	repair	#2B8A3E"
+  "Kinoveld	film	#7048E8"
+  "Spindlewarde	health	#C92A2A"
+  "Healthwisp	bulb	#E67700"
+  "Bootwright	usb	#1098AD")
+set(SX_DESKTOP_ID_PREFIX example.salvorix)
+
+set(_programs)
+foreach(_row IN LISTS SX_DESKTOP_PROGRAMS)
+  string(REPLACE "\t" ";" _row "${_row}")
+  list(GET _row 0 _program)
+  list(APPEND _programs ${_program})
+endforeach()
+install(TARGETS ${_programs} RUNTIME DESTINATION bin)
+
+# Data files the build writes beside the programs.
+set(_languages EN DE FR IT ES JA CN KO DU BR HI)
+set(_data_files ${SX_HEADER_FILE})
+foreach(_template HeaderStartHTM HeaderEndHTM HashHeaderStartHTM HashHeaderEndHTM)
+  list(APPEND _data_files ${CMAKE_BINARY_DIR}/${_template})
+endforeach()
+foreach(_code IN LISTS _languages)
+  list(APPEND _data_files ${CMAKE_BINARY_DIR}/Eula_${_code}.pdf ${CMAKE_BINARY_DIR}/PE_Eula_${_code}.dat
+       ${CMAKE_BINARY_DIR}/PE_HelpPro_${_code}.pdf)
+endforeach()
+install(FILES ${_data_files} DESTINATION ${SX_INSTALL_DATA})
+foreach(_folder Translation PhotoTranslation VideoTranslation XVJTranslation TranslationQJ BootableTranslation)
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/${_folder} DESTINATION ${SX_INSTALL_DATA})
+endforeach()
+# Bootwright's boot media: the UEFI loader comes from whoever builds the
+# recovery drive, the boot files are downloaded into it.
+install(DIRECTORY DESTINATION ${SX_INSTALL_DATA}/Resources/media)
+
+# Theme icons: 48, 128 and 256 pixel tiles drawn by tools/mkpictures, and a
+# scalable SVG of the same tile written from the glyph.
+set(_icon_dir ${CMAKE_BINARY_DIR}/desktop_icons)
+set(_icon_table "# Theme icons of the programs (written by cmake/SxInstall.cmake)\n")
+set(_icon_outputs)
+foreach(_row IN LISTS SX_DESKTOP_PROGRAMS)
+  string(REPLACE "\t" ";" _row "${_row}")
+  list(GET _row 0 _program)
+  list(GET _row 1 _glyph)
+  list(GET _row 2 _colour)
+  set(_id ${SX_DESKTOP_ID_PREFIX}.${_program})
+  foreach(_size 48 128 256)
+    string(APPEND _icon_table "${_size}x${_size}/apps/${_id}.png\ttile:${_glyph}\t${_size}x${_size}\t#FFFFFF,${_colour}\n")
+    list(APPEND _icon_outputs ${_icon_dir}/pictures/${_size}x${_size}/apps/${_id}.png)
+  endforeach()
+  file(READ ${CMAKE_SOURCE_DIR}/resources/glyphs/${_glyph}.svg _svg)
+  string(STRIP "${_svg}" _svg)
+  string(REPLACE "<svg xmlns=\"http://www.w3.org/2000/svg\"" "<svg x=\"4.8\" y=\"4.8\" width=\"14.4\" height=\"14.4\" color=\"#FFFFFF\"" _svg "${_svg}")
+  file(CONFIGURE OUTPUT ${_icon_dir}/scalable/apps/${_id}.svg CONTENT
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 24 24\"><rect x=\"0.05\" y=\"0.05\" width=\"23.9\" height=\"23.9\" rx=\"4.8\" fill=\"${_colour}\"/>${_svg}</svg>\n"
+    @ONLY)
+  install(FILES ${_icon_dir}/scalable/apps/${_id}.svg DESTINATION share/icons/hicolor/scalable/apps)
+  foreach(_size 48 128 256)
+    install(FILES ${_icon_dir}/pictures/${_size}x${_size}/apps/${_id}.png DESTINATION share/icons/hicolor/${_size}x${_size}/apps)
+  endforeach()
+  install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/${_id}.desktop DESTINATION share/applications)
+  install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/${_id}.metainfo.xml DESTINATION share/metainfo)
+endforeach()
+file(CONFIGURE OUTPUT ${_icon_dir}/icons.tsv CONTENT "${_icon_table}")
+file(GLOB _glyphs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/glyphs/*.svg)
+find_path(SX_ROBOTO_DIR Roboto-Regular.ttf
+  PATHS /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF
+  NO_DEFAULT_PATH REQUIRED)
+find_program(SX_CONVERT convert REQUIRED)
+add_custom_command(
+  OUTPUT ${_icon_outputs}
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+          $<TARGET_FILE:sx_mkpictures> ${_icon_dir}/icons.tsv
+          ${CMAKE_SOURCE_DIR}/resources/glyphs ${SX_ROBOTO_DIR}/Roboto-Bold.ttf ${_icon_dir} ${SX_CONVERT}
+  DEPENDS sx_mkpictures ${_icon_dir}/icons.tsv ${_glyphs}
+  COMMENT "Drawing the theme icons"
+  VERBATIM)
+add_custom_target(sx_desktop_icons ALL DEPENDS ${_icon_outputs})
+
+# The polkit actions of the programs that pkexec may start as root, each
+# bound to its installed program by path (no general helper), written at
+# install time for the prefix installed to.
+set(_policy_template ${CMAKE_SOURCE_DIR}/resources/desktop/example.salvorix.policy.in)
+install(CODE "
+  set(SX_BINDIR \"\${CMAKE_INSTALL_PREFIX}/bin\")
+  configure_file(\"${_policy_template}\" \"${CMAKE_BINARY_DIR}/desktop_icons/example.salvorix.policy\" @ONLY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/polkit-1/actions\" TYPE FILE
+       FILES \"${CMAKE_BINARY_DIR}/desktop_icons/example.salvorix.policy\")
+")
