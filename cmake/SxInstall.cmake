@@ -61,9 +61,13 @@ foreach(_row IN LISTS SX_DESKTOP_PROGRAMS)
   endforeach()
   file(READ ${CMAKE_SOURCE_DIR}/resources/glyphs/${_glyph}.svg _svg)
   string(STRIP "${_svg}" _svg)
-  string(REPLACE "<svg xmlns=\"http://www.w3.org/2000/svg\"" "<svg x=\"4.8\" y=\"4.8\" width=\"14.4\" height=\"14.4\" color=\"#FFFFFF\"" _svg "${_svg}")
+  string(REPLACE "currentColor" "#FFFFFF" _svg "${_svg}")
+  # The glyph's drawing (24 x 24) in white, at three fifths of the tile.
+  if(NOT _svg MATCHES "^<svg [^>]*viewBox=\"0 0 24 24\"([^>]*)>(.*)</svg>$")
+    message(FATAL_ERROR "resources/glyphs/${_glyph}.svg is not a 24 x 24 glyph")
+  endif()
   file(CONFIGURE OUTPUT ${_icon_dir}/scalable/apps/${_id}.svg CONTENT
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 24 24\"><rect x=\"0.05\" y=\"0.05\" width=\"23.9\" height=\"23.9\" rx=\"4.8\" fill=\"${_colour}\"/>${_svg}</svg>\n"
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 24 24\"><rect x=\"0.05\" y=\"0.05\" width=\"23.9\" height=\"23.9\" rx=\"4.8\" fill=\"${_colour}\"/><g transform=\"translate(4.8 4.8) scale(0.6)\"${CMAKE_MATCH_1}>${CMAKE_MATCH_2}</g></svg>\n"
     @ONLY)
   install(FILES ${_icon_dir}/scalable/apps/${_id}.svg DESTINATION share/icons/hicolor/scalable/apps)
   foreach(_size 48 128 256)
