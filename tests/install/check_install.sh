@@ -147,7 +147,11 @@ else
   missing+=("appstreamcli (appstream)")
 fi
 if command -v xmllint >/dev/null; then
-  [ -f "$policy" ] && { out=$(xmllint --noout "$policy" 2>&1) || fault "xmllint $policy: $out"; }
+  # Against polkit's own DTD where polkit is installed.
+  dtd=/usr/share/polkit-1/policyconfig-1.dtd
+  valid=()
+  [ -f "$dtd" ] && valid=(--dtdvalid "$dtd")
+  [ -f "$policy" ] && { out=$(xmllint --noout "${valid[@]}" "$policy" 2>&1) || fault "xmllint $policy: $out"; }
 else
   missing+=("xmllint (libxml2-utils)")
 fi
