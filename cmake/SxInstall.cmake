@@ -96,9 +96,32 @@ add_custom_target(sx_desktop_icons ALL DEPENDS ${_icon_outputs})
 # bound to its installed program by path (no general helper), written at
 # install time for the prefix installed to.
 set(_policy_template ${CMAKE_SOURCE_DIR}/resources/desktop/example.salvorix.policy.in)
+# Written straight into the tree (no file in the build folder that two
+# installs at once would share).
 install(CODE "
   set(SX_BINDIR \"\${CMAKE_INSTALL_PREFIX}/bin\")
-  configure_file(\"${_policy_template}\" \"${CMAKE_BINARY_DIR}/desktop_icons/example.salvorix.policy\" @ONLY)
-  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/polkit-1/actions\" TYPE FILE
-       FILES \"${CMAKE_BINARY_DIR}/desktop_icons/example.salvorix.policy\")
+  file(READ \"${_policy_template}\" _sx_policy)
+  string(CONFIGURE \"\${_sx_policy}\" _sx_policy @ONLY)
+  set(_sx_target \"\${CMAKE_INSTALL_PREFIX}/share/polkit-1/actions/example.salvorix.policy\")
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${_sx_target}\")
+  file(WRITE \"\$ENV{DESTDIR}\${_sx_target}\" \"\${_sx_policy}\")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_sx_target}\")
 ")
+
+# `cpack -G DEB` in the build folder: one package of the whole suite for
+# /usr, its library dependencies computed by dpkg-shlibdeps; the outside
+# programs the suite runs are recommended (each program says when one is
+# missing).
+set(CPACK_PACKAGE_NAME salvorix)
+set(CPACK_PACKAGE_VENDOR Vorlith)
+set(CPACK_PACKAGE_CONTACT "Vorlith <support@salvorix.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Data recovery, photo and video repair and drive monitoring")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Salvorix and its photo edition Lumarine recover deleted files and lost partitions, Mendolith repairs photos, Kinoveld repairs videos, Spindlewarde and its notifier Healthwisp watch the drives' health, and Bootwright writes a bootable recovery drive.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+  "smartmontools, ffmpeg, parted, dosfstools, mtools, util-linux, pkexec, xdg-utils, libreoffice-core")
+include(CPack)

@@ -6,10 +6,14 @@
 # offscreen until it has opened its catalogue from share/salvorix/, and runs
 # the validators on what was installed (a validator that is missing is
 # named and the test reports itself skipped once the rest has passed).
-# Usage: check_install.sh BUILD_DIR
+# With --deb the tree is the Debian package's instead: `cpack -G DEB` into
+# a temporary folder, unpacked by `dpkg-deb -x`, its control fields checked
+# (library dependencies computed, the outside programs recommended).
+# Usage: check_install.sh BUILD_DIR [--deb]
 set -uo pipefail
 case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/{s/^# \{0,1\}//;p}}' "$0"; exit 0 ;; esac
-build=${1:?usage: check_install.sh BUILD_DIR}
+build=${1:?usage: check_install.sh BUILD_DIR [--deb]}
+mode=${2:-}
 work=$(mktemp -d)
 pid=
 cleanup() {
@@ -25,11 +29,35 @@ faults=0
 missing=()
 fault() { echo "FAULT: $*"; faults=$((faults + 1)); }
 
-prefix=$work/usr
-if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
-  cat "$work/install.log"
-  echo "FAULT: cmake --install failed"
-  exit 1
+# root: where the tree is unpacked; the programs name their paths without it.
+if [ "$mode" = --deb ]; then
+  root=$work/root
+  prefix=$root/usr
+  named_bin=/usr/bin
+  if ! cpack -G DEB -B "$work/package" --config "$build/CPackConfig.cmake" >"$work/install.log" 2>&1; then
+    cat "$work/install.log"
+    echo "FAULT: cpack -G DEB failed"
+    exit 1
+  fi
+  deb=$(ls "$work"/package/*.deb)
+  dpkg-deb -x "$deb" "$root" || { echo "FAULT: dpkg-deb -x $deb failed"; exit 1; }
+  depends=$(dpkg-deb -f "$deb" Depends)
+  recommends=$(dpkg-deb -f "$deb" Recommends)
+  for lib in libqt5core5a libqt5widgets5 libc6; do
+    grep -q "\b$lib\b" <<<"$depends" || fault "the package does not depend on $lib: $depends"
+  done
+  for tool in smartmontools ffmpeg parted dosfstools mtools libreoffice-core; do
+    grep -q "\b$tool\b" <<<"$recommends" || fault "the package does not recommend $tool: $recommends"
+  done
+else
+  root=
+  prefix=$work/usr
+  named_bin=$prefix/bin
+  if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+    cat "$work/install.log"
+    echo "FAULT: cmake --install failed"
+    exit 1
+  fi
 fi
 
 programs=(Salvorix Lumarine Mendolith Kinoveld Spindlewarde Healthwisp Bootwright)
@@ -85,8 +113,8 @@ else
   paths=$(grep -o 'org.freedesktop.policykit.exec.path">[^<]*' "$policy" | sed 's/.*">//')
   [ -n "$paths" ] || fault "the polkit actions name no program"
   for path in $paths; do
-    case $path in "$prefix"/bin/*) ;; *) fault "a polkit action starts $path, not an installed program" ;; esac
-    [ -x "$path" ] || fault "a polkit action names $path, which is not installed"
+    case $path in "$named_bin"/*) ;; *) fault "a polkit action starts $path, not an installed program" ;; esac
+    [ -x "$root$path" ] || fault "a polkit action names $path, which is not installed"
   done
   actions=$(grep -c '<action ' "$policy")
   kept=$(grep -c '<allow_active>auth_admin_keep</allow_active>' "$policy")
