@@ -311,7 +311,7 @@ public:
     quint8 *ScanWorkBlock = nullptr;
     QString BootableCreatorExe;
     QString InstallPath; // setting "Path"
-    QString AppDirPath;
+    QString AppDirPath; // the data folder (platform::DataDir): templates, licence and help texts
     QString DriveMonitorExe;
     QString VideoRepairExe;
     QString PhotoRepairExe;

@@ -216,7 +216,7 @@ int RunMainProgram(int argc, char **argv, quint8 product, quint8 editionCode, bo
     InitStartupResources();
     RegisterEmbeddedFonts();
     platform::InstallFontSubstitutes();
-    FillProgramPaths(platform::Paths().ApplicationDir());
+    FillProgramPaths(platform::DataDir());
     const int language = ApplyLanguageAndTheme(*productKey, [] { return platform::AppsUseLightTheme(); });
     LoadTranslators(language, platform::Paths().TranslationDir(),
                     QLibraryInfo::location(QLibraryInfo::TranslationsPath));
