@@ -566,8 +566,12 @@ void GetVol::FindGptCandidates(Drive *disk, quint32 units)
         sectors = quint32(record.SectorCount);
     bool ok = false;
     const QByteArray head = ReadDisk(units, drive, 0, sectors, &ok);
-    if (!ok || !SectorHasBootSignature(head))
+    if (!ok)
         return;
+    if (!SectorHasBootSignature(head)) {
+        FindWholeDeviceCandidate(head, record.SectorCount);
+        return;
+    }
 
     const MacGptLayout layout = head.size() >= qsizetype(sectorBytes) * 2 + kGptEntrySize
             && SectorHasText(head, int(sectorBytes), "EFI PART")
@@ -604,6 +608,39 @@ void GetVol::FindGptCandidates(Drive *disk, quint32 units)
             c->fsCode = read && SectorHasText(header, 0, "HX") ? 1 : 0;
         }
     });
+}
+
+int WholeDeviceMacKind(const QByteArray &head)
+{
+    if (SectorHasText(head, 32, "NXSB"))
+        return WholeDeviceApfs;
+    const QByteArray header = head.mid(kVolumeHeaderOffset, kVolumeHeaderBytes);
+    if (header.size() != kVolumeHeaderBytes)
+        return -1;
+    if (IsHfsPlusHeader(header))
+        return SectorHasText(header, 0, "HX") ? WholeDeviceHfsx : WholeDeviceHfsPlus;
+    if (!SectorHasText(header, 0, "BD"))
+        return -1;
+    // An HFS wrapper around an HFS+ volume is left to the partition walks.
+    quint8 mdb[kMasterDirectoryBlockBytes];
+    std::memcpy(mdb, header.constData(), sizeof mdb);
+    SwapHfsMasterDirectoryBlock(mdb);
+    const quint16 embedded = Host16(mdb + 124);
+    return embedded == 0x482B || embedded == 0x2B48 ? -1 : WholeDeviceHfs;
+}
+
+void GetVol::FindWholeDeviceCandidate(const QByteArray &head, qint64 diskSectors)
+{
+    const int kind = WholeDeviceMacKind(head);
+    if (diskSectors <= 0 || kind < 0)
+        return;
+    MacPartitionCandidate *c = AppendCandidate();
+    c->firstSector = 0;
+    c->endSector = quint64(diskSectors) - 1;
+    c->sectorCount = quint64(diskSectors);
+    c->scheme = MacSchemeWholeDevice;
+    c->apfsContainer = kind == WholeDeviceApfs;
+    c->fsCode = kind == WholeDeviceApfs ? 0 : quint8(kind);
 }
 
 bool GetVol::FindMbrHfsPartitions(quint8 drive, quint32 sector, quint32 units)
@@ -681,6 +718,31 @@ void GetVol::AddCandidateDrives(Drive *disk, quint32 units)
         v->SetSizeText(FormatSizeString(units, v->SectorCount));
         v->HfsWrapperSector = quint32(c->firstSector);
         v->PartitionScheme = c->scheme;
+        if (c->scheme == MacSchemeWholeDevice && c->fsCode == 2) {
+            // Plain HFS: named by its master directory block, read from
+            // its first allocation block as the Apple map's HFS entries are.
+            bool ok = false;
+            const QByteArray header = ReadVolumeHeader(units, drive, 0, &ok);
+            if (!ok || header.size() < kMasterDirectoryBlockBytes) {
+                FreeDrive(found);
+                continue;
+            }
+            quint8 mdb[kMasterDirectoryBlockBytes];
+            std::memcpy(mdb, header.constData(), sizeof mdb);
+            SwapHfsMasterDirectoryBlock(mdb);
+            v->StartSector = Signed(quint64(Host16(mdb + 28)) * 512 / (units * 512));
+            v->FileSysKind = FileSysHfs;
+            v->SetFsName(QStringLiteral("HFS"));
+            v->FreeBytes = 0;
+            v->HfsWrapperSector = 0;
+            const QString volumeName = MdbVolumeName(mdb);
+            v->SetShortName(QStringLiteral("Volume"));
+            v->SetLabel(volumeName.isEmpty() ? v->GetFsName() + QLatin1Char(' ') + v->GetSizeText() : volumeName);
+        } else if (c->scheme == MacSchemeWholeDevice) {
+            // The volume header names no volume; the kind and size do.
+            v->SetShortName(QStringLiteral("Volume"));
+            v->SetLabel(v->GetFsName() + QLatin1Char(' ') + v->GetSizeText());
+        }
         AppendFound(found);
     }
 }

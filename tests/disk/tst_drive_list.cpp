@@ -345,10 +345,10 @@ private slots:
             "kind=1 id=258 start=133120 count=65536 end=198656 fs=NTFS code=7 fsk=4 size=32.00 MB label=NTFSTWO drive=80 type=FIXED ptype=00",
             // Unformatted: the system says RAW; nothing at its start, so FAT32 is assumed.
             "kind=15 id=259 start=471040 count=16384 end=487424 fs=FAT32 code=4 fsk=2 size=8.00 MB label=Local Disk drive=80 type=FIXED ptype=00",
-            "kind=24 id=260 start=198656 count=65536 end=264192 fs=ext4 code=131 fsk=6 size=32.00 MB label=Linux Disk drive=80 type=FIXED ptype=00",
+            // The ext volume under its name, not again as a "Lost Drive".
+            "kind=24 id=260 start=198656 count=65536 end=264192 fs=ext4 code=131 fsk=6 size=32.00 MB label=extthree drive=80 type=FIXED ptype=00",
             "kind=1 id=1 start=264192 count=206848 end=471040 fs=FAT32 code=2 fsk=2 size=101.00 MB label=Lost Drive drive=80 type= ptype=83",
-            "kind=1 id=2 start=198656 count=65536 end=264192 fs=FAT32 code=2 fsk=2 size=32.00 MB label=Lost Drive drive=80 type= ptype=83",
-            "kind=1 id=3 start=471040 count=16384 end=487424 fs=FAT32 code=2 fsk=2 size=8.00 MB label=Lost Drive drive=80 type= ptype=00",
+            "kind=1 id=2 start=471040 count=16384 end=487424 fs=FAT32 code=2 fsk=2 size=8.00 MB label=Lost Drive drive=80 type= ptype=00",
         };
         // EFI, recovery and "System Reserved" have no letter and are not
         // offered; the ext volume's end is its last LBA, as GPT gives it.
@@ -356,22 +356,18 @@ private slots:
             "disk kind=0 id=128 units=1 count=524288 size=256.00 MB letters=[Drive: E: F: ]",
             "kind=1 id=257 start=34816 count=65536 end=100352 fs=NTFS code=7 fsk=4 size=32.00 MB label=GPTNTFS drive=80 type=FIXED ptype=00",
             "kind=1 id=258 start=100352 count=65536 end=165888 fs=exFAT code=3 fsk=3 size=32.00 MB label=gptexfat drive=80 type=FIXED ptype=00",
-            "kind=24 id=259 start=165888 count=32768 end=198655 fs=ext4 code=131 fsk=6 size=16.00 MB label=Linux Disk drive=80 type=FIXED ptype=00",
+            "kind=24 id=259 start=165888 count=32768 end=198655 fs=ext4 code=131 fsk=6 size=16.00 MB label=ext4 16.00 MB drive=80 type=FIXED ptype=00",
             "kind=1 id=1 start=264192 count=260096 end=524288 fs=FAT32 code=2 fsk=2 size=127.00 MB label=Lost Drive drive=80 type= ptype=00",
-            "kind=1 id=2 start=165888 count=32768 end=198655 fs=FAT32 code=2 fsk=2 size=16.00 MB label=Lost Drive drive=80 type= ptype=83",
         };
-        // Partitions the system gave no letter come after the regions, then
-        // their own "Lost Drive" copies.
+        // Partitions the system gave no letter come after the regions, each
+        // once: no "Lost Drive" copy beside them.
         QTest::newRow("gpt, NTFS and exFAT without letters") << "dl_gpt.img" << false
                                                              << QStringList{"GPTNTFS", "gptexfat"} << QStringList{
             "disk kind=0 id=128 units=1 count=524288 size=256.00 MB letters=[Drive: ]",
-            "kind=24 id=257 start=165888 count=32768 end=198655 fs=ext4 code=131 fsk=6 size=16.00 MB label=Linux Disk drive=80 type=FIXED ptype=00",
+            "kind=24 id=257 start=165888 count=32768 end=198655 fs=ext4 code=131 fsk=6 size=16.00 MB label=ext4 16.00 MB drive=80 type=FIXED ptype=00",
             "kind=1 id=1 start=264192 count=260096 end=524288 fs=FAT32 code=2 fsk=2 size=127.00 MB label=Lost Drive drive=80 type= ptype=00",
-            "kind=1 id=2 start=165888 count=32768 end=198655 fs=FAT32 code=2 fsk=2 size=16.00 MB label=Lost Drive drive=80 type= ptype=83",
             "kind=1 id=258 start=34816 count=65536 end=100351 fs=NTFS code=7 fsk=4 size=32.00 MB label=Local Disk drive=80 type=FIXED ptype=00",
             "kind=1 id=259 start=100352 count=65536 end=165887 fs=exFAT code=3 fsk=3 size=32.00 MB label=Local Disk drive=80 type=FIXED ptype=00",
-            "kind=1 id=3 start=34816 count=65536 end=100351 fs=FAT32 code=2 fsk=2 size=32.00 MB label=Lost Drive drive=80 type= ptype=00",
-            "kind=1 id=4 start=100352 count=65536 end=165887 fs=FAT32 code=2 fsk=2 size=32.00 MB label=Lost Drive drive=80 type= ptype=00",
         };
         QTest::newRow("no table, fixed") << "dl_bare.img" << false << QStringList{} << QStringList{
             "disk kind=0 id=128 units=1 count=262144 size=128.00 MB letters=[Drive: ]",
@@ -541,15 +537,16 @@ private slots:
     {
         QTest::addColumn<QString>("image");
         QTest::addColumn<qint64>("start");
-        QTest::addColumn<QString>("shortName");
-        QTest::newRow("mbr, mounted at /srv/data") << "dl_mbr.img" << qint64(198656) << "/srv/data";
-        QTest::newRow("gpt, never mounted") << "dl_gpt.img" << qint64(165888) << "Volume 1";
+        // Named by the volume name field, never the last-mounted path.
+        QTest::addColumn<QString>("label");
+        QTest::newRow("mbr, mounted at /srv/data") << "dl_mbr.img" << qint64(198656) << "extthree";
+        QTest::newRow("gpt, no name") << "dl_gpt.img" << qint64(165888) << "ext4 16.00 MB";
     }
     void linuxVolumes()
     {
         QFETCH(QString, image);
         QFETCH(qint64, start);
-        QFETCH(QString, shortName);
+        QFETCH(QString, label);
         Present({image});
         BuildList();
         const VolumeRecord *ext = nullptr;
@@ -559,7 +556,8 @@ private slots:
         }
         QVERIFY(ext);
         QCOMPARE(ext->StartSector, start);
-        QCOMPARE(ext->GetShortName(), shortName);
+        QCOMPARE(ext->GetLabel(), label);
+        QCOMPARE(ext->GetShortName(), QStringLiteral("Volume 1"));
         const QString cut = Path(QStringLiteral("ext.part"));
         QProcess::execute(QStringLiteral("dd"), {QStringLiteral("if=") + Path(image), QStringLiteral("of=") + cut,
                                                  QStringLiteral("bs=512"), QStringLiteral("skip=%1").arg(start),
