@@ -376,6 +376,53 @@ qint64 GetVol::HfsPlusFreeBytes(quint32 units, quint64 start, quint8 drive)
     return Signed(blockSize * freeBlocks);
 }
 
+QString GetVol::HfsPlusVolumeName(quint32 units, quint64 start, quint8 drive)
+{
+    units = UnitsOf(units);
+    if (units > kMaxSectorUnits)
+        return QString();
+    const quint64 sectorBytes = quint64(units) * 512;
+    bool ok = false;
+    const QByteArray header = ReadVolumeHeader(units, drive, start, &ok);
+    if (!ok || !IsHfsPlusHeader(header))
+        return QString();
+    const quint8 *h = SectorData(header);
+    // The catalog file's fork data at 0x110: its first extent at 0x120.
+    const quint64 blockSize = ReadBigEndian32(h + 40);
+    const quint64 firstBlock = ReadBigEndian32(h + 0x120);
+    const quint64 extentBlocks = ReadBigEndian32(h + 0x124);
+    if (blockSize < 512 || blockSize > (1u << 20) || blockSize % sectorBytes || extentBlocks == 0)
+        return QString();
+    const quint64 catalogSector = start + firstBlock * (blockSize / sectorBytes);
+    // The B-tree header node: its header record after the 14-byte descriptor.
+    const QByteArray head = ReadDisk(units, drive, catalogSector, 1, &ok);
+    if (!ok || head.size() < 14 + 32)
+        return QString();
+    const quint8 *record = SectorData(head) + 14;
+    const quint32 firstLeaf = ReadBigEndian32(record + 10);
+    const quint32 nodeSize = ReadBigEndian16(record + 18);
+    if (nodeSize < 512 || nodeSize > 32768 || nodeSize % sectorBytes || firstLeaf == 0
+        || (quint64(firstLeaf) + 1) * nodeSize > extentBlocks * blockSize)
+        return QString();
+    const QByteArray leaf = ReadDisk(units, drive, catalogSector + quint64(firstLeaf) * (nodeSize / sectorBytes),
+                                     quint32(nodeSize / sectorBytes), &ok);
+    const quint8 *node = SectorData(leaf);
+    // A leaf node (kind -1) whose first record is the root folder's: key
+    // length, parent 1, then the name (length and UTF-16BE characters).
+    if (!ok || qint8(node[8]) != -1 || ReadBigEndian16(node + 10) == 0)
+        return QString();
+    const quint32 first = ReadBigEndian16(node + nodeSize - 2);
+    if (first + 8 > nodeSize || ReadBigEndian32(node + first + 2) != 1)
+        return QString();
+    const quint32 length = ReadBigEndian16(node + first + 6);
+    if (length > 255 || first + 8 + length * 2 > nodeSize)
+        return QString();
+    QString name;
+    for (quint32 i = 0; i < length; ++i)
+        name += QChar(ReadBigEndian16(node + first + 8 + i * 2));
+    return name;
+}
+
 int GetVol::ReadFileSectors(quint32 units, const QString &path, quint64 sector, void *buffer, quint32 bytes)
 {
     std::memset(buffer, 0, bytes);
@@ -736,12 +783,11 @@ void GetVol::AddCandidateDrives(Drive *disk, quint32 units)
             v->FreeBytes = 0;
             v->HfsWrapperSector = 0;
             const QString volumeName = MdbVolumeName(mdb);
-            v->SetShortName(QStringLiteral("Volume"));
-            v->SetLabel(volumeName.isEmpty() ? v->GetFsName() + QLatin1Char(' ') + v->GetSizeText() : volumeName);
+            v->SetShortName(volumeName.isEmpty() ? v->GetFsName() + QLatin1Char(' ') + v->GetSizeText() : volumeName);
         } else if (c->scheme == MacSchemeWholeDevice) {
-            // The volume header names no volume; the kind and size do.
-            v->SetShortName(QStringLiteral("Volume"));
-            v->SetLabel(v->GetFsName() + QLatin1Char(' ') + v->GetSizeText());
+            // No partition entry names it: the catalog's root folder does.
+            const QString volumeName = HfsPlusVolumeName(units, 0, drive);
+            v->SetShortName(volumeName.isEmpty() ? v->GetFsName() + QLatin1Char(' ') + v->GetSizeText() : volumeName);
         }
         AppendFound(found);
     }

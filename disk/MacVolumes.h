@@ -101,6 +101,11 @@ public:
     // Block size x free blocks of the HFS+ or HFSX volume header of the
     // volume starting at `start`; 0 when there is none.
     static qint64 HfsPlusFreeBytes(quint32 units, quint64 start, quint8 drive);
+    // The name of the HFS+ or HFSX volume starting at `start`: the key of
+    // the first record of its catalog's first leaf node (the root folder,
+    // parent 1), where the first catalog extent holds that node; empty
+    // when it cannot be read.
+    static QString HfsPlusVolumeName(quint32 units, quint64 start, quint8 drive);
 
     // The candidates of the disk being walked (empty outside
     // AddMacVolumesOfDisk), for the tests.

@@ -29,6 +29,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -573,6 +574,55 @@ private slots:
         };
         QVERIFY(field("Free blocks") > 0);
         QCOMPARE(ext->FreeBytes, field("Free blocks") * field("Block size"));
+    }
+
+    // ext and BTRFS volumes on a whole device (no table) and in MBR
+    // partitions: one volume each, at mmls's start (0 without a table),
+    // with blkid's kind and label, free bytes as the superblock tells, and
+    // no "Lost Drive" for the same sectors; only the free region after the
+    // partitions is one.
+    void linuxVolumesAgreeWithBlkid_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<int>("lostRegions");
+        QTest::newRow("ext4, whole device") << "dl_ext_whole.img" << 0;
+        QTest::newRow("BTRFS, whole device") << "dl_btrfs_whole.img" << 0;
+        QTest::newRow("ext4 and BTRFS partitions") << "dl_linux.img" << 1;
+    }
+    void linuxVolumesAgreeWithBlkid()
+    {
+        QFETCH(QString, image);
+        QFETCH(int, lostRegions);
+        Present({image});
+        BuildList();
+        std::vector<qint64> starts;
+        for (const MmlsRow &row : Mmls(Path(image))) {
+            if (row.partition)
+                starts.push_back(row.start);
+        }
+        if (starts.empty())
+            starts.push_back(0);
+        QStringList got, expected;
+        int lost = 0;
+        for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+            const VolumeRecord *v = d->Volume();
+            if (v && v->RawRegion == 16) {
+                ++lost;
+                QVERIFY(std::find(starts.begin(), starts.end(), v->StartSector) == starts.end());
+            } else if (v) {
+                got << QStringLiteral("%1 %2 %3 %4").arg(d->Kind).arg(v->StartSector).arg(v->GetFsName().toLower(),
+                                                                                        v->GetLabel());
+                QVERIFY(v->FreeBytes > 0 && v->FreeBytes < v->TotalBytes);
+                QCOMPARE(v->FileSysKind, quint8(v->GetFsName() == QLatin1String("BTRFS") ? FileSysBtrfs : FileSysExt));
+            }
+        }
+        for (qint64 start : starts) {
+            const QMap<QString, QString> fs = Blkid(Path(image), start * 512);
+            expected << QStringLiteral("24 %1 %2 %3").arg(start).arg(fs.value(QStringLiteral("TYPE")),
+                                                                    fs.value(QStringLiteral("LABEL")));
+        }
+        QCOMPARE(got, expected);
+        QCOMPARE(lost, lostRegions);
     }
 
     // 1000 free blocks of 4 KiB are 4096000 bytes, the high word counting too.

@@ -420,6 +420,47 @@ private slots:
         }));
     }
 
+    // A device without a partition table that one Mac volume fills (a disk
+    // formatted whole, a loop device over a volume image): the volume,
+    // named by its own name (blkid's LABEL; the APFS volume by pstat's),
+    // with blkid's kind, and no "Lost Drive" for the same disk beside it.
+    void wholeDeviceVolumes_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("blkidType");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("HFS+") << "hfsplus.raw" << "hfsplus"
+                              << "25 hfsplus_test MAC Disk 0+8112 HFS+/7 wrap=0 scheme=4";
+        QTest::newRow("HFSX") << "hfsx.raw" << "hfsplus" << "25 hfsplus_test MAC Disk 0+8112 HFSX/7 wrap=0 scheme=4";
+        // The volume starts at its first allocation block (the MDB's drAlBlSt,
+        // 5), as a map entry's does.
+        QTest::newRow("HFS") << "hfs_whole.img" << "hfs" << "25 WHOLEHFS MAC Disk 5+8192 HFS/8 wrap=0 scheme=4";
+        QTest::newRow("APFS") << "apfs.raw" << "apfs" << "26 apfs_test APFS Disk 0+8112 APFS/9 wrap=0 scheme=0";
+    }
+    void wholeDeviceVolumes()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, blkidType);
+        QFETCH(QString, expected);
+        const QMap<QString, QString> oracle = Blkid(Path(image), 0);
+        QCOMPARE(oracle.value(QStringLiteral("TYPE")), blkidType);
+        InstallApfsVolumeProber();
+        Build({image});
+        RemoveApfsVolumeProber();
+        QStringList got;
+        for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+            const VolumeRecord *v = d->Volume();
+            if (!v)
+                continue;
+            got << QStringLiteral("%1 %2 %3 %4+%5 %6/%7 wrap=%8 scheme=%9")
+                       .arg(d->Kind).arg(v->GetShortName(), v->GetLabel()).arg(v->StartSector).arg(v->SectorCount)
+                       .arg(v->GetFsName()).arg(v->FileSysKind).arg(v->HfsWrapperSector).arg(v->PartitionScheme);
+        }
+        QCOMPARE(got, QStringList{expected});
+        if (oracle.contains(QStringLiteral("LABEL")))
+            QVERIFY(expected.contains(QLatin1Char(' ') + oracle.value(QStringLiteral("LABEL")) + QLatin1Char(' ')));
+    }
+
     // A partition the system listed as a volume (blkid found its FAT) is
     // replaced in place by the Mac volume: same node, same place, the Mac
     // volume's kind, id and record; nothing is listed twice.
