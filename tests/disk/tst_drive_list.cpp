@@ -1088,7 +1088,8 @@ private slots:
     // The volume enumerator over a made-up sysfs whose device nodes are the
     // fixture's partitions: FAT32, NTFS and the unformatted partition get
     // letters in partition order, the ext4 and the 1 KiB extended stub do
-    // not, and a device-mapper volume over two partitions has two extents.
+    // not, and a device-mapper device over two partitions is a disk of its
+    // own whose file system is a whole-disk volume.
     void linuxVolumeEnumeratorOverMadeUpSysfs()
     {
         const QString sys = Path(QStringLiteral("sys"));
@@ -1126,10 +1127,15 @@ private slots:
         QVERIFY(write(sys + "/block/dm-0/slaves/sdc2/x", ""));
         QVERIFY(QFile::link(Path("dl_mbr.img.p2"), dev + "/dm-0"));
         QVERIFY(QFile::link(Path("dl_mbr.img"), dev + "/sdc"));
+        QVERIFY(write(sys + "/block/md0/size", "0")); // an array not started
 
         platform::LinuxDiskEnumerator disks(sys, dev);
         platform::ScopedDisks useDisks(&disks);
         disks.Refresh();
+        // The device-mapper device is a disk after the physical one.
+        QCOMPARE(disks.DiskNode(0), dev + "/sdc");
+        QCOMPARE(disks.DiskNode(1), dev + "/dm-0");
+        QCOMPARE(disks.DiskNode(2), QString());
         platform::LinuxVolumeEnumerator volumes(sys, dev);
         volumes.Refresh();
         QStringList got;
@@ -1143,7 +1149,7 @@ private slots:
         QCOMPARE(got, (QStringList{"sdc1 FAT32 'FATONE' total=67108864 free=0 0:2048+131072",
                                    "sdc2 NTFS 'NTFSTWO' total=33554432 free=0 0:133120+65536",
                                    "sdc4 RAW '' total=8388608 free=0 0:471040+16384",
-                                   "dm-0 NTFS 'NTFSTWO' total=100663296 free=0 0:2048+131072 0:133120+65536"}));
+                                   "dm-0 NTFS 'NTFSTWO' total=100663296 free=0 1:0+196608"}));
         QCOMPARE(volumes.VolumeNode(1), dev + "/sdc2");
         QCOMPARE(volumes.VolumeNode(4), QString());
     }
@@ -1163,7 +1169,7 @@ private:
                 QProcess::execute(QStringLiteral("losetup"), {"-d", device});
         }
     };
-    bool Attach(Loop &loop, const QString &fixture, bool partitions)
+    bool Attach(Loop &loop, const QString &fixture, bool partitions, bool readOnly = false)
     {
         if (::geteuid() != 0)
             return false;
@@ -1175,6 +1181,8 @@ private:
         QStringList args{"--show", "-f"};
         if (partitions)
             args << "-P";
+        if (readOnly)
+            args << "-r";
         attach.start(QStringLiteral("losetup"), args << image);
         attach.waitForFinished(30000);
         const QString device = QString::fromUtf8(attach.readAllStandardOutput()).trimmed();
@@ -1264,6 +1272,39 @@ private slots:
         // A loop device is fixed media; its one file system covers it, so
         // no whole-disk "Lost Drive" stands beside the volume.
         QCOMPARE(built, (QStringList{QStringLiteral("1 0+131072 FAT32 ") + token}));
+    }
+
+    // A whole-device ext4 or BTRFS image on a read-only loop device, over
+    // this system's enumerators: the loop device is a disk and its volume
+    // is listed once, with blkid's kind and label, and no "Lost Drive".
+    void linuxEnumeratorsOverWholeDeviceLoop_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::newRow("ext4") << "dl_ext_whole.img";
+        QTest::newRow("BTRFS") << "dl_btrfs_whole.img";
+    }
+    void linuxEnumeratorsOverWholeDeviceLoop()
+    {
+        QFETCH(QString, image);
+        Loop loop;
+        if (!Attach(loop, image, false, true))
+            QSKIP("needs root and a free loop device");
+        platform::LinuxDiskEnumerator disks;
+        platform::LinuxVolumeEnumerator volumes;
+        platform::ScopedDisks useDisks(&disks);
+        platform::ScopedVolumes useVolumes(&volumes);
+        BuildList();
+        const int index = IndexOf(disks, loop.device);
+        QVERIFY(index >= 0);
+        QStringList built;
+        for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+            const VolumeRecord *v = d->Volume();
+            if (v && v->DriveNumber == 0x80 + index)
+                built << QStringLiteral("%1 %2 %3 %4").arg(d->Kind).arg(v->StartSector)
+                             .arg(v->GetFsName().toLower(), v->GetLabel());
+        }
+        const QMap<QString, QString> fs = Blkid(loop.device, 0);
+        QCOMPARE(built, QStringList{QStringLiteral("24 0 %1 %2").arg(fs.value("TYPE"), fs.value("LABEL"))});
     }
 
     // The MBR fixture on a loop device with its partitions: the lettered
