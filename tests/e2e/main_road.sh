@@ -272,7 +272,8 @@ bitlocker_road() {
 
 [ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != bitlocker ] || bitlocker_road
 # An ext4 partition of a disk: the program finds it through the disk's
-# partition table ("Linux Disk (/SXROADEXT)"), scans and recovers it once.
+# partition table (the tile "/SXROADEXT (Volume 1)", its volume name), scans
+# and recovers it once.
 if [ -z "${SX_ROAD_ONLY:-}" ] || [ "$SX_ROAD_ONLY" = ext ]; then
   run=$work/ext
   mkdir -p "$run/home/run" "$run/dest" "$run/tsk" "${SX_ROAD_KEEP:-$run}"
