@@ -641,6 +641,31 @@ private slots:
             QTest::newRow("MBR chain that loops: each record once")
                 << disk << 1u << QStringList{"25 Drive 1 105+10 HFS+ 5.00 KB", "25 Drive 2 155+10 HFS+ 5.00 KB"};
         }
+        {
+            // The macOS volume written over a whole device, its catalog
+            // damaged: no name read, the kind and size instead.
+            QFile file(Path(QStringLiteral("hfsplus.raw")));
+            const QByteArray hfs = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            const auto *h = reinterpret_cast<const quint8 *>(hfs.constData()) + 1024;
+            const qint64 catalog = hfs.size() > 2048 ? qint64(ReadBigEndian32(h + 0x120)) * ReadBigEndian32(h + 40) : 0;
+            const QString whole = QStringLiteral("25 HFS+ 3.96 MB 0+8112 HFS+ 3.96 MB");
+            QByteArray disk = hfs;
+            Put(disk, catalog + 14 + 18, QByteArray(2, '\0'));
+            QTest::newRow("whole device: catalog node size 0") << disk << 1u << QStringList{whole};
+            disk = hfs;
+            Put(disk, catalog + 14 + 10, QByteArray(4, char(0xFF)));
+            QTest::newRow("whole device: first leaf node past the catalog") << disk << 1u << QStringList{whole};
+            disk = hfs;
+            const qint64 leaf = catalog + qint64(ReadBigEndian32(hfs.constData() + catalog + 14 + 10))
+                    * ReadBigEndian16(hfs.constData() + catalog + 14 + 18);
+            const qint64 nodeSize = ReadBigEndian16(hfs.constData() + catalog + 14 + 18);
+            const qint64 first = ReadBigEndian16(hfs.constData() + leaf + nodeSize - 2);
+            Put(disk, leaf + first + 6, QByteArray::fromHex("012C")); // 300 characters
+            QTest::newRow("whole device: name longer than 255") << disk << 1u << QStringList{whole};
+            disk = hfs;
+            Put(disk, 510, QByteArray::fromHex("55AA")); // a table signature: no whole-device volume
+            QTest::newRow("whole device: boot signature in sector 0") << disk << 1u << QStringList{};
+        }
     }
     void edgeCases()
     {
