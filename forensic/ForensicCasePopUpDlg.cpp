@@ -18,12 +18,13 @@
 
 namespace {
 
-QString PictureFolder()
+// The theme's folder of the Forensic pictures.
+QString ThemeFolder()
 {
     switch (gApp.Theme) {
-    case ThemeLight: return QStringLiteral(":/images/Forensic/Light/");
-    case ThemeDark: return QStringLiteral(":/images/Forensic/Dark/");
-    default: return QStringLiteral(":/images/Forensic/Rainbow/");
+    case ThemeLight: return QStringLiteral("Light");
+    case ThemeDark: return QStringLiteral("Dark");
+    default: return QStringLiteral("Rainbow");
     }
 }
 
@@ -84,19 +85,19 @@ ForensicCasePopUpDlg::ForensicCasePopUpDlg(int pageId, QWidget *parent) : QDialo
     else
         setWindowTitle(QStringLiteral("Salvorix"));
 
-    const QString folder = PictureFolder();
+    const QString folder = ThemeFolder();
     const bool light = gApp.Theme == ThemeLight;
     const QString hoverText = light ? QStringLiteral("#FFFFFF") : QStringLiteral("#000000");
     const QString caseSheet =
         QStringLiteral("QPushButton{border: none; border-radius: 0px; color: #FFFFFF; background: transparent;"
-                       " border-image: url(%1img_ForensicCase.png);}"
+                       " border-image: url(:/images/Forensic/%1/img_ForensicCase.png);}"
                        "QPushButton:hover, QPushButton:pressed{color: %2;"
-                       " border-image: url(%1img_ForensicCaseHover.png);}")
+                       " border-image: url(:/images/Forensic/%1/img_ForensicCaseHover.png);}")
             .arg(folder, hoverText);
     CreateCaseButton->setStyleSheet(caseSheet);
     LoadCaseButton->setStyleSheet(caseSheet);
     RetranslateTexts();
-    const QString background = folder + QStringLiteral("img_ForenicPopUpBackground.png");
+    const QString background = QStringLiteral(":/images/Forensic/%1/img_ForenicPopUpBackground.png").arg(folder);
     MainImageLabel->setPixmap(QPixmap(background));
     SetLabelPixmapPath(MainImageLabel, background);
 
@@ -110,8 +111,8 @@ ForensicCasePopUpDlg::ForensicCasePopUpDlg(int pageId, QWidget *parent) : QDialo
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2 - 25);
     }
     CloseButton->setStyleSheet(QStringLiteral("QPushButton{border: none; border-radius: 0px; background: transparent;"
-                                              " border-image: url(%1img_PopUpClose.png);}"
-                                              "QPushButton:hover{border-image: url(%1img_PopUpCloseHover.png);}")
+                                              " border-image: url(:/images/Forensic/%1/img_PopUpClose.png);}"
+                                              "QPushButton:hover{border-image: url(:/images/Forensic/%1/img_PopUpCloseHover.png);}")
                                    .arg(folder));
     connect(CreateCaseButton, &QPushButton::clicked, this, &ForensicCasePopUpDlg::OnCreateCaseClicked);
     connect(LoadCaseButton, &QPushButton::clicked, this, &ForensicCasePopUpDlg::OnLoadCaseClicked);
