@@ -10,6 +10,8 @@
 #include "bench/DecodedFrames.h"
 #include "bench/VideoRepairJob.h"
 #include "video_repair/engine/AacFrameSyntax.h"
+#include "video_repair/engine/MovieSampleTables.h"
+#include "video_repair/engine/WindowReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -135,6 +137,8 @@ private slots:
     void repaired();
     void frameLengths_data();
     void frameLengths();
+    void ownTables_data();
+    void ownTables();
 
 private:
     QString m_cases;
@@ -413,4 +417,74 @@ void TestRepairTiming::frameLengths()
     }
     QFETCH(bool, inRows);
     QCOMPARE(joined > 0, inRows);
+}
+
+void TestRepairTiming::ownTables_data()
+{
+    QTest::addColumn<QString>("movie"); // a damaged copy in the damaged movies' folder
+    QTest::addColumn<QString>("original");
+    for (const char *row : {"aac_sound.mov", "aac_both.mov", "aac_sound.mp4", "aac_fast_sound.mp4",
+                            "aac_sound.3gp", "noise44_bf3_middle.mov", "noise48_hd_third.mp4"}) {
+        const QString name = QString::fromLatin1(row);
+        const QString base = name.section(QLatin1Char('.'), 0, 0), ext = name.section(QLatin1Char('.'), 1);
+        QTest::newRow(row) << name << base.left(base.lastIndexOf(QLatin1Char('_'))) + QLatin1Char('.') + ext;
+    }
+}
+
+// A hole in the media data leaves the movie's own sample tables whole:
+// they give every sample's place, size and time as the original's do,
+// those of the samples the hole destroyed as well. Tables whose counts
+// overrun their boxes, or a lost movie box, give no track and no crash.
+void TestRepairTiming::ownTables()
+{
+    QFETCH(QString, movie);
+    QFETCH(QString, original);
+    QFile file(m_damaged + QLatin1Char('/') + movie);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray data = file.readAll();
+    MovieSampleTables tables;
+    QString why;
+    {
+        WindowReader reader(data.constData(), quint64(data.size()));
+        QVERIFY2(ReadMovieSampleTables(reader, &tables, &why), qPrintable(why));
+    }
+    const TableTrack *sound = tables.Find("soun");
+    const TableTrack *video = tables.Find("vide");
+    QVERIFY(sound && video);
+    const QString path = m_damaged + QLatin1Char('/') + original;
+    const QVector<SoundPacket> packets = SoundPackets(path);
+    QCOMPARE(int(sound->samples.size()), int(packets.size()));
+    const bool aac = oracle::Stream(path, QStringLiteral("a:0"), QStringLiteral("codec_name")).value(QStringLiteral("codec_name")).toString()
+                  == QLatin1String("aac");
+    for (int i = 0; i < packets.size(); ++i) {
+        QCOMPARE(qint64(sound->samples[size_t(i)].offset), packets[i].pos);
+        QCOMPARE(qint64(sound->samples[size_t(i)].size), packets[i].size);
+        if (aac) // ffmpeg's sound times begin at the priming's negative edit
+            QCOMPARE(qint64(sound->samples[size_t(i)].decodeTime) - qint64(sound->samples[0].decodeTime),
+                     packets[i].dts - packets[0].dts);
+    }
+    const QVector<double> shown = FrameTimes(path);
+    QCOMPARE(int(video->samples.size()), int(shown.size()));
+    QVERIFY(video->timeScale > 0 && sound->timeScale > 0);
+
+    // The same movie with its sizes' count overrunning the box, then with
+    // its movie box zeroed: defined answers.
+    const int stsz = int(data.lastIndexOf("stsz"));
+    QVERIFY(stsz > 0);
+    QByteArray overrun = data;
+    overrun[stsz + 8] = char(0x7F);
+    {
+        WindowReader reader(overrun.constData(), quint64(overrun.size()));
+        MovieSampleTables some;
+        ReadMovieSampleTables(reader, &some, &why);
+        QCOMPARE(int(some.tracks.size()), int(tables.tracks.size()) - 1);
+    }
+    const int moov = int(data.lastIndexOf("moov"));
+    QVERIFY(moov > 4);
+    QByteArray lost = data;
+    lost.replace(moov - 4, lost.size() - (moov - 4), QByteArray(lost.size() - (moov - 4), '\0'));
+    WindowReader reader(lost.constData(), quint64(lost.size()));
+    MovieSampleTables none;
+    QVERIFY(!ReadMovieSampleTables(reader, &none, &why));
+    QVERIFY(none.tracks.empty());
 }
