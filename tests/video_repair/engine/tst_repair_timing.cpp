@@ -324,6 +324,15 @@ void TestRepairTiming::repaired()
         QVERIFY(std::abs(duration - Number(was, "duration")) <= frame + 1e-6);
     if (damage == QLatin1String("cut"))
         QVERIFY(std::abs(duration - firstLost * frame) <= frame + 1e-6);
+    // A hole whose movie's own tables survived (ffprobe reads all their
+    // samples) leaves gaps of the right length: the picture lasts as the
+    // original's, and the sound ends where the original's did.
+    const QString counts = QStringLiteral("nb_frames");
+    const bool ownTables = described && !moovOnly && lost.count > 0 && lost.at + lost.count <= QFileInfo(damaged).size()
+                        && oracle::Stream(damaged, QStringLiteral("v:0"), counts) == oracle::Stream(original, QStringLiteral("v:0"), counts)
+                        && oracle::Stream(damaged, QStringLiteral("a:0"), counts) == oracle::Stream(original, QStringLiteral("a:0"), counts);
+    if (ownTables)
+        QVERIFY2(std::abs(duration - Number(was, "duration")) <= frame + 1e-6, qPrintable(QString::number(duration)));
 
     // The sound ends with the picture: within a frame when both survived
     // whole; damage that cut both may leave the pictures decoded ahead of
@@ -347,6 +356,14 @@ void TestRepairTiming::repaired()
     const double videoEnd = Number(is, "start_time") + duration;
     const double soundEnd = Number(heard, "start_time") + Number(heard, "duration");
     qInfo("picture ends at %.3f s, sound at %.3f s", videoEnd, soundEnd);
+    // Within a picture or an AAC frame, whichever lasts longer: the
+    // original's edit list may hide the last frame's padding.
+    if (ownTables && sound.value(QStringLiteral("codec_name")).toString() == QLatin1String("aac")) {
+        const QJsonObject wasHeard = oracle::Stream(original, QStringLiteral("a:0"), QStringLiteral("start_time,duration"));
+        const double originalEnd = Number(wasHeard, "start_time") + Number(wasHeard, "duration");
+        const double slack = std::max(frame, 1024 / Number(sound, "sample_rate"));
+        QVERIFY2(std::abs(soundEnd - originalEnd) <= slack + 1e-6, qPrintable(QStringLiteral("the original's sound ends at %1 s").arg(originalEnd)));
+    }
     QVERIFY(std::abs(videoEnd - soundEnd) <= (firstLost == n ? 1 : 4) * frame + 1e-6);
     // Every AAC frame the damage left comes back as it was, in order: none
     // merged with the next, cut in two or made of zeros or picture bytes,
