@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QHash>
 
+#include <cstring>
 #include <memory>
 #include <numeric>
 
@@ -208,30 +209,36 @@ bool StreamRoute::TimeVideoStream(const QString &videoStream, VideoCodec codec, 
 
 namespace {
 
-// The last of the units behind 4-byte lengths in `bytes` (those that fit),
-// by its digest and length; empty when there is none.
-QByteArray LastUnitKey(const char *bytes, qint64 size)
+// A picture's key: the length and the first bytes of the last of its
+// units behind 4-byte lengths, [0, size) read by `read`; empty when it has
+// none. The slice data there tells pictures apart.
+constexpr qint64 kKeyBytes = 512;
+using ReadAt = std::function<bool(quint64 at, char *out, qint64 count)>;
+QByteArray LastUnitKey(quint64 size, const ReadAt &read)
 {
-    qint64 last = -1, lastSize = 0;
-    for (qint64 at = 0; size - at >= 4;) {
-        const quint64 length = ReadBigEndian32(reinterpret_cast<const quint8 *>(bytes + at));
-        if (length == 0 || length > quint64(size - at - 4))
+    quint64 last = 0, lastSize = 0;
+    for (quint64 at = 0; size - at >= 4;) {
+        char field[4];
+        if (!read(at, field, 4))
+            break;
+        const quint64 length = ReadBigEndian32(reinterpret_cast<const quint8 *>(field));
+        if (length == 0 || length > size - at - 4)
             break;
         last = at + 4;
-        lastSize = qint64(length);
-        at += 4 + qint64(length);
+        lastSize = length;
+        at += 4 + length;
     }
-    if (last < 0)
+    if (lastSize == 0)
         return {};
-    return QCryptographicHash::hash(QByteArray::fromRawData(bytes + last, int(lastSize)), QCryptographicHash::Md5)
-         + QByteArray::number(lastSize);
+    QByteArray head(int(std::min<quint64>(lastSize, kKeyBytes)), Qt::Uninitialized);
+    if (!read(last, head.data(), head.size()))
+        return {};
+    return QByteArray::number(lastSize) + ':' + head;
 }
 
 // Gaps in the sound left by lost frames: no more than this many are
 // written into the mux's filter.
 constexpr int kMostSoundGaps = 64;
-// Pictures larger than this are not read back for their keys.
-constexpr quint32 kLargestKeyedPicture = 32u << 20;
 
 } // namespace
 
@@ -240,8 +247,10 @@ bool StreamRoute::TimesFromOwnTables(PictureSlots *given)
     m_SoundTimes.clear();
     const TableTrack *video = m_OwnTables.Find("vide");
     const TableTrack *sound = m_OwnTables.Find("soun");
+    // Sound the extraction did not write frame by frame (PCM) cannot be
+    // given its gaps, so the pictures keep none either.
     const bool withSound = !m_SoundFrameOffsets.empty();
-    if (!video || video->samples.empty() || (withSound && (!sound || sound->samples.empty())) || !m_Job.m_InputFile.IsOpen())
+    if (!video || video->samples.empty() || withSound != (sound != nullptr) || !m_Job.m_InputFile.IsOpen())
         return false;
 
     // The sound first: every frame written must be a sample of the table,
@@ -283,15 +292,13 @@ bool StreamRoute::TimesFromOwnTables(PictureSlots *given)
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return shownAt(a) < shownAt(b); });
     auto slotOfKey = std::make_shared<QHash<QByteArray, qint64>>();
     WindowReader movie(m_Job.m_InputFile);
-    QByteArray bytes;
     for (size_t r = 0; r < order.size(); ++r) {
+        if (Stopped())
+            return false;
         const TableSample &s = video->samples[order[r]];
-        if (s.size > kLargestKeyedPicture)
-            continue;
-        bytes.resize(int(s.size));
-        if (movie.ReadFar(s.offset, bytes.data(), qint64(s.size)) != qint64(s.size))
-            continue;
-        const QByteArray key = LastUnitKey(bytes.constData(), bytes.size());
+        const QByteArray key = LastUnitKey(s.size, [&](quint64 at, char *out, qint64 count) {
+            return movie.ReadFar(s.offset + at, out, count) == count;
+        });
         if (key.isEmpty())
             continue;
         // A key two pictures share places neither.
@@ -301,7 +308,12 @@ bool StreamRoute::TimesFromOwnTables(PictureSlots *given)
         return false;
     given->count = video->samples.size();
     given->slotOf = [slotOfKey](const QByteArray &sample) {
-        const QByteArray key = LastUnitKey(sample.constData(), sample.size());
+        const QByteArray key = LastUnitKey(quint64(sample.size()), [&](quint64 at, char *out, qint64 count) {
+            if (at > quint64(sample.size()) || quint64(count) > quint64(sample.size()) - at)
+                return false;
+            std::memcpy(out, sample.constData() + at, size_t(count));
+            return true;
+        });
         return key.isEmpty() ? qint64(-1) : slotOfKey->value(key, -1);
     };
     return true;
