@@ -674,8 +674,10 @@ const ReaderRoad *RoadOfVolume(const platform::RawDevice &image)
     case BootSectorKind::Fat32: return RoadNamed(QStringLiteral("fat"));
     default: break;
     }
-    // FAT12 volumes carry their type text at 54.
-    if (boot.mid(54, 5) == "FAT12" && quint8(boot[510]) == 0x55 && quint8(boot[511]) == 0xAA)
+    // That test leaves out FAT12 and clusters of fewer than 4 sectors: the
+    // type text FAT12, FAT16 (at 54) or FAT32 (at 82) with the boot signature.
+    if (quint8(boot[510]) == 0x55 && quint8(boot[511]) == 0xAA
+        && (boot.mid(54, 4) == "FAT1" || boot.mid(82, 5) == "FAT32"))
         return RoadNamed(QStringLiteral("fat"));
     char magic[8] = {};
     if (image.ReadAt(32, magic, 4) == 4 && std::memcmp(magic, "NXSB", 4) == 0)

@@ -92,8 +92,9 @@ Drive *SelectImageDrive(const ReaderRoad &road, const QString &path, qint64 imag
 Drive *SelectSourceDrive(const ReaderRoad &road, const QString &path, const platform::RawDevice &image,
                          qint64 imageBytes, quint32 sectorSize);
 // The road of the file system that fills `image` from its first byte, by
-// the boot sector test the image pages apply and the superblock magics of
-// APFS, HFS, ext and BTRFS; null when none is recognised.
+// the boot sector test the image pages apply, a FAT boot sector's type
+// text and the superblock magics of APFS, HFS, ext and BTRFS; null when
+// none is recognised.
 const ReaderRoad *RoadOfVolume(const platform::RawDevice &image);
 // Deletes every reader a scan made.
 void DeleteReaders();
