@@ -26,7 +26,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fnmatch.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace headless;
@@ -37,7 +39,7 @@ enum ExitCode { ExitDone = 0, ExitUnsaved = 1, ExitUsage = 2, ExitUnreadable = 3
 
 const char kUsage[] = R"(usage: salvorix-cli list [--image FILE] [--json]
        salvorix-cli scan SOURCE [--fs auto|ntfs|fat|exfat|ext|btrfs|hfs|apfs|raw] [--deep]
-                    [--types LIST] [--save-scan FILE] [--json]
+                    [--types LIST] [--save-scan FILE] [--password | --password-fd N] [--json]
        salvorix-cli recover SOURCE --to DIR [--fs ...] [--deep] [--types LIST]
                     [--select GLOB | --deleted] [--hash sha256,md5] [--json]
 
@@ -51,6 +53,9 @@ const char kUsage[] = R"(usage: salvorix-cli list [--image FILE] [--json]
   --select  a shell pattern matched against each file's path ("*" crosses "/")
   --deleted only the files found deleted
   --json    one JSON object per line instead of the table
+  --password          ask for an encrypted APFS volume's password (no echo)
+  --password-fd N     read it as one line from file descriptor N
+  --password=TEXT     only with --insecure: the command line is visible to all users
 Progress goes to stderr; Ctrl-C stops cleanly (--save-scan keeps what was found).
 Exit codes: 0 done, 1 done with files unsaved (listed), 2 bad usage or a refused
 destination, 3 the source cannot be read, 4 stopped.
@@ -93,6 +98,12 @@ struct Options
     bool deep = false;
     bool deleted = false;
     bool json = false;
+    // The secret of an encrypted volume: asked on the terminal, read from
+    // a file descriptor, or (with --insecure only) given on the command line.
+    bool askPassword = false;
+    int passwordFd = -1;
+    QString literalPassword;
+    bool insecure = false;
 };
 
 QString ParseOptions(const QStringList &args, Options &o)
@@ -125,6 +136,19 @@ QString ParseOptions(const QStringList &args, Options &o)
             error = value(o.fs);
         } else if (options && scans && a == QLatin1String("--deep")) {
             o.deep = true;
+        } else if (options && scans && a == QLatin1String("--password")) {
+            o.askPassword = true;
+        } else if (options && scans && a.startsWith(QLatin1String("--password="))) {
+            o.literalPassword = a.mid(11);
+        } else if (options && scans && a == QLatin1String("--password-fd")) {
+            QString fd;
+            error = value(fd);
+            bool number = false;
+            o.passwordFd = fd.toInt(&number);
+            if (error.isEmpty() && (!number || o.passwordFd < 0))
+                error = QStringLiteral("--password-fd needs a file descriptor number");
+        } else if (options && scans && a == QLatin1String("--insecure")) {
+            o.insecure = true;
         } else if (options && scans && a == QLatin1String("--types")) {
             error = value(o.types);
         } else if (options && scans && !recovers && a == QLatin1String("--save-scan")) {
@@ -151,6 +175,11 @@ QString ParseOptions(const QStringList &args, Options &o)
         return QStringLiteral("no SOURCE given");
     if (scans && o.fs != QLatin1String("auto") && !RoadNamed(o.fs))
         return QStringLiteral("unknown file system \"%1\" for --fs (auto, %2)").arg(o.fs, RoadNames().join(QStringLiteral(", ")));
+    if (!o.literalPassword.isNull() && !o.insecure)
+        return QStringLiteral("a password on the command line is visible to every user of this machine: give "
+                              "--password to be asked for it, or --password-fd N, or add --insecure");
+    if (o.askPassword + (o.passwordFd >= 0) + !o.literalPassword.isNull() > 1)
+        return QStringLiteral("give the password one way only");
     if (recovers && o.to.isEmpty())
         return QStringLiteral("recover needs --to DIR");
     if (recovers && !o.select.isNull() && o.deleted)
@@ -161,6 +190,85 @@ QString ParseOptions(const QStringList &args, Options &o)
                 return QStringLiteral("unknown hash \"%1\" (sha256, md5)").arg(name);
     }
     return {};
+}
+
+// --- Secrets ------------------------------------------------------------------------------------
+
+// One line from `fd` (without its line end); null when nothing could be read.
+QString ReadSecretLine(int fd)
+{
+    QByteArray line;
+    bool read = false;
+    char c = 0;
+    while (line.size() < 4096) {
+        const ssize_t got = ::read(fd, &c, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        read = true;
+        if (c == '\n')
+            break;
+        line.append(c);
+    }
+    if (line.endsWith('\r'))
+        line.chop(1);
+    const QString text = read ? QString::fromUtf8(line) : QString();
+    line.fill('\0');
+    return text;
+}
+
+// The password asked on the terminal with its echo off; null without one.
+QString AskSecret(const char *prompt)
+{
+    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (tty < 0)
+        return {};
+    termios before{};
+    const bool terminal = tcgetattr(tty, &before) == 0;
+    if (terminal) {
+        termios quiet = before;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(tty, TCSAFLUSH, &quiet);
+    }
+    if (::write(tty, prompt, std::strlen(prompt)) < 0) {
+        // The prompt is a courtesy; the answer is read all the same.
+    }
+    const QString text = ReadSecretLine(tty);
+    if (terminal)
+        tcsetattr(tty, TCSAFLUSH, &before);
+    if (::write(tty, "\n", 1) < 0) {
+    }
+    ::close(tty);
+    return text;
+}
+
+// The password the options name, into the reader that takes it; false
+// with the reason said when it could not be had.
+bool TakePassword(const Options &o)
+{
+    QString secret;
+    if (o.askPassword) {
+        secret = AskSecret("Password: ");
+        if (secret.isNull()) {
+            Say(QStringLiteral("there is no terminal to ask the password on: give --password-fd N"));
+            return false;
+        }
+    } else if (o.passwordFd >= 0) {
+        secret = ReadSecretLine(o.passwordFd);
+        if (secret.isNull()) {
+            Say(QStringLiteral("no password could be read from file descriptor %1").arg(o.passwordFd));
+            return false;
+        }
+    } else if (!o.literalPassword.isNull()) {
+        secret = o.literalPassword;
+    } else {
+        return true;
+    }
+    // The APFS scan takes it and wipes it.
+    gApfsPassword = secret;
+    secret.fill(QChar(0));
+    return true;
 }
 
 // --- list ---------------------------------------------------------------------------------------
@@ -322,6 +430,8 @@ int Scan(QCoreApplication &app, const Options &o, ScanState &s)
         return ExitUnreadable;
     }
     const bool deep = o.deep || s.road->deepOnly;
+    if (!TakePassword(o))
+        return ExitUsage;
     if (const QString bad = ApplyCategories(o.types); !bad.isEmpty())
         return Usage(bad);
     ApplyHashing(QString());

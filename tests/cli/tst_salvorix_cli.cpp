@@ -124,12 +124,16 @@ private slots:
     void listsImageVolume();
     void interruptKeepsScan();
     void progressOnTerminalAndPipe();
+    void secrets_data();
+    void secrets();
 
 private:
     QTemporaryDir m_dir;
     QString m_fat;
     QString m_ext;
     bool m_extMade = false;
+    QString m_apfs;
+    bool m_apfsMade = false;
 };
 
 void TstSalvorixCli::initTestCase()
@@ -144,6 +148,10 @@ void TstSalvorixCli::initTestCase()
     m_extMade = RunFixtureScript(QStringLiteral("make_ext_volume.sh"), {m_ext}, 180000, &error);
     if (!m_extMade)
         qWarning("make_ext_volume.sh: %s", qPrintable(error));
+    m_apfs = m_dir.filePath(QStringLiteral("apfs"));
+    m_apfsMade = RunFixtureScript(QStringLiteral("make_apfs_encrypted.sh"), {m_apfs}, 180000, &error);
+    if (!m_apfsMade)
+        qWarning("make_apfs_encrypted.sh: %s", qPrintable(error));
 }
 
 void TstSalvorixCli::scanMatchesFls_data()
@@ -420,6 +428,73 @@ void TstSalvorixCli::progressOnTerminalAndPipe()
                  && terminal.contains(QStringLiteral("MiB/s")) && terminal.contains(QStringLiteral("left")),
              qPrintable(terminal));
     QVERIFY(!terminal.contains(QStringLiteral("scan: 100%")));
+}
+
+void TstSalvorixCli::secrets_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("stdinLine"); // of passwords.txt written on the input; -1 none
+    QTest::addColumn<QByteArray>("typed"); // else this
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("first password on fd 0") << QStringList{"--password-fd", "0"} << 0 << QByteArray() << 0 << "";
+    QTest::newRow("second password on fd 0, no line end")
+        << QStringList{"--password-fd", "0"} << 1 << QByteArray() << 0 << "";
+    QTest::newRow("wrong password") << QStringList{"--password-fd", "0"} << -1 << QByteArray("nope\n") << 3
+                                    << "could not be opened";
+    QTest::newRow("nothing on the descriptor") << QStringList{"--password-fd", "0"} << -1 << QByteArray() << 2
+                                               << "no password could be read";
+    QTest::newRow("literal refused") << QStringList{"--password=first secret"} << -1 << QByteArray() << 2
+                                     << "visible to every user";
+    QTest::newRow("literal with --insecure") << QStringList{"--password=first secret", "--insecure"} << -1
+                                             << QByteArray() << 0 << "";
+    QTest::newRow("two ways") << QStringList{"--password", "--password-fd", "0"} << -1 << QByteArray() << 2
+                              << "one way only";
+}
+
+// An encrypted APFS volume opens with the password from a descriptor (or,
+// insecurely, the command line) and lists what the plain copy lists; the
+// secret never shows in the output.
+void TstSalvorixCli::secrets()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, stdinLine);
+    QFETCH(QByteArray, typed);
+    QFETCH(int, code);
+    QFETCH(QString, sentence);
+    if (!m_apfsMade)
+        QSKIP("make_apfs_encrypted.sh made no container here");
+    if (stdinLine >= 0) {
+        const QList<QByteArray> passwords = FileBytes(m_apfs + QStringLiteral("/passwords.txt")).split('\n');
+        QVERIFY(passwords.size() > stdinLine);
+        typed = passwords.at(stdinLine) + (stdinLine == 0 ? "\n" : "");
+    }
+    QProcess p;
+    p.start(Cli(), QStringList{QStringLiteral("scan"), m_apfs + QStringLiteral("/encrypted.raw")} + options);
+    QVERIFY(p.waitForStarted(-1));
+    p.write(typed);
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(-1));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), code);
+    QVERIFY2(err.contains(sentence), qPrintable(err));
+    QVERIFY(!(out + err).contains(QStringLiteral("first secret")));
+    if (code != 0)
+        return;
+    const Run plain = RunCli({QStringLiteral("scan"), m_apfs + QStringLiteral("/apfs.raw")});
+    QCOMPARE(plain.code, 0);
+    QCOMPARE(out, plain.out);
+    // Each path listed is one fls lists of the plain container.
+    const QString fls = QString::fromUtf8(FileBytes(m_apfs + QStringLiteral("/fls.txt")));
+    const QStringList rows = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1);
+    QVERIFY(rows.size() >= 5);
+    for (const QString &row : rows) {
+        QString path = row.section(QLatin1Char(' '), -1);
+        if (path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        QVERIFY2(fls.contains(QStringLiteral(":\t") + path + QLatin1Char('\n')), qPrintable(path));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstSalvorixCli)
