@@ -648,7 +648,9 @@ int RunRecover(QCoreApplication &app, const Options &o)
         const QString file = dest + QStringLiteral("/#Root/") + c.path;
         const QFileInfo info(file);
         QString problem;
-        if (!info.isFile())
+        if (run.failedEntries.contains(c.entry))
+            problem = QStringLiteral("not saved whole (the saving run's reason is above)");
+        else if (!info.isFile())
             problem = QStringLiteral("not saved");
         else if (quint64(info.size()) != c.entry->size)
             problem = QStringLiteral("saved with %1 of its %2 bytes").arg(info.size()).arg(c.entry->size);
@@ -695,7 +697,8 @@ int RunRecover(QCoreApplication &app, const Options &o)
     EndScan(s);
     if (StopPressed())
         return ExitStopped;
-    return unsaved.isEmpty() ? ExitDone : ExitUnsaved;
+    // A failure of the run that names no chosen file (a folder it could not make) counts as well.
+    return unsaved.isEmpty() && run.failures.isEmpty() ? ExitDone : ExitUnsaved;
 }
 
 } // namespace

@@ -590,6 +590,7 @@ SavingOutcome RunSaving(QCoreApplication &app, const QString &folder, bool zip, 
     out.failed = thread.FailedCount();
     out.bytes = thread.SavedBytes();
     out.failures = thread.Failures();
+    out.failedEntries = thread.FailedEntries();
     out.stopReason = thread.StopReason();
     return out;
 }

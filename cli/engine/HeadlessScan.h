@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -125,6 +126,7 @@ struct SavingOutcome
     quint64 bytes = 0;
     double seconds = 0;
     QStringList failures; // each file not saved whole
+    QSet<const FoundEntry *> failedEntries; // the entries of those
     QString stopReason;
 };
 // Saves the marked entries (treeMark checked) into `folder` with the saving

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -121,6 +122,7 @@ private slots:
     void refusals_data();
     void refusals();
     void refusedInsideMountOfSource();
+    void unsavedFileGivesExitOne();
     void listsImageVolume();
     void interruptKeepsScan();
     void progressOnTerminalAndPipe();
@@ -356,6 +358,36 @@ void TstSalvorixCli::refusedInsideMountOfSource()
     QCOMPARE(r.code, 2);
     QVERIFY2(r.err.contains(QStringLiteral("You can't save on the partition from which you are recovering data.")),
              qPrintable(r.err));
+}
+
+// A file whose clusters lie past the end of a cut volume: exit code 1, the
+// file listed as unsaved, never called saved.
+void TstSalvorixCli::unsavedFileGivesExitOne()
+{
+    const QString whole = m_fat + QStringLiteral("/save16.img");
+    QString inode;
+    for (const FlsEntry &e : FlsTree(whole))
+        if (e.path == QLatin1String("Docs/2019/big.bin"))
+            inode = e.inode;
+    QVERIFY(!inode.isEmpty());
+    const QString sectors = RunProgram(QStringLiteral("istat"), {whole, inode}).section(QStringLiteral("Sectors:"), 1);
+    const qint64 first = sectors.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).value(0).toLongLong();
+    QVERIFY(first > 0);
+    const QString cut = m_dir.filePath(QStringLiteral("cut16.img"));
+    QFile::remove(cut);
+    QVERIFY(QFile::copy(whole, cut));
+    QVERIFY(QFile::resize(cut, (first + 4) * 512));
+    const QString dest = m_dir.filePath(QStringLiteral("saved-cut"));
+    const Run r = RunCli({QStringLiteral("recover"), cut, QStringLiteral("--fs"), QStringLiteral("fat"),
+                          QStringLiteral("--to"), dest, QStringLiteral("--select"), QStringLiteral("*big.bin"),
+                          QStringLiteral("--json")});
+    QCOMPARE(r.code, 1);
+    const QList<QJsonObject> lines = JsonLines(r.out);
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().value(QStringLiteral("saved")).toBool(true), false);
+    QVERIFY(lines.first().value(QStringLiteral("saved_as")).isNull());
+    QVERIFY2(r.err.contains(QStringLiteral("unsaved: Docs/2019/big.bin")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("0 of 1 files saved")), qPrintable(r.err));
 }
 
 // The image pages' record of a volume image: kind and file system.
