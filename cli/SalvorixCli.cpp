@@ -425,7 +425,8 @@ int Scan(QCoreApplication &app, const Options &o, ScanState &s)
     s.road = o.fs == QLatin1String("auto") ? RoadOfVolume(image) : RoadNamed(o.fs);
     if (!s.road) {
         Say(QStringLiteral("%1 starts with no file system this program knows; name one with --fs, or search it "
-                           "by content with --fs raw")
+                           "by content with --fs raw (a disk with a partition table: \"salvorix-cli list --image "
+                           "%1\" lists its volumes; scan a partition's device node)")
                 .arg(o.source));
         return ExitUnreadable;
     }

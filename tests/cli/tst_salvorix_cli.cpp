@@ -121,6 +121,7 @@ private slots:
     void choice();
     void refusals_data();
     void refusals();
+    void deviceNodeListsAsImage();
     void refusedInsideMountOfSource();
     void unsavedFileGivesExitOne();
     void listsImageVolume();
@@ -337,6 +338,27 @@ void TstSalvorixCli::refusals()
     QVERIFY(r.out.isEmpty());
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("x"))));
     QCOMPARE(Digest(FileBytes(m_fat + QStringLiteral("/save16.img"))), before);
+}
+
+// A read-only loop device of the image lists what the image lists.
+void TstSalvorixCli::deviceNodeListsAsImage()
+{
+    const QString image = m_fat + QStringLiteral("/save32.img");
+    int code = -1;
+    QString err;
+    const QString device = RunProgram(QStringLiteral("losetup"), {QStringLiteral("-r"), QStringLiteral("-f"),
+                                                                  QStringLiteral("--show"), image},
+                                      &code, &err)
+                               .trimmed();
+    if (code != 0 || device.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("losetup: ") + err));
+    const Run fromDevice = RunCli({QStringLiteral("scan"), device, QStringLiteral("--json")});
+    RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), device}, &code);
+    QCOMPARE(code, 0);
+    QCOMPARE(fromDevice.code, 0);
+    const Run fromImage = RunCli({QStringLiteral("scan"), image, QStringLiteral("--json")});
+    QCOMPARE(fromDevice.out, fromImage.out);
+    QVERIFY(JsonLines(fromDevice.out).size() > 10);
 }
 
 // A folder inside a mount of the image is on the source too.
