@@ -19,7 +19,7 @@
 // The reader's view of the volume (boot sector, geometry, failed reads)
 // goes to stderr after a "#".
 //
-// Usage: scan_image --fs ntfs|fat|exfat|hfs|btrfs|ext|apfs|raw --mode quick|deep [--categories LIST]
+// Usage: scan_image --fs ntfs|fat|exfat|hfs|btrfs|ext|apfs|raw|aff4l --mode quick|deep [--categories LIST]
 //                   [--times] [--hash CODES] [--save-info FILE]
 //                   [--save DIR [--zip single|per-file]] [--location PATH] [--password TEXT]
 //                   [--stop-after MS] IMAGE
@@ -104,6 +104,12 @@
 // disk image whose UDF volume row at that first sector is chosen as the
 // Recover From Image page chooses it and read as a disc, as its Scan reads
 // it (a row of another file system is exit code 2).
+// --fs aff4l CONTAINER (--mode not needed): an AFF4-L logical image,
+// analysed as the Load Case page's parse thread analyses it (its streams
+// indexed, its drive added and selected), then its tree built by the cloud
+// scan thread; paths start below the container's root. --hash, --save-info
+// and --save as for the other readers; --load-info takes such a file back
+// (the container must be where it was).
 // Bad arguments or an unreadable image: one line on stderr, exit code 2.
 // Questions of the scan (bad sectors, low memory) are answered "continue".
 #include "bench/DiscImageDrive.h"
@@ -122,7 +128,9 @@
 #include "imaging/engine/ImageSources.h"
 #include "imaging/engine/ImageVolumeRows.h"
 #include "raid_vm/engine/VmImageDrives.h"
+#include "forensic/image/ForensicCloudParser.h"
 #include "forensic/image/ForensicImageParser.h"
+#include "fs/logical_image/LogicalImageFile.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/fat/QExFatThread.h"
@@ -302,6 +310,21 @@ QString ParseArguments(const QStringList &args, Options &o)
             return QStringLiteral("--image-row needs a first sector");
         if (!o.zip.isNull() && o.saveDir.isNull())
             return QStringLiteral("--zip needs --save");
+        return {};
+    }
+    if (o.fs == QLatin1String("aff4l")) {
+        if (o.image.isEmpty())
+            return QStringLiteral("no container given");
+        if (!o.location.isNull() || !o.vm.isNull() || !o.forensic.isNull() || o.raid.Given() || !o.imageRow.isNull()
+            || !o.start.isNull() || !o.volume.isNull() || !o.secret.isNull() || !o.nasKind.isNull())
+            return QStringLiteral("--fs aff4l takes a container alone (with --hash, --save-info, --save)");
+        if (!mode.isNull() && mode != QLatin1String("quick") && mode != QLatin1String("deep"))
+            return QStringLiteral("--mode must be quick or deep");
+        if (!o.zip.isNull() && o.zip != QLatin1String("single") && o.zip != QLatin1String("per-file"))
+            return QStringLiteral("--zip must be single or per-file");
+        if (!o.zip.isNull() && o.saveDir.isNull())
+            return QStringLiteral("--zip needs --save");
+        o.deep = true;
         return {};
     }
     static const QStringList kinds{QStringLiteral("ntfs"), QStringLiteral("fat"), QStringLiteral("exfat"),
@@ -751,6 +774,31 @@ int ScanUdfImageRow(QCoreApplication &app, const Options &options)
     return exitCode;
 }
 
+// --fs aff4l: the container analysed, its drive selected, its tree built.
+int ScanLogicalImage(QCoreApplication &app, const Options &options, const ReaderRoad &road)
+{
+    const QString path = QFileInfo(options.image).absoluteFilePath();
+    int exitCode = 1;
+    if (AnalyseProgramCloudImage(path) == 0) {
+        exitCode = Fail(QStringLiteral("%1 holds no AFF4-L streams").arg(options.image));
+    } else {
+        Drive *drive = gApp.DriveList;
+        while (drive && drive->Next)
+            drive = drive->Next;
+        gApp.SelectedDrive = drive;
+        const double seconds = road.scan(app, true);
+        exitCode = Report(app, options, road, 512, seconds, QFileInfo(path).size());
+    }
+    ClearFoundModel();
+    DeleteReaders();
+    ProgramCloudParser().FreeStreams();
+    gApp.SelectedDrive = nullptr;
+    FreeGlobalDriveList();
+    gApp.ImageFilePath.clear();
+    gApp.ImageFileMode = 0;
+    return exitCode;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -762,7 +810,7 @@ int main(int argc, char **argv)
     if (error.isEmpty())
         error = ParseArguments(args, options);
     if (!error.isEmpty())
-        return Fail(error + QStringLiteral(" (usage: scan_image --fs ntfs|fat|exfat|hfs|btrfs|ext|apfs|raw --mode quick|deep "
+        return Fail(error + QStringLiteral(" (usage: scan_image --fs ntfs|fat|exfat|hfs|btrfs|ext|apfs|raw|aff4l --mode quick|deep "
                                            "[--categories LIST] [--times] [--hash CODES] [--save-info FILE] "
                                            "[--save DIR [--zip single|per-file]] [--location PATH] [--stop-after MS] "
                                            "IMAGE | --vm FILE --start SECTOR | --forensic FILE --start SECTOR | --vm FILE --volume ID | --raid L,KB,ORDER,DELAY --member FILE|missing ... --start SECTOR)"));
@@ -809,9 +857,12 @@ int main(int argc, char **argv)
         }
         ClearFoundModel();
         DeleteReaders();
+        ProgramCloudParser().FreeStreams();
         FreeGlobalDriveList();
         return exitCode;
     }
+    if (road->fileSysKind == FileSysLogicalImage)
+        return ScanLogicalImage(app, options, *road);
 
     if (!options.forensic.isNull())
         return ScanForensicVolume(app, options, *road);

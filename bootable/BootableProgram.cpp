@@ -160,7 +160,7 @@ int RunBootwright(int argc, char **argv)
     gBootable.BootImageLink = choices.bootImageLink;
     gBootable.BootManagerLink = choices.bootManagerLink;
     gBootable.InternetCheckLink = choices.internetCheckLink;
-    InstallBootableTranslators(choices.language, platform::Paths().ApplicationDir(),
+    InstallBootableTranslators(choices.language, platform::DataDir(),
                                QLibraryInfo::location(QLibraryInfo::TranslationsPath));
 
     // Two copies may run side by side: there is no single-instance lock.

@@ -40,7 +40,7 @@ ThreadDriveClone::~ThreadDriveClone()
 
 QString ThreadDriveClone::MediaFolder()
 {
-    return QDir::fromNativeSeparators(platform::Paths().ApplicationDir()) + QStringLiteral("/Resources/media");
+    return QDir::fromNativeSeparators(platform::DataDir()) + QStringLiteral("/Resources/media");
 }
 
 void ThreadDriveClone::run()

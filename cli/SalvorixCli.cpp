@@ -35,6 +35,23 @@ using namespace headless;
 
 namespace {
 
+// The readers of volume images and devices: an AFF4-L container is no
+// volume, so its road is not offered here.
+const ReaderRoad *VolumeRoadNamed(const QString &name)
+{
+    const ReaderRoad *road = RoadNamed(name);
+    return road && road->fileSysKind != FileSysLogicalImage ? road : nullptr;
+}
+
+QStringList VolumeRoadNames()
+{
+    QStringList names;
+    for (const QString &name : RoadNames())
+        if (VolumeRoadNamed(name))
+            names << name;
+    return names;
+}
+
 enum ExitCode { ExitDone = 0, ExitUnsaved = 1, ExitUsage = 2, ExitUnreadable = 3, ExitStopped = 4 };
 
 const char kUsage[] = R"(usage: salvorix-cli list [--image FILE] [--json]
@@ -173,8 +190,8 @@ QString ParseOptions(const QStringList &args, Options &o)
     }
     if (scans && o.source.isEmpty())
         return QStringLiteral("no SOURCE given");
-    if (scans && o.fs != QLatin1String("auto") && !RoadNamed(o.fs))
-        return QStringLiteral("unknown file system \"%1\" for --fs (auto, %2)").arg(o.fs, RoadNames().join(QStringLiteral(", ")));
+    if (scans && o.fs != QLatin1String("auto") && !VolumeRoadNamed(o.fs))
+        return QStringLiteral("unknown file system \"%1\" for --fs (auto, %2)").arg(o.fs, VolumeRoadNames().join(QStringLiteral(", ")));
     if (!o.literalPassword.isNull() && !o.insecure)
         return QStringLiteral("a password on the command line is visible to every user of this machine: give "
                               "--password to be asked for it, or --password-fd N, or add --insecure");
@@ -422,7 +439,7 @@ int Scan(QCoreApplication &app, const Options &o, ScanState &s)
         Say(QStringLiteral("%1 cannot be read: it holds fewer than 512 bytes").arg(o.source));
         return ExitUnreadable;
     }
-    s.road = o.fs == QLatin1String("auto") ? RoadOfVolume(image) : RoadNamed(o.fs);
+    s.road = o.fs == QLatin1String("auto") ? RoadOfVolume(image) : VolumeRoadNamed(o.fs);
     if (!s.road) {
         Say(QStringLiteral("%1 starts with no file system this program knows; name one with --fs, or search it "
                            "by content with --fs raw (a disk with a partition table: \"salvorix-cli list --image "

@@ -207,6 +207,9 @@ public:
     std::vector<FileHeaderRecord> AllHeaderList;    // every record, file order
     std::vector<FileHeaderRecord> ActiveHeaderList; // records active for the product
     std::vector<FileHeaderRecord> HeaderOtherOffsetList;
+    // The row heads of the built-in list as it was read: what the user's
+    // list is told apart from.
+    std::vector<FileHeaderRecord> BuiltInRowHeads;
     // The tables point into ActiveHeaderList; they are rebuilt whenever it changes.
     QMultiHash<quint32, const FileHeaderRecord *> HeaderPrefix3Table;
     QMultiHash<quint32, const FileHeaderRecord *> HeaderAt4Table;
@@ -308,11 +311,15 @@ public:
     quint8 *ScanWorkBlock = nullptr;
     QString BootableCreatorExe;
     QString InstallPath; // setting "Path"
-    QString AppDirPath;
+    QString AppDirPath; // the data folder (platform::DataDir): templates, licence and help texts
     QString DriveMonitorExe;
     QString VideoRepairExe;
     QString PhotoRepairExe;
     QString HeaderFilePath;
+    // The user's signature list beside the user store: the user's own file
+    // types and the built-in types whose tick or maximum size the user
+    // changed. Empty: the built-in list alone.
+    QString UserHeaderFilePath;
     // The product key with and without the "Wow6432Node" level; every
     // setting of the product key is read through SettingsRegPath.
     QString SettingsRegPathNoWow;
@@ -684,8 +691,24 @@ public:
     bool LaunchCompanionTool(int launchType, int toolId);
 
     void LoadFileHeaderRecords();
-    // The loader's work on the file's bytes (whole 337-byte records only).
-    void LoadFileHeaderRecordsFromBytes(const QByteArray &fileBytes);
+    // The loader's work on the files' bytes (whole 337-byte records only):
+    // the built-in list, the user's values laid over it and the user's types
+    // after it; the ticked records of the edition are made active.
+    void LoadFileHeaderRecordsFromBytes(const QByteArray &fileBytes, const QByteArray &userBytes = QByteArray());
+    // Extra signatures take the tick of the row before them; the ticked
+    // records of the edition become the active list and the tables.
+    void ActivateSelectedHeaderRecords();
+    // The user's list for `records`: every user type, and the row of each
+    // built-in type whose tick or maximum size differs from the built-in list.
+    QByteArray UserHeaderListBytes(const std::vector<FileHeaderRecord> &records) const;
+    // Writes that list to UserHeaderFilePath through a temporary file in its
+    // folder that replaces the old file only once it is complete and read
+    // back equal; false (the old file untouched) otherwise.
+    bool SaveUserHeaderList(const std::vector<FileHeaderRecord> &records) const;
+    // The last step of that write, the rename over the old file; replaceable
+    // so that a refused rename can be shown where the permissions do not
+    // refuse it (root).
+    static bool (*ReplaceUserHeaderList)(const QString &temporary, const QString &target);
     void BuildSignatureTables();
     // Empties the lookup tables, the active records and those at other
     // offsets (the tables point into the active list).

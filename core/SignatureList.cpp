@@ -5,14 +5,20 @@
 #include "core/FileHeaderRecord.h"
 #include "core/GlobalApp.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QtDebug>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstddef>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -133,49 +139,162 @@ void GlobalApp::SwapFileHeaderRecord(FileHeaderRecordBytes &record)
     WriteLittleEndian32(record.maxSizeKiB, ReadBigEndian32(record.maxSizeKiB));
 }
 
-void GlobalApp::LoadFileHeaderRecords()
+namespace {
+
+QByteArray ReadWholeFile(const QString &path)
 {
-    QByteArray fileBytes;
-    QFile file(HeaderFilePath);
-    // A missing or unreadable list leaves everything empty: deep scans then
-    // identify nothing by content, which is not an error to report.
-    if (!HeaderFilePath.isEmpty() && file.open(QIODevice::ReadOnly))
-        fileBytes = file.read(file.size());
-    LoadFileHeaderRecordsFromBytes(fileBytes);
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(file.size());
 }
 
-void GlobalApp::LoadFileHeaderRecordsFromBytes(const QByteArray &fileBytes)
+// The whole records of a list file whose signature fits a sector; what is
+// left out is logged under `what`.
+std::vector<FileHeaderRecord> DecodeRecords(const QByteArray &fileBytes, const char *what)
 {
-    FreeActiveSignatureLists();
-    AllHeaderList.clear();
-
-    // Whole records only; a trailing part shorter than a record is ignored.
+    std::vector<FileHeaderRecord> records;
     const qsizetype recordCount = fileBytes.size() / kFileHeaderRecordSize;
-    AllHeaderList.reserve(size_t(recordCount));
+    records.reserve(size_t(recordCount));
     int dropped = 0;
     for (qsizetype i = 0; i < recordCount; ++i) {
         FileHeaderRecordBytes raw;
         std::memcpy(&raw, fileBytes.constData() + i * kFileHeaderRecordSize, sizeof raw);
-        SwapFileHeaderRecord(raw);
+        GlobalApp::SwapFileHeaderRecord(raw);
         FileHeaderRecord record = DecodeFileHeaderRecord(raw);
         if (!SignatureFitsSector(record)) {
             ++dropped;
             continue;
         }
-        AllHeaderList.push_back(std::move(record));
+        records.push_back(std::move(record));
     }
     if (dropped > 0) {
-        qWarning("HeaderFile64.cfg: %d record(s) ignored: signature longer than %d bytes "
-                 "or reaching past byte %d of the sector",
-                 dropped, kMaxSignatureLength, kSignatureSectorBytes);
+        qWarning("%s: %d record(s) ignored: signature longer than %d bytes or reaching past byte %d of the sector",
+                 what, dropped, kMaxSignatureLength, kSignatureSectorBytes);
+    }
+    if (fileBytes.size() % kFileHeaderRecordSize != 0)
+        qWarning("%s: %d byte(s) after the last whole record ignored", what,
+                 int(fileBytes.size() % kFileHeaderRecordSize));
+    return records;
+}
+
+constexpr quint16 kLastBuiltInTypeId = 271;
+
+bool HasTypeId(const std::vector<FileHeaderRecord> &records, quint16 typeId)
+{
+    return std::any_of(records.begin(), records.end(), [typeId](const FileHeaderRecord &r) { return r.typeId == typeId; });
+}
+
+} // namespace
+
+void GlobalApp::LoadFileHeaderRecords()
+{
+    // A missing or unreadable list leaves everything empty: deep scans then
+    // identify nothing by content, which is not an error to report. A
+    // missing user's list is the usual case: the user changed nothing.
+    LoadFileHeaderRecordsFromBytes(ReadWholeFile(HeaderFilePath), ReadWholeFile(UserHeaderFilePath));
+}
+
+void GlobalApp::LoadFileHeaderRecordsFromBytes(const QByteArray &fileBytes, const QByteArray &userBytes)
+{
+    FreeActiveSignatureLists();
+    AllHeaderList = DecodeRecords(fileBytes, "HeaderFile64.cfg");
+    BuiltInRowHeads.clear();
+    for (const FileHeaderRecord &record : AllHeaderList) {
+        if (record.builtIn == 1 && record.rowHead != 0)
+            BuiltInRowHeads.push_back(record);
     }
 
-    // Every record of the product is active after a load, ticked or not.
+    // The user's values go to every record of their built-in type (its
+    // extra signatures included); the user's own types follow the list.
+    int skipped = 0;
+    for (FileHeaderRecord &user : DecodeRecords(userBytes, "the user's signature list")) {
+        if (user.builtIn == 1 && user.rowHead != 0 && HasTypeId(BuiltInRowHeads, user.typeId)) {
+            for (FileHeaderRecord &record : AllHeaderList) {
+                if (record.builtIn == 1 && record.typeId == user.typeId) {
+                    record.selected = user.selected;
+                    record.maxSizeKiB = user.maxSizeKiB;
+                }
+            }
+        } else if (user.builtIn == 0 && user.typeId > kLastBuiltInTypeId
+                   && (user.rowHead == 0 || !HasTypeId(AllHeaderList, user.typeId))) {
+            AllHeaderList.push_back(std::move(user));
+        } else {
+            ++skipped;
+        }
+    }
+    if (skipped > 0)
+        qWarning("the user's signature list: %d record(s) ignored: not a type of the built-in list, "
+                 "a built-in id for an own type, or an id already in use",
+                 skipped);
+    ActivateSelectedHeaderRecords();
+}
+
+void GlobalApp::ActivateSelectedHeaderRecords()
+{
+    FreeActiveSignatureLists();
+    // Extra signatures follow the row head before them.
+    bool headSelected = false;
+    for (FileHeaderRecord &record : AllHeaderList) {
+        if (record.rowHead != 0)
+            headSelected = record.selected == 1;
+        else
+            record.selected = headSelected ? 1 : 0;
+    }
     for (const FileHeaderRecord &record : AllHeaderList) {
-        if (ActiveForProduct(Product, record.group))
+        if (record.selected != 0 && ActiveForProduct(Product, record.group))
             ActiveHeaderList.push_back(record);
     }
     BuildSignatureTables();
+}
+
+QByteArray GlobalApp::UserHeaderListBytes(const std::vector<FileHeaderRecord> &records) const
+{
+    QByteArray bytes;
+    auto append = [&bytes](const FileHeaderRecord &record) {
+        FileHeaderRecordBytes raw = EncodeFileHeaderRecord(record);
+        SwapFileHeaderRecord(raw);
+        bytes.append(reinterpret_cast<const char *>(&raw), int(sizeof raw));
+    };
+    for (const FileHeaderRecord &record : records) {
+        if (record.builtIn == 0) {
+            append(record);
+            continue;
+        }
+        if (record.builtIn != 1 || record.rowHead == 0)
+            continue;
+        const auto shipped = std::find_if(BuiltInRowHeads.begin(), BuiltInRowHeads.end(),
+                                          [&](const FileHeaderRecord &r) { return r.typeId == record.typeId; });
+        if (shipped != BuiltInRowHeads.end()
+            && (shipped->selected != record.selected || shipped->maxSizeKiB != record.maxSizeKiB))
+            append(record);
+    }
+    return bytes;
+}
+
+bool (*GlobalApp::ReplaceUserHeaderList)(const QString &temporary, const QString &target) =
+    [](const QString &temporary, const QString &target) {
+        return std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0;
+    };
+
+bool GlobalApp::SaveUserHeaderList(const std::vector<FileHeaderRecord> &records) const
+{
+    if (UserHeaderFilePath.isEmpty())
+        return false;
+    const QByteArray bytes = UserHeaderListBytes(records);
+    const QFileInfo target(UserHeaderFilePath);
+    if (!QDir().mkpath(target.absolutePath()))
+        return false;
+    // The new list is written beside the old one, read back, and only then
+    // renamed over it; the temporary file goes whatever happens.
+    QTemporaryFile file(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0
+        || !file.seek(0) || file.readAll() != bytes)
+        return false;
+    if (!ReplaceUserHeaderList(file.fileName(), target.absoluteFilePath()))
+        return false;
+    file.setAutoRemove(false);
+    return true;
 }
 
 void GlobalApp::FreeActiveSignatureLists()

@@ -3,6 +3,8 @@
 #include "core/GlobalApp.h"
 #include "platform/SettingsStore.h"
 
+#include <QStandardPaths>
+
 #include <cmath>
 
 float StepDownScaleFactor(float scale)
@@ -144,6 +146,13 @@ platform::SettingsLocation UserStoreLocation(quint8 product)
 {
     return {QStringLiteral("Vorlith"), product == ProductPhotoRecovery ? QStringLiteral("PhotoZozozudiInfo")
                                                                        : QStringLiteral("DiroRavoreroZuzi")};
+}
+
+QString UserHeaderListPath(quint8 product)
+{
+    const platform::SettingsLocation store = UserStoreLocation(product);
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+         + store.organisation + QLatin1Char('/') + store.application + QStringLiteral(".HeaderFile64.cfg");
 }
 
 QString SingleInstanceKey(quint8 product)

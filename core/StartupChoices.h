@@ -103,6 +103,9 @@ QString RunningEditionTitle();
 // The user store of the product kind: "Vorlith" / "DiroRavoreroZuzi", the
 // photo edition's "PhotoZozozudiInfo".
 platform::SettingsLocation UserStoreLocation(quint8 product);
+// The user's signature list of the product kind, beside its user store in
+// the user's configuration folder: <config>/Vorlith/<store>.HeaderFile64.cfg
+QString UserHeaderListPath(quint8 product);
 // The single-instance key of the product kind.
 QString SingleInstanceKey(quint8 product);
 

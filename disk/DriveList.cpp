@@ -104,6 +104,23 @@ bool HasMdMagic(const QByteArray &sector)
         && Bytes(sector)[3] == 0xA9;
 }
 
+// Whether the list holds a volume with a file system the readers open that
+// starts where the region does on the same disk: the region is that
+// partition, already offered for what it holds.
+bool ListedAsVolume(const VolumeRecord &region)
+{
+    for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+        const bool volumeKind = d->Kind == DriveKindVolume
+            || (d->Kind >= DriveKindLinuxVolume && d->Kind <= DriveKindNasBtrfsVolume);
+        const VolumeRecord *v = volumeKind ? d->Volume() : nullptr;
+        // "Linux": a Linux-type partition without a file system found in it.
+        if (v && v->RawRegion != 16 && v->DriveNumber == region.DriveNumber && v->StartSector == region.StartSector
+            && v->FileSysKind != FileSysNone && v->GetFsName() != QLatin1String("Linux"))
+            return true;
+    }
+    return false;
+}
+
 // GPT type GUIDs as they lie on disk.
 constexpr quint8 kBasicDataGuid[16] = {0xA2, 0xA0, 0xD0, 0xEB, 0xE5, 0xB9, 0x33, 0x44,
                                        0x87, 0xC0, 0x68, 0xB6, 0xB7, 0x26, 0x99, 0xC7};
@@ -525,6 +542,12 @@ void CCreateDiskDriveList::FindLostRegions(const PhysicalDisk &disk)
     }
     if (covered != 0 && covered >= size)
         return;
+    // Nor one that a Mac volume fills (listed with the Mac volumes).
+    QByteArray head;
+    for (qint64 lba = 0; head.size() < 2048; ++lba)
+        head += ReadSector(units, drive, lba);
+    if (WholeDeviceMacKind(head) >= 0)
+        return;
 
     if (disk.MediaType == platform::MediaTypeFixed) {
         if (size > kWholeDiskLostStart)
@@ -835,10 +858,10 @@ void CCreateDiskDriveList::AddLinuxVolumes()
         ScanLinuxPartitions(disk, 0);
         const quint32 units = disk.SectorUnits ? disk.SectorUnits : 1;
         for (const ProbedPartition *p = gApp.DiskPartitionList.head; p; p = p->next) {
-            // The superblock (bytes 1024 to 2047 of the volume), or what
-            // shows a UDF volume instead.
+            // The ext superblock (bytes 1024 to 2047 of the volume), the
+            // BTRFS one at 65,536, or what shows a UDF volume instead.
             const quint32 sectorBytes = SectorBytes(units);
-            const quint32 sectors = (kUdfRecognitionBytes + sectorBytes - 1) / sectorBytes;
+            const quint32 sectors = (kLinuxNameBytes + sectorBytes - 1) / sectorBytes;
             QByteArray head(int(sectors * sectorBytes), '\0');
             const bool read = ReadWriteSectors(units, disk.DriveNumber, Signed(p->start), head.data(),
                                                quint32(head.size()));
@@ -861,9 +884,17 @@ void CCreateDiskDriveList::AddLinuxVolumes()
             v->SetFsName(fsName);
             v->SetTypeText(diskDrive->Kind == DriveKindRemovableDisk ? QStringLiteral("REMOVABLE")
                                                                      : QStringLiteral("FIXED"));
-            v->SetLabel(QStringLiteral("Linux Disk"));
-            QString name;
-            if (read) {
+            QString label;
+            if (fsName == QLatin1String("BTRFS")) {
+                const QByteArray sb = head.mid(kBtrfsSuperblockOffset, kBtrfsSuperblockBytes);
+                const auto *b = Bytes(sb);
+                v->FileSysKind = FileSysBtrfs;
+                label = ExtSuperblockText(b + kBtrfsLabelAt, kBtrfsLabelBytes);
+                const quint64 total = ReadLittleEndian64(b + 0x70);
+                const quint64 used = ReadLittleEndian64(b + 0x78);
+                if (used <= total && total <= quint64(std::numeric_limits<qint64>::max()))
+                    v->FreeBytes = qint64(total - used);
+            } else if (read) {
                 const quint8 *sb = Bytes(head) + 1024;
                 const quint64 freeBlocks = quint64(ReadLittleEndian32(sb + 12))
                     | (quint64(ReadLittleEndian32(sb + 344)) << 32);
@@ -873,16 +904,14 @@ void CCreateDiskDriveList::AddLinuxVolumes()
                     if (freeBlocks <= quint64(std::numeric_limits<qint64>::max()) / blockBytes)
                         v->FreeBytes = qint64(freeBlocks * blockBytes);
                 }
-                const QString lastMounted = ExtSuperblockText(sb + 136, 16);
-                const QString volumeName = ExtSuperblockText(sb + 120, 16);
-                if (lastMounted.startsWith(QLatin1Char('/')))
-                    name = lastMounted;
-                else if (volumeName.startsWith(QLatin1Char('/')))
-                    name = volumeName;
+                // The volume name field; the last-mounted path names a
+                // folder of another system, not the volume.
+                if (IsExtVolumeName(fsName) && fsName != QLatin1String("Linux"))
+                    label = ExtSuperblockText(sb + 120, 16);
             }
-            if (name.isEmpty())
-                name = QString::asprintf("Volume %d", ++m_linuxVolumeNumber);
-            v->SetShortName(name);
+            // Without a name: the kind and size, as for other volumes.
+            v->SetLabel(label.isEmpty() ? fsName + QLatin1Char(' ') + v->GetSizeText() : label);
+            v->SetShortName(QString::asprintf("Volume %d", ++m_linuxVolumeNumber));
             AppendDrive(drive);
         }
     }
@@ -975,7 +1004,10 @@ void CCreateDiskDriveList::AddUnletteredPartitions()
     }
     for (Drive *d = lostHead; d;) {
         Drive *next = d->Next;
-        AppendDrive(d);
+        if (ListedAsVolume(*d->Volume()))
+            FreeDrive(d);
+        else
+            AppendDrive(d);
         d = next;
     }
     FreePartitionList(gApp.AllPartitionList);
@@ -1075,14 +1107,29 @@ void CCreateDiskDriveList::CreateDriveList()
             AddNasVolumes(kind);
     }
 
-    // 10. The regions of step 2.
+    // 10. The regions of step 2, but for the partitions listed as volumes.
     for (Drive *d = m_lostHead; d;) {
         Drive *next = d->Next;
-        AppendDrive(d);
+        if (ListedAsVolume(*d->Volume()))
+            FreeDrive(d);
+        else
+            AppendDrive(d);
         d = next;
     }
     m_lostHead = m_lostTail = nullptr;
 
     // 11. Partitions without a letter, and their "Lost Drive" copies.
     AddUnletteredPartitions();
+
+    // The regions numbered 1.. in list order, without the gaps of those
+    // left out for listed volumes.
+    quint16 lost = 0;
+    for (Drive *d = gApp.DriveList; d; d = d->Next) {
+        VolumeRecord *v = d->Kind == DriveKindVolume ? d->Volume() : nullptr;
+        if (!v || v->RawRegion != 16)
+            continue;
+        d->Id = ++lost;
+        v->SetShortName(QString::number(lost));
+    }
+    m_lostCounter = lost;
 }

@@ -57,9 +57,17 @@ QString LinuxPartitionName(const QByteArray &head)
     const auto *bytes = reinterpret_cast<const quint8 *>(head.constData());
     if (head.size() >= end && ReadLittleEndian16(bytes + kExtSuperblockOffset + kExtMagicAt) == kExtMagic)
         return ExtVersionName(bytes + kExtSuperblockOffset);
+    if (IsBtrfsSuperblock(head.mid(kBtrfsSuperblockOffset, kBtrfsSuperblockBytes)))
+        return QStringLiteral("BTRFS");
     if (IsUdfVolume(head))
         return QStringLiteral("UDF");
     return QStringLiteral("Linux");
+}
+
+bool IsBtrfsSuperblock(const QByteArray &superblock)
+{
+    return superblock.size() >= kBtrfsLabelAt + kBtrfsLabelBytes
+        && std::memcmp(superblock.constData() + 64, "_BHRfS_M", 8) == 0;
 }
 
 bool IsExtVolumeName(const QString &name)

@@ -29,10 +29,25 @@ QString FatTypeName(int fatType);
 // and 0x0E (FAT16 LBA) FAT16; 0x0B and 0x0C FAT32; -1 for other types.
 int FatTypeOfPartitionType(quint8 type);
 
+// The BTRFS superblock lies at byte 65,536 of its volume, its magic
+// "_BHRfS_M" at byte 64 of it; total bytes at 0x70, bytes used at 0x78,
+// the label (256 bytes) at 0x12B.
+constexpr int kBtrfsSuperblockOffset = 65536;
+constexpr int kBtrfsSuperblockBytes = 4096;
+constexpr int kBtrfsLabelAt = 0x12B;
+constexpr int kBtrfsLabelBytes = 256;
+// Whether `superblock` (at least 0x12B + 256 bytes) holds the BTRFS magic.
+bool IsBtrfsSuperblock(const QByteArray &superblock);
+
+// Bytes from a volume's start that LinuxPartitionName looks at: the UDF
+// recognition sequence and the BTRFS superblock.
+constexpr quint32 kLinuxNameBytes = kBtrfsSuperblockOffset + kBtrfsSuperblockBytes;
+
 // The name of a Linux-type partition (MBR 0x83, GPT Linux data) whose
 // first `head` bytes are given: the ext version when an ext superblock
-// lies at byte 1024, "UDF" for a UDF volume (IsUdfVolume over the same
-// bytes), else "Linux", as sfdisk names the type.
+// lies at byte 1024, "BTRFS" for a BTRFS superblock at byte 65,536, "UDF"
+// for a UDF volume (IsUdfVolume over the same bytes), else "Linux", as
+// sfdisk names the type.
 QString LinuxPartitionName(const QByteArray &head);
 
 // True for the names of ext volumes: those above, "Linux" and the older

@@ -376,6 +376,53 @@ qint64 GetVol::HfsPlusFreeBytes(quint32 units, quint64 start, quint8 drive)
     return Signed(blockSize * freeBlocks);
 }
 
+QString GetVol::HfsPlusVolumeName(quint32 units, quint64 start, quint8 drive)
+{
+    units = UnitsOf(units);
+    if (units > kMaxSectorUnits)
+        return QString();
+    const quint64 sectorBytes = quint64(units) * 512;
+    bool ok = false;
+    const QByteArray header = ReadVolumeHeader(units, drive, start, &ok);
+    if (!ok || !IsHfsPlusHeader(header))
+        return QString();
+    const quint8 *h = SectorData(header);
+    // The catalog file's fork data at 0x110: its first extent at 0x120.
+    const quint64 blockSize = ReadBigEndian32(h + 40);
+    const quint64 firstBlock = ReadBigEndian32(h + 0x120);
+    const quint64 extentBlocks = ReadBigEndian32(h + 0x124);
+    if (blockSize < 512 || blockSize > (1u << 20) || blockSize % sectorBytes || extentBlocks == 0)
+        return QString();
+    const quint64 catalogSector = start + firstBlock * (blockSize / sectorBytes);
+    // The B-tree header node: its header record after the 14-byte descriptor.
+    const QByteArray head = ReadDisk(units, drive, catalogSector, 1, &ok);
+    if (!ok || head.size() < 14 + 32)
+        return QString();
+    const quint8 *record = SectorData(head) + 14;
+    const quint32 firstLeaf = ReadBigEndian32(record + 10);
+    const quint32 nodeSize = ReadBigEndian16(record + 18);
+    if (nodeSize < 512 || nodeSize > 32768 || nodeSize % sectorBytes || firstLeaf == 0
+        || (quint64(firstLeaf) + 1) * nodeSize > extentBlocks * blockSize)
+        return QString();
+    const QByteArray leaf = ReadDisk(units, drive, catalogSector + quint64(firstLeaf) * (nodeSize / sectorBytes),
+                                     quint32(nodeSize / sectorBytes), &ok);
+    const quint8 *node = SectorData(leaf);
+    // A leaf node (kind -1) whose first record is the root folder's: key
+    // length, parent 1, then the name (length and UTF-16BE characters).
+    if (!ok || qint8(node[8]) != -1 || ReadBigEndian16(node + 10) == 0)
+        return QString();
+    const quint32 first = ReadBigEndian16(node + nodeSize - 2);
+    if (first + 8 > nodeSize || ReadBigEndian32(node + first + 2) != 1)
+        return QString();
+    const quint32 length = ReadBigEndian16(node + first + 6);
+    if (length > 255 || first + 8 + length * 2 > nodeSize)
+        return QString();
+    QString name;
+    for (quint32 i = 0; i < length; ++i)
+        name += QChar(ReadBigEndian16(node + first + 8 + i * 2));
+    return name;
+}
+
 int GetVol::ReadFileSectors(quint32 units, const QString &path, quint64 sector, void *buffer, quint32 bytes)
 {
     std::memset(buffer, 0, bytes);
@@ -566,8 +613,12 @@ void GetVol::FindGptCandidates(Drive *disk, quint32 units)
         sectors = quint32(record.SectorCount);
     bool ok = false;
     const QByteArray head = ReadDisk(units, drive, 0, sectors, &ok);
-    if (!ok || !SectorHasBootSignature(head))
+    if (!ok)
         return;
+    if (!SectorHasBootSignature(head)) {
+        FindWholeDeviceCandidate(head, record.SectorCount);
+        return;
+    }
 
     const MacGptLayout layout = head.size() >= qsizetype(sectorBytes) * 2 + kGptEntrySize
             && SectorHasText(head, int(sectorBytes), "EFI PART")
@@ -604,6 +655,39 @@ void GetVol::FindGptCandidates(Drive *disk, quint32 units)
             c->fsCode = read && SectorHasText(header, 0, "HX") ? 1 : 0;
         }
     });
+}
+
+int WholeDeviceMacKind(const QByteArray &head)
+{
+    if (SectorHasText(head, 32, "NXSB"))
+        return WholeDeviceApfs;
+    const QByteArray header = head.mid(kVolumeHeaderOffset, kVolumeHeaderBytes);
+    if (header.size() != kVolumeHeaderBytes)
+        return -1;
+    if (IsHfsPlusHeader(header))
+        return SectorHasText(header, 0, "HX") ? WholeDeviceHfsx : WholeDeviceHfsPlus;
+    if (!SectorHasText(header, 0, "BD"))
+        return -1;
+    // An HFS wrapper around an HFS+ volume is left to the partition walks.
+    quint8 mdb[kMasterDirectoryBlockBytes];
+    std::memcpy(mdb, header.constData(), sizeof mdb);
+    SwapHfsMasterDirectoryBlock(mdb);
+    const quint16 embedded = Host16(mdb + 124);
+    return embedded == 0x482B || embedded == 0x2B48 ? -1 : WholeDeviceHfs;
+}
+
+void GetVol::FindWholeDeviceCandidate(const QByteArray &head, qint64 diskSectors)
+{
+    const int kind = WholeDeviceMacKind(head);
+    if (diskSectors <= 0 || kind < 0)
+        return;
+    MacPartitionCandidate *c = AppendCandidate();
+    c->firstSector = 0;
+    c->endSector = quint64(diskSectors) - 1;
+    c->sectorCount = quint64(diskSectors);
+    c->scheme = MacSchemeWholeDevice;
+    c->apfsContainer = kind == WholeDeviceApfs;
+    c->fsCode = kind == WholeDeviceApfs ? 0 : quint8(kind);
 }
 
 bool GetVol::FindMbrHfsPartitions(quint8 drive, quint32 sector, quint32 units)
@@ -681,6 +765,30 @@ void GetVol::AddCandidateDrives(Drive *disk, quint32 units)
         v->SetSizeText(FormatSizeString(units, v->SectorCount));
         v->HfsWrapperSector = quint32(c->firstSector);
         v->PartitionScheme = c->scheme;
+        if (c->scheme == MacSchemeWholeDevice && c->fsCode == 2) {
+            // Plain HFS: named by its master directory block, read from
+            // its first allocation block as the Apple map's HFS entries are.
+            bool ok = false;
+            const QByteArray header = ReadVolumeHeader(units, drive, 0, &ok);
+            if (!ok || header.size() < kMasterDirectoryBlockBytes) {
+                FreeDrive(found);
+                continue;
+            }
+            quint8 mdb[kMasterDirectoryBlockBytes];
+            std::memcpy(mdb, header.constData(), sizeof mdb);
+            SwapHfsMasterDirectoryBlock(mdb);
+            v->StartSector = Signed(quint64(Host16(mdb + 28)) * 512 / (units * 512));
+            v->FileSysKind = FileSysHfs;
+            v->SetFsName(QStringLiteral("HFS"));
+            v->FreeBytes = 0;
+            v->HfsWrapperSector = 0;
+            const QString volumeName = MdbVolumeName(mdb);
+            v->SetShortName(volumeName.isEmpty() ? v->GetFsName() + QLatin1Char(' ') + v->GetSizeText() : volumeName);
+        } else if (c->scheme == MacSchemeWholeDevice) {
+            // No partition entry names it: the catalog's root folder does.
+            const QString volumeName = HfsPlusVolumeName(units, 0, drive);
+            v->SetShortName(volumeName.isEmpty() ? v->GetFsName() + QLatin1Char(' ') + v->GetSizeText() : volumeName);
+        }
         AppendFound(found);
     }
 }

@@ -29,8 +29,8 @@ struct MacPartitionCandidate
     quint64 firstSector = 0;
     quint64 endSector = 0;   // GPT: the entry's last sector; MBR: first + count
     quint64 sectorCount = 0; // GPT: last - first + 1; MBR: the entry's count
-    quint8 fsCode = 0;       // 0 HFS+, 1 HFSX
-    quint8 scheme = 0;       // 2 GPT, 3 MBR
+    quint8 fsCode = 0;       // 0 HFS+, 1 HFSX, 2 HFS (whole devices only)
+    quint8 scheme = 0;       // 2 GPT, 3 MBR, 4 whole device
     bool apfsContainer = false;
     char16_t name[64] = {};  // GPT: the entry's name (32 characters); MBR: "Drive n"
 };
@@ -39,6 +39,13 @@ struct MacPartitionCandidate
 // disk a Mac-partitioned one: Apple_HFS (and Apple_HFSX), Apple_Free,
 // DOS_FAT_32 or Windows_NTFS. `entry` holds at least 512 bytes.
 bool IsCountedAppleMapEntry(const quint8 *entry);
+
+// What fills a device whose first sector holds no partition table, by its
+// first 2,048 bytes or more: an APFS container ("NXSB" at byte 32), an
+// HFS+ or HFSX volume header or a plain HFS master directory block at byte
+// 1024 (an HFS wrapper around HFS+ counts as none); -1 for none.
+enum WholeDeviceMac { WholeDeviceHfsPlus = 0, WholeDeviceHfsx = 1, WholeDeviceHfs = 2, WholeDeviceApfs = 3 };
+int WholeDeviceMacKind(const QByteArray &head);
 
 // Whether the drive list offers an APFS volume of this role found inside an
 // image file (no role, data and backup volumes).
@@ -54,6 +61,7 @@ enum MacPartitionScheme : quint8 {
     MacSchemeAppleMap = 1,
     MacSchemeGpt = 2,
     MacSchemeMbr = 3,
+    MacSchemeWholeDevice = 4, // a volume filling a device without a partition table
 };
 
 class GetVol : public QObject
@@ -93,6 +101,11 @@ public:
     // Block size x free blocks of the HFS+ or HFSX volume header of the
     // volume starting at `start`; 0 when there is none.
     static qint64 HfsPlusFreeBytes(quint32 units, quint64 start, quint8 drive);
+    // The name of the HFS+ or HFSX volume starting at `start`: the key of
+    // the first record of its catalog's first leaf node (the root folder,
+    // parent 1), where the first catalog extent holds that node; empty
+    // when it cannot be read.
+    static QString HfsPlusVolumeName(quint32 units, quint64 start, quint8 drive);
 
     // The candidates of the disk being walked (empty outside
     // AddMacVolumesOfDisk), for the tests.
@@ -102,6 +115,9 @@ private:
     void ReadAppleMap(Drive *disk, quint32 units, bool *counted);
     void AddMapEntry(Drive *disk, quint32 units, const quint8 *entry, bool doubled, int *freeCounter);
     void FindGptCandidates(Drive *disk, quint32 units);
+    // An APFS container, HFS+, HFSX or HFS volume filling a device whose
+    // first sector holds no partition table (`head`: its first sectors).
+    void FindWholeDeviceCandidate(const QByteArray &head, qint64 diskSectors);
     bool WalkMbrHfs(quint8 drive, quint64 sector, quint32 units, int depth, ExtendedChainGuard &guard);
     void AddCandidateDrives(Drive *disk, quint32 units);
     void AddApfsVolumes(Drive *disk, quint32 units, const MacPartitionCandidate &candidate);

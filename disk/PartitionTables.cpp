@@ -1,8 +1,11 @@
 #include "disk/PartitionTables.h"
 
+#include "disk/FileSystemNames.h"
+
 #include "core/ByteOrder.h"
 #include "core/FatReaderGeometry.h"
 #include "disk/DriveRecords.h"
+#include "disk/FileSystemNames.h"
 #include "disk/GptGuids.h"
 #include "disk/SectorAccess.h"
 #include "disk/SectorText.h"
@@ -191,17 +194,27 @@ private:
         FollowExtendedEntry(relative, [&](quint64 record) { Walk(record, depth + 1); });
     }
 
-    // An ext volume filling a disk without partitions: its superblock in the
-    // sector two after the table.
+    // An ext or BTRFS volume filling a disk without partitions: the ext
+    // superblock at byte 1024 after the table, the BTRFS one at 65,536.
     void WholeDiskExt(quint64 tableSector)
     {
+        const quint32 sectorBytes = m_units * 512;
         bool ok = false;
-        const QByteArray sb = Read(tableSector + 2, 1, &ok);
-        if (!ok || ReadLittleEndian16(SectorData(sb) + 56) != kExtMagic)
+        const QByteArray first = Read(tableSector, int((2048 + sectorBytes - 1) / sectorBytes), &ok);
+        const QByteArray sb = first.mid(1024, 1024);
+        if (ok && sb.size() == 1024 && ReadLittleEndian16(SectorData(sb) + 56) == kExtMagic) {
+            const qint64 sectors = GetExtVolumeSectors(sb.constData(), sb.size()) / qint64(m_units);
+            if (sectors > 0)
+                Record(0, quint64(sectors), quint64(sectors), ProbedOther, ProbedTypeExt);
             return;
-        const qint64 sectors = GetExtVolumeSectors(sb.constData(), sb.size()) / qint64(m_units);
-        if (sectors > 0)
-            Record(0, quint64(sectors), quint64(sectors), ProbedOther, ProbedTypeExt);
+        }
+        const QByteArray btrfs = Read(tableSector + kBtrfsSuperblockOffset / sectorBytes,
+                                      int((kBtrfsSuperblockBytes + sectorBytes - 1) / sectorBytes), &ok);
+        if (!ok || !IsBtrfsSuperblock(btrfs))
+            return;
+        const quint64 sectors = ReadLittleEndian64(SectorData(btrfs) + 0x70) / sectorBytes;
+        if (sectors > 0 && sectors <= quint64(std::numeric_limits<qint64>::max()))
+            Record(0, sectors, sectors, ProbedOther, ProbedTypeExt);
     }
 
     // The GPT behind a protective entry; false when sector 1 holds no GPT header.

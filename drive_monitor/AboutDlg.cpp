@@ -352,7 +352,7 @@ void AboutDlg::RetranslateForm()
 
 void AboutDlg::OpenLicense()
 {
-    aboutbox::OpenLicence(gMonitor.AppDirPath, gMonitor.LanguageCode());
+    aboutbox::OpenLicence(platform::DataDirOf(gMonitor.AppDirPath), gMonitor.LanguageCode());
 }
 
 void AboutDlg::OpenSupport()

@@ -10,6 +10,8 @@
 #include "fs/ext_btrfs/ExtScanInfo.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/hfs_apfs/ApfsScanInfo.h"
+#include "fs/logical_image/CloudFileSys.h"
+#include "fs/logical_image/LogicalImageFile.h"
 #include "fs/hfs_apfs/HfsScanInfo.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/QAPFS.h"
@@ -111,6 +113,29 @@ void RestoreBtrfs(const ScanInfoImage &image)
             Check(n.fileOffset >= 0 && n.length >= 0 && n.compression <= 3);
 }
 
+// The AFF4-L engine: its source from the header, its stream records back
+// into the table; what it keeps never outgrows the records it was given.
+void RestoreCloud(const ScanInfoImage &image)
+{
+    static CloudFileSys *reader = new CloudFileSys;
+    reader->BeginScan(image.header.constData(), int(image.header.size()));
+    quint64 given = 0, kept = 0;
+    for (const ScanInfoBlock &b : image.state)
+        if (b.kind == K::CloudImageNode) {
+            if (!CloudFileSys::RestoreRecord(b.bytes))
+                break;
+            given += quint64(b.bytes.size());
+        }
+    for (const CloudFileItem *i = gApp.CloudFileList; i; i = i->next) {
+        kept += 21;
+        for (const CloudFileFragment *f = i->fragments; f; f = f->next)
+            kept += 24;
+    }
+    Check(kept == given);
+    FreeCloudFileList(gApp.CloudFileList);
+    gApp.CloudFileList = nullptr;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -136,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case FileSysHfsPlus: RestoreHfs(image); break;
     case FileSysApfs: RestoreApfs(image); break;
     case FileSysBtrfs: RestoreBtrfs(image); break;
+    case FileSysLogicalImage: RestoreCloud(image); break;
     default: break;
     }
     return 0;

@@ -1,5 +1,8 @@
 // Loads arbitrary bytes as HeaderFile64.cfg under both products and looks an
-// arbitrary sector up in the resulting tables.
+// arbitrary sector up in the resulting tables; then loads them again as the
+// user's list beside the built-in one, whose records and ids they must not
+// disturb, and checks that the user's list made from the result loads back
+// to the same records.
 //
 // Input: LE u16 n, then n bytes of list file (fewer if the input ends), then
 // the sector: the rest of the input, passed with its real length so that a
@@ -7,8 +10,11 @@
 #include "core/ByteOrder.h"
 #include "core/FileHeaderRecord.h"
 #include "core/GlobalApp.h"
+#include "fuzz/FuzzSignatureList.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QSet>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -60,6 +66,44 @@ void LoadAndMatch(quint8 product, const QByteArray &cfg, const quint8 *sector, s
         Check(gApp.HeaderRecordById.contains(id));
 }
 
+bool SameRecords(const std::vector<FileHeaderRecord> &a, const std::vector<FileHeaderRecord> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const FileHeaderRecord &x, const FileHeaderRecord &y) {
+        return x.name == y.name && x.extension == y.extension && x.signatureOffset == y.signatureOffset
+            && x.signatureLength == y.signatureLength && x.signature == y.signature && x.selected == y.selected
+            && x.typeId == y.typeId && x.maxSizeKiB == y.maxSizeKiB && x.builtIn == y.builtIn && x.group == y.group
+            && x.rowHead == y.rowHead;
+    });
+}
+
+void LoadBesideBuiltIn(quint8 product, const QByteArray &builtIn, const QByteArray &user)
+{
+    gApp.Product = product;
+    gApp.LoadFileHeaderRecordsFromBytes(builtIn, user);
+    const size_t builtInCount = gApp.BuiltInRowHeads.size();
+    Check(gApp.ActiveHeaderList.size() <= gApp.AllHeaderList.size());
+    Check(size_t(gApp.HeaderRecordById.size()) == gApp.ActiveHeaderList.size());
+    // The built-in records keep their place; every other record is the
+    // user's, with an id above the built-in range and a row head of its own.
+    size_t heads = 0;
+    QSet<quint16> userHeads;
+    for (const FileHeaderRecord &r : gApp.AllHeaderList) {
+        if (r.builtIn == 1 && r.rowHead != 0)
+            ++heads;
+        if (r.builtIn != 0)
+            continue;
+        Check(r.typeId > 271);
+        if (r.rowHead != 0) {
+            Check(!userHeads.contains(r.typeId));
+            userHeads.insert(r.typeId);
+        }
+    }
+    Check(heads == builtInCount);
+    const std::vector<FileHeaderRecord> loaded = gApp.AllHeaderList;
+    gApp.LoadFileHeaderRecordsFromBytes(builtIn, gApp.UserHeaderListBytes(loaded));
+    Check(SameRecords(gApp.AllHeaderList, loaded));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -75,5 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     LoadAndMatch(ProductDataRecovery, cfg, sector, sectorSize);
     LoadAndMatch(ProductPhotoRecovery, cfg, sector, sectorSize);
+
+    static const QByteArray builtIn = [] {
+        QFile f(FuzzSignatureListPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    LoadBesideBuiltIn(ProductDataRecovery, builtIn, cfg);
+    LoadBesideBuiltIn(ProductPhotoRecovery, builtIn, cfg);
     return 0;
 }

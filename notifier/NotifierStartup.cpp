@@ -109,7 +109,7 @@ void LoadNotifierTranslators(int language, const QString &programDir, const QStr
     QCoreApplication::installTranslator(&own);
 }
 
-void RecordNotifierStart(const QStringList &arguments, const QString &programDir, const QString &qtDir)
+void RecordNotifierStart(const QStringList &arguments, const QString &dataDir, const QString &qtDir)
 {
     gNotifier.LaunchArgument = arguments.size() > 1 ? arguments.at(1) : QString();
     gNotifier.SettingsRegPath = NotifierSettingsRegPath();
@@ -120,7 +120,7 @@ void RecordNotifierStart(const QStringList &arguments, const QString &programDir
         key->SetValue(QStringLiteral("TaskName"), NotifierTaskNameFor(gNotifier.LaunchArgument));
         key->Sync(); // a refused write changes nothing here
     }
-    LoadNotifierTranslators(gNotifier.UiLanguage, programDir, qtDir);
+    LoadNotifierTranslators(gNotifier.UiLanguage, dataDir, qtDir);
     const std::unique_ptr<platform::SettingsStore> key = OpenNotifierSettings();
     key->SetValue(QStringLiteral("HealthDontShow"), false);
     key->Sync();
@@ -141,7 +141,7 @@ int RunHealthwisp(int argc, char **argv)
     app.setQuitOnLastWindowClosed(false);
     platform::InstallFontSubstitutes();
     InitNotifierPictures();
-    RecordNotifierStart(QCoreApplication::arguments(), platform::Paths().ApplicationDir(),
+    RecordNotifierStart(QCoreApplication::arguments(), platform::DataDir(),
                         QLibraryInfo::location(QLibraryInfo::TranslationsPath));
     // Lives until the process ends.
     new QWaitClass;

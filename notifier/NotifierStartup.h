@@ -40,7 +40,7 @@ void LoadNotifierTranslators(int language, const QString &programDir, const QStr
 // After the application exists: gNotifier's LaunchArgument, key and
 // language; "TaskName" written ("Schedular" or empty), "HealthDontShow"
 // false; the catalogues of the language installed.
-void RecordNotifierStart(const QStringList &arguments, const QString &programDir, const QString &qtDir);
+void RecordNotifierStart(const QStringList &arguments, const QString &dataDir, const QString &qtDir);
 
 // main(): start-up, the controller, the event loop.
 int RunHealthwisp(int argc, char **argv);

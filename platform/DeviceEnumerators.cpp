@@ -69,10 +69,20 @@ bool NaturalLess(const QString &a, const QString &b)
     return a.size() - i < b.size() - j;
 }
 
+// Software RAID arrays and device-mapper devices (LVM logical volumes,
+// dm-crypt, multipath): read like disks, after the physical ones.
+bool IsVirtualDiskName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(dm-\\d+|md\\d+)$"));
+    return pattern.match(name).hasMatch();
+}
+
 bool IsWholeDiskName(const QString &name, const QString &blockDir)
 {
     static const QRegularExpression pattern(
         QStringLiteral("^(sd[a-z]+|nvme\\d+n\\d+|mmcblk\\d+|vd[a-z]+|xvd[a-z]+|hd[a-z]+|loop\\d+)$"));
+    if (IsVirtualDiskName(name))
+        return ReadSysNumber(blockDir + QStringLiteral("/size"), 0) > 0; // an array not started has none
     if (!pattern.match(name).hasMatch())
         return false;
     // A loop device counts only while a file is attached.
@@ -248,7 +258,10 @@ void LinuxDiskEnumerator::Refresh()
         if (IsWholeDiskName(name, blockRoot + QLatin1Char('/') + name))
             m_names.push_back(name);
     }
-    std::sort(m_names.begin(), m_names.end(), NaturalLess);
+    std::sort(m_names.begin(), m_names.end(), [](const QString &a, const QString &b) {
+        const bool va = IsVirtualDiskName(a), vb = IsVirtualDiskName(b);
+        return va != vb ? vb : NaturalLess(a, b);
+    });
     if (m_names.size() > size_t(kMaxDisks))
         m_names.resize(size_t(kMaxDisks));
 }
@@ -420,7 +433,9 @@ void LinuxVolumeEnumerator::Refresh()
     QStringList others;
     static const QRegularExpression virtualName(QStringLiteral("^(dm-\\d+|md\\d+|zram\\d+|ram\\d+)$"));
     for (const QString &entry : QDir(blockRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
-        if (virtualName.match(entry).hasMatch())
+        // Those enumerated as disks were considered with them.
+        const bool isDisk = std::any_of(disks.begin(), disks.end(), [&](const DiskFacts &d) { return d.name == entry; });
+        if (virtualName.match(entry).hasMatch() && !isDisk)
             others << entry;
     }
     std::sort(others.begin(), others.end(), NaturalLess);

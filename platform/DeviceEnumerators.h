@@ -105,8 +105,9 @@ public:
 
 // Whole disks from sysfs: sd*, nvme*n*, mmcblk*, vd*, xvd*, hd*, and loop
 // devices with a backing file, in name order with digit runs compared as
-// numbers ("loop2" before "loop10"); disk n is the n-th of them, nodes
-// under devRoot.
+// numbers ("loop2" before "loop10"), then the started md arrays and the
+// device-mapper devices (dm-*: LVM logical volumes, dm-crypt) the same way;
+// disk n is the n-th of them, nodes under devRoot.
 class LinuxDiskEnumerator final : public DiskEnumerator
 {
 public:
@@ -127,8 +128,9 @@ private:
 };
 
 // The volumes Windows would give a letter: partitions of the enumerated
-// disks (/sys/block/<disk>/<part>) and whole-disk file systems, dm and md
-// devices, and zram/ram devices (type RamDisk). A volume is kept when its
+// disks (/sys/block/<disk>/<part>) and whole-disk file systems (md and dm
+// devices among them), dm and md devices the disk enumerator does not
+// list, and zram/ram devices (type RamDisk). A volume is kept when its
 // file system is FAT, exFAT, NTFS or BitLocker, or when it has none (named
 // "RAW"); ext, swap, RAID members and the like get no letter, and neither
 // do EFI system, Microsoft reserved and recovery partitions or the NTFS

@@ -1,5 +1,7 @@
 #include "platform/PlatformPaths.h"
 
+#include "platform/Platform.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -21,7 +23,18 @@ QString LinuxPlatformPaths::TempDir() const
 
 QString LinuxPlatformPaths::TranslationDir() const
 {
-    return ApplicationDir() + QStringLiteral("/Translation");
+    return DataDirOf(ApplicationDir()) + QStringLiteral("/Translation");
+}
+
+QString DataDirOf(const QString &programDir)
+{
+    const QString installed = QDir::cleanPath(programDir + QStringLiteral("/../share/salvorix"));
+    return QFileInfo(installed).isDir() ? installed : programDir;
+}
+
+QString DataDir()
+{
+    return DataDirOf(Paths().ApplicationDir());
 }
 
 QString SiblingProgramName(const QString &windowsName)

@@ -13,7 +13,7 @@ public:
     // Folder of the running executable (the installation folder).
     virtual QString ApplicationDir() const = 0;
     virtual QString TempDir() const = 0;
-    // "Translation" under the application folder; one sub-folder per language code.
+    // "Translation" under the data folder (DataDirOf); one sub-folder per language code.
     virtual QString TranslationDir() const = 0;
 };
 
@@ -24,6 +24,14 @@ public:
     QString TempDir() const override;
     QString TranslationDir() const override;
 };
+
+// The folder of a program's translations, HTML templates, licence texts and
+// media: share/salvorix beside the bin folder of an installed program
+// (<prefix>/bin/Salvorix finds <prefix>/share/salvorix), else the program
+// folder itself, as in a build folder.
+QString DataDirOf(const QString &programDir);
+// DataDirOf(Paths().ApplicationDir()).
+QString DataDir();
 
 // The executable name of a sibling program on this system: the Windows name
 // ("Spindlewarde.exe") without its ".exe".

@@ -23,6 +23,7 @@
 #include "fs/hfs_apfs/HfsScanInfo.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/QAPFS.h"
+#include "fs/logical_image/CloudFileSys.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/NtfsRecords.h"
 #include "model/FoundModel.h"
@@ -100,7 +101,7 @@ void HandReadersTo(QThread *owner)
 {
     for (FileSystemReader *reader : std::initializer_list<FileSystemReader *>{
              gApp.FatReader, gApp.NtfsReader, gApp.ExFatReader, gApp.ExtReader, gApp.HfsReader, gApp.ApfsReader,
-             gApp.BtrfsReader}) {
+             gApp.BtrfsReader, gApp.CloudReader}) {
         if (!reader)
             continue;
         QObject *engine = reader->SignatureEngine;
@@ -233,9 +234,9 @@ bool ThreadForSavingScanInfo::RestoreSourceFromHeader(const QString &path)
         if (!NtfsHeaderUsed(header.constData()))
             return true;
         return EnsureNtfsReader()->RestoreFromScanInfo(header.constData(), header.size());
+    case FileSysLogicalImage:
+        return EnsureCloudReader()->BeginScan(h, header.size());
     default:
-        // The AFF4-L reader comes later: such a file cannot be loaded yet,
-        // and nothing is half loaded.
         m_lastError = tr("Loading the scan information of this file system is not available yet.");
         return false;
     }
@@ -257,6 +258,7 @@ void ThreadForSavingScanInfo::ResetBeforeLoad()
     DeleteReader(gApp.ExtReader);
     DeleteApfsReader();
     DeleteBtrfsReader();
+    DeleteCloudReader();
     gApp.FreeReadBuffer();
     FreeVideoLists();
     FreeGlobalDriveList();
@@ -444,6 +446,10 @@ bool ThreadForSavingScanInfo::LoadScanInfo(ScanInfoImage &image)
         break;
     case FileSysBtrfs:
         if (!LoadBtrfsState(image))
+            return false;
+        break;
+    case FileSysLogicalImage:
+        if (!LoadCloudState(image))
             return false;
         break;
     default:

@@ -245,11 +245,6 @@ bool ThreadForSavingScanInfo::Refuse(const QString &sentence)
     return false;
 }
 
-bool ThreadForSavingScanInfo::NotAvailableYet()
-{
-    return Refuse(tr("Saving the scan information of this file system is not available yet."));
-}
-
 bool ThreadForSavingScanInfo::WriteScanInfo(quint8 fileSysKind, QByteArray header,
                                             const std::function<bool(QSaveFile &)> &state, qint64 entryCount)
 {
@@ -478,6 +473,5 @@ bool ThreadForSavingScanInfo::SaveNtfsScanInfo()
     });
 }
 
-// The ext, HFS+, APFS and BTRFS writers are in ScanInfoLinuxMac.cpp; the
-// AFF4-L reader has no writer of its own yet: nothing is written.
-bool ThreadForSavingScanInfo::SaveCloudScanInfo() { return NotAvailableYet(); }
+// The ext, HFS+, APFS and BTRFS writers are in ScanInfoLinuxMac.cpp, the
+// AFF4-L writer in ScanInfoCloud.cpp.

@@ -158,6 +158,8 @@ private:
     bool LoadHfsState(const ScanInfoImage &image);
     bool LoadApfsState(const ScanInfoImage &image);
     bool LoadBtrfsState(const ScanInfoImage &image);
+    // The AFF4-L engine's source and stream records (ScanInfoCloud.cpp).
+    bool LoadCloudState(const ScanInfoImage &image);
     // The NTFS records a deep scan found, into the NTFS reader's table by key.
     void TakeRemnantRecords(const ScanInfoImage &image);
     // The NAS segment list of `nasKind` from the file, and its read mode.
@@ -166,7 +168,6 @@ private:
     static QByteArray NasSegmentBlock(quint8 nasKind, quint32 &count);
     bool Damaged();
     bool Refuse(const QString &sentence);
-    bool NotAvailableYet();
     void StartOrStop();
 
     QMutex m_mutex;

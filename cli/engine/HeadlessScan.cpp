@@ -22,6 +22,9 @@
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/QAPFS.h"
 #include "fs/hfs_apfs/ThreadMacFileSys.h"
+#include "fs/logical_image/CloudFileSys.h"
+#include "fs/logical_image/LogicalImageFile.h"
+#include "fs/logical_image/QCloudThread.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/QNTFSThread.h"
 #include "model/FileTypeView.h"
@@ -373,6 +376,26 @@ void DescribeApfs()
         std::fprintf(stderr, "# %s\n", qPrintable(note));
 }
 
+// The cloud road: the result page's start of an AFF4-L scan.
+double ScanCloud(QCoreApplication &app, bool)
+{
+    EnsureCloudReader();
+    gApp.QuickScanFlag = 0;
+    gApp.DeepScanFlag = 1;
+    QCloudThread thread;
+    return RunThread(app, thread, true);
+}
+
+void DescribeCloud()
+{
+    quint64 streams = 0;
+    for (const CloudFileItem *i = gApp.CloudFileList; i; i = i->next)
+        ++streams;
+    const CloudFileSys *r = gApp.CloudReader;
+    std::fprintf(stderr, "# streams %llu, folders %zu, next id %u\n", static_cast<unsigned long long>(streams),
+                 r ? r->TreeFolders.size() : size_t(0), r ? r->NextId : 0u);
+}
+
 } // namespace
 
 // The first APFS volume of the container image the drive list would offer,
@@ -397,6 +420,7 @@ Drive *SelectApfsVolume(const QString &path, qint64 imageBytes)
 
 void DeleteReaders()
 {
+    DeleteCloudReader();
     DeleteApfsReader();
     RemoveApfsVolumeProber();
     DeleteReader(gApp.ExtReader);
@@ -424,6 +448,8 @@ const ReaderRoad kRoads[] = {
      Scan<QLinuxFileSysThread, EnsureExtReader>, DescribeExt, NoRawDataFolder, SectorRawStart},
     {"apfs", DriveKindImageVolume, 0, FileSysApfs, false, false, DiskSectorSize, ScanApfs,
      DescribeApfs, NoRawDataFolder, SectorRawStart},
+    {"aff4l", DriveKindVolumeImage, 0, FileSysLogicalImage, false, false, DiskSectorSize, ScanCloud, DescribeCloud,
+     NoRawDataFolder, SectorRawStart},
     {"raw", DriveKindDiskImage, 4, FileSysNone, true, false, DiskSectorSize, Scan<QFileSysThread, EnsureFatReader>,
      DescribeRaw, FatRawDataFolder, SectorRawStart},
 };

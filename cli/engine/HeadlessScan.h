@@ -60,7 +60,7 @@ extern bool gApfsUnlockFailed;
 // file-system codes, the sector size, the scan and what it found.
 struct ReaderRoad
 {
-    const char *name; // ntfs, exfat, fat, hfs, btrfs, ext, apfs, raw
+    const char *name; // ntfs, exfat, fat, hfs, btrfs, ext, apfs, aff4l, raw
     quint8 driveKind;
     quint8 fsCode;
     quint8 fileSysKind;

@@ -5,6 +5,7 @@
 #include "core/widgets/QWaitClass.h"
 #include "core/widgets/TearDown.h"
 #include "forensic/image/ForensicImageParser.h"
+#include "forensic/casepdf/CasePdfReport.h"
 #include "forensic/report/ForensicReport.h"
 #include "fs/ext_btrfs/BTRFSVol.h"
 #include "fs/hfs_apfs/APFSVol.h"
@@ -93,6 +94,7 @@ void FillProgramPaths(const QString &appDir)
     gApp.PhotoRepairExe = QStringLiteral("Mendolith.exe");
     gApp.BootableCreatorExe = QStringLiteral("Bootwright.exe");
     gApp.HeaderFilePath = appDir + QStringLiteral("/HeaderFile64.cfg");
+    gApp.UserHeaderFilePath = UserHeaderListPath(gApp.Product);
     gApp.HtmlHeaderStartPath = appDir + QStringLiteral("/HeaderStartHTM");
     gApp.HtmlHeaderEndPath = appDir + QStringLiteral("/HeaderEndHTM");
     gApp.HashHtmlHeaderStartPath = appDir + QStringLiteral("/HashHeaderStartHTM");
@@ -214,7 +216,7 @@ int RunMainProgram(int argc, char **argv, quint8 product, quint8 editionCode, bo
     InitStartupResources();
     RegisterEmbeddedFonts();
     platform::InstallFontSubstitutes();
-    FillProgramPaths(platform::Paths().ApplicationDir());
+    FillProgramPaths(platform::DataDir());
     const int language = ApplyLanguageAndTheme(*productKey, [] { return platform::AppsUseLightTheme(); });
     LoadTranslators(language, platform::Paths().TranslationDir(),
                     QLibraryInfo::location(QLibraryInfo::TranslationsPath));
@@ -232,6 +234,8 @@ int RunMainProgram(int argc, char **argv, quint8 product, quint8 editionCode, bo
     InstallProgramImageParser();
     // Every save run ends with the forensic case report.
     InstallForensicReport();
+    // Every forensic case ends with its PDF report.
+    InstallCasePdfReport();
     InstallUpdateChecker();
     auto *splash = new QWaitClass;
     splash->show();

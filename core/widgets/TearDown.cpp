@@ -9,6 +9,7 @@
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/ext_btrfs/BTRFS.h"
 #include "fs/ext_btrfs/BTRFSVol.h"
+#include "fs/logical_image/CloudFileSys.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/QAPFS.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -47,6 +48,7 @@ void TearDownGlobalApp()
     RemoveApfsVolumeProber();
     RemoveNasVolumeFinder();
     DeleteBtrfsReader();
+    DeleteCloudReader();
     // The optical-disc readers (CD, UDF, HFS) reset and go here, then the
     // forensic case writer's lists.
     ClearCaseCreator();

@@ -52,7 +52,7 @@ int main(int argc, char **argv)
 
     gMonitor.AppDirPath = QCoreApplication::applicationDirPath();
     const int language = ReadMonitorLanguageAndTask(*productKey);
-    LoadMonitorTranslators(language, gMonitor.AppDirPath + QStringLiteral("/XVJTranslation"),
+    LoadMonitorTranslators(language, platform::DataDirOf(gMonitor.AppDirPath) + QStringLiteral("/XVJTranslation"),
                            QLibraryInfo::location(QLibraryInfo::TranslationsPath));
 
     platform::SingleInstanceLock lock(MonitorSingleInstanceKey());

@@ -107,6 +107,7 @@ void ForensicCreateCase::ClearState()
     m_badSectors = 0;
     m_sectorsWritten = 0;
     m_reportSaved = false;
+    m_pdfReportSaved = false;
     if (m_reportFile.isOpen())
         m_reportFile.close();
     if (m_image.isOpen())
@@ -493,11 +494,36 @@ void ForensicCreateCase::CollectHashResults()
     m_verification.reset();
 }
 
+namespace {
+
+ForensicCreateCase::PdfReportWriter &PdfWriterSlot()
+{
+    static ForensicCreateCase::PdfReportWriter writer;
+    return writer;
+}
+
+} // namespace
+
+void ForensicCreateCase::InstallPdfReportWriter(const PdfReportWriter &writer)
+{
+    PdfWriterSlot() = writer;
+}
+
+QString ForensicCreateCase::PdfReportPath() const
+{
+    return Options().DestinationFolder + QLatin1Char('/') + Options().CaseName + QStringLiteral(" Report.pdf");
+}
+
 void ForensicCreateCase::WritePdfReport()
 {
-    // The PDF case report comes with the forensic PDF report's page frame;
-    // until then the text report is the case's record.
-    qCInfo(lcForensicCase) << "The PDF case report is not available yet:"
-                           << Options().DestinationFolder + QLatin1Char('/') + Options().CaseName
-                                  + QStringLiteral(" Report.pdf") << "was not written";
+    m_pdfReportSaved = false;
+    const QString path = PdfReportPath();
+    if (!PdfWriterSlot()) {
+        qCWarning(lcForensicCase) << "no PDF case report writer installed:" << path << "was not written";
+        return;
+    }
+    QString problem;
+    m_pdfReportSaved = PdfWriterSlot()(*this, path, &problem);
+    if (!m_pdfReportSaved)
+        qCWarning(lcForensicCase).noquote() << "The PDF case report was not written:" << problem;
 }

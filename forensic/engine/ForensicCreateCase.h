@@ -126,8 +126,15 @@ public:
     // fileOnly, signalled and kept as a report line.
     void WriteReportLine(const QString &label, const QString &value, bool fileOnly);
     void WriteReportClosing();
-    // The PDF case report, after the text report is closed.
+    // The PDF case report "CaseName Report.pdf" beside the image, after the
+    // text report is closed, through the installed writer (the painting is
+    // QtGui's: forensic/casepdf installs it). A report that cannot be
+    // written is logged and PdfReportSaved() stays false.
     void WritePdfReport();
+    using PdfReportWriter = std::function<bool(const ForensicCreateCase &caseWriter, const QString &path, QString *problem)>;
+    static void InstallPdfReportWriter(const PdfReportWriter &writer);
+    QString PdfReportPath() const;
+    bool PdfReportSaved() const { return m_pdfReportSaved; }
 
     // The last case.
     CaseOutcome Outcome() const { return m_outcome; }
@@ -190,6 +197,7 @@ private:
     quint8 m_driveNumber = 0;
     QFile m_reportFile;
     bool m_reportSaved = false;
+    bool m_pdfReportSaved = false;
     std::unique_ptr<CaseHasher> m_acquisition;
     std::unique_ptr<CaseHasher> m_verification;
     QList<quint8> m_hashCodes;

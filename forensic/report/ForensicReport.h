@@ -19,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "forensic/pdfframe/PdfPageFrame.h"
+
 class QSavingFilesThread;
 struct Drive;
 
@@ -31,10 +33,8 @@ QString WriteForensicReport(QSavingFilesThread &thread, const QString &folder, Q
 
 // --- The report's texts (tested apart) ------------------------------------------------
 
-// A "Notes" value of more than 64 characters as its lines: words filled
-// greedily below 64 characters a line, a word (or a value without blanks)
-// longer than 64 cut into 63-character pieces, each but the last ending in "-".
-QStringList WrapNotes(const QString &value);
+// A long "Notes" value as its lines (the page frame's, shared with the case report).
+using forensicpdf::WrapNotes;
 // Any other evidence value: whole up to 64 characters, else its first 61 and "...".
 QString CutEvidenceValue(const QString &value);
 

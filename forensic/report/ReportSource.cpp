@@ -17,23 +17,6 @@ QString Tr(const char *text)
 }
 
 constexpr int kValueChars = 64;
-constexpr int kPieceChars = 63;
-
-// `word` in 63-character pieces, each but the last with "-".
-QStringList Pieces(const QString &word)
-{
-    QStringList out;
-    for (int at = 0; at < word.size(); at += kPieceChars) {
-        const bool last = at + kPieceChars >= word.size();
-        out << word.mid(at, kPieceChars) + (last ? QString() : QStringLiteral("-"));
-    }
-    return out;
-}
-
-QStringList Emitted(const QString &line)
-{
-    return line.size() > kValueChars ? Pieces(line) : QStringList{line};
-}
 
 bool IsVolumeOverviewKind(quint8 kind)
 {
@@ -69,33 +52,6 @@ QString VolumePlace(const VolumeRecord &v)
 }
 
 } // namespace
-
-QStringList WrapNotes(const QString &value)
-{
-    const QStringList words = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.size() < 2)
-        return Pieces(value);
-    QStringList out;
-    QString line;
-    for (const QString &word : words) {
-        if (line.isEmpty()) {
-            line = word;
-        } else if (line.size() + word.size() >= kValueChars) {
-            out << Emitted(line);
-            line = word;
-        } else {
-            line += QLatin1Char(' ') + word;
-        }
-        // A single long word stands on lines of its own.
-        if (line.size() > kValueChars) {
-            out << Emitted(line);
-            line.clear();
-        }
-    }
-    if (!line.isEmpty())
-        out << Emitted(line);
-    return out;
-}
 
 QString CutEvidenceValue(const QString &value)
 {

@@ -247,7 +247,7 @@ void BrowseRepairDlg::SwitchLanguage(int language, int page)
         CheckLanguageMenu2Item();
     // Qt's catalogue first, then the program's, which is then asked first.
     SwitchRepairTranslators(language,
-                            gRepairProgram.ProgramFolder() + QStringLiteral("/PhotoTranslation/")
+                            gRepairProgram.DataFolder() + QStringLiteral("/PhotoTranslation/")
                                 + LanguageCode(language),
                             QLibraryInfo::location(QLibraryInfo::TranslationsPath), CatalogueOrder::QtFirst);
 }

@@ -70,7 +70,7 @@ int RunMendolith(int argc, char **argv)
 
     const int language = gRepairProgram.ProductKey()->Value(QStringLiteral("LanguageType"), 0).toInt();
     gRepairProgram.SetLanguage(LanguageCode(language));
-    InstallPhotoTranslators(language, gRepairProgram.ProgramFolder(),
+    InstallPhotoTranslators(language, gRepairProgram.DataFolder(),
                             QLibraryInfo::location(QLibraryInfo::TranslationsPath));
 
     platform::SingleInstanceLock lock(MendolithInstanceKey());

@@ -78,14 +78,6 @@ const char *const kInformationText = QT_TRANSLATE_NOOP(
 
 bool IsPhotoEdition() { return gApp.Product == ProductPhotoRecovery; }
 
-// Which records the scans of this edition use.
-bool ActiveInEdition(quint8 group)
-{
-    if (gApp.Product == ProductDataRecovery)
-        return true;
-    return gApp.Product == ProductPhotoRecovery && (group == GroupVideo || group == GroupAudio || group == GroupPhotos);
-}
-
 // The built-in ids sized from the file itself, as closed ranges.
 struct IdRange
 {
@@ -115,6 +107,11 @@ void SetGroupState(QCheckBox *box, Qt::CheckState state)
 {
     box->setTristate(state == Qt::PartiallyChecked);
     box->setCheckState(state);
+}
+
+bool HasTypeId(const std::vector<FileHeaderRecord> &records, quint16 typeId)
+{
+    return std::any_of(records.begin(), records.end(), [typeId](const FileHeaderRecord &r) { return r.typeId == typeId; });
 }
 
 bool HasCheckState(const QTableWidgetItem *item) { return item && item->data(Qt::CheckStateRole).isValid(); }
@@ -247,6 +244,8 @@ SelectFileTypeWidget::SelectFileTypeWidget(QWidget *parent) : QWidget(parent)
     ApplyScaledGeometry();
     BuildPage();
     SetupTables();
+    connect(this, &SelectFileTypeWidget::EditHeaderListSize, this, &SelectFileTypeWidget::AppendSizeInHeader,
+            Qt::DirectConnection);
     ReloadTables();
     for (Section s : m_built) {
         SectionParts &p = m_sections[size_t(s)];
@@ -466,6 +465,12 @@ void SelectFileTypeWidget::FillTable(Section section)
             editor->m_pEditButton->setToolTip(QStringLiteral("Click here for Edit file Size"));
             for (MyButton *button : {editor->m_pEditButton, editor->m_pCancelButton, editor->m_pApplyButton})
                 connect(button, &MyButton::MousePressed, this, &SelectFileTypeWidget::OnRaiseWidget);
+            connect(editor, QOverload<char, unsigned short>::of(&EditSizeWidget::OnItemClicked), this,
+                    &SelectFileTypeWidget::ItemClicked);
+            connect(editor, QOverload<char, unsigned short>::of(&EditSizeWidget::OnCancelClicked), this,
+                    &SelectFileTypeWidget::CancelClicked);
+            connect(editor, QOverload<char, unsigned short>::of(&EditSizeWidget::OnApplyClicked), this,
+                    &SelectFileTypeWidget::ApplyClicked);
             table->setCellWidget(row, ColumnEditSize, editor);
         } else {
             auto *empty = new QTableWidgetItem;
@@ -477,6 +482,7 @@ void SelectFileTypeWidget::FillTable(Section section)
             remove->SetFileTypeId(char(record.group), record.typeId);
             remove->RemoveButton->setToolTip(Tr("Click here for remove file type"));
             connect(remove->RemoveButton, &MyButton::MousePressed, this, &SelectFileTypeWidget::OnRaiseWidget);
+            connect(remove, &RemoveWidget::OnRemoveClicked, this, &SelectFileTypeWidget::RemoveClicked);
             table->setCellWidget(row, ColumnRemove, remove);
         } else {
             auto *empty = new QTableWidgetItem;
@@ -566,23 +572,209 @@ void SelectFileTypeWidget::CloseSizeEditors()
 {
     for (Section s : m_built) {
         QTableWidget *table = m_sections[size_t(s)].table;
-        bool folded = false;
         for (int row = 0; row < table->rowCount(); ++row) {
             auto *editor = qobject_cast<EditSizeWidget *>(table->cellWidget(row, ColumnEditSize));
-            if (!editor || editor->m_pSizeEdit->isHidden())
-                continue;
-            editor->m_pSizeEdit->hide();
-            editor->m_pUnitBox->hide();
-            editor->m_pApplyButton->hide();
-            editor->m_pCancelButton->hide();
-            editor->m_pEditButton->show();
-            folded = true;
-        }
-        if (folded) {
-            table->setColumnWidth(ColumnFileType, Scale(454));
-            table->setColumnWidth(ColumnEditSize, Scale(30));
+            if (editor && !editor->m_pSizeEdit->isHidden())
+                FoldEditor(table, row);
         }
     }
+}
+
+void SelectFileTypeWidget::FoldEditor(QTableWidget *table, int row)
+{
+    if (auto *editor = qobject_cast<EditSizeWidget *>(table->cellWidget(row, ColumnEditSize))) {
+        editor->m_pSizeEdit->hide();
+        editor->m_pUnitBox->hide();
+        editor->m_pApplyButton->hide();
+        editor->m_pCancelButton->hide();
+        editor->m_pEditButton->show();
+    }
+    table->setColumnWidth(ColumnFileType, Scale(454));
+    table->setColumnWidth(ColumnEditSize, Scale(30));
+}
+
+void SelectFileTypeWidget::ShowRow(QTableWidget *table, int row)
+{
+    table->verticalScrollBar()->setValue(row);
+    if (QTableWidgetItem *id = table->item(row, ColumnId))
+        table->scrollToItem(id);
+}
+
+QTableWidget *SelectFileTypeWidget::TableOfGroup(char groupId) const
+{
+    const Section section = SectionOfGroup(quint8(groupId));
+    return section == SectionCount ? nullptr : m_sections[size_t(section)].table;
+}
+
+int SelectFileTypeWidget::RowOfTypeId(const QTableWidget *table, unsigned short typeId)
+{
+    if (!table)
+        return -1;
+    for (int row = 0; row < table->rowCount() && table->item(row, ColumnFileType); ++row) {
+        const QTableWidgetItem *id = table->item(row, ColumnId);
+        bool ok = false;
+        if (id && id->text().toInt(&ok) == int(typeId) && ok)
+            return row;
+    }
+    return -1;
+}
+
+// --- Sizes and removal -----------------------------------------------------------------------
+
+void SelectFileTypeWidget::ItemClicked(char groupId, unsigned short typeId)
+{
+    CloseSizeEditors();
+    QTableWidget *table = TableOfGroup(groupId);
+    const int row = RowOfTypeId(table, typeId);
+    auto *editor = row < 0 ? nullptr : qobject_cast<EditSizeWidget *>(table->cellWidget(row, ColumnEditSize));
+    if (!editor)
+        return;
+    const auto &all = gApp.AllHeaderList;
+    const auto record =
+        std::find_if(all.begin(), all.end(), [typeId](const FileHeaderRecord &r) { return r.typeId == typeId; });
+    editor->m_pEditButton->hide();
+    editor->m_pSizeEdit->setText(QString::number(record == all.end() ? 0u : record->maxSizeKiB));
+    editor->m_pSizeEdit->show();
+    editor->m_pUnitBox->setCurrentIndex(0);
+    editor->m_pUnitBox->show();
+    editor->m_pCancelButton->show();
+    editor->m_pApplyButton->show();
+    table->setColumnWidth(ColumnFileType, Scale(330));
+    table->setColumnWidth(ColumnEditSize, Scale(178));
+    ShowRow(table, row);
+}
+
+void SelectFileTypeWidget::CancelClicked(char groupId, unsigned short typeId)
+{
+    QTableWidget *table = TableOfGroup(groupId);
+    const int row = RowOfTypeId(table, typeId);
+    if (row < 0 || !qobject_cast<EditSizeWidget *>(table->cellWidget(row, ColumnEditSize)))
+        return;
+    FoldEditor(table, row);
+    ShowRow(table, row);
+}
+
+void SelectFileTypeWidget::ApplyClicked(char groupId, unsigned short typeId)
+{
+    QTableWidget *table = TableOfGroup(groupId);
+    const int row = RowOfTypeId(table, typeId);
+    auto *editor = row < 0 ? nullptr : qobject_cast<EditSizeWidget *>(table->cellWidget(row, ColumnEditSize));
+    if (editor) {
+        FoldEditor(table, row);
+        ShowRow(table, row);
+        if (RefuseWhileScanning())
+            return;
+        // A row whose type has gone stores nothing (never on the type
+        // edited before).
+        m_editedTypeId = typeId;
+        if (HasTypeId(gApp.AllHeaderList, typeId)
+            && SaveEditedSize(editor->m_pSizeEdit->text(), editor->m_pUnitBox->currentText(), groupId, row))
+            table->clearSelection();
+    }
+    RebuildActiveHeaderList();
+}
+
+bool SelectFileTypeWidget::SaveEditedSize(const QString &sizeText, const QString &unitText, char groupId, int row)
+{
+    // Digits only: an empty field, a sign or anything else counts as 0. The
+    // field holds seven digits at most, so the KB value cannot wrap here.
+    const bool digits =
+        !sizeText.isEmpty() && std::all_of(sizeText.begin(), sizeText.end(), [](QChar c) { return c.isDigit(); });
+    const quint64 number = digits && sizeText.size() <= 18 ? sizeText.toULongLong() : 0;
+    const bool megabytes = !unitText.isEmpty() && unitText == Tr("MB");
+    const quint64 sizeKb = megabytes ? number * 1024 : number;
+    if (sizeKb < kMinSizeKb || sizeKb > kMaxSizeKb) {
+        ShowNotice(MsgIconInformation, Tr("Edit Size"), Tr("Please enter file size between 1 KB and 2048 MB"));
+        show();
+        return false;
+    }
+    // The type's extra signatures are sized with it.
+    std::vector<FileHeaderRecord> changed = gApp.AllHeaderList;
+    for (FileHeaderRecord &record : changed) {
+        if (record.typeId == m_editedTypeId)
+            record.maxSizeKiB = quint32(sizeKb);
+    }
+    if (!CommitHeaderList(changed))
+        return false;
+    emit EditHeaderListSize(static_cast<unsigned long>(sizeKb), groupId, row);
+    return true;
+}
+
+void SelectFileTypeWidget::AppendSizeInHeader(unsigned long fileSize, char groupId, int nRow)
+{
+    QTableWidget *table = TableOfGroup(groupId);
+    if (!table || nRow < 0 || nRow >= table->rowCount())
+        return;
+    auto *item = new QTableWidgetItem(QString::number(fileSize));
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    table->setItem(nRow, ColumnSize, item);
+    table->clearSelection();
+}
+
+void SelectFileTypeWidget::RemoveClicked(char groupId, unsigned short wIndex)
+{
+    QTableWidget *table = TableOfGroup(groupId);
+    const int row = RowOfTypeId(table, wIndex);
+    if (row < 0) {
+        RebuildActiveHeaderList();
+        return;
+    }
+    if (RefuseWhileScanning())
+        return;
+    // The user's type goes with its extra signatures; the user's types after
+    // it move down by one id, so that the ids stay consecutive.
+    std::vector<FileHeaderRecord> changed = gApp.AllHeaderList;
+    auto first = std::find_if(changed.begin(), changed.end(), [wIndex](const FileHeaderRecord &r) {
+        return r.typeId == wIndex && r.builtIn == 0;
+    });
+    if (first == changed.end()) {
+        RebuildActiveHeaderList();
+        return;
+    }
+    auto last = std::next(first);
+    while (last != changed.end() && last->rowHead == 0 && last->typeId == wIndex)
+        ++last;
+    for (auto later = changed.erase(first, last); later != changed.end(); ++later) {
+        if (later->builtIn == 0 && later->typeId > wIndex)
+            --later->typeId;
+    }
+    if (!CommitHeaderList(changed)) {
+        RebuildActiveHeaderList();
+        return;
+    }
+    ShowRow(table, row);
+    table->removeRow(row);
+    table->clearSelection();
+    for (Section s : EditionSections()) {
+        QTableWidget *other = m_sections[size_t(s)].table;
+        for (int r = 0; r < other->rowCount(); ++r) {
+            QTableWidgetItem *id = other->item(r, ColumnId);
+            bool ok = false;
+            const int value = id ? id->text().toInt(&ok) : 0;
+            if (!ok || value <= int(wIndex))
+                continue;
+            const unsigned short lowered = static_cast<unsigned short>(value - 1);
+            id->setText(QString::number(lowered));
+            const auto record = std::find_if(gApp.AllHeaderList.begin(), gApp.AllHeaderList.end(),
+                                             [lowered](const FileHeaderRecord &rec) { return rec.typeId == lowered; });
+            const char group = record == gApp.AllHeaderList.end() ? 0 : char(record->group);
+            if (auto *editor = qobject_cast<EditSizeWidget *>(other->cellWidget(r, ColumnEditSize)))
+                editor->SetFileTypeId(group, lowered);
+            if (auto *remove = qobject_cast<RemoveWidget *>(other->cellWidget(r, ColumnRemove)))
+                remove->SetFileTypeId(group, lowered);
+        }
+    }
+    RebuildActiveHeaderList();
+}
+
+bool SelectFileTypeWidget::CommitHeaderList(const std::vector<FileHeaderRecord> &records)
+{
+    if (!gApp.SaveUserHeaderList(records)) {
+        ShowNotice(MsgIconWarning, Tr("Add Raw File Formats"), Tr("The file-type list could not be saved."));
+        return false;
+    }
+    gApp.LoadFileHeaderRecords();
+    return true;
 }
 
 // --- Ticks -----------------------------------------------------------------------------------
@@ -591,13 +783,16 @@ bool SelectFileTypeWidget::RefuseWhileScanning()
 {
     if (!gApp.ScanRunning.load())
         return false;
+    ShowNotice(MsgIconWarning, Tr("Add Raw File Formats"), Tr("File types cannot be changed while a scan is running."));
+    return true;
+}
+
+void SelectFileTypeWidget::ShowNotice(int icon, const QString &title, const QString &text)
+{
     QWidget *main = MainWindowWidget();
     gApp.DialogParent = main;
     QWidget *parent = main ? main : window();
-    gApp.ShowSmallMessageDlg(MsgIconWarning, Tr("Add Raw File Formats"),
-                             Tr("File types cannot be changed while a scan is running."), 1, parent->geometry(),
-                             parent);
-    return true;
+    gApp.ShowSmallMessageDlg(icon, title, text, 1, parent->geometry(), parent);
 }
 
 void SelectFileTypeWidget::OnGroupChecked(Section section, bool checked)
@@ -609,11 +804,16 @@ void SelectFileTypeWidget::OnGroupChecked(Section section, bool checked)
         RefuseWhileScanning();
         return;
     }
-    SetGroupState(p.check, checked ? Qt::Checked : Qt::Unchecked);
-    for (FileHeaderRecord &record : gApp.AllHeaderList) {
+    std::vector<FileHeaderRecord> changed = gApp.AllHeaderList;
+    for (FileHeaderRecord &record : changed) {
         if (SectionHoldsGroup(section, record.group))
             record.selected = checked ? 1 : 0;
     }
+    if (!CommitHeaderList(changed)) {
+        SyncGroupCheckBox(section);
+        return;
+    }
+    SetGroupState(p.check, checked ? Qt::Checked : Qt::Unchecked);
     for (int row = 0; row < p.table->rowCount(); ++row) {
         if (QTableWidgetItem *item = p.table->item(row, ColumnFileType))
             item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
@@ -667,10 +867,23 @@ void SelectFileTypeWidget::OnCellClicked(Section section, int row, int column)
     // A row without a box (a flag other than 0 and 1) keeps its flag.
     if (found && HasCheckState(item)) {
         RaiseVisibleTopWindows();
+        const quint8 shown = record->selected;
+        quint8 ticked = shown;
         if (item->checkState() == Qt::Checked)
-            record->selected = 1;
+            ticked = 1;
         else if (item->checkState() == Qt::Unchecked)
-            record->selected = 0;
+            ticked = 0;
+        if (ticked != shown) {
+            // Kept in the user's list at once; not saved, the tick is put back.
+            std::vector<FileHeaderRecord> changed = gApp.AllHeaderList;
+            changed[size_t(record - gApp.AllHeaderList.begin())].selected = ticked;
+            if (!CommitHeaderList(changed)) {
+                if (shown <= 1)
+                    item->setCheckState(shown == 1 ? Qt::Checked : Qt::Unchecked);
+                SyncGroupCheckBox(section);
+                return;
+            }
+        }
     }
     SyncGroupCheckBox(section);
     RebuildActiveHeaderList();
@@ -703,20 +916,7 @@ bool SelectFileTypeWidget::RebuildActiveHeaderList()
     // The scans read the tables, which point into the active list.
     if (gApp.ScanRunning.load())
         return false;
-    gApp.FreeActiveSignatureLists();
-    // Extra signatures follow the row head before them.
-    bool headSelected = false;
-    for (FileHeaderRecord &record : gApp.AllHeaderList) {
-        if (record.rowHead != 0)
-            headSelected = record.selected == 1;
-        else
-            record.selected = headSelected ? 1 : 0;
-    }
-    for (const FileHeaderRecord &record : gApp.AllHeaderList) {
-        if (record.selected != 0 && ActiveInEdition(record.group))
-            gApp.ActiveHeaderList.push_back(record);
-    }
-    gApp.BuildSignatureTables();
+    gApp.ActivateSelectedHeaderRecords();
     return true;
 }
 

@@ -1,8 +1,10 @@
 // The Select File Type view of the raw file formats page: every file type of
 // the signature list in collapsible group sections, one table per section,
 // and the choice of the types that signature scans look for. A tick changes
-// the records of GlobalApp::AllHeaderList in memory and rebuilds the active
-// list and the signature tables at once; the list file is not written.
+// the records of GlobalApp::AllHeaderList and rebuilds the active list and
+// the signature tables at once. Ticks, size edits and the removal of a
+// user's type are saved in the user's signature list at once and change
+// nothing when it cannot be saved; the built-in list is never written.
 //
 // The signature tables hold pointers into GlobalApp::ActiveHeaderList and
 // the scans read them from their threads without a lock, so nothing here
@@ -87,11 +89,24 @@ public:
     static int ContentWidth;
     static int ContentHeight;
 
+    // Checks the typed size of the type whose editor was applied, stores it
+    // and saves the list; false when refused or not saved (nothing changed).
+    bool SaveEditedSize(const QString &sizeText, const QString &unitText, char groupId, int row);
+
+    // Sizes the editor accepts, in KB: 1 KB to 2048 MB.
+    static constexpr quint64 kMinSizeKb = 1;
+    static constexpr quint64 kMaxSizeKb = 2048 * 1024;
+
 signals:
     void EditHeaderListSize(unsigned long fileSize, char groupId, int nRow);
 
 public slots:
     void OnRaiseWidget();
+    void ItemClicked(char groupId, unsigned short typeId);
+    void CancelClicked(char groupId, unsigned short typeId);
+    void ApplyClicked(char groupId, unsigned short typeId);
+    void RemoveClicked(char groupId, unsigned short wIndex);
+    void AppendSizeInHeader(unsigned long fileSize, char groupId, int nRow);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -126,8 +141,20 @@ private:
     void SyncGroupCheckBox(Section section);
     // While a scan runs: tells the user and returns true.
     bool RefuseWhileScanning();
+    void ShowNotice(int icon, const QString &title, const QString &text);
+    // The table of a group in this edition (null when none) and the row of
+    // a type id in it (-1 when none).
+    QTableWidget *TableOfGroup(char groupId) const;
+    static int RowOfTypeId(const QTableWidget *table, unsigned short typeId);
+    void FoldEditor(QTableWidget *table, int row);
+    void ShowRow(QTableWidget *table, int row);
+    // Saves `records` as the user's list and reloads the lists from the
+    // files; false, with the user told and nothing changed, when not saved.
+    bool CommitHeaderList(const std::vector<FileHeaderRecord> &records);
 
     std::array<SectionParts, SectionCount> m_sections;
     std::vector<Section> m_built; // the sections built, in their order
+    // The type whose size the apply step stores.
+    unsigned short m_editedTypeId = 0;
     QGridLayout *m_pPageLayout = nullptr;
 };

@@ -227,7 +227,7 @@ private slots:
 
         QTest::newRow("JPEG, byte-order sensitive values")
             << "three_records" << 0 << QByteArray("JPEG Image") << QByteArray("JPEG, JPG") << 0u
-            << Bytes("\xFF\xD8\xFF", 3) << 0x00ABCDEFu << 0x0102 << 6 << 1u << 0;
+            << Bytes("\xFF\xD8\xFF", 3) << 0x00ABCDEFu << 0x0102 << 6 << 1u << 1;
         QTest::newRow("signature at 4, non-zero link words before it")
             << "three_records" << 2 << QByteArray("MPEG-4 Video") << QByteArray("MP4") << 4u
             << QByteArray("ftyp") << 4u * 1024 * 1024 << 40 << 3 << 1u << 1;

@@ -29,6 +29,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -345,10 +346,10 @@ private slots:
             "kind=1 id=258 start=133120 count=65536 end=198656 fs=NTFS code=7 fsk=4 size=32.00 MB label=NTFSTWO drive=80 type=FIXED ptype=00",
             // Unformatted: the system says RAW; nothing at its start, so FAT32 is assumed.
             "kind=15 id=259 start=471040 count=16384 end=487424 fs=FAT32 code=4 fsk=2 size=8.00 MB label=Local Disk drive=80 type=FIXED ptype=00",
-            "kind=24 id=260 start=198656 count=65536 end=264192 fs=ext4 code=131 fsk=6 size=32.00 MB label=Linux Disk drive=80 type=FIXED ptype=00",
+            // The ext volume under its name, not again as a "Lost Drive".
+            "kind=24 id=260 start=198656 count=65536 end=264192 fs=ext4 code=131 fsk=6 size=32.00 MB label=extthree drive=80 type=FIXED ptype=00",
             "kind=1 id=1 start=264192 count=206848 end=471040 fs=FAT32 code=2 fsk=2 size=101.00 MB label=Lost Drive drive=80 type= ptype=83",
-            "kind=1 id=2 start=198656 count=65536 end=264192 fs=FAT32 code=2 fsk=2 size=32.00 MB label=Lost Drive drive=80 type= ptype=83",
-            "kind=1 id=3 start=471040 count=16384 end=487424 fs=FAT32 code=2 fsk=2 size=8.00 MB label=Lost Drive drive=80 type= ptype=00",
+            "kind=1 id=2 start=471040 count=16384 end=487424 fs=FAT32 code=2 fsk=2 size=8.00 MB label=Lost Drive drive=80 type= ptype=00",
         };
         // EFI, recovery and "System Reserved" have no letter and are not
         // offered; the ext volume's end is its last LBA, as GPT gives it.
@@ -356,22 +357,18 @@ private slots:
             "disk kind=0 id=128 units=1 count=524288 size=256.00 MB letters=[Drive: E: F: ]",
             "kind=1 id=257 start=34816 count=65536 end=100352 fs=NTFS code=7 fsk=4 size=32.00 MB label=GPTNTFS drive=80 type=FIXED ptype=00",
             "kind=1 id=258 start=100352 count=65536 end=165888 fs=exFAT code=3 fsk=3 size=32.00 MB label=gptexfat drive=80 type=FIXED ptype=00",
-            "kind=24 id=259 start=165888 count=32768 end=198655 fs=ext4 code=131 fsk=6 size=16.00 MB label=Linux Disk drive=80 type=FIXED ptype=00",
+            "kind=24 id=259 start=165888 count=32768 end=198655 fs=ext4 code=131 fsk=6 size=16.00 MB label=ext4 16.00 MB drive=80 type=FIXED ptype=00",
             "kind=1 id=1 start=264192 count=260096 end=524288 fs=FAT32 code=2 fsk=2 size=127.00 MB label=Lost Drive drive=80 type= ptype=00",
-            "kind=1 id=2 start=165888 count=32768 end=198655 fs=FAT32 code=2 fsk=2 size=16.00 MB label=Lost Drive drive=80 type= ptype=83",
         };
-        // Partitions the system gave no letter come after the regions, then
-        // their own "Lost Drive" copies.
+        // Partitions the system gave no letter come after the regions, each
+        // once: no "Lost Drive" copy beside them.
         QTest::newRow("gpt, NTFS and exFAT without letters") << "dl_gpt.img" << false
                                                              << QStringList{"GPTNTFS", "gptexfat"} << QStringList{
             "disk kind=0 id=128 units=1 count=524288 size=256.00 MB letters=[Drive: ]",
-            "kind=24 id=257 start=165888 count=32768 end=198655 fs=ext4 code=131 fsk=6 size=16.00 MB label=Linux Disk drive=80 type=FIXED ptype=00",
+            "kind=24 id=257 start=165888 count=32768 end=198655 fs=ext4 code=131 fsk=6 size=16.00 MB label=ext4 16.00 MB drive=80 type=FIXED ptype=00",
             "kind=1 id=1 start=264192 count=260096 end=524288 fs=FAT32 code=2 fsk=2 size=127.00 MB label=Lost Drive drive=80 type= ptype=00",
-            "kind=1 id=2 start=165888 count=32768 end=198655 fs=FAT32 code=2 fsk=2 size=16.00 MB label=Lost Drive drive=80 type= ptype=83",
             "kind=1 id=258 start=34816 count=65536 end=100351 fs=NTFS code=7 fsk=4 size=32.00 MB label=Local Disk drive=80 type=FIXED ptype=00",
             "kind=1 id=259 start=100352 count=65536 end=165887 fs=exFAT code=3 fsk=3 size=32.00 MB label=Local Disk drive=80 type=FIXED ptype=00",
-            "kind=1 id=3 start=34816 count=65536 end=100351 fs=FAT32 code=2 fsk=2 size=32.00 MB label=Lost Drive drive=80 type= ptype=00",
-            "kind=1 id=4 start=100352 count=65536 end=165887 fs=FAT32 code=2 fsk=2 size=32.00 MB label=Lost Drive drive=80 type= ptype=00",
         };
         QTest::newRow("no table, fixed") << "dl_bare.img" << false << QStringList{} << QStringList{
             "disk kind=0 id=128 units=1 count=262144 size=128.00 MB letters=[Drive: ]",
@@ -541,15 +538,16 @@ private slots:
     {
         QTest::addColumn<QString>("image");
         QTest::addColumn<qint64>("start");
-        QTest::addColumn<QString>("shortName");
-        QTest::newRow("mbr, mounted at /srv/data") << "dl_mbr.img" << qint64(198656) << "/srv/data";
-        QTest::newRow("gpt, never mounted") << "dl_gpt.img" << qint64(165888) << "Volume 1";
+        // Named by the volume name field, never the last-mounted path.
+        QTest::addColumn<QString>("label");
+        QTest::newRow("mbr, mounted at /srv/data") << "dl_mbr.img" << qint64(198656) << "extthree";
+        QTest::newRow("gpt, no name") << "dl_gpt.img" << qint64(165888) << "ext4 16.00 MB";
     }
     void linuxVolumes()
     {
         QFETCH(QString, image);
         QFETCH(qint64, start);
-        QFETCH(QString, shortName);
+        QFETCH(QString, label);
         Present({image});
         BuildList();
         const VolumeRecord *ext = nullptr;
@@ -559,7 +557,8 @@ private slots:
         }
         QVERIFY(ext);
         QCOMPARE(ext->StartSector, start);
-        QCOMPARE(ext->GetShortName(), shortName);
+        QCOMPARE(ext->GetLabel(), label);
+        QCOMPARE(ext->GetShortName(), QStringLiteral("Volume 1"));
         const QString cut = Path(QStringLiteral("ext.part"));
         QProcess::execute(QStringLiteral("dd"), {QStringLiteral("if=") + Path(image), QStringLiteral("of=") + cut,
                                                  QStringLiteral("bs=512"), QStringLiteral("skip=%1").arg(start),
@@ -575,6 +574,55 @@ private slots:
         };
         QVERIFY(field("Free blocks") > 0);
         QCOMPARE(ext->FreeBytes, field("Free blocks") * field("Block size"));
+    }
+
+    // ext and BTRFS volumes on a whole device (no table) and in MBR
+    // partitions: one volume each, at mmls's start (0 without a table),
+    // with blkid's kind and label, free bytes as the superblock tells, and
+    // no "Lost Drive" for the same sectors; only the free region after the
+    // partitions is one.
+    void linuxVolumesAgreeWithBlkid_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<int>("lostRegions");
+        QTest::newRow("ext4, whole device") << "dl_ext_whole.img" << 0;
+        QTest::newRow("BTRFS, whole device") << "dl_btrfs_whole.img" << 0;
+        QTest::newRow("ext4 and BTRFS partitions") << "dl_linux.img" << 1;
+    }
+    void linuxVolumesAgreeWithBlkid()
+    {
+        QFETCH(QString, image);
+        QFETCH(int, lostRegions);
+        Present({image});
+        BuildList();
+        std::vector<qint64> starts;
+        for (const MmlsRow &row : Mmls(Path(image))) {
+            if (row.partition)
+                starts.push_back(row.start);
+        }
+        if (starts.empty())
+            starts.push_back(0);
+        QStringList got, expected;
+        int lost = 0;
+        for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+            const VolumeRecord *v = d->Volume();
+            if (v && v->RawRegion == 16) {
+                ++lost;
+                QVERIFY(std::find(starts.begin(), starts.end(), v->StartSector) == starts.end());
+            } else if (v) {
+                got << QStringLiteral("%1 %2 %3 %4").arg(d->Kind).arg(v->StartSector).arg(v->GetFsName().toLower(),
+                                                                                        v->GetLabel());
+                QVERIFY(v->FreeBytes > 0 && v->FreeBytes < v->TotalBytes);
+                QCOMPARE(v->FileSysKind, quint8(v->GetFsName() == QLatin1String("BTRFS") ? FileSysBtrfs : FileSysExt));
+            }
+        }
+        for (qint64 start : starts) {
+            const QMap<QString, QString> fs = Blkid(Path(image), start * 512);
+            expected << QStringLiteral("24 %1 %2 %3").arg(start).arg(fs.value(QStringLiteral("TYPE")),
+                                                                    fs.value(QStringLiteral("LABEL")));
+        }
+        QCOMPARE(got, expected);
+        QCOMPARE(lost, lostRegions);
     }
 
     // 1000 free blocks of 4 KiB are 4096000 bytes, the high word counting too.
@@ -1040,7 +1088,8 @@ private slots:
     // The volume enumerator over a made-up sysfs whose device nodes are the
     // fixture's partitions: FAT32, NTFS and the unformatted partition get
     // letters in partition order, the ext4 and the 1 KiB extended stub do
-    // not, and a device-mapper volume over two partitions has two extents.
+    // not, and a device-mapper device over two partitions is a disk of its
+    // own whose file system is a whole-disk volume.
     void linuxVolumeEnumeratorOverMadeUpSysfs()
     {
         const QString sys = Path(QStringLiteral("sys"));
@@ -1078,10 +1127,15 @@ private slots:
         QVERIFY(write(sys + "/block/dm-0/slaves/sdc2/x", ""));
         QVERIFY(QFile::link(Path("dl_mbr.img.p2"), dev + "/dm-0"));
         QVERIFY(QFile::link(Path("dl_mbr.img"), dev + "/sdc"));
+        QVERIFY(write(sys + "/block/md0/size", "0")); // an array not started
 
         platform::LinuxDiskEnumerator disks(sys, dev);
         platform::ScopedDisks useDisks(&disks);
         disks.Refresh();
+        // The device-mapper device is a disk after the physical one.
+        QCOMPARE(disks.DiskNode(0), dev + "/sdc");
+        QCOMPARE(disks.DiskNode(1), dev + "/dm-0");
+        QCOMPARE(disks.DiskNode(2), QString());
         platform::LinuxVolumeEnumerator volumes(sys, dev);
         volumes.Refresh();
         QStringList got;
@@ -1095,7 +1149,7 @@ private slots:
         QCOMPARE(got, (QStringList{"sdc1 FAT32 'FATONE' total=67108864 free=0 0:2048+131072",
                                    "sdc2 NTFS 'NTFSTWO' total=33554432 free=0 0:133120+65536",
                                    "sdc4 RAW '' total=8388608 free=0 0:471040+16384",
-                                   "dm-0 NTFS 'NTFSTWO' total=100663296 free=0 0:2048+131072 0:133120+65536"}));
+                                   "dm-0 NTFS 'NTFSTWO' total=100663296 free=0 1:0+196608"}));
         QCOMPARE(volumes.VolumeNode(1), dev + "/sdc2");
         QCOMPARE(volumes.VolumeNode(4), QString());
     }
@@ -1115,7 +1169,7 @@ private:
                 QProcess::execute(QStringLiteral("losetup"), {"-d", device});
         }
     };
-    bool Attach(Loop &loop, const QString &fixture, bool partitions)
+    bool Attach(Loop &loop, const QString &fixture, bool partitions, bool readOnly = false)
     {
         if (::geteuid() != 0)
             return false;
@@ -1127,6 +1181,8 @@ private:
         QStringList args{"--show", "-f"};
         if (partitions)
             args << "-P";
+        if (readOnly)
+            args << "-r";
         attach.start(QStringLiteral("losetup"), args << image);
         attach.waitForFinished(30000);
         const QString device = QString::fromUtf8(attach.readAllStandardOutput()).trimmed();
@@ -1216,6 +1272,39 @@ private slots:
         // A loop device is fixed media; its one file system covers it, so
         // no whole-disk "Lost Drive" stands beside the volume.
         QCOMPARE(built, (QStringList{QStringLiteral("1 0+131072 FAT32 ") + token}));
+    }
+
+    // A whole-device ext4 or BTRFS image on a read-only loop device, over
+    // this system's enumerators: the loop device is a disk and its volume
+    // is listed once, with blkid's kind and label, and no "Lost Drive".
+    void linuxEnumeratorsOverWholeDeviceLoop_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::newRow("ext4") << "dl_ext_whole.img";
+        QTest::newRow("BTRFS") << "dl_btrfs_whole.img";
+    }
+    void linuxEnumeratorsOverWholeDeviceLoop()
+    {
+        QFETCH(QString, image);
+        Loop loop;
+        if (!Attach(loop, image, false, true))
+            QSKIP("needs root and a free loop device");
+        platform::LinuxDiskEnumerator disks;
+        platform::LinuxVolumeEnumerator volumes;
+        platform::ScopedDisks useDisks(&disks);
+        platform::ScopedVolumes useVolumes(&volumes);
+        BuildList();
+        const int index = IndexOf(disks, loop.device);
+        QVERIFY(index >= 0);
+        QStringList built;
+        for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+            const VolumeRecord *v = d->Volume();
+            if (v && v->DriveNumber == 0x80 + index)
+                built << QStringLiteral("%1 %2 %3 %4").arg(d->Kind).arg(v->StartSector)
+                             .arg(v->GetFsName().toLower(), v->GetLabel());
+        }
+        const QMap<QString, QString> fs = Blkid(loop.device, 0);
+        QCOMPARE(built, QStringList{QStringLiteral("24 0 %1 %2").arg(fs.value("TYPE"), fs.value("LABEL"))});
     }
 
     // The MBR fixture on a loop device with its partitions: the lettered

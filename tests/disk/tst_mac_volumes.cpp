@@ -420,6 +420,47 @@ private slots:
         }));
     }
 
+    // A device without a partition table that one Mac volume fills (a disk
+    // formatted whole, a loop device over a volume image): the volume,
+    // named by its own name (blkid's LABEL; the APFS volume by pstat's),
+    // with blkid's kind, and no "Lost Drive" for the same disk beside it.
+    void wholeDeviceVolumes_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("blkidType");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("HFS+") << "hfsplus.raw" << "hfsplus"
+                              << "25 hfsplus_test MAC Disk 0+8112 HFS+/7 wrap=0 scheme=4";
+        QTest::newRow("HFSX") << "hfsx.raw" << "hfsplus" << "25 hfsplus_test MAC Disk 0+8112 HFSX/7 wrap=0 scheme=4";
+        // The volume starts at its first allocation block (the MDB's drAlBlSt,
+        // 5), as a map entry's does.
+        QTest::newRow("HFS") << "hfs_whole.img" << "hfs" << "25 WHOLEHFS MAC Disk 5+8192 HFS/8 wrap=0 scheme=4";
+        QTest::newRow("APFS") << "apfs.raw" << "apfs" << "26 apfs_test APFS Disk 0+8112 APFS/9 wrap=0 scheme=0";
+    }
+    void wholeDeviceVolumes()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, blkidType);
+        QFETCH(QString, expected);
+        const QMap<QString, QString> oracle = Blkid(Path(image), 0);
+        QCOMPARE(oracle.value(QStringLiteral("TYPE")), blkidType);
+        InstallApfsVolumeProber();
+        Build({image});
+        RemoveApfsVolumeProber();
+        QStringList got;
+        for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+            const VolumeRecord *v = d->Volume();
+            if (!v)
+                continue;
+            got << QStringLiteral("%1 %2 %3 %4+%5 %6/%7 wrap=%8 scheme=%9")
+                       .arg(d->Kind).arg(v->GetShortName(), v->GetLabel()).arg(v->StartSector).arg(v->SectorCount)
+                       .arg(v->GetFsName()).arg(v->FileSysKind).arg(v->HfsWrapperSector).arg(v->PartitionScheme);
+        }
+        QCOMPARE(got, QStringList{expected});
+        if (oracle.contains(QStringLiteral("LABEL")))
+            QVERIFY(expected.contains(QLatin1Char(' ') + oracle.value(QStringLiteral("LABEL")) + QLatin1Char(' ')));
+    }
+
     // A partition the system listed as a volume (blkid found its FAT) is
     // replaced in place by the Mac volume: same node, same place, the Mac
     // volume's kind, id and record; nothing is listed twice.
@@ -599,6 +640,31 @@ private slots:
             MbrEntry(disk, 200, 1, 0x05, 100, 50); // to itself
             QTest::newRow("MBR chain that loops: each record once")
                 << disk << 1u << QStringList{"25 Drive 1 105+10 HFS+ 5.00 KB", "25 Drive 2 155+10 HFS+ 5.00 KB"};
+        }
+        {
+            // The macOS volume written over a whole device, its catalog
+            // damaged: no name read, the kind and size instead.
+            QFile file(Path(QStringLiteral("hfsplus.raw")));
+            const QByteArray hfs = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            const auto *h = reinterpret_cast<const quint8 *>(hfs.constData()) + 1024;
+            const qint64 catalog = hfs.size() > 2048 ? qint64(ReadBigEndian32(h + 0x120)) * ReadBigEndian32(h + 40) : 0;
+            const QString whole = QStringLiteral("25 HFS+ 3.96 MB 0+8112 HFS+ 3.96 MB");
+            QByteArray disk = hfs;
+            Put(disk, catalog + 14 + 18, QByteArray(2, '\0'));
+            QTest::newRow("whole device: catalog node size 0") << disk << 1u << QStringList{whole};
+            disk = hfs;
+            Put(disk, catalog + 14 + 10, QByteArray(4, char(0xFF)));
+            QTest::newRow("whole device: first leaf node past the catalog") << disk << 1u << QStringList{whole};
+            disk = hfs;
+            const qint64 leaf = catalog + qint64(ReadBigEndian32(hfs.constData() + catalog + 14 + 10))
+                    * ReadBigEndian16(hfs.constData() + catalog + 14 + 18);
+            const qint64 nodeSize = ReadBigEndian16(hfs.constData() + catalog + 14 + 18);
+            const qint64 first = ReadBigEndian16(hfs.constData() + leaf + nodeSize - 2);
+            Put(disk, leaf + first + 6, QByteArray::fromHex("012C")); // 300 characters
+            QTest::newRow("whole device: name longer than 255") << disk << 1u << QStringList{whole};
+            disk = hfs;
+            Put(disk, 510, QByteArray::fromHex("55AA")); // a table signature: no whole-device volume
+            QTest::newRow("whole device: boot signature in sector 0") << disk << 1u << QStringList{};
         }
     }
     void edgeCases()

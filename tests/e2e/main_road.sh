@@ -272,7 +272,8 @@ bitlocker_road() {
 
 [ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != bitlocker ] || bitlocker_road
 # An ext4 partition of a disk: the program finds it through the disk's
-# partition table ("Linux Disk (/SXROADEXT)"), scans and recovers it once.
+# partition table (the tile "/SXROADEXT (Volume 1)", its volume name), scans
+# and recovers it once.
 if [ -z "${SX_ROAD_ONLY:-}" ] || [ "$SX_ROAD_ONLY" = ext ]; then
   run=$work/ext
   mkdir -p "$run/home/run" "$run/dest" "$run/tsk" "${SX_ROAD_KEEP:-$run}"
@@ -280,5 +281,25 @@ if [ -z "${SX_ROAD_ONLY:-}" ] || [ "$SX_ROAD_ONLY" = ext ]; then
   start ext SXROADEXT scan "$run/dest"
   tsk_recover -e -o 2048 "$work/ext.img" "$run/tsk" > /dev/null
   python3 "$here/main_road_check.py" "$work/ext.sums" "$run/tsk" "$run/dest/#Root"
+fi
+# The ext4 and HFS+ volumes of those disks written over a whole device, no
+# partition table (a disk formatted whole): the tile named by the volume's
+# name (blkid's LABEL), scanned and recovered once.
+if [ -z "${SX_ROAD_ONLY:-}" ] || [ "$SX_ROAD_ONLY" = whole ]; then
+  dd if="$work/ext.img" of="$work/extwhole.img" bs=1M skip=1 count=40 status=none
+  last=$(sgdisk -i 1 "$work/hfs.img" | sed -n 's/^Last sector: \([0-9]*\).*/\1/p')
+  dd if="$work/hfs.img" of="$work/hfswhole.img" bs=512 skip=2048 count=$((last - 2047)) status=none
+  for name in extwhole hfswhole; do
+    run=$work/$name
+    mkdir -p "$run/home/run" "$run/dest" "$run/tsk" "${SX_ROAD_KEEP:-$run}"
+    chmod 700 "$run/home/run"
+    label=$(blkid -p -o value -s LABEL "$work/$name.img")
+    [ -n "$label" ] || { echo "FAIL: $name: blkid finds no label"; exit 1; }
+    start "$name" "$label" scan "$run/dest"
+    tsk_recover -e "$work/$name.img" "$run/tsk" > /dev/null
+    sums=$work/ext.sums
+    [ "$name" = hfswhole ] && sums=$work/hfs.sums
+    python3 "$here/main_road_check.py" "$sums" "$run/tsk" "$run/dest/#Root"
+  done
 fi
 echo "PASS"

@@ -1,9 +1,11 @@
 // What the forensic case tests share: evidence drives as the case pages
 // hand them over, a log of the signals a case sends, one case run on the
-// job's thread, and the tools' digests.
+// job's thread, the tools' digests, and the PDF case report as poppler
+// reads it.
 #pragma once
 
 #include "core/FileHashing.h"
+#include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "forensic/engine/ThreadForensicCreateCase.h"
 
@@ -16,6 +18,8 @@
 #include <QFile>
 #include <QMap>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QtTest>
 
@@ -236,6 +240,134 @@ void MakeFaultySource(const QString &dir, qint64 sectors, const QList<QPair<qint
         at = b.first + b.second;
     }
     m.write(QStringLiteral("0x%1 0x%2 +\n").arg(at * 512, 0, 16).arg((sectors - at) * 512, 0, 16).toLatin1());
+}
+
+// The texts a page of the PDF case report should show, in order: 44 rows
+// a page (a row per report line, a line per wrapped notes line, the
+// fragment table's head two rows below its heading), separators blank.
+// The notes as `notesLines` when given, else as kept.
+QList<QStringList> ExpectedPdfPages(const QList<QPair<QString, QString>> &lines, const QStringList &notesLines)
+{
+    QList<QStringList> pages{{QStringLiteral("Forensic Case Creation Report")}};
+    const auto show = [&pages](const QString &text) {
+        if (!text.trimmed().isEmpty())
+            pages.last() << text.trimmed();
+    };
+    int row = 0;
+    const auto advance = [&] {
+        if (++row >= 44) {
+            row = 0;
+            pages.append(QStringList());
+        }
+    };
+    bool fragments = false;
+    int number = 1;
+    for (const auto &pair : lines) {
+        if (!pair.second.isEmpty()) {
+            show(pair.first);
+            if (pair.first == QLatin1String("Notes") && !notesLines.isEmpty()) {
+                for (int i = 0; i < notesLines.size(); ++i) {
+                    if (i > 0)
+                        advance();
+                    show(notesLines.at(i));
+                }
+            } else {
+                show(pair.second);
+            }
+        } else if (!pair.first.contains(QLatin1String("----"))) {
+            if (fragments)
+                pages.last() << QString::number(number++) + QLatin1Char('.') << pair.first
+                             << GlobalApp::FormatSize(quint64(QFileInfo(pair.first).size()));
+            else
+                show(pair.first);
+            if (pair.first == QLatin1String("Fragments List")) {
+                fragments = true;
+                row += 2;
+                pages.last() << QStringLiteral("Fragment No") << QStringLiteral("Fragment Name") << QStringLiteral("Size");
+            }
+        }
+        advance();
+    }
+    if (pages.last().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// The first position of each text in `page` after the one before; -1 at
+// the first one missing.
+int MissingInOrder(const QString &page, const QStringList &texts)
+{
+    int at = 0;
+    for (int i = 0; i < texts.size(); ++i) {
+        const int found = page.indexOf(texts.at(i), at);
+        if (found < 0)
+            return i;
+        at = found + texts.at(i).size();
+    }
+    return -1;
+}
+
+
+// pdfinfo, pdffonts and pdftotext are there.
+bool PopplerFound()
+{
+    for (const char *tool : {"pdfinfo", "pdffonts", "pdftotext"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            return false;
+    return true;
+}
+
+// The PDF case report of the writer's last case, page by page: A4, every
+// font embedded (Roboto among them), the title, every row in order on the
+// page it belongs to, a later page starting with its first row, the notes
+// in `notesLines` (when given) each on a line of its own, the footer texts of
+// gApp.EditionCode on every page.
+void VerifyCasePdf(const ForensicCreateCase &writer, const QStringList &notesLines)
+{
+    const QString pdf = writer.PdfReportPath();
+    QVERIFY(writer.PdfReportSaved());
+    const int edition = gApp.EditionCode;
+    const QList<QStringList> pages = ExpectedPdfPages(writer.ReportLines(), notesLines);
+    const QString info = RunProgram(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))),
+             qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages.size()))), qPrintable(info));
+    const QStringList fonts = RunProgram(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(fonts.size() > 2);
+    bool roboto = false;
+    const QRegularExpression columns(QStringLiteral("\\s(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$"));
+    for (const QString &font : fonts.mid(2)) {
+        const auto m = columns.match(font);
+        QVERIFY2(m.hasMatch() && m.captured(1) == QLatin1String("yes"), qPrintable(font));
+        roboto |= font.contains(QLatin1String("Roboto"));
+    }
+    QVERIFY2(roboto, qPrintable(fonts.join('\n')));
+
+    const QString footer = edition == 6   ? QStringLiteral("Corvanta is an innovation from Vorlith Systems and Software Co.")
+                           : edition == 7 ? QStringLiteral("Tessarch is an innovation from Vorlith Systems and Software Co.")
+                                          : QString();
+    for (int n = 0; n < pages.size(); ++n) {
+        const QString page = RunProgram(QStringLiteral("pdftotext"),
+                                        {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(n + 1),
+                                         QStringLiteral("-l"), QString::number(n + 1), pdf, QStringLiteral("-")});
+        const int missing = MissingInOrder(page, pages.at(n));
+        QVERIFY2(missing < 0, qPrintable(QStringLiteral("page %1 lacks \"%2\":\n%3")
+                                             .arg(n + 1)
+                                             .arg(missing < 0 ? QString() : pages.at(n).at(missing), page)));
+        if (n > 0) // a later page starts with its first row
+            QVERIFY(page.trimmed().startsWith(pages.at(n).first()));
+        if (footer.isEmpty())
+            QVERIFY(!page.contains(QLatin1String("profiling process")));
+        else
+            QVERIFY(page.contains(footer));
+        if (!notesLines.isEmpty() && notesLines.size() > 1) {
+            // Every notes line on a line of its own.
+            for (const QString &line : notesLines)
+                if (pages.at(n).contains(line))
+                    QVERIFY(page.contains(QRegularExpression(QStringLiteral("(^|\\s)") + QRegularExpression::escape(line)
+                                                             + QStringLiteral("\\n"))));
+        }
+    }
 }
 
 } // namespace

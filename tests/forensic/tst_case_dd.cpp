@@ -4,12 +4,14 @@
 // file systems against fls; unreadable sectors against ddrescue's test
 // mode on the same map; the case text report through iconv; the ends a
 // case can have (stop, evidence that cannot be read, no image file, a full
-// destination).
+// destination); the PDF case report through pdfinfo, pdffonts and
+// pdftotext -layout.
 #include "core/FileHashing.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "forensic/engine/ForensicCreateCase.h"
 #include "forensic/engine/ThreadForensicCreateCase.h"
+#include "forensic/casepdf/CasePdfReport.h"
 #include "platform/TargetFiles.h"
 
 #include "CaseTestRun.h"
@@ -80,6 +82,7 @@ private slots:
     {
         QVERIFY(m_work.isValid());
         m_useSettings = std::make_unique<platform::ScopedSettings>(&m_settings);
+        InstallCasePdfReport();
         m_sources = m_work.filePath(QStringLiteral("sources"));
         if (!RunFixtureScript(QStringLiteral("make_case_sources.sh"), {m_sources}, 300000, &m_fixtureError))
             m_sources.clear();
@@ -249,6 +252,8 @@ private slots:
             QCOMPARE(RunProgram(QStringLiteral("fls"), {QStringLiteral("-r"), files.first()}), expected);
         }
         QCOMPARE(FileSha256(source), sourceSha);
+        if (PopplerFound())
+            VerifyCasePdf(*writer, {});
     }
     void images_match_the_tools_data()
     {
@@ -541,11 +546,75 @@ private slots:
         QVERIFY(srcFile.open(QIODevice::ReadOnly));
         QCOMPARE(ReportValue(lines, QStringLiteral("Acquisition MD5 Hash")).toLatin1(),
                  QtHex(srcFile.read((8192 + 51) * 512), HashMd5));
+        // The stopped case has its PDF report too.
+        if (PopplerFound())
+            VerifyCasePdf(*CaseCreator(), {});
     }
 
     // The ends that write no image: a stop already pending (nothing at
     // all), an evidence that cannot be opened and a destination that does
     // not exist; none of them reads as done.
+    // The PDF case report of a small case, page by page: A4, Roboto
+    // embedded, the title, every row in order on the page it belongs to
+    // (44 a page), the notes wrapped, the fragments numbered with their
+    // sizes, the edition's footer texts on every page.
+    void pdf_report()
+    {
+        QFETCH(QString, notes);
+        QFETCH(QStringList, notesLines);
+        QFETCH(int, edition);
+        QFETCH(qint64, fragmentBytes);
+        if (m_sources.isEmpty())
+            QSKIP(qPrintable(m_fixtureError));
+        if (!PopplerFound())
+            QSKIP("poppler-utils is needed");
+        fakes::FakeDiskEnumerator disks;
+        disks.nodes[0] = Source(QStringLiteral("slice.bin"));
+        platform::ScopedDisks useDisks(&disks);
+        const DriveHolder drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, 1000);
+        gApp.SelectedDrive = drive.get();
+        gApp.EditionCode = quint8(edition);
+        gApp.ForensicTitle = QStringLiteral("Corvanta");
+        gApp.ForensicToolkitTitle = QStringLiteral("Tessarch");
+        const QString dest = NewCase(HashSha256, true, fragmentBytes, 0, 1000);
+        CurrentImagingOptions().CaseNotes = notes;
+        ThreadForensicCreateCase thread;
+        CaseLog log(thread);
+        RunCase(thread, log);
+        ForensicCreateCase *writer = CaseCreator();
+        QCOMPARE(int(writer->Outcome()), int(CaseOutcome::Completed));
+        const QString pdf = dest + QStringLiteral("/Case Report.pdf");
+        QVERIFY(writer->PdfReportSaved());
+        QCOMPARE(writer->PdfReportPath(), pdf);
+        QVERIFY(QFileInfo(pdf).size() > 0);
+
+        VerifyCasePdf(*writer, notesLines);
+    }
+    void pdf_report_data()
+    {
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<QStringList>("notesLines");
+        QTest::addColumn<int>("edition");
+        QTest::addColumn<qint64>("fragmentBytes");
+        const QString n64(64, QLatin1Char('n'));
+        QTest::newRow("notes of 64 characters, edition 4") << n64 << QStringList{n64} << 4 << qint64(0);
+        QTest::newRow("65 characters without a blank, edition 6")
+            << QString(65, QLatin1Char('x')) << QStringList{QString(63, QLatin1Char('x')) + "-", "xx"} << 6 << qint64(0);
+        QTest::newRow("a 70-character word and bbb, edition 7")
+            << QString(70, QLatin1Char('w')) + " bbb"
+            << QStringList{QString(63, QLatin1Char('w')) + "-", QString(7, QLatin1Char('w')), "bbb"} << 7 << qint64(0);
+        const QString words = QStringLiteral("the evidence disk was taken from the office of the examiner on the second day");
+        QTest::newRow("words filled below 64 characters")
+            << words
+            << QStringList{"the evidence disk was taken from the office of the examiner on", "the second day"} << 6
+            << qint64(0);
+        const QString japanese = QStringLiteral("証拠ディスクの複製、会議室で受領");
+        QTest::newRow("Japanese notes") << japanese << QStringList{japanese} << 4 << qint64(0);
+        // 63 fragments of 8 KiB: the table runs over two pages.
+        QTest::newRow("fragments over two pages") << QStringLiteral("short notes") << QStringList{"short notes"} << 6
+                                                  << qint64(8192);
+    }
+
     void cases_without_an_image()
     {
         QFETCH(QString, how);
@@ -593,9 +662,12 @@ private slots:
             const QStringList lines = ReportTextLines(dest + QStringLiteral("/Case.txt"));
             QCOMPARE(ReportValue(lines, QStringLiteral("Acquisition Status")), status);
             QVERIFY(writer->ReportSaved());
+            QVERIFY(writer->PdfReportSaved());
+            QVERIFY(QFileInfo(dest + QStringLiteral("/Case Report.pdf")).size() > 0);
         } else {
             QCOMPARE(int(writer->Outcome()), int(CaseOutcome::ImageNotCreated));
             QVERIFY(!writer->ReportSaved());
+            QVERIFY(!writer->PdfReportSaved());
         }
         QCOMPARE(status, ForensicCreateCase::OutcomeText(writer->Outcome()));
         QVERIFY(!lines_contain_hashes(log));
@@ -637,6 +709,12 @@ private slots:
             statusShown = statusShown || (s.first == QLatin1String("Acquisition Status")
                                           && s.second == QStringLiteral(": ") + ForensicCreateCase::OutcomeText(CaseOutcome::WriteFailed));
         QVERIFY(statusShown);
+        // The PDF report has no room left either: not claimed, and neither
+        // an empty file nor a temporary one left behind.
+        QVERIFY(!CaseCreator()->PdfReportSaved());
+        QVERIFY(!QFileInfo::exists(CaseCreator()->PdfReportPath()));
+        for (const QString &name : QDir(mnt).entryList(QDir::Files))
+            QVERIFY2(!name.contains(QLatin1String("Report.pdf.")), qPrintable(name));
     }
 
 private:
@@ -650,5 +728,5 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCaseDd)
+QTEST_MAIN(TestCaseDd)
 #include "tst_case_dd.moc"

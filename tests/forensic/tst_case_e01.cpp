@@ -3,10 +3,11 @@
 // geometry), ewfexport to raw against the dd copy of the range, The Sleuth
 // Kit through its ewf image type against the source; the descriptor chain
 // walked for the table and segment rules. Sources from
-// make_case_sources.sh.
+// make_case_sources.sh; the PDF case report of each through poppler.
 #include "core/GlobalApp.h"
 #include "core/ZlibInflate.h"
 #include "forensic/engine/ForensicCreateCase.h"
+#include "forensic/casepdf/CasePdfReport.h"
 
 #include "CaseTestRun.h"
 #include "FakeDesktop.h"
@@ -155,6 +156,7 @@ private slots:
         m_system.name = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
         m_system.version = QStringLiteral("12");
         m_useSystem = std::make_unique<platform::ScopedSystem>(&m_system);
+        InstallCasePdfReport();
         m_sources = m_work.filePath(QStringLiteral("sources"));
         if (!RunFixtureScript(QStringLiteral("make_case_sources.sh"), {m_sources}, 300000, &m_fixtureError))
             m_sources.clear();
@@ -360,6 +362,8 @@ private slots:
             QVERIFY(at > 0);
             QCOMPARE(lines.mid(at + 1, files.size()), files);
         }
+        if (PopplerFound())
+            VerifyCasePdf(*writer, {});
 
         // The descriptor chain.
         const Chain chain = WalkChain(files, quint8(level));
@@ -614,5 +618,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCaseE01)
+QTEST_MAIN(TestCaseE01)
 #include "tst_case_e01.moc"

@@ -24,6 +24,8 @@ private slots:
     void siblingNames_data();
     void siblingNames();
     void applicationFolders();
+    void dataFolderOfInstalledAndBuiltPrograms_data();
+    void dataFolderOfInstalledAndBuiltPrograms();
     void companionStartsDetachedInWorkingDir();
     void missingCompanionIsReported();
     void targetFolderRemovesRenamesAndPatches();
@@ -121,6 +123,35 @@ void TestPlatform::applicationFolders()
     QCOMPARE(platform::Paths().ApplicationDir(), appDir);
     QCOMPARE(platform::Paths().TranslationDir(), appDir + QStringLiteral("/Translation"));
     QVERIFY(QFileInfo(platform::Paths().TempDir()).isDir());
+}
+
+// An installed program (<prefix>/bin) reads <prefix>/share/salvorix; a
+// program whose folder has no such neighbour (a build folder) reads its own.
+void TestPlatform::dataFolderOfInstalledAndBuiltPrograms_data()
+{
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("programDir");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("installed") << QStringList{"usr/bin", "usr/share/salvorix"} << "usr/bin" << "usr/share/salvorix";
+    QTest::newRow("build folder") << QStringList{"build"} << "build" << "build";
+    QTest::newRow("share without salvorix") << QStringList{"usr/bin", "usr/share/other"} << "usr/bin" << "usr/bin";
+    QTest::newRow("salvorix a file") << QStringList{"usr/bin", "usr/share"} << "usr/bin" << "usr/bin";
+}
+
+void TestPlatform::dataFolderOfInstalledAndBuiltPrograms()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QString, programDir);
+    QFETCH(QString, expected);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    for (const QString &folder : folders)
+        QVERIFY(QDir(root.path()).mkpath(folder));
+    if (QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("salvorix a file")) {
+        QFile file(root.filePath(QStringLiteral("usr/share/salvorix")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(platform::DataDirOf(root.filePath(programDir)), root.filePath(expected));
 }
 
 void TestPlatform::companionStartsDetachedInWorkingDir()

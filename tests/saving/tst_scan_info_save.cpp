@@ -16,6 +16,7 @@
 #include "fs/fat/ExFatScanInfo.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/QAPFS.h"
+#include "fs/logical_image/CloudFileSys.h"
 #include "fs/ntfs/ScanInfoHeader.h"
 #include "model/FoundEntry.h"
 #include "saving/ScanInfoFormat.h"
@@ -647,7 +648,7 @@ void TestScanInfoSave::otherFileSystemsWithoutTheirScan_data()
     QTest::newRow("HFS+ with three extents") << quint8(FileSysHfs) << "There is no HFS+ scan to save.";
     QTest::newRow("APFS") << quint8(FileSysApfs) << "There is no APFS scan to save.";
     QTest::newRow("BTRFS") << quint8(FileSysBtrfs) << "There is no BTRFS scan to save.";
-    QTest::newRow("AFF4-L image") << quint8(FileSysLogicalImage) << "not available yet";
+    QTest::newRow("AFF4-L image") << quint8(FileSysLogicalImage) << "There is no AFF4-L scan to save.";
 }
 
 void TestScanInfoSave::otherFileSystemsWithoutTheirScan()
@@ -658,6 +659,7 @@ void TestScanInfoSave::otherFileSystemsWithoutTheirScan()
     DeleteHfsReader();
     DeleteApfsReader();
     DeleteBtrfsReader();
+    DeleteCloudReader();
     HandModel model(5);
     SelectVolume(fileSysKind);
     const QString folder = m_dir.filePath(QStringLiteral("other"));

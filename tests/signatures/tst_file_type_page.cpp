@@ -1,11 +1,14 @@
 // The Add Raw File Formats page and its file-type tables: rows per section
 // and edition from a signature list written field by field by
 // tests/fixtures/make_header_cfg.py, the ticks that rebuild the active list
-// and the signature tables (and write nothing), the refusal while a scan
-// runs, the pictures of the rows, the tabs, themes and language change, and
-// the effect of a tick on the FAT reader's signature scan of a volume whose
-// deleted pictures were written by mcopy.
+// and the signature tables, the refusal while a scan runs, ticks, size
+// edits and removals kept in the user's signature list (read back with xxd,
+// reloaded, damaged, and a refused save), the pictures of
+// the rows, the tabs, themes and language change, and the effect of a tick
+// on the FAT reader's signature scan of a volume whose deleted pictures
+// were written by mcopy.
 #include "core/GlobalApp.h"
+#include "core/StartupChoices.h"
 #include "disk/DriveRecords.h"
 #include "fs/fat/DosPartition.h"
 #include "model/FoundModel.h"
@@ -23,6 +26,10 @@
 
 #include <QCheckBox>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QProcess>
@@ -141,6 +148,70 @@ QSet<QByteArray> HashesListed(const QString &path)
     return hashes;
 }
 
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray Sha256(const QString &path)
+{
+    return QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Sha256).toHex();
+}
+
+// The records of a list file as "id name" (id from its little-endian word
+// at 322, name up to its first NUL), read here byte by byte.
+QStringList StoredTypes(const QString &path)
+{
+    const QByteArray bytes = ReadAll(path);
+    QStringList types;
+    for (int at = 0; at + 337 <= bytes.size(); at += 337) {
+        const int id = quint8(bytes[at + 322]) | (quint8(bytes[at + 323]) << 8);
+        types << QString::number(id) + QLatin1Char(' ') + QString::fromUtf8(bytes.mid(at + 16, 260).constData());
+    }
+    return types;
+}
+
+// The maximum size of the `index`th record of a list file as xxd shows its
+// four big-endian bytes at 324; -1 when xxd fails.
+qint64 StoredSize(const QString &path, int index)
+{
+    QProcess xxd;
+    xxd.start(QStringLiteral("xxd"), {QStringLiteral("-s"), QString::number(index * 337 + 324), QStringLiteral("-l"),
+                                      QStringLiteral("4"), QStringLiteral("-p"), path});
+    xxd.closeWriteChannel();
+    if (!xxd.waitForFinished(30000) || xxd.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const qint64 value = QString::fromLatin1(xxd.readAllStandardOutput().trimmed()).toLongLong(&ok, 16);
+    return ok ? value : -1;
+}
+
+EditSizeWidget *EditorOf(QTableWidget *table, int id)
+{
+    const int row = RowOfId(table, id);
+    return row < 0 ? nullptr : qobject_cast<EditSizeWidget *>(table->cellWidget(row, 4));
+}
+
+const FileHeaderRecord *RecordOf(int id)
+{
+    for (const FileHeaderRecord &r : gApp.AllHeaderList) {
+        if (r.typeId == id)
+            return &r;
+    }
+    return nullptr;
+}
+
+// Arms an answer that keeps the text of the next message.
+std::shared_ptr<bool> KeepNextMessage(QString &told)
+{
+    return AnswerNextModal([&told](QWidget *dialog) {
+        if (auto *text = dialog->findChild<QTextEdit *>())
+            told = text->toPlainText();
+        dialog->close();
+    });
+}
+
 } // namespace
 
 class TestFileTypePage : public QObject
@@ -151,14 +222,24 @@ class TestFileTypePage : public QObject
     QTemporaryDir m_dir;
     RawFileFormatsWdgt *m_page = nullptr;
     int m_scanImageMade = -1;
+    decltype(GlobalApp::ReplaceUserHeaderList) m_replace = GlobalApp::ReplaceUserHeaderList;
 
-    QString ListPath() const { return m_dir.filePath(QStringLiteral("editor_tables.cfg")); }
+    QString ListPath() const { return m_dir.filePath(QStringLiteral("editor_builtin.cfg")); }
+    QString Fixture(const QString &name) const { return m_dir.filePath(name + QStringLiteral(".cfg")); }
 
-    // The list loaded for `product` and a page built on it.
-    SelectFileTypeWidget *Build(quint8 product)
+    // The built-in list and the user's list `userList` (a fixture, copied
+    // to the user's configuration folder) loaded for `product`, and a page
+    // built on them.
+    SelectFileTypeWidget *Build(quint8 product, const QString &userList = QStringLiteral("editor_user"))
     {
         gApp.Product = product;
         gApp.HeaderFilePath = ListPath();
+        gApp.UserHeaderFilePath = UserHeaderListPath(product);
+        QFile::remove(gApp.UserHeaderFilePath);
+        if (!userList.isEmpty()) {
+            QDir().mkpath(QFileInfo(gApp.UserHeaderFilePath).absolutePath());
+            QFile::copy(Fixture(userList), gApp.UserHeaderFilePath);
+        }
         gApp.LoadFileHeaderRecords();
         m_page = new RawFileFormatsWdgt;
         m_page->ShowSelectFileType();
@@ -168,8 +249,9 @@ class TestFileTypePage : public QObject
 private slots:
     void initTestCase()
     {
-        m_env = new MainWindowEnvironment;
         QVERIFY(m_dir.isValid());
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
+        m_env = new MainWindowEnvironment;
         QString error;
         QVERIFY2(RunFixtureScript(QStringLiteral("make_header_cfg.py"), {m_dir.path()}, 60000, &error),
                  qPrintable(error));
@@ -178,6 +260,7 @@ private slots:
     void cleanupTestCase()
     {
         gApp.HeaderFilePath.clear();
+        gApp.UserHeaderFilePath.clear();
         gApp.LoadFileHeaderRecordsFromBytes({});
         delete m_env;
     }
@@ -187,6 +270,7 @@ private slots:
         delete m_page;
         m_page = nullptr;
         CancelPendingAnswers();
+        GlobalApp::ReplaceUserHeaderList = m_replace;
         gApp.ScanRunning = 0;
         gApp.TopWindowList.clear();
         SetLanguageFlags(LanguageEN);
@@ -270,6 +354,7 @@ private slots:
             if (!remove)
                 continue;
             QSignalSpy spy(remove, &RemoveWidget::OnRemoveClicked);
+            disconnect(remove, &RemoveWidget::OnRemoveClicked, view, nullptr);
             remove->RemoveButton->click();
             QCOMPARE(spy.size(), 1);
             QCOMPARE(int(spy.at(0).at(1).value<unsigned short>()), table->item(row, 3)->text().toInt());
@@ -288,11 +373,11 @@ private slots:
         QCheckBox *archive = view->GroupCheckBox(Section::Archive);
         QCOMPARE(view->Table(Section::Archive)->rowCount(), 0);
         QCOMPARE(archive->checkState(), Qt::Unchecked);
-        // Right after a load every record is active, ticked or not.
-        QVERIFY(ActiveHas(29, "BSD1"));
+        // A load applies the ticks of the list.
+        QVERIFY(!ActiveHas(29, "BSD1"));
         QTest::mouseClick(archive, Qt::LeftButton);
         QCOMPARE(archive->checkState(), Qt::Checked);
-        QVERIFY2(!ActiveHas(29, "BSD1"), "the click did not rebuild the active list");
+        QVERIFY(!ActiveHas(29, "BSD1"));
 
         QCheckBox *photo = view->GroupCheckBox(Section::Photo);
         QCOMPARE(photo->checkState(), Qt::PartiallyChecked);
@@ -313,7 +398,7 @@ private slots:
 
     // A row's tick: its extra signatures follow it out of and back into
     // the tables; the group box follows; a flag of 2 stays active without
-    // its extra signature; the list file is never written.
+    // its extra signature; the built-in list is never written.
     void rowChecks()
     {
         const QString before = m_dir.filePath(QStringLiteral("before.cfg"));
@@ -324,12 +409,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_page));
         QTableWidget *photo = view->Table(Section::Photo);
         // A click beside the name only remembers the row; a click on the
-        // name's text keeps its box and applies the ticks (after a load the
-        // unticked types are active too).
+        // name's text keeps its box.
         const int beta = RowOfId(photo, 29);
         QTest::mouseClick(photo->viewport(), Qt::LeftButton, {}, photo->visualItemRect(photo->item(beta, 1)).center());
         QCOMPARE(view->LastClickedId(Section::Photo), 29);
-        QVERIFY(ActiveHas(29, "BSD1"));
+        QVERIFY(!ActiveHas(29, "BSD1"));
         const QRect name = photo->visualItemRect(photo->item(beta, 0));
         QTest::mouseClick(photo->viewport(), Qt::LeftButton, {}, QPoint(name.right() - 20, name.center().y()));
         QCOMPARE(photo->item(beta, 0)->checkState(), Qt::Unchecked);
@@ -366,8 +450,9 @@ private slots:
         QVERIFY2(cmp.exitStatus() == QProcess::NormalExit && cmp.exitCode() == 0, cmp.readAllStandardOutput().constData());
     }
 
-    // While a scan runs no click changes a record or the tables: the box
-    // is put back and the user is told why.
+    // While a scan runs no click changes a record, the tables or the
+    // user's list: a box is put back, a size or a removal is not applied,
+    // and the user is told why.
     void refusedWhileScanning()
     {
         SelectFileTypeWidget *view = Build(ProductDataRecovery);
@@ -379,18 +464,27 @@ private slots:
         const FileHeaderRecord *firstBefore = &gApp.ActiveHeaderList.front();
         gApp.ScanRunning = 1;
 
-        for (int attempt = 0; attempt < 2; ++attempt) {
+        const QByteArray userBefore = ReadAll(gApp.UserHeaderFilePath);
+        const QStringList rowsBefore = TableSummary(photo);
+        for (int attempt = 0; attempt < 4; ++attempt) {
             QString told;
-            const auto answered = AnswerNextModal([&told](QWidget *dialog) {
-                if (auto *text = dialog->findChild<QTextEdit *>())
-                    told = text->toPlainText();
-                dialog->close();
-            });
-            if (attempt == 0)
+            const auto answered = KeepNextMessage(told);
+            if (attempt == 0) {
                 ClickTick(photo, row);
-            else
+            } else if (attempt == 1) {
                 QTest::mouseClick(view->GroupCheckBox(Section::Photo), Qt::LeftButton);
+            } else if (attempt == 2) {
+                qobject_cast<RemoveWidget *>(photo->cellWidget(RowOfId(photo, 272), 5))->RemoveButton->click();
+            } else {
+                EditSizeWidget *editor = EditorOf(photo, 272);
+                editor->m_pEditButton->click();
+                editor->m_pSizeEdit->setText(QStringLiteral("100"));
+                editor->m_pApplyButton->click();
+            }
             QVERIFY(*answered);
+            QCOMPARE(TableSummary(photo), rowsBefore);
+            QCOMPARE(ReadAll(gApp.UserHeaderFilePath), userBefore);
+            QCOMPARE(RecordOf(272)->maxSizeKiB, 2048u);
             QVERIFY2(told.contains(QLatin1String("File types cannot be changed while a scan is running.")),
                      qPrintable(told));
             QCOMPARE(photo->item(row, 0)->checkState(), Qt::Checked);
@@ -406,6 +500,306 @@ private slots:
             }
         }
         QVERIFY(!view->RebuildActiveHeaderList());
+    }
+
+
+    // A size typed into a row's editor: opening it folds the editor open
+    // before; a refused size is told and changes nothing; a stored one is
+    // in the row, in every record of the type, in the user's list (read by
+    // xxd) and after a reload. Cancel keeps the record. The built-in list
+    // is never written.
+    void sizeEdits_data()
+    {
+        QTest::addColumn<int>("typeId");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("unit"); // 0 KB, 1 MB
+        QTest::addColumn<qint64>("stored"); // -1: refused
+        QTest::newRow("2048 MB") << 272 << "2048" << 1 << qint64(2097152);
+        QTest::newRow("2049 MB") << 272 << "2049" << 1 << qint64(-1);
+        QTest::newRow("2097152 KB") << 272 << "2097152" << 0 << qint64(2097152);
+        QTest::newRow("2097153 KB") << 272 << "2097153" << 0 << qint64(-1);
+        QTest::newRow("0") << 272 << "0" << 0 << qint64(-1);
+        QTest::newRow("negative") << 272 << "-5" << 0 << qint64(-1);
+        QTest::newRow("empty") << 272 << "" << 1 << qint64(-1);
+        // 4194305 × 1024 is 1024 in 32 bits.
+        QTest::newRow("4194305 MB") << 272 << "4194305" << 1 << qint64(-1);
+        QTest::newRow("built-in type with extra signatures") << 20 << "300" << 0 << qint64(300);
+    }
+
+    void sizeEdits()
+    {
+        QFETCH(int, typeId);
+        QFETCH(QString, text);
+        QFETCH(int, unit);
+        QFETCH(qint64, stored);
+        const QByteArray builtIn = Sha256(ListPath());
+        SelectFileTypeWidget *view = Build(ProductDataRecovery);
+        const QByteArray userBefore = ReadAll(gApp.UserHeaderFilePath);
+        QTableWidget *photo = view->Table(Section::Photo);
+        const int row = RowOfId(photo, typeId);
+        EditSizeWidget *editor = EditorOf(photo, typeId);
+        EditSizeWidget *other = EditorOf(photo, typeId == 272 ? 21 : 272);
+        QVERIFY(editor && other);
+        const quint32 before = RecordOf(typeId)->maxSizeKiB;
+        // The folded widths (the header keeps a column at least its
+        // smallest section wide).
+        const int nameWidth = photo->columnWidth(0);
+        const int editWidth = photo->columnWidth(4);
+        QCOMPARE(nameWidth, int(454 * gApp.UiScale));
+
+        other->m_pEditButton->click();
+        QVERIFY(!other->m_pSizeEdit->isHidden());
+        editor->m_pEditButton->click();
+        QVERIFY(other->m_pSizeEdit->isHidden() && !other->m_pEditButton->isHidden());
+        QVERIFY(!editor->m_pSizeEdit->isHidden() && editor->m_pEditButton->isHidden());
+        QCOMPARE(photo->columnWidth(0), int(330 * gApp.UiScale));
+        QCOMPARE(photo->columnWidth(4), int(178 * gApp.UiScale));
+        QCOMPARE(editor->m_pSizeEdit->text(), QString::number(before));
+        QCOMPARE(editor->m_pUnitBox->currentIndex(), 0);
+
+        editor->m_pSizeEdit->setText(text);
+        editor->m_pUnitBox->setCurrentIndex(unit);
+        QString told;
+        const auto answered = KeepNextMessage(told);
+        editor->m_pApplyButton->click();
+        QVERIFY(editor->m_pSizeEdit->isHidden() && !editor->m_pEditButton->isHidden());
+        QCOMPARE(photo->columnWidth(0), nameWidth);
+        QCOMPARE(photo->columnWidth(4), editWidth);
+        QCOMPARE(*answered, stored < 0);
+        const quint32 expected = stored < 0 ? before : quint32(stored);
+        QCOMPARE(photo->item(row, 2)->text(), QString::number(expected));
+        for (const FileHeaderRecord &r : gApp.AllHeaderList) {
+            if (r.typeId == typeId)
+                QCOMPARE(r.maxSizeKiB, expected);
+        }
+        if (stored < 0) {
+            QVERIFY2(told.contains(QLatin1String("Please enter file size between 1 KB and 2048 MB")), qPrintable(told));
+            QCOMPARE(ReadAll(gApp.UserHeaderFilePath), userBefore);
+        } else {
+            const QStringList types = StoredTypes(gApp.UserHeaderFilePath);
+            const int index = int(std::find_if(types.begin(), types.end(), [&](const QString &t) {
+                                      return t.startsWith(QString::number(typeId) + QLatin1Char(' '));
+                                  }) - types.begin());
+            QVERIFY2(index < types.size(), qPrintable(types.join(',')));
+            QCOMPARE(StoredSize(gApp.UserHeaderFilePath, index), stored);
+            gApp.LoadFileHeaderRecords();
+            for (const FileHeaderRecord &r : gApp.AllHeaderList) {
+                if (r.typeId == typeId)
+                    QCOMPARE(r.maxSizeKiB, expected);
+            }
+        }
+
+        // Cancel: folded, the record as it was; opened again, the stored
+        // value in KB.
+        editor->m_pEditButton->click();
+        editor->m_pSizeEdit->setText(QStringLiteral("999"));
+        editor->m_pUnitBox->setCurrentIndex(1);
+        editor->m_pCancelButton->click();
+        QVERIFY(editor->m_pSizeEdit->isHidden());
+        QCOMPARE(RecordOf(typeId)->maxSizeKiB, expected);
+        editor->m_pEditButton->click();
+        QCOMPARE(editor->m_pSizeEdit->text(), QString::number(expected));
+        QCOMPARE(editor->m_pUnitBox->currentText(), QStringLiteral("KB"));
+        QCOMPARE(Sha256(ListPath()), builtIn);
+    }
+
+    // Removing a user type with two after it: their ids drop by one in the
+    // file, in memory and in every table, their cells carry the new ids, and
+    // a later edit acts on the type its row shows; removing the last type
+    // renumbers nothing.
+    void removal()
+    {
+        const QByteArray builtIn = Sha256(ListPath());
+        SelectFileTypeWidget *view = Build(ProductDataRecovery, QStringLiteral("editor_user_four"));
+        QTableWidget *photo = view->Table(Section::Photo);
+        QTableWidget *document = view->Table(Section::Document);
+        QTableWidget *text = view->Table(Section::Text);
+        const auto removeOf = [](QTableWidget *table, int id) {
+            const int row = RowOfId(table, id);
+            return row < 0 ? nullptr : qobject_cast<RemoveWidget *>(table->cellWidget(row, 5));
+        };
+        // The ids a row's cells carry, as their signals say.
+        const auto cellIds = [&](QTableWidget *table, int id) {
+            RemoveWidget *remove = removeOf(table, id);
+            EditSizeWidget *editor = EditorOf(table, id);
+            if (!remove || !editor)
+                return QList<int>{};
+            QSignalSpy edited(editor, QOverload<char, unsigned short>::of(&EditSizeWidget::OnItemClicked));
+            editor->m_pEditButton->click();
+            view->CloseSizeEditors();
+            QSignalSpy removed(remove, &RemoveWidget::OnRemoveClicked);
+            disconnect(remove, &RemoveWidget::OnRemoveClicked, view, nullptr);
+            remove->RemoveButton->click();
+            connect(remove, &RemoveWidget::OnRemoveClicked, view, &SelectFileTypeWidget::RemoveClicked);
+            return QList<int>{int(edited.at(0).at(1).value<unsigned short>()),
+                              int(removed.at(0).at(1).value<unsigned short>())};
+        };
+        QVERIFY(removeOf(photo, 272));
+        removeOf(photo, 272)->RemoveButton->click();
+        QCOMPARE(TableSummary(photo).filter(QStringLiteral("Own")),
+                 QStringList{"Third Own;TOW;300;273;E;R;1"});
+        QVERIFY(TableSummary(photo).filter(QStringLiteral("My Format")).isEmpty());
+        QCOMPARE(TableSummary(document).filter(QStringLiteral("Own")), QStringList{"Another Own;AOW;777;272;E;R;1"});
+        QCOMPARE(TableSummary(text).filter(QStringLiteral("Own")), QStringList{"Fourth Own;FOW;400;274;E;R;1"});
+        QCOMPARE(StoredTypes(gApp.UserHeaderFilePath),
+                 (QStringList{"272 Another Own", "273 Third Own", "274 Fourth Own"}));
+        QCOMPARE(RecordOf(273)->name, QByteArray("Third Own"));
+        QCOMPARE(cellIds(photo, 273), (QList<int>{273, 273}));
+        QCOMPARE(cellIds(document, 272), (QList<int>{272, 272}));
+        QCOMPARE(cellIds(text, 274), (QList<int>{274, 274}));
+        QVERIFY(Has(Matches("USR3"), 273));
+        QVERIFY(!Has(Matches("USR1"), 272));
+
+        EditSizeWidget *third = EditorOf(photo, 273);
+        third->m_pEditButton->click();
+        third->m_pSizeEdit->setText(QStringLiteral("555"));
+        third->m_pApplyButton->click();
+        QCOMPARE(RecordOf(273)->name, QByteArray("Third Own"));
+        QCOMPARE(RecordOf(273)->maxSizeKiB, 555u);
+        QCOMPARE(RecordOf(272)->maxSizeKiB, 777u);
+        QCOMPARE(StoredSize(gApp.UserHeaderFilePath, 1), qint64(555));
+
+        removeOf(text, 274)->RemoveButton->click();
+        QCOMPARE(RowOfId(text, 274), -1);
+        QCOMPARE(StoredTypes(gApp.UserHeaderFilePath), (QStringList{"272 Another Own", "273 Third Own"}));
+        QCOMPARE(TableSummary(photo).filter(QStringLiteral("Own")), QStringList{"Third Own;TOW;555;273;E;R;1"});
+        QCOMPARE(Sha256(ListPath()), builtIn);
+    }
+
+    // A restart: ticks, sizes and user types come back from the two lists,
+    // and an untick saved with them keeps its type out of the tables right
+    // after the load, with no page built.
+    void reloadKeepsTheUsersChoices()
+    {
+        const QString config = m_dir.filePath(QStringLiteral("config/Vorlith/"));
+        QCOMPARE(UserHeaderListPath(ProductDataRecovery), config + QStringLiteral("DiroRavoreroZuzi.HeaderFile64.cfg"));
+        QCOMPARE(UserHeaderListPath(ProductPhotoRecovery), config + QStringLiteral("PhotoZozozudiInfo.HeaderFile64.cfg"));
+        SelectFileTypeWidget *view = Build(ProductDataRecovery);
+        m_page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page));
+        QTableWidget *photo = view->Table(Section::Photo);
+        ClickTick(photo, RowOfId(photo, 21));
+        ClickTick(photo, RowOfId(photo, 29));
+        ClickTick(photo, RowOfId(photo, 22));
+        // A tick is saved at once; a type ticked as the built-in list has
+        // it is left out of the user's list again.
+        QCOMPARE(StoredTypes(gApp.UserHeaderFilePath),
+                 (QStringList{"29 Beta Sound", "21 Same Name", "22 Same Name", "272 My Format", "273 Another Own"}));
+        ClickTick(photo, RowOfId(photo, 22));
+        EditSizeWidget *editor = EditorOf(photo, 272);
+        editor->m_pEditButton->click();
+        editor->m_pSizeEdit->setText(QStringLiteral("100"));
+        editor->m_pApplyButton->click();
+        QCOMPARE(StoredTypes(gApp.UserHeaderFilePath),
+                 (QStringList{"29 Beta Sound", "21 Same Name", "272 My Format", "273 Another Own"}));
+        delete m_page;
+        m_page = nullptr;
+
+        gApp.LoadFileHeaderRecordsFromBytes({});
+        gApp.LoadFileHeaderRecords();
+        QVERIFY(!Has(Matches("SAM1"), 21));
+        QVERIFY(Has(Matches("SAM2"), 22));
+        QVERIFY(Has(Matches("BSD1"), 29));
+        QVERIFY(Has(Matches("USR1"), 272));
+        QVERIFY(Has(Matches("USR2"), 273));
+        QCOMPARE(RecordOf(272)->maxSizeKiB, 100u);
+        m_page = new RawFileFormatsWdgt;
+        photo = m_page->SelectView->Table(Section::Photo);
+        QCOMPARE(RowSummary(photo, RowOfId(photo, 21)), QStringLiteral("Same Name;SN1;1024;21;E;-;0"));
+        QCOMPARE(RowSummary(photo, RowOfId(photo, 29)), QStringLiteral("Beta Sound;BSD;Exact Size;29;-;-;1"));
+        QCOMPARE(RowSummary(photo, RowOfId(photo, 272)), QStringLiteral("My Format;MYF;100;272;E;R;1"));
+    }
+
+    // A save whose rename is refused (a size, a tick, a group box, a
+    // removal): the user is told, and the lists in memory, the rows and
+    // both files stay as they were; no temporary file is left.
+    void refusedSave()
+    {
+        const QByteArray builtIn = Sha256(ListPath());
+        SelectFileTypeWidget *view = Build(ProductDataRecovery);
+        m_page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page));
+        const QByteArray userBefore = ReadAll(gApp.UserHeaderFilePath);
+        const QStringList folderBefore = QDir(QFileInfo(gApp.UserHeaderFilePath).absolutePath()).entryList(QDir::Files);
+        GlobalApp::ReplaceUserHeaderList = [](const QString &, const QString &) { return false; };
+        QTableWidget *photo = view->Table(Section::Photo);
+        const QStringList rowsBefore = TableSummary(photo);
+        const size_t activeBefore = gApp.ActiveHeaderList.size();
+
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            QString told;
+            const auto answered = KeepNextMessage(told);
+            if (attempt == 0) {
+                EditSizeWidget *editor = EditorOf(photo, 272);
+                editor->m_pEditButton->click();
+                editor->m_pSizeEdit->setText(QStringLiteral("100"));
+                editor->m_pApplyButton->click();
+            } else if (attempt == 1) {
+                ClickTick(photo, RowOfId(photo, 272));
+            } else if (attempt == 2) {
+                QTest::mouseClick(view->GroupCheckBox(Section::Photo), Qt::LeftButton);
+            } else {
+                qobject_cast<RemoveWidget *>(photo->cellWidget(RowOfId(photo, 272), 5))->RemoveButton->click();
+            }
+            QVERIFY(*answered);
+            QVERIFY2(told.contains(QLatin1String("The file-type list could not be saved.")), qPrintable(told));
+            QCOMPARE(TableSummary(photo), rowsBefore);
+            QCOMPARE(view->GroupCheckBox(Section::Photo)->checkState(), Qt::PartiallyChecked);
+            QCOMPARE(RecordOf(272)->maxSizeKiB, 2048u);
+            QCOMPARE(int(RecordOf(272)->selected), 1);
+            QCOMPARE(gApp.ActiveHeaderList.size(), activeBefore);
+            QCOMPARE(ReadAll(gApp.UserHeaderFilePath), userBefore);
+            QCOMPARE(QDir(QFileInfo(gApp.UserHeaderFilePath).absolutePath()).entryList(QDir::Files), folderBefore);
+        }
+        QCOMPARE(Sha256(ListPath()), builtIn);
+    }
+
+    // A damaged user's list, cut by head -c: its whole valid records load;
+    // an own type with a built-in id, values for a type the built-in list
+    // lacks and a record of unknown kind are left out.
+    void damagedUserList_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<QList<int>>("userTypes");
+        QTest::addColumn<bool>("valuesApplied"); // type 20 unticked, 9999 KB
+        QTest::newRow("whole") << 6 * 337 << QList<int>{272, 273} << true;
+        QTest::newRow("last record cut") << 6 * 337 - 1 << QList<int>{272} << true;
+        QTest::newRow("inside the user's values") << 2 * 337 + 200 << QList<int>{272} << false;
+        QTest::newRow("shorter than a record") << 100 << QList<int>{} << false;
+        QTest::newRow("empty") << 0 << QList<int>{} << false;
+    }
+
+    void damagedUserList()
+    {
+        QFETCH(int, bytes);
+        QFETCH(QList<int>, userTypes);
+        QFETCH(bool, valuesApplied);
+        gApp.Product = ProductDataRecovery;
+        gApp.HeaderFilePath = ListPath();
+        gApp.UserHeaderFilePath = m_dir.filePath(QStringLiteral("cut.cfg"));
+        QProcess head;
+        head.setStandardOutputFile(gApp.UserHeaderFilePath);
+        head.start(QStringLiteral("head"), {QStringLiteral("-c"), QString::number(bytes), Fixture(QStringLiteral("editor_user_mixed"))});
+        head.closeWriteChannel();
+        QVERIFY(head.waitForFinished(30000) && head.exitCode() == 0);
+        QCOMPARE(QFileInfo(gApp.UserHeaderFilePath).size(), qint64(bytes));
+
+        gApp.LoadFileHeaderRecords();
+        QList<int> users;
+        for (const FileHeaderRecord &r : gApp.AllHeaderList) {
+            if (r.builtIn == 0)
+                users << r.typeId;
+        }
+        QCOMPARE(users, userTypes);
+        QCOMPARE(int(gApp.AllHeaderList.size()), 14 + userTypes.size());
+        QCOMPARE(RecordOf(20)->maxSizeKiB, valuesApplied ? 9999u : 5120u);
+        QCOMPARE(Has(Matches("MIX2"), 20), !valuesApplied);
+        for (const char *left : {"BAD1", "NSH1", "ODD1"})
+            QVERIFY2(Matches(left).empty(), left);
+        QCOMPARE(Has(Matches("USR2"), 273), userTypes.contains(273));
+        // A page on that list builds.
+        m_page = new RawFileFormatsWdgt;
+        QCOMPARE(RowOfId(m_page->SelectView->Table(Section::Photo), 272) >= 0, userTypes.contains(272));
     }
 
     // Sections: at most one open; a new type's group opens its section; a
@@ -587,6 +981,7 @@ private slots:
     {
         QFETCH(int, theme);
         gApp.HeaderFilePath = ListPath();
+        gApp.UserHeaderFilePath.clear();
         gApp.LoadFileHeaderRecords();
         // Built in another theme, then switched by the window.
         gApp.Theme = theme == ThemeLight ? ThemeDark : ThemeLight;
@@ -626,6 +1021,8 @@ private slots:
 
         gApp.Product = ProductDataRecovery;
         gApp.HeaderFilePath = qEnvironmentVariable("SX_HEADER_FILE");
+        gApp.UserHeaderFilePath = m_dir.filePath(QStringLiteral("scan-user.cfg"));
+        QFile::remove(gApp.UserHeaderFilePath);
         gApp.LoadFileHeaderRecords();
         m_page = new RawFileFormatsWdgt;
         m_page->show();

@@ -205,11 +205,13 @@ QImage DrawPicture(const Row &row, const QString &path, const QString &glyphDir,
         DrawGlyph(painter, glyphDir, row.argument, ink, Square(size, 0));
     } else if (row.kind == QLatin1String("tile")) {
         const qreal radius = shortSide / 5.0;
-        painter.setPen(QPen(ColourAt(row, 1, look.fill).darker(110), 1));
-        painter.setBrush(ColourAt(row, 1, look.fill));
+        const QColor fill = ColourAt(row, 1, look.fill);
+        painter.setPen(QPen(fill.darker(110), 1));
+        painter.setBrush(fill);
         painter.drawRoundedRect(whole.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        // On a light opaque tile the glyph takes the accent colour.
         DrawGlyph(painter, glyphDir, row.argument,
-                  look.fill.lightness() > 160 && look.fill.alpha() == 255 ? look.accent : ink,
+                  fill.lightness() > 160 && fill.alpha() == 255 ? look.accent : ink,
                   Square(size, shortSide / 5.0));
     } else if (row.kind == QLatin1String("button")) {
         const qreal radius = qMin(shortSide / 2.0, 6.0);

@@ -1,13 +1,17 @@
 #include "ui/kit/ExtendedMessageDlg.h"
 
+#include "core/GlobalApp.h"
 #include "core/window/WindowHelpers.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitStyles.h"
+#include "ui/kit/MsgIconKind.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTextCursor>
+#include <QTextEdit>
 
 namespace {
 
@@ -97,4 +101,30 @@ bool ExtendedMessageDlg::eventFilter(QObject *watched, QEvent *event)
             RaiseVisibleTopWindows();
     }
     return false;
+}
+
+bool ExtendedMessageDlg::AskYesNo(QWidget *parent, const QString &objectName, const QRect &area, const QString &title,
+                                  const QList<QuestionParagraph> &paragraphs, Qt::Alignment alignment)
+{
+    ExtendedMessageDlg dialog(gApp.GetCurrentPageId(), MsgIconQuestion, parent);
+    dialog.setObjectName(objectName);
+    CenterWidgetOnRect(&dialog, area);
+    dialog.SetTitle(title);
+    dialog.textEdit->clear();
+    dialog.textEdit->setAlignment(alignment);
+    QTextCursor cursor = dialog.textEdit->textCursor();
+    for (const QuestionParagraph &paragraph : paragraphs) {
+        cursor.insertBlock();
+        if (paragraph.text.isEmpty())
+            continue;
+        QTextCharFormat format;
+        format.setFont(QFont(QStringLiteral("Roboto"), paragraph.points, paragraph.bold ? QFont::Bold : QFont::Normal));
+        cursor.insertText(paragraph.text, format);
+    }
+    dialog.ProceedButton->hide();
+    dialog.CancelButton->hide();
+    dialog.YesButton->show();
+    dialog.NoButton->show();
+    dialog.exec();
+    return dialog.YesButton->isChecked();
 }

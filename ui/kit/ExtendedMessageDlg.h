@@ -8,11 +8,26 @@
 
 #include "ui/kit/KitMessageDialog.h"
 
+// One paragraph of a question, in Roboto `points`; an empty text is an
+// empty paragraph.
+struct QuestionParagraph
+{
+    QString text;
+    int points = 10;
+    bool bold = false;
+};
+
 class ExtendedMessageDlg : public KitMessageDialog
 {
     Q_OBJECT
 public:
     ExtendedMessageDlg(int pageId, int iconKind, QWidget *parent = nullptr);
+
+    // A Yes/No question of the current page over `parent`, centred on
+    // `area`: `title`, then the text area cleared, aligned by `alignment`,
+    // an empty paragraph and `paragraphs`. True when answered with Yes.
+    static bool AskYesNo(QWidget *parent, const QString &objectName, const QRect &area, const QString &title,
+                         const QList<QuestionParagraph> &paragraphs, Qt::Alignment alignment);
 
     void ApplyLanguageGeometry() override;
 

@@ -155,7 +155,7 @@ QString LanguageFile(const QString &appDir, const char *stem, int language, cons
 
 QString ProgramFolder()
 {
-    return gApp.AppDirPath.isEmpty() ? QCoreApplication::applicationDirPath() : gApp.AppDirPath;
+    return gApp.AppDirPath.isEmpty() ? platform::DataDir() : gApp.AppDirPath;
 }
 
 } // namespace

@@ -471,3 +471,11 @@ void CustomScanWidget::changeAlwaysOnTop(Qt::ApplicationState state)
     }
     move(place);
 }
+
+void CustomScanWidget::ResetRing(double maximum)
+{
+    m_pProgressBar->SetStartAngle(-90);
+    m_pProgressBar->SetDecimalCount(0);
+    m_pProgressBar->setMaximum(maximum);
+    m_pProgressBar->setValue(0);
+}

@@ -30,6 +30,9 @@ public:
     // the ring starts at 0 of 100. `pageId` (a MainWindowPage) tells the
     // volume search which flow it serves. The idle mode stays stored.
     void SetProgressMode(int progressMode, int pageId);
+    // A job's steps begin: the ring from the top (-90 degrees), whole
+    // numbers, at 0 of `maximum`.
+    void ResetRing(double maximum);
     // Theme change: the small buttons' sheets and tool tips, then the round
     // button's sheet of `mode`. The running gradient is not renewed.
     void ApplyControlIcons();

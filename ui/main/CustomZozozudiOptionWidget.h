@@ -105,7 +105,7 @@ public:
     Q_INVOKABLE void GoVirtualMachineDrive();
     void GoRAIDZozozudiVolumeList();
     void GoResumedVolumeScan(QString scanFile);
-    void GoForensicDiskImagePage();
+    Q_INVOKABLE void GoForensicDiskImagePage();
     Q_INVOKABLE void GoForensicImageVolumeScan();
     Q_INVOKABLE void GoForensicImageOptions();
     Q_INVOKABLE void GoForensicForm();

@@ -19,6 +19,7 @@
 #include "fs/fat/DosPartition.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/ext_btrfs/BTRFS.h"
+#include "fs/logical_image/CloudFileSys.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/QAPFS.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -492,9 +493,8 @@ void MainWindow::CreatePages()
 void MainWindow::CreateEngines()
 {
     gApp.TopWindowList.append({MoreToolsPanel, QPoint()});
-    // The engines in the order NTFS, FAT, exFAT, APFS, BTRFS, ext, HFS+,
-    // cloud; the APFS, BTRFS, ext and cloud readers join here as they are
-    // built (their GlobalApp slots stay null until then).
+    // The engines in the order NTFS, FAT, exFAT, APFS, ext, BTRFS, HFS+,
+    // cloud.
     EnsureNtfsReader();
     EnsureFatReader();
     EnsureExFatReader();
@@ -502,6 +502,7 @@ void MainWindow::CreateEngines()
     EnsureReader(gApp.ExtReader);
     EnsureBtrfsReader();
     EnsureHfsReader();
+    EnsureCloudReader();
     gApp.LoadFileHeaderRecords();
     if (!gApp.ScanWorkBlock)
         gApp.ScanWorkBlock = static_cast<quint8 *>(std::calloc(1, kScanWorkBlockBytes));

@@ -100,6 +100,12 @@ public:
     // Moves the scan bar under the page area, right of the option menu,
     // shows and raises it.
     void PlaceAndShowScanBar();
+    // Before a job: the scan bar's Stop shown and enabled (Stop on result
+    // and Pause hidden), the About entry and the option menu disabled.
+    void PrepareChromeForJob();
+    // After a job: the About entry enabled again and the title bar's
+    // lab-service button shown exactly when the product key's "LabService" is true.
+    void RestoreChromeAfterJob();
 
     // The scale that lets the window fit `available` (the first screen's
     // available area): stepped down from `scale` while it does not fit,

@@ -18,16 +18,19 @@
 #include "raid_vm/RAIDZozozudi.h"
 #include "raid_vm/VirtualMachineDriveWindow.h"
 #include "raid_vm/VirtualMachineWindow.h"
+#include "ui/kit/KitButtons.h"
 #include "ui/kit/LinkMessages.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/AboutDlg.h"
+#include "ui/main/CustomScanWidget.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
 #include "lab/LabConsultDlg.h"
 #include "lab/LabServiceDlg.h"
 #include "ui/main/PE_HelpDialog.h"
 #include "ui/results/ScanResultPageWdgt.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -144,6 +147,30 @@ void MainWindow::OnEmailSupport()
         SayLinkMissing(tr("No support mail address is set up for this installation."), this);
     else
         OpenLinkOrSay(mail, this);
+}
+
+void MainWindow::PrepareChromeForJob()
+{
+    if (ScanBar) {
+        ScanBar->StopButtonOnOther->show();
+        ScanBar->StopButtonOnOther->setEnabled(true);
+        ScanBar->StopButtonOnResult->hide();
+        ScanBar->PauseButton->hide();
+    }
+    if (AboutAction)
+        AboutAction->setEnabled(false);
+    if (OptionMenu)
+        OptionMenu->DisableOptions();
+}
+
+void MainWindow::RestoreChromeAfterJob()
+{
+    if (AboutAction)
+        AboutAction->setEnabled(true);
+    if (LabServicesButton) {
+        const std::unique_ptr<platform::SettingsStore> productKey = OpenProductKey();
+        LabServicesButton->setVisible(productKey && productKey->Value(QStringLiteral("LabService"), false).toBool());
+    }
 }
 
 void MainWindow::OnLabServices()

@@ -292,7 +292,7 @@ void MainWindow::ApplyTheme()
     ForensicLoadImagePage->SetThemePalette();
     ForensicLoadImagePage->SetThemeTableStyle();
     ForensicLoadImagePage->SetThemeIcons();
-    ForensicLoadImagePage->SetDeepScanSliderImage(0);
+    ForensicLoadImagePage->SetDeepScanSliderImage(ForensicLoadImagePage->IsDeepScanOn() ? 1 : 0);
     ForensicDiskImagePage->SetThemePalette();
     ForensicDiskImagePage->SetThemeListStyle();
     ForensicDiskImagePage->SetThemeRadioStyle();

@@ -9,6 +9,7 @@
 #include "ui/preview/pdf/PdfDocument.h"
 
 
+#include "platform/Platform.h"
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QImage>
@@ -182,7 +183,7 @@ void PE_HelpDialog::LoadHelpPdf()
                                                             m_pPdfPagecountLabel, PageImageLabel})
         widget->show();
     PageScrollArea->hide();
-    const QString appDir = gApp.AppDirPath.isEmpty() ? QCoreApplication::applicationDirPath() : gApp.AppDirPath;
+    const QString appDir = gApp.AppDirPath.isEmpty() ? platform::DataDir() : gApp.AppDirPath;
     PdfPath = HelpPdfPath(appDir, ActiveLanguage());
     CurrentPage = 1;
     ShowPdfPagePreview(PdfPath);

@@ -749,7 +749,8 @@ void MainWindow::BackToForensicLoadImagePage()
     SetBarMode(20);
     ApplyChromeSheets(LoadCaseSet);
     HideOtherPages(PageForensicLoadImage);
-    // The loaded case is dropped here once the forensic image reader exists.
+    // The image the volume page read is let go; the list stays.
+    ForensicLoadImagePage->ResetForensicImageParser();
     FinishSwitch(PageForensicLoadImage, false);
     SlidePageBack();
     OptionMenu->EnableOptions();
@@ -906,6 +907,7 @@ void MainWindow::ReshowRAIDZozozudiPage()
 
 void MainWindow::ReshowForensicLoadImagePage()
 {
+    ForensicLoadImagePage->ResetForensicImageParser();
     PrepareForensicLoadImagePage();
     RestylePage(PageForensicLoadImage);
     FinishSwitch(PageForensicLoadImage, false);

@@ -366,7 +366,7 @@ void AboutDlg::RetranslateForm()
 
 void AboutDlg::OpenLicense()
 {
-    aboutbox::OpenLicence(gRepairProgram.ProgramFolder(), gRepairProgram.LanguageCode());
+    aboutbox::OpenLicence(gRepairProgram.DataFolder(), gRepairProgram.LanguageCode());
 }
 
 void AboutDlg::OpenSupport() {}

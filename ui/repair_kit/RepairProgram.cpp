@@ -25,6 +25,11 @@ QString RepairProgram::ProgramFolder() const
     return AppDirPath.isEmpty() ? QCoreApplication::applicationDirPath() : AppDirPath;
 }
 
+QString RepairProgram::DataFolder() const
+{
+    return AppDirPath.isEmpty() ? platform::DataDir() : AppDirPath;
+}
+
 QString RepairProgram::PictureFolderOf(float scale, RepairProduct product, bool korean)
 {
     QString dpi;

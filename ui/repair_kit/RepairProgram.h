@@ -35,6 +35,9 @@ struct RepairProgram
     // 0 English, then DE, FR, IT, ES, JA, CN, KO, DU, BR, HI (1 to 10).
     int LanguageIndex() const;
     QString ProgramFolder() const;
+    // Where its translations and licence texts are: AppDirPath when set,
+    // else platform::DataDir().
+    QString DataFolder() const;
 
     // The picture folder of the current scale (see PictureFolderOf).
     QString PictureFolder(bool korean = false) const { return PictureFolderOf(Scale, Product, korean); }

@@ -17,13 +17,14 @@
 #include "ui/main/PE_HelpDialog.h"
 #include "ui/results/ScanResultPageWdgt.h"
 
+#include "platform/Platform.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMouseEvent>
 
 bool OpenHelpTopic(const QString &code, int topic, QWidget *opener)
 {
-    const QString folder = gApp.AppDirPath.isEmpty() ? QCoreApplication::applicationDirPath() : gApp.AppDirPath;
+    const QString folder = gApp.AppDirPath.isEmpty() ? platform::DataDir() : gApp.AppDirPath;
     const QString html = folder + QStringLiteral("/Help_") + code + QStringLiteral(".html");
     if (QFileInfo(html).isFile()) {
         QUrl address = QUrl::fromLocalFile(html);

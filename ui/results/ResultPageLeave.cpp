@@ -123,7 +123,7 @@ void ScanResultPageWdgt::StoreGeometry()
 ReaderThread *ScanResultPageWdgt::RunningReaderThread()
 {
     for (ReaderThread *reader : std::initializer_list<ReaderThread *>{&m_NtfsThread, &m_ExFatThread, &m_FatThread,
-                                                                              &m_MacFileSysThread, &m_BtrfsThread, &m_ExtThread, &m_ApfsThread, &m_CdDvdThread}) {
+                                                                              &m_MacFileSysThread, &m_BtrfsThread, &m_ExtThread, &m_ApfsThread, &m_CloudThread, &m_CdDvdThread}) {
         if (reader->isRunning())
             return reader;
     }

@@ -179,6 +179,9 @@ bool ScanResultPageWdgt::StartReader(quint8 fileSysKind, ScanRoad road, quint8 m
         }
         m_ApfsThread.StartScan(mode);
         return true;
+    case FileSysLogicalImage:
+        m_CloudThread.StartOrResume();
+        return true;
     default:
         EndStartWithoutEngine(NotAvailableYetText(fileSysKind));
         return false;

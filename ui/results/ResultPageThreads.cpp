@@ -1,8 +1,12 @@
 #include "ui/results/ResultPageThreads.h"
 
+#include <QLabel>
+
 #include "core/GlobalApp.h"
 
 #include <QMutexLocker>
+#include <QPixmap>
+#include <QVariant>
 #include <QTimer>
 
 namespace {
@@ -17,6 +21,31 @@ void WakeAndWait(QThread &thread, QWaitCondition &condition)
 } // namespace
 
 // --- ThreadScanAnimation ---------------------------------------------------------------
+
+void BusyPictures::Load(const QString &pattern, int count)
+{
+    m_next = 0;
+    m_pictures.clear();
+    for (int i = 1; i <= count; ++i)
+        m_pictures << QPixmap(pattern.arg(i));
+}
+
+void BusyPictures::ShowNext(QLabel *label)
+{
+    if (m_pictures.isEmpty())
+        return;
+    if (m_next >= m_pictures.size())
+        m_next = 0;
+    label->setPixmap(m_pictures.at(m_next));
+    label->setProperty("busyFrame", m_next + 1);
+    ++m_next;
+}
+
+void BusyPictures::Clear()
+{
+    m_next = 0;
+    m_pictures.clear();
+}
 
 ThreadScanAnimation::ThreadScanAnimation(QObject *parent) : QThread(parent) {}
 

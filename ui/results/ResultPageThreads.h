@@ -5,13 +5,35 @@
 // 100 ms timer for as long as a job runs.
 #pragma once
 
+#include <QList>
 #include <QMutex>
+#include <QPixmap>
 #include <QThread>
 #include <QWaitCondition>
 
 #include <atomic>
 
+class QLabel;
 class QTimer;
+
+// The pictures a busy animation steps through, loaded when it starts and
+// released when it ends.
+class BusyPictures
+{
+public:
+    // `pattern` holds %1 for the numbers 1 to `count`; the next picture is the first.
+    void Load(const QString &pattern, int count);
+    // The next picture on `label` (its number in the label's "busyFrame"
+    // property), from the first again after the last; nothing when none is loaded.
+    void ShowNext(QLabel *label);
+    void Clear();
+    int Next() const { return m_next; }
+    int Count() const { return m_pictures.size(); }
+
+private:
+    QList<QPixmap> m_pictures;
+    int m_next = 0;
+};
 
 class ThreadScanAnimation : public QThread
 {

@@ -17,6 +17,7 @@
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/QAPFS.h"
+#include "fs/logical_image/CloudFileSys.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "model/FoundModel.h"
 #include "platform/Platform.h"
@@ -323,6 +324,8 @@ void ScanResultPageWdgt::ResetResultAndEngines()
         gApp.BtrfsReader->ResetScanData();
     if (gApp.ExtReader)
         gApp.ExtReader->ResetScanData();
+    if (gApp.CloudReader)
+        gApp.CloudReader->ClearFileTree();
     emit CleanListProgress((unsigned long)(walked + 3)); // BTRFS, ext
     if (gApp.ExFatReader)
         gApp.ExFatReader->ResetScanData();

@@ -9,6 +9,7 @@
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/QAPFS.h"
+#include "fs/logical_image/CloudFileSys.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/optical/CDFilesys.h"
 #include "saving/SavingProgressFeed.h"
@@ -84,6 +85,8 @@ void ForEachReader(Apply apply)
         apply(*gApp.BtrfsReader);
     if (gApp.ExtReader)
         apply(*gApp.ExtReader);
+    if (gApp.CloudReader)
+        apply(*gApp.CloudReader);
 }
 
 } // namespace
@@ -160,7 +163,7 @@ ScanResultPageWdgt::~ScanResultPageWdgt()
 bool ScanResultPageWdgt::AnyJobRunning() const
 {
     return m_NtfsThread.isRunning() || m_FatThread.isRunning() || m_ExFatThread.isRunning()
-           || m_MacFileSysThread.isRunning() || m_BtrfsThread.isRunning() || m_ExtThread.isRunning() || m_ApfsThread.isRunning() || m_CdDvdThread.isRunning() || m_SavingFilesThread.isRunning() || m_TreeExpandThread.isRunning() || m_DeletedFilterThread.isRunning()
+           || m_MacFileSysThread.isRunning() || m_BtrfsThread.isRunning() || m_ExtThread.isRunning() || m_ApfsThread.isRunning() || m_CloudThread.isRunning() || m_CdDvdThread.isRunning() || m_SavingFilesThread.isRunning() || m_TreeExpandThread.isRunning() || m_DeletedFilterThread.isRunning()
            || m_TagFilterThread.isRunning() || m_ConvertImageThread.isRunning() || m_ScanInfoThread.isRunning();
 }
 
@@ -173,7 +176,7 @@ void ScanResultPageWdgt::StopAndWaitForJobs()
     // clears its request when its run begins), and a question posted after
     // a removal is removed on the next round.
     const std::initializer_list<ReaderThread *> readers{&m_NtfsThread, &m_FatThread, &m_ExFatThread,
-                                                        &m_MacFileSysThread, &m_BtrfsThread, &m_ExtThread, &m_ApfsThread, &m_CdDvdThread};
+                                                        &m_MacFileSysThread, &m_BtrfsThread, &m_ExtThread, &m_ApfsThread, &m_CloudThread, &m_CdDvdThread};
     // A saving run released from a question finds nobody to ask and ends
     // (skip, abort at once) instead of asking again.
     disconnect(&m_SavingFilesThread, nullptr, this, nullptr);
@@ -191,7 +194,7 @@ void ScanResultPageWdgt::StopAndWaitForJobs()
             gApp.ScanStopRequested = 1;
         QCoreApplication::removePostedEvents(this);
         for (QThread *thread : std::initializer_list<QThread *>{
-                 &m_NtfsThread, &m_FatThread, &m_ExFatThread, &m_MacFileSysThread, &m_BtrfsThread, &m_ExtThread, &m_ApfsThread, &m_CdDvdThread, &m_SavingFilesThread,
+                 &m_NtfsThread, &m_FatThread, &m_ExFatThread, &m_MacFileSysThread, &m_BtrfsThread, &m_ExtThread, &m_ApfsThread, &m_CloudThread, &m_CdDvdThread, &m_SavingFilesThread,
                  &m_TreeExpandThread,
                  &m_DeletedFilterThread, &m_TagFilterThread, &m_ConvertImageThread, &m_ScanInfoThread})
             thread->wait(5);
@@ -251,7 +254,7 @@ void ScanResultPageWdgt::WireSignals()
     m_pFoundCountTimer = new QTimer(this);
     m_pFoundCountTimer->setInterval(250);
     connect(m_pFoundCountTimer, &QTimer::timeout, this, [this] { SetStatusMsg_NTFS(false); });
-    for (ReaderThread *reader : std::initializer_list<ReaderThread *>{&m_NtfsThread, &m_FatThread, &m_ExFatThread, &m_MacFileSysThread, &m_BtrfsThread, &m_ExtThread, &m_ApfsThread, &m_CdDvdThread})
+    for (ReaderThread *reader : std::initializer_list<ReaderThread *>{&m_NtfsThread, &m_FatThread, &m_ExFatThread, &m_MacFileSysThread, &m_BtrfsThread, &m_ExtThread, &m_ApfsThread, &m_CloudThread, &m_CdDvdThread})
         WireReader(*reader);
     connect(&m_FatThread, &QFileSysThread::OnSetStatusMsg_Raw, this, &ScanResultPageWdgt::SetStatusMsg_NTFS);
     connect(&m_FatThread, &QFileSysThread::OnFileFoundForPID, m_pTreeItems.get(), &FolderTreeItems::SetFileFoundForPID);

@@ -18,6 +18,7 @@
 #include "fs/ext_btrfs/QLinuxFileSysThread.h"
 #include "fs/hfs_apfs/APFSThread.h"
 #include "fs/hfs_apfs/ThreadMacFileSys.h"
+#include "fs/logical_image/QCloudThread.h"
 #include "fs/optical/QCDDVDScanThread.h"
 #include "fs/ntfs/QNTFSThread.h"
 #include "model/FoundTreeFeed.h"
@@ -543,6 +544,7 @@ public:
     BTRFSThread m_BtrfsThread;
     QLinuxFileSysThread m_ExtThread;
     APFSThread m_ApfsThread;
+    QCloudThread m_CloudThread;
     QCDDVDScanThread m_CdDvdThread;
     QConvertImageThread m_ConvertImageThread;
 

@@ -23,6 +23,7 @@ constexpr RoadRow kRoads[] = {
     {FileSysBtrfs, ScanRoad::Quick},   {FileSysBtrfs, ScanRoad::FileList}, {FileSysBtrfs, ScanRoad::Deep},
     {FileSysExt, ScanRoad::Quick},     {FileSysExt, ScanRoad::FileList}, {FileSysExt, ScanRoad::Deep},
     {FileSysApfs, ScanRoad::Quick},    {FileSysApfs, ScanRoad::FileList}, {FileSysApfs, ScanRoad::Deep},
+    {FileSysLogicalImage, ScanRoad::Deep},
 };
 
 } // namespace

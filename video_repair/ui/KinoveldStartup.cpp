@@ -63,7 +63,7 @@ int RunKinoveld(int argc, char **argv)
 
     const int language = KinoveldLanguage(gRepairProgram.ProductKey()->Value(QStringLiteral("LanguageType"), 0).toInt());
     gRepairProgram.SetLanguage(LanguageCode(language));
-    InstallVideoTranslators(language, folder, QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    InstallVideoTranslators(language, gRepairProgram.DataFolder(), QLibraryInfo::location(QLibraryInfo::TranslationsPath));
 
     // A lock file, not shared memory: a crashed run leaves a stale lock that
     // the next start takes over.

@@ -179,7 +179,7 @@ void VideoRepairWindow::SwitchLanguage(int language, bool secondPage)
         UpdateLanguageMenu();
     // Qt's catalogue first, then the program's, which is then asked first.
     SwitchRepairTranslators(language,
-                            gRepairProgram.ProgramFolder() + QStringLiteral("/VideoTranslation/")
+                            gRepairProgram.DataFolder() + QStringLiteral("/VideoTranslation/")
                                 + LanguageCode(language),
                             QLibraryInfo::location(QLibraryInfo::TranslationsPath), CatalogueOrder::QtFirst);
 }

@@ -133,6 +133,9 @@ void TestStartup::programPaths()
 {
     FillProgramPaths(QStringLiteral("/opt/salvorix"));
     QCOMPARE(gApp.HeaderFilePath, QStringLiteral("/opt/salvorix/HeaderFile64.cfg"));
+    // The user's list is the user's, never in the program folder.
+    QCOMPARE(gApp.UserHeaderFilePath, UserHeaderListPath(gApp.Product));
+    QVERIFY(!gApp.UserHeaderFilePath.startsWith(QLatin1String("/opt/")));
     QCOMPARE(gApp.HashHtmlHeaderEndPath, QStringLiteral("/opt/salvorix/HashHeaderEndHTM"));
     QCOMPARE(gApp.AppDirPath, QStringLiteral("/opt/salvorix"));
     QCOMPARE(platform::SiblingProgramName(gApp.DriveMonitorExe), QStringLiteral("Spindlewarde"));

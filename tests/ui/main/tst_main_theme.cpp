@@ -264,7 +264,9 @@ void TestMainTheme::restyleSpacerByWindowState()
 void TestMainTheme::themeChangeReachesPages()
 {
     MainWindow *window = Build();
-    window->ForensicLoadImagePage->SetDeepScanSliderImage(1);
+    // The Load Case switch is redrawn in the state it stands in.
+    window->ForensicLoadImagePage->SetDeepScanSliderImage(0);
+    window->ForensicLoadImagePage->DeepScanSliderState = -1;
     window->ForensicDiskImagePage->SetDeepScanSliderImage(1);
     gApp.Theme = ThemeLight;
     window->ApplyTheme();

@@ -24,6 +24,8 @@
 #include "fs/hfs_apfs/APFSVol.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/QAPFS.h"
+#include "fs/logical_image/CloudFileSys.h"
+#include "forensic/image/ForensicCloudParser.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "lab/LabConsultDlgForBadSectorData.h"
 #include "model/FoundModel.h"
@@ -168,6 +170,41 @@ private slots:
         gApp.ImageFileMode = 0;
     }
 
+    // An AFF4-L container analysed as the parse thread analyses it: the
+    // page's forensic scan start runs the cloud scan thread, and its folders
+    // reach the folder tree and its files the model.
+    void cloudScanShowsTheTree()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("cloud"));
+        QString error;
+        const bool made = RunFixtureScript(QStringLiteral("make_logical_image.py"), {folder}, 120000, &error);
+        if (error.contains(QLatin1String("No module named 'lz4'")))
+            QSKIP("python3-lz4 is needed");
+        QVERIFY2(made, qPrintable(error));
+        QVERIFY(AnalyseProgramCloudImage(folder + QStringLiteral("/tree.zip")) > 0);
+        const auto freeStreams = qScopeGuard([] {
+            ClearFoundModel();
+            ProgramCloudParser().FreeStreams();
+            DeleteCloudReader();
+        });
+        gApp.SelectedDrive = gApp.DriveListTail;
+        QVERIFY(gApp.SelectedDrive && gApp.SelectedDrive->Volume());
+        EnsureCloudReader();
+        auto page = NewPage(nullptr);
+        QSignalSpy ended(page.get(), &ScanResultPageWdgt::ShowRootChildItems);
+        QSignalSpy finished(&page->m_CloudThread, &QThread::finished);
+        page->StartForensicImageScan(true);
+        QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 60000));
+        QCOMPARE(quint32(gApp.FoundFileCount), 12u);
+        QTest::qWait(50);
+        QStringList folders;
+        for (QTreeWidgetItemIterator it(page->m_pNormalListTree); *it; ++it)
+            folders << (*it)->text(0);
+        for (const char *name : {"a", "b", "Accounts Information", "pics", "odd", "..", "."})
+            QVERIFY2(folders.contains(QLatin1String(name)), qPrintable(folders.join(QLatin1Char(','))));
+        QCOMPARE(int(gApp.ScanRunning), 0);
+    }
+
     // The road table: the deep scans of NTFS and exFAT and the exFAT location
     // scan are offered; the roads their readers do not have stay off.
     void roads_data()
@@ -195,6 +232,8 @@ private slots:
         QTest::newRow("APFS quick") << int(FileSysApfs) << int(ScanRoad::Quick) << true;
         QTest::newRow("APFS file list") << int(FileSysApfs) << int(ScanRoad::FileList) << true;
         QTest::newRow("APFS deep") << int(FileSysApfs) << int(ScanRoad::Deep) << true;
+        QTest::newRow("AFF4-L deep") << int(FileSysLogicalImage) << int(ScanRoad::Deep) << true;
+        QTest::newRow("AFF4-L quick") << int(FileSysLogicalImage) << int(ScanRoad::Quick) << false;
     }
     void roads()
     {

@@ -1,0 +1,129 @@
+# What `cmake --install` and the Debian package put where (FHS layout):
+# the programs in bin/, what they read in share/salvorix/ (each program
+# looks there from its own folder, see platform::DataDirOf), menu entries,
+# theme icons, AppStream data and the polkit actions under share/.
+#
+# The paths are literal (not GNUInstallDirs') because the programs find
+# their data as ../share/salvorix from bin/.
+set(SX_INSTALL_DATA share/salvorix)
+
+# Program <TAB> its glyph <TAB> icon colour.
+set(SX_DESKTOP_PROGRAMS
+  "Salvorix	drive	#2A7AE2"
+  "Lumarine	photo	#D9480F"
+  "Mendolith	repair	#2B8A3E"
+  "Kinoveld	film	#7048E8"
+  "Spindlewarde	health	#C92A2A"
+  "Healthwisp	bulb	#E67700"
+  "Bootwright	usb	#1098AD")
+set(SX_DESKTOP_ID_PREFIX example.salvorix)
+
+set(_programs)
+foreach(_row IN LISTS SX_DESKTOP_PROGRAMS)
+  string(REPLACE "\t" ";" _row "${_row}")
+  list(GET _row 0 _program)
+  list(APPEND _programs ${_program})
+endforeach()
+# The command-line program beside them, with its manual page.
+install(TARGETS ${_programs} salvorix-cli RUNTIME DESTINATION bin)
+install(FILES ${CMAKE_SOURCE_DIR}/cli/salvorix-cli.1 DESTINATION share/man/man1)
+
+# Data files the build writes beside the programs.
+set(_languages EN DE FR IT ES JA CN KO DU BR HI)
+set(_data_files ${SX_HEADER_FILE})
+foreach(_template HeaderStartHTM HeaderEndHTM HashHeaderStartHTM HashHeaderEndHTM)
+  list(APPEND _data_files ${CMAKE_BINARY_DIR}/${_template})
+endforeach()
+foreach(_code IN LISTS _languages)
+  list(APPEND _data_files ${CMAKE_BINARY_DIR}/Eula_${_code}.pdf ${CMAKE_BINARY_DIR}/PE_Eula_${_code}.dat
+       ${CMAKE_BINARY_DIR}/PE_HelpPro_${_code}.pdf)
+endforeach()
+install(FILES ${_data_files} DESTINATION ${SX_INSTALL_DATA})
+foreach(_folder Translation PhotoTranslation VideoTranslation XVJTranslation TranslationQJ BootableTranslation)
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/${_folder} DESTINATION ${SX_INSTALL_DATA})
+endforeach()
+# Bootwright's boot media: the UEFI loader comes from whoever builds the
+# recovery drive, the boot files are downloaded into it.
+install(DIRECTORY DESTINATION ${SX_INSTALL_DATA}/Resources/media)
+
+# Theme icons: 48, 128 and 256 pixel tiles drawn by tools/mkpictures, and a
+# scalable SVG of the same tile written from the glyph.
+set(_icon_dir ${CMAKE_BINARY_DIR}/desktop_icons)
+set(_icon_table "# Theme icons of the programs (written by cmake/SxInstall.cmake)\n")
+set(_icon_outputs)
+foreach(_row IN LISTS SX_DESKTOP_PROGRAMS)
+  string(REPLACE "\t" ";" _row "${_row}")
+  list(GET _row 0 _program)
+  list(GET _row 1 _glyph)
+  list(GET _row 2 _colour)
+  set(_id ${SX_DESKTOP_ID_PREFIX}.${_program})
+  foreach(_size 48 128 256)
+    string(APPEND _icon_table "${_size}x${_size}/apps/${_id}.png\ttile:${_glyph}\t${_size}x${_size}\t#FFFFFF,${_colour}\n")
+    list(APPEND _icon_outputs ${_icon_dir}/pictures/${_size}x${_size}/apps/${_id}.png)
+  endforeach()
+  file(READ ${CMAKE_SOURCE_DIR}/resources/glyphs/${_glyph}.svg _svg)
+  string(STRIP "${_svg}" _svg)
+  string(REPLACE "currentColor" "#FFFFFF" _svg "${_svg}")
+  # The glyph's drawing (24 x 24) in white, at three fifths of the tile.
+  if(NOT _svg MATCHES "^<svg [^>]*viewBox=\"0 0 24 24\"([^>]*)>(.*)</svg>$")
+    message(FATAL_ERROR "resources/glyphs/${_glyph}.svg is not a 24 x 24 glyph")
+  endif()
+  file(CONFIGURE OUTPUT ${_icon_dir}/scalable/apps/${_id}.svg CONTENT
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 24 24\"><rect x=\"0.05\" y=\"0.05\" width=\"23.9\" height=\"23.9\" rx=\"4.8\" fill=\"${_colour}\"/><g transform=\"translate(4.8 4.8) scale(0.6)\"${CMAKE_MATCH_1}>${CMAKE_MATCH_2}</g></svg>\n"
+    @ONLY)
+  install(FILES ${_icon_dir}/scalable/apps/${_id}.svg DESTINATION share/icons/hicolor/scalable/apps)
+  foreach(_size 48 128 256)
+    install(FILES ${_icon_dir}/pictures/${_size}x${_size}/apps/${_id}.png DESTINATION share/icons/hicolor/${_size}x${_size}/apps)
+  endforeach()
+  install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/${_id}.desktop DESTINATION share/applications)
+  install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/${_id}.metainfo.xml DESTINATION share/metainfo)
+endforeach()
+file(CONFIGURE OUTPUT ${_icon_dir}/icons.tsv CONTENT "${_icon_table}")
+file(GLOB _glyphs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/glyphs/*.svg)
+find_path(SX_ROBOTO_DIR Roboto-Regular.ttf
+  PATHS /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF
+  NO_DEFAULT_PATH REQUIRED)
+find_program(SX_CONVERT convert REQUIRED)
+add_custom_command(
+  OUTPUT ${_icon_outputs}
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+          $<TARGET_FILE:sx_mkpictures> ${_icon_dir}/icons.tsv
+          ${CMAKE_SOURCE_DIR}/resources/glyphs ${SX_ROBOTO_DIR}/Roboto-Bold.ttf ${_icon_dir} ${SX_CONVERT}
+  DEPENDS sx_mkpictures ${_icon_dir}/icons.tsv ${_glyphs}
+  COMMENT "Drawing the theme icons"
+  VERBATIM)
+add_custom_target(sx_desktop_icons ALL DEPENDS ${_icon_outputs})
+
+# The polkit actions of the programs that pkexec may start as root, each
+# bound to its installed program by path (no general helper), written at
+# install time for the prefix installed to.
+set(_policy_template ${CMAKE_SOURCE_DIR}/resources/desktop/example.salvorix.policy.in)
+# Written straight into the tree (no file in the build folder that two
+# installs at once would share).
+install(CODE "
+  set(SX_BINDIR \"\${CMAKE_INSTALL_PREFIX}/bin\")
+  file(READ \"${_policy_template}\" _sx_policy)
+  string(CONFIGURE \"\${_sx_policy}\" _sx_policy @ONLY)
+  set(_sx_target \"\${CMAKE_INSTALL_PREFIX}/share/polkit-1/actions/example.salvorix.policy\")
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${_sx_target}\")
+  file(WRITE \"\$ENV{DESTDIR}\${_sx_target}\" \"\${_sx_policy}\")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_sx_target}\")
+")
+
+# `cpack -G DEB` in the build folder: one package of the whole suite for
+# /usr, its library dependencies computed by dpkg-shlibdeps; the outside
+# programs the suite runs are recommended (each program says when one is
+# missing).
+set(CPACK_PACKAGE_NAME salvorix)
+set(CPACK_PACKAGE_VENDOR Vorlith)
+set(CPACK_PACKAGE_CONTACT "Vorlith <support@salvorix.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Data recovery, photo and video repair and drive monitoring")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Salvorix and its photo edition Lumarine recover deleted files and lost partitions, Mendolith repairs photos, Kinoveld repairs videos, Spindlewarde and its notifier Healthwisp watch the drives' health, and Bootwright writes a bootable recovery drive.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+  "smartmontools, ffmpeg, parted, dosfstools, mtools, util-linux, pkexec, xdg-utils, libreoffice-core")
+include(CPack)
