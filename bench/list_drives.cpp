@@ -76,6 +76,7 @@
 #include "CloudImageListing.h"
 #include "CommandLine.h"
 #include "RaidMembers.h"
+#include "cli/engine/DriveListing.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
@@ -421,24 +422,15 @@ int main(int argc, char **argv)
     if (!forensicDetails.isEmpty())
         return ListForensicDetails(forensicDetails);
 
-    InstallApfsVolumeProber();
-    InstallNasVolumeFinder();
-    if (image.isEmpty()) {
-        QMutexLocker build(&DriveListBuildLock());
-        CCreateDiskDriveList builder;
-        builder.CreateDriveList();
-        DriveServices().AddMacVolumes();
-    } else {
-        AddImageDrives(image, units);
-    }
+    if (image.isEmpty())
+        headless::BuildSystemDriveList();
+    else
+        headless::BuildImageDriveList(image, units);
 
     QTextStream out(stdout);
     for (const Drive *d = gApp.DriveList; d; d = d->Next)
         PrintDrive(out, d);
     out.flush();
-    FreeGlobalDriveList();
-    FreePartitionLists();
-    RemoveApfsVolumeProber();
-    RemoveNasVolumeFinder();
+    headless::ReleaseDriveList();
     return 0;
 }

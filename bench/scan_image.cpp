@@ -114,6 +114,7 @@
 // Questions of the scan (bad sectors, low memory) are answered "continue".
 #include "bench/DiscImageDrive.h"
 #include "bench/RaidMembers.h"
+#include "cli/engine/HeadlessScan.h"
 #include "core/ByteOrder.h"
 #include "core/FileHashTable.h"
 #include "core/FileHashing.h"
@@ -129,9 +130,7 @@
 #include "raid_vm/engine/VmImageDrives.h"
 #include "forensic/image/ForensicCloudParser.h"
 #include "forensic/image/ForensicImageParser.h"
-#include "fs/logical_image/CloudFileSys.h"
 #include "fs/logical_image/LogicalImageFile.h"
-#include "fs/logical_image/QCloudThread.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/fat/QExFatThread.h"
@@ -173,6 +172,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+using namespace headless;
 
 namespace {
 
@@ -390,49 +391,6 @@ private:
     QString m_image;
 };
 
-// Chosen categories into the scan's category flags and extension list.
-QString ApplyCategories(const QString &list)
-{
-    gApp.Product = ProductDataRecovery;
-    gApp.RecoverCategoryChoice.fill(0);
-    if (list.isEmpty()) {
-        gApp.RecoverCategoryChoice[RecoverEverything] = 1;
-    } else {
-        static const QHash<QString, RecoverCategory> names{
-            {QStringLiteral("all"), RecoverEverything}, {QStringLiteral("documents"), RecoverDocuments},
-            {QStringLiteral("emails"), RecoverEmails},  {QStringLiteral("videos"), RecoverVideos},
-            {QStringLiteral("audio"), RecoverAudio},    {QStringLiteral("photos"), RecoverPhotos}};
-        for (const QString &name : list.split(QLatin1Char(','))) {
-            const auto it = names.constFind(name.trimmed().toLower());
-            if (it == names.constEnd())
-                return QStringLiteral("unknown category ") + name;
-            gApp.RecoverCategoryChoice[*it] = 1;
-        }
-    }
-    gApp.ResetScanCategoryFlags();
-    gApp.BuildSelectedExtensionList();
-    return {};
-}
-
-// The algorithms of --hash into the hashing settings of the scan.
-QString ApplyHashing(const QString &list)
-{
-    gApp.HashAlgorithmList.clear();
-    gApp.HashDuringScanningOn = 0;
-    if (list.isNull())
-        return {};
-    for (const QString &name : list.split(QLatin1Char(','))) {
-        const quint8 code = HashAlgorithmCodeOf(name);
-        if (!code)
-            return QStringLiteral("unknown hash algorithm ") + name;
-        if (!gApp.HashAlgorithmList.contains(code))
-            gApp.HashAlgorithmList.append(code);
-    }
-    std::sort(gApp.HashAlgorithmList.begin(), gApp.HashAlgorithmList.end());
-    gApp.HashDuringScanningOn = 1;
-    return {};
-}
-
 // Paths of the files PrintTree printed, for the hash lines.
 QHash<const FoundEntry *, QString> PrintedFilePaths;
 
@@ -451,448 +409,35 @@ void PrintHashes()
     }
 }
 
-// The sector size a boot sector declares, when its name field and the value
-// agree with the file system; 512 when none does.
-quint32 DeclaredSectorSize(const platform::RawDevice &image, quint32 (*declared)(const quint8 *boot))
-{
-    quint8 boot[512] = {};
-    if (image.ReadAt(0, boot, sizeof boot) != qint64(sizeof boot))
-        return 512;
-    // A BitLocker volume names its sector size in its own header.
-    const quint32 size = std::memcmp(boot + 3, "-FVE-FS-", 8) == 0 ? ReadLittleEndian16(boot + 11) : declared(boot);
-    return size >= 512 && size <= 4096 && (size & (size - 1)) == 0 ? size : 512;
-}
-
-quint32 NtfsSectorSize(const quint8 *boot)
-{
-    return std::memcmp(boot + 3, "NTFS", 4) == 0 ? ReadLittleEndian16(boot + 11) : 0;
-}
-
-quint32 ExFatSectorSize(const quint8 *boot)
-{
-    const quint8 shift = boot[108];
-    return std::memcmp(boot + 3, "EXFAT   ", 8) == 0 && shift >= 9 && shift <= 12 ? 1u << shift : 0;
-}
-
-// A FAT boot sector ends in 55 AA and names its bytes per sector at 11-12;
-// a damaged one gives 512 (the deep scan rebuilds the rest itself).
-quint32 FatSectorSize(const quint8 *boot)
-{
-    return boot[510] == 0x55 && boot[511] == 0xAA ? ReadLittleEndian16(boot + 11) : 0;
-}
-
-// HFS+ volume images: 512-byte sectors (the header gives no sector size).
-quint32 HfsSectorSize(const quint8 *)
-{
-    return 512;
-}
-
-// Whole disk images carry no boot sector of their own: 512-byte sectors.
-quint32 DiskSectorSize(const quint8 *)
-{
-    return 512;
-}
-
-// When --stop-after pressed Stop; invalid before.
-QElapsedTimer gSinceStop;
-
-// Presses Stop for the scan and the saving run `ms` after the start.
-void StopAfter(int ms)
-{
-    QTimer::singleShot(ms, [] {
-        gApp.ScanStopRequested = 1;
-        gApp.SavingStopRequested = 1;
-        gSinceStop.start();
-    });
-}
-
-// After a run that Stop met: how long it went on.
-void ReportStop(const char *run)
-{
-    if (gSinceStop.isValid())
-        std::fprintf(stderr, "# the %s ended %lld ms after Stop\n", run,
-                     static_cast<long long>(gSinceStop.elapsed()));
-}
-
-// Runs a scan thread to its end with the questions answered "continue".
-template <class Thread>
-double RunThread(QCoreApplication &app, Thread &thread, bool deep)
-{
-    QObject answers;
-    auto carryOn = [](int *answer) { *answer = 2; };
-    QObject::connect(&thread, &Thread::OnBadSectorAlert, &answers, carryOn, Qt::BlockingQueuedConnection);
-    QObject::connect(&thread, &Thread::OnLowMemoryWarningAlert, &answers, carryOn, Qt::BlockingQueuedConnection);
-    QObject::connect(&thread, &Thread::finished, &app, &QCoreApplication::quit);
-    QElapsedTimer timer;
-    timer.start();
-    thread.StartScan(deep);
-    app.exec();
-    thread.wait();
-    ReportStop("scan");
-    return qMax(timer.nsecsElapsed() / 1e9, 1e-9);
-}
-
-// The password of an encrypted APFS volume (--password), for ScanApfs.
-QString gApfsPassword;
-bool gApfsUnlockFailed = false;
-
-// The APFS road: the thread's encrypted start when the volume is encrypted,
-// as the result page starts it with the password the user typed.
-double ScanApfs(QCoreApplication &app, bool deep)
-{
-    EnsureApfsReader();
-    APFSThread thread;
-    QObject::connect(&thread, &APFSThread::OnFailedToScan, &app, [] { gApfsUnlockFailed = true; });
-    const VolumeRecord *volume = gApp.SelectedDrive ? gApp.SelectedDrive->Volume() : nullptr;
-    if (!volume || !volume->EncryptedApfs)
-        return RunThread(app, thread, deep);
-    QElapsedTimer timer;
-    timer.start();
-    QObject::connect(&thread, &APFSThread::finished, &app, &QCoreApplication::quit);
-    thread.StartEncryptedScan(gApfsPassword, deep);
-    gApfsPassword.fill(QChar(0));
-    gApfsPassword.clear();
-    app.exec();
-    thread.wait();
-    return qMax(timer.nsecsElapsed() / 1e9, 1e-9);
-}
-
-// Makes the program's reader of this kind, then runs its scan thread.
-template <class Thread, auto EnsureReader>
-double Scan(QCoreApplication &app, bool deep)
-{
-    EnsureReader();
-    Thread thread;
-    return RunThread(app, thread, deep);
-}
-
-// What the reader has found of the volume itself, for the developer.
-void DescribeNtfs()
-{
-    const NTFileSys *r = gApp.NtfsReader;
-    std::fprintf(stderr,
-                 "# boot sector: %s, sector units %u, sectors per cluster %u, $MFT sector %llu, "
-                 "$MFTMirr sector %llu, failed reads %u\n",
-                 r->SectorsPerCluster ? "valid" : "not found", r->SectorUnits, unsigned(r->SectorsPerCluster),
-                 static_cast<unsigned long long>(r->MftFirstSector),
-                 static_cast<unsigned long long>(r->MftMirrFirstSector), gApp.ReadErrorCount.load());
-}
-
-void DescribeExFat()
-{
-    const CexFAT *r = gApp.ExFatReader;
-    std::fprintf(stderr,
-                 "# boot sector: %s, sector units %u, sectors per cluster %u, cluster heap %u, "
-                 "cluster count %u, root cluster %u, failed reads %u\n",
-                 r->GeometryDeclared ? "declared geometry" : "derived geometry", r->SectorUnits,
-                 r->SectorsPerCluster, r->HeapStart, r->ClusterCount, r->RootCluster, gApp.ReadErrorCount.load());
-}
-
-void DescribeFat()
-{
-    const CDosPartition *r = gApp.FatReader;
-    static const char *const kinds[] = {"FAT12", "FAT16", "FAT32"};
-    static const char *const copies[] = {"first", "second", "none trusted"};
-    std::fprintf(stderr,
-                 "# geometry: %s, sector units %u, sectors per cluster %u, reserved sectors %u, FAT sectors %u, "
-                 "root-directory sectors %u, FAT copy %s, root cluster %u, failed reads %u\n",
-                 kinds[qMin<int>(r->FatKind, 2)], r->SectorUnits, unsigned(r->SectorsPerCluster), r->ReservedSectors,
-                 r->FatSize, r->RootDirSectors, copies[qMin<int>(r->FatGeometrySource, 2)], r->RootCluster,
-                 gApp.ReadErrorCount.load());
-}
-
-void DescribeRaw()
-{
-    const CDosPartition *r = gApp.FatReader;
-    std::fprintf(stderr, "# signature scan: sector units %u, sectors %lld, failed reads %u\n", r->SectorUnits,
-                 static_cast<long long>(r->VolumeSectorCount), gApp.ReadErrorCount.load());
-}
-
-void DescribeHfs()
-{
-    const MacFileSys *r = gApp.HfsReader;
-    const HfsVolumeHeader &h = r->VolumeHeader;
-    const bool classic = r->VolumeKind == FileSysHfs;
-    const char *kind = !r->SectorsPerBlock ? "not found" : classic ? "HFS" : h.signature[1] == 'X' ? "HFSX" : "HFS+";
-    std::fprintf(stderr,
-                 "# volume header: %s, sector units %u, block size %u, blocks %u, free blocks %u, "
-                 "sectors per block %d, catalog node size %u, failed reads %u\n",
-                 kind, r->SectorUnits, classic ? r->Mdb.blockSize : h.blockSize,
-                 classic ? r->Mdb.blockCount : h.totalBlocks, classic ? r->Mdb.freeBlocks : h.freeBlocks,
-                 r->SectorsPerBlock, r->CatalogNodeSize, gApp.ReadErrorCount.load());
-}
-
-// The HFS+ reader files no content-found files yet.
-quint32 NoRawDataFolder() { return 0; }
-
-quint32 NtfsRawDataFolder() { return gApp.NtfsReader ? gApp.NtfsReader->RawDataFolderId : 0; }
-
-// The first byte of a file found by its content: NTFS gives its cluster
-// and the sector inside it, the signature scans its sector.
-quint64 NtfsRawStart(const FoundEntry &e, quint32 sectorBytes)
-{
-    const quint64 spc = gApp.NtfsReader ? gApp.NtfsReader->SectorsPerCluster : 1;
-    return (e.location * spc + e.sectorOffset) * sectorBytes;
-}
-quint64 SectorRawStart(const FoundEntry &e, quint32 sectorBytes) { return e.location * sectorBytes; }
-// exFAT files found by content: their cluster and the sector in it.
-quint64 ExFatRawStart(const FoundEntry &e, quint32 sectorBytes)
-{
-    const CexFAT *reader = gApp.ExFatReader;
-    if (!reader || e.location < 2 || e.location > 0xFFFFFFFFu)
-        return 0;
-    return (reader->ClusterToSector(quint32(e.location)) + e.sectorOffset) * sectorBytes;
-}
-// The exFAT reader lets go of its folder records when its scan ends: its
-// raw-data folder is the one the model holds under that name.
-quint32 ExFatRawDataFolder()
-{
-    static const FoundEntry *head = nullptr;
-    static quint32 id = 0;
-    if (head != gApp.FoundListHead) {
-        head = gApp.FoundListHead;
-        id = 0;
-        const QString name = QCoreApplication::translate("CexFAT", "Raw Data");
-        for (const FoundEntry *e = head; e && id == 0; e = e->next)
-            if (IsFolderEntry(*e) && e->name && QString::fromUtf16(e->name) == name)
-                id = e->id;
-    }
-    return id;
-}
-quint32 FatRawDataFolder() { return gApp.FatReader ? gApp.FatReader->RawDataFolderId : 0; }
-
-void DescribeBtrfs()
-{
-    const BTRFS *r = gApp.BtrfsReader;
-    std::fprintf(stderr,
-                 "# superblock: %s, node size %u, chunk mappings %zu, subvolumes %zu, subvolume walked: %s, "
-                 "failed reads %u\n",
-                 r->Superblock ? "found" : "not found", r->Superblock ? r->Superblock->nodeSize : 0u,
-                 r->ChunkMappings.size(), r->Subvolumes.size(), r->SelectedSubvolume ? "yes" : "no",
-                 gApp.ReadErrorCount.load());
-}
-
-LinuxFileSys *EnsureExtReader() { return EnsureReader(gApp.ExtReader); }
-
-void DescribeExt()
-{
-    const LinuxFileSys *r = gApp.ExtReader;
-    std::fprintf(stderr, "# block size %u, inodes %u, groups %u, failed reads %u\n", r->BlockBytes(), r->InodeCount,
-                 r->GroupCount, gApp.ReadErrorCount.load());
-}
-
-void DescribeApfs()
-{
-    const QAPFS *r = gApp.ApfsReader;
-    quint64 leaves = 0;
-    for (const ApfsLeafRef *l = r->LeafList; l; l = l->next)
-        ++leaves;
-    std::fprintf(stderr,
-                 "# container blocks %llu, volume object map block %llu, tree root %llu, backup role %s, "
-                 "leaves %llu, failed reads %u\n",
-                 static_cast<unsigned long long>(r->BlockCount),
-                 static_cast<unsigned long long>(r->VolumeObjectMapAddress),
-                 static_cast<unsigned long long>(r->RootTreeId), r->BackupVolume ? "yes" : "no",
-                 static_cast<unsigned long long>(leaves), gApp.ReadErrorCount.load());
-    for (const QString &note : r->SpaceManagerNotes)
-        std::fprintf(stderr, "# %s\n", qPrintable(note));
-}
-
-// The first APFS volume of the container image the drive list would offer,
-// as its drive; null when the image holds none.
-Drive *SelectApfsVolume(const QString &path, qint64 imageBytes)
-{
-    APFSVol &probe = *InstallApfsVolumeProber();
-    probe.Reset(1, 0);
-    Drive *drive = nullptr;
-    if (probe.ProbeContainer(0, 0, path, 1)) {
-        for (const ApfsVolumeRecord *r = probe.VolumeList; r && !drive; r = r->next)
-            if (ApfsImageVolumeListed(r->role))
-                drive = NewApfsImageVolume(path, *r, probe, 0, quint64(imageBytes / 512 - 1), 1);
-        probe.FreeVolumeList();
-    }
-    if (drive) {
-        drive->Volume()->DriveNumber = 255;
-        gApp.SelectedDrive = drive;
-    }
-    return drive;
-}
-
-void DeleteReaders()
-{
-    DeleteCloudReader();
-    DeleteApfsReader();
-    RemoveApfsVolumeProber();
-    DeleteReader(gApp.ExtReader);
-    DeleteBtrfsReader();
-    DeleteNtfsReader();
-    DeleteExFatReader();
-    DeleteFatReader();
-    DeleteHfsReader();
-}
-
-// One reader as the tool runs it: the drive the image becomes (a volume
-// image, or a whole disk image for the signature scan), the volume's
-// file-system codes, the sector size, the scan and what it found.
-struct ReaderRoad
-{
-    const char *name; // the --fs value
-    quint8 driveKind;
-    quint8 fsCode;
-    quint8 fileSysKind;
-    bool deepOnly;
-    bool location; // has a location scan (--location)
-    quint32 (*declaredSectorSize)(const quint8 *boot);
-    double (*scan)(QCoreApplication &app, bool deep);
-    void (*describe)();
-    quint32 (*rawDataFolder)(); // the folder of files found by their content
-    quint64 (*rawStart)(const FoundEntry &e, quint32 sectorBytes);
-};
-
-// The cloud road: the result page's start of an AFF4-L scan.
-double ScanCloud(QCoreApplication &app, bool)
-{
-    EnsureCloudReader();
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 1;
-    QCloudThread thread;
-    return RunThread(app, thread, true);
-}
-
-void DescribeCloud()
-{
-    quint64 streams = 0;
-    for (const CloudFileItem *i = gApp.CloudFileList; i; i = i->next)
-        ++streams;
-    const CloudFileSys *r = gApp.CloudReader;
-    std::fprintf(stderr, "# streams %llu, folders %zu, next id %u\n", static_cast<unsigned long long>(streams),
-                 r ? r->TreeFolders.size() : size_t(0), r ? r->NextId : 0u);
-}
-
-const ReaderRoad kRoads[] = {
-    {"ntfs", DriveKindVolumeImage, 7, FileSysNtfs, false, false, NtfsSectorSize, Scan<QNTFSThread, EnsureNtfsReader>,
-     DescribeNtfs, NtfsRawDataFolder, NtfsRawStart},
-    {"exfat", DriveKindVolumeImage, 3, FileSysExFat, false, true, ExFatSectorSize, Scan<QExFatThread, EnsureExFatReader>,
-     DescribeExFat, ExFatRawDataFolder, ExFatRawStart},
-    {"fat", DriveKindVolumeImage, 2, FileSysFat, false, false, FatSectorSize, Scan<QFileSysThread, EnsureFatReader>,
-     DescribeFat, FatRawDataFolder, SectorRawStart},
-    {"hfs", DriveKindVolumeImage, 0, FileSysHfsPlus, false, false, HfsSectorSize,
-     Scan<ThreadMacFileSys, EnsureHfsReader>, DescribeHfs, NoRawDataFolder, SectorRawStart},
-    {"btrfs", DriveKindVolumeImage, 0, FileSysBtrfs, false, false, HfsSectorSize,
-     Scan<BTRFSThread, EnsureBtrfsReader>, DescribeBtrfs, NoRawDataFolder, SectorRawStart},
-    {"ext", DriveKindVolumeImage, 131, FileSysExt, false, false, HfsSectorSize,
-     Scan<QLinuxFileSysThread, EnsureExtReader>, DescribeExt, NoRawDataFolder, SectorRawStart},
-    {"apfs", DriveKindImageVolume, 0, FileSysApfs, false, false, DiskSectorSize, ScanApfs,
-     DescribeApfs, NoRawDataFolder, SectorRawStart},
-    {"aff4l", DriveKindVolumeImage, 0, FileSysLogicalImage, false, false, DiskSectorSize, ScanCloud, DescribeCloud,
-     NoRawDataFolder, SectorRawStart},
-    {"raw", DriveKindDiskImage, 4, FileSysNone, true, false, DiskSectorSize, Scan<QFileSysThread, EnsureFatReader>,
-     DescribeRaw, FatRawDataFolder, SectorRawStart},
-};
-
-const ReaderRoad *RoadNamed(const QString &name)
-{
-    for (const ReaderRoad &road : kRoads)
-        if (name == QLatin1String(road.name))
-            return &road;
-    return nullptr;
-}
-
-// The image as the drive list enters it: the whole file is the volume (or
-// the disk) and the drive is the selected one.
-Drive *SelectImageDrive(const ReaderRoad &road, const QString &path, qint64 imageBytes, quint32 sectorSize)
-{
-    Drive *drive = NewDrive(road.driveKind);
-    drive->SetImagePath(path);
-    drive->SetDisplayName(QFileInfo(path).fileName());
-    if (DiskRecord *disk = drive->Disk()) {
-        disk->SectorUnits = sectorSize / 512;
-        disk->SectorCount = imageBytes / sectorSize;
-        disk->DriveNumber = 255;
-    } else {
-        VolumeRecord *volume = drive->Volume();
-        volume->StartSector = 0;
-        volume->SectorCount = imageBytes / sectorSize;
-        volume->EndSector = volume->SectorCount - 1;
-        volume->SectorUnits = sectorSize / 512;
-        volume->FsCode = road.fsCode;
-        volume->FileSysKind = road.fileSysKind;
-        volume->DriveNumber = 255;
-    }
-    gApp.SelectedDrive = drive;
-    return drive;
-}
-
 struct Totals
 {
     quint64 entries = 0, files = 0, folders = 0, deleted = 0;
 };
 
-// Seconds since 1970 of an entry's time: a FILETIME (100 ns units since
-// 1601), for HFS+ and HFS entries seconds since 1904, for ext entries
-// seconds since 1970, or for FAT entries
-// a FAT date (high) and time (low) read as UTC; 0 stays 0, a FAT value that is no date gives 0.
-qint64 UnixSeconds(const FoundEntry &e, quint32 low, quint32 high)
+void PrintTree(const ReaderRoad &road, quint32 sectorBytes, bool times, Totals &t)
 {
-    // HFS+ and HFS: seconds since 1904 in the low word.
-    if (e.fsKind == FsHfsPlus) {
-        Q_UNUSED(high);
-        return low ? qint64(low) - 2082844800LL : 0;
-    }
-    // The ext and APFS readers' own entries: Unix seconds in the low word.
-    if (e.fsKind == FsExt || e.fsKind == FsApfs)
-        return qint64(low);
-    if (e.fsKind == FsFat && e.dataStart != kDataStartFileTime) {
-        SystemTime st;
-        if (!DosDateTimeToSystemTime(st, (high << 16) | (low & 0xFFFF)))
-            return 0;
-        return QDateTime(QDate(st.year, st.month, st.day), QTime(st.hour, st.minute, st.second), Qt::UTC)
-            .toSecsSinceEpoch();
-    }
-    const quint64 filetime = (quint64(high) << 32) | low;
-    return filetime ? qint64(filetime / 10000000u) - 11644473600LL : 0;
-}
-
-void PrintTree(const ReaderRoad &road, quint32 parentId, const QString &prefix, bool underRaw, quint32 sectorBytes,
-               bool times, Totals &t, int depth)
-{
-    if (depth > 512)
-        return;
-    QList<FoundEntry *> children = gApp.FoundChildrenIndex.values(parentId);
-    std::reverse(children.begin(), children.end()); // oldest first
-    for (FoundEntry *e : children) {
-        // The File Type view's folders share the index; they are another tree.
-        if (e->id == parentId || e->typeState == kTypeLevelCategory || e->typeState == kTypeLevelExtension)
-            continue;
-        const bool folder = IsFolderEntry(*e);
-        const bool deleted = IsDeletedEntry(*e);
-        const QString path = prefix + QString::fromUtf16(e->name ? e->name : u"");
-        // Files found by their content: the reader's raw-data folder, or the
-        // category folders of a signature scan.
-        const quint32 rawDataId = road.rawDataFolder();
-        const bool raw = underRaw || (folder && ((rawDataId != 0 && e->id == rawDataId) || IsCategoryFolderId(e->id)));
+    WalkFoundTree(road, sectorBytes, [&](const TreeEntry &te) {
+        const FoundEntry *e = te.entry;
         ++t.entries;
-        folder ? ++t.folders : ++t.files;
-        if (!folder)
-            PrintedFilePaths.insert(e, path);
-        if (deleted)
+        te.folder ? ++t.folders : ++t.files;
+        if (!te.folder)
+            PrintedFilePaths.insert(e, te.path);
+        if (te.deleted)
             ++t.deleted;
         QString line = QStringLiteral("%1\t%2\t%3\t%4")
-                           .arg(deleted ? 1 : 0)
-                           .arg(folder ? QLatin1Char('d') : QLatin1Char('f'))
+                           .arg(te.deleted ? 1 : 0)
+                           .arg(te.folder ? QLatin1Char('d') : QLatin1Char('f'))
                            .arg(e->size)
-                           .arg(path);
-        const bool start = raw && !folder;
+                           .arg(te.path);
+        const bool start = te.foundByContent && !te.folder;
         if (start || times)
-            line += QLatin1Char('\t') + (start ? QString::number(road.rawStart(*e, sectorBytes)) : QString());
+            line += QLatin1Char('\t') + (start ? QString::number(te.rawStart) : QString());
         if (times)
             line += QStringLiteral("\t%1\t%2")
                         .arg(UnixSeconds(*e, e->modifiedTimeLow, e->modifiedTimeHigh))
                         .arg(UnixSeconds(*e, e->createdTimeLow, e->createdTimeHigh));
         std::printf("%s\n", line.toUtf8().constData());
-        if (folder)
-            PrintTree(road, e->id, path + QLatin1Char('/'), raw, sectorBytes, times, t, depth + 1);
-    }
+    });
 }
 
 // Marks every found entry and saves it into the folder with the saving run;
@@ -903,119 +448,28 @@ void SaveEverything(QCoreApplication &app, const Options &o)
 {
     for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
         e->treeMark = kMarkChecked;
-    gApp.ResultViewMode = 1;
-    QSavingFilesThread thread;
-    QObject answers;
-    QObject::connect(
-        &thread, &QSavingFilesThread::FileExistAction, &answers,
-        [](QString *, const QString &) {
-            for (auto &a : gApp.FileExistAnswers)
-                a = 0;
-            gApp.FileExistAnswers[AnswerRenameAll] = 1;
-        },
-        Qt::BlockingQueuedConnection);
-    QObject::connect(
-        &thread, &QSavingFilesThread::AbortSaving, &answers,
-        [](const QString &, int *answer) { *answer = gSinceStop.isValid() ? AbortImmediately : AbortContinue; },
-        Qt::BlockingQueuedConnection);
-    QObject::connect(
-        &thread, &QSavingFilesThread::ErrorInfoMsg, &answers,
-        [](int *reply, int *forAll, const QString &) {
-            *reply = ReadErrorContinue;
-            *forAll = 0;
-        },
-        Qt::BlockingQueuedConnection);
-    QObject::connect(&thread, &QThread::finished, &app, &QCoreApplication::quit);
-    QDir().mkpath(o.saveDir);
-    QElapsedTimer timer;
-    timer.start();
-    const bool zip = !o.zip.isNull();
-    thread.SetSavingParams(QFileInfo(o.saveDir).absoluteFilePath(), zip, o.zip == QLatin1String("single"), 0,
-                           ScopeIncludeDeleted, nullptr, gApp.FoundListHead, gApp.FoundFileCount);
-    app.exec();
-    thread.wait();
-    ReportStop("saving run");
-    const double seconds = qMax(timer.nsecsElapsed() / 1e9, 1e-9);
-    for (const QString &failure : thread.Failures())
+    const SavingOutcome run = RunSaving(app, o.saveDir, !o.zip.isNull(), o.zip == QLatin1String("single"),
+                                        ScopeIncludeDeleted);
+    for (const QString &failure : run.failures)
         std::fprintf(stderr, "# %s\n", failure.toUtf8().constData());
-    if (!thread.StopReason().isEmpty())
-        std::fprintf(stderr, "# %s\n", thread.StopReason().toUtf8().constData());
-    std::printf("saved=%u failed=%u bytes=%llu seconds=%.3f MiB/s=%.1f\n", thread.SavedCount(),
-                thread.FailedCount(), static_cast<unsigned long long>(thread.SavedBytes()), seconds,
-                double(thread.SavedBytes()) / (1024.0 * 1024.0) / seconds);
+    if (!run.stopReason.isEmpty())
+        std::fprintf(stderr, "# %s\n", run.stopReason.toUtf8().constData());
+    std::printf("saved=%u failed=%u bytes=%llu seconds=%.3f MiB/s=%.1f\n", run.saved, run.failed,
+                static_cast<unsigned long long>(run.bytes), run.seconds,
+                double(run.bytes) / (1024.0 * 1024.0) / run.seconds);
 }
 
-// Keeps the scan in a scan-information file through the scan-information
-// thread; false (the reason on stderr) when it was not kept.
-bool SaveScanInfo(QCoreApplication &app, const QString &file)
+// Keeps the scan in a scan-information file; false (the reason on stderr)
+// when it was not kept.
+bool SaveScanInfoFile(QCoreApplication &app, const QString &file)
 {
-    ThreadForSavingScanInfo thread;
-    QString status;
-    QObject::connect(&thread, &ThreadForSavingScanInfo::ScanFileStatus, &app,
-                     [&status](const QString &text) { status = text; });
-    QObject::connect(&thread, &QThread::finished, &app, &QCoreApplication::quit);
-    const QString path = QFileInfo(file).absoluteFilePath();
-    gApp.ScanInfoStored = 0;
-    // After a scan the file's drive list is the image's drive alone; a
-    // loaded scan brought its own.
-    const bool ownList = !gApp.DriveList;
-    if (ownList)
-        gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive;
-    thread.SetSaveParams(reinterpret_cast<const char16_t *>(path.utf16()), 1, 1);
-    app.exec();
-    thread.wait();
-    if (ownList)
-        gApp.DriveList = gApp.DriveListTail = nullptr;
-    if (!gApp.ScanInfoStored) {
-        std::fprintf(stderr, "scan_image: %s\n",
-                     qPrintable(status.isEmpty() ? QStringLiteral("the scan information was not saved") : status));
+    QString why;
+    if (!SaveScanInfo(app, file, &why)) {
+        std::fprintf(stderr, "scan_image: %s\n", qPrintable(why));
         return false;
     }
-    std::fprintf(stderr, "# scan information: %lld bytes\n", static_cast<long long>(QFileInfo(path).size()));
+    std::fprintf(stderr, "# scan information: %lld bytes\n", static_cast<long long>(QFileInfo(file).size()));
     return true;
-}
-
-// Loads the scan kept in a scan-information file through `thread` (which
-// keeps the loaded drive); false (the reason on stderr) when nothing loaded.
-bool LoadScanInfo(QCoreApplication &app, const QString &file, const QString &password,
-                  ThreadForSavingScanInfo &thread)
-{
-    QString status;
-    QObject::connect(&thread, &ThreadForSavingScanInfo::ScanFileStatus, &app,
-                     [&status](const QString &text) { status = text; });
-    QObject::connect(&thread, &QThread::finished, &app, &QCoreApplication::quit);
-    QString hint;
-    gApp.SendHintOfDrive = [&hint](const QString &text) { hint = text; };
-    const QString path = QFileInfo(file).absoluteFilePath();
-    thread.SetLoadParams(reinterpret_cast<const char16_t *>(path.utf16()), 0, password, 0, 0);
-    app.exec();
-    thread.wait();
-    gApp.SendHintOfDrive = nullptr;
-    if (!status.isEmpty())
-        std::fprintf(stderr, "# %s\n", qPrintable(status));
-    if (!gApp.FoundListHead || !gApp.SelectedDrive) {
-        std::fprintf(stderr, "scan_image: the scan information in %s was not loaded%s\n", qPrintable(file),
-                     hint.isEmpty() ? "" : qPrintable(QStringLiteral(" (its source is missing: %1)").arg(hint)));
-        return false;
-    }
-    return true;
-}
-
-// The road that prints a loaded scan: by the file's kind and its drive.
-const ReaderRoad *RoadOfLoadedScan(const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return nullptr;
-    const QByteArray head = f.read(1);
-    const quint8 kind = head.isEmpty() ? 0 : quint8(head.at(0));
-    const Drive *d = gApp.SelectedDrive;
-    for (const ReaderRoad &road : kRoads)
-        if (road.fileSysKind == kind && (kind != FileSysFat || (d && d->Disk()) == (road.driveKind == DriveKindDiskImage)))
-            return &road;
-    if (kind == FileSysFat)
-        return RoadNamed(QStringLiteral("fat"));
-    return nullptr;
 }
 
 // What the tool prints and saves after a scan (or a load): the tree, the
@@ -1025,8 +479,7 @@ int Report(QCoreApplication &app, const Options &options, const ReaderRoad &road
            qint64 bytes)
 {
     Totals totals;
-    if (FoundEntry *root = gApp.FoundListHead)
-        PrintTree(road, root->id, QString(), false, sectorSize, options.times, totals, 0);
+    PrintTree(road, sectorSize, options.times, totals);
     std::printf("entries=%llu files=%llu folders=%llu deleted=%llu seconds=%.3f MiB/s=%.1f\n",
                 static_cast<unsigned long long>(totals.entries), static_cast<unsigned long long>(totals.files),
                 static_cast<unsigned long long>(totals.folders), static_cast<unsigned long long>(totals.deleted),
@@ -1035,7 +488,7 @@ int Report(QCoreApplication &app, const Options &options, const ReaderRoad &road
     PrintHashes();
 
     int exitCode = 0;
-    if (!options.saveInfo.isNull() && !SaveScanInfo(app, options.saveInfo))
+    if (!options.saveInfo.isNull() && !SaveScanInfoFile(app, options.saveInfo))
         exitCode = 1;
     if (!options.saveDir.isNull())
         SaveEverything(app, options);
@@ -1389,7 +842,10 @@ int main(int argc, char **argv)
         ThreadForSavingScanInfo loader;
         QElapsedTimer timer;
         timer.start();
-        const bool loaded = LoadScanInfo(app, options.loadInfo, options.password, loader);
+        QString why;
+        const bool loaded = LoadScanInfo(app, options.loadInfo, options.password, loader, &why);
+        if (!loaded)
+            std::fprintf(stderr, "scan_image: %s\n", qPrintable(why));
         const double seconds = qMax(timer.nsecsElapsed() / 1e9, 1e-9);
         const ReaderRoad *loadedRoad = loaded ? RoadOfLoadedScan(options.loadInfo) : nullptr;
         int exitCode = 1;
@@ -1423,16 +879,9 @@ int main(int argc, char **argv)
     if (imageBytes < 512)
         return Fail(QStringLiteral("cannot read the image %1").arg(options.image));
     const quint32 sectorSize = DeclaredSectorSize(image, road->declaredSectorSize);
-    Drive *drive = road->fileSysKind == FileSysApfs ? SelectApfsVolume(path, imageBytes)
-                                                    : SelectImageDrive(*road, path, imageBytes, sectorSize);
+    Drive *drive = SelectSourceDrive(*road, path, image, imageBytes, sectorSize);
     if (!drive)
         return Fail(QStringLiteral("no APFS volume in %1").arg(options.image));
-    // HFS+ and HFSX ("H+", "HX") or classic HFS ("BD"): the signature at byte 1024.
-    if (road->fileSysKind == FileSysHfsPlus) {
-        char signature[2] = {};
-        if (image.ReadAt(1024, signature, 2) == 2 && signature[0] == 'B' && signature[1] == 'D')
-            drive->Volume()->FileSysKind = FileSysHfs;
-    }
     if (options.secretKind != BitLockerSecret::None) {
         QString why;
         if (!drive->Volume() || !UnlockBitLockerVolume(*drive, image, options.secretKind, options.secret, &why)) {

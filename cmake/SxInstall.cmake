@@ -24,7 +24,9 @@ foreach(_row IN LISTS SX_DESKTOP_PROGRAMS)
   list(GET _row 0 _program)
   list(APPEND _programs ${_program})
 endforeach()
-install(TARGETS ${_programs} RUNTIME DESTINATION bin)
+# The command-line program beside them, with its manual page.
+install(TARGETS ${_programs} salvorix-cli RUNTIME DESTINATION bin)
+install(FILES ${CMAKE_SOURCE_DIR}/cli/salvorix-cli.1 DESTINATION share/man/man1)
 
 # Data files the build writes beside the programs.
 set(_languages EN DE FR IT ES JA CN KO DU BR HI)

@@ -258,6 +258,8 @@ public:
     quint32 FailedCount() const { return quint32(m_failures.size()); }
     quint64 SavedBytes() const { return m_savedBytes; }
     QStringList Failures() const { return m_failures; }
+    // The entries Failures() names (not saved, or not saved whole).
+    QSet<const FoundEntry *> FailedEntries() const { return m_failedEntries; }
     QString StopReason() const { return m_stopReason; }
     QString RootFolderPath() const { return rootFolderPath; }
     // The name rule of the run's destination, and the names the run changed

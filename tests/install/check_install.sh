@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks the tree: the programs
-# in bin/ and nothing else there, their data under share/salvorix/, menu
+# (and salvorix-cli with its manual page) in bin/ and nothing else there, their data under share/salvorix/, menu
 # entries, theme icons (sizes checked), AppStream data and the polkit
 # actions; no file setuid or setgid. Starts the installed Mendolith
 # offscreen until it has opened its catalogue from share/salvorix/, and runs
@@ -61,11 +61,16 @@ else
 fi
 
 programs=(Salvorix Lumarine Mendolith Kinoveld Spindlewarde Healthwisp Bootwright)
+# The command-line program: no menu entry, a manual page.
+terminal_programs=(salvorix-cli)
 data=$prefix/share/salvorix
-for p in "${programs[@]}"; do
+for p in "${programs[@]}" "${terminal_programs[@]}"; do
   [ -x "$prefix/bin/$p" ] || fault "bin/$p is not an installed program"
 done
-extra=$(find "$prefix/bin" -mindepth 1 $(printf -- '-not -name %s ' "${programs[@]}"))
+for p in "${terminal_programs[@]}"; do
+  [ -s "$prefix/share/man/man1/$p.1" ] || fault "share/man/man1/$p.1 is missing or empty"
+done
+extra=$(find "$prefix/bin" -mindepth 1 $(printf -- '-not -name %s ' "${programs[@]}" "${terminal_programs[@]}"))
 [ -z "$extra" ] || fault "bin/ holds more than the programs: $extra"
 for f in HeaderFile64.cfg HeaderStartHTM HeaderEndHTM HashHeaderStartHTM HashHeaderEndHTM \
          Eula_EN.pdf PE_Eula_EN.dat PE_HelpPro_EN.pdf; do

@@ -1,0 +1,742 @@
+// salvorix-cli: the recovery job from a terminal, on the engines the
+// windows use (cli/engine). See UsageText for the commands.
+#include "cli/engine/DriveListing.h"
+#include "cli/engine/HeadlessScan.h"
+#include "core/GlobalApp.h"
+#include "disk/DriveRecords.h"
+#include "model/FoundEntry.h"
+#include "model/FoundModel.h"
+#include "platform/RawDevice.h"
+#include "saving/QSavingFilesThread.h"
+#include "saving/SaveDestination.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace headless;
+
+namespace {
+
+// The readers of volume images and devices: an AFF4-L container is no
+// volume, so its road is not offered here.
+const ReaderRoad *VolumeRoadNamed(const QString &name)
+{
+    const ReaderRoad *road = RoadNamed(name);
+    return road && road->fileSysKind != FileSysLogicalImage ? road : nullptr;
+}
+
+QStringList VolumeRoadNames()
+{
+    QStringList names;
+    for (const QString &name : RoadNames())
+        if (VolumeRoadNamed(name))
+            names << name;
+    return names;
+}
+
+enum ExitCode { ExitDone = 0, ExitUnsaved = 1, ExitUsage = 2, ExitUnreadable = 3, ExitStopped = 4 };
+
+const char kUsage[] = R"(usage: salvorix-cli list [--image FILE] [--json]
+       salvorix-cli scan SOURCE [--fs auto|ntfs|fat|exfat|ext|btrfs|hfs|apfs|raw] [--deep]
+                    [--types LIST] [--save-scan FILE] [--password | --password-fd N] [--json]
+       salvorix-cli recover SOURCE --to DIR [--fs ...] [--deep] [--types LIST]
+                    [--select GLOB | --deleted] [--hash sha256,md5] [--json]
+
+  list      the drive list's records: kind, size, file system, label, encryption
+            (--image FILE: the volumes of an image file as the image pages list them)
+  scan      scans SOURCE (an image file or device node holding one volume, or with
+            --fs raw a whole disk searched by content) and lists what it found
+  recover   scans SOURCE, then saves the chosen files into DIR (a new or empty
+            folder, never on SOURCE) and checks every saved file
+  --types   all, documents, emails, photos, videos, audio (comma-separated)
+  --select  a shell pattern matched against each file's path ("*" crosses "/")
+  --deleted only the files found deleted
+  --json    one JSON object per line instead of the table
+  --password          ask for an encrypted APFS volume's password (no echo)
+  --password-fd N     read it as one line from file descriptor N
+  --password=TEXT     only with --insecure: the command line is visible to all users
+Progress goes to stderr; Ctrl-C stops cleanly (--save-scan keeps what was found).
+Exit codes: 0 done, 1 done with files unsaved (listed), 2 bad usage or a refused
+destination, 3 the source cannot be read, 4 stopped.
+)";
+
+int Usage(const QString &why)
+{
+    std::fprintf(stderr, "salvorix-cli: %s\n%s", qPrintable(why), kUsage);
+    return ExitUsage;
+}
+
+void Say(const QString &text)
+{
+    std::fprintf(stderr, "salvorix-cli: %s\n", text.toUtf8().constData());
+}
+
+void PrintLine(const QString &text)
+{
+    std::printf("%s\n", text.toUtf8().constData());
+}
+
+void PrintJson(const QJsonObject &o)
+{
+    std::printf("%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
+}
+
+// --- Options ------------------------------------------------------------------------------------
+
+struct Options
+{
+    QString command;
+    QString source;
+    QString fs = QStringLiteral("auto");
+    QString types;
+    QString saveScan;
+    QString to;
+    QString select;
+    QString hash;
+    QString image;
+    bool deep = false;
+    bool deleted = false;
+    bool json = false;
+    // The secret of an encrypted volume: asked on the terminal, read from
+    // a file descriptor, or (with --insecure only) given on the command line.
+    bool askPassword = false;
+    int passwordFd = -1;
+    QString literalPassword;
+    bool insecure = false;
+};
+
+QString ParseOptions(const QStringList &args, Options &o)
+{
+    if (args.isEmpty())
+        return QStringLiteral("no command given");
+    o.command = args.first();
+    static const QStringList commands{QStringLiteral("list"), QStringLiteral("scan"), QStringLiteral("recover")};
+    if (!commands.contains(o.command))
+        return QStringLiteral("unknown command \"%1\"").arg(o.command);
+    const bool scans = o.command != QLatin1String("list");
+    const bool recovers = o.command == QLatin1String("recover");
+    bool options = true;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        const auto value = [&](QString &target) -> QString {
+            if (i + 1 >= args.size())
+                return a + QStringLiteral(" needs a value");
+            target = args.at(++i);
+            return {};
+        };
+        QString error;
+        if (options && a == QLatin1String("--")) {
+            options = false;
+        } else if (options && a == QLatin1String("--json")) {
+            o.json = true;
+        } else if (options && a == QLatin1String("--image") && !scans) {
+            error = value(o.image);
+        } else if (options && scans && a == QLatin1String("--fs")) {
+            error = value(o.fs);
+        } else if (options && scans && a == QLatin1String("--deep")) {
+            o.deep = true;
+        } else if (options && scans && a == QLatin1String("--password")) {
+            o.askPassword = true;
+        } else if (options && scans && a.startsWith(QLatin1String("--password="))) {
+            o.literalPassword = a.mid(11);
+        } else if (options && scans && a == QLatin1String("--password-fd")) {
+            QString fd;
+            error = value(fd);
+            bool number = false;
+            o.passwordFd = fd.toInt(&number);
+            if (error.isEmpty() && (!number || o.passwordFd < 0))
+                error = QStringLiteral("--password-fd needs a file descriptor number");
+        } else if (options && scans && a == QLatin1String("--insecure")) {
+            o.insecure = true;
+        } else if (options && scans && a == QLatin1String("--types")) {
+            error = value(o.types);
+        } else if (options && scans && !recovers && a == QLatin1String("--save-scan")) {
+            error = value(o.saveScan);
+        } else if (options && recovers && a == QLatin1String("--to")) {
+            error = value(o.to);
+        } else if (options && recovers && a == QLatin1String("--select")) {
+            error = value(o.select);
+        } else if (options && recovers && a == QLatin1String("--deleted")) {
+            o.deleted = true;
+        } else if (options && recovers && a == QLatin1String("--hash")) {
+            error = value(o.hash);
+        } else if (options && a.startsWith(QLatin1Char('-')) && a.size() > 1) {
+            error = QStringLiteral("unknown option %1 for %2").arg(a, o.command);
+        } else if (scans && o.source.isNull()) {
+            o.source = a;
+        } else {
+            error = QStringLiteral("unexpected argument \"%1\"").arg(a);
+        }
+        if (!error.isEmpty())
+            return error;
+    }
+    if (scans && o.source.isEmpty())
+        return QStringLiteral("no SOURCE given");
+    if (scans && o.fs != QLatin1String("auto") && !VolumeRoadNamed(o.fs))
+        return QStringLiteral("unknown file system \"%1\" for --fs (auto, %2)").arg(o.fs, VolumeRoadNames().join(QStringLiteral(", ")));
+    if (!o.literalPassword.isNull() && !o.insecure)
+        return QStringLiteral("a password on the command line is visible to every user of this machine: give "
+                              "--password to be asked for it, or --password-fd N, or add --insecure");
+    if (o.askPassword + (o.passwordFd >= 0) + !o.literalPassword.isNull() > 1)
+        return QStringLiteral("give the password one way only");
+    if (recovers && o.to.isEmpty())
+        return QStringLiteral("recover needs --to DIR");
+    if (recovers && !o.select.isNull() && o.deleted)
+        return QStringLiteral("--select and --deleted go one at a time");
+    if (recovers && !o.hash.isNull()) {
+        for (const QString &name : o.hash.split(QLatin1Char(',')))
+            if (name != QLatin1String("sha256") && name != QLatin1String("md5"))
+                return QStringLiteral("unknown hash \"%1\" (sha256, md5)").arg(name);
+    }
+    return {};
+}
+
+// --- Secrets ------------------------------------------------------------------------------------
+
+// One line from `fd` (without its line end); null when nothing could be read.
+QString ReadSecretLine(int fd)
+{
+    QByteArray line;
+    bool read = false;
+    char c = 0;
+    while (line.size() < 4096) {
+        const ssize_t got = ::read(fd, &c, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        read = true;
+        if (c == '\n')
+            break;
+        line.append(c);
+    }
+    if (line.endsWith('\r'))
+        line.chop(1);
+    const QString text = read ? QString::fromUtf8(line) : QString();
+    line.fill('\0');
+    return text;
+}
+
+// The password asked on the terminal with its echo off; null without one.
+QString AskSecret(const char *prompt)
+{
+    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (tty < 0)
+        return {};
+    termios before{};
+    const bool terminal = tcgetattr(tty, &before) == 0;
+    if (terminal) {
+        termios quiet = before;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(tty, TCSAFLUSH, &quiet);
+    }
+    if (::write(tty, prompt, std::strlen(prompt)) < 0) {
+        // The prompt is a courtesy; the answer is read all the same.
+    }
+    const QString text = ReadSecretLine(tty);
+    if (terminal)
+        tcsetattr(tty, TCSAFLUSH, &before);
+    if (::write(tty, "\n", 1) < 0) {
+    }
+    ::close(tty);
+    return text;
+}
+
+// The password the options name, into the reader that takes it; false
+// with the reason said when it could not be had.
+bool TakePassword(const Options &o)
+{
+    QString secret;
+    if (o.askPassword) {
+        secret = AskSecret("Password: ");
+        if (secret.isNull()) {
+            Say(QStringLiteral("there is no terminal to ask the password on: give --password-fd N"));
+            return false;
+        }
+    } else if (o.passwordFd >= 0) {
+        secret = ReadSecretLine(o.passwordFd);
+        if (secret.isNull()) {
+            Say(QStringLiteral("no password could be read from file descriptor %1").arg(o.passwordFd));
+            return false;
+        }
+    } else if (!o.literalPassword.isNull()) {
+        secret = o.literalPassword;
+    } else {
+        return true;
+    }
+    // The APFS scan takes it and wipes it.
+    gApfsPassword = secret;
+    secret.fill(QChar(0));
+    return true;
+}
+
+// --- list ---------------------------------------------------------------------------------------
+
+int RunList(const Options &o)
+{
+    if (!o.image.isNull()) {
+        if (!QFileInfo(o.image).isFile() || !platform::RawDevice::Open(QFileInfo(o.image).absoluteFilePath()).IsOpen()) {
+            Say(QStringLiteral("%1 cannot be read").arg(o.image));
+            return ExitUnreadable;
+        }
+        BuildImageDriveList(QFileInfo(o.image).absoluteFilePath(), 1);
+    } else {
+        BuildSystemDriveList();
+    }
+    if (!o.json)
+        PrintLine(QStringLiteral("%1  %2  %3  %4  %5  %6  %7")
+                      .arg(QStringLiteral("ID"), -4)
+                      .arg(QStringLiteral("KIND"), -16)
+                      .arg(QStringLiteral("SIZE"), 14)
+                      .arg(QStringLiteral("FILE SYSTEM"), -11)
+                      .arg(QStringLiteral("LABEL"), -16)
+                      .arg(QStringLiteral("ENCRYPTION"), -10)
+                      .arg(QStringLiteral("NAME / SOURCE")));
+    for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+        const ListedDrive f = FactsOf(*d);
+        if (o.json) {
+            QJsonObject j{{QStringLiteral("id"), f.id},
+                          {QStringLiteral("kind"), f.kind},
+                          {QStringLiteral("name"), f.name},
+                          {QStringLiteral("source"), f.source},
+                          {QStringLiteral("start_sector"), f.startSector},
+                          {QStringLiteral("size"), f.bytes},
+                          {QStringLiteral("file_system"), f.fileSystem},
+                          {QStringLiteral("label"), f.label},
+                          {QStringLiteral("encryption"), f.encryption}};
+            PrintJson(j);
+        } else {
+            PrintLine(QStringLiteral("%1  %2  %3  %4  %5  %6  %7")
+                          .arg(f.id, -4)
+                          .arg(f.kind, -16)
+                          .arg(f.bytes, 14)
+                          .arg(f.fileSystem.isEmpty() ? QStringLiteral("-") : f.fileSystem, -11)
+                          .arg(f.label.isEmpty() ? QStringLiteral("-") : f.label, -16)
+                          .arg(f.encryption.isEmpty() ? QStringLiteral("-") : f.encryption, -10)
+                          .arg(f.source.isEmpty() ? f.name : f.name + QStringLiteral(" ") + f.source));
+        }
+    }
+    ReleaseDriveList();
+    return ExitDone;
+}
+
+// --- Progress and Ctrl-C ------------------------------------------------------------------------
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+void OnInterrupt(int)
+{
+    gInterrupted = 1;
+    PressStop();
+}
+
+void CatchInterrupt()
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = OnInterrupt;
+    // A second Ctrl-C ends the program at once.
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// The scan's progress on stderr: a bar redrawn in place on a terminal,
+// a plain line every tenth otherwise.
+class ProgressReport
+{
+public:
+    explicit ProgressReport(qint64 sourceBytes) : m_bytes(sourceBytes), m_terminal(isatty(STDERR_FILENO))
+    {
+        m_clock.start();
+    }
+    void Update(unsigned long value, unsigned long max)
+    {
+        if (max == 0)
+            return;
+        const double part = qBound(0.0, double(value) / double(max), 1.0);
+        const int percent = int(part * 100);
+        if (m_terminal) {
+            if (m_shown.isValid() && m_shown.elapsed() < 200 && percent != 100)
+                return;
+            m_shown.start();
+            const double seconds = qMax(m_clock.elapsed() / 1000.0, 0.001);
+            const double rate = m_bytes * part / seconds / (1024.0 * 1024.0);
+            const int left = part > 0 ? int(seconds * (1 - part) / part) : -1;
+            const int filled = percent / 5;
+            std::fprintf(stderr, "\r[%s%s] %3d%%  %7.1f MiB/s  %s left  %u found ",
+                         QByteArray(filled, '#').constData(), QByteArray(20 - filled, '.').constData(), percent, rate,
+                         left < 0 ? "--:--" : qPrintable(QStringLiteral("%1:%2").arg(left / 60).arg(left % 60, 2, 10, QLatin1Char('0'))),
+                         gApp.FoundFileCount);
+            m_drawn = true;
+        } else if (percent / 10 > m_lastTenth) {
+            m_lastTenth = percent / 10;
+            std::fprintf(stderr, "scan: %d%%, %u found\n", m_lastTenth * 10, gApp.FoundFileCount);
+        }
+    }
+    void End()
+    {
+        if (m_drawn)
+            std::fprintf(stderr, "\n");
+        m_drawn = false;
+    }
+
+private:
+    qint64 m_bytes;
+    bool m_terminal;
+    bool m_drawn = false;
+    int m_lastTenth = -1;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_shown;
+};
+
+// --- scan ---------------------------------------------------------------------------------------
+
+struct ScanState
+{
+    const ReaderRoad *road = nullptr;
+    Drive *drive = nullptr;
+    quint32 sectorSize = 512;
+    qint64 sourceBytes = 0;
+    double seconds = 0;
+};
+
+// Opens SOURCE read-only, picks its reader and runs the scan; the exit
+// code when it could not run, else -1.
+int Scan(QCoreApplication &app, const Options &o, ScanState &s)
+{
+    const QString path = QFileInfo(o.source).absoluteFilePath();
+    if (!QFileInfo::exists(path)) {
+        Say(QStringLiteral("%1 cannot be read: no such file or device").arg(o.source));
+        return ExitUnreadable;
+    }
+    const platform::RawDevice image = platform::RawDevice::Open(path);
+    if (!image.IsOpen()) {
+        Say(QStringLiteral("%1 cannot be read: %2").arg(o.source, QString::fromLocal8Bit(std::strerror(errno))));
+        return ExitUnreadable;
+    }
+    s.sourceBytes = image.Size();
+    if (s.sourceBytes < 512) {
+        Say(QStringLiteral("%1 cannot be read: it holds fewer than 512 bytes").arg(o.source));
+        return ExitUnreadable;
+    }
+    s.road = o.fs == QLatin1String("auto") ? RoadOfVolume(image) : VolumeRoadNamed(o.fs);
+    if (!s.road) {
+        Say(QStringLiteral("%1 starts with no file system this program knows; name one with --fs, or search it "
+                           "by content with --fs raw (a disk with a partition table: \"salvorix-cli list --image "
+                           "%1\" lists its volumes; scan a partition's device node)")
+                .arg(o.source));
+        return ExitUnreadable;
+    }
+    const bool deep = o.deep || s.road->deepOnly;
+    if (!TakePassword(o))
+        return ExitUsage;
+    if (const QString bad = ApplyCategories(o.types); !bad.isEmpty())
+        return Usage(bad);
+    ApplyHashing(QString());
+    // The built-in signature list the build and the installation put beside the programs.
+    gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/HeaderFile64.cfg");
+    gApp.LoadFileHeaderRecords();
+    if (gApp.ActiveHeaderList.empty()) {
+        Say(QStringLiteral("no signature list at %1").arg(gApp.HeaderFilePath));
+        return ExitUsage;
+    }
+    s.sectorSize = DeclaredSectorSize(image, s.road->declaredSectorSize);
+    s.drive = SelectSourceDrive(*s.road, path, image, s.sourceBytes, s.sectorSize);
+    if (!s.drive) {
+        Say(QStringLiteral("%1 cannot be read: no APFS volume in it").arg(o.source));
+        return ExitUnreadable;
+    }
+    std::fprintf(stderr, "%s: %s scan of %s (%lld bytes)\n", qPrintable(o.source), deep ? "deep" : "quick",
+                 s.road->name, static_cast<long long>(s.sourceBytes));
+    ProgressReport progress(s.sourceBytes);
+    gScanProgress = [&progress](unsigned long value, unsigned long max) { progress.Update(value, max); };
+    s.seconds = s.road->scan(app, deep);
+    gScanProgress = nullptr;
+    progress.End();
+    if (gApfsUnlockFailed) {
+        Say(QStringLiteral("%1 cannot be read: the APFS volume could not be opened").arg(o.source));
+        return ExitUnreadable;
+    }
+    return -1;
+}
+
+void EndScan(ScanState &s)
+{
+    ClearFoundModel();
+    DeleteReaders();
+    if (s.drive)
+        FreeDrive(s.drive);
+    gApp.SelectedDrive = nullptr;
+    s.drive = nullptr;
+}
+
+QJsonValue TimeValue(qint64 seconds)
+{
+    if (seconds <= 0)
+        return QJsonValue::Null;
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
+}
+
+QJsonObject EntryJson(const TreeEntry &t)
+{
+    const FoundEntry &e = *t.entry;
+    QJsonObject j{{QStringLiteral("path"), t.path},
+                  {QStringLiteral("kind"), t.folder ? QStringLiteral("folder") : QStringLiteral("file")},
+                  {QStringLiteral("size"), qint64(e.size)},
+                  {QStringLiteral("state"), t.deleted ? QStringLiteral("deleted") : QStringLiteral("present")},
+                  {QStringLiteral("modified"), TimeValue(UnixSeconds(e, e.modifiedTimeLow, e.modifiedTimeHigh))},
+                  {QStringLiteral("created"), TimeValue(UnixSeconds(e, e.createdTimeLow, e.createdTimeHigh))},
+                  {QStringLiteral("found"), t.foundByContent ? QStringLiteral("content") : QStringLiteral("file system")}};
+    if (t.foundByContent && !t.folder)
+        j.insert(QStringLiteral("first_byte"), qint64(t.rawStart));
+    return j;
+}
+
+QString EntryRow(const TreeEntry &t)
+{
+    return QStringLiteral("%1  %2  %3%4")
+        .arg(t.deleted ? QStringLiteral("deleted") : QStringLiteral("present"), -7)
+        .arg(qint64(t.entry->size), 14)
+        .arg(t.path, t.folder ? QStringLiteral("/") : QString());
+}
+
+struct Counts
+{
+    quint64 files = 0, folders = 0, deleted = 0;
+};
+
+int RunScan(QCoreApplication &app, const Options &o)
+{
+    ScanState s;
+    if (const int failed = Scan(app, o, s); failed >= 0) {
+        EndScan(s);
+        return failed;
+    }
+    Counts c;
+    if (!o.json)
+        PrintLine(QStringLiteral("%1  %2  PATH").arg(QStringLiteral("STATE"), -7).arg(QStringLiteral("SIZE"), 14));
+    WalkFoundTree(*s.road, s.sectorSize, [&](const TreeEntry &t) {
+        t.folder ? ++c.folders : ++c.files;
+        c.deleted += t.deleted;
+        if (o.json)
+            PrintJson(EntryJson(t));
+        else
+            PrintLine(EntryRow(t));
+    });
+    std::fflush(stdout);
+    std::fprintf(stderr, "%llu files, %llu folders, %llu deleted, %.1f s\n", static_cast<unsigned long long>(c.files),
+                 static_cast<unsigned long long>(c.folders), static_cast<unsigned long long>(c.deleted), s.seconds);
+    int code = StopPressed() ? ExitStopped : ExitDone;
+    if (StopPressed())
+        std::fprintf(stderr, "stopped: the list holds what was found before Stop\n");
+    if (!o.saveScan.isNull()) {
+        QString why;
+        if (SaveScanInfo(app, o.saveScan, &why)) {
+            std::fprintf(stderr, "scan kept in %s\n", qPrintable(o.saveScan));
+        } else {
+            Say(QStringLiteral("the scan was not kept in %1: %2").arg(o.saveScan, why));
+            code = code == ExitDone ? ExitUnsaved : code;
+        }
+    }
+    EndScan(s);
+    return code;
+}
+
+// --- recover ------------------------------------------------------------------------------------
+
+QByteArray FileDigest(const QString &path, QCryptographicHash::Algorithm algorithm)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(algorithm);
+    if (!hash.addData(&f))
+        return {};
+    return hash.result().toHex();
+}
+
+// A chosen file and where the saving run puts it.
+struct Chosen
+{
+    FoundEntry *entry;
+    QString path;
+};
+
+int RunRecover(QCoreApplication &app, const Options &o)
+{
+    const QString dest = QFileInfo(o.to).absoluteFilePath();
+    const QString source = QFileInfo(o.source).absoluteFilePath();
+    const DestinationProbe probe = SystemDestinationProbe();
+    // The windows' rule: never on the storage the scan reads.
+    if (QFileInfo::exists(source) && CheckDestinationRules(dest, source, 0, probe).verdict == DestinationVerdict::OnSource) {
+        Say(QStringLiteral("You can't save on the partition from which you are recovering data. Select a different "
+                           "partition to proceed."));
+        return ExitUsage;
+    }
+    if (QFileInfo::exists(dest) && (!QFileInfo(dest).isDir() || !QDir(dest).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))) {
+        Say(QStringLiteral("%1 is no empty folder: recover saves into a new or empty folder").arg(o.to));
+        return ExitUsage;
+    }
+    ScanState s;
+    if (const int failed = Scan(app, o, s); failed >= 0) {
+        EndScan(s);
+        return failed;
+    }
+    if (StopPressed()) {
+        std::fprintf(stderr, "stopped during the scan: nothing saved\n");
+        EndScan(s);
+        return ExitStopped;
+    }
+    // The marks: chosen files checked, the folders above them partly, the rest unchecked.
+    for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        e->treeMark = kMarkUnchecked;
+    QList<Chosen> chosen;
+    qint64 required = 0;
+    const QByteArray glob = o.select.toUtf8();
+    WalkFoundTree(*s.road, s.sectorSize, [&](const TreeEntry &t) {
+        if (t.folder)
+            return;
+        if (o.deleted && !t.deleted)
+            return;
+        if (!o.select.isNull() && fnmatch(glob.constData(), t.path.toUtf8().constData(), 0) != 0)
+            return;
+        t.entry->treeMark = kMarkChecked;
+        chosen.append({t.entry, t.path});
+        required += qint64(t.entry->size);
+    });
+    if (gApp.FoundListHead)
+        gApp.FoundListHead->treeMark = chosen.isEmpty() ? kMarkUnchecked : kMarkPartly;
+    for (const Chosen &c : qAsConst(chosen)) {
+        // Every folder above a chosen file is partly marked, so the walk enters it.
+        int guard = 0;
+        for (FoundEntry *p = c.entry; p && guard < 512; ++guard) {
+            FoundEntry *parent = nullptr;
+            for (FoundEntry *candidate : gApp.FoundIdIndex.values(p->parentId))
+                if (IsFolderEntry(*candidate) && candidate != p)
+                    parent = candidate;
+            if (!parent || parent->treeMark == kMarkPartly)
+                break;
+            parent->treeMark = kMarkPartly;
+            p = parent;
+        }
+    }
+    if (chosen.isEmpty()) {
+        std::fprintf(stderr, "no file matches the choice: nothing to save\n");
+        EndScan(s);
+        return ExitDone;
+    }
+    if (CheckDestinationRules(dest, source, required, probe).verdict == DestinationVerdict::InsufficientSpace) {
+        Say(QStringLiteral("Insufficient space at %1: %2 bytes are needed").arg(o.to).arg(required));
+        EndScan(s);
+        return ExitUsage;
+    }
+    std::fprintf(stderr, "saving %d files (%lld bytes) into %s\n", int(chosen.size()), static_cast<long long>(required),
+                 qPrintable(o.to));
+    const SavingOutcome run = RunSaving(app, dest, false, false, ScopeIncludeDeleted);
+    for (const QString &failure : run.failures)
+        Say(failure);
+    if (!run.stopReason.isEmpty())
+        Say(run.stopReason);
+
+    // Every chosen file checked where the run put it: there, and whole.
+    const QStringList hashes = o.hash.isNull() ? QStringList() : o.hash.split(QLatin1Char(','));
+    QStringList unsaved;
+    quint64 saved = 0;
+    for (const Chosen &c : qAsConst(chosen)) {
+        const QString file = dest + QStringLiteral("/#Root/") + c.path;
+        const QFileInfo info(file);
+        QString problem;
+        if (run.failedEntries.contains(c.entry))
+            problem = QStringLiteral("not saved whole (the saving run's reason is above)");
+        else if (!info.isFile())
+            problem = QStringLiteral("not saved");
+        else if (quint64(info.size()) != c.entry->size)
+            problem = QStringLiteral("saved with %1 of its %2 bytes").arg(info.size()).arg(c.entry->size);
+        QJsonObject j{{QStringLiteral("path"), c.path},
+                      {QStringLiteral("size"), qint64(c.entry->size)},
+                      {QStringLiteral("state"), IsDeletedEntry(*c.entry) ? QStringLiteral("deleted") : QStringLiteral("present")},
+                      {QStringLiteral("saved_as"), problem.isEmpty() ? QJsonValue(file) : QJsonValue::Null},
+                      {QStringLiteral("saved"), problem.isEmpty()}};
+        QJsonObject digests;
+        if (problem.isEmpty()) {
+            for (const QString &name : hashes) {
+                const QByteArray digest = FileDigest(file, name == QLatin1String("md5") ? QCryptographicHash::Md5
+                                                                                         : QCryptographicHash::Sha256);
+                if (digest.isEmpty())
+                    problem = QStringLiteral("saved, but could not be read back");
+                digests.insert(name, QString::fromLatin1(digest));
+            }
+        }
+        if (!problem.isEmpty()) {
+            unsaved << QStringLiteral("%1: %2").arg(c.path, problem);
+            j.insert(QStringLiteral("saved"), false);
+            j.insert(QStringLiteral("problem"), problem);
+        } else {
+            ++saved;
+        }
+        if (!digests.isEmpty())
+            j.insert(QStringLiteral("hashes"), digests);
+        if (o.json) {
+            PrintJson(j);
+        } else {
+            QString row = QStringLiteral("%1  %2  %3").arg(problem.isEmpty() ? QStringLiteral("saved") : QStringLiteral("UNSAVED"), -7)
+                              .arg(qint64(c.entry->size), 14)
+                              .arg(c.path);
+            for (const QString &name : hashes)
+                row += QStringLiteral("  %1:%2").arg(name, digests.value(name).toString());
+            PrintLine(row);
+        }
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "%llu of %d files saved and checked, %.1f s\n", static_cast<unsigned long long>(saved),
+                 int(chosen.size()), run.seconds);
+    for (const QString &line : qAsConst(unsaved))
+        std::fprintf(stderr, "unsaved: %s\n", line.toUtf8().constData());
+    EndScan(s);
+    if (StopPressed())
+        return ExitStopped;
+    // A failure of the run that names no chosen file (a folder it could not make) counts as well.
+    return unsaved.isEmpty() && run.failures.isEmpty() ? ExitDone : ExitUnsaved;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")
+        || args.first() == QLatin1String("help")) {
+        std::printf("%s", kUsage);
+        return args.isEmpty() ? ExitUsage : ExitDone;
+    }
+    Options o;
+    if (const QString error = ParseOptions(args, o); !error.isEmpty())
+        return Usage(error);
+    CatchInterrupt();
+    if (o.command == QLatin1String("list"))
+        return RunList(o);
+    if (o.command == QLatin1String("scan"))
+        return RunScan(app, o);
+    return RunRecover(app, o);
+}

@@ -1,0 +1,36 @@
+// The drive list as the pages build it, for programs without windows: the
+// system's disks and volumes (with the Mac and NAS volumes), or an image
+// file's volumes in the image pages' order, and the facts of each record.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+struct Drive;
+
+namespace headless {
+
+// Builds the program-wide list from this system's disks and volumes, with
+// the APFS prober and NAS finder installed and the Mac volumes merged in.
+void BuildSystemDriveList();
+// Builds the list of an image file's volumes (sector size `units` x 512).
+void BuildImageDriveList(const QString &image, quint32 units);
+// Frees the list and the partition walks, and removes the probers.
+void ReleaseDriveList();
+
+// What one record of the list says, as the drive list shows it.
+struct ListedDrive
+{
+    int id = 0;
+    QString kind;       // disk, removable disk, disk image, volume, image volume, ...
+    QString name;       // the volume's short name or the disk's size text
+    QString source;     // the device node or image file the records are read from
+    qint64 startSector = 0; // in 512-byte sectors of the source
+    qint64 bytes = 0;
+    QString fileSystem; // empty for disks
+    QString label;
+    QString encryption; // empty, "BitLocker" or "APFS"
+};
+ListedDrive FactsOf(const Drive &drive);
+
+} // namespace headless

@@ -1,0 +1,555 @@
+// salvorix-cli run as a user runs it, on volumes mtools and e2fsprogs wrote:
+// its listing against fls, its saved files against icat and sha256sum, its
+// refusals, Ctrl-C and the progress report.
+#include "FixtureRun.h"
+#include "ProgramOutput.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+QString Cli()
+{
+    return qEnvironmentVariable("SX_SALVORIX_CLI");
+}
+
+struct Run
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Run RunCli(const QStringList &args)
+{
+    Run r;
+    r.out = RunProgram(Cli(), args, &r.code, &r.err);
+    return r;
+}
+
+QList<QJsonObject> JsonLines(const QString &text)
+{
+    QList<QJsonObject> out;
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QJsonDocument d = QJsonDocument::fromJson(line.toUtf8());
+        if (!d.isObject())
+            qWarning("not a JSON object: %s", qPrintable(line));
+        out << d.object();
+    }
+    return out;
+}
+
+// One entry as fls -r -p -l lists it and as the program does: a deleted
+// FAT entry's name has lost its first character (fls shows '_'), so that
+// one is left out of the comparison; folders have no size.
+QString Comparable(bool folder, bool deleted, qint64 size, const QString &path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    return QStringLiteral("%1 %2 %3 %4%5")
+        .arg(deleted ? 1 : 0)
+        .arg(folder ? QLatin1Char('d') : QLatin1Char('f'))
+        .arg(folder ? 0 : size)
+        .arg(path.left(slash + 1), deleted ? name.mid(1) : name);
+}
+
+struct FlsEntry
+{
+    QString path;
+    QString inode;
+    bool folder = false;
+    bool deleted = false;
+    qint64 size = 0;
+};
+
+QList<FlsEntry> FlsTree(const QString &image)
+{
+    QList<FlsEntry> out;
+    const QString text = RunProgram(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"),
+                                                            QStringLiteral("-l"), image});
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        if (f.size() < 8 || line.startsWith(QLatin1Char('v')) || line.startsWith(QLatin1Char('V')))
+            continue;
+        FlsEntry e;
+        e.path = f[1];
+        e.inode = f[0].section(QLatin1Char(' '), -1).remove(QLatin1Char(':'));
+        e.folder = f[0].startsWith(QLatin1Char('d'));
+        e.deleted = f[0].contains(QLatin1Char('*'));
+        e.size = f[6].toLongLong();
+        if (!e.path.startsWith(QLatin1Char('$')))
+            out << e;
+    }
+    return out;
+}
+
+QByteArray Digest(const QByteArray &bytes, QCryptographicHash::Algorithm a = QCryptographicHash::Sha256)
+{
+    return QCryptographicHash::hash(bytes, a).toHex();
+}
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TstSalvorixCli : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void scanMatchesFls_data();
+    void scanMatchesFls();
+    void recoverMatchesIcat_data();
+    void recoverMatchesIcat();
+    void choice_data();
+    void choice();
+    void refusals_data();
+    void refusals();
+    void deviceNodeListsAsImage();
+    void refusedInsideMountOfSource();
+    void unsavedFileGivesExitOne();
+    void listsImageVolume();
+    void interruptKeepsScan();
+    void progressOnTerminalAndPipe();
+    void secrets_data();
+    void secrets();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_fat;
+    QString m_ext;
+    bool m_extMade = false;
+    QString m_apfs;
+    bool m_apfsMade = false;
+};
+
+void TstSalvorixCli::initTestCase()
+{
+    QVERIFY2(QFileInfo(Cli()).isExecutable(), "SX_SALVORIX_CLI names no program");
+    QVERIFY(m_dir.isValid());
+    m_fat = m_dir.filePath(QStringLiteral("fat"));
+    QString error;
+    QVERIFY2(RunFixtureScript(QStringLiteral("make_fat.sh"), {m_fat}, 180000, &error), qPrintable(error));
+    m_ext = m_dir.filePath(QStringLiteral("ext"));
+    QDir().mkpath(m_ext);
+    m_extMade = RunFixtureScript(QStringLiteral("make_ext_volume.sh"), {m_ext}, 180000, &error);
+    if (!m_extMade)
+        qWarning("make_ext_volume.sh: %s", qPrintable(error));
+    m_apfs = m_dir.filePath(QStringLiteral("apfs"));
+    m_apfsMade = RunFixtureScript(QStringLiteral("make_apfs_encrypted.sh"), {m_apfs}, 180000, &error);
+    if (!m_apfsMade)
+        qWarning("make_apfs_encrypted.sh: %s", qPrintable(error));
+}
+
+void TstSalvorixCli::scanMatchesFls_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::newRow("FAT12") << "save12.img";
+    QTest::newRow("FAT16") << "save16.img";
+    QTest::newRow("FAT32") << "save32.img";
+}
+
+// Every entry fls lists, with its size and state, and nothing else; the
+// table lists the same entries as the JSON lines.
+void TstSalvorixCli::scanMatchesFls()
+{
+    QFETCH(QString, image);
+    const QString path = m_fat + QLatin1Char('/') + image;
+    const Run json = RunCli({QStringLiteral("scan"), path, QStringLiteral("--json")});
+    QCOMPARE(json.code, 0);
+    QStringList listed;
+    for (const QJsonObject &o : JsonLines(json.out)) {
+        QVERIFY(o.contains(QStringLiteral("modified")) && o.contains(QStringLiteral("created")));
+        QCOMPARE(o.value(QStringLiteral("found")).toString(), QStringLiteral("file system"));
+        listed << Comparable(o.value(QStringLiteral("kind")).toString() == QLatin1String("folder"),
+                             o.value(QStringLiteral("state")).toString() == QLatin1String("deleted"),
+                             o.value(QStringLiteral("size")).toVariant().toLongLong(),
+                             o.value(QStringLiteral("path")).toString());
+    }
+    QStringList expected;
+    for (const FlsEntry &e : FlsTree(path))
+        expected << Comparable(e.folder, e.deleted, e.size, e.path);
+    QVERIFY2(!expected.isEmpty(), "fls listed nothing");
+    listed.sort();
+    expected.sort();
+    QCOMPARE(listed, expected);
+
+    const Run table = RunCli({QStringLiteral("scan"), path});
+    QCOMPARE(table.code, 0);
+    QCOMPARE(table.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), listed.size() + 1); // the heading
+    QVERIFY(table.out.contains(QStringLiteral("deleted")));
+}
+
+void TstSalvorixCli::recoverMatchesIcat_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<bool>("ext");
+    QTest::newRow("FAT16") << "save16.img" << false;
+    QTest::newRow("FAT32") << "save32.img" << false;
+    QTest::newRow("ext4") << "ext4.img" << true;
+}
+
+// Every file fls lists (deleted ones too) is saved with icat's bytes, and
+// the hashes the program prints are sha256sum's and md5sum's of the copy.
+void TstSalvorixCli::recoverMatchesIcat()
+{
+    QFETCH(QString, image);
+    QFETCH(bool, ext);
+    if (ext && !m_extMade)
+        QSKIP("make_ext_volume.sh made no volume here");
+    const QString path = (ext ? m_ext : m_fat) + QLatin1Char('/') + image;
+    const QString dest = m_dir.filePath(QStringLiteral("saved-") + image);
+    const Run r = RunCli({QStringLiteral("recover"), path, QStringLiteral("--to"), dest, QStringLiteral("--hash"),
+                          QStringLiteral("sha256,md5"), QStringLiteral("--json")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QHash<QString, QJsonObject> saved;
+    for (const QJsonObject &o : JsonLines(r.out))
+        saved.insert(o.value(QStringLiteral("path")).toString(), o);
+    int compared = 0;
+    for (const FlsEntry &e : FlsTree(path)) {
+        if (e.folder || e.path.startsWith(QLatin1String("lost+found")))
+            continue;
+        // A deleted FAT name has lost its first character: found by the rest.
+        QString key = e.path;
+        if (e.deleted) {
+            for (auto it = saved.constBegin(); it != saved.constEnd(); ++it)
+                if (it.key().mid(1) == e.path.mid(1))
+                    key = it.key();
+        }
+        QVERIFY2(saved.contains(key), qPrintable(QStringLiteral("not reported: ") + e.path));
+        const QJsonObject o = saved.value(key);
+        QVERIFY(o.value(QStringLiteral("saved")).toBool());
+        const QString copy = o.value(QStringLiteral("saved_as")).toString();
+        const QByteArray bytes = FileBytes(copy);
+        QCOMPARE(bytes.size(), int(e.size));
+        QCOMPARE(Digest(bytes), Digest(RunProgramBytes(QStringLiteral("icat"), {path, e.inode})));
+        const QJsonObject hashes = o.value(QStringLiteral("hashes")).toObject();
+        QCOMPARE(hashes.value(QStringLiteral("sha256")).toString().toLatin1(),
+                 RunProgram(QStringLiteral("sha256sum"), {copy}).section(QLatin1Char(' '), 0, 0).toLatin1());
+        QCOMPARE(hashes.value(QStringLiteral("md5")).toString().toLatin1(),
+                 RunProgram(QStringLiteral("md5sum"), {copy}).section(QLatin1Char(' '), 0, 0).toLatin1());
+        ++compared;
+    }
+    QVERIFY(compared >= 3);
+    QCOMPARE(saved.size(), compared);
+    if (ext) {
+        // The fixture's own sums of the files it wrote.
+        for (const QString &line : QString::fromUtf8(FileBytes(m_ext + QStringLiteral("/ext4.sums"))).split('\n', Qt::SkipEmptyParts))
+            QCOMPARE(Digest(FileBytes(dest + QStringLiteral("/#Root/") + line.section(QLatin1String("  "), 1))),
+                     line.section(QLatin1Char(' '), 0, 0).toLatin1());
+    }
+}
+
+void TstSalvorixCli::choice_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("pattern"); // of fls paths, or "deleted"
+    QTest::newRow("--select *.doc") << QStringList{"--select", "*.doc"} << ".doc";
+    QTest::newRow("--select Docs/*") << QStringList{"--select", "Docs/*"} << "Docs/";
+    QTest::newRow("--deleted") << QStringList{"--deleted"} << "deleted";
+}
+
+// Only the files chosen are saved, and every one of them.
+void TstSalvorixCli::choice()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, pattern);
+    const QString path = m_fat + QStringLiteral("/save16.img");
+    const QString dest = m_dir.filePath(QStringLiteral("choice-%1").arg(qHash(QString::fromUtf8(QTest::currentDataTag()))));
+    QDir(dest).removeRecursively();
+    const Run r = RunCli(QStringList{QStringLiteral("recover"), path, QStringLiteral("--to"), dest, QStringLiteral("--json")}
+                         + options);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QSet<qint64> expectedSizes;
+    int expected = 0;
+    for (const FlsEntry &e : FlsTree(path)) {
+        if (e.folder)
+            continue;
+        const bool chosen = pattern == QLatin1String("deleted") ? e.deleted
+                            : pattern.endsWith(QLatin1Char('/')) ? e.path.startsWith(pattern)
+                                                                 : e.path.endsWith(pattern);
+        if (chosen) {
+            ++expected;
+            expectedSizes.insert(e.size);
+        }
+    }
+    QVERIFY(expected > 0);
+    const QList<QJsonObject> lines = JsonLines(r.out);
+    QCOMPARE(lines.size(), expected);
+    QStringList files;
+    QDirIterator it(dest, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    QCOMPARE(files.size(), expected);
+    for (const QString &f : files)
+        QVERIFY2(expectedSizes.contains(QFileInfo(f).size()), qPrintable(f));
+}
+
+void TstSalvorixCli::refusals_data()
+{
+    QTest::addColumn<QStringList>("args"); // "@fat" and "@dir" stand for the folders
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("unknown --fs") << QStringList{"scan", "@fat/save16.img", "--fs", "xfs"} << 2
+                                  << "unknown file system \"xfs\"";
+    QTest::newRow("onto the source image") << QStringList{"recover", "@fat/save16.img", "--to", "@fat/save16.img"} << 2
+                                           << "You can't save on the partition from which you are recovering data.";
+    QTest::newRow("a folder that holds files") << QStringList{"recover", "@fat/save16.img", "--to", "@fat"} << 2
+                                               << "is no empty folder";
+    QTest::newRow("no --to") << QStringList{"recover", "@fat/save16.img"} << 2 << "recover needs --to DIR";
+    QTest::newRow("--select with --deleted")
+        << QStringList{"recover", "@fat/save16.img", "--to", "@dir/x", "--select", "*", "--deleted"} << 2
+        << "one at a time";
+    QTest::newRow("unknown hash") << QStringList{"recover", "@fat/save16.img", "--to", "@dir/x", "--hash", "crc"} << 2
+                                  << "unknown hash \"crc\"";
+    QTest::newRow("unknown command") << QStringList{"carve"} << 2 << "unknown command";
+    QTest::newRow("missing source") << QStringList{"scan", "@dir/none.img"} << 3 << "cannot be read";
+    QTest::newRow("a folder as source") << QStringList{"scan", "@fat/src"} << 3 << "cannot be read";
+}
+
+// The defined exit code and the sentence, and nothing written.
+void TstSalvorixCli::refusals()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, sentence);
+    for (QString &a : args)
+        a.replace(QLatin1String("@fat"), m_fat).replace(QLatin1String("@dir"), m_dir.path());
+    const QByteArray before = Digest(FileBytes(m_fat + QStringLiteral("/save16.img")));
+    const Run r = RunCli(args);
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(sentence), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("x"))));
+    QCOMPARE(Digest(FileBytes(m_fat + QStringLiteral("/save16.img"))), before);
+}
+
+// A read-only loop device of the image lists what the image lists.
+void TstSalvorixCli::deviceNodeListsAsImage()
+{
+    const QString image = m_fat + QStringLiteral("/save32.img");
+    int code = -1;
+    QString err;
+    const QString device = RunProgram(QStringLiteral("losetup"), {QStringLiteral("-r"), QStringLiteral("-f"),
+                                                                  QStringLiteral("--show"), image},
+                                      &code, &err)
+                               .trimmed();
+    if (code != 0 || device.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("losetup: ") + err));
+    const Run fromDevice = RunCli({QStringLiteral("scan"), device, QStringLiteral("--json")});
+    RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), device}, &code);
+    QCOMPARE(code, 0);
+    QCOMPARE(fromDevice.code, 0);
+    const Run fromImage = RunCli({QStringLiteral("scan"), image, QStringLiteral("--json")});
+    QCOMPARE(fromDevice.out, fromImage.out);
+    QVERIFY(JsonLines(fromDevice.out).size() > 10);
+}
+
+// A folder inside a mount of the image is on the source too.
+void TstSalvorixCli::refusedInsideMountOfSource()
+{
+    if (!m_extMade)
+        QSKIP("make_ext_volume.sh made no volume here");
+    const QString image = m_ext + QStringLiteral("/ext4.img");
+    const QString mount = m_dir.filePath(QStringLiteral("mnt"));
+    QDir().mkpath(mount);
+    int code = -1;
+    QString err;
+    RunProgram(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop,ro"), image, mount}, &code, &err);
+    if (code != 0)
+        QSKIP(qPrintable(QStringLiteral("mount -o loop: ") + err));
+    const Run r = RunCli({QStringLiteral("recover"), image, QStringLiteral("--to"), mount + QStringLiteral("/Docs/out")});
+    RunProgram(QStringLiteral("umount"), {mount}, &code);
+    QCOMPARE(code, 0);
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains(QStringLiteral("You can't save on the partition from which you are recovering data.")),
+             qPrintable(r.err));
+}
+
+// A file whose clusters lie past the end of a cut volume: exit code 1, the
+// file listed as unsaved, never called saved.
+void TstSalvorixCli::unsavedFileGivesExitOne()
+{
+    const QString whole = m_fat + QStringLiteral("/save16.img");
+    QString inode;
+    for (const FlsEntry &e : FlsTree(whole))
+        if (e.path == QLatin1String("Docs/2019/big.bin"))
+            inode = e.inode;
+    QVERIFY(!inode.isEmpty());
+    const QString sectors = RunProgram(QStringLiteral("istat"), {whole, inode}).section(QStringLiteral("Sectors:"), 1);
+    const qint64 first = sectors.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).value(0).toLongLong();
+    QVERIFY(first > 0);
+    const QString cut = m_dir.filePath(QStringLiteral("cut16.img"));
+    QFile::remove(cut);
+    QVERIFY(QFile::copy(whole, cut));
+    QVERIFY(QFile::resize(cut, (first + 4) * 512));
+    const QString dest = m_dir.filePath(QStringLiteral("saved-cut"));
+    const Run r = RunCli({QStringLiteral("recover"), cut, QStringLiteral("--fs"), QStringLiteral("fat"),
+                          QStringLiteral("--to"), dest, QStringLiteral("--select"), QStringLiteral("*big.bin"),
+                          QStringLiteral("--json")});
+    QCOMPARE(r.code, 1);
+    const QList<QJsonObject> lines = JsonLines(r.out);
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().value(QStringLiteral("saved")).toBool(true), false);
+    QVERIFY(lines.first().value(QStringLiteral("saved_as")).isNull());
+    QVERIFY2(r.err.contains(QStringLiteral("unsaved: Docs/2019/big.bin")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("0 of 1 files saved")), qPrintable(r.err));
+}
+
+// The image pages' record of a volume image: kind and file system.
+void TstSalvorixCli::listsImageVolume()
+{
+    const Run r = RunCli({QStringLiteral("list"), QStringLiteral("--image"), m_fat + QStringLiteral("/save32.img"),
+                          QStringLiteral("--json")});
+    QCOMPARE(r.code, 0);
+    const QList<QJsonObject> lines = JsonLines(r.out);
+    QCOMPARE(lines.size(), 1);
+    const QString fsstat = RunProgram(QStringLiteral("fsstat"), {m_fat + QStringLiteral("/save32.img")});
+    QVERIFY(fsstat.contains(QStringLiteral("File System Type: FAT32")));
+    QCOMPARE(lines.first().value(QStringLiteral("file_system")).toString(), QStringLiteral("FAT32"));
+    QCOMPARE(lines.first().value(QStringLiteral("kind")).toString(), QStringLiteral("image volume"));
+    QCOMPARE(lines.first().value(QStringLiteral("encryption")).toString(), QString());
+    QCOMPARE(lines.first().value(QStringLiteral("source")).toString(), m_fat + QStringLiteral("/save32.img"));
+}
+
+// Ctrl-C during a scan: exit code 4, and --save-scan keeps what was found.
+void TstSalvorixCli::interruptKeepsScan()
+{
+    const QString image = m_dir.filePath(QStringLiteral("empty.img"));
+    QFile f(image);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(4) << 30)); // sparse: the whole-disk search reads zeros
+    f.close();
+    const QString kept = m_dir.filePath(QStringLiteral("stopped.scan"));
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(Cli(), {QStringLiteral("scan"), image, QStringLiteral("--fs"), QStringLiteral("raw"),
+                    QStringLiteral("--save-scan"), kept});
+    QVERIFY(p.waitForStarted(-1));
+    QByteArray err;
+    // The first progress line: the scan runs.
+    while (!err.contains("scan: 0%") && p.state() == QProcess::Running) {
+        p.waitForReadyRead(1000);
+        err += p.readAllStandardError();
+    }
+    QVERIFY2(err.contains("scan: 0%"), err.constData());
+    ::kill(pid_t(p.processId()), SIGINT);
+    QVERIFY(p.waitForFinished(-1));
+    err += p.readAllStandardError();
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 4);
+    QVERIFY2(err.contains("stopped"), err.constData());
+    QVERIFY2(QFileInfo(kept).size() > 0, err.constData());
+}
+
+// On a terminal the bar is redrawn in place; piped, plain lines.
+void TstSalvorixCli::progressOnTerminalAndPipe()
+{
+    const QString image = m_fat + QStringLiteral("/save32.img");
+    QProcess piped;
+    piped.setStandardInputFile(QProcess::nullDevice());
+    piped.start(Cli(), {QStringLiteral("scan"), image, QStringLiteral("--deep")});
+    QVERIFY(piped.waitForFinished(-1));
+    const QByteArray plain = piped.readAllStandardError();
+    QCOMPARE(piped.exitCode(), 0);
+    QVERIFY2(plain.contains("scan: 100%"), plain.constData());
+    QVERIFY(!plain.contains('\r'));
+
+    const QString command = QStringLiteral("'%1' scan '%2' --deep >/dev/null").arg(Cli(), image);
+    int code = -1;
+    QString err;
+    const QString terminal = RunProgram(QStringLiteral("script"),
+                                        {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"), command,
+                                         QStringLiteral("/dev/null")},
+                                        &code, &err);
+    QCOMPARE(code, 0);
+    QVERIFY2(terminal.contains(QLatin1Char('\r')) && terminal.contains(QStringLiteral("100%"))
+                 && terminal.contains(QStringLiteral("MiB/s")) && terminal.contains(QStringLiteral("left")),
+             qPrintable(terminal));
+    QVERIFY(!terminal.contains(QStringLiteral("scan: 100%")));
+}
+
+void TstSalvorixCli::secrets_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("stdinLine"); // of passwords.txt written on the input; -1 none
+    QTest::addColumn<QByteArray>("typed"); // else this
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("first password on fd 0") << QStringList{"--password-fd", "0"} << 0 << QByteArray() << 0 << "";
+    QTest::newRow("second password on fd 0, no line end")
+        << QStringList{"--password-fd", "0"} << 1 << QByteArray() << 0 << "";
+    QTest::newRow("wrong password") << QStringList{"--password-fd", "0"} << -1 << QByteArray("nope\n") << 3
+                                    << "could not be opened";
+    QTest::newRow("nothing on the descriptor") << QStringList{"--password-fd", "0"} << -1 << QByteArray() << 2
+                                               << "no password could be read";
+    QTest::newRow("literal refused") << QStringList{"--password=first secret"} << -1 << QByteArray() << 2
+                                     << "visible to every user";
+    QTest::newRow("literal with --insecure") << QStringList{"--password=first secret", "--insecure"} << -1
+                                             << QByteArray() << 0 << "";
+    QTest::newRow("two ways") << QStringList{"--password", "--password-fd", "0"} << -1 << QByteArray() << 2
+                              << "one way only";
+}
+
+// An encrypted APFS volume opens with the password from a descriptor (or,
+// insecurely, the command line) and lists what the plain copy lists; the
+// secret never shows in the output.
+void TstSalvorixCli::secrets()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, stdinLine);
+    QFETCH(QByteArray, typed);
+    QFETCH(int, code);
+    QFETCH(QString, sentence);
+    if (!m_apfsMade)
+        QSKIP("make_apfs_encrypted.sh made no container here");
+    if (stdinLine >= 0) {
+        const QList<QByteArray> passwords = FileBytes(m_apfs + QStringLiteral("/passwords.txt")).split('\n');
+        QVERIFY(passwords.size() > stdinLine);
+        typed = passwords.at(stdinLine) + (stdinLine == 0 ? "\n" : "");
+    }
+    QProcess p;
+    p.start(Cli(), QStringList{QStringLiteral("scan"), m_apfs + QStringLiteral("/encrypted.raw")} + options);
+    QVERIFY(p.waitForStarted(-1));
+    p.write(typed);
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(-1));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), code);
+    QVERIFY2(err.contains(sentence), qPrintable(err));
+    QVERIFY(!(out + err).contains(QStringLiteral("first secret")));
+    if (code != 0)
+        return;
+    const Run plain = RunCli({QStringLiteral("scan"), m_apfs + QStringLiteral("/apfs.raw")});
+    QCOMPARE(plain.code, 0);
+    QCOMPARE(out, plain.out);
+    // Each path listed is one fls lists of the plain container.
+    const QString fls = QString::fromUtf8(FileBytes(m_apfs + QStringLiteral("/fls.txt")));
+    const QStringList rows = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1);
+    QVERIFY(rows.size() >= 5);
+    for (const QString &row : rows) {
+        QString path = row.section(QLatin1Char(' '), -1);
+        if (path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        QVERIFY2(fls.contains(QStringLiteral(":\t") + path + QLatin1Char('\n')), qPrintable(path));
+    }
+}
+
+QTEST_GUILESS_MAIN(TstSalvorixCli)
+#include "tst_salvorix_cli.moc"
