@@ -9,6 +9,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPen>
 #include <QPdfWriter>
 #include <QSaveFile>
 
@@ -98,6 +99,7 @@ public:
 private:
     void Text(int x, int width, const QString &text)
     {
+        StartPendingPage();
         p.drawText(QRect(x, base + offset, width, kRowHeight), Qt::AlignLeft, text);
     }
 
@@ -116,17 +118,32 @@ private:
         Text(x, 6000, text);
     }
 
-    // The next row, on the next page past the break.
+    // The next row, on the next page past the break. The page itself is
+    // started by the first text drawn on it: rows that end exactly at the
+    // break (or blank rows after them) leave no empty last page.
     void Advance()
     {
         offset += kRowStep;
         if (offset <= kPageBreak)
             return;
+        pagePending = true;
+        offset = kRowStep;
+    }
+
+    void StartPendingPage()
+    {
+        if (!pagePending)
+            return;
+        pagePending = false;
+        // The frame sets its own font and pen; the row's are kept.
+        const QFont font = p.font();
+        const QPen pen = p.pen();
         frame.Footer(footer1, footer2);
         pdf.newPage();
         frame.Watermark();
+        p.setFont(font);
+        p.setPen(pen);
         base = kLaterPageBase;
-        offset = kRowStep;
     }
 
     QPainter &p;
@@ -136,6 +153,7 @@ private:
     QString footer1, footer2;
     int base = kFirstPageBase;
     int offset = kRowStep;
+    bool pagePending = false;
     bool fragmentMode = false;
     int fragmentNumber = 1;
 };

@@ -615,6 +615,42 @@ private slots:
                                                   << qint64(8192);
     }
 
+    // Rows that end exactly at a page's last place (or are followed only by
+    // blank rows) leave no empty page behind; one more row starts the next.
+    void pdf_pages_end_at_the_last_row()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, separators);
+        QFETCH(int, pages);
+        if (!PopplerFound())
+            QSKIP("poppler-utils is needed");
+        QList<QPair<QString, QString>> lines;
+        for (int i = 1; i <= rows; ++i)
+            lines.append({QStringLiteral("Row %1").arg(i), QStringLiteral("value %1").arg(i)});
+        for (int i = 0; i < separators; ++i)
+            lines.append({QStringLiteral("--------"), QString()});
+        const QString pdf = m_work.filePath(QStringLiteral("rows.pdf"));
+        QString problem;
+        QVERIFY2(WriteCasePdfReport(lines, pdf, 4, &problem), qPrintable(problem));
+        const QString info = RunProgram(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))), qPrintable(info));
+        const QString last = RunProgram(QStringLiteral("pdftotext"),
+                                        {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(pages),
+                                         QStringLiteral("-l"), QString::number(pages), pdf, QStringLiteral("-")});
+        QVERIFY2(last.contains(QStringLiteral("Row %1 ").arg(rows)), qPrintable(last));
+    }
+    void pdf_pages_end_at_the_last_row_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("separators");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("43 rows") << 43 << 0 << 1;
+        QTest::newRow("44 rows: the first page full") << 44 << 0 << 1;
+        QTest::newRow("44 rows and two blank rows") << 44 << 2 << 1;
+        QTest::newRow("45 rows") << 45 << 0 << 2;
+        QTest::newRow("88 rows: two pages full") << 88 << 0 << 2;
+    }
+
     void cases_without_an_image()
     {
         QFETCH(QString, how);
