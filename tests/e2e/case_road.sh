@@ -86,6 +86,8 @@ if [ "$status" != 0 ]; then
 fi
 fail() { echo "FAIL: $1"; exit 1; }
 grep -q "message: Case Created / Case created successfully." "$run/road.log" || fail "no \"Case Created\" message"
+# The edition's name, on the start dialog as in the Exit question.
+grep -qx "\[.*\] start dialog: Corvanta" "$run/road.log" || fail "the start dialog's heading is not Corvanta"
 grep -q "exit question: Do you want to close Corvanta ?" "$run/road.log" || fail "the Exit question does not name Corvanta"
 python3 "$here/qt_faults.py" "$run/program.log" || fail "Qt printed the messages above"
 for shot in case_road-running.png case_road.png; do
