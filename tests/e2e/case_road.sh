@@ -75,7 +75,7 @@ env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYL
   QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=roaddriver \
   SX_ROAD_CASE="$name" SX_ROAD_CASE_DETAILS="$details" SX_ROAD_LABEL="$label" SX_ROAD_DEST="$dest" \
   SX_ROAD_LOG="$run/road.log" SX_ROAD_SHOT="$run/screen.png" SX_ROAD_PAGE="$keep/case_road.png" \
-  timeout -k 5 300 bash "$here/with_xvfb.sh" "-screen 0 1600x1000x24" "$program" > "$run/program.log" 2>&1 || status=$?
+  timeout -k 5 100 bash "$here/with_xvfb.sh" "-screen 0 1600x1000x24" "$program" > "$run/program.log" 2>&1 || status=$?
 cat "$run/road.log" 2>/dev/null || true
 if [ "$status" != 0 ]; then
   echo "FAIL: the program ended with $status"

@@ -300,17 +300,19 @@ private:
         Add(QStringLiteral("the progress page"), []() { return PageOfClass("ForensicImagingWdgt") != nullptr; }, {},
             NextWhileOn(QStringLiteral("ForensicFormWidget")));
         // The evidence line is written when the job has opened the drive.
+        const auto running = []() {
+            QLabel *title = ProgressLabel("TitleLabel");
+            QLabel *evidence = ProgressLabel("SourceDriveValueLabel");
+            return title && title->text() == QLatin1String("Creating Case") && evidence && !evidence->text().isEmpty();
+        };
         Add(QStringLiteral("the progress page while the case runs"),
-            []() {
-                QLabel *title = ProgressLabel("TitleLabel");
-                QLabel *evidence = ProgressLabel("SourceDriveValueLabel");
-                return title && title->text() == QLatin1String("Creating Case") && evidence && !evidence->text().isEmpty();
-            },
-            [this]() {
-                const bool running = !EndMessage();
-                Log(QStringLiteral("running: %1 | %2 | still running %3")
-                        .arg(ProgressLabel("SourceDriveValueLabel")->text(), ProgressLabel("PathValueLabel")->text())
-                        .arg(running));
+            [running]() { return running() || EndMessage(); },
+            [this, running]() {
+                if (!running())
+                    Fail(QStringLiteral("the case ended before its running page was seen"));
+                Log(QStringLiteral("running: %1 | %2 | %3")
+                        .arg(ProgressLabel("SourceDriveValueLabel")->text(), ProgressLabel("PathValueLabel")->text(),
+                             ProgressLabel("OffsetValueLabel")->text()));
                 if (Grab(m_runningShot))
                     Log(QStringLiteral("the running page kept at ") + m_runningShot);
             });
