@@ -3,6 +3,7 @@
 #include "core/GlobalApp.h"
 #include "platform/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -119,8 +120,9 @@ void ApplyEdition(quint8 product, quint8 editionCode, bool peBuild)
     gApp.EditionCode = editionCode;
     for (size_t i = 0; i < gApp.EditionTitles.size(); ++i)
         gApp.EditionTitles[i] = name + QLatin1Char(' ') + EditionWord(int(i) + 1);
-    gApp.ForensicTitle = name + QStringLiteral(" Forensic");
-    gApp.ForensicToolkitTitle = name + QStringLiteral(" Forensic Toolkit");
+    // The forensic editions carry names of their own.
+    gApp.ForensicTitle = QCoreApplication::translate("GlobalApp", "Corvanta");
+    gApp.ForensicToolkitTitle = QCoreApplication::translate("GlobalApp", "Tessarch");
     gApp.PeBuild = peBuild;
 }
 

@@ -95,7 +95,8 @@ QString ProductName(quint8 product);
 // 6 "Forensic", 7 "Tessarch"; empty for any other code.
 QString EditionWord(int editionCode);
 // GlobalApp::EditionCode (0 takes the product's own: 4 data, 1 photo), the
-// edition titles and GlobalApp::PeBuild of the build.
+// edition titles ("Corvanta" and "Tessarch" for the forensic editions 6 and
+// 7) and GlobalApp::PeBuild of the build.
 void ApplyEdition(quint8 product, quint8 editionCode, bool peBuild);
 // The title of the running edition: 1 to 5 from the edition titles, 6 and 7
 // the forensic ones, any other code edition 1's.

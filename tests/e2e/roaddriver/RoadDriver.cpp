@@ -94,6 +94,9 @@
 //                    parity order ("Left Synchronous") the members were
 //                    striped with
 //
+// With SX_ROAD_CASE it drives the forensic edition's new case instead
+// (CaseRoad.cpp).
+//
 // With SX_ROAD_RAID: "RAID Recovery" in the option menu, Next, the members
 // added to the disk order in member order, manual mode with the block size
 // and every parity order ticked, "Build RAID"; among the results the 100 %
@@ -128,6 +131,7 @@
 #include <functional>
 #include <unistd.h>
 
+#include "CaseRoad.h"
 #include "RoadSteps.h"
 
 namespace {
@@ -1341,6 +1345,8 @@ public:
     {
         if (key.compare(QLatin1String("roaddriver"), Qt::CaseInsensitive) != 0)
             return nullptr;
+        if (!road::Env("SX_ROAD_CASE").isEmpty())
+            return NewCaseRoad();
         return new RoadDriver;
     }
 };

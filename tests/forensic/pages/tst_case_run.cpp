@@ -612,12 +612,14 @@ void TestCaseRun::startDialog_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("closeX");
     QTest::addColumn<int>("theme");
+    // The edition's own name, the one its Exit question names.
+    QTest::addColumn<QString>("heading");
     QTest::newRow("forensic") << int(ProductDataRecovery) << 6 << 1.0f << QSize(1110, 740) << 1075
-                              << int(ThemeDark);
+                              << int(ThemeDark) << "Corvanta";
     QTest::newRow("toolkit, 1.25") << int(ProductDataRecovery) << 7 << 1.25f << QSize(1372, 924) << 1328
-                                   << int(ThemeLight);
+                                   << int(ThemeLight) << "Tessarch";
     QTest::newRow("photo, 1.5") << int(ProductPhotoRecovery) << 6 << 1.5f << QSize(1635, 1110) << 1582
-                                << int(ThemeVibrant);
+                                << int(ThemeVibrant) << "Corvanta";
 }
 
 void TestCaseRun::startDialog()
@@ -628,6 +630,7 @@ void TestCaseRun::startDialog()
     QFETCH(QSize, size);
     QFETCH(int, closeX);
     QFETCH(int, theme);
+    QFETCH(QString, heading);
     const quint8 oldProduct = gApp.Product;
     const quint8 oldEdition = gApp.EditionCode;
     auto restore = qScopeGuard([=] {
@@ -643,7 +646,7 @@ void TestCaseRun::startDialog()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.size(), size);
     QCOMPARE(dialog.CloseButton->x(), closeX);
-    QCOMPARE(dialog.HeadingLabel->text(), edition == 7 ? gApp.ForensicToolkitTitle : gApp.ForensicTitle);
+    QCOMPARE(dialog.HeadingLabel->text(), heading);
     QVERIFY(!dialog.isModal());
     QVERIFY(!ShownPicture(dialog.MainImageLabel).isEmpty());
     QVERIFY(!dialog.MainImageLabel->pixmap(Qt::ReturnByValue).isNull());

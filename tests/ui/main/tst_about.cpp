@@ -112,8 +112,8 @@ void TestAbout::titleAndEdition_data()
     QTest::addColumn<QString>("editionRow");
     QTest::newRow("data 4") << 16 << 4 << "Salvorix" << ": ToolKit";
     QTest::newRow("data 2") << 16 << 2 << "Salvorix" << ": Professional";
-    QTest::newRow("forensic") << 16 << 6 << "Salvorix Forensic" << ": Forensic";
-    QTest::newRow("forensic toolkit") << 16 << 7 << "Salvorix Forensic Toolkit" << ": Tessarch";
+    QTest::newRow("forensic") << 16 << 6 << "Corvanta" << ": Forensic";
+    QTest::newRow("forensic toolkit") << 16 << 7 << "Tessarch" << ": Tessarch";
     QTest::newRow("photo 1") << 32 << 1 << "Lumarine" << ": Standard";
     QTest::newRow("edition 0") << 16 << 0 << "Salvorix" << ": ";
     QTest::newRow("edition 8") << 16 << 8 << "Salvorix" << ": ";

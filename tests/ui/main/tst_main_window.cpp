@@ -82,8 +82,8 @@ void TestMainWindow::pagesAndStartPage_data()
     QTest::newRow("data") << int(ProductDataRecovery) << 0 << 1 << "Salvorix";
     QTest::newRow("photo") << int(ProductPhotoRecovery) << 0 << 1 << "Lumarine";
     QTest::newRow("data, edition 2") << int(ProductDataRecovery) << 2 << 1 << "Salvorix";
-    QTest::newRow("forensic") << int(ProductDataRecovery) << 6 << 23 << "Salvorix Forensic";
-    QTest::newRow("forensic toolkit") << int(ProductDataRecovery) << 7 << 23 << "Salvorix Forensic Toolkit";
+    QTest::newRow("forensic") << int(ProductDataRecovery) << 6 << 23 << "Corvanta";
+    QTest::newRow("forensic toolkit") << int(ProductDataRecovery) << 7 << 23 << "Tessarch";
 }
 
 void TestMainWindow::pagesAndStartPage()
