@@ -307,18 +307,7 @@ void ForensicDiskImageWdgt::SetDeepScanSliderImage(int on)
 {
     DeepScanSliderState = on ? 1 : 0;
     m_pDeepScanLabel->setText(tr("Deep Scan"));
-    if (ThemeFolder().isEmpty()) {
-        m_pDeepScanSwitch->setStyleSheet(QString());
-        m_pDeepScanFrame->setStyleSheet(QString());
-        m_pDeepScanSwitch->setValue(on ? 100 : 0);
-        gApp.DeepScanSelected = on ? 1 : 0;
-    } else {
-        ApplyDeepScanSwitchState(m_pDeepScanSwitch, m_pDeepScanGroove, on != 0);
-        // The main window's frame sheet would draw the frame itself.
-        m_pDeepScanFrame->setStyleSheet(
-            QStringLiteral("QFrame#DeepScanFrame{background-color: transparent; border: 0px;}"
-                           "QToolTip{color: #000000;background-color:#FFFFFF;border-radius: 0px;}"));
-    }
+    ApplyFramedDeepScanSwitchState(m_pDeepScanSwitch, m_pDeepScanGroove, m_pDeepScanFrame, on != 0);
     SetDeepScanLabelPalette();
 }
 
