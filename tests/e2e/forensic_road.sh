@@ -10,7 +10,8 @@
 # every question. The program runs unmodified; the roaddriver plugin acts
 # for the user (SX_ROAD=forensic). What it saved is checked like the main
 # road's (main_road_check.py against fat.sums and tsk_recover -e -o of the
-# FAT32 volume in case.E01); the three segment files stay unchanged; the
+# FAT32 volume in case.E01), the case report holds the five evidence
+# details; the three segment files stay unchanged; the
 # program prints no Qt message of tests/support/qt_fault_messages.txt.
 #
 # Usage: forensic_road.sh PROGRAM PLUGIN_DIR
@@ -61,6 +62,15 @@ grep -q "evidence question: \"Save & Continue\"" "$run/road.log" || { echo "FAIL
 python3 "$here/qt_faults.py" "$run/program.log" || { echo "FAIL: Qt printed the messages above"; exit 1; }
 [ "$(cd "$ewf" && sha256sum case.E01 case.E02 case.E03)" = "$before" ] || { echo "FAIL: a segment file changed"; exit 1; }
 [ -d "$dest/#Root" ] || { echo "FAIL: no #Root in the destination"; ls -R "$dest"; exit 1; }
+# The evidence details typed into the question head the case report.
+report="$dest/#Root/#Forensic Report/Forensic Report.pdf"
+if command -v pdftotext >/dev/null; then
+  text=$(pdftotext -layout "$report" - 2>/dev/null || true)
+  for field in "Case Number +CASE-0042" "Evidence Number +EV-7" "Examiner Name +A. Examiner" \
+               "Unique Description +FAT32 volume of the case disk" "Notes +forensic road"; do
+    grep -Eq "^$field\$" <<< "$text" || { echo "FAIL: the case report lacks \"$field\""; exit 1; }
+  done
+fi
 tsk_recover -e -o "$start" "$ewf/case.E01" "$run/tsk" > /dev/null
 python3 "$here/main_road_check.py" "$work/case/fat.sums" "$run/tsk" "$dest/#Root"
 echo "PASS"
