@@ -15,6 +15,7 @@
 #include "ui/kit/ImageFileList.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/ResultViews.h"
+#include "ui/main/CustomScanWidget.h"
 #include "ui/main/ScanBarActions.h"
 
 #include "FixtureRun.h"
@@ -99,6 +100,8 @@ class MenuRecorder : public QObject
 public:
     QStringList steps;
     Q_INVOKABLE void BackToForensicLoadImage() { steps << QStringLiteral("BackToForensicLoadImage"); }
+    Q_INVOKABLE void GoForensicImageVolumeScan() { steps << QStringLiteral("GoForensicImageVolumeScan"); }
+    Q_INVOKABLE void GoScanResultForForensicImage() { steps << QStringLiteral("GoScanResultForForensicImage"); }
 };
 
 } // namespace
@@ -376,6 +379,31 @@ private slots:
         AppendDrive(HandBuiltDisk(QStringLiteral("/cases/bare.E01"), 1000, 300));
         m_page->LoadDeepScanSetting();
         QVERIFY(m_page->CheckVolumeSelected());
+    }
+
+    // The scan bar's Scan on this page: where each row and choice leads.
+    void scanBarTakesTheChoice_data()
+    {
+        QTest::addColumn<int>("row"); // -1 the image row, else the volume
+        QTest::addColumn<bool>("lost");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("a volume") << 0 << false << QStringLiteral("GoScanResultForForensicImage");
+        QTest::newRow("the image, raw recovery") << -1 << false << QStringLiteral("GoScanResultForForensicImage");
+        QTest::newRow("the image, lost partitions") << -1 << true << QStringLiteral("GoForensicImageVolumeScan");
+    }
+    void scanBarTakesTheChoice()
+    {
+        QFETCH(int, row);
+        QFETCH(bool, lost);
+        QFETCH(QString, step);
+        Load(Ewf("case.E01"));
+        Click(row < 0 ? Top() : Top()->child(row));
+        if (lost)
+            QTest::mouseClick(m_page->LostPartitionChoice(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 10));
+        QCOMPARE(m_page->IsLostPartitionScanChosen(), lost);
+        CustomScanWidget bar;
+        bar.SetItemClicked(25);
+        QCOMPARE(m_menu.steps, QStringList{step});
     }
 
     // Back with the image's drives at the head of the list: only the
