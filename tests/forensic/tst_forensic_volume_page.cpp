@@ -19,27 +19,14 @@
 #include "ui/main/ScanBarActions.h"
 
 #include "FixtureRun.h"
+#include "ProgramOutput.h"
+#include "VolumeSystemOracles.h"
 
-#include <QProcess>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-QString RunTool(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        p.kill();
-        p.waitForFinished(5000);
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 struct Partition
 {
@@ -48,19 +35,15 @@ struct Partition
     QString fileSystem; // fsstat -o's "File System Type"
 };
 
-// mmls's partitions (not its meta and unallocated rows) with fsstat's type.
+// mmls's partitions with fsstat's file-system type for each.
 QVector<Partition> Partitions(const QString &image)
 {
     QVector<Partition> found;
-    const QRegularExpression row(QStringLiteral("^\\d+:\\s+\\d+:\\d+\\s+(\\d+)\\s+\\d+\\s+(\\d+)"));
-    for (const QString &line : RunTool(QStringLiteral("mmls"), {image}).split(QLatin1Char('\n'))) {
-        const QRegularExpressionMatch m = row.match(line);
-        if (!m.hasMatch())
+    for (const MmlsRow &row : Mmls(image)) {
+        if (!row.partition)
             continue;
-        Partition p{m.captured(1).toLongLong(), m.captured(2).toLongLong(), QString()};
-        const QString stat = RunTool(QStringLiteral("fsstat"), {QStringLiteral("-o"), QString::number(p.start), image});
-        p.fileSystem = QRegularExpression(QStringLiteral("File System Type: (\\S+)")).match(stat).captured(1);
-        found << p;
+        const QString stat = RunProgram(QStringLiteral("fsstat"), {QStringLiteral("-o"), QString::number(row.start), image});
+        found << Partition{row.start, row.length, ReportValue(stat, QStringLiteral("File System Type"))};
     }
     return found;
 }
