@@ -480,3 +480,10 @@ void AddImageDrives(const QString &imagePath, quint32 units)
         return;
     AddImageFileDrive(imagePath, units);
 }
+
+bool IsRawImageVolume(const Drive &drive)
+{
+    // A disk's drive carries no volume record.
+    const VolumeRecord *v = drive.Volume();
+    return v && v->RawRegion == 16 && v->FileSysKind == FileSysFat;
+}

@@ -82,3 +82,8 @@ Drive *AddListedImageVolume(const QString &imagePath, quint32 units, quint64 fir
 // of the image; only when those are none either, the raw drive. Holds the
 // drive-list build lock while it runs.
 void AddImageDrives(const QString &imagePath, quint32 units);
+
+// A volume drive that the walks above made for a region without a file
+// system to read (the raw drive over a whole image, a partition of an
+// unknown type): a signature search is all it offers, never a deep scan.
+bool IsRawImageVolume(const Drive &drive);

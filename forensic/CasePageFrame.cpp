@@ -2,7 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "imaging/LostBackButton.h"
+#include "ui/kit/LostBackButton.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/setup/DriveTileBuilder.h"

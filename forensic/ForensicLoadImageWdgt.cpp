@@ -579,18 +579,7 @@ void ForensicLoadImageWdgt::SetDeepScanSliderImage(int on)
 {
     DeepScanSliderState = on ? 1 : 0;
     m_pDeepScanLabel->setText(tr("Deep Scan"));
-    if (ThemeFolderName().isEmpty()) {
-        m_pDeepScanSwitch->setStyleSheet(QString());
-        m_pDeepScanFrame->setStyleSheet(QString());
-    } else {
-        ApplyDeepScanSwitchState(m_pDeepScanSwitch, m_pDeepScanGroove, on != 0);
-        // The main window's frame sheet would draw the frame itself.
-        m_pDeepScanFrame->setStyleSheet(
-            QStringLiteral("QFrame#DeepScanFrame{background-color: transparent; border: 0px;}"
-                           "QToolTip{color: #000000;background-color:#FFFFFF;border-radius: 0px;}"));
-    }
-    m_pDeepScanSwitch->setValue(on ? 100 : 0);
-    gApp.DeepScanSelected = on ? 1 : 0;
+    ApplyFramedDeepScanSwitchState(m_pDeepScanSwitch, m_pDeepScanGroove, m_pDeepScanFrame, on != 0);
     ApplyDeepScanLabelPalette();
 }
 

@@ -8,7 +8,7 @@
 #include "disk/DriveRecords.h"
 #include "disk/ImageVolumes.h"
 #include "imaging/ImageVolumeUnlock.h"
-#include "imaging/LostBackButton.h"
+#include "ui/kit/LostBackButton.h"
 #include "imaging/engine/ImageSources.h"
 #include "imaging/engine/ImageTrailer.h"
 #include "platform/Platform.h"
@@ -100,12 +100,6 @@ QTextCharFormat TextFormat(int points, bool bold)
 bool IsImageDriveKind(quint8 kind)
 {
     return kind == DriveKindDiskImage || kind == DriveKindVolumeImage || kind == DriveKindRemovableDiskImage;
-}
-
-bool IsRawImageVolume(const Drive &drive)
-{
-    const VolumeRecord *volume = drive.Volume();
-    return volume && volume->RawRegion == 16 && volume->FileSysKind == FileSysFat;
 }
 
 QString ProductName()

@@ -10,7 +10,7 @@
 #include "disk/DriveList.h"
 #include "disk/DrivePurge.h"
 #include "disk/DriveRecords.h"
-#include "imaging/LostBackButton.h"
+#include "ui/kit/LostBackButton.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
 #include "saving/LostSearchFile.h"

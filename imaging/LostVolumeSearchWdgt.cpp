@@ -4,7 +4,7 @@
 #include "core/StartupChoices.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/DriveRecords.h"
-#include "imaging/LostBackButton.h"
+#include "ui/kit/LostBackButton.h"
 #include "ui/kit/DriveTiles.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitGeometry.h"

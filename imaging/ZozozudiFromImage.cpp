@@ -5,6 +5,7 @@
 #include "core/widgets/QWaitClass.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/DriveRecords.h"
+#include "disk/ImageVolumes.h"
 #include "imaging/ImageVolumeUnlock.h"
 #include "imaging/engine/ImageSources.h"
 #include "imaging/engine/ImageTrailer.h"
@@ -64,13 +65,6 @@ QString DriveIconPath()
 bool IsDiskImageDrive(const Drive &drive)
 {
     return drive.Kind == DriveKindDiskImage || drive.Kind == DriveKindRemovableDiskImage;
-}
-
-// A volume the drive list reads as a raw region: no file system was found.
-bool IsRawVolume(const Drive &drive)
-{
-    const VolumeRecord *v = drive.Volume();
-    return !IsDiskImageDrive(drive) && v && v->RawRegion == 16 && v->FileSysKind == FileSysFat;
 }
 
 } // namespace
@@ -275,7 +269,7 @@ void ZozozudiFromImage::ShowDeepScanSwitch()
 
 void ZozozudiFromImage::HideSwitchForRawVolume()
 {
-    if (gApp.SelectedDrive && IsRawVolume(*gApp.SelectedDrive)) {
+    if (gApp.SelectedDrive && IsRawImageVolume(*gApp.SelectedDrive)) {
         ResetDeepScanSlider();
         OnSetSliderImage();
         HideVolumeArea();

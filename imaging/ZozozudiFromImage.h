@@ -8,6 +8,8 @@
 // Images are only ever read. GUI thread only.
 #pragma once
 
+#include "ui/kit/ImageFileList.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -23,13 +25,6 @@ class QFrame;
 class QLabel;
 class QMovie;
 class QTreeWidgetItem;
-
-// The kind text of a row, column 3 of the list.
-enum ImageRowKind : int {
-    ImageRowVolumeImage = 8,   // trailer ImageType 7
-    ImageRowDiskImage = 9,     // trailer ImageType 6 or 9
-    ImageRowImageVolume = 10,  // a volume inside a whole-disk image
-};
 
 class ZozozudiFromImage : public QWidget
 {

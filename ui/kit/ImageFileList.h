@@ -15,6 +15,14 @@ class QHBoxLayout;
 class QLabel;
 class QWidget;
 
+// The kind of an image list's row: a volume image, a whole-disk image, a
+// volume inside a whole-disk image.
+enum ImageRowKind : int {
+    ImageRowVolumeImage = 8,   // drive kind 7
+    ImageRowDiskImage = 9,     // drive kind 6 or 9
+    ImageRowImageVolume = 10,  // drive kind 10
+};
+
 // A list of image files: a CustomHeader (its select-all box hidden,
 // sections clickable, the last one stretching), `columns` columns with the
 // `hidden` ones hidden and the (column, design width) pairs sized, middle

@@ -115,7 +115,7 @@ public:
     void BackToCreateImage();
     void BackToRAIDMain();
     void BackToVirtualMachine();
-    void BackToForensicLoadImage();
+    Q_INVOKABLE void BackToForensicLoadImage();
     void BackToForensicDriveList();
     void BackToForensicImageOptions();
     void BackToForensicCalculateHash();

@@ -296,7 +296,7 @@ void MainWindow::ApplyTheme()
     ForensicDiskImagePage->SetThemePalette();
     ForensicDiskImagePage->SetThemeListStyle();
     ForensicDiskImagePage->SetThemeRadioStyle();
-    ForensicDiskImagePage->SetDeepScanSliderImage(0);
+    ForensicDiskImagePage->SetDeepScanSliderImage(ForensicDiskImagePage->IsDeepScanOn() ? 1 : 0);
     ForensicDriveListPage->SetThemePalette();
     ForensicDriveListPage->SetThemeScrollBarStyle();
     ForensicDriveListPage->SetThemeIcons();

@@ -278,6 +278,21 @@ void ApplyDeepScanSwitchState(DeepScanSwitch *knob, QLabel *groove, bool on)
     gApp.DeepScanSelected = on ? 1 : 0;
 }
 
+void ApplyFramedDeepScanSwitchState(DeepScanSwitch *knob, QLabel *groove, QFrame *frame, bool on)
+{
+    if (gApp.Theme != ThemeVibrant && gApp.Theme != ThemeDark && gApp.Theme != ThemeLight) {
+        knob->setStyleSheet(QString());
+        frame->setStyleSheet(QString());
+        knob->setValue(on ? 100 : 0);
+        gApp.DeepScanSelected = on ? 1 : 0;
+        return;
+    }
+    ApplyDeepScanSwitchState(knob, groove, on);
+    // The main window's frame sheet would draw the frame itself.
+    frame->setStyleSheet(QStringLiteral("QFrame#DeepScanFrame{background-color: transparent; border: 0px;}"
+                                        "QToolTip{color: #000000;background-color:#FFFFFF;border-radius: 0px;}"));
+}
+
 void RecoverFromWdgt::ApplyDeepScanState(bool on)
 {
     ApplyDeepScanSwitchState(m_pDeepScanSwitch, m_pDeepScanGroove, on);

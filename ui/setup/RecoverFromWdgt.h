@@ -36,6 +36,10 @@ enum RecoverFromTileId : unsigned {
 // The Deep Scan switch drawn at one end: the theme's pictures on `groove`
 // and the knob, the value 100 (on) or 0, and GlobalApp::DeepScanSelected.
 void ApplyDeepScanSwitchState(DeepScanSwitch *knob, QLabel *groove, bool on);
+// The same inside a frame named "DeepScanFrame" (the forensic pages): the
+// frame drawn transparent with the white tool tip; without a theme the
+// sheets cleared, the value and GlobalApp::DeepScanSelected still set.
+void ApplyFramedDeepScanSwitchState(DeepScanSwitch *knob, QLabel *groove, QFrame *frame, bool on);
 // The switch over its groove picture, both 33 by 19 px; the groove is made
 // in `parent`.
 DeepScanSwitch *CreateDeepScanSwitch(QWidget *parent, QLabel *&groove);

@@ -97,6 +97,13 @@
 // With SX_ROAD_CASE it drives the forensic edition's new case instead
 // (CaseRoad.cpp).
 //
+// With SX_ROAD=forensic it drives the forensic edition instead: the start
+// dialog's "Load Case", "Select Forensic Image" answered with
+// SX_ROAD_FORENSIC_IMAGE, its details shown, "Scan"; on the volume page the
+// image with its volumes, the row whose file system is SX_ROAD_LABEL
+// ("FAT32"), deep scan off, "Scan"; then the marks and the recovery as on
+// the main road, the evidence question answered with the five fields and
+// "Save & Continue", and No on the way out.
 // With SX_ROAD_RAID: "RAID Recovery" in the option menu, Next, the members
 // added to the disk order in member order, manual mode with the block size
 // and every parity order ticked, "Build RAID"; among the results the 100 %
@@ -121,6 +128,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -171,6 +179,8 @@ public:
         m_createdImage = Env("SX_ROAD_IMAGE");
         m_lost = !Env("SX_ROAD_LOST").isEmpty();
         m_lostFs = Env("SX_ROAD_LOST_FS").isEmpty() ? QStringLiteral("FAT32") : Env("SX_ROAD_LOST_FS");
+        m_forensic = Env("SX_ROAD") == QLatin1String("forensic");
+        m_forensicImage = Env("SX_ROAD_FORENSIC_IMAGE");
         m_raidMembers = Env("SX_ROAD_RAID").split(QLatin1Char(','), Qt::SkipEmptyParts);
         m_raidBlock = Env("SX_ROAD_RAID_BLOCK");
         m_raidParity = Env("SX_ROAD_RAID_PARITY");
@@ -548,6 +558,128 @@ private:
 
     // The virtual-machine pages: the image added with "+", Mount, the
     // partition's row, Scan.
+    // The forensic edition up to the scan of a volume of the loaded image.
+    void ForensicSteps(int wait)
+    {
+        m_steps.push_back({QStringLiteral("the start dialog's \"Load Case\""), wait,
+                           []() { return ByName<QAbstractButton>(QStringLiteral("LoadCaseButton")) != nullptr; },
+                           []() { Click(ByName<QAbstractButton>(QStringLiteral("LoadCaseButton"))); }, {}});
+        const auto select = []() -> QAbstractButton * {
+            auto *button = ByName<QAbstractButton>(QStringLiteral("SelectImageButton"));
+            return button && button->isEnabled() ? button : nullptr;
+        };
+        m_steps.push_back({QStringLiteral("the Load Case page's \"Select Forensic Image\""), wait,
+                           [select]() { return select() != nullptr; }, [select]() { Click(select()); }, {}});
+        m_steps.push_back({QStringLiteral("the file picker, the image"), wait, &PickerReady,
+                           [this]() { TypeIntoPicker(m_forensicImage); }, {}});
+        m_steps.push_back({QStringLiteral("the image's details shown, \"Scan\""), wait,
+                           []() {
+                               auto *table = ByName<QTableWidget>(QStringLiteral("DetailsTable"));
+                               return !Picker() && table && table->rowCount() > 0 && Button(QStringLiteral("Scan"));
+                           },
+                           [this]() {
+                               auto *table = ByName<QTableWidget>(QStringLiteral("DetailsTable"));
+                               for (int r = 0; r < table->rowCount(); ++r) {
+                                   const QTableWidgetItem *label = table->item(r, 0);
+                                   const QTableWidgetItem *value = table->item(r, 1);
+                                   Log(QStringLiteral("  detail: %1 = %2")
+                                           .arg(label ? label->text() : QString(), value ? value->text() : QString()));
+                               }
+                               Click(Button(QStringLiteral("Scan")));
+                           },
+                           TypeIfOpen(m_forensicImage)});
+        // The volume page: the image row with its two volumes.
+        const auto volume = [this]() -> QTreeWidgetItem * {
+            auto *tree = ByName<QTreeWidget>(QStringLiteral("VolumeList"));
+            if (!tree || tree->topLevelItemCount() != 1 || tree->topLevelItem(0)->childCount() != 2)
+                return nullptr;
+            QTreeWidgetItem *image = tree->topLevelItem(0);
+            for (int i = 0; i < image->childCount(); ++i)
+                if (image->child(i)->text(3).trimmed() == m_label)
+                    return image->child(i);
+            return nullptr;
+        };
+        m_steps.push_back({QStringLiteral("the volume page: the image and two volumes, the %1 one").arg(m_label), 2 * wait,
+                           [volume]() { return volume() != nullptr; },
+                           [this, volume]() {
+                               QString shot = m_page;
+                               shot.replace(QLatin1String(".png"), QLatin1String("_volumes.png"));
+                               if (!m_page.isEmpty() && QGuiApplication::primaryScreen()->grabWindow(0).save(shot))
+                                   Log(QStringLiteral("the volume page kept at ") + shot);
+                               for (QTreeWidgetItemIterator it(ByName<QTreeWidget>(QStringLiteral("VolumeList"))); *it; ++it)
+                                   Log(QStringLiteral("  row: %1 |%2|%3|%4| kind %5")
+                                           .arg((*it)->text(0), (*it)->text(2).trimmed(), (*it)->text(3).trimmed(),
+                                                (*it)->text(4).trimmed(), (*it)->text(5)));
+                               ClickRow(volume());
+                           },
+                           {}});
+        const auto deep = []() { return ByName<QAbstractSlider>(QStringLiteral("DeepScanSwitch")); };
+        m_steps.push_back({QStringLiteral("the volume chosen, the Deep Scan switch on"), wait,
+                           [volume, deep]() {
+                               QTreeWidgetItem *item = volume();
+                               return item && item->isSelected() && deep() && deep()->value() == deep()->maximum();
+                           },
+                           [deep]() { Click(deep()); },
+                           [volume]() {
+                               QTreeWidgetItem *item = volume();
+                               if (item && !item->isSelected())
+                                   ClickRow(item);
+                           }});
+        m_steps.push_back({QStringLiteral("deep scan off, \"Scan\""), wait,
+                           [volume, deep]() {
+                               QTreeWidgetItem *item = volume();
+                               return item && item->isSelected() && deep() && deep()->value() == deep()->minimum()
+                                      && Button(QStringLiteral("Scan"));
+                           },
+                           []() { Click(Button(QStringLiteral("Scan"))); },
+                           [deep]() {
+                               if (deep() && deep()->value() == deep()->maximum())
+                                   Click(deep());
+                           }});
+    }
+
+    // The evidence question answered: its five fields by their object
+    // names, then "Save & Continue".
+    void EvidenceSteps(int wait)
+    {
+        static const char *const fields[][2] = {{"CaseNumberEdit", "CASE-0042"},
+                                                {"EvidenceNumberEdit", "EV-7"},
+                                                {"ExaminerNameEdit", "A. Examiner"},
+                                                {"DescriptionEdit", "FAT32 volume of the case disk"},
+                                                {"NotesEdit", "forensic road"}};
+        const auto dialog = []() { return ByName(QStringLiteral("EvidenceOnSavingDlg")); };
+        m_steps.push_back({QStringLiteral("the evidence question, its five fields"), 2 * wait,
+                           [dialog]() { return dialog() && ByName<QAbstractButton>(QStringLiteral("SaveContinueButton"), dialog()); },
+                           [this, dialog]() {
+                               for (const auto &field : fields) {
+                                   auto *edit = ByName<QLineEdit>(QLatin1String(field[0]), dialog());
+                                   if (!edit) {
+                                       Log(QStringLiteral("no evidence field ") + QLatin1String(field[0]));
+                                       continue;
+                                   }
+                                   edit->clear();
+                                   QTest::keyClicks(edit, QLatin1String(field[1]));
+                               }
+                           },
+                           {}});
+        m_steps.push_back({QStringLiteral("the fields filled, \"Save & Continue\""), wait,
+                           [dialog]() {
+                               if (!dialog())
+                                   return false;
+                               for (const auto &field : fields) {
+                                   auto *edit = ByName<QLineEdit>(QLatin1String(field[0]), dialog());
+                                   if (!edit || edit->text() != QLatin1String(field[1]))
+                                       return false;
+                               }
+                               return ByName<QAbstractButton>(QStringLiteral("SaveContinueButton"), dialog()) != nullptr;
+                           },
+                           [this, dialog]() {
+                               Log(QStringLiteral("evidence question: \"Save & Continue\""));
+                               Click(ByName<QAbstractButton>(QStringLiteral("SaveContinueButton"), dialog()));
+                           },
+                           {}});
+    }
+
     void VmSteps(int wait)
     {
         const auto menuEntry = []() {
@@ -916,7 +1048,9 @@ private:
         // Limits for a program that hangs, not for a slow one: a busy
         // machine may take many times as long as an idle one.
         const int wait = 90000;
-        if (!m_raidMembers.isEmpty())
+        if (m_forensic)
+            ForensicSteps(wait);
+        else if (!m_raidMembers.isEmpty())
             RaidSteps(wait);
         else if (!m_vmImage.isEmpty())
             VmSteps(wait);
@@ -1033,6 +1167,9 @@ private:
                            }});
         // A data-recovery user is asked for the case's evidence details
         // before a save until they turn the question off; this one skips it.
+        if (m_forensic)
+            EvidenceSteps(wait);
+        else
         m_steps.push_back({QStringLiteral("the evidence question skipped, or none asked"), 2 * wait,
                            []() {
                                QWidget *question = ByName(QStringLiteral("EvidenceOnSavingDlg"));
@@ -1315,6 +1452,8 @@ private:
     QString m_vmImage;
     QString m_createdImage;
     bool m_lost = false;
+    bool m_forensic = false;
+    QString m_forensicImage;
     QStringList m_raidMembers;
     QString m_raidBlock;
     QString m_raidParity;

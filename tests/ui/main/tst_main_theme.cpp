@@ -267,11 +267,13 @@ void TestMainTheme::themeChangeReachesPages()
     // The Load Case switch is redrawn in the state it stands in.
     window->ForensicLoadImagePage->SetDeepScanSliderImage(0);
     window->ForensicLoadImagePage->DeepScanSliderState = -1;
-    window->ForensicDiskImagePage->SetDeepScanSliderImage(1);
+    window->ForensicDiskImagePage->SetDeepScanSliderImage(0);
+    window->ForensicDiskImagePage->DeepScanSliderState = -1;
     gApp.Theme = ThemeLight;
     window->ApplyTheme();
     QCOMPARE(window->ForensicLoadImagePage->DeepScanSliderState, 0);
     QCOMPARE(window->ForensicDiskImagePage->DeepScanSliderState, 0);
+    QCOMPARE(gApp.DeepScanSelected, quint8(0));
     // The option menu went with it: the Light frame and entry sheet.
     QCOMPARE(window->OptionMenu->OptionsFrame->styleSheet(), gApp.ThemeStyleStrings[17]);
     QVERIFY(window->OptionMenu->m_pGeneral->styleSheet().contains(QLatin1String("Res/Light/img_ButtonBoundary.png")));

@@ -1,4 +1,4 @@
-// The back button of the two lost-partition pages: its text (leading
+// The back button of the lost-partition and forensic pages: its text (leading
 // blanks by language), size, font and the themed sheet of the
 // img_LostScreenBack pictures.
 #pragma once

@@ -1,9 +1,9 @@
-#include "imaging/LostBackButton.h"
+#include "ui/kit/LostBackButton.h"
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "ui/kit/KitGeometry.h"
-#include "ui/setup/DriveTileBuilder.h"
+#include "ui/kit/KitStyles.h"
 
 #include <QFont>
 #include <QPushButton>
@@ -26,12 +26,11 @@ void ApplyLostBackButtonText(QPushButton *button, const QString &back, bool fren
 
 void ApplyLostBackButtonStyle(QPushButton *button)
 {
-    const QString folder = ThemeGroupPicture("Res", QStringLiteral("img_LostScreenBack.png"))
-                               .chopped(int(qstrlen("img_LostScreenBack.png")));
-    if (folder.isEmpty()) {
+    if (gApp.Theme != ThemeVibrant && gApp.Theme != ThemeDark && gApp.Theme != ThemeLight) {
         button->setStyleSheet(QString());
         return;
     }
+    const QString folder = ThemePictureFolder();
     const QString text = gApp.Theme == ThemeLight ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF");
     button->setStyleSheet(
         QStringLiteral("QPushButton{background-color: transparent; border: 0px; border-radius: 4px; color: %1;"
