@@ -31,6 +31,9 @@ void ReaderThread::StartScan(quint8 mode)
     // A run that has just cleared the flags may still be returning; it holds
     // nothing the GUI needs, so this wait is short.
     wait();
+    // Running from here on, not from the thread's first step: what the GUI
+    // does next (a file-type change, a second job) already sees the scan.
+    gApp.ScanRunning = 1;
     start(QThread::LowPriority);
 }
 

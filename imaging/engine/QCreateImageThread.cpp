@@ -72,6 +72,8 @@ void QCreateImageThread::StartImageCopy(const QString &imagePath)
     }
     QMutexLocker lock(&m_mutex);
     m_imagePath = imagePath;
+    // Running from the start's return, as the GUI's guards expect.
+    gApp.ScanRunning = 1;
     start(QThread::LowPriority);
 }
 

@@ -79,6 +79,8 @@ void ThreadForSearchVolume::StartVolumeSearch(quint8 mode, bool imageMode)
     m_hideSmallDisk = store && store->Value(QStringLiteral("HideSmallDisk"), false).toBool();
     m_smallDiskThreshold = gApp.SmallDiskThreshold;
     hold.unlock();
+    // Running from the start's return, as the GUI's guards expect.
+    gApp.ScanRunning = 1;
     start(QThread::LowPriority);
 }
 

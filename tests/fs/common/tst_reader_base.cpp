@@ -1,10 +1,11 @@
 // The readers' base: the read paths (device through the dispatcher, image
 // file) with their failed-read counting and zero fill, the source taken from
 // a drive record, the restore's source check, and what every reader's
-// initialisation releases.
+// initialisation releases, and the running mark a scan start sets.
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/common/FileSystemReader.h"
+#include "fs/common/ReaderThread.h"
 #include "fs/common/ScanInfoSource.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
@@ -48,6 +49,18 @@ private:
 
 } // namespace
 
+// A scan that does nothing but count its runs.
+class IdleScanThread : public ReaderThread
+{
+public:
+    IdleScanThread() : ReaderThread(nullptr) {}
+    ~IdleScanThread() override { StopAndWait(); }
+    std::atomic<int> Runs{0};
+
+protected:
+    void RunScan() override { ++Runs; }
+};
+
 class TstReaderBase : public QObject
 {
     Q_OBJECT
@@ -61,6 +74,7 @@ private slots:
     void restoredSource();
     void initialisationReleasesEngine_data();
     void initialisationReleasesEngine();
+    void runningFromTheStart();
 
 private:
     QTemporaryDir m_dir;
@@ -236,6 +250,28 @@ void TstReaderBase::initialisationReleasesEngine()
         static_cast<CexFAT *>(r.get())->InitScanState();
     QCOMPARE(destroyed, 1);
     QVERIFY(!r->SignatureEngine);
+}
+
+// The page's guards (no file-type change, no second job) read the running
+// mark: it is set when the start returns, not when the thread first runs,
+// and cleared when the scan ends.
+void TstReaderBase::runningFromTheStart()
+{
+    gApp.ScanRunning = 0;
+    gApp.ScanStopRequested = 0;
+    IdleScanThread thread;
+    QSignalSpy ended(&thread, &QThread::finished);
+    {
+        // The scan's thread cannot get past its first step while this holds
+        // its lock.
+        QMutexLocker hold(&thread.Mutex);
+        thread.StartScan(0);
+        QCOMPARE(int(gApp.ScanRunning), 1);
+        QCOMPARE(thread.Runs.load(), 0);
+    }
+    QVERIFY(ended.wait(10000) || thread.isFinished());
+    QCOMPARE(thread.Runs.load(), 1);
+    QCOMPARE(int(gApp.ScanRunning), 0);
 }
 
 QTEST_GUILESS_MAIN(TstReaderBase)
