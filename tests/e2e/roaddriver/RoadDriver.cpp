@@ -1027,17 +1027,17 @@ private:
                                if (Picker())
                                    typePath();
                            }});
-        // A data-recovery user is asked for the case's evidence details
+        // A forensic-edition user is asked for the case's evidence details
         // before a save until they turn the question off; this one skips it.
         m_steps.push_back({QStringLiteral("the evidence question skipped, or none asked"), 2 * wait,
                            []() {
-                               QWidget *question = ByName(QStringLiteral("EvidenceOnSavingDlg"));
+                               QWidget *question = ByName(QStringLiteral("EvidenceOnSavingWdgt"));
                                return (question && question->isVisible()
                                        && ByName<QAbstractButton>(QStringLiteral("SkipContinueButton"), question))
                                       || LabelWith(QStringLiteral("Data saved successfully"));
                            },
                            [this]() {
-                               QWidget *question = ByName(QStringLiteral("EvidenceOnSavingDlg"));
+                               QWidget *question = ByName(QStringLiteral("EvidenceOnSavingWdgt"));
                                if (!question || !question->isVisible())
                                    return;
                                Log(QStringLiteral("evidence question: \"Skip & Continue\""));
