@@ -154,9 +154,7 @@ EvidenceOnSavingDlg::EvidenceOnSavingDlg(int pageId, QWidget *parent)
     for (QLabel *label : {CaseNumberLabel, EvidenceNumberLabel, ExaminerNameLabel, UDLabel, NotesLabel,
                           EnterCaseDetailsLabel})
         SetWindowTextColor(label, TitleTextColor());
-    SetBackground(m_pageId);
-    SetTranslucent({m_pTitleLabel});
-    FinishFrame();
+    ApplyFrameStyle();
 
     connect(DontShowCheckBox, &QCheckBox::clicked, this, &EvidenceOnSavingDlg::OnDontShowMessage);
     QTextOption option = NotesLineEdit->document()->defaultTextOption();
@@ -195,6 +193,17 @@ void EvidenceOnSavingDlg::ApplyInputStyles()
 
     SetThemePicture(PixmapLabel, QStringLiteral("img_Information.png"));
     DontShowCheckBox->setStyleSheet(FullCheckBoxStyle(16.0f));
+}
+
+void EvidenceOnSavingDlg::ApplyFrameStyle()
+{
+    // Each sheet scoped to its own widget: the border and the corners are
+    // drawn once around the dialog, not again around every label inside.
+    // The title strip lets the frame's background show through.
+    m_pBackgroundFrame->setStyleSheet(QStringLiteral("QFrame#frame{%1%2}").arg(DialogBackground(m_pageId), DialogFrameStyle(m_pageId)));
+    m_pTitleLabel->setStyleSheet(QStringLiteral("QLabel#m_pTitleLabel{background: transparent;}"));
+    SetTranslucent({m_pTitleLabel});
+    setAttribute(Qt::WA_TranslucentBackground);
 }
 
 void EvidenceOnSavingDlg::ApplyButtonStyles()

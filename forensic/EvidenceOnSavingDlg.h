@@ -70,6 +70,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void ApplyFrameStyle();
     void ApplyInputStyles();
     void ApplyButtonStyles();
     // The window's name: the forensic edition's title, else the product.
