@@ -23,8 +23,6 @@
 
 namespace {
 
-const char kFormContext[] = "EvidenceOnSavingWdgt";
-
 const QVector<GeometryRow> &Geometry()
 {
     static const QVector<GeometryRow> table = [] {
@@ -101,7 +99,7 @@ bool EvidenceQuestionDue()
 }
 
 EvidenceOnSavingDlg::EvidenceOnSavingDlg(int pageId, QWidget *parent)
-    : KitDialog(pageId, DragArea::ScaledDialog, kFormContext, parent)
+    : KitDialog(pageId, DragArea::ScaledDialog, "EvidenceOnSavingWdgt", parent)
 {
     QFrame *frame = m_pBackgroundFrame;
     frame->setObjectName(QStringLiteral("frame"));
@@ -220,17 +218,17 @@ void EvidenceOnSavingDlg::ApplyLanguageGeometry()
 
 void EvidenceOnSavingDlg::RetranslateForm()
 {
-    const auto form = [](const char *text) { return QCoreApplication::translate(kFormContext, text); };
-    EnterCaseDetailsLabel->setText(form("Fill details for report & click on 'Save & Continue' to proceed."));
-    CaseNumberLabel->setText(form("Case Number:"));
-    EvidenceNumberLabel->setText(form("Evidence Number:"));
-    ExaminerNameLabel->setText(form("Examiner Name:"));
-    UDLabel->setText(form("Unique Description:"));
-    NotesLabel->setText(form("Notes:"));
-    DontShowCheckBox->setText(form("Don't show this message again"));
-    CancelButton->setText(form("Cancel"));
-    SkipContinueButton->setText(form("Skip && Continue"));
-    SaveContinueButton->setText(form("Save && Continue"));
+    EnterCaseDetailsLabel->setText(QCoreApplication::translate(
+        "EvidenceOnSavingWdgt", "Fill details for report & click on 'Save & Continue' to proceed."));
+    CaseNumberLabel->setText(QCoreApplication::translate("EvidenceOnSavingWdgt", "Case Number:"));
+    EvidenceNumberLabel->setText(QCoreApplication::translate("EvidenceOnSavingWdgt", "Evidence Number:"));
+    ExaminerNameLabel->setText(QCoreApplication::translate("EvidenceOnSavingWdgt", "Examiner Name:"));
+    UDLabel->setText(QCoreApplication::translate("EvidenceOnSavingWdgt", "Unique Description:"));
+    NotesLabel->setText(QCoreApplication::translate("EvidenceOnSavingWdgt", "Notes:"));
+    DontShowCheckBox->setText(QCoreApplication::translate("EvidenceOnSavingWdgt", "Don't show this message again"));
+    CancelButton->setText(QCoreApplication::translate("EvidenceOnSavingWdgt", "Cancel"));
+    SkipContinueButton->setText(QCoreApplication::translate("EvidenceOnSavingWdgt", "Skip && Continue"));
+    SaveContinueButton->setText(QCoreApplication::translate("EvidenceOnSavingWdgt", "Save && Continue"));
 }
 
 QString EvidenceOnSavingDlg::TitleAfterLanguageChange() const

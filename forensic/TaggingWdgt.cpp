@@ -173,6 +173,8 @@ TaggingWdgt::TaggingWdgt(QWidget *parent) : QDialog(parent)
         this->*kChips[i] = AddLabel(row, QLatin1String(kRowParts[i][2]));
         QLabel *caption = AddLabel(row, QLatin1String(kRowParts[i][3]));
         caption->setFont(small);
+        // The user names the tags: shown as typed, never as markup.
+        caption->setTextFormat(Qt::PlainText);
         this->*kCaptions[i] = caption;
     }
     lineLabel3 = AddLabel(OptionsFrame, QStringLiteral("lineLabel3"));

@@ -412,6 +412,7 @@ private slots:
         popup.LoadTags();
         QCOMPARE(popup.Tag3TextLabel->text(), QStringLiteral("Category 3"));
         QCOMPARE(popup.Tag4TextLabel->text(), QStringLiteral("Drugs <b>x</b>"));
+        QCOMPARE(popup.Tag4TextLabel->textFormat(), Qt::PlainText);
         QVERIFY(!popup.Tag6CheckBox->isChecked());
         QVERIFY(popup.Tag5CheckBox->isChecked());
         ini = m_env->UserIni(ProductDataRecovery);
