@@ -1,8 +1,9 @@
 #include "forensic/FindFileByHashWdgt.h"
 
-#include "ui/kit/PageShell.h"
-
-FindFileByHashWdgt::FindFileByHashWdgt(QWidget *parent) : QWidget(parent)
+FindFileByHashWdgt::FindFileByHashWdgt(QWidget *parent)
+    : HashTitlePage("FindFileByHashWidget", QT_TR_NOOP("Find File By Hash"),
+                    QT_TR_NOOP("Find Files if we give hash values as input."), parent)
 {
-    m_pMaximizedSpacer = BuildPageShell(this);
+    BuildTitleArea();
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
 }

@@ -1,18 +1,11 @@
-// The Find File by Hash page, a page of the main window. Until its controls
-// are built it shows that it is not available yet, and the operations the
-// main window calls on it do nothing.
+// The Find File By Hash page of the main window: its title and description.
 #pragma once
 
-#include <QWidget>
+#include "forensic/HashTitlePage.h"
 
-class QLabel;
-
-class FindFileByHashWdgt : public QWidget
+class FindFileByHashWdgt : public HashTitlePage
 {
     Q_OBJECT
 public:
     explicit FindFileByHashWdgt(QWidget *parent = nullptr);
-
-    // Shown by the main window only while it is maximised.
-    QLabel *m_pMaximizedSpacer = nullptr;
 };

@@ -141,15 +141,7 @@ void HashSaveConfirmDlg::ApplyInputStyles()
                        "QMenu::item:disabled{color: #808080;}"
                        "QToolTip{color: #000000; background-color: #FFFFFF; border-radius: 0px;}")
             .arg(border, text));
-    const QString size = QString::number(double(16.0f * gApp.UiScale), 'g', 6);
-    const QString checkSheet =
-        QStringLiteral("QCheckBox::indicator{width: %1px; height: %1px;}").arg(size)
-        + QStringLiteral("QCheckBox{background-color: transparent; border: 0px; spacing: 10px; color: %1;}"
-                         "QCheckBox::indicator:checked{image: url(%2img_Select.png);}"
-                         "QCheckBox::indicator:checked:disabled{image: url(%2img_SelectDisabled.png);}"
-                         "QCheckBox::indicator:unchecked{image: url(%2img_Unselect.png);}"
-                         "QCheckBox::indicator:unchecked:disabled{image: url(%2img_UnselectDisabled.png);}")
-              .arg(Light() ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF"), ThemePictureFolder());
+    const QString checkSheet = FullCheckBoxStyle(16.0f);
     ExportHashCheckBox->setStyleSheet(checkSheet);
     SaveHashInLogCheckBox->setStyleSheet(checkSheet);
 }

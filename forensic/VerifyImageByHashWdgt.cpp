@@ -1,10 +1,24 @@
 #include "forensic/VerifyImageByHashWdgt.h"
 
-#include "ui/kit/PageShell.h"
+#include "core/GlobalApp.h"
+#include "core/StartupChoices.h"
+#include "ui/kit/KitStyles.h"
 
-VerifyImageByHashWdgt::VerifyImageByHashWdgt(QWidget *parent) : QWidget(parent)
+#include <QLabel>
+
+VerifyImageByHashWdgt::VerifyImageByHashWdgt(QWidget *parent)
+    : HashTitlePage("VerifyCaseImageByHashWidget", QT_TR_NOOP("Verify Case Image"),
+                    QT_TR_NOOP("Verify case image if we give hash value as input."), parent)
 {
-    m_pMaximizedSpacer = BuildPageShell(this);
+    BuildTitleArea();
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
 }
 
-void VerifyImageByHashWdgt::SetThemePalette() {}
+void VerifyImageByHashWdgt::SetThemePalette(HashTitlePage *page)
+{
+    if (!page || !page->TitleLabel())
+        return;
+    const bool light = gApp.Theme != ThemeVibrant && gApp.Theme != ThemeDark;
+    SetWindowTextColor(page->TitleLabel(), light ? QColor(19, 19, 19) : QColor(255, 255, 255));
+    SetWindowTextColor(page->DescriptionLabel(), light ? QColor(0, 0, 0) : QColor(255, 255, 255));
+}

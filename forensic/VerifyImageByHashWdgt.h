@@ -1,20 +1,16 @@
-// The Verify Case by Hash page, a page of the main window. Until its
-// controls are built it shows that it is not available yet, and the
-// operations the main window calls on it do nothing.
+// The Verify Case Image page of the main window: its title and description.
 #pragma once
 
-#include <QWidget>
+#include "forensic/HashTitlePage.h"
 
-class QLabel;
-
-class VerifyImageByHashWdgt : public QWidget
+class VerifyImageByHashWdgt : public HashTitlePage
 {
     Q_OBJECT
 public:
     explicit VerifyImageByHashWdgt(QWidget *parent = nullptr);
 
-    void SetThemePalette();
-
-    // Shown by the main window only while it is maximised.
-    QLabel *m_pMaximizedSpacer = nullptr;
+    // The text colours of either title page for the theme: the title white
+    // in Vibrant and Dark, (19, 19, 19) in Light; the description white,
+    // black in Light.
+    static void SetThemePalette(HashTitlePage *page);
 };

@@ -23,6 +23,7 @@
 #include "ui/main/CustomZozozudiOptionWidget.h"
 #include "ui/main/MainWindow.h"
 #include "ui/setup/SetupPageFrame.h"
+#include "saving/SaveDestination.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -567,6 +568,7 @@ void VirtualMachineWindow::OnStop()
 bool VirtualMachineWindow::MountSelectedImage()
 {
     gApp.ImageFileMode = 0;
+    gSavingRunTexts.ClearEvidence();
     gApp.DialogParent = MainWindowWidget();
     QTreeWidgetItem *selected = nullptr;
     for (int i = 0; i < m_pImageList->topLevelItemCount() && !selected; ++i) {

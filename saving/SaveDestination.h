@@ -55,5 +55,12 @@ struct SavingRunTexts
     QList<QPair<QString, QString>> EvidenceSourceDetails;
     QString MarkedSummaryText;
     QString ScanSummaryText;
+
+    // A scan of a new source: its details are asked or gathered again.
+    void ClearEvidence()
+    {
+        EvidenceDetails.clear();
+        EvidenceSourceDetails.clear();
+    }
 };
 extern SavingRunTexts gSavingRunTexts;

@@ -111,6 +111,18 @@ QString CheckBoxStyle()
                  .arg(LightTheme() ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF"), folder);
 }
 
+QString FullCheckBoxStyle(float designSize)
+{
+    const QString size = QString::number(double(designSize * gApp.UiScale), 'g', 6);
+    return QStringLiteral("QCheckBox::indicator{width: %1px; height: %1px;}").arg(size)
+           + QStringLiteral("QCheckBox{background-color: transparent; border: 0px; spacing: 10px; color: %1;}"
+                            "QCheckBox::indicator:checked{image: url(%2img_Select.png);}"
+                            "QCheckBox::indicator:checked:disabled{image: url(%2img_SelectDisabled.png);}"
+                            "QCheckBox::indicator:unchecked{image: url(%2img_Unselect.png);}"
+                            "QCheckBox::indicator:unchecked:disabled{image: url(%2img_UnselectDisabled.png);}")
+                 .arg(LightTheme() ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF"), ThemePictureFolder());
+}
+
 QColor TitleTextColor()
 {
     return LightTheme() ? QColor(60, 60, 60) : QColor(255, 255, 255);

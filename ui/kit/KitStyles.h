@@ -52,6 +52,9 @@ QString DialogBackground(int pageId, int vibrantFixed = 0);
 QString TextAreaStyle(int pageId);
 // Indicator sized for the scale, then the theme's check pictures and colour.
 QString CheckBoxStyle();
+// The same with the disabled pictures too, the indicator `designSize`
+// pixels square times the scale.
+QString FullCheckBoxStyle(float designSize);
 
 // Title text: white, (60, 60, 60) in Light. Content labels: white, black
 // in Light.

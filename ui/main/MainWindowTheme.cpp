@@ -309,7 +309,8 @@ void MainWindow::ApplyTheme()
     ForensicFormPage->SetThemeButtonStyle();
     ForensicImagingPage->SetThemePalette();
     ForensicImagingPage->SetThemeButtonStyle();
-    VerifyImageByHashPage->SetThemePalette();
+    VerifyImageByHashWdgt::SetThemePalette(FindFileByHashPage);
+    VerifyImageByHashWdgt::SetThemePalette(VerifyImageByHashPage);
     for (int id = 1; id <= 28; ++id) {
         if (QWidget *page = PageWidget(id))
             DressNotAvailableNotices(page);
@@ -392,8 +393,9 @@ void MainWindow::RestylePage(int pageId)
     case PageForensicForm: ForensicFormPage->SetThemePalette(); break;
     case PageForensicImageOptions: ForensicImageOptionsPage->SetThemePalette(); break;
     case PageForensicImaging: ForensicImagingPage->SetThemePalette(); break;
-    case PageVerifyImageByHash: VerifyImageByHashPage->SetThemePalette(); break;
-    default: break; // 16 and 27: their pages are not built yet
+    case PageFindFileByHash: VerifyImageByHashWdgt::SetThemePalette(FindFileByHashPage); break;
+    case PageVerifyImageByHash: VerifyImageByHashWdgt::SetThemePalette(VerifyImageByHashPage); break;
+    default: break; // 16: its page is not built yet
     }
     SetThemedMenuStyle(MoreOptionsMenu, pageId);
 }

@@ -29,6 +29,7 @@
 #include "ui/setup/ApfsPasswordQuestion.h"
 #include "ui/setup/RecoverFromWdgt.h"
 #include "ui/setup/ResumeZozozudiWdgt.h"
+#include "saving/SaveDestination.h"
 
 #include <QMetaMethod>
 #include <QStringList>
@@ -341,6 +342,7 @@ void CustomScanWidget::OnZozozudiFromImage()
 
 void CustomScanWidget::OnResumeZozozudi()
 {
+    gSavingRunTexts.ClearEvidence();
     gApp.DialogParent = gApp.MainWnd;
     const ScanBarTargets t = CurrentScanBarTargets();
     if (Visible(t.lostScan)) {
@@ -393,6 +395,7 @@ void CustomScanWidget::OnRAIDMainPageNext()
 {
     gApp.DialogParent = gApp.MainWnd;
     gApp.ImageFileMode = 0;
+    gSavingRunTexts.ClearEvidence();
     RAIDBuildDialog dialog(gApp.GetCurrentPageId(), nullptr);
     if (gApp.MainWnd)
         CenterWidgetOnRect(&dialog, gApp.MainWnd->geometry());

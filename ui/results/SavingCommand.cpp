@@ -217,20 +217,19 @@ bool ScanResultPageWdgt::StartSavingRun(const QString &destination, qint64 marke
                              : CheckSaveDestination(destination, gApp.SelectedDrive, markedBytes);
     if (!checked)
         return false;
-    if (gApp.Product == ProductDataRecovery && EvidenceOnSavingSetting()
-        && gSavingRunTexts.EvidenceDetails.isEmpty()) {
+    if (EvidenceQuestionDue()) {
         EvidenceOnSavingDlg dialog(gApp.GetCurrentPageId(), this);
-        dialog.LoadEvidenceSetting();
+        dialog.ResetFields();
         CenterWidgetOnRect(&dialog, MainWindowArea(this));
         if (dialog.exec() != QDialog::Accepted)
             return false;
         if (dialog.SaveContinueButton->isChecked()) {
-            if (!dialog.ValidateEvidenceFields())
+            if (!dialog.ValidateInput())
                 return false;
-            dialog.StoreEvidenceDetails(gSavingRunTexts.EvidenceDetails);
-            dialog.SaveEvidenceSetting();
+            dialog.StoreEvidenceDetails();
+            dialog.SaveShowSetting();
         } else if (dialog.SkipContinueButton->isChecked()) {
-            dialog.SaveEvidenceSetting();
+            dialog.SaveShowSetting();
         } else {
             return false;
         }

@@ -194,17 +194,18 @@ void ScanResultPageWdgt::OnTagList()
 
     TaggingWdgt popup(this);
     const QRect window = gApp.MainWnd ? gApp.MainWnd->geometry() : this->window()->geometry();
-    TaggingWdgt::MoveBelowAnchor(&popup, window, m_pTagListButton->geometry());
+    popup.MoveBelowAnchor(window, m_pTagListButton->geometry());
     popup.LoadTags();
     const int result = TagPopupRun ? TagPopupRun(popup) : popup.exec();
-    if (result != QDialog::Accepted || !popup.OkButton->isChecked()) {
+    if (result != QDialog::Accepted || !popup.ApplyButton->isChecked()) {
         CheckListButtonOf(current);
         return;
     }
     popup.SaveTagMarks();
     m_ChosenTags.clear();
+    const QList<QCheckBox *> boxes = popup.TagCheckBoxes();
     for (int i = 0; i < kTagCount; ++i) {
-        if (popup.TagBoxes[i]->isChecked())
+        if (boxes[i]->isChecked())
             m_ChosenTags.append(quint32(i + 1));
     }
     m_pTagEmptyPanel->hide();

@@ -32,6 +32,7 @@
 #include "ui/setup/DriveTileBuilder.h"
 #include "ui/setup/SetupPageFrame.h"
 #include "ui/setup/SetupPictures.h"
+#include "saving/SaveDestination.h"
 
 #include <QDir>
 #include <QEvent>
@@ -708,6 +709,7 @@ bool RecoverFromWdgt::ValidateSelectionForScan()
     // A password asked for by an earlier validation never reaches this scan.
     WipeText(m_apfsPassword);
     gApp.ImageFileMode = 0;
+    gSavingRunTexts.ClearEvidence();
     gApp.DialogParent = gApp.MainWnd;
     gApp.LocationScanKind = 0;
     const bool photo = PhotoProduct();

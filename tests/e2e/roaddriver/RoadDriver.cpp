@@ -642,33 +642,45 @@ private:
     // names, then "Save & Continue".
     void EvidenceSteps(int wait)
     {
-        static const char *const fields[][2] = {{"CaseNumberEdit", "CASE-0042"},
-                                                {"EvidenceNumberEdit", "EV-7"},
-                                                {"ExaminerNameEdit", "A. Examiner"},
-                                                {"DescriptionEdit", "FAT32 volume of the case disk"},
-                                                {"NotesEdit", "forensic road"}};
-        const auto dialog = []() { return ByName(QStringLiteral("EvidenceOnSavingDlg")); };
+        static const char *const fields[][2] = {{"CaseNumberLineEdit", "CASE-0042"},
+                                                {"EvidenceNumberLineEdit", "EV-7"},
+                                                {"ExaminerNameLineEdit", "A. Examiner"},
+                                                {"UDLineEdit", "FAT32 volume of the case disk"},
+                                                {"NotesLineEdit", "forensic road"}};
+        const auto dialog = []() { return ByName(QStringLiteral("EvidenceOnSavingWdgt")); };
+        // The notes are a text box, the others line edits.
+        const auto textOf = [](QWidget *w) {
+            if (auto *line = qobject_cast<QLineEdit *>(w))
+                return line->text();
+            if (auto *box = qobject_cast<QTextEdit *>(w))
+                return box->toPlainText();
+            return QString();
+        };
         m_steps.push_back({QStringLiteral("the evidence question, its five fields"), 2 * wait,
                            [dialog]() { return dialog() && ByName<QAbstractButton>(QStringLiteral("SaveContinueButton"), dialog()); },
                            [this, dialog]() {
                                for (const auto &field : fields) {
-                                   auto *edit = ByName<QLineEdit>(QLatin1String(field[0]), dialog());
+                                   auto *edit = ByName<QWidget>(QLatin1String(field[0]), dialog());
                                    if (!edit) {
                                        Log(QStringLiteral("no evidence field ") + QLatin1String(field[0]));
                                        continue;
                                    }
-                                   edit->clear();
+                                   if (auto *line = qobject_cast<QLineEdit *>(edit))
+                                       line->clear();
+                                   else if (auto *box = qobject_cast<QTextEdit *>(edit))
+                                       box->clear();
+                                   edit->setFocus();
                                    QTest::keyClicks(edit, QLatin1String(field[1]));
                                }
                            },
                            {}});
         m_steps.push_back({QStringLiteral("the fields filled, \"Save & Continue\""), wait,
-                           [dialog]() {
+                           [dialog, textOf]() {
                                if (!dialog())
                                    return false;
                                for (const auto &field : fields) {
-                                   auto *edit = ByName<QLineEdit>(QLatin1String(field[0]), dialog());
-                                   if (!edit || edit->text() != QLatin1String(field[1]))
+                                   auto *edit = ByName<QWidget>(QLatin1String(field[0]), dialog());
+                                   if (!edit || textOf(edit) != QLatin1String(field[1]))
                                        return false;
                                }
                                return ByName<QAbstractButton>(QStringLiteral("SaveContinueButton"), dialog()) != nullptr;
@@ -1165,20 +1177,20 @@ private:
                                if (Picker())
                                    typePath();
                            }});
-        // A data-recovery user is asked for the case's evidence details
+        // A forensic-edition user is asked for the case's evidence details
         // before a save until they turn the question off; this one skips it.
         if (m_forensic)
             EvidenceSteps(wait);
         else
         m_steps.push_back({QStringLiteral("the evidence question skipped, or none asked"), 2 * wait,
                            []() {
-                               QWidget *question = ByName(QStringLiteral("EvidenceOnSavingDlg"));
+                               QWidget *question = ByName(QStringLiteral("EvidenceOnSavingWdgt"));
                                return (question && question->isVisible()
                                        && ByName<QAbstractButton>(QStringLiteral("SkipContinueButton"), question))
                                       || LabelWith(QStringLiteral("Data saved successfully"));
                            },
                            [this]() {
-                               QWidget *question = ByName(QStringLiteral("EvidenceOnSavingDlg"));
+                               QWidget *question = ByName(QStringLiteral("EvidenceOnSavingWdgt"));
                                if (!question || !question->isVisible())
                                    return;
                                Log(QStringLiteral("evidence question: \"Skip & Continue\""));

@@ -129,9 +129,12 @@ void Answer(Answers &answers, const std::function<void()> &command)
             } else if (auto *evidence = qobject_cast<EvidenceOnSavingDlg *>(top)) {
                 handled.insert(top);
                 ++answers.evidenceDialogs;
-                if (answers.fillEvidence)
-                    for (QLineEdit *field : evidence->Fields)
+                if (answers.fillEvidence) {
+                    for (QLineEdit *field : {evidence->CaseNumberLineEdit, evidence->EvidenceNumberLineEdit,
+                                             evidence->ExaminerNameLineEdit, evidence->UDLineEdit})
                         field->setText(QStringLiteral("value of ") + field->objectName());
+                    evidence->NotesLineEdit->setPlainText(QStringLiteral("  notes\n"));
+                }
                 QPushButton *button = answers.evidenceButton == QLatin1String("save") ? evidence->SaveContinueButton
                                       : answers.evidenceButton == QLatin1String("skip") ? evidence->SkipContinueButton
                                                                                          : evidence->CancelButton;
@@ -253,7 +256,8 @@ private slots:
     {
         ResetKitState();
         gApp.ResultViewMode = 1;
-        gSavingRunTexts.EvidenceDetails.clear();
+        gSavingRunTexts.ClearEvidence();
+        gApp.EditionCode = 4;
         SetEvidenceSetting(false);
         m_page->DestinationChecks = SystemDestinationProbe();
         MarkAll();
@@ -396,10 +400,11 @@ private slots:
                 + QStringLiteral("Available Space: ") + GlobalApp::FormatSizeWithTerabytes(marked - 1)));
     }
 
-    // The evidence step: only in the data edition while the setting is on
-    // and no details were given for this source.
+    // The evidence step: only in the forensic editions while the setting is
+    // on and no details were given for this source.
     void evidence_data()
     {
+        QTest::addColumn<int>("edition");
         QTest::addColumn<int>("product");
         QTest::addColumn<bool>("setting");
         QTest::addColumn<QString>("button");
@@ -408,18 +413,20 @@ private slots:
         QTest::addColumn<bool>("runs");
         QTest::addColumn<int>("details");
         QTest::addColumn<bool>("askedAgain");
-        QTest::newRow("setting off") << int(ProductDataRecovery) << false << "cancel" << false << 0 << true << 0
-                                     << false;
-        QTest::newRow("photo edition") << int(ProductPhotoRecovery) << true << "cancel" << false << 0 << true << 0
-                                       << false;
-        QTest::newRow("cancel") << int(ProductDataRecovery) << true << "cancel" << false << 1 << false << 0 << true;
-        QTest::newRow("skip") << int(ProductDataRecovery) << true << "skip" << false << 1 << true << 0 << true;
-        QTest::newRow("save, a field empty") << int(ProductDataRecovery) << true << "save" << false << 1 << false
-                                             << 0 << true;
-        QTest::newRow("save") << int(ProductDataRecovery) << true << "save" << true << 1 << true << 5 << false;
+        const int data = ProductDataRecovery;
+        QTest::newRow("setting off") << 6 << data << false << "cancel" << false << 0 << true << 0 << false;
+        QTest::newRow("standard edition") << 4 << data << true << "cancel" << false << 0 << true << 0 << false;
+        QTest::newRow("photo edition") << 1 << int(ProductPhotoRecovery) << true << "cancel" << false << 0 << true
+                                       << 0 << false;
+        QTest::newRow("cancel") << 6 << data << true << "cancel" << false << 1 << false << 0 << true;
+        QTest::newRow("skip") << 7 << data << true << "skip" << false << 1 << true << 0 << true;
+        QTest::newRow("save, a field empty") << 6 << data << true << "save" << false << 1 << false << 0 << true;
+        QTest::newRow("save") << 6 << data << true << "save" << true << 1 << true << 5 << false;
+        QTest::newRow("save, toolkit edition") << 7 << data << true << "save" << true << 1 << true << 5 << false;
     }
     void evidence()
     {
+        QFETCH(int, edition);
         QFETCH(int, product);
         QFETCH(bool, setting);
         QFETCH(QString, button);
@@ -429,6 +436,7 @@ private slots:
         QFETCH(int, details);
         QFETCH(bool, askedAgain);
         gApp.Product = quint8(product);
+        gApp.EditionCode = quint8(edition);
         SetEvidenceSetting(setting);
         Answers answers;
         answers.destination = NewDestination();
@@ -444,9 +452,15 @@ private slots:
             QCOMPARE(answers.messages[0].title, QStringLiteral("Case Number"));
             QVERIFY(answers.messages[0].text.contains(QStringLiteral("Enter a case number.")));
         }
-        if (details)
-            QCOMPARE(gSavingRunTexts.EvidenceDetails[0],
-                     qMakePair(QStringLiteral("Case Number"), QStringLiteral("value of CaseNumberEdit")));
+        if (details) {
+            using Pair = QPair<QString, QString>;
+            const QList<Pair> expected = {{"Case Number", "value of CaseNumberLineEdit"},
+                                          {"Evidence Number", "value of EvidenceNumberLineEdit"},
+                                          {"Examiner Name", "value of ExaminerNameLineEdit"},
+                                          {"Unique Description", "value of UDLineEdit"},
+                                          {"Notes", "notes"}};
+            QCOMPARE(gSavingRunTexts.EvidenceDetails, expected);
+        }
         // The next Recover of the same source.
         MarkAll();
         Answers next;

@@ -97,15 +97,15 @@ class TestTagList : public QObject
     {
         m_page->TagPopupRun = [&](TaggingWdgt &popup) {
             popup.show();
+            const QList<QCheckBox *> boxes = popup.TagCheckBoxes();
             for (int i = 0; i < kTagCount; ++i) {
-                if (popup.TagBoxes[i]->isChecked() != tags.contains(i + 1))
-                    QTest::mouseClick(popup.TagBoxes[i], Qt::LeftButton, Qt::NoModifier,
-                                      QPoint(4, popup.TagBoxes[i]->height() / 2));
-                if (popup.TagBoxes[i]->isChecked() != tags.contains(i + 1))
+                if (boxes[i]->isChecked() != tags.contains(i + 1))
+                    QTest::mouseClick(boxes[i], Qt::LeftButton, Qt::NoModifier, QPoint(4, boxes[i]->height() / 2));
+                if (boxes[i]->isChecked() != tags.contains(i + 1))
                     return -1;
             }
             if (close == Close::Ok)
-                QTest::mouseClick(popup.OkButton, Qt::LeftButton);
+                QTest::mouseClick(popup.ApplyButton, Qt::LeftButton);
             else if (close == Close::Cancel)
                 QTest::mouseClick(popup.CancelButton, Qt::LeftButton);
             else
@@ -174,11 +174,11 @@ private slots:
         QVERIFY(!UserStore().contains(QStringLiteral("Tag1Mark")));
         TaggingWdgt popup(m_page.get());
         popup.LoadTags();
-        for (QCheckBox *box : popup.TagBoxes)
+        for (QCheckBox *box : popup.TagCheckBoxes())
             QVERIFY(box->isChecked());
-        QCOMPARE(popup.TagNames[1]->text(), QStringLiteral("Invoices"));
-        QCOMPARE(popup.TagNames[4]->text(), QStringLiteral("Category 5"));
-        QCOMPARE(popup.TagNames[7]->text(), QStringLiteral("Bookmark"));
+        QCOMPARE(popup.Tag2TextLabel->text(), QStringLiteral("Invoices"));
+        QCOMPARE(popup.Tag5TextLabel->text(), QStringLiteral("Category 5"));
+        QCOMPARE(popup.BookMarkTextLabel->text(), QStringLiteral("Bookmark"));
         QCOMPARE(UserStore().value(QStringLiteral("BookMark")).toBool(), true);
         QCOMPARE(UserStore().value(QStringLiteral("Tag3Name")).toString(), QStringLiteral("Category 3"));
     }
