@@ -34,6 +34,7 @@
 #include <QHeaderView>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
@@ -952,7 +953,7 @@ private slots:
 
         QTest::mouseClick(m_page->AddFileTypeButton, Qt::LeftButton);
         QVERIFY(shows(false));
-        QCOMPARE(m_page->AddView->NoticeLabel->text(), QStringLiteral("Adding file types is not available yet."));
+        QVERIFY(m_page->AddView->DonotKnowRadioButton->isChecked());
         QTest::mouseClick(m_page->AddFileTypeButton, Qt::LeftButton);
         QVERIFY(shows(false));
 
