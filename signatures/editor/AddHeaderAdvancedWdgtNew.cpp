@@ -109,7 +109,8 @@ AddHeaderAdvancedWdgtNew::AddHeaderAdvancedWdgtNew(QWidget *parent) : QWidget(pa
 
     SampleList = new CustomAddFileListWidget(frame);
     SampleList->setObjectName(QStringLiteral("SampleList"));
-    NextStep = new AddHeaderAdvancedWdgt_NextNew(parentWidget());
+    // Beside this page, in the same place; inside it when it stands alone.
+    NextStep = new AddHeaderAdvancedWdgt_NextNew(parentWidget() ? parentWidget() : this);
     NextStep->hide();
     DropPicture = new MyLabel(frame);
     DropPicture->setObjectName(QStringLiteral("DropPicture"));

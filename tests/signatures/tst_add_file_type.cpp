@@ -212,6 +212,13 @@ class TestAddFileType : public QObject
         type(form->AtOffsetLineEdit, offset);
     }
 
+    // A picture of the page, laid out, for a person to look at.
+    void KeepPagePicture(const QString &name)
+    {
+        QCoreApplication::processEvents();
+        KeepPicture(m_page->grab().toImage(), name);
+    }
+
     bool ShowsTables() const
     {
         return m_page->SelectFileTypeButton->isChecked() && !m_page->AddFileTypeButton->isChecked()
@@ -505,8 +512,10 @@ private slots:
             newestFirst.prepend(QFileInfo(path).fileName());
         QCOMPARE(ListedNames(one->SampleList), newestFirst);
 
+        KeepPagePicture(QStringLiteral("add_file_type_samples"));
         one->NextButton->click();
         AddHeaderAdvancedWdgt_NextNew *two = one->NextStep;
+        KeepPagePicture(QStringLiteral("add_file_type_sample_step_two"));
         QVERIFY(one->isHidden());
         QVERIFY(two->isVisible());
         QCOMPARE(two->SamplePaths, sounds);
@@ -705,6 +714,7 @@ private slots:
         AddFileTypeWidget *view = Build();
         m_page->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_page));
+        KeepPagePicture(QStringLiteral("add_file_type_empty"));
         const auto sampleWay = [view]() {
             return view->DonotKnowRadioButton->isChecked() && !view->KnowRadioButton->isChecked()
                    && view->SampleFiles->isVisible() && view->ManualForm->isHidden()
@@ -785,6 +795,8 @@ private slots:
         AddFileTypeWidget *view = Build();
         ManuallyAddHeaderWdgtNew *form = ManualForm();
         form->HeaderLineEdit->setText(QStringLiteral("01"));
+        form->SoftwareNameLineEdit->setText(QStringLiteral("Typed"));
+        form->SizeComboBox->setCurrentIndex(1);
         SetLanguageFlags(language);
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(view, &change);
@@ -792,7 +804,13 @@ private slots:
         QCOMPARE(view->KnowRadioButton->width(), manualWidth);
         QCOMPARE(view->size(), QSize(int(730 * scale), int(520 * scale)));
         QVERIFY(form->isVisible());
+        // The language change empties the name and refills the combo boxes
+        // (each on its first entry); the other fields stay.
         QCOMPARE(form->HeaderLineEdit->text(), QStringLiteral("01"));
+        QVERIFY(form->SoftwareNameLineEdit->text().isEmpty());
+        QCOMPARE(form->GroupComboBox->currentIndex(), 0);
+        QCOMPARE(form->SizeComboBox->currentText(), QStringLiteral("KB"));
+        KeepPagePicture(QStringLiteral("add_file_type_manual_%1").arg(QTest::currentDataTag()));
         for (quint8 theme : {ThemeLight, ThemeVibrant}) {
             gApp.Theme = theme;
             view->ApplyThemeBackground();
