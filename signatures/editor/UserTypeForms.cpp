@@ -107,7 +107,9 @@ void SetUpCombo(QComboBox *box, QObject *filter)
     QWidget *popup = list->window();
     popup->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     popup->setAttribute(Qt::WA_TranslucentBackground);
+    // The box's line edit takes the presses on it.
     box->installEventFilter(filter);
+    edit->installEventFilter(filter);
     list->installEventFilter(filter);
 }
 

@@ -34,6 +34,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -43,6 +44,21 @@
 namespace {
 
 using Section = SelectFileTypeWidget::Section;
+
+// Counts the raises that reach a floating window.
+class RaiseCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ZOrderChange)
+            ++count;
+        return false;
+    }
+};
 
 // Answers every modal dialog while it lives: keeps its text, then presses
 // the button named `press` when the dialog shows one, else closes it.
@@ -212,6 +228,47 @@ class TestAddFileType : public QObject
         type(form->AtOffsetLineEdit, offset);
     }
 
+    // The FAT reader's signature scan of `image`: the files found, by
+    // their first sector, as "folder/name".
+    static QMap<quint64, QString> FatSignatureScan(const QString &image)
+    {
+        ClearFoundModel();
+        gApp.ScanStopRequested = 0;
+        gApp.ScanRunning = 1;
+        Drive *drive = NewDrive(DriveKindDiskImage);
+        drive->SetImagePath(image);
+        drive->Disk()->SectorUnits = 1;
+        drive->Disk()->DriveNumber = 255;
+        gApp.SelectedDrive = drive;
+        {
+            CDosPartition reader;
+            reader.InitScanState();
+            if (reader.ConnectRawFileSysSignals(true)) {
+                gApp.ImageFileMode = 1;
+                gApp.ImageFilePath = image;
+                reader.RawScan();
+            }
+        }
+        gApp.ImageFileMode = 0;
+        gApp.ImageFilePath.clear();
+        gApp.ScanRunning = 0;
+        QMap<quint32, QString> folders;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (IsFolderEntry(*e))
+                folders.insert(e->id, QString::fromUtf16(e->name ? e->name : u""));
+        }
+        QMap<quint64, QString> found;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (!IsFolderEntry(*e))
+                found.insert(e->location, folders.value(e->parentId) + QLatin1Char('/')
+                                              + QString::fromUtf16(e->name ? e->name : u""));
+        }
+        gApp.SelectedDrive = nullptr;
+        FreeDrive(drive);
+        ClearFoundModel();
+        return found;
+    }
+
     // A picture of the page, laid out, for a person to look at.
     void KeepPagePicture(const QString &name)
     {
@@ -251,6 +308,7 @@ private slots:
         GlobalApp::ReplaceUserHeaderList = m_replace;
         AddHeaderAdvancedWdgtNew::ChooseFiles = m_choose;
         gApp.ScanRunning = 0;
+        gApp.TopWindowList.clear();
         SetLanguageFlags(LanguageEN);
         m_env->UseEdition(ProductDataRecovery, 0, false);
     }
@@ -755,6 +813,40 @@ private slots:
         QVERIFY(form->HeaderLineEdit->text().isEmpty());
     }
 
+    // A right press on the controls of the view raises the floating
+    // windows and changes nothing else.
+    void pressesRaise()
+    {
+        AddFileTypeWidget *view = Build();
+        m_page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page));
+        QWidget panel;
+        panel.resize(40, 40);
+        panel.show();
+        gApp.TopWindowList = {{&panel, QPoint(0, 0)}};
+        RaiseCounter raises;
+        panel.installEventFilter(&raises);
+        const auto press = [&raises](QWidget *control) {
+            const int before = raises.count;
+            QTest::mouseClick(control, Qt::RightButton);
+            return raises.count > before;
+        };
+        QVERIFY(press(view->KnowRadioButton));
+        QVERIFY(view->DonotKnowRadioButton->isChecked());
+        QVERIFY(press(view->SampleFiles->AddButton));
+        QVERIFY(press(view->SampleFiles->NextButton));
+        QVERIFY(view->SampleFiles->isVisible());
+        view->SampleFiles->NextButton->click();
+        QVERIFY(press(view->SampleFiles->NextStep->BackButton));
+        QVERIFY(press(view->SampleFiles->NextStep->comboBox->lineEdit()));
+        QVERIFY(view->SampleFiles->NextStep->isVisible());
+        ManuallyAddHeaderWdgtNew *form = ManualForm();
+        QVERIFY(press(form->HeaderLineEdit));
+        QVERIFY(press(form->GroupComboBox->lineEdit()));
+        QVERIFY(press(form->AddFileButton));
+        QVERIFY(!ShowsTables());
+    }
+
     // Photo edition: its three groups, "Audio" writing 5, "Photos" first.
     void photoEdition()
     {
@@ -822,21 +914,19 @@ private slots:
         }
     }
 
-    // After CAF is added from samples, the FAT reader's signature scan of
-    // a volume whose two CAF sounds mcopy wrote and mdel deleted finds
-    // both as the new type where istat says they start, with the bytes
-    // mcopy wrote.
+    // Before CAF is added the FAT reader's signature scan of a volume whose
+    // two CAF sounds mcopy wrote and mdel deleted finds no sound; after it
+    // is added from samples, it finds both as the new type where istat
+    // says they start, with the bytes mcopy wrote.
     void cafFoundByTheFatScan()
     {
         AddFileTypeWidget *view = Build();
-        view->SampleFiles->OnDroppedList(FilesOf(m_samples + QStringLiteral("/caf")));
-        view->SampleFiles->NextButton->click();
-        {
-            Answers answers;
-            QVERIFY(view->SampleFiles->NextStep->AddNewHeaderAdvancedWay());
-        }
         const QString image = m_samples + QStringLiteral("/caf.img");
-        QStringList starts = QString::fromLatin1(ReadAll(m_samples + QStringLiteral("/caf.sectors"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QMap<quint64, qint64> starts; // sector -> size, from istat
+        for (const QByteArray &line : ReadAll(m_samples + QStringLiteral("/caf.sectors")).split('\n')) {
+            if (!line.isEmpty())
+                starts.insert(line.split(' ').value(0).toULongLong(), line.split(' ').value(1).toLongLong());
+        }
         QSet<QByteArray> sums;
         for (const QByteArray &line : ReadAll(m_samples + QStringLiteral("/caf.sha256")).split('\n')) {
             if (!line.isEmpty())
@@ -844,55 +934,32 @@ private slots:
         }
         QCOMPARE(sums.size(), 2);
         if (starts.isEmpty())
-            qWarning("istat gave no sectors: the bytes alone are held to what mcopy wrote");
+            qWarning("istat gave no sectors: the sounds' places are not checked");
 
-        ClearFoundModel();
-        gApp.ScanStopRequested = 0;
-        gApp.ScanRunning = 1;
-        Drive *drive = NewDrive(DriveKindDiskImage);
-        drive->SetImagePath(image);
-        drive->Disk()->SectorUnits = 1;
-        drive->Disk()->DriveNumber = 255;
-        gApp.SelectedDrive = drive;
+        QMap<quint64, QString> found = FatSignatureScan(image);
+        QStringList names = found.values();
+        QVERIFY2(!names.join(' ').contains(QLatin1String(".caf")), qPrintable(names.join(' ')));
+
+        view->SampleFiles->OnDroppedList(FilesOf(m_samples + QStringLiteral("/caf")));
+        view->SampleFiles->NextButton->click();
         {
-            CDosPartition reader;
-            reader.InitScanState();
-            if (reader.ConnectRawFileSysSignals(true)) {
-                gApp.ImageFileMode = 1;
-                gApp.ImageFilePath = image;
-                reader.RawScan();
-            }
+            Answers answers;
+            QVERIFY(view->SampleFiles->NextStep->AddNewHeaderAdvancedWay());
         }
-        gApp.ImageFileMode = 0;
-        gApp.ImageFilePath.clear();
-        gApp.ScanRunning = 0;
-        QMap<quint64, QString> found; // sector -> name
-        QSet<QByteArray> foundSums;
-        QFile bytes(image);
-        QVERIFY(bytes.open(QIODevice::ReadOnly));
-        QMap<quint64, qint64> sizes;
-        for (const QString &start : starts)
-            sizes.insert(start.section(QLatin1Char(' '), 0, 0).toULongLong(), start.section(QLatin1Char(' '), 1).toLongLong());
-        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
-            if (IsFolderEntry(*e))
-                continue;
-            const QString name = QString::fromUtf16(e->name ? e->name : u"");
-            found.insert(e->location, name);
-            if (sizes.contains(e->location) && bytes.seek(qint64(e->location) * 512))
-                foundSums.insert(QCryptographicHash::hash(bytes.read(sizes.value(e->location)), QCryptographicHash::Sha256).toHex());
-        }
-        gApp.SelectedDrive = nullptr;
-        FreeDrive(drive);
-        ClearFoundModel();
-        QStringList names;
+        found = FatSignatureScan(image);
+        names.clear();
         for (auto it = found.cbegin(); it != found.cend(); ++it)
             names << QStringLiteral("%1:%2").arg(it.key()).arg(it.value());
-        int cafs = 0;
-        for (const QString &name : found)
-            cafs += name.endsWith(QLatin1String("caf"), Qt::CaseInsensitive) ? 1 : 0;
-        QVERIFY2(cafs == 2, qPrintable(names.join(' ')));
-        for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
-            QVERIFY2(found.value(it.key()).endsWith(QLatin1String("caf"), Qt::CaseInsensitive), qPrintable(names.join(' ')));
+        // Filed in the folder of the new type's extension.
+        QCOMPARE(names.filter(QRegularExpression(QStringLiteral("^[0-9]+:caf/[0-9]+\\.caf$"))).size(), 2);
+        QFile bytes(image);
+        QVERIFY(bytes.open(QIODevice::ReadOnly));
+        QSet<QByteArray> foundSums;
+        for (auto it = starts.cbegin(); it != starts.cend(); ++it) {
+            QVERIFY2(found.value(it.key()) == QStringLiteral("caf/%1.caf").arg(it.key()), qPrintable(names.join(' ')));
+            QVERIFY(bytes.seek(qint64(it.key()) * 512));
+            foundSums.insert(QCryptographicHash::hash(bytes.read(it.value()), QCryptographicHash::Sha256).toHex());
+        }
         if (!starts.isEmpty())
             QCOMPARE(foundSums, sums);
     }
