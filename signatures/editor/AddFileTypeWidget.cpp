@@ -6,6 +6,7 @@
 #include "signatures/editor/AddHeaderAdvancedWdgtNew.h"
 #include "signatures/editor/AddHeaderAdvancedWdgt_NextNew.h"
 #include "signatures/editor/ManuallyAddHeaderWdgtNew.h"
+#include "signatures/editor/UserTypeForms.h"
 #include "ui/kit/KitStyles.h"
 
 #include <QCoreApplication>
@@ -21,8 +22,6 @@ constexpr const char *kContext = "AddFileTypeWdgt";
 QString Tr(const char *text) { return QCoreApplication::translate(kContext, text); }
 
 int Scale(int design) { return int(float(design) * gApp.UiScale); }
-
-QString SheetPixels(int design) { return QString::number(double(float(design) * gApp.UiScale), 'g', 6) + QStringLiteral("px"); }
 
 } // namespace
 
@@ -116,14 +115,14 @@ void AddFileTypeWidget::ApplyThemeBackground()
 QString AddFileTypeWidget::RadioButtonStyle()
 {
     const QString text = gApp.Theme == ThemeLight ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF");
-    const QString indicator = SheetPixels(14);
+    const QString indicator = UserTypeForms::SheetPixels(14.0f);
     return QStringLiteral("QRadioButton{color: %1; spacing: %2; background-color: transparent; border: 0px; "
                           "border-radius: 1px;}"
                           "QRadioButton::indicator{width: %3; height: %3;}"
                           "QRadioButton::indicator:checked{image: url(%4);}"
                           "QRadioButton::indicator:unchecked{image: url(%5);}"
                           "QRadioButton::indicator:indeterminate{image: url(%5);}")
-        .arg(text, SheetPixels(10), indicator, ThemePicture(QStringLiteral("img_RadioButtonOn.png")),
+        .arg(text, UserTypeForms::SheetPixels(10.0f), indicator, ThemePicture(QStringLiteral("img_RadioButtonOn.png")),
              ThemePicture(QStringLiteral("img_RadioButtonOff.png")));
 }
 

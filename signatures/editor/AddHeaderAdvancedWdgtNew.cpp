@@ -131,11 +131,13 @@ AddHeaderAdvancedWdgtNew::AddHeaderAdvancedWdgtNew(QWidget *parent) : QWidget(pa
 
     connect(ResetButton, &QPushButton::clicked, this, &AddHeaderAdvancedWdgtNew::OnReset);
     connect(AddButton, &QPushButton::clicked, this, &AddHeaderAdvancedWdgtNew::OnAdd);
-    connect(this, &AddHeaderAdvancedWdgtNew::AddItemInListWidget, this, &AddHeaderAdvancedWdgtNew::EnterItemInListWidget);
+    connect(this, &AddHeaderAdvancedWdgtNew::AddItemInListWidget, this,
+            &AddHeaderAdvancedWdgtNew::EnterItemInListWidget);
     for (QPushButton *b : {AddButton, ResetButton, NextButton})
         b->installEventFilter(this);
     ApplyThemeLabelColor();
-    for (QWidget *w : {static_cast<QWidget *>(label), static_cast<QWidget *>(DropPicture), static_cast<QWidget *>(frame)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(label), static_cast<QWidget *>(DropPicture), static_cast<QWidget *>(frame)})
         w->setAttribute(Qt::WA_TranslucentBackground);
     ShowDropPicture(false);
     connect(DropPicture, &MyLabel::MouseEnter, this, &AddHeaderAdvancedWdgtNew::OnDragDropMouseEnter);
@@ -280,9 +282,11 @@ void AddHeaderAdvancedWdgtNew::OnRaiseWidget() { RaiseVisibleTopWindows(); }
 void AddHeaderAdvancedWdgtNew::ApplyThemeButtons()
 {
     AddButton->setStyleSheet(PictureOnlyStyle(QStringLiteral("img_Add.png"), QStringLiteral("img_AddHover.png")));
-    ResetButton->setStyleSheet(gApp.Theme == ThemeLight
-                                   ? PictureOnlyStyle(QStringLiteral("img_Reset.png"), QStringLiteral("img_ResetHover.png"))
-                                   : PictureOnlyStyle(QStringLiteral("img_Remove.png"), QStringLiteral("img_RemoveHover.png")));
+    // Light resets with its own picture, the dark themes with the minus.
+    if (gApp.Theme == ThemeLight)
+        ResetButton->setStyleSheet(PictureOnlyStyle(QStringLiteral("img_Reset.png"), QStringLiteral("img_ResetHover.png")));
+    else
+        ResetButton->setStyleSheet(PictureOnlyStyle(QStringLiteral("img_Remove.png"), QStringLiteral("img_RemoveHover.png")));
     SampleList->setStyleSheet(ThemeStyleString(82, 77, 79)
                               + QStringLiteral("QListWidget{ background-color:#E7E7E7;color:#000000;border: 1px;"
                                                "border-radius: 2px;}"));

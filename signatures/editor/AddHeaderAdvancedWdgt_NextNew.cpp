@@ -172,8 +172,9 @@ bool AddHeaderAdvancedWdgt_NextNew::AddNewHeaderAdvancedWay()
         UserTypeForms::ShowHeadedMessage(Tr("Failed to add new header."),
                                          Tr("New header can't be processed due to zero average size of file."));
     else if (failure == HeaderAddSizeTooLarge)
-        UserTypeForms::ShowHeadedMessage(Tr("Failed to add new header."),
-                                         Tr("For adding a new header, put average file size between 1 KB and 2048 MB."));
+        UserTypeForms::ShowHeadedMessage(
+            Tr("Failed to add new header."),
+            Tr("For adding a new header, put average file size between 1 KB and 2048 MB."));
     return false;
 }
 

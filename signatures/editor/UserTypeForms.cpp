@@ -48,8 +48,6 @@ QString FieldBorder()
 
 QString FieldText() { return gApp.Theme == ThemeLight ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF"); }
 
-QString Pixels(float design) { return QString::number(double(design * gApp.UiScale), 'g', 6) + QStringLiteral("px"); }
-
 QWidget *MessageParent(QRect &area)
 {
     QWidget *main = MainWindowWidget();
@@ -113,9 +111,15 @@ void SetUpCombo(QComboBox *box, QObject *filter)
     list->installEventFilter(filter);
 }
 
+QString SheetPixels(float design)
+{
+    return QString::number(double(design * gApp.UiScale), 'g', 6) + QStringLiteral("px");
+}
+
 void ApplyComboTheme(QComboBox *box)
 {
-    box->setStyleSheet(GeneralComboSheet(FieldBorder(), FieldText(), Pixels(24.0f), Pixels(20.0f), ThemePictureFolder()));
+    box->setStyleSheet(
+        GeneralComboSheet(FieldBorder(), FieldText(), SheetPixels(24.0f), SheetPixels(20.0f), ThemePictureFolder()));
     box->view()->setStyleSheet(UnitListStyle());
 }
 

@@ -28,6 +28,8 @@ void FillUnitCombo(QComboBox *box, const char *context);
 // selection is never shown, a frameless popup list with the kit's item
 // delegate; `filter` watches the box and its list.
 void SetUpCombo(QComboBox *box, QObject *filter);
+// A design length at the scale, for a style sheet ("24px").
+QString SheetPixels(float design);
 // The theme's sheets of a form's combo boxes, their lists and line edits.
 void ApplyComboTheme(QComboBox *box);
 void ApplyLineEditTheme(QLineEdit *edit);

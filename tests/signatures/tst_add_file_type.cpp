@@ -908,7 +908,15 @@ private slots:
             view->ApplyThemeBackground();
             view->ApplyThemeRadioButtons();
             const QString folder = theme == ThemeLight ? QStringLiteral("/Light/") : QStringLiteral("/Rainbow/");
+            view->SampleFiles->ApplyThemeButtons();
+            form->ApplyThemeLineEdits();
+            form->ApplyThemeComboBoxes();
             QVERIFY(view->KnowRadioButton->styleSheet().contains(folder + QStringLiteral("img_RadioButtonOn.png")));
+            QVERIFY(view->SampleFiles->ResetButton->styleSheet().contains(
+                folder + (theme == ThemeLight ? QStringLiteral("img_Reset.png") : QStringLiteral("img_Remove.png"))));
+            const QString border = theme == ThemeLight ? QStringLiteral("#444444") : QStringLiteral("#91818D");
+            QVERIFY(form->HeaderLineEdit->styleSheet().contains(border));
+            QVERIFY(form->GroupComboBox->styleSheet().contains(border));
             QVERIFY(!view->BackgroundLabel->pixmap(Qt::ReturnByValue).isNull());
             QVERIFY(form->isVisible());
         }
