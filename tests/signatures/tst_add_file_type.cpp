@@ -10,9 +10,6 @@
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "core/UserFileTypes.h"
-#include "disk/DriveRecords.h"
-#include "fs/fat/DosPartition.h"
-#include "model/FoundModel.h"
 #include "signatures/editor/AddFileTypeWidget.h"
 #include "signatures/editor/AddHeaderAdvancedWdgtNew.h"
 #include "signatures/editor/AddHeaderAdvancedWdgt_NextNew.h"
@@ -23,6 +20,7 @@
 #include "tests/ui/main/ModalAnswer.h"
 #include "ui/kit/KitButtons.h"
 
+#include "EditorTestSupport.h"
 #include "FixtureRun.h"
 
 #include <QComboBox>
@@ -41,24 +39,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <tuple>
+
 namespace {
 
 using Section = SelectFileTypeWidget::Section;
-
-// Counts the raises that reach a floating window.
-class RaiseCounter : public QObject
-{
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::ZOrderChange)
-            ++count;
-        return false;
-    }
-};
 
 // Answers every modal dialog while it lives: keeps its text, then presses
 // the button named `press` when the dialog shows one, else closes it.
@@ -232,40 +217,18 @@ class TestAddFileType : public QObject
     // their first sector, as "folder/name".
     static QMap<quint64, QString> FatSignatureScan(const QString &image)
     {
-        ClearFoundModel();
-        gApp.ScanStopRequested = 0;
-        gApp.ScanRunning = 1;
-        Drive *drive = NewDrive(DriveKindDiskImage);
-        drive->SetImagePath(image);
-        drive->Disk()->SectorUnits = 1;
-        drive->Disk()->DriveNumber = 255;
-        gApp.SelectedDrive = drive;
-        {
-            CDosPartition reader;
-            reader.InitScanState();
-            if (reader.ConnectRawFileSysSignals(true)) {
-                gApp.ImageFileMode = 1;
-                gApp.ImageFilePath = image;
-                reader.RawScan();
-            }
-        }
-        gApp.ImageFileMode = 0;
-        gApp.ImageFilePath.clear();
-        gApp.ScanRunning = 0;
         QMap<quint32, QString> folders;
-        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
-            if (IsFolderEntry(*e))
-                folders.insert(e->id, QString::fromUtf16(e->name ? e->name : u""));
-        }
+        QList<std::tuple<quint32, quint64, QString>> files; // parent, sector, name
+        RunFatSignatureScan(image, [&](const FoundEntry &e) {
+            const QString name = QString::fromUtf16(e.name ? e.name : u"");
+            if (IsFolderEntry(e))
+                folders.insert(e.id, name);
+            else
+                files << std::make_tuple(e.parentId, quint64(e.location), name);
+        });
         QMap<quint64, QString> found;
-        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
-            if (!IsFolderEntry(*e))
-                found.insert(e->location, folders.value(e->parentId) + QLatin1Char('/')
-                                              + QString::fromUtf16(e->name ? e->name : u""));
-        }
-        gApp.SelectedDrive = nullptr;
-        FreeDrive(drive);
-        ClearFoundModel();
+        for (const auto &file : files)
+            found.insert(std::get<1>(file), folders.value(std::get<0>(file)) + QLatin1Char('/') + std::get<2>(file));
         return found;
     }
 
@@ -304,13 +267,8 @@ private slots:
 
     void cleanup()
     {
-        CancelPendingAnswers();
-        GlobalApp::ReplaceUserHeaderList = m_replace;
         AddHeaderAdvancedWdgtNew::ChooseFiles = m_choose;
-        gApp.ScanRunning = 0;
-        gApp.TopWindowList.clear();
-        SetLanguageFlags(LanguageEN);
-        m_env->UseEdition(ProductDataRecovery, 0, false);
+        ForgetEditorTestState(*m_env, m_replace);
     }
 
     // The record the manual form appends, byte for byte as xxd reads the
@@ -863,38 +821,20 @@ private slots:
         QVERIFY(RowOfId(m_page->SelectView->Table(Section::Audio), kFirstUserTypeId) >= 0);
     }
 
-    // Radio widths per language at a scale; themes: the background and
-    // radio pictures of the theme's folder, the way shown kept.
-    void widthsAndThemes_data()
+    // A language change keeps the way shown and what the form holds, but
+    // for the name and the combo boxes; a theme change the pictures of the
+    // theme's folder. (The widths per language: tst_file_type_page.)
+    void languageAndThemes()
     {
-        QTest::addColumn<int>("language");
-        QTest::addColumn<float>("scale");
-        QTest::addColumn<int>("sampleWidth");
-        QTest::addColumn<int>("manualWidth");
-        QTest::newRow("EN") << int(LanguageEN) << 1.0f << 235 << 190;
-        QTest::newRow("DE") << int(LanguageDE) << 1.0f << 280 << 230;
-        QTest::newRow("DU at 1.5") << int(LanguageDU) << 1.5f << 675 << 375;
-        QTest::newRow("KO") << int(LanguageKO) << 1.0f << 230 << 190;
-    }
-
-    void widthsAndThemes()
-    {
-        QFETCH(int, language);
-        QFETCH(float, scale);
-        QFETCH(int, sampleWidth);
-        QFETCH(int, manualWidth);
-        gApp.UiScale = scale;
         AddFileTypeWidget *view = Build();
         ManuallyAddHeaderWdgtNew *form = ManualForm();
         form->HeaderLineEdit->setText(QStringLiteral("01"));
         form->SoftwareNameLineEdit->setText(QStringLiteral("Typed"));
         form->SizeComboBox->setCurrentIndex(1);
-        SetLanguageFlags(language);
+        SetLanguageFlags(LanguageDE);
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(view, &change);
-        QCOMPARE(view->DonotKnowRadioButton->width(), sampleWidth);
-        QCOMPARE(view->KnowRadioButton->width(), manualWidth);
-        QCOMPARE(view->size(), QSize(int(730 * scale), int(520 * scale)));
+        QCOMPARE(view->KnowRadioButton->width(), 230);
         QVERIFY(form->isVisible());
         // The language change empties the name and refills the combo boxes
         // (each on its first entry); the other fields stay.
@@ -902,7 +842,7 @@ private slots:
         QVERIFY(form->SoftwareNameLineEdit->text().isEmpty());
         QCOMPARE(form->GroupComboBox->currentIndex(), 0);
         QCOMPARE(form->SizeComboBox->currentText(), QStringLiteral("KB"));
-        KeepPagePicture(QStringLiteral("add_file_type_manual_%1").arg(QTest::currentDataTag()));
+        KeepPagePicture(QStringLiteral("add_file_type_manual"));
         for (quint8 theme : {ThemeLight, ThemeVibrant}) {
             gApp.Theme = theme;
             view->ApplyThemeBackground();
