@@ -163,8 +163,10 @@ std::vector<SampleHead> ReadSampleHeads(const QStringList &paths)
     std::vector<SampleHead> heads;
     heads.reserve(size_t(paths.size()));
     for (const QString &path : paths) {
+        // Only regular files: a sample replaced by a pipe would block the
+        // read.
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
             continue;
         SampleHead head;
         const qint64 read = file.read(reinterpret_cast<char *>(head.bytes.data()), kSampleHeadBytes);

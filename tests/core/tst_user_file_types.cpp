@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A head from hex ("89 50 4e ..."), its size the bytes given.
@@ -263,8 +265,9 @@ private slots:
         QCOMPARE(Found(InferSignature(heads)), found);
     }
 
-    // Unreadable samples are left out; each head is read afresh, so a
-    // short one does not repeat the one before.
+    // Unreadable samples and those that are no regular files are left
+    // out; each head is read afresh, so a short one does not repeat the one
+    // before.
     void readHeads()
     {
         const QString full = m_dir.filePath(QStringLiteral("full.bin"));
@@ -277,8 +280,12 @@ private slots:
         QVERIFY(b.open(QIODevice::WriteOnly));
         b.write("\x7f\x7e", 2);
         b.close();
+        // A pipe in a sample's place is not opened (its open would wait for
+        // a writer).
+        const QString pipe = m_dir.filePath(QStringLiteral("pipe.bin"));
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         const std::vector<SampleHead> heads =
-            ReadSampleHeads({full, m_dir.filePath(QStringLiteral("gone.bin")), brief, m_dir.path()});
+            ReadSampleHeads({full, m_dir.filePath(QStringLiteral("gone.bin")), brief, m_dir.path(), pipe});
         QCOMPARE(int(heads.size()), 2);
         QCOMPARE(heads[0].size, 16);
         QCOMPARE(heads[0].bytes[15], quint8(0x10));
