@@ -421,8 +421,10 @@ private slots:
     // Cancel writes nothing; "Add File Type" adds a second type with it.
     void duplicateExtension()
     {
-        Build({MakeUserTypeRecord(QStringLiteral("Mine"), QStringLiteral("XYZ"), 0, "XYZ1", 5, 8, 280),
-               MakeUserTypeRecord(QStringLiteral("List"), QStringLiteral("QQQ, RRR"), 0, "QQQ1", 5, 8, 281)});
+        AddFileTypeWidget *view =
+            Build({MakeUserTypeRecord(QStringLiteral("Sound"), QStringLiteral("CAF"), 0, "CAF1", 5, 8, 279),
+                   MakeUserTypeRecord(QStringLiteral("Mine"), QStringLiteral("XYZ"), 0, "XYZ1", 5, 8, 280),
+                   MakeUserTypeRecord(QStringLiteral("List"), QStringLiteral("QQQ, RRR"), 0, "QQQ1", 5, 8, 281)});
         ManuallyAddHeaderWdgtNew *form = ManualForm();
         const QByteArray before = ReadAll(UserList());
         Fill(form, QStringLiteral("Again"), QStringLiteral(" xyz "), 7, QStringLiteral("5"), QStringLiteral("KB"),
@@ -449,10 +451,31 @@ private slots:
         form = ManualForm();
         Fill(form, QStringLiteral("Other"), QStringLiteral("rrr"), 7, QStringLiteral("5"), QStringLiteral("KB"),
              QStringLiteral("01 03"), QStringLiteral("0"));
-        Answers answers(QStringLiteral("CancelButton"));
-        QVERIFY(form->AddNewHeader());
-        QCOMPARE(answers.texts.size(), 1);
-        QVERIFY(answers.texts.first().startsWith(QLatin1String("New Header Added Successfully.")));
+        {
+            Answers answers(QStringLiteral("CancelButton"));
+            QVERIFY(form->AddNewHeader());
+            QCOMPARE(answers.texts.size(), 1);
+            QVERIFY(answers.texts.first().startsWith(QLatin1String("New Header Added Successfully.")));
+        }
+
+        // The sample way asks the same: Cancel shows nothing more and
+        // writes nothing.
+        const QByteArray afterManual = ReadAll(UserList());
+        m_page->OnAddFileTypeClicked();
+        view->SampleFiles->OnDroppedList(FilesOf(m_samples + QStringLiteral("/caf")));
+        view->SampleFiles->NextButton->click();
+        {
+            Answers cancel(QStringLiteral("CancelButton"));
+            QVERIFY(!view->SampleFiles->NextStep->AddNewHeaderAdvancedWay());
+            QCOMPARE(cancel.texts.size(), 1);
+            QVERIFY(cancel.texts.first().startsWith(QLatin1String("File extension already exists in the list.")));
+        }
+        QCOMPARE(ReadAll(UserList()), afterManual);
+        QVERIFY(view->SampleFiles->NextStep->isVisible());
+        HeaderAddFailure why = HeaderAddSilent;
+        Answers cancel(QStringLiteral("CancelButton"));
+        QVERIFY(!view->SampleFiles->NextStep->AppendSampleRecord({QStringLiteral("caf"), "caff", 0}, why));
+        QCOMPARE(int(why), int(HeaderAddCancelled));
     }
 
     // Refused appends through both ways: the user told, the lists, the
