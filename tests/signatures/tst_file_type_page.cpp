@@ -13,6 +13,9 @@
 #include "fs/fat/DosPartition.h"
 #include "model/FoundModel.h"
 #include "signatures/editor/AddFileTypeWidget.h"
+#include "signatures/editor/AddHeaderAdvancedWdgtNew.h"
+#include "signatures/editor/AddHeaderAdvancedWdgt_NextNew.h"
+#include "signatures/editor/ManuallyAddHeaderWdgtNew.h"
 #include "signatures/editor/RawFileFormatsWdgt.h"
 #include "signatures/editor/RemoveWidget.h"
 #include "signatures/editor/SelectFileTypeWidget.h"
@@ -994,6 +997,21 @@ private slots:
         const QColor labelText = page->SelectView->SectionLabel(Section::Photo)->palette().color(QPalette::WindowText);
         QCOMPARE(labelText, theme == ThemeLight ? QColor(Qt::black) : QColor(Qt::white));
         KeepPicture(window->grab().toImage(), QStringLiteral("raw_file_formats_%1").arg(QTest::currentDataTag()));
+        // The window's theme change reaches the Add File Type view and both
+        // ways of adding a type.
+        AddFileTypeWidget *add = page->AddView;
+        QCOMPARE(add->KnowRadioButton->styleSheet(), AddFileTypeWidget::RadioButtonStyle());
+        const QString border = theme == ThemeLight ? QStringLiteral("#444444")
+                               : theme == ThemeDark ? QStringLiteral("#6E6E6E") : QStringLiteral("#91818D");
+        QVERIFY(add->ManualForm->HeaderLineEdit->styleSheet().contains(border));
+        QVERIFY(add->ManualForm->GroupComboBox->styleSheet().contains(border));
+        QVERIFY(add->SampleFiles->NextStep->lineEdit->styleSheet().contains(border));
+        QVERIFY(add->SampleFiles->NextStep->comboBox->styleSheet().contains(border));
+        QCOMPARE(add->SampleFiles->ResetButton->styleSheet().contains(QLatin1String("img_Reset.png")), theme == ThemeLight);
+        page->OnAddFileTypeClicked();
+        QTRY_VERIFY(add->isVisible());
+        QCoreApplication::processEvents();
+        KeepPicture(window->grab().toImage(), QStringLiteral("raw_file_formats_add_%1").arg(QTest::currentDataTag()));
         MainWindowEnvironment::Forget(window);
     }
 
