@@ -767,10 +767,11 @@ void SelectFileTypeWidget::RemoveClicked(char groupId, unsigned short wIndex)
     RebuildActiveHeaderList();
 }
 
-bool SelectFileTypeWidget::CommitHeaderList(const std::vector<FileHeaderRecord> &records)
+bool SelectFileTypeWidget::CommitHeaderList(const std::vector<FileHeaderRecord> &records, const QString &title)
 {
     if (!gApp.SaveUserHeaderList(records)) {
-        ShowNotice(MsgIconWarning, Tr("Add Raw File Formats"), Tr("The file-type list could not be saved."));
+        ShowNotice(MsgIconWarning, title.isEmpty() ? Tr("Add Raw File Formats") : title,
+                   Tr("The file-type list could not be saved."));
         return false;
     }
     gApp.LoadFileHeaderRecords();
@@ -779,11 +780,12 @@ bool SelectFileTypeWidget::CommitHeaderList(const std::vector<FileHeaderRecord> 
 
 // --- Ticks -----------------------------------------------------------------------------------
 
-bool SelectFileTypeWidget::RefuseWhileScanning()
+bool SelectFileTypeWidget::RefuseWhileScanning(const QString &title)
 {
     if (!gApp.ScanRunning.load())
         return false;
-    ShowNotice(MsgIconWarning, Tr("Add Raw File Formats"), Tr("File types cannot be changed while a scan is running."));
+    ShowNotice(MsgIconWarning, title.isEmpty() ? Tr("Add Raw File Formats") : title,
+               Tr("File types cannot be changed while a scan is running."));
     return true;
 }
 

@@ -97,6 +97,14 @@ public:
     static constexpr quint64 kMinSizeKb = 1;
     static constexpr quint64 kMaxSizeKb = 2048 * 1024;
 
+    // Every change of the lists goes through these two (the Add File Type
+    // view's too); `title` heads the message, the page's title when empty.
+    // While a scan runs: tells the user and returns true.
+    bool RefuseWhileScanning(const QString &title = QString());
+    // Saves `records` as the user's list and reloads the lists from the
+    // files; false, with the user told and nothing changed, when not saved.
+    bool CommitHeaderList(const std::vector<FileHeaderRecord> &records, const QString &title = QString());
+
 signals:
     void EditHeaderListSize(unsigned long fileSize, char groupId, int nRow);
 
@@ -139,8 +147,6 @@ private:
     void OnItemClicked(Section section, QTableWidgetItem *item);
     void OnCellClicked(Section section, int row, int column);
     void SyncGroupCheckBox(Section section);
-    // While a scan runs: tells the user and returns true.
-    bool RefuseWhileScanning();
     void ShowNotice(int icon, const QString &title, const QString &text);
     // The table of a group in this edition (null when none) and the row of
     // a type id in it (-1 when none).
@@ -148,9 +154,6 @@ private:
     static int RowOfTypeId(const QTableWidget *table, unsigned short typeId);
     void FoldEditor(QTableWidget *table, int row);
     void ShowRow(QTableWidget *table, int row);
-    // Saves `records` as the user's list and reloads the lists from the
-    // files; false, with the user told and nothing changed, when not saved.
-    bool CommitHeaderList(const std::vector<FileHeaderRecord> &records);
 
     std::array<SectionParts, SectionCount> m_sections;
     std::vector<Section> m_built; // the sections built, in their order

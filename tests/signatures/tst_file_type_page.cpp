@@ -13,6 +13,9 @@
 #include "fs/fat/DosPartition.h"
 #include "model/FoundModel.h"
 #include "signatures/editor/AddFileTypeWidget.h"
+#include "signatures/editor/AddHeaderAdvancedWdgtNew.h"
+#include "signatures/editor/AddHeaderAdvancedWdgt_NextNew.h"
+#include "signatures/editor/ManuallyAddHeaderWdgtNew.h"
 #include "signatures/editor/RawFileFormatsWdgt.h"
 #include "signatures/editor/RemoveWidget.h"
 #include "signatures/editor/SelectFileTypeWidget.h"
@@ -21,6 +24,7 @@
 #include "ui/kit/EditSizeWidget.h"
 #include "ui/kit/KitButtons.h"
 
+#include "EditorTestSupport.h"
 #include "FixtureRun.h"
 #include "TestPaths.h"
 
@@ -34,6 +38,7 @@
 #include <QHeaderView>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
@@ -45,21 +50,6 @@
 namespace {
 
 using Section = SelectFileTypeWidget::Section;
-
-// Counts the raises that reach a floating window.
-class RaiseCounter : public QObject
-{
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::ZOrderChange)
-            ++count;
-        return false;
-    }
-};
 
 // One row as "name;extension;size;id;editor;remove;tick" (E/R for a cell
 // widget, - for none; tick 1, 0 or - without a box).
@@ -269,12 +259,7 @@ private slots:
     {
         delete m_page;
         m_page = nullptr;
-        CancelPendingAnswers();
-        GlobalApp::ReplaceUserHeaderList = m_replace;
-        gApp.ScanRunning = 0;
-        gApp.TopWindowList.clear();
-        SetLanguageFlags(LanguageEN);
-        m_env->UseEdition(ProductDataRecovery, 0, false);
+        ForgetEditorTestState(*m_env, m_replace);
     }
 
     // Rows, their order and cells per section and edition; the group boxes
@@ -894,17 +879,21 @@ private slots:
         }
     }
 
-    // Tab widths per language and the frame of the tabs at the scale.
+    // Tab widths per language and the frame of the tabs at the scale; the
+    // widths of the Add File Type view's two radio buttons and its size.
     void tabWidths_data()
     {
         QTest::addColumn<int>("language");
         QTest::addColumn<float>("scale");
         QTest::addColumn<int>("selectWidth");
         QTest::addColumn<int>("addWidth");
-        QTest::newRow("FR") << int(LanguageFR) << 1.0f << 200 << 139;
-        QTest::newRow("DU") << int(LanguageDU) << 1.0f << 180 << 180;
-        QTest::newRow("EN") << int(LanguageEN) << 1.0f << 139 << 139;
-        QTest::newRow("IT at 1.5") << int(LanguageIT) << 1.5f << 270 << 225;
+        QTest::addColumn<int>("sampleWidth");
+        QTest::addColumn<int>("manualWidth");
+        QTest::newRow("FR") << int(LanguageFR) << 1.0f << 200 << 139 << 370 << 300;
+        QTest::newRow("DU") << int(LanguageDU) << 1.0f << 180 << 180 << 450 << 250;
+        QTest::newRow("EN") << int(LanguageEN) << 1.0f << 139 << 139 << 235 << 190;
+        QTest::newRow("IT at 1.5") << int(LanguageIT) << 1.5f << 270 << 225 << 540 << 435;
+        QTest::newRow("KO") << int(LanguageKO) << 1.0f << 139 << 139 << 230 << 190;
     }
 
     void tabWidths()
@@ -923,6 +912,11 @@ private slots:
         QCOMPARE(m_page->SelectFileTypeButton->width(), selectWidth);
         QCOMPARE(m_page->AddFileTypeButton->width(), addWidth);
         QCOMPARE(m_page->ButtonFrame->height(), int(28 * scale));
+        QFETCH(int, sampleWidth);
+        QFETCH(int, manualWidth);
+        QCOMPARE(m_page->AddView->DonotKnowRadioButton->width(), sampleWidth);
+        QCOMPARE(m_page->AddView->KnowRadioButton->width(), manualWidth);
+        QCOMPARE(m_page->AddView->size(), QSize(int(730 * scale), int(520 * scale)));
     }
 
     // Exactly one view; a click on the shown tab runs its switch again; a
@@ -952,7 +946,7 @@ private slots:
 
         QTest::mouseClick(m_page->AddFileTypeButton, Qt::LeftButton);
         QVERIFY(shows(false));
-        QCOMPARE(m_page->AddView->NoticeLabel->text(), QStringLiteral("Adding file types is not available yet."));
+        QVERIFY(m_page->AddView->DonotKnowRadioButton->isChecked());
         QTest::mouseClick(m_page->AddFileTypeButton, Qt::LeftButton);
         QVERIFY(shows(false));
 
@@ -1003,6 +997,21 @@ private slots:
         const QColor labelText = page->SelectView->SectionLabel(Section::Photo)->palette().color(QPalette::WindowText);
         QCOMPARE(labelText, theme == ThemeLight ? QColor(Qt::black) : QColor(Qt::white));
         KeepPicture(window->grab().toImage(), QStringLiteral("raw_file_formats_%1").arg(QTest::currentDataTag()));
+        // The window's theme change reaches the Add File Type view and both
+        // ways of adding a type.
+        AddFileTypeWidget *add = page->AddView;
+        QCOMPARE(add->KnowRadioButton->styleSheet(), AddFileTypeWidget::RadioButtonStyle());
+        const QString border = theme == ThemeLight ? QStringLiteral("#444444")
+                               : theme == ThemeDark ? QStringLiteral("#6E6E6E") : QStringLiteral("#91818D");
+        QVERIFY(add->ManualForm->HeaderLineEdit->styleSheet().contains(border));
+        QVERIFY(add->ManualForm->GroupComboBox->styleSheet().contains(border));
+        QVERIFY(add->SampleFiles->NextStep->lineEdit->styleSheet().contains(border));
+        QVERIFY(add->SampleFiles->NextStep->comboBox->styleSheet().contains(border));
+        QCOMPARE(add->SampleFiles->ResetButton->styleSheet().contains(QLatin1String("img_Reset.png")), theme == ThemeLight);
+        page->OnAddFileTypeClicked();
+        QTRY_VERIFY(add->isVisible());
+        QCoreApplication::processEvents();
+        KeepPicture(window->grab().toImage(), QStringLiteral("raw_file_formats_add_%1").arg(QTest::currentDataTag()));
         MainWindowEnvironment::Forget(window);
     }
 
@@ -1033,40 +1042,17 @@ private slots:
         QVERIFY(jpegRow >= 0 && bayRow >= 0);
 
         const auto scan = [&image]() {
-            ClearFoundModel();
-            gApp.ScanStopRequested = 0;
-            gApp.ScanRunning = 1;
-            Drive *drive = NewDrive(DriveKindDiskImage);
-            drive->SetImagePath(image);
-            drive->Disk()->SectorUnits = 1;
-            drive->Disk()->DriveNumber = 255;
-            gApp.SelectedDrive = drive;
             QMap<QByteArray, QString> found; // sha256 -> name
-            {
-                CDosPartition reader;
-                reader.InitScanState();
-                if (reader.ConnectRawFileSysSignals(true)) {
-                    gApp.ImageFileMode = 1;
-                    gApp.ImageFilePath = image;
-                    reader.RawScan();
-                }
-            }
-            gApp.ImageFileMode = 0;
-            gApp.ImageFilePath.clear();
-            gApp.ScanRunning = 0;
             QFile bytes(image);
-            if (bytes.open(QIODevice::ReadOnly)) {
-                for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
-                    if (IsFolderEntry(*e) || !bytes.seek(qint64(e->location) * 512))
-                        continue;
-                    const QByteArray hash =
-                        QCryptographicHash::hash(bytes.read(qint64(e->size)), QCryptographicHash::Sha256).toHex();
-                    found.insert(hash, QString::fromUtf16(e->name ? e->name : u""));
-                }
-            }
-            gApp.SelectedDrive = nullptr;
-            FreeDrive(drive);
-            ClearFoundModel();
+            if (!bytes.open(QIODevice::ReadOnly))
+                return found;
+            RunFatSignatureScan(image, [&](const FoundEntry &e) {
+                if (IsFolderEntry(e) || !bytes.seek(qint64(e.location) * 512))
+                    return;
+                const QByteArray hash =
+                    QCryptographicHash::hash(bytes.read(qint64(e.size)), QCryptographicHash::Sha256).toHex();
+                found.insert(hash, QString::fromUtf16(e.name ? e.name : u""));
+            });
             return found;
         };
         const auto hashes = [](const QMap<QByteArray, QString> &found) {

@@ -111,16 +111,21 @@ void MyLabel::dragLeaveEvent(QDragLeaveEvent *event)
 
 void MyLabel::dropEvent(QDropEvent *event)
 {
-    const QMimeData *data = event->mimeData();
-    if (!data || !data->hasUrls())
-        return;
-    QStringList paths;
-    for (const QUrl &url : data->urls().mid(0, kMaxDroppedFiles))
-        paths << url.toLocalFile();
+    const QStringList paths = DroppedPaths(event->mimeData());
     if (paths.isEmpty())
         return;
     emit DroppedList(paths);
     event->acceptProposedAction();
+}
+
+QStringList MyLabel::DroppedPaths(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls().mid(0, kMaxDroppedFiles))
+        paths << url.toLocalFile();
+    return paths;
 }
 
 // --- Picture-and-text buttons ------------------------------------------------------------

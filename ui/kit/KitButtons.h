@@ -5,6 +5,9 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
+
+class QMimeData;
 
 // Flat, mouse tracking on; MouseEnter(), MouseLeave() and MousePressed()
 // after Qt's own handling. Owners give pictures, sizes and tool tips.
@@ -75,6 +78,9 @@ public:
     ~MyLabel() override;
 
     static constexpr int kMaxDroppedFiles = 32;
+    // The local paths of a drop's first kMaxDroppedFiles links (an empty
+    // one for a link that is not a local file).
+    static QStringList DroppedPaths(const QMimeData *data);
 
 signals:
     void MouseEnter();

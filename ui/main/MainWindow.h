@@ -443,8 +443,9 @@ private:
     void CollapseBar(bool byScale);
     void HideOtherPages(int target);
     void FinishSwitch(int target, bool flowStart);
-    // A page that says it is not available yet offers nothing to start:
-    // the round button is disabled and the bar hidden while it is shown.
+    // A page that says it is not available yet, and the raw file formats
+    // page, offer nothing to start: the round button is disabled and the
+    // bar hidden while it is shown.
     void WithdrawBarFromUnbuiltPage(int pageId);
     void VerticalSteps(int target, int barMode, int chrome);
     void VolumeScanSteps(int source, int progress, int progressPage, int mode, int chrome, bool restyle);

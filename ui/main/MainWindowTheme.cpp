@@ -27,6 +27,9 @@
 #include "raid_vm/VirtualMachineDriveWindow.h"
 #include "raid_vm/VirtualMachineWindow.h"
 #include "signatures/editor/AddFileTypeWidget.h"
+#include "signatures/editor/AddHeaderAdvancedWdgtNew.h"
+#include "signatures/editor/AddHeaderAdvancedWdgt_NextNew.h"
+#include "signatures/editor/ManuallyAddHeaderWdgtNew.h"
 #include "signatures/editor/RawFileFormatsWdgt.h"
 #include "signatures/editor/SelectFileTypeWidget.h"
 #include "ui/kit/KitButtons.h"
@@ -261,7 +264,20 @@ void MainWindow::ApplyTheme()
     ZozozudiFromImagePage->ApplyButtonStyle();
     RawFileFormatsPage->ApplyThemeTabButtons();
     RawFileFormatsPage->ApplyThemeTitleColor();
-    RawFileFormatsPage->AddView->ApplyThemeBackground();
+    AddFileTypeWidget *addView = RawFileFormatsPage->AddView;
+    addView->ManualForm->ApplyThemeAddButton();
+    addView->ManualForm->ApplyThemeComboBoxes();
+    addView->ManualForm->ApplyThemeLabelColor();
+    addView->ManualForm->ApplyThemeLineEdits();
+    addView->ApplyThemeBackground();
+    addView->ApplyThemeRadioButtons();
+    addView->SampleFiles->ApplyThemeButtons();
+    addView->SampleFiles->ApplyThemeLabelColor();
+    addView->SampleFiles->ApplyThemeNextButton();
+    addView->SampleFiles->NextStep->ApplyThemeLabelColor();
+    addView->SampleFiles->NextStep->ApplyThemeButtons();
+    addView->SampleFiles->NextStep->ApplyThemeLineEdit();
+    addView->SampleFiles->NextStep->ApplyThemeComboBoxes();
     RawFileFormatsPage->SelectView->ApplyThemeTablePalette();
     RawFileFormatsPage->SelectView->ApplyThemeHeaders();
     RawFileFormatsPage->SelectView->ApplyThemeAddButtons();

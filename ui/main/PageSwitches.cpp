@@ -159,8 +159,9 @@ void MainWindow::FinishSwitch(int target, bool flowStart)
 
 void MainWindow::WithdrawBarFromUnbuiltPage(int pageId)
 {
+    // The raw file formats page has nothing for the bar to start either.
     const QWidget *page = PageWidget(pageId);
-    if (!page || !page->findChild<QLabel *>(QStringLiteral("NotAvailableNotice")))
+    if (pageId != PageRawFileFormats && (!page || !page->findChild<QLabel *>(QStringLiteral("NotAvailableNotice"))))
         return;
     ScanBar->m_pActionButton->setEnabled(false);
     ScanBar->hide();
