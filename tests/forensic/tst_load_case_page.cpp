@@ -1,28 +1,44 @@
 // The Load Case page in-process, driven through its widgets and the scan
 // bar's round button, on the forensic images of
 // tests/fixtures/make_forensic_images.sh (ewfinfo, affinfo -a, mmls and stat
-// as oracles) and the AFF4-L containers of make_logical_image.py. Files the
-// page must judge by their first bytes or name are written here.
+// as oracles) and the AFF4-L containers of make_logical_image.py (its
+// listing and source files as oracles, from the page through the result
+// page's tree, Recover and the preview in the main window). Files the page
+// must judge by their first bytes or name are written here.
+#include "tests/support/HashOracle.h"
+#include "tests/support/TestPaths.h"
 #include "tests/ui/main/ModalAnswer.h"
+#include "tests/ui/results/PreviewTempFiles.h"
 #include "tests/ui/setup/SetupTestSupport.h"
 
 #include "core/ScrollBarStyleSheet.h"
 #include "disk/DriveRecords.h"
+#include "forensic/EvidenceOnSavingDlg.h"
 #include "forensic/ForensicLoadImageWdgt.h"
 #include "forensic/image/ForensicCloudParser.h"
 #include "forensic/image/ForensicImageParser.h"
+#include "model/FoundModel.h"
 #include "saving/SaveDestination.h"
 #include "ui/kit/CustomBrowseButton.h"
 #include "ui/kit/DeepScanSwitch.h"
+#include "ui/kit/KitLabels.h"
 #include "ui/kit/ProgressDlg.h"
+#include "ui/kit/ResultItems.h"
 #include "ui/kit/ResultViews.h"
+#include "ui/kit/SaveMessageWdgt.h"
 #include "ui/main/CustomScanWidget.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/ScanBarActions.h"
+#include "ui/preview/QPreviewWindow.h"
+#include "ui/results/SavingMainWindow.h"
+#include "ui/results/SavingRunDialogs.h"
+#include "ui/results/ScanResultPageWdgt.h"
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -134,6 +150,22 @@ class TestLoadCasePage : public QObject
     std::unique_ptr<CustomScanWidget> m_bar;
 
     QString Fixture(const QString &name) const { return m_fixture + QLatin1Char('/') + name; }
+
+    // The AFF4-L containers of make_logical_image.py, made once; empty
+    // after a skip or a failure (the calling test function ends then).
+    QString LogicalFixture()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("logical"));
+        if (QFileInfo::exists(folder + QStringLiteral("/tree.listing")))
+            return folder;
+        QString error;
+        const bool made = RunFixtureScript(QStringLiteral("make_logical_image.py"), {folder}, 120000, &error);
+        if (error.contains(QLatin1String("No module named 'lz4'")))
+            QTest::qSkip("python3-lz4 is needed", __FILE__, __LINE__);
+        else if (!made)
+            QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+        return made ? folder : QString();
+    }
 
     // Adds `path` through Select; the texts of the boxes it opened.
     QStringList Add(const QString &path)
@@ -460,12 +492,9 @@ private slots:
     // An AFF4-L container: the cloud rows, the token masked everywhere.
     void cloudContainer()
     {
-        const QString folder = m_dir.filePath("logical");
-        QString error;
-        const bool made = RunFixtureScript(QStringLiteral("make_logical_image.py"), {folder}, 120000, &error);
-        if (error.contains(QLatin1String("No module named 'lz4'")))
-            QSKIP("python3-lz4 is needed");
-        QVERIFY2(made, qPrintable(error));
+        const QString folder = LogicalFixture();
+        if (folder.isEmpty())
+            return;
         QMap<QString, QString> expected;
         QFile detailsFile(folder + "/image.details");
         QVERIFY(detailsFile.open(QIODevice::ReadOnly));
@@ -509,6 +538,192 @@ private slots:
         QCOMPARE(gApp.SelectedDrive->Kind, quint8(DriveKindVolumeImage));
         QCOMPARE(QFileInfo(gApp.ImageFilePath).canonicalFilePath(), QFileInfo(folder + "/image.zip").canonicalFilePath());
         ProgramCloudParser().FreeStreams();
+    }
+
+    // An AFF4-L container from the Load Case page to recovered files inside
+    // the main window: Scan leads it to the result page, whose folder tree
+    // and right-pane rows are the generator's listing; Recover saves every
+    // file as its source (sha256), the "." and ".." folders under names of
+    // their own inside the destination; the preview shows the photo as its
+    // decoder reads the source. Every dialog on the way is answered here.
+    void cloudContainerToRecovery()
+    {
+        const QString folder = LogicalFixture();
+        if (folder.isEmpty())
+            return;
+        QStringList listing;
+        QMap<QString, QString> sources; // path -> source file
+        QFile listed(folder + "/tree.listing");
+        QVERIFY(listed.open(QIODevice::ReadOnly));
+        for (const QString &line : QString::fromUtf8(listed.readAll()).split('\n', Qt::SkipEmptyParts)) {
+            const QStringList c = line.split('\t');
+            if (c.value(0) == "f" && c.size() == 4) {
+                listing << "f\t" + c[1] + '\t' + c[3];
+                sources.insert(c[3], folder + "/tree_src/" + c[2]);
+            } else {
+                listing << line;
+            }
+        }
+        listing.sort();
+        QVERIFY(sources.size() >= 10);
+
+        SetScanBarTargetSource(nullptr);
+        m_env->UseEdition(ProductDataRecovery, 6, false);
+        auto *window = new MainWindow;
+        const auto cleanUp = qScopeGuard([&] {
+            CancelPendingAnswers();
+            if (gApp.ScanResultPage)
+                gApp.ScanResultPage->PreviewWindow()->hide();
+            MainWindowEnvironment::Forget(window);
+            ClearFoundModel();
+            ProgramCloudParser().FreeStreams();
+            m_env->UseEdition(ProductDataRecovery, 0, false);
+        });
+        // The forensic edition writes the hash list of what it saved.
+        gApp.HashHtmlHeaderStartPath = SourceDir() + QStringLiteral("/data/html/HashHeaderStartHTM");
+        gApp.HashHtmlHeaderEndPath = SourceDir() + QStringLiteral("/data/html/HashHeaderEndHTM");
+        // The window makes the engine with the others.
+        QVERIFY(gApp.CloudReader);
+        window->show();
+        window->OptionMenu->OnForensicLoadImageClicked();
+        ForensicLoadImageWdgt *page = window->ForensicLoadImagePage;
+        QTRY_VERIFY(page->isVisible() && !gApp.PageTransitionBusy);
+        page->AddFileAnswer = [folder] { return folder + "/tree.zip"; };
+        QCOMPARE(MessagesOf([page] { page->SelectButton()->click(); }), QStringList());
+        QCOMPARE(page->CurrentImageType(), 8);
+
+        // Every dialog that opens from here on, answered: the destination
+        // (the folder picked, then Save), the evidence question (Skip), and
+        // the messages (their texts kept, closed).
+        const QString destination = m_dir.filePath("recovered");
+        QVERIFY(QDir().mkpath(destination));
+        QStringList told;
+        int destinations = 0;
+        QTimer answerer;
+        connect(&answerer, &QTimer::timeout, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (!top->isVisible() || top->property("sxAnswered").toBool() || qobject_cast<ProgressDlg *>(top)
+                    || qobject_cast<QSavingProgress *>(top) || qobject_cast<QPreviewWindow *>(top))
+                    continue;
+                if (auto *dest = qobject_cast<QSavingMainWindow *>(top)) {
+                    top->setProperty("sxAnswered", true);
+                    ++destinations;
+                    QSavingMainWindow::FolderPickerStandIn = [destination] { return destination; };
+                    QTest::mouseClick(dest->BrowseButton, Qt::LeftButton);
+                    QTest::mouseClick(dest->StartZozozudiButton, Qt::LeftButton);
+                } else if (auto *evidence = qobject_cast<EvidenceOnSavingDlg *>(top)) {
+                    top->setProperty("sxAnswered", true);
+                    QTest::mouseClick(evidence->SkipContinueButton, Qt::LeftButton);
+                } else if (qobject_cast<QDialog *>(top) || qobject_cast<SaveMessageWdgt *>(top)) {
+                    top->setProperty("sxAnswered", true);
+                    told << DialogTexts(top);
+                    top->close();
+                }
+            }
+        });
+        answerer.start(10);
+
+        window->ScanBar->SetItemClicked(20);
+        QVERIFY(page->ParseThread().wait(120000));
+        QTRY_VERIFY_WITH_TIMEOUT(gApp.ScanResultPage && gApp.ScanResultPage->isVisible(), 20000);
+        ScanResultPageWdgt *result = gApp.ScanResultPage;
+        QTRY_VERIFY_WITH_TIMEOUT(result->m_CloudThread.isFinished(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(told.join('|').contains("Scanning Completed Successfully!"), 20000);
+        QCOMPARE(window->TargetPage, int(PageScanResult));
+
+        // The folder tree under the container's root, each folder's rows in
+        // the right pane by a click on it.
+        QTreeWidget *tree = result->m_pNormalListTree;
+        QVERIFY(tree->isVisible());
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QTreeWidgetItem *root = tree->topLevelItem(0);
+        QCOMPARE(root->text(0), QString("tree.zip"));
+        QStringList shown;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            QStringList parts;
+            for (QTreeWidgetItem *up = *it; up && up != root; up = up->parent())
+                parts.prepend(up->text(0));
+            const QString path = parts.join('/');
+            if (*it != root)
+                shown << "d\t" + path;
+            emit tree->itemClicked(*it, 0);
+            QTreeWidget *rows = result->m_pRightTree;
+            for (int i = 0; i < rows->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem *row = rows->topLevelItem(i);
+                if (row->text(DetailsTypeColumn).trimmed() == "File")
+                    shown << "f\t" + row->text(DetailsByteCountColumn) + '\t'
+                                 + (path.isEmpty() ? QString() : path + '/') + row->text(0);
+            }
+        }
+        shown.sort();
+        QCOMPARE(shown, listing);
+
+        // Recover (everything is marked at the end of a scan).
+        window->ScanBar->SetItemClicked(4);
+        QTRY_VERIFY_WITH_TIMEOUT(destinations == 1 && !result->SavingThread().isRunning(), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(told.join('|').contains("Data saved successfully at the selected destination."),
+                                  qPrintable(told.join('|')), 20000);
+        QMap<QByteArray, QString> saved; // sha256 -> path inside the destination
+        QString hashList, changedNames;
+        const QString inside = QFileInfo(destination).canonicalFilePath() + '/';
+        for (QDirIterator it(destination, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString file = it.next();
+            QVERIFY2(QFileInfo(file).canonicalFilePath().startsWith(inside), qPrintable(file));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            if (file.endsWith(".htm"))
+                hashList = QString::fromUtf8(f.readAll());
+            else if (QFileInfo(file).fileName() == "Changed names.txt")
+                changedNames = QString::fromUtf8(f.readAll());
+            else if (!saved.contains(FileSha256(file)))
+                saved.insert(FileSha256(file), QDir(destination).relativeFilePath(file));
+            else
+                QFAIL(qPrintable("saved twice: " + file));
+        }
+        QCOMPARE(saved.size(), sources.size());
+        for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+            const QByteArray sum = FileSha256(it.value());
+            // Each file under its own path below the root's folder, a "."
+            // or ".." folder under a name of its own.
+            const QStringList want = it.key().split('/');
+            const QStringList got = saved.value(sum).split('/');
+            QVERIFY2(got.size() == want.size() + 1 && got[0] == "#Root", qPrintable(it.key() + " as " + saved.value(sum)));
+            for (int k = 0; k < want.size(); ++k) {
+                if (want[k] == "." || want[k] == "..")
+                    QVERIFY2(got[k + 1] != "." && got[k + 1] != ".." && changedNames.contains('\t' + want[k] + '\n'),
+                             qPrintable(saved.value(sum)));
+                else
+                    QCOMPARE(got[k + 1], want[k]);
+            }
+            // The forensic edition's hash list holds the file's value.
+            QVERIFY2(hashList.contains(QString::fromLatin1(sum).toUpper()), qPrintable(it.key()));
+        }
+
+        // The photo's row double-clicked: the preview shows it as Qt's
+        // decoder reads the source.
+        QTreeWidgetItem *photoRow = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !photoRow; ++it) {
+            if ((*it)->text(0) != "pics")
+                continue;
+            emit tree->itemClicked(*it, 0);
+            for (int i = 0; i < result->m_pRightTree->topLevelItemCount(); ++i)
+                if (result->m_pRightTree->topLevelItem(i)->text(0) == "photo.JPG")
+                    photoRow = result->m_pRightTree->topLevelItem(i);
+        }
+        QVERIFY(photoRow);
+        emit result->m_pRightTree->itemDoubleClicked(photoRow, 0);
+        QPreviewWindow *preview = result->PreviewWindow();
+        QVERIFY(preview->isVisible());
+        const QPixmap picture = preview->m_pPreviewLabel->pixmap(Qt::ReturnByValue);
+        QVERIFY2(!picture.isNull(), qPrintable(preview->m_pPreviewLabel->m_pHeadlineLabel->text()));
+        const QImage expected(sources.value("pics/photo.JPG"));
+        QVERIFY(!expected.isNull());
+        QCOMPARE(picture.toImage().convertToFormat(QImage::Format_ARGB32),
+                 expected.convertToFormat(QImage::Format_ARGB32));
+        preview->hide();
+        QTRY_COMPARE(int(gApp.PreviewExtractBusy), 0);
+        QCOMPARE(LeftPreviewFiles(), QStringList());
+        QVERIFY2(!told.join('|').contains("Zozozudi"), qPrintable(told.join('|')));
     }
 
     // 50 and more is on (100), less is off (0); every display of an image
