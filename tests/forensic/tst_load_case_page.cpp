@@ -545,7 +545,10 @@ private slots:
     // and right-pane rows are the generator's listing; Recover saves every
     // file as its source (sha256), the "." and ".." folders under names of
     // their own inside the destination; the preview shows the photo as its
-    // decoder reads the source. Every dialog on the way is answered here.
+    // decoder reads the source; Save Scan and the saved scan opened again
+    // give the same tree and picture, and with the container moved the
+    // resume page's hint names it and nothing loads. Every dialog on the
+    // way is answered here.
     void cloudContainerToRecovery()
     {
         const QString folder = LogicalFixture();
@@ -632,31 +635,35 @@ private slots:
         QCOMPARE(window->TargetPage, int(PageScanResult));
 
         // The folder tree under the container's root, each folder's rows in
-        // the right pane by a click on it.
-        QTreeWidget *tree = result->m_pNormalListTree;
-        QVERIFY(tree->isVisible());
-        QCOMPARE(tree->topLevelItemCount(), 1);
-        QTreeWidgetItem *root = tree->topLevelItem(0);
-        QCOMPARE(root->text(0), QString("tree.zip"));
-        QStringList shown;
-        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-            QStringList parts;
-            for (QTreeWidgetItem *up = *it; up && up != root; up = up->parent())
-                parts.prepend(up->text(0));
-            const QString path = parts.join('/');
-            if (*it != root)
-                shown << "d\t" + path;
-            emit tree->itemClicked(*it, 0);
-            QTreeWidget *rows = result->m_pRightTree;
-            for (int i = 0; i < rows->topLevelItemCount(); ++i) {
-                const QTreeWidgetItem *row = rows->topLevelItem(i);
-                if (row->text(DetailsTypeColumn).trimmed() == "File")
-                    shown << "f\t" + row->text(DetailsByteCountColumn) + '\t'
-                                 + (path.isEmpty() ? QString() : path + '/') + row->text(0);
+        // the right pane by a click on it, as listing lines.
+        const auto shownTree = [](ScanResultPageWdgt *on) {
+            QStringList shown;
+            QTreeWidget *tree = on->m_pNormalListTree;
+            if (!tree->isVisible() || tree->topLevelItemCount() != 1)
+                return QStringList{"no single root"};
+            QTreeWidgetItem *root = tree->topLevelItem(0);
+            if (root->text(0) != "tree.zip")
+                return QStringList{"root " + root->text(0)};
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                QStringList parts;
+                for (QTreeWidgetItem *up = *it; up && up != root; up = up->parent())
+                    parts.prepend(up->text(0));
+                const QString path = parts.join('/');
+                if (*it != root)
+                    shown << "d\t" + path;
+                emit tree->itemClicked(*it, 0);
+                QTreeWidget *rows = on->m_pRightTree;
+                for (int i = 0; i < rows->topLevelItemCount(); ++i) {
+                    const QTreeWidgetItem *row = rows->topLevelItem(i);
+                    if (row->text(DetailsTypeColumn).trimmed() == "File")
+                        shown << "f\t" + row->text(DetailsByteCountColumn) + '\t'
+                                     + (path.isEmpty() ? QString() : path + '/') + row->text(0);
+                }
             }
-        }
-        shown.sort();
-        QCOMPARE(shown, listing);
+            shown.sort();
+            return shown;
+        };
+        QCOMPARE(shownTree(result), listing);
 
         // Recover (everything is marked at the end of a scan).
         window->ScanBar->SetItemClicked(4);
@@ -701,28 +708,75 @@ private slots:
 
         // The photo's row double-clicked: the preview shows it as Qt's
         // decoder reads the source.
-        QTreeWidgetItem *photoRow = nullptr;
-        for (QTreeWidgetItemIterator it(tree); *it && !photoRow; ++it) {
-            if ((*it)->text(0) != "pics")
-                continue;
-            emit tree->itemClicked(*it, 0);
-            for (int i = 0; i < result->m_pRightTree->topLevelItemCount(); ++i)
-                if (result->m_pRightTree->topLevelItem(i)->text(0) == "photo.JPG")
-                    photoRow = result->m_pRightTree->topLevelItem(i);
-        }
-        QVERIFY(photoRow);
-        emit result->m_pRightTree->itemDoubleClicked(photoRow, 0);
-        QPreviewWindow *preview = result->PreviewWindow();
-        QVERIFY(preview->isVisible());
-        const QPixmap picture = preview->m_pPreviewLabel->pixmap(Qt::ReturnByValue);
-        QVERIFY2(!picture.isNull(), qPrintable(preview->m_pPreviewLabel->m_pHeadlineLabel->text()));
-        const QImage expected(sources.value("pics/photo.JPG"));
+        const QImage expected = QImage(sources.value("pics/photo.JPG")).convertToFormat(QImage::Format_ARGB32);
         QVERIFY(!expected.isNull());
-        QCOMPARE(picture.toImage().convertToFormat(QImage::Format_ARGB32),
-                 expected.convertToFormat(QImage::Format_ARGB32));
-        preview->hide();
+        const auto previewPhoto = [](ScanResultPageWdgt *on) {
+            QTreeWidgetItem *photoRow = nullptr;
+            QTreeWidget *tree = on->m_pNormalListTree;
+            for (QTreeWidgetItemIterator it(tree); *it && !photoRow; ++it) {
+                if ((*it)->text(0) != "pics")
+                    continue;
+                emit tree->itemClicked(*it, 0);
+                for (int i = 0; i < on->m_pRightTree->topLevelItemCount(); ++i)
+                    if (on->m_pRightTree->topLevelItem(i)->text(0) == "photo.JPG")
+                        photoRow = on->m_pRightTree->topLevelItem(i);
+            }
+            if (!photoRow)
+                return QImage();
+            emit on->m_pRightTree->itemDoubleClicked(photoRow, 0);
+            QPreviewWindow *preview = on->PreviewWindow();
+            const QPixmap picture = preview->m_pPreviewLabel->pixmap(Qt::ReturnByValue);
+            const bool shown = preview->isVisible();
+            preview->hide();
+            if (!shown || picture.isNull())
+                qWarning().noquote() << "no picture:" << preview->m_pPreviewLabel->m_pHeadlineLabel->text();
+            return shown ? picture.toImage().convertToFormat(QImage::Format_ARGB32) : QImage();
+        };
+        QCOMPARE(previewPhoto(result), expected);
         QTRY_COMPARE(int(gApp.PreviewExtractBusy), 0);
         QCOMPARE(LeftPreviewFiles(), QStringList());
+
+        // Save Scan, then the saved scan opened in the window: the same tree
+        // and rows, and the photo read from the container again.
+        const QString info = m_dir.filePath("tree scan.DAT");
+        result->ScanInfoFileAnswer = [info](const QString &) { return info; };
+        result->OnSaveScanWindow();
+        QTRY_VERIFY2_WITH_TIMEOUT(told.join('|').contains("Scan information is saved successfully."),
+                                  qPrintable(told.join('|')), 20000);
+        const int completions = told.join('|').count("Scanning Completed Successfully!");
+        // Back to the menu (a kept scan leaves without a question), then
+        // the saved scan opened as the resume page opens it.
+        result->OnBack();
+        QVERIFY(!gApp.FoundListHead);
+        window->OptionMenu->OpenSavedScan(info);
+        QVERIFY(gApp.ScanResultPage != result);
+        result = gApp.ScanResultPage;
+        QTRY_VERIFY_WITH_TIMEOUT(result->m_ScanInfoThread.isFinished(), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(told.join('|').count("Scanning Completed Successfully!") > completions,
+                                  qPrintable(told.join('|')), 20000);
+        QCOMPARE(shownTree(result), listing);
+        QCOMPARE(previewPhoto(result), expected);
+        QTRY_COMPARE(int(gApp.PreviewExtractBusy), 0);
+
+        // The container moved: the saved scan loads nothing and names the
+        // place the container was at.
+        result->OnBack();
+        const QString container = folder + "/tree.zip";
+        QVERIFY(QFile::rename(container, container + ".moved"));
+        const auto putBack = qScopeGuard([container] { QFile::rename(container + ".moved", container); });
+        told.clear();
+        window->OptionMenu->OpenSavedScan(info);
+        result = gApp.ScanResultPage;
+        QTRY_VERIFY_WITH_TIMEOUT(result->m_ScanInfoThread.isFinished(), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!told.isEmpty(), "no message", 20000);
+        // The resume page's hint with the container's path, then the page's
+        // own end.
+        QTRY_VERIFY2_WITH_TIMEOUT(told.join('|').contains("The saved scan could not be loaded."),
+                                  qPrintable(told.join('|')), 20000);
+        const QStringList hints = told.filter("Source Not Found");
+        QVERIFY2(hints.size() == 1 && hints[0].contains(container), qPrintable(told.join('|')));
+        QCOMPARE(quint32(gApp.FoundFileCount), 0u);
+        QVERIFY(!gApp.FoundListHead || !gApp.FoundListHead->next);
         QVERIFY2(!told.join('|').contains("Zozozudi"), qPrintable(told.join('|')));
     }
 
