@@ -754,6 +754,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(result->m_ScanInfoThread.isFinished(), 60000);
         QTRY_VERIFY2_WITH_TIMEOUT(told.join('|').count("Scanning Completed Successfully!") > completions,
                                   qPrintable(told.join('|')), 20000);
+        // The same counts in the end notice.
+        const auto counts = [&told](int nth) {
+            const QStringList lines = told.filter("files found in").value(nth).split('\n');
+            return lines.filter("files found in").value(0);
+        };
+        QVERIFY(!counts(0).isEmpty());
+        QCOMPARE(counts(1), counts(0));
         QCOMPARE(shownTree(result), listing);
         QCOMPARE(previewPhoto(result), expected);
         QTRY_COMPARE(int(gApp.PreviewExtractBusy), 0);
