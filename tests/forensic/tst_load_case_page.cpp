@@ -17,6 +17,7 @@
 #include "forensic/ForensicLoadImageWdgt.h"
 #include "forensic/image/ForensicCloudParser.h"
 #include "forensic/image/ForensicImageParser.h"
+#include "fs/logical_image/CloudFileSys.h"
 #include "model/FoundModel.h"
 #include "saving/SaveDestination.h"
 #include "ui/kit/CustomBrowseButton.h"
@@ -572,9 +573,13 @@ private slots:
 
         SetScanBarTargetSource(nullptr);
         m_env->UseEdition(ProductDataRecovery, 6, false);
+        DeleteCloudReader();
         auto *window = new MainWindow;
         const auto cleanUp = qScopeGuard([&] {
             CancelPendingAnswers();
+            QSavingMainWindow::FolderPickerStandIn = nullptr;
+            gApp.HashHtmlHeaderStartPath.clear();
+            gApp.HashHtmlHeaderEndPath.clear();
             if (gApp.ScanResultPage)
                 gApp.ScanResultPage->PreviewWindow()->hide();
             MainWindowEnvironment::Forget(window);
