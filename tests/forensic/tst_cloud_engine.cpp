@@ -247,17 +247,31 @@ private slots:
     // name without backslash gives nothing; an empty file name its id.
     void idsAndNames()
     {
-        SetNamedStreams({QStringLiteral("a\\b\\c.txt"), QStringLiteral("a\\d.txt"), QStringLiteral("readme.txt"),
-                         QStringLiteral("x\\\\y\\"), QStringLiteral("Accounts Information\\Export.xml")});
         gApp.SelectedDrive = nullptr;
-        ClearFoundModel();
         CloudFileSys &engine = *gApp.CloudReader;
-        engine.ResetScanData();
-        engine.SetSource(QStringLiteral("/nowhere.zip"), 8);
-        engine.BuildTree();
-        QMap<QString, QPair<quint32, quint32>> ids;
-        for (const FoundEntry *e : TreeEntries())
-            ids.insert(PathOf(e), {e->id, e->parentId});
+        // path -> (id, parent id) of a build over `names`.
+        const auto build = [&engine](const QStringList &names) {
+            SetNamedStreams(names);
+            ClearFoundModel();
+            engine.ClearFileTree();
+            engine.ResetScanData();
+            engine.SetSource(QStringLiteral("/nowhere.zip"), 8);
+            engine.BuildTree();
+            QMap<QString, QPair<quint32, quint32>> ids;
+            for (const FoundEntry *e : TreeEntries())
+                ids.insert(PathOf(e), {e->id, e->parentId});
+            return ids;
+        };
+        // One top folder: shallow first and depth first agree.
+        const QMap<QString, QPair<quint32, quint32>> two{{QStringLiteral("a"), {3u, 2u}},
+                                                         {QStringLiteral("a/b"), {4u, 3u}},
+                                                         {QStringLiteral("a/b/c.txt"), {5u, 4u}},
+                                                         {QStringLiteral("a/d.txt"), {6u, 3u}}};
+        QCOMPARE(build({QStringLiteral("a\\b\\c.txt"), QStringLiteral("a\\d.txt")}), two);
+        // Every top folder before the folders inside them.
+        const QMap<QString, QPair<quint32, quint32>> ids
+            = build({QStringLiteral("a\\b\\c.txt"), QStringLiteral("a\\d.txt"), QStringLiteral("readme.txt"),
+                     QStringLiteral("x\\\\y\\"), QStringLiteral("Accounts Information\\Export.xml")});
         QCOMPARE(ids.value(QStringLiteral("a")), qMakePair(3u, 2u));
         QCOMPARE(ids.value(QStringLiteral("x")), qMakePair(4u, 2u));
         QCOMPARE(ids.value(QStringLiteral("Accounts Information")), qMakePair(5u, 2u));

@@ -1,28 +1,45 @@
 // The Load Case page in-process, driven through its widgets and the scan
 // bar's round button, on the forensic images of
 // tests/fixtures/make_forensic_images.sh (ewfinfo, affinfo -a, mmls and stat
-// as oracles) and the AFF4-L containers of make_logical_image.py. Files the
-// page must judge by their first bytes or name are written here.
+// as oracles) and the AFF4-L containers of make_logical_image.py (its
+// listing and source files as oracles, from the page through the result
+// page's tree, Recover and the preview in the main window). Files the page
+// must judge by their first bytes or name are written here.
+#include "tests/support/HashOracle.h"
+#include "tests/support/TestPaths.h"
 #include "tests/ui/main/ModalAnswer.h"
+#include "tests/ui/results/PreviewTempFiles.h"
 #include "tests/ui/setup/SetupTestSupport.h"
 
 #include "core/ScrollBarStyleSheet.h"
 #include "disk/DriveRecords.h"
+#include "forensic/EvidenceOnSavingDlg.h"
 #include "forensic/ForensicLoadImageWdgt.h"
 #include "forensic/image/ForensicCloudParser.h"
 #include "forensic/image/ForensicImageParser.h"
+#include "fs/logical_image/CloudFileSys.h"
+#include "model/FoundModel.h"
 #include "saving/SaveDestination.h"
 #include "ui/kit/CustomBrowseButton.h"
 #include "ui/kit/DeepScanSwitch.h"
+#include "ui/kit/KitLabels.h"
 #include "ui/kit/ProgressDlg.h"
+#include "ui/kit/ResultItems.h"
 #include "ui/kit/ResultViews.h"
+#include "ui/kit/SaveMessageWdgt.h"
 #include "ui/main/CustomScanWidget.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/ScanBarActions.h"
+#include "ui/preview/QPreviewWindow.h"
+#include "ui/results/SavingMainWindow.h"
+#include "ui/results/SavingRunDialogs.h"
+#include "ui/results/ScanResultPageWdgt.h"
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -134,6 +151,22 @@ class TestLoadCasePage : public QObject
     std::unique_ptr<CustomScanWidget> m_bar;
 
     QString Fixture(const QString &name) const { return m_fixture + QLatin1Char('/') + name; }
+
+    // The AFF4-L containers of make_logical_image.py, made once; empty
+    // after a skip or a failure (the calling test function ends then).
+    QString LogicalFixture()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("logical"));
+        if (QFileInfo::exists(folder + QStringLiteral("/tree.listing")))
+            return folder;
+        QString error;
+        const bool made = RunFixtureScript(QStringLiteral("make_logical_image.py"), {folder}, 120000, &error);
+        if (error.contains(QLatin1String("No module named 'lz4'")))
+            QTest::qSkip("python3-lz4 is needed", __FILE__, __LINE__);
+        else if (!made)
+            QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+        return made ? folder : QString();
+    }
 
     // Adds `path` through Select; the texts of the boxes it opened.
     QStringList Add(const QString &path)
@@ -460,12 +493,9 @@ private slots:
     // An AFF4-L container: the cloud rows, the token masked everywhere.
     void cloudContainer()
     {
-        const QString folder = m_dir.filePath("logical");
-        QString error;
-        const bool made = RunFixtureScript(QStringLiteral("make_logical_image.py"), {folder}, 120000, &error);
-        if (error.contains(QLatin1String("No module named 'lz4'")))
-            QSKIP("python3-lz4 is needed");
-        QVERIFY2(made, qPrintable(error));
+        const QString folder = LogicalFixture();
+        if (folder.isEmpty())
+            return;
         QMap<QString, QString> expected;
         QFile detailsFile(folder + "/image.details");
         QVERIFY(detailsFile.open(QIODevice::ReadOnly));
@@ -509,6 +539,257 @@ private slots:
         QCOMPARE(gApp.SelectedDrive->Kind, quint8(DriveKindVolumeImage));
         QCOMPARE(QFileInfo(gApp.ImageFilePath).canonicalFilePath(), QFileInfo(folder + "/image.zip").canonicalFilePath());
         ProgramCloudParser().FreeStreams();
+    }
+
+    // An AFF4-L container from the Load Case page to recovered files inside
+    // the main window: Scan leads it to the result page, whose folder tree
+    // and right-pane rows are the generator's listing; Recover saves every
+    // file as its source (sha256), the "." and ".." folders under names of
+    // their own inside the destination; the preview shows the photo as its
+    // decoder reads the source; Save Scan and the saved scan opened again
+    // give the same tree and picture, and with the container moved the
+    // resume page's hint names it and nothing loads. Every dialog on the
+    // way is answered here.
+    void cloudContainerToRecovery()
+    {
+        const QString folder = LogicalFixture();
+        if (folder.isEmpty())
+            return;
+        QStringList listing;
+        QMap<QString, QString> sources; // path -> source file
+        QFile listed(folder + "/tree.listing");
+        QVERIFY(listed.open(QIODevice::ReadOnly));
+        for (const QString &line : QString::fromUtf8(listed.readAll()).split('\n', Qt::SkipEmptyParts)) {
+            const QStringList c = line.split('\t');
+            if (c.value(0) == "f" && c.size() == 4) {
+                listing << "f\t" + c[1] + '\t' + c[3];
+                sources.insert(c[3], folder + "/tree_src/" + c[2]);
+            } else {
+                listing << line;
+            }
+        }
+        listing.sort();
+        QVERIFY(sources.size() >= 10);
+
+        SetScanBarTargetSource(nullptr);
+        m_env->UseEdition(ProductDataRecovery, 6, false);
+        DeleteCloudReader();
+        auto *window = new MainWindow;
+        const auto cleanUp = qScopeGuard([&] {
+            CancelPendingAnswers();
+            QSavingMainWindow::FolderPickerStandIn = nullptr;
+            gApp.HashHtmlHeaderStartPath.clear();
+            gApp.HashHtmlHeaderEndPath.clear();
+            if (gApp.ScanResultPage)
+                gApp.ScanResultPage->PreviewWindow()->hide();
+            MainWindowEnvironment::Forget(window);
+            ClearFoundModel();
+            ProgramCloudParser().FreeStreams();
+            m_env->UseEdition(ProductDataRecovery, 0, false);
+        });
+        // The forensic edition writes the hash list of what it saved.
+        gApp.HashHtmlHeaderStartPath = SourceDir() + QStringLiteral("/data/html/HashHeaderStartHTM");
+        gApp.HashHtmlHeaderEndPath = SourceDir() + QStringLiteral("/data/html/HashHeaderEndHTM");
+        // The window makes the engine with the others.
+        QVERIFY(gApp.CloudReader);
+        window->show();
+        window->OptionMenu->OnForensicLoadImageClicked();
+        ForensicLoadImageWdgt *page = window->ForensicLoadImagePage;
+        QTRY_VERIFY(page->isVisible() && !gApp.PageTransitionBusy);
+        page->AddFileAnswer = [folder] { return folder + "/tree.zip"; };
+        QCOMPARE(MessagesOf([page] { page->SelectButton()->click(); }), QStringList());
+        QCOMPARE(page->CurrentImageType(), 8);
+
+        // Every dialog that opens from here on, answered: the destination
+        // (the folder picked, then Save), the evidence question (Skip), and
+        // the messages (their texts kept, closed).
+        const QString destination = m_dir.filePath("recovered");
+        QVERIFY(QDir().mkpath(destination));
+        QStringList told;
+        int destinations = 0;
+        QTimer answerer;
+        connect(&answerer, &QTimer::timeout, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (!top->isVisible() || top->property("sxAnswered").toBool() || qobject_cast<ProgressDlg *>(top)
+                    || qobject_cast<QSavingProgress *>(top) || qobject_cast<QPreviewWindow *>(top))
+                    continue;
+                if (auto *dest = qobject_cast<QSavingMainWindow *>(top)) {
+                    top->setProperty("sxAnswered", true);
+                    ++destinations;
+                    QSavingMainWindow::FolderPickerStandIn = [destination] { return destination; };
+                    QTest::mouseClick(dest->BrowseButton, Qt::LeftButton);
+                    QTest::mouseClick(dest->StartZozozudiButton, Qt::LeftButton);
+                } else if (auto *evidence = qobject_cast<EvidenceOnSavingDlg *>(top)) {
+                    top->setProperty("sxAnswered", true);
+                    QTest::mouseClick(evidence->SkipContinueButton, Qt::LeftButton);
+                } else if (qobject_cast<QDialog *>(top) || qobject_cast<SaveMessageWdgt *>(top)) {
+                    top->setProperty("sxAnswered", true);
+                    told << DialogTexts(top);
+                    top->close();
+                }
+            }
+        });
+        answerer.start(10);
+
+        window->ScanBar->SetItemClicked(20);
+        QVERIFY(page->ParseThread().wait(120000));
+        QTRY_VERIFY_WITH_TIMEOUT(gApp.ScanResultPage && gApp.ScanResultPage->isVisible(), 20000);
+        ScanResultPageWdgt *result = gApp.ScanResultPage;
+        QTRY_VERIFY_WITH_TIMEOUT(result->m_CloudThread.isFinished(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(told.join('|').contains("Scanning Completed Successfully!"), 20000);
+        QCOMPARE(window->TargetPage, int(PageScanResult));
+
+        // The folder tree under the container's root, each folder's rows in
+        // the right pane by a click on it, as listing lines.
+        const auto shownTree = [](ScanResultPageWdgt *on) {
+            QStringList shown;
+            QTreeWidget *tree = on->m_pNormalListTree;
+            if (!tree->isVisible() || tree->topLevelItemCount() != 1)
+                return QStringList{"no single root"};
+            QTreeWidgetItem *root = tree->topLevelItem(0);
+            if (root->text(0) != "tree.zip")
+                return QStringList{"root " + root->text(0)};
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                QStringList parts;
+                for (QTreeWidgetItem *up = *it; up && up != root; up = up->parent())
+                    parts.prepend(up->text(0));
+                const QString path = parts.join('/');
+                if (*it != root)
+                    shown << "d\t" + path;
+                emit tree->itemClicked(*it, 0);
+                QTreeWidget *rows = on->m_pRightTree;
+                for (int i = 0; i < rows->topLevelItemCount(); ++i) {
+                    const QTreeWidgetItem *row = rows->topLevelItem(i);
+                    if (row->text(DetailsTypeColumn).trimmed() == "File")
+                        shown << "f\t" + row->text(DetailsByteCountColumn) + '\t'
+                                     + (path.isEmpty() ? QString() : path + '/') + row->text(0);
+                }
+            }
+            shown.sort();
+            return shown;
+        };
+        QCOMPARE(shownTree(result), listing);
+
+        // Recover (everything is marked at the end of a scan).
+        window->ScanBar->SetItemClicked(4);
+        QTRY_VERIFY_WITH_TIMEOUT(destinations == 1 && !result->SavingThread().isRunning(), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(told.join('|').contains("Data saved successfully at the selected destination."),
+                                  qPrintable(told.join('|')), 20000);
+        QMap<QByteArray, QString> saved; // sha256 -> path inside the destination
+        QString hashList, changedNames;
+        const QString inside = QFileInfo(destination).canonicalFilePath() + '/';
+        for (QDirIterator it(destination, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString file = it.next();
+            QVERIFY2(QFileInfo(file).canonicalFilePath().startsWith(inside), qPrintable(file));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            if (file.endsWith(".htm"))
+                hashList = QString::fromUtf8(f.readAll());
+            else if (QFileInfo(file).fileName() == "Changed names.txt")
+                changedNames = QString::fromUtf8(f.readAll());
+            else if (!saved.contains(FileSha256(file)))
+                saved.insert(FileSha256(file), QDir(destination).relativeFilePath(file));
+            else
+                QFAIL(qPrintable("saved twice: " + file));
+        }
+        QCOMPARE(saved.size(), sources.size());
+        for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+            const QByteArray sum = FileSha256(it.value());
+            // Each file under its own path below the root's folder, a "."
+            // or ".." folder under a name of its own.
+            const QStringList want = it.key().split('/');
+            const QStringList got = saved.value(sum).split('/');
+            QVERIFY2(got.size() == want.size() + 1 && got[0] == "#Root", qPrintable(it.key() + " as " + saved.value(sum)));
+            for (int k = 0; k < want.size(); ++k) {
+                if (want[k] == "." || want[k] == "..")
+                    QVERIFY2(got[k + 1] != "." && got[k + 1] != ".." && changedNames.contains('\t' + want[k] + '\n'),
+                             qPrintable(saved.value(sum)));
+                else
+                    QCOMPARE(got[k + 1], want[k]);
+            }
+            // The forensic edition's hash list holds the file's value.
+            QVERIFY2(hashList.contains(QString::fromLatin1(sum).toUpper()), qPrintable(it.key()));
+        }
+
+        // The photo's row double-clicked: the preview shows it as Qt's
+        // decoder reads the source.
+        const QImage expected = QImage(sources.value("pics/photo.JPG")).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(!expected.isNull());
+        const auto previewPhoto = [](ScanResultPageWdgt *on) {
+            QTreeWidgetItem *photoRow = nullptr;
+            QTreeWidget *tree = on->m_pNormalListTree;
+            for (QTreeWidgetItemIterator it(tree); *it && !photoRow; ++it) {
+                if ((*it)->text(0) != "pics")
+                    continue;
+                emit tree->itemClicked(*it, 0);
+                for (int i = 0; i < on->m_pRightTree->topLevelItemCount(); ++i)
+                    if (on->m_pRightTree->topLevelItem(i)->text(0) == "photo.JPG")
+                        photoRow = on->m_pRightTree->topLevelItem(i);
+            }
+            if (!photoRow)
+                return QImage();
+            emit on->m_pRightTree->itemDoubleClicked(photoRow, 0);
+            QPreviewWindow *preview = on->PreviewWindow();
+            const QPixmap picture = preview->m_pPreviewLabel->pixmap(Qt::ReturnByValue);
+            const bool shown = preview->isVisible();
+            preview->hide();
+            if (!shown || picture.isNull())
+                qWarning().noquote() << "no picture:" << preview->m_pPreviewLabel->m_pHeadlineLabel->text();
+            return shown ? picture.toImage().convertToFormat(QImage::Format_ARGB32) : QImage();
+        };
+        QCOMPARE(previewPhoto(result), expected);
+        QTRY_COMPARE(int(gApp.PreviewExtractBusy), 0);
+        QCOMPARE(LeftPreviewFiles(), QStringList());
+
+        // Save Scan, then the saved scan opened in the window: the same tree
+        // and rows, and the photo read from the container again.
+        const QString info = m_dir.filePath("tree scan.DAT");
+        result->ScanInfoFileAnswer = [info](const QString &) { return info; };
+        result->OnSaveScanWindow();
+        QTRY_VERIFY2_WITH_TIMEOUT(told.join('|').contains("Scan information is saved successfully."),
+                                  qPrintable(told.join('|')), 20000);
+        const int completions = told.join('|').count("Scanning Completed Successfully!");
+        // Back to the menu (a kept scan leaves without a question), then
+        // the saved scan opened as the resume page opens it.
+        result->OnBack();
+        QVERIFY(!gApp.FoundListHead);
+        window->OptionMenu->OpenSavedScan(info);
+        QVERIFY(gApp.ScanResultPage != result);
+        result = gApp.ScanResultPage;
+        QTRY_VERIFY_WITH_TIMEOUT(result->m_ScanInfoThread.isFinished(), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(told.join('|').count("Scanning Completed Successfully!") > completions,
+                                  qPrintable(told.join('|')), 20000);
+        // The same counts in the end notice.
+        const auto counts = [&told](int nth) {
+            const QStringList lines = told.filter("files found in").value(nth).split('\n');
+            return lines.filter("files found in").value(0);
+        };
+        QVERIFY(!counts(0).isEmpty());
+        QCOMPARE(counts(1), counts(0));
+        QCOMPARE(shownTree(result), listing);
+        QCOMPARE(previewPhoto(result), expected);
+        QTRY_COMPARE(int(gApp.PreviewExtractBusy), 0);
+
+        // The container moved: the saved scan loads nothing and names the
+        // place the container was at.
+        result->OnBack();
+        const QString container = folder + "/tree.zip";
+        QVERIFY(QFile::rename(container, container + ".moved"));
+        const auto putBack = qScopeGuard([container] { QFile::rename(container + ".moved", container); });
+        told.clear();
+        window->OptionMenu->OpenSavedScan(info);
+        result = gApp.ScanResultPage;
+        QTRY_VERIFY_WITH_TIMEOUT(result->m_ScanInfoThread.isFinished(), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!told.isEmpty(), "no message", 20000);
+        // The resume page's hint with the container's path, then the page's
+        // own end.
+        QTRY_VERIFY2_WITH_TIMEOUT(told.join('|').contains("The saved scan could not be loaded."),
+                                  qPrintable(told.join('|')), 20000);
+        const QStringList hints = told.filter("Source Not Found");
+        QVERIFY2(hints.size() == 1 && hints[0].contains(container), qPrintable(told.join('|')));
+        QCOMPARE(quint32(gApp.FoundFileCount), 0u);
+        QVERIFY(!gApp.FoundListHead || !gApp.FoundListHead->next);
+        QVERIFY2(!told.join('|').contains("Zozozudi"), qPrintable(told.join('|')));
     }
 
     // 50 and more is on (100), less is off (0); every display of an image
