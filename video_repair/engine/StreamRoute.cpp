@@ -183,7 +183,7 @@ bool StreamRoute::TimeVideoStream(const QString &videoStream, VideoCodec codec, 
     clock.start();
     TimedVideoResult result;
     PictureSlots given;
-    if (!TimesFromOwnTables(&given))
+    if (!TimesFromOwnTables(codec, &given))
         m_SoundTimes.clear();
     const bool made = WriteTimedVideo(stream, codec, timing, timed, &gVideoRepair.RepairStopRequested, &result, why, false, given);
     // Pictures the tables do not all place are timed by their order
@@ -209,40 +209,13 @@ bool StreamRoute::TimeVideoStream(const QString &videoStream, VideoCodec codec, 
 
 namespace {
 
-// A picture's key: the length and the first bytes of the last of its
-// units behind 4-byte lengths, [0, size) read by `read`; empty when it has
-// none. The slice data there tells pictures apart.
-constexpr qint64 kKeyBytes = 512;
-using ReadAt = std::function<bool(quint64 at, char *out, qint64 count)>;
-QByteArray LastUnitKey(quint64 size, const ReadAt &read)
-{
-    quint64 last = 0, lastSize = 0;
-    for (quint64 at = 0; size - at >= 4;) {
-        char field[4];
-        if (!read(at, field, 4))
-            break;
-        const quint64 length = ReadBigEndian32(reinterpret_cast<const quint8 *>(field));
-        if (length == 0 || length > size - at - 4)
-            break;
-        last = at + 4;
-        lastSize = length;
-        at += 4 + length;
-    }
-    if (lastSize == 0)
-        return {};
-    QByteArray head(int(std::min<quint64>(lastSize, kKeyBytes)), Qt::Uninitialized);
-    if (!read(last, head.data(), head.size()))
-        return {};
-    return QByteArray::number(lastSize) + ':' + head;
-}
-
 // Gaps in the sound left by lost frames: no more than this many are
 // written into the mux's filter.
 constexpr int kMostSoundGaps = 64;
 
 } // namespace
 
-bool StreamRoute::TimesFromOwnTables(PictureSlots *given)
+bool StreamRoute::TimesFromOwnTables(VideoCodec codec, PictureSlots *given)
 {
     m_SoundTimes.clear();
     const TableTrack *video = m_OwnTables.Find("vide");
@@ -296,7 +269,7 @@ bool StreamRoute::TimesFromOwnTables(PictureSlots *given)
         if (Stopped())
             return false;
         const TableSample &s = video->samples[order[r]];
-        const QByteArray key = LastUnitKey(s.size, [&](quint64 at, char *out, qint64 count) {
+        const QByteArray key = LastSliceKey(codec, s.size, [&](quint64 at, char *out, qint64 count) {
             return movie.ReadFar(s.offset + at, out, count) == count;
         });
         if (key.isEmpty())
@@ -307,13 +280,8 @@ bool StreamRoute::TimesFromOwnTables(PictureSlots *given)
     if (movie.Failed())
         return false;
     given->count = video->samples.size();
-    given->slotOf = [slotOfKey](const QByteArray &sample) {
-        const QByteArray key = LastUnitKey(quint64(sample.size()), [&](quint64 at, char *out, qint64 count) {
-            if (at > quint64(sample.size()) || quint64(count) > quint64(sample.size()) - at)
-                return false;
-            std::memcpy(out, sample.constData() + at, size_t(count));
-            return true;
-        });
+    given->slotOf = [slotOfKey, codec](const QByteArray &sample) {
+        const QByteArray key = LastSliceKey(codec, sample);
         return key.isEmpty() ? qint64(-1) : slotOfKey->value(key, -1);
     };
     return true;

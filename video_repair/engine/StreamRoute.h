@@ -150,11 +150,11 @@ protected:
     bool DropLeadingSound(double seconds);
 
     // From the damaged movie's own sample tables, when they survived: the
-    // display slot of each picture (by its last unit) and the timestamps
+    // display slot of each picture (by its last slice) and the timestamps
     // of the sound frames the extraction wrote, gaps where frames were
     // lost ("setts" of the mux, in m_SoundTimes). False when they give no
     // such times, and the pictures and sound run on without gaps.
-    bool TimesFromOwnTables(PictureSlots *given);
+    bool TimesFromOwnTables(VideoCodec codec, PictureSlots *given);
 
     ThreadVideoRepair &m_Job;
     const char *m_Label;

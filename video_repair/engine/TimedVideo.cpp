@@ -1,5 +1,6 @@
 #include "video_repair/engine/TimedVideo.h"
 
+#include "core/ByteOrder.h"
 #include "video_repair/engine/BoxBuilder.h"
 #include "video_repair/engine/RebuildOutput.h"
 
@@ -362,7 +363,50 @@ bool BuildTimedMovie(const std::vector<SampleRecord> &records, quint64 firstOffs
     return fits;
 }
 
+bool IsSlice(VideoCodec codec, quint8 header)
+{
+    if (codec == VideoCodec::Hevc)
+        return ((header >> 1) & 0x3F) < 32;
+    const quint8 type = header & 0x1F;
+    return type >= 1 && type <= 5;
+}
+
 } // namespace
+
+QByteArray LastSliceKey(VideoCodec codec, quint64 size, const SampleRead &read)
+{
+    constexpr qint64 kKeyBytes = 512;
+    quint64 last = 0, lastSize = 0;
+    for (quint64 at = 0; size - at >= 4;) {
+        char field[5];
+        if (!read(at, field, 4))
+            break;
+        const quint64 length = ReadBigEndian32(reinterpret_cast<const quint8 *>(field));
+        if (length == 0 || length > size - at - 4 || !read(at + 4, field + 4, 1))
+            break;
+        if (IsSlice(codec, quint8(field[4]))) {
+            last = at + 4;
+            lastSize = length;
+        }
+        at += 4 + length;
+    }
+    if (lastSize == 0)
+        return {};
+    QByteArray head(int(std::min<quint64>(lastSize, kKeyBytes)), Qt::Uninitialized);
+    if (!read(last, head.data(), head.size()))
+        return {};
+    return QByteArray::number(lastSize) + ':' + head;
+}
+
+QByteArray LastSliceKey(VideoCodec codec, const QByteArray &sample)
+{
+    return LastSliceKey(codec, quint64(sample.size()), [&](quint64 at, char *out, qint64 count) {
+        if (at > quint64(sample.size()) || quint64(count) > quint64(sample.size()) - at)
+            return false;
+        std::memcpy(out, sample.constData() + at, size_t(count));
+        return true;
+    });
+}
 
 bool FrameTiming::Valid() const
 {

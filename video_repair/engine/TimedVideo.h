@@ -80,6 +80,16 @@ bool WriteTimedVideo(QIODevice &stream, VideoCodec codec, const FrameTiming &tim
                      const std::atomic<bool> *stop, TimedVideoResult *result, QString *why, bool keepLostSlots = false,
                      const PictureSlots &given = {});
 
+// A picture's key: the length and the first 512 bytes of the last of its
+// slices (of its units behind 4-byte lengths in [0, size), read by `read`);
+// empty when it has none. The slice data tells pictures apart; the units
+// around the slices (parameter sets written again, delimiters,
+// supplemental information, bytes a search took for a unit behind the
+// picture) do not count. The second form reads a sample in memory.
+using SampleRead = std::function<bool(quint64 at, char *out, qint64 count)>;
+QByteArray LastSliceKey(VideoCodec codec, quint64 size, const SampleRead &read);
+QByteArray LastSliceKey(VideoCodec codec, const QByteArray &sample);
+
 // ffmpeg takes a sample's duration from the next sample's decoding time,
 // and for the last one of a movie with composition offsets from the frame
 // rate: the time pictures left out after the last one shown hold would be

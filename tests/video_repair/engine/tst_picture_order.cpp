@@ -14,6 +14,7 @@
 #include "video_repair/engine/TimedVideo.h"
 
 #include <QBuffer>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -143,6 +144,8 @@ private slots:
     void lostPicturesKeepSlots();
     void givenSlots_data();
     void givenSlots();
+    void sliceKeys_data();
+    void sliceKeys();
     void unusableStreams_data();
     void unusableStreams();
 
@@ -483,6 +486,63 @@ void TestPictureOrder::givenSlots()
     const double frame = double(c.timing.sampleDelta) / c.timing.timeScale;
     const double expected = length(c.movie) - (taken ? 0 : 3) * frame;
     QVERIFY2(qAbs(length(t.path) - expected) < 1e-3, qPrintable(QString::number(length(t.path))));
+}
+
+void TestPictureOrder::sliceKeys_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::newRow("H.264, B-frames") << "avc_pyramid";
+    QTest::newRow("HEVC, open groups") << "hevc_open";
+}
+
+// A picture's key is that of its last slice: the parameter sets written in
+// front of it, a delimiter or supplemental information around it, and
+// bytes taken for a unit behind it (a movie box after the media data) leave
+// it; two pictures never share one; units without a slice, a length that
+// runs past the sample and an empty sample give none.
+void TestPictureOrder::sliceKeys()
+{
+    QFETCH(QString, clip);
+    const Clip &c = m_clips[clip];
+    auto sample = [](const QList<QByteArray> &units) {
+        QByteArray out;
+        for (QByteArray u : units) {
+            u = u.mid(3);
+            while (u.endsWith('\0'))
+                u.chop(1);
+            char field[4];
+            qToBigEndian<quint32>(quint32(u.size()), field);
+            out += QByteArray(field, 4) + u;
+        }
+        return out;
+    };
+    const bool avc = c.codec == VideoCodec::Avc;
+    // Supplemental information of one byte past its header, and the head
+    // of a movie box read as a unit (type 13 for H.264, 54 for HEVC).
+    const QByteArray sei = sample({avc ? QByteArray("\0\0\1\x06\x05", 5) : QByteArray("\0\0\1\x4E\x01\x05", 6)});
+    const QByteArray moov = sample({QByteArray("\0\0\1moov\0\0\0\x6Cmvhd", 15)});
+    const QList<QByteArray> aus = AccessUnits(c.stream, c.codec);
+    QByteArray parameterSets;
+    for (const QByteArray &u : Units(aus.first()))
+        if (!PictureUnit(u, c.codec))
+            parameterSets += sample({u});
+    QSet<QByteArray> keys;
+    for (const QByteArray &au : aus) {
+        const QList<QByteArray> units = Units(au);
+        const QByteArray whole = sample(units);
+        const QByteArray key = LastSliceKey(c.codec, whole);
+        QVERIFY(!key.isEmpty());
+        QVERIFY(!keys.contains(key));
+        keys.insert(key);
+        QCOMPARE(LastSliceKey(c.codec, parameterSets + whole + sei + moov), key);
+        // A slice whose length runs past the sample's end.
+        QByteArray overrun = whole + sample({QByteArray(avc ? "\0\0\1\x01" : "\0\0\1\x02\x01") + QByteArray(300, 'x')});
+        overrun.chop(100);
+        QCOMPARE(LastSliceKey(c.codec, overrun), key);
+        QCOMPARE(LastSliceKey(c.codec, sample(Units(WithoutPicture(au, c.codec)))), QByteArray());
+    }
+    QCOMPARE(LastSliceKey(c.codec, QByteArray()), QByteArray());
+    QCOMPARE(LastSliceKey(c.codec, parameterSets + sei), QByteArray());
 }
 
 void TestPictureOrder::unusableStreams_data()
