@@ -162,6 +162,10 @@ void TestRepairTiming::initTestCase()
     QVERIFY2(RunFixtureScript(QStringLiteral("make_timing_cases.sh"), {m_cases}, 600000, &error), qPrintable(error));
     m_damaged = QDir::current().absoluteFilePath(QStringLiteral("damaged_movies"));
     QVERIFY2(RunFixtureScript(QStringLiteral("make_damaged_movies.sh"), {m_damaged}, 600000, &error), qPrintable(error));
+    // Movies whose bytes are not those the rows were written on (another
+    // ffmpeg) are named: a row that fails on them may fail for that.
+    if (!error.trimmed().isEmpty())
+        qInfo("%s", qPrintable(error.trimmed()));
 }
 
 void TestRepairTiming::repaired_data()
