@@ -25,6 +25,8 @@ const HeaderByteSet kVideoOnlyLater{0x01, 0x06, 0x0C, 0x21, 0x25, 0x27, 0x28, 0x
 
 // The boxes the walk over the movie's head passes ("mdat" is entered).
 const FourCcSet kWalkedBoxes{"free", "wide", "pict", "meta", "meco", "uuid", "pdin", "moov", "ftyp", "skip", "mdat"};
+// Boxes that hold no samples, as they follow the media data.
+const FourCcSet kTailBoxes{"free", "wide", "meta", "uuid", "moov", "skip", "udta"};
 
 struct Checks
 {
@@ -151,6 +153,11 @@ private:
         if (std::memcmp(b + 4, "mdat", 4) == 0) {
             *next = at + (size == 1 ? 16 : 8);
             const quint64 declared = size == 1 ? ReadBigEndian64(ReadFarBytes(m_movie, at + 8).data()) : size;
+            // Behind media data followed by boxes that hold no samples (the
+            // movie box) up to the end of the file, the search ends with
+            // the media data: no unit is taken from the movie box.
+            if (size != 0 && declared >= 8 && at <= m_end && declared < m_end - at && OnlyTailBoxes(at + declared))
+                m_end = at + declared;
             // The media data ends with the file: its last sample does too.
             // (A size of 0, "up to the end", is what a recording cut short
             // leaves as well.)
@@ -159,6 +166,21 @@ private:
             *next = at + size;
         else
             return false;
+        return true;
+    }
+
+    // Whether boxes of kTailBoxes fill [from, end of the file) exactly.
+    bool OnlyTailBoxes(quint64 from)
+    {
+        for (quint64 at = from, end = m_movie.Size(); at != end;) {
+            if (at > end || end - at < 8)
+                return false;
+            const quint8 *b = m_movie.Peek(at, 16);
+            const quint64 size = ReadBigEndian32(b) == 1 ? ReadBigEndian64(b + 8) : ReadBigEndian32(b);
+            if (!kTailBoxes.Contains(b + 4) || size < 8 || size > end - at)
+                return false;
+            at += size;
+        }
         return true;
     }
 
@@ -534,7 +556,7 @@ private:
 
     const GuidedExtractionInput &m_in;
     WindowReader &m_movie;
-    const quint64 m_end;
+    quint64 m_end; // the end of the search: the file's, or the media data's when only boxes without samples follow it
     const StartTable m_noTable;
     StartTable::Cursor m_audioCursor;
     const Checks m_first, m_later;

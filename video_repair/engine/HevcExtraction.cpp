@@ -658,6 +658,8 @@ bool WriteAdtsFrame(const StreamExtractionInput &in, quint64 start, quint64 span
         return false;
     in.audioOut->Write(header->data(), qint64(header->size()));
     in.audioOut->Write(bytes.data(), length);
+    if (in.soundFrameOffsets)
+        in.soundFrameOffsets->push_back(start);
     return true;
 }
 

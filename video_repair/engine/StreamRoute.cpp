@@ -11,7 +11,13 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QHash>
+
+#include <cstring>
+#include <memory>
+#include <numeric>
 
 const QString StreamRoute::kTimedVideo = QStringLiteral("video.timed.mp4");
 const QString StreamRoute::kIndexing = QStringLiteral("Indexing");
@@ -127,6 +133,8 @@ bool StreamRoute::PrepareExtraction(WindowReader &movie, StartTable &audioTable,
     in->soundSampleRate = m_Facts.SoundSampleRate;
     in->channelConfiguration = m_Facts.ChannelConfiguration;
     in->stop = &gVideoRepair.RepairStopRequested;
+    m_SoundFrameOffsets.clear();
+    in->soundFrameOffsets = &m_SoundFrameOffsets;
     in->progress = [this](quint32 percent) { emit m_Job.setProgressvalue(percent); };
     emit m_Job.SetProgressBarRange(100);
     return true;
@@ -148,6 +156,10 @@ bool StreamRoute::ExtractionDone(bool stopped, quint64 unitsWritten, quint32 ave
         return Fail(QStringLiteral("a read of the video failed"));
     if (unitsWritten == 0)
         return Fail(noUnit);
+    QString why;
+    if (!ReadMovieSampleTables(movie, &m_OwnTables, &why))
+        m_OwnTables.tracks.clear();
+    qDebug().noquote() << m_Label << "own sample tables:" << (m_OwnTables.tracks.empty() ? why : QStringLiteral("%1 tracks").arg(m_OwnTables.tracks.size()));
     return true;
 }
 
@@ -170,18 +182,109 @@ bool StreamRoute::TimeVideoStream(const QString &videoStream, VideoCodec codec, 
     QElapsedTimer clock;
     clock.start();
     TimedVideoResult result;
-    const bool made = WriteTimedVideo(stream, codec, timing, timed, &gVideoRepair.RepairStopRequested, &result, why);
+    PictureSlots given;
+    if (!TimesFromOwnTables(codec, &given))
+        m_SoundTimes.clear();
+    const bool made = WriteTimedVideo(stream, codec, timing, timed, &gVideoRepair.RepairStopRequested, &result, why, false, given);
+    // Pictures the tables do not all place are timed by their order
+    // counts, and the sound runs on without gaps beside them.
+    if (given.slotOf && !result.slotsGiven) {
+        qDebug().noquote() << m_Label << "pictures not all found in the movie's own tables; timed without them";
+        m_SoundTimes.clear();
+    }
     const AssemblyCounts &c = result.counts;
     qDebug().noquote() << m_Label << "timed video at" << timing.Text() << "fps:" << result.samples << "pictures,"
                        << result.leadFrames << "decoded before the first shown; left out:" << c.damaged << "damaged,"
                        << c.beforeStart << "before the first start," << c.missingRefs << "without their references,"
                        << c.unitsDropped << "units; in" << clock.elapsed() << "ms";
+    if (made && c.beforeStart > 0)
+        m_SoundTimes.clear(); // it counts the frames from the first one written
     if (made && c.beforeStart > 0 && timing.Valid() && !DropLeadingSound(double(c.beforeStart) * timing.sampleDelta / timing.timeScale)) {
         *why = QStringLiteral("the sound stream cannot be rewritten");
         return false;
     }
     *tailOptions = TimedVideoTailOptions(result, timing);
     return made;
+}
+
+namespace {
+
+// Gaps in the sound left by lost frames: no more than this many are
+// written into the mux's filter.
+constexpr int kMostSoundGaps = 64;
+
+} // namespace
+
+bool StreamRoute::TimesFromOwnTables(VideoCodec codec, PictureSlots *given)
+{
+    m_SoundTimes.clear();
+    const TableTrack *video = m_OwnTables.Find("vide");
+    const TableTrack *sound = m_OwnTables.Find("soun");
+    // Sound the extraction did not write frame by frame (PCM) cannot be
+    // given its gaps, so the pictures keep none either.
+    const bool withSound = !m_SoundFrameOffsets.empty();
+    if (!video || video->samples.empty() || withSound != (sound != nullptr) || !m_Job.m_InputFile.IsOpen())
+        return false;
+
+    // The sound first: every frame written must be a sample of the table,
+    // in its order, from its first on. A gap is as many frame durations
+    // (1024 samples) as the table's times skip; the packets' time base at
+    // the filter is the muxer's choice, their duration is not.
+    if (withSound) {
+        const quint32 rate = m_Facts.SoundSampleRate;
+        if (rate == 0 || sound->timeScale != rate)
+            return false;
+        QHash<quint64, qint64> index;
+        for (size_t j = 0; j < sound->samples.size(); ++j)
+            index.insert(sound->samples[j].offset, qint64(j));
+        QStringList gaps;
+        qint64 previous = -1;
+        for (size_t n = 0; n < m_SoundFrameOffsets.size(); ++n) {
+            const qint64 j = index.value(m_SoundFrameOffsets[n], -1);
+            if (j < 0 || j <= previous || (n == 0 && j != 0))
+                return false;
+            if (previous >= 0 && j > previous + 1) {
+                const qint64 lost = qint64(sound->samples[size_t(j)].decodeTime - sound->samples[size_t(previous)].decodeTime) - 1024;
+                if (lost <= 0)
+                    return false;
+                gaps << QStringLiteral("gte(N\\,%1)*%2").arg(n).arg(QString::number(double(lost) / 1024, 'g', 12));
+            }
+            previous = j;
+        }
+        if (gaps.size() > kMostSoundGaps)
+            return false;
+        if (!gaps.isEmpty())
+            m_SoundTimes = QStringLiteral("setts=ts=TS+(%1)*DURATION").arg(gaps.join(QLatin1Char('+')));
+    }
+
+    // Each picture's display slot: the rank of its sample's display time,
+    // found by its last unit.
+    std::vector<size_t> order(video->samples.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    auto shownAt = [&](size_t i) { return qint64(video->samples[i].decodeTime) + video->samples[i].compositionOffset; };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return shownAt(a) < shownAt(b); });
+    auto slotOfKey = std::make_shared<QHash<QByteArray, qint64>>();
+    WindowReader movie(m_Job.m_InputFile);
+    for (size_t r = 0; r < order.size(); ++r) {
+        if (Stopped())
+            return false;
+        const TableSample &s = video->samples[order[r]];
+        const QByteArray key = LastSliceKey(codec, s.size, [&](quint64 at, char *out, qint64 count) {
+            return movie.ReadFar(s.offset + at, out, count) == count;
+        });
+        if (key.isEmpty())
+            continue;
+        // A key two pictures share places neither.
+        slotOfKey->insert(key, slotOfKey->contains(key) ? -1 : qint64(r));
+    }
+    if (movie.Failed())
+        return false;
+    given->count = video->samples.size();
+    given->slotOf = [slotOfKey, codec](const QByteArray &sample) {
+        const QByteArray key = LastSliceKey(codec, sample);
+        return key.isEmpty() ? qint64(-1) : slotOfKey->value(key, -1);
+    };
+    return true;
 }
 
 bool StreamRoute::DropLeadingSound(double seconds)
@@ -235,6 +338,13 @@ bool StreamRoute::MuxTimedVideo(const QString &videoStream, VideoCodec codec, co
     }
     // The options go in front of the output, the last argument.
     QStringList withTail = arguments;
+    if (!m_SoundTimes.isEmpty()) {
+        const int filter = int(withTail.indexOf(QStringLiteral("aac_adtstoasc")));
+        if (filter > 0) {
+            withTail[filter] += QLatin1Char(',') + m_SoundTimes;
+            qDebug().noquote() << m_Label << "sound timed by the movie's own tables:" << m_SoundTimes;
+        }
+    }
     for (const QString &option : tailOptions)
         withTail.insert(withTail.size() - 1, option);
     return RunMuxStep(m_Job, withTail, outputName, raiseMuxFlag, workFiles + QStringList{TimedVideoName()});

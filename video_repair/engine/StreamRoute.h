@@ -8,6 +8,7 @@
 // RouteFailed with its reason in m_RouteDetail; the ISO BMFF road reports.
 #pragma once
 
+#include "video_repair/engine/MovieSampleTables.h"
 #include "video_repair/engine/RebuildOutput.h"
 #include "video_repair/engine/TimedVideo.h"
 
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 class StartTable;
 class ThreadVideoRepair;
@@ -65,6 +67,9 @@ struct StreamExtractionInput
     quint32 soundSampleRate = 0; // for the ADTS headers (0: 48000 Hz)
     quint32 channelConfiguration = 2;
     const std::atomic<bool> *stop = nullptr;
+    // Where each sound frame written began in the movie, in writing order
+    // (nullptr: not recorded).
+    std::vector<quint64> *soundFrameOffsets = nullptr;
     // Progress in percent of the movie, called when it changes.
     std::function<void(quint32 percent)> progress;
 };
@@ -144,8 +149,18 @@ protected:
     // the first picture shown. False when the stream cannot be rewritten.
     bool DropLeadingSound(double seconds);
 
+    // From the damaged movie's own sample tables, when they survived: the
+    // display slot of each picture (by its last slice) and the timestamps
+    // of the sound frames the extraction wrote, gaps where frames were
+    // lost ("setts" of the mux, in m_SoundTimes). False when they give no
+    // such times, and the pictures and sound run on without gaps.
+    bool TimesFromOwnTables(VideoCodec codec, PictureSlots *given);
+
     ThreadVideoRepair &m_Job;
     const char *m_Label;
+    MovieSampleTables m_OwnTables;           // read after the extraction
+    std::vector<quint64> m_SoundFrameOffsets; // the extraction's sound frames
+    QString m_SoundTimes;                     // the sound's "setts" filter; empty: none
     RebuildOutput m_VideoStream; // the video stream, open down the chain
     RebuildOutput m_AudioStream; // "/audio.aac"
 };

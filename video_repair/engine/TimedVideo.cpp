@@ -1,5 +1,6 @@
 #include "video_repair/engine/TimedVideo.h"
 
+#include "core/ByteOrder.h"
 #include "video_repair/engine/BoxBuilder.h"
 #include "video_repair/engine/RebuildOutput.h"
 
@@ -118,7 +119,26 @@ struct SampleRecord
     bool restart;
     bool sync;
     bool shown; // false: a picture left out, which only holds its display slot
+    qint64 slot = -1; // the display slot a table gave it; -1: none
 };
+
+// The slots the table gave, when each shown picture has one below `count`,
+// no two share one and the first is 0.
+bool GivenSlots(const std::vector<SampleRecord> &samples, quint64 count, std::vector<quint64> *position)
+{
+    std::vector<quint64> given;
+    position->assign(samples.size(), 0);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (!samples[i].shown)
+            continue;
+        if (samples[i].slot < 0 || quint64(samples[i].slot) >= count)
+            return false;
+        given.push_back(quint64(samples[i].slot));
+        (*position)[i] = quint64(samples[i].slot);
+    }
+    std::sort(given.begin(), given.end());
+    return !given.empty() && given.front() == 0 && std::adjacent_find(given.begin(), given.end()) == given.end();
+}
 
 QByteArray FullBox(const char *type, quint8 version, quint32 flags, const QByteArray &body, bool *fits)
 {
@@ -223,13 +243,17 @@ struct RunList
 // out leaves its slot to the one shown before it.
 bool BuildTimedMovie(const std::vector<SampleRecord> &records, quint64 firstOffset, VideoCodec codec,
                      const FrameTiming &timing, const QByteArray &configuration, quint32 width, quint32 height,
-                     QByteArray *moov, TimedVideoResult *result, bool keepLostSlots, QString *why)
+                     QByteArray *moov, TimedVideoResult *result, bool keepLostSlots, quint64 givenSlots, QString *why)
 {
     const quint64 delta = timing.sampleDelta;
-    const std::vector<quint64> position = DisplayPositions(records, keepLostSlots);
+    std::vector<quint64> position;
+    result->slotsGiven = givenSlots > 0 && GivenSlots(records, givenSlots, &position);
+    if (!result->slotsGiven)
+        position = DisplayPositions(records, keepLostSlots);
     std::vector<quint64> shownAt; // display slots of the shown pictures, in decoding order
     std::vector<const SampleRecord *> samples;
-    quint64 lastSlot = 0;
+    // Given slots: the pictures lost after the last one shown keep theirs.
+    quint64 lastSlot = result->slotsGiven ? givenSlots - 1 : 0;
     for (size_t i = 0; i < records.size(); ++i) {
         lastSlot = std::max(lastSlot, position[i]);
         if (records[i].shown) {
@@ -339,7 +363,50 @@ bool BuildTimedMovie(const std::vector<SampleRecord> &records, quint64 firstOffs
     return fits;
 }
 
+bool IsSlice(VideoCodec codec, quint8 header)
+{
+    if (codec == VideoCodec::Hevc)
+        return ((header >> 1) & 0x3F) < 32;
+    const quint8 type = header & 0x1F;
+    return type >= 1 && type <= 5;
+}
+
 } // namespace
+
+QByteArray LastSliceKey(VideoCodec codec, quint64 size, const SampleRead &read)
+{
+    constexpr qint64 kKeyBytes = 512;
+    quint64 last = 0, lastSize = 0;
+    for (quint64 at = 0; size - at >= 4;) {
+        char field[5];
+        if (!read(at, field, 4))
+            break;
+        const quint64 length = ReadBigEndian32(reinterpret_cast<const quint8 *>(field));
+        if (length == 0 || length > size - at - 4 || !read(at + 4, field + 4, 1))
+            break;
+        if (IsSlice(codec, quint8(field[4]))) {
+            last = at + 4;
+            lastSize = length;
+        }
+        at += 4 + length;
+    }
+    if (lastSize == 0)
+        return {};
+    QByteArray head(int(std::min<quint64>(lastSize, kKeyBytes)), Qt::Uninitialized);
+    if (!read(last, head.data(), head.size()))
+        return {};
+    return QByteArray::number(lastSize) + ':' + head;
+}
+
+QByteArray LastSliceKey(VideoCodec codec, const QByteArray &sample)
+{
+    return LastSliceKey(codec, quint64(sample.size()), [&](quint64 at, char *out, qint64 count) {
+        if (at > quint64(sample.size()) || quint64(count) > quint64(sample.size()) - at)
+            return false;
+        std::memcpy(out, sample.constData() + at, size_t(count));
+        return true;
+    });
+}
 
 bool FrameTiming::Valid() const
 {
@@ -381,7 +448,8 @@ QStringList TimedVideoTailOptions(const TimedVideoResult &result, const FrameTim
 }
 
 bool WriteTimedVideo(QIODevice &stream, VideoCodec codec, const FrameTiming &timing, RebuildOutput &out,
-                     const std::atomic<bool> *stop, TimedVideoResult *result, QString *why, bool keepLostSlots)
+                     const std::atomic<bool> *stop, TimedVideoResult *result, QString *why, bool keepLostSlots,
+                     const PictureSlots &given)
 {
     *result = TimedVideoResult();
     if (!timing.Valid()) {
@@ -409,7 +477,7 @@ bool WriteTimedVideo(QIODevice &stream, VideoCodec codec, const FrameTiming &tim
             return;
         }
         out.Write(p.sample);
-        samples.push_back({quint32(p.sample.size()), p.order, p.restart, p.sync, p.shown});
+        samples.push_back({quint32(p.sample.size()), p.order, p.restart, p.sync, p.shown, given.slotOf && p.shown ? given.slotOf(p.sample) : -1});
         shown += p.shown ? 1 : 0;
     });
     AnnexBReader reader(stream, stop);
@@ -434,7 +502,7 @@ bool WriteTimedVideo(QIODevice &stream, VideoCodec codec, const FrameTiming &tim
     QByteArray moov;
     if (tooLarge
         || !BuildTimedMovie(samples, firstOffset, codec, timing, configuration, assembler.Width(), assembler.Height(),
-                            &moov, result, keepLostSlots, why)) {
+                            &moov, result, keepLostSlots, given.slotOf ? given.count : 0, why)) {
         if (tooLarge)
             *why = QStringLiteral("a picture of the video stream is too large");
         out.Discard();

@@ -17,6 +17,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <functional>
 
 class QIODevice;
 class RebuildOutput;
@@ -52,6 +53,16 @@ struct TimedVideoResult
     quint64 lastDecoded = 0;
     quint64 lastDuration = 0;
     bool stopped = false;
+    bool slotsGiven = false; // every shown picture took its display slot from the given slots
+};
+
+// The display slots a table the movie kept gives: `slotOf` a picture's
+// (its sample: units behind 4-byte lengths), -1 when it gives none, and
+// how many pictures the movie had, lost ones too.
+struct PictureSlots
+{
+    std::function<qint64(const QByteArray &sample)> slotOf;
+    quint64 count = 0;
 };
 
 // Reads the Annex B stream from `stream` (read to its end) and writes the
@@ -61,8 +72,23 @@ struct TimedVideoResult
 // with result->stopped and false. With `keepLostSlots` pictures lost whole
 // keep their display slots as well, where the gaps in their picture order
 // counts tell how many are missing (for sound that keeps its own gaps).
+// With `given` slots every picture shown takes the slot they give, when they
+// give one to each, distinct, below their count, the first at 0; the movie
+// then lasts the count's slots (result->slotsGiven). Otherwise the slots
+// come from the picture order counts as without them.
 bool WriteTimedVideo(QIODevice &stream, VideoCodec codec, const FrameTiming &timing, RebuildOutput &out,
-                     const std::atomic<bool> *stop, TimedVideoResult *result, QString *why, bool keepLostSlots = false);
+                     const std::atomic<bool> *stop, TimedVideoResult *result, QString *why, bool keepLostSlots = false,
+                     const PictureSlots &given = {});
+
+// A picture's key: the length and the first 512 bytes of the last of its
+// slices (of its units behind 4-byte lengths in [0, size), read by `read`);
+// empty when it has none. The slice data tells pictures apart; the units
+// around the slices (parameter sets written again, delimiters,
+// supplemental information, bytes a search took for a unit behind the
+// picture) do not count. The second form reads a sample in memory.
+using SampleRead = std::function<bool(quint64 at, char *out, qint64 count)>;
+QByteArray LastSliceKey(VideoCodec codec, quint64 size, const SampleRead &read);
+QByteArray LastSliceKey(VideoCodec codec, const QByteArray &sample);
 
 // ffmpeg takes a sample's duration from the next sample's decoding time,
 // and for the last one of a movie with composition offsets from the frame

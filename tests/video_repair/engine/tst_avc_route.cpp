@@ -399,6 +399,19 @@ void TestAvcRoute::framesThroughLengths_data()
     QTest::newRow("a unit into zeros behind frames")
         << kMdat + u65 + u12 + s20 + Unit(kSlice, 20) + QByteArray(200, '\0') + s30 + u8 + u9 << record << units
         << adts(s20) + adts(s30);
+    // Behind media data that boxes without samples follow to the end of the
+    // file (the movie box), the search ends with the media data: the units
+    // the search behind the last frame would find inside the movie box are
+    // none. Boxes that do not reach the end exactly may hide media data; the
+    // search goes on in them.
+    const QByteArray media = u65 + u12 + s20 + s30;
+    const QByteArray mediaData = movie::U32(quint32(8 + media.size())) + QByteArray("mdat") + media;
+    const QByteArray tables = movie::Box("moov", QByteArray(8, '\x33') + u8 + u9 + u5);
+    QTest::newRow("movie box behind the media data") << mediaData + tables + movie::Box("free", QByteArray(4, '\0')) << kAac
+                                                     << AnnexB(u65) + AnnexB(u12) << adts(s20) + adts(s30);
+    QTest::newRow("movie box and bytes behind the media data")
+        << mediaData + tables + QByteArray(3, '\x33') << kAac << AnnexB(u65) + AnnexB(u12) + AnnexB(u8) + AnnexB(u9) + AnnexB(u5)
+        << adts(s20) + adts(s30);
 }
 
 void TestAvcRoute::framesThroughLengths()

@@ -6,6 +6,7 @@
 // is the original's; over any bytes it fails cleanly.
 #include "MovieOracle.h"
 #include "VideoOracles.h"
+#include "core/ByteOrder.h"
 #include "platform/TargetFiles.h"
 #include "tests/support/FileBytes.h"
 #include "video_repair/engine/PictureAssembler.h"
@@ -13,6 +14,7 @@
 #include "video_repair/engine/TimedVideo.h"
 
 #include <QBuffer>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -111,7 +113,7 @@ struct Timed
 };
 
 Timed MakeTimed(const QString &folder, const QByteArray &stream, VideoCodec codec, const FrameTiming &timing,
-                bool keepLostSlots = false)
+                bool keepLostSlots = false, const PictureSlots &given = {})
 {
     Timed t;
     t.path = folder + QStringLiteral("/timed.mp4");
@@ -120,7 +122,7 @@ Timed MakeTimed(const QString &folder, const QByteArray &stream, VideoCodec code
     QByteArray copy = stream;
     QBuffer in(&copy);
     in.open(QIODevice::ReadOnly);
-    t.made = WriteTimedVideo(in, codec, timing, out, nullptr, &t.result, &t.why, keepLostSlots);
+    t.made = WriteTimedVideo(in, codec, timing, out, nullptr, &t.result, &t.why, keepLostSlots, given);
     return t;
 }
 
@@ -140,6 +142,10 @@ private slots:
     void damagedStreams();
     void lostPicturesKeepSlots_data();
     void lostPicturesKeepSlots();
+    void givenSlots_data();
+    void givenSlots();
+    void sliceKeys_data();
+    void sliceKeys();
     void unusableStreams_data();
     void unusableStreams();
 
@@ -406,6 +412,137 @@ void TestPictureOrder::lostPicturesKeepSlots()
     };
     const double frame = double(c.timing.sampleDelta) / c.timing.timeScale;
     QVERIFY2(qAbs(length(t.path) - (length(c.movie) - slotsLost * frame)) < 1e-3, qPrintable(QString::number(length(t.path))));
+}
+
+void TestPictureOrder::givenSlots_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("each picture's own") << "own" << true;
+    QTest::newRow("two pictures in one slot") << "shared" << false;
+    QTest::newRow("a picture without one") << "missing" << false;
+    QTest::newRow("past the count") << "beyond" << false;
+}
+
+// Three pictures of the first group lost whole, and the table of the
+// movie gives every picture's slot: the pictures shown keep the original's
+// times and the video its length. A table that does not place every
+// picture shown, once each below its count, is not taken: the slots come
+// from the order counts (closed up without kept slots).
+void TestPictureOrder::givenSlots()
+{
+    QFETCH(QString, table);
+    QFETCH(bool, taken);
+    const Clip &c = m_clips[QStringLiteral("avc_baseline")];
+    const QList<QByteArray> whole = AccessUnits(c.stream, c.codec);
+    QList<QByteArray> units = whole;
+    units.erase(units.begin() + 5, units.begin() + 8);
+    // Baseline: decoding order is display order, so a picture's slot is
+    // the rank of the access unit that holds its last unit.
+    int calls = 0;
+    PictureSlots given;
+    given.count = quint64(whole.size());
+    given.slotOf = [&](const QByteArray &sample) -> qint64 {
+        ++calls;
+        qint64 at = 0, last = -1;
+        while (sample.size() - at >= 4) {
+            const qint64 length = qint64(ReadBigEndian32(reinterpret_cast<const quint8 *>(sample.constData() + at)));
+            last = at + 4;
+            at += 4 + length;
+        }
+        const QByteArray unit = sample.mid(int(last), int(at - last));
+        qint64 slot = -1;
+        for (int i = 0; i < whole.size() && slot < 0; ++i)
+            if (whole[i].contains(unit))
+                slot = i;
+        if (table == QLatin1String("shared") && slot == 2)
+            return 1;
+        if (table == QLatin1String("missing") && slot == 3)
+            return -1;
+        if (table == QLatin1String("beyond") && slot == whole.size() - 1)
+            return whole.size();
+        return slot;
+    };
+    const Timed t = MakeTimed(m_dir.path(), units.join(), c.codec, c.timing, false, given);
+    QVERIFY2(t.made, qPrintable(t.why));
+    QVERIFY(calls > 0);
+    QCOMPARE(t.result.slotsGiven, taken);
+    QCOMPARE(DecodeErrors(t.path), QStringList());
+    const QStringList was = FrameLines(c.movie), is = FrameLines(t.path);
+    QCOMPARE(is.size(), was.size() - 15); // 5 to 19 of the first group of 20
+    auto time = [](const QString &l) { return l.section(QLatin1Char(','), 2, 2).trimmed(); };
+    auto hash = [](const QString &l) { return l.section(QLatin1Char(','), -1).trimmed(); };
+    for (const QString &frame : is) {
+        int r = 0;
+        while (r < was.size() && hash(was[r]) != hash(frame))
+            ++r;
+        QVERIFY(r < was.size());
+        if (taken)
+            QCOMPARE(time(frame), time(was[r]));
+    }
+    auto length = [](const QString &path) {
+        return oracle::Stream(path, QStringLiteral("v"), QStringLiteral("duration")).value(QStringLiteral("duration")).toString().toDouble();
+    };
+    const double frame = double(c.timing.sampleDelta) / c.timing.timeScale;
+    const double expected = length(c.movie) - (taken ? 0 : 3) * frame;
+    QVERIFY2(qAbs(length(t.path) - expected) < 1e-3, qPrintable(QString::number(length(t.path))));
+}
+
+void TestPictureOrder::sliceKeys_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::newRow("H.264, B-frames") << "avc_pyramid";
+    QTest::newRow("HEVC, open groups") << "hevc_open";
+}
+
+// A picture's key is that of its last slice: the parameter sets written in
+// front of it, a delimiter or supplemental information around it, and
+// bytes taken for a unit behind it (a movie box after the media data) leave
+// it; two pictures never share one; units without a slice, a length that
+// runs past the sample and an empty sample give none.
+void TestPictureOrder::sliceKeys()
+{
+    QFETCH(QString, clip);
+    const Clip &c = m_clips[clip];
+    auto sample = [](const QList<QByteArray> &units) {
+        QByteArray out;
+        for (QByteArray u : units) {
+            u = u.mid(3);
+            while (u.endsWith('\0'))
+                u.chop(1);
+            char field[4];
+            qToBigEndian<quint32>(quint32(u.size()), field);
+            out += QByteArray(field, 4) + u;
+        }
+        return out;
+    };
+    const bool avc = c.codec == VideoCodec::Avc;
+    // Supplemental information of one byte past its header, and the head
+    // of a movie box read as a unit (type 13 for H.264, 54 for HEVC).
+    const QByteArray sei = sample({avc ? QByteArray("\0\0\1\x06\x05", 5) : QByteArray("\0\0\1\x4E\x01\x05", 6)});
+    const QByteArray moov = sample({QByteArray("\0\0\1moov\0\0\0\x6Cmvhd", 15)});
+    const QList<QByteArray> aus = AccessUnits(c.stream, c.codec);
+    QByteArray parameterSets;
+    for (const QByteArray &u : Units(aus.first()))
+        if (!PictureUnit(u, c.codec))
+            parameterSets += sample({u});
+    QSet<QByteArray> keys;
+    for (const QByteArray &au : aus) {
+        const QList<QByteArray> units = Units(au);
+        const QByteArray whole = sample(units);
+        const QByteArray key = LastSliceKey(c.codec, whole);
+        QVERIFY(!key.isEmpty());
+        QVERIFY(!keys.contains(key));
+        keys.insert(key);
+        QCOMPARE(LastSliceKey(c.codec, parameterSets + whole + sei + moov), key);
+        // A slice whose length runs past the sample's end.
+        QByteArray overrun = whole + sample({QByteArray(avc ? "\0\0\1\x01" : "\0\0\1\x02\x01") + QByteArray(300, 'x')});
+        overrun.chop(100);
+        QCOMPARE(LastSliceKey(c.codec, overrun), key);
+        QCOMPARE(LastSliceKey(c.codec, sample(Units(WithoutPicture(au, c.codec)))), QByteArray());
+    }
+    QCOMPARE(LastSliceKey(c.codec, QByteArray()), QByteArray());
+    QCOMPARE(LastSliceKey(c.codec, parameterSets + sei), QByteArray());
 }
 
 void TestPictureOrder::unusableStreams_data()

@@ -10,6 +10,8 @@
 #include "bench/DecodedFrames.h"
 #include "bench/VideoRepairJob.h"
 #include "video_repair/engine/AacFrameSyntax.h"
+#include "video_repair/engine/MovieSampleTables.h"
+#include "video_repair/engine/WindowReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -135,6 +137,8 @@ private slots:
     void repaired();
     void frameLengths_data();
     void frameLengths();
+    void ownTables_data();
+    void ownTables();
 
 private:
     QString m_cases;
@@ -158,6 +162,10 @@ void TestRepairTiming::initTestCase()
     QVERIFY2(RunFixtureScript(QStringLiteral("make_timing_cases.sh"), {m_cases}, 600000, &error), qPrintable(error));
     m_damaged = QDir::current().absoluteFilePath(QStringLiteral("damaged_movies"));
     QVERIFY2(RunFixtureScript(QStringLiteral("make_damaged_movies.sh"), {m_damaged}, 600000, &error), qPrintable(error));
+    // Movies whose bytes are not those the rows were written on (another
+    // ffmpeg) are named: a row that fails on them may fail for that.
+    if (!error.trimmed().isEmpty())
+        qInfo("%s", qPrintable(error.trimmed()));
 }
 
 void TestRepairTiming::repaired_data()
@@ -320,6 +328,15 @@ void TestRepairTiming::repaired()
         QVERIFY(std::abs(duration - Number(was, "duration")) <= frame + 1e-6);
     if (damage == QLatin1String("cut"))
         QVERIFY(std::abs(duration - firstLost * frame) <= frame + 1e-6);
+    // A hole whose movie's own tables survived (ffprobe reads all their
+    // samples) leaves gaps of the right length: the picture lasts as the
+    // original's, and the sound ends where the original's did.
+    const QString counts = QStringLiteral("nb_frames");
+    const bool ownTables = described && !moovOnly && lost.count > 0 && lost.at + lost.count <= QFileInfo(damaged).size()
+                        && oracle::Stream(damaged, QStringLiteral("v:0"), counts) == oracle::Stream(original, QStringLiteral("v:0"), counts)
+                        && oracle::Stream(damaged, QStringLiteral("a:0"), counts) == oracle::Stream(original, QStringLiteral("a:0"), counts);
+    if (ownTables)
+        QVERIFY2(std::abs(duration - Number(was, "duration")) <= frame + 1e-6, qPrintable(QString::number(duration)));
 
     // The sound ends with the picture: within a frame when both survived
     // whole; damage that cut both may leave the pictures decoded ahead of
@@ -343,6 +360,14 @@ void TestRepairTiming::repaired()
     const double videoEnd = Number(is, "start_time") + duration;
     const double soundEnd = Number(heard, "start_time") + Number(heard, "duration");
     qInfo("picture ends at %.3f s, sound at %.3f s", videoEnd, soundEnd);
+    // Within a picture or an AAC frame, whichever lasts longer: the
+    // original's edit list may hide the last frame's padding.
+    if (ownTables && sound.value(QStringLiteral("codec_name")).toString() == QLatin1String("aac")) {
+        const QJsonObject wasHeard = oracle::Stream(original, QStringLiteral("a:0"), QStringLiteral("start_time,duration"));
+        const double originalEnd = Number(wasHeard, "start_time") + Number(wasHeard, "duration");
+        const double slack = std::max(frame, 1024 / Number(sound, "sample_rate"));
+        QVERIFY2(std::abs(soundEnd - originalEnd) <= slack + 1e-6, qPrintable(QStringLiteral("the original's sound ends at %1 s").arg(originalEnd)));
+    }
     QVERIFY(std::abs(videoEnd - soundEnd) <= (firstLost == n ? 1 : 4) * frame + 1e-6);
     // Every AAC frame the damage left comes back as it was, in order: none
     // merged with the next, cut in two or made of zeros or picture bytes,
@@ -413,4 +438,74 @@ void TestRepairTiming::frameLengths()
     }
     QFETCH(bool, inRows);
     QCOMPARE(joined > 0, inRows);
+}
+
+void TestRepairTiming::ownTables_data()
+{
+    QTest::addColumn<QString>("movie"); // a damaged copy in the damaged movies' folder
+    QTest::addColumn<QString>("original");
+    for (const char *row : {"aac_sound.mov", "aac_both.mov", "aac_sound.mp4", "aac_fast_sound.mp4",
+                            "aac_sound.3gp", "noise44_bf3_middle.mov", "noise48_hd_third.mp4"}) {
+        const QString name = QString::fromLatin1(row);
+        const QString base = name.section(QLatin1Char('.'), 0, 0), ext = name.section(QLatin1Char('.'), 1);
+        QTest::newRow(row) << name << base.left(base.lastIndexOf(QLatin1Char('_'))) + QLatin1Char('.') + ext;
+    }
+}
+
+// A hole in the media data leaves the movie's own sample tables whole:
+// they give every sample's place, size and time as the original's do,
+// those of the samples the hole destroyed as well. Tables whose counts
+// overrun their boxes, or a lost movie box, give no track and no crash.
+void TestRepairTiming::ownTables()
+{
+    QFETCH(QString, movie);
+    QFETCH(QString, original);
+    QFile file(m_damaged + QLatin1Char('/') + movie);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray data = file.readAll();
+    MovieSampleTables tables;
+    QString why;
+    {
+        WindowReader reader(data.constData(), quint64(data.size()));
+        QVERIFY2(ReadMovieSampleTables(reader, &tables, &why), qPrintable(why));
+    }
+    const TableTrack *sound = tables.Find("soun");
+    const TableTrack *video = tables.Find("vide");
+    QVERIFY(sound && video);
+    const QString path = m_damaged + QLatin1Char('/') + original;
+    const QVector<SoundPacket> packets = SoundPackets(path);
+    QCOMPARE(int(sound->samples.size()), int(packets.size()));
+    const bool aac = oracle::Stream(path, QStringLiteral("a:0"), QStringLiteral("codec_name")).value(QStringLiteral("codec_name")).toString()
+                  == QLatin1String("aac");
+    for (int i = 0; i < packets.size(); ++i) {
+        QCOMPARE(qint64(sound->samples[size_t(i)].offset), packets[i].pos);
+        QCOMPARE(qint64(sound->samples[size_t(i)].size), packets[i].size);
+        if (aac) // ffmpeg's sound times begin at the priming's negative edit
+            QCOMPARE(qint64(sound->samples[size_t(i)].decodeTime) - qint64(sound->samples[0].decodeTime),
+                     packets[i].dts - packets[0].dts);
+    }
+    const QVector<double> shown = FrameTimes(path);
+    QCOMPARE(int(video->samples.size()), int(shown.size()));
+    QVERIFY(video->timeScale > 0 && sound->timeScale > 0);
+
+    // The same movie with its sizes' count overrunning the box, then with
+    // its movie box zeroed: defined answers.
+    const int stsz = int(data.lastIndexOf("stsz"));
+    QVERIFY(stsz > 0);
+    QByteArray overrun = data;
+    overrun[stsz + 8] = char(0x7F);
+    {
+        WindowReader reader(overrun.constData(), quint64(overrun.size()));
+        MovieSampleTables some;
+        ReadMovieSampleTables(reader, &some, &why);
+        QCOMPARE(int(some.tracks.size()), int(tables.tracks.size()) - 1);
+    }
+    const int moov = int(data.lastIndexOf("moov"));
+    QVERIFY(moov > 4);
+    QByteArray lost = data;
+    lost.replace(moov - 4, lost.size() - (moov - 4), QByteArray(lost.size() - (moov - 4), '\0'));
+    WindowReader reader(lost.constData(), quint64(lost.size()));
+    MovieSampleTables none;
+    QVERIFY(!ReadMovieSampleTables(reader, &none, &why));
+    QVERIFY(none.tracks.empty());
 }
