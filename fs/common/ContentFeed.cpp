@@ -91,7 +91,8 @@ std::vector<VideoPiece> ContentFoundPieces(const FoundEntry &entry, quint32 sect
 
 qint64 ContentFoundFirstSector(const FoundEntry &entry, quint32 sectorBytes, qint64 sourceEndSector)
 {
-    return ContentFoundPieces(entry, sectorBytes, sourceEndSector).front().sector;
+    const qint64 sector = ContentFoundPieces(entry, sectorBytes, sourceEndSector).front().sector;
+    return sourceEndSector > 0 && sector >= sourceEndSector ? -1 : sector;
 }
 
 ContentFeedResult FeedContentFoundFile(const FoundEntry &entry, const SectorRead &read, quint32 sectorBytes,
