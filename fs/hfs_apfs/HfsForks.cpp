@@ -465,7 +465,7 @@ qint64 MacFileSys::FirstDataByte(const FoundEntry &entry)
         return -1;
     const qint64 volumeStart = qMax<qint64>(VolumeStartSector, 0);
     const quint64 volumeEnd = quint64(qMax<qint64>(VolumeSectors, 0));
-    if (entry.fsKind == FsFat && entry.dataStart != 0) {
+    if (entry.fsKind == FsFat && entry.dataStart != 0 && entry.dataStart != kDataStartFileTime) {
         const quint64 limit = quint64(std::numeric_limits<qint64>::max()) / 4;
         const quint64 clusterSectors = qMax<quint8>(entry.sectorsPerCluster, 1);
         if (entry.location > limit / clusterSectors || entry.dataStart > limit)
