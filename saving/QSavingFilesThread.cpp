@@ -787,19 +787,23 @@ bool QSavingFilesThread::InSaveScope(const FoundEntry &e) const
     }
 }
 
+FileSystemReader *QSavingFilesThread::VolumeReader() const
+{
+    switch (fileSysKind) {
+    case 2: return gApp.FatReader;
+    case 3: return gApp.ExFatReader;
+    case 4: return gApp.NtfsReader;
+    case 6: return gApp.ExtReader;
+    case 7: case 8: return gApp.HfsReader;
+    case 9: return gApp.ApfsReader;
+    case 10: return gApp.BtrfsReader;
+    default: return nullptr;
+    }
+}
+
 quint64 QSavingFilesThread::SourceVolumeBytes() const
 {
-    const FileSystemReader *reader = nullptr;
-    switch (fileSysKind) {
-    case 2: reader = gApp.FatReader; break;
-    case 3: reader = gApp.ExFatReader; break;
-    case 4: reader = gApp.NtfsReader; break;
-    case 6: reader = gApp.ExtReader; break;
-    case 7: case 8: reader = gApp.HfsReader; break;
-    case 9: reader = gApp.ApfsReader; break;
-    case 10: reader = gApp.BtrfsReader; break;
-    default: break;
-    }
+    const FileSystemReader *reader = VolumeReader();
     if (!reader || reader->SourceSectors <= 0)
         return std::numeric_limits<quint64>::max();
     return quint64(reader->SourceSectors) * reader->SectorBytes();

@@ -288,9 +288,10 @@ public:
     // scope), saved or not; the loop clears a file's mark once it is saved,
     // so the report asks this instead of the marks.
     bool TookFile(const FoundEntry *entry) const { return m_runFiles.contains(entry); }
-    // Where the file's data starts in the source volume, in bytes, as its
-    // saver reads it: FAT and exFAT files by their first cluster; -1 where
-    // the run cannot tell (other file systems, finds by content, empty files).
+    // Where the file's data starts on the source, in bytes, as its saver
+    // reads it (FileSystemReader::FirstDataByte of the run's reader, the
+    // optical reader's for a disc); -1 where there is no such place (an
+    // empty file, resident or inline data, a logical image's item).
     qint64 FileOffset(const FoundEntry &entry) const;
     // Draws the forensic case report of the run; installed by the program
     // (the report needs QtGui, the saving engine does not). It gets the
@@ -517,6 +518,8 @@ private:
     // The bytes of the source volume the run saves from (the largest
     // quint64 when not known).
     quint64 SourceVolumeBytes() const;
+    // The reader of the run's volume (FAT to BTRFS); null for other kinds.
+    FileSystemReader *VolumeReader() const;
     // What saving `entry` may take on the destination.
     quint64 SpaceNeeded(const FoundEntry &entry) const;
     // What saving the files of the run may take.

@@ -3,9 +3,9 @@
 
 #include "core/FileHashTable.h"
 #include "core/GlobalApp.h"
-#include "fs/fat/CexFAT.h"
-#include "fs/fat/DosPartition.h"
+#include "fs/common/FileSystemReader.h"
 #include "fs/common/FoundFileHashing.h"
+#include "fs/optical/CDFilesys.h"
 #include "model/FoundEntry.h"
 #include "platform/TargetFiles.h"
 #include "saving/HashLogText.h"
@@ -129,17 +129,6 @@ void QSavingFilesThread::WriteReport()
 
 qint64 QSavingFilesThread::FileOffset(const FoundEntry &e) const
 {
-    if (e.size == 0 || (e.entryFlags & kEntryRemnantOrSignature) || e.dataStart == kDataStartFileTime
-        || quint32(e.location) < 2)
-        return -1;
-    qint64 sector = -1;
-    quint32 sectorBytes = 512;
-    if (fileSysKind == 2 && e.fsKind == FsFat && gApp.FatReader) {
-        sector = gApp.FatReader->ClusterToSector(quint32(e.location));
-        sectorBytes = gApp.FatReader->SectorBytes();
-    } else if (fileSysKind == 3 && e.fsKind == FsExFat && gApp.ExFatReader) {
-        sector = qint64(gApp.ExFatReader->ClusterToSector(quint32(e.location)));
-        sectorBytes = gApp.ExFatReader->SectorBytes();
-    }
-    return sector < 0 ? -1 : (sector + e.sectorOffset) * qint64(sectorBytes);
+    FileSystemReader *reader = fileSysKind == 5 ? gApp.CdReader : VolumeReader();
+    return reader && e.size > 0 ? reader->FirstDataByte(e) : -1;
 }

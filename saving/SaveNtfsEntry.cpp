@@ -12,22 +12,6 @@
 
 #include <QByteArray>
 
-namespace {
-
-// Longest kept list walked for one entry; a longer chain is damaged.
-constexpr int kMaxKeptNodes = 1 << 20;
-
-const NtfsEmptyDeletedFile *KeptRunsOf(const NTFileSys &ntfs, quint32 id)
-{
-    int guard = 0;
-    for (const NtfsEmptyDeletedFile *n = ntfs.EmptyDeletedHead; n && guard < kMaxKeptNodes; n = n->next, ++guard)
-        if (n->id == id)
-            return n;
-    return nullptr;
-}
-
-} // namespace
-
 bool QSavingFilesThread::SaveNtfsEntry(FoundEntry *e, quint8 deletedFolder)
 {
     Q_UNUSED(deletedFolder);
@@ -56,7 +40,7 @@ bool QSavingFilesThread::SaveNtfsKeptRunsEntry(FoundEntry *e)
     AnnounceFile(e, 0);
     const bool compressed = e->entryFlags & kEntryCompressedOrFatChain;
     const NtfsEmptyDeletedFile *node =
-        (e->entryFlags & kEntryRemnantOrSignature) ? nullptr : KeptRunsOf(*ntfs, e->id);
+        (e->entryFlags & kEntryRemnantOrSignature) ? nullptr : ntfs->KeptRunsOf(e->id);
     QByteArray runs;
     if (node && node->runRecords) {
         const qint64 recordBytes = compressed ? kCompressedRunRecordBytes : kRunRecordBytes;

@@ -28,10 +28,6 @@ namespace {
 
 // The track mode whose data sectors carry 2324 bytes.
 constexpr quint32 kForm2DataBytes = 2324;
-// Bits of the entry's byte 108: the file's sectors come from the extent
-// list; the data lie inside the UDF file entry.
-constexpr quint8 kOpticalFragmented = 0x40;
-constexpr quint8 kOpticalEmbeddedMask = 0x30;
 // Consecutive sectors read at once, and the bytes gathered before a write.
 constexpr size_t kRunSectors = 32;
 constexpr size_t kPendingBytes = 256 * 1024;

@@ -145,6 +145,7 @@ public:
         SourceOverview();
         ReportInformation();
         FileRecords();
+        FlushCells();
         Footer(true);
     }
 
@@ -204,6 +205,7 @@ private:
 
     void NextPage(const QString &title)
     {
+        FlushCells();
         Footer(false);
         pdf.newPage();
         ++page;
@@ -378,19 +380,54 @@ private:
     {
         cursorY += lineStep;
         if (cursorY > kPageBreakY) {
-            p.drawLine(3000, Y(), R, Y());
+            Rule(3000, Y(), R);
             NextPage(title);
         }
     }
 
+    // The records' label cells and rules are gathered per page and drawn
+    // when the page ends: the grey of touching cells as one rectangle, all
+    // of the page's rules as one stroke and the labels over the grey. One
+    // fill and one stroke a page instead of a fill and a stroke for every
+    // row keep the page streams (and their compression) small; the page
+    // looks the same, as no rule or label crosses a value.
+    void Rule(int x1, int y, int x2) { m_rules.append(QLine(x1, y, x2, y)); }
+
     void Cell(const QString &label, const QString &value, int height)
     {
-        p.fillRect(QRect(labelX, Y(), 2500, height), m_cellColour);
-        Use(m_row);
-        Line(QRect(labelX + 100, Y(), 2400, height), Qt::AlignLeft | Qt::AlignVCenter, label);
-        p.drawLine(3000, Y(), R, Y());
-        if (!value.isEmpty())
+        const QRect cell(labelX, Y(), 2500, height);
+        if (!m_fills.isEmpty() && m_fills.last().left() == cell.left() && m_fills.last().width() == cell.width()
+            && m_fills.last().bottom() + 1 == cell.top())
+            m_fills.last().setBottom(cell.bottom());
+        else
+            m_fills.append(cell);
+        m_labels.append({QRect(labelX + 100, Y(), 2400, height), label});
+        Rule(3000, Y(), R);
+        if (!value.isEmpty()) {
+            Use(m_row);
             Line(QRect(3100, Y(), valueWidth, height), Qt::AlignLeft | Qt::AlignVCenter, value);
+        }
+    }
+
+    void FlushCells()
+    {
+        if (!m_fills.isEmpty()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(m_cellColour);
+            p.drawRects(m_fills);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(Qt::black));
+        }
+        if (!m_labels.isEmpty()) {
+            Use(m_row);
+            for (const auto &label : qAsConst(m_labels))
+                Line(label.first, Qt::AlignLeft | Qt::AlignVCenter, label.second);
+        }
+        if (!m_rules.isEmpty())
+            p.drawLines(m_rules);
+        m_fills.clear();
+        m_labels.clear();
+        m_rules.clear();
     }
 
     void Row(const QString &label, const QString &value, const QString &title)
@@ -420,7 +457,7 @@ private:
         p.drawImage(QPoint(3100, Y()), image);
         cursorY += quint32(height);
         if (cursorY > kPageBreakY) {
-            p.drawLine(3000, Y(), R, Y());
+            Rule(3000, Y(), R);
             NextPage(title);
         }
     }
@@ -477,9 +514,9 @@ private:
         for (int i = 0; i < rows.size(); ++i) {
             Cell(rows[i].first, rows[i].second, rowHeight);
             if (i == 0)
-                p.drawLine(3000, Y(), labelX, Y());
+                Rule(3000, Y(), labelX);
             if (i + 1 == rows.size()) {
-                p.drawLine(3000, Y() + rowHeight, R, Y() + rowHeight);
+                Rule(3000, Y() + rowHeight, R);
                 cursorY += 2 * lineStep;
                 Check(title);
             } else {
@@ -552,7 +589,7 @@ private:
         Row(Tr("File Offset"), OffsetText(e), title);
         Cell(Tr("File Status"), StatusText(e), rowHeight);
         if (!Exif(name, savedCopy, title)) {
-            p.drawLine(3000, int(cursorY) + rowHeight + topOffset, R, int(cursorY) + rowHeight + topOffset);
+            Rule(3000, int(cursorY) + rowHeight + topOffset, R);
             cursorY += 2 * lineStep;
             Check(title);
         }
@@ -600,6 +637,9 @@ private:
     int m_ascent = 0;
     int m_descent = 0;
     const QColor m_cellColour{0xE0, 0xE0, 0xE0};
+    QVector<QRect> m_fills;
+    QVector<QPair<QRect, QString>> m_labels;
+    QVector<QLine> m_rules;
 };
 
 } // namespace

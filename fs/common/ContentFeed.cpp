@@ -72,17 +72,34 @@ bool FeedZeros(quint64 bytes, ContentFeedResult &result, const ContentSink &sink
     return true;
 }
 
-ContentFeedResult FeedContentFoundFile(const FoundEntry &entry, const SectorRead &read, quint32 sectorBytes,
-                                       qint64 sourceEndSector, const ContentSink &sink)
+namespace {
+
+// The pieces of a file found by its content: a joined movie's, or the file
+// as one run from its location (a key that no joined movie carries).
+std::vector<VideoPiece> ContentFoundPieces(const FoundEntry &entry, quint32 sectorBytes, qint64 sourceEndSector)
 {
-    ContentFeedResult result;
-    // A key that no joined movie carries: the file as one run.
     const FoundVideoRecord *movie = entry.rawKey ? gApp.FoundVideoIndex.value(entry.rawKey, nullptr) : nullptr;
     std::vector<VideoPiece> pieces;
     if (movie)
         pieces = FoundVideoPieces(*movie, sectorBytes, sourceEndSector);
     if (pieces.empty())
         pieces = {{qint64(qMin<quint64>(entry.location, quint64(std::numeric_limits<qint64>::max()))), entry.size}};
+    return pieces;
+}
+
+} // namespace
+
+qint64 ContentFoundFirstSector(const FoundEntry &entry, quint32 sectorBytes, qint64 sourceEndSector)
+{
+    const qint64 sector = ContentFoundPieces(entry, sectorBytes, sourceEndSector).front().sector;
+    return sourceEndSector > 0 && sector >= sourceEndSector ? -1 : sector;
+}
+
+ContentFeedResult FeedContentFoundFile(const FoundEntry &entry, const SectorRead &read, quint32 sectorBytes,
+                                       qint64 sourceEndSector, const ContentSink &sink)
+{
+    ContentFeedResult result;
+    const std::vector<VideoPiece> pieces = ContentFoundPieces(entry, sectorBytes, sourceEndSector);
     quint64 left = 0;
     for (const VideoPiece &p : pieces)
         left += p.bytes;

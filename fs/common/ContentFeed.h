@@ -74,3 +74,6 @@ struct FoundEntry;
 // sectors a read, ending at the first sector that stays unreadable.
 ContentFeedResult FeedContentFoundFile(const FoundEntry &entry, const SectorRead &read, quint32 sectorBytes,
                                        qint64 sourceEndSector, const ContentSink &sink);
+// Where such a file starts: the absolute sector of its first piece; -1
+// when that lies at or past `sourceEndSector` (0: no known end).
+qint64 ContentFoundFirstSector(const FoundEntry &entry, quint32 sectorBytes, qint64 sourceEndSector);

@@ -36,6 +36,18 @@ FileSystemReader::~FileSystemReader()
 
 // --- The source -------------------------------------------------------------------------
 
+qint64 FileSystemReader::FirstDataByte(const FoundEntry &)
+{
+    return -1;
+}
+
+qint64 FileSystemReader::SourceSectorByte(qint64 sector) const
+{
+    if (sector < 0 || sector > std::numeric_limits<qint64>::max() / qint64(SectorBytes()))
+        return -1;
+    return sector * qint64(SectorBytes());
+}
+
 void FileSystemReader::SetSourcePathText(const QString &path)
 {
     const int nul = path.indexOf(QChar(0));

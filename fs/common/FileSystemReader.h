@@ -45,6 +45,7 @@ class QMutex;
 class QWaitCondition;
 class RawFileSys;
 struct Drive;
+struct FoundEntry;
 struct VolumeRecord;
 struct SavedScanSource;
 struct ScanInfoSourceFields;
@@ -81,6 +82,18 @@ public:
     bool MountedFromSource(const platform::MountedPath &where) const;
     // Bytes of one source sector.
     quint32 SectorBytes() const { return (SectorUnits ? SectorUnits : 1) * 512; }
+
+    // --- Where a found file lies ----------------------------------------------------
+    // The byte of the source (the device or image this reader reads, the
+    // volume's start included) at which the file's data starts, as its saver
+    // reads it: the first run, extent or block of a listed file, the start
+    // of one found by its content. -1 when there is no such byte to give: an
+    // empty file, data kept inside a record (resident, inline), a file that
+    // starts with a hole, a record that cannot be read. This base knows none.
+    virtual qint64 FirstDataByte(const FoundEntry &entry);
+    // Byte of absolute source sector `sector`; -1 for a negative sector or
+    // one past what 64 bits hold.
+    qint64 SourceSectorByte(qint64 sector) const;
 
     // --- Reads ----------------------------------------------------------------------
     // `count` sectors at an absolute sector of the source, through the image

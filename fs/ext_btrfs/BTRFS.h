@@ -315,6 +315,11 @@ public:
     // unreadable are fed as zeros and the walk goes on.
     ContentFeedResult FeedBtrfsFileContent(const FoundEntry &entry, const ContentSink &sink,
                                            bool stopAtUnreadable = true);
+    // Where that walk starts, as a byte of the source: the first extent's
+    // place in the volume (the chunk map's physical address; a compressed
+    // extent's stored bytes), a find by content's first piece; -1 for an
+    // empty file, a first piece that is a hole, a volume of several devices.
+    qint64 FirstDataByte(const FoundEntry &entry) override;
     // The same walk over bytes [offset, offset + length) of a file listed
     // by its inode (cut at its size): an embedded preview's bytes.
     ContentFeedResult FeedBtrfsFileRange(const FoundEntry &entry, quint64 offset, quint64 length,

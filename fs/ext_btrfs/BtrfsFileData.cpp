@@ -246,6 +246,28 @@ ContentFeedResult BTRFS::FeedBtrfsFileContent(const FoundEntry &entry, const Con
     return FeedBtrfsFileRange(entry, 0, entry.size, sink, stopAtUnreadable);
 }
 
+qint64 BTRFS::FirstDataByte(const FoundEntry &entry)
+{
+    if (entry.size == 0)
+        return -1;
+    if (m_devicesPending)
+        OpenPendingDevices();
+    if (entry.entryFlags & kEntryRemnantOrSignature)
+        return SourceSectorByte(
+            ContentFoundFirstSector(entry, SectorBytes(), qMax<qint64>(SourceStart, 0) + SourceSectorsRead()));
+    if (m_devices)
+        return -1;
+    std::vector<BtrfsPiece> pieces;
+    LocateBtrfsBytes(entry, 0, qMin<quint64>(entry.size, SectorBytes()), pieces);
+    if (pieces.empty() || pieces.front().form == BtrfsPiece::Zeros)
+        return -1;
+    const qint64 start = SourceSectorByte(qMax<qint64>(SourceStart, 0));
+    const quint64 offset = pieces.front().volumeOffset;
+    if (start < 0 || offset > quint64(std::numeric_limits<qint64>::max() - start))
+        return -1;
+    return start + qint64(offset);
+}
+
 ContentFeedResult BTRFS::FeedBtrfsFileRange(const FoundEntry &entry, quint64 offset, quint64 length,
                                             const ContentSink &sink, bool stopAtUnreadable)
 {

@@ -650,6 +650,14 @@ bool LinuxFileSys::CameraMovieFirstSector(const FoundEntry &entry, qint64 *secto
     return true;
 }
 
+qint64 LinuxFileSys::FirstDataByte(const FoundEntry &entry)
+{
+    qint64 sector = -1;
+    if (entry.size == 0 || !CameraMovieFirstSector(entry, &sector))
+        return -1;
+    return SourceSectorByte(sector);
+}
+
 bool LinuxFileSys::HashFileData(FoundEntry *entry)
 {
     if (!entry || !CurrentHash)

@@ -172,6 +172,9 @@ public:
     // from its first block, a file listed by its inode from its first data
     // block; false when it has none on the volume.
     bool CameraMovieFirstSector(const FoundEntry &entry, qint64 *sector);
+    // That sector's byte on the source; -1 for an empty file, inline data,
+    // a file whose first block is a hole, or an NTFS record.
+    qint64 FirstDataByte(const FoundEntry &entry) override;
     // Feeds a found file's data to CurrentHash; a stop request ends it.
     bool HashFileData(FoundEntry *entry);
 

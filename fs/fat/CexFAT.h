@@ -111,6 +111,10 @@ public:
     // record's first run, else its cluster and sector offset); false when it
     // cannot be found.
     bool CameraMovieFirstSector(const FoundEntry &t, qint64 *sector);
+    // The file's first data byte on the source: the same first sector (a
+    // listed file's first cluster); -1 for an empty file or a cluster
+    // below the data area.
+    qint64 FirstDataByte(const FoundEntry &entry) override;
     // The base's ReadVolumeSectors and ReadImageSectors read the rest.
     bool ReadClusterSectors(quint32 cluster, quint32 sectorInCluster, void *buffer, quint32 count,
                             const platform::RawDevice *handle = nullptr);

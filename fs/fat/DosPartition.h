@@ -337,6 +337,10 @@ public:
     // signature scan's file at its location, else its cluster and sector
     // offset); false when it cannot be found.
     bool CameraMovieFirstSector(const FoundEntry &t, qint64 *sector);
+    // The file's first data byte on the source: the same first sector (a
+    // listed file's first cluster); -1 for an empty file or a cluster
+    // below the data area.
+    qint64 FirstDataByte(const FoundEntry &entry) override;
     // The questions of every long loop: bad sectors, then low memory.
     void AskScanQuestions();
     // Puts the reader back into the state of the saved scan whose 2560-byte

@@ -76,6 +76,41 @@ bool CexFAT::CameraMovieFirstSector(const FoundEntry &t, qint64 *sector)
 
 namespace {
 
+// A FAT-family reader's first data byte: its first sector, for a file with
+// bytes whose first cluster lies in the data area (clusters count from 2).
+template <class Reader>
+qint64 FatFamilyFirstByte(Reader &reader, const FoundEntry &entry)
+{
+    qint64 sector = -1;
+    const bool byContent = (entry.entryFlags & kEntryRemnantOrSignature) != 0;
+    const bool listedCluster = entry.fsKind != FsNtfs && !byContent;
+    if (entry.size == 0 || (listedCluster && quint32(entry.location) < 2))
+        return -1;
+    if (byContent && entry.fsKind != FsNtfs && IsRawScanSource(gApp.SelectedDrive)) {
+        // A find of a whole disk is saved along its copy plan: a joined
+        // movie from its first part.
+        const qint64 end = reader.SourceSectors > 0 ? qMax<qint64>(reader.SourceStart, 0) + reader.SourceSectors : 0;
+        return reader.SourceSectorByte(ContentFoundFirstSector(entry, reader.SectorBytes(), end));
+    }
+    if (!reader.CameraMovieFirstSector(entry, &sector))
+        return -1;
+    return reader.SourceSectorByte(sector);
+}
+
+} // namespace
+
+qint64 CDosPartition::FirstDataByte(const FoundEntry &entry)
+{
+    return FatFamilyFirstByte(*this, entry);
+}
+
+qint64 CexFAT::FirstDataByte(const FoundEntry &entry)
+{
+    return FatFamilyFirstByte(*this, entry);
+}
+
+namespace {
+
 bool FatFamilyFirstSector(const FoundEntry &entry, quint8 sourceKind, SourceFirstSector *out)
 {
     if (sourceKind == 3) {

@@ -144,6 +144,28 @@ ContentFeedResult QAPFS::FeedEntryContent(const FoundEntry &entry, const Content
     return result;
 }
 
+qint64 QAPFS::FirstDataByte(const FoundEntry &entry)
+{
+    if (entry.size == 0 || IsFinderRecord(entry))
+        return -1;
+    const qint64 volumeStart = qMax<qint64>(VolumeStartSector, 0);
+    if (entry.entryFlags & kEntryRemnantOrSignature)
+        return SourceSectorByte(
+            ContentFoundFirstSector(entry, SectorBytes(), volumeStart + qMax<qint64>(VolumeSectorCount, 0)));
+    if (entry.fsKind != FsApfs || BlockSize == 0 || BlockSize % SectorBytes() || BlockSourceOverride)
+        return -1;
+    if (const ApfsRecord *r = RecordsByIndex.value(entry.id, nullptr); r && (r->compression & 4))
+        return -1;
+    ApfsExtent *extents = GetFileExtents(this, &entry);
+    qint64 at = -1;
+    // Block 0 holds no file data: an extent there is a hole.
+    if (extents && extents->physBlock > 0 && extents->tier <= 1 && (!BlockCount || quint64(extents->physBlock) < BlockCount)
+        && quint64(extents->physBlock) < quint64(std::numeric_limits<qint64>::max()) / BlockSize)
+        at = SourceSectorByte(volumeStart + extents->physBlock * qint64(BlockSize / SectorBytes()));
+    FreeNodeChain(extents);
+    return at;
+}
+
 ContentFeedResult QAPFS::FeedSignatureContent(const FoundEntry &entry, const ContentSink &sink)
 {
     const quint32 units = SectorUnits ? SectorUnits : 1;

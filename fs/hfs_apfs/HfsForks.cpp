@@ -459,6 +459,35 @@ ContentFeedResult MacFileSys::FeedEntryContent(FoundEntry &entry, const ContentS
     return result;
 }
 
+qint64 MacFileSys::FirstDataByte(const FoundEntry &entry)
+{
+    if (entry.size == 0 || (entry.dataStart == kDataStartFileTime && entry.fsKind == FsNtfs))
+        return -1;
+    const qint64 volumeStart = qMax<qint64>(VolumeStartSector, 0);
+    const quint64 volumeEnd = quint64(qMax<qint64>(VolumeSectors, 0));
+    if (entry.fsKind == FsFat && entry.dataStart != 0 && entry.dataStart != kDataStartFileTime) {
+        const quint64 limit = quint64(std::numeric_limits<qint64>::max()) / 4;
+        const quint64 clusterSectors = qMax<quint8>(entry.sectorsPerCluster, 1);
+        if (entry.location > limit / clusterSectors || entry.dataStart > limit)
+            return -1;
+        const quint64 first = entry.location * clusterSectors + entry.dataStart;
+        return first < volumeEnd ? SourceSectorByte(volumeStart + qint64(first)) : -1;
+    }
+    if (entry.entryFlags & kEntryRemnantOrSignature)
+        return SourceSectorByte(ContentFoundFirstSector(entry, SectorBytes(), volumeStart + qint64(volumeEnd)));
+    if (entry.fsKind != FsHfsPlus || SectorsPerBlock <= 0)
+        return -1;
+    HfsExtent *extents = GetDataForkExtents(&entry);
+    qint64 at = -1;
+    if (extents && extents->count > 0 && extents->start >= 0) {
+        const quint64 byte = BlockByteOffset(quint64(extents->start));
+        if (byte < (quint64(volumeStart) + volumeEnd) * SectorBytes())
+            at = qint64(byte);
+    }
+    FreeHfsExtents(extents);
+    return at;
+}
+
 ContentFeedResult MacFileSys::FeedFatRemnant(FoundEntry &entry, const ContentSink &sink)
 {
     ContentFeedResult result;

@@ -220,6 +220,10 @@ public:
     // found by their content piece by piece. Finder records (".DS_Store")
     // are not walked.
     ContentFeedResult FeedEntryContent(FoundEntry &entry, const ContentSink &sink);
+    // Where that walk starts, as a byte of the source: the data fork's first
+    // extent, a FAT remnant's first cluster, a find by content's first
+    // piece; -1 for an empty file, an NTFS remnant, a fork without extents.
+    qint64 FirstDataByte(const FoundEntry &entry) override;
     // `size` bytes along `extents` (allocation blocks).
     ContentFeedResult FeedForkContent(const HfsExtent *extents, quint64 size, const ContentSink &sink);
     // Hashes a found file with the scan's chosen algorithms (HashFoundEntry);

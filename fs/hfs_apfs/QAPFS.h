@@ -169,6 +169,11 @@ public:
     // last one cut to the size; files found by their content piece by piece.
     // Finder records (".DS_Store") and compressed files are not walked.
     ContentFeedResult FeedEntryContent(const FoundEntry &entry, const std::function<bool(const quint8 *, quint32)> &sink);
+    // Where that walk starts, as a byte of the source: the first extent's
+    // physical block in the container, a find by content's first piece; -1
+    // for an empty or compressed file, a first extent that is a hole, a
+    // container read through a block source of its own (a Fusion pair).
+    qint64 FirstDataByte(const FoundEntry &entry) override;
     // Hashes a found file with the scan's algorithms (HashFoundEntry) from
     // the walk above; false when nothing was stored. A file's extents follow
     // its inode in the leaves: hash it once the leaves are parsed.

@@ -453,6 +453,14 @@ public:
     // record names (its first run); false when the record is not read, its
     // data is resident or starts at cluster 0.
     bool FirstRunSector(const FoundEntry &entry, qint64 *sector);
+    // The file's first data byte on the source: the first run's cluster
+    // (from the run list the saver walks: the record's, or the one kept
+    // for a deleted file), a file found by its content from its place;
+    // -1 for resident data, a first run that is a hole, a record that
+    // cannot be read.
+    qint64 FirstDataByte(const FoundEntry &entry) override;
+    // The run list kept for deleted file `id` (the quick scan's), or null.
+    const NtfsEmptyDeletedFile *KeptRunsOf(quint32 id) const;
     // The extension folders of the File Type view made in this scan.
     ExtensionFolderList TypeGroupList;
 

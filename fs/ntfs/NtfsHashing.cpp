@@ -10,6 +10,7 @@
 #include "model/FileTypeView.h"
 #include "model/FoundEntry.h"
 
+#include <cstring>
 #include <string>
 
 FatFamilyFirstSectorQuery QueryFatFamilyFirstSector = nullptr;
@@ -18,6 +19,7 @@ FatFamilyFirstSectorQuery QueryExtFirstSector = nullptr;
 namespace {
 
 constexpr quint8 kDetailRawValid = 0x40; // FoundEntry::detailFlags: rawDetail holds a camera code
+constexpr quint64 kClusterLimitSectors = quint64(1) << 56; // beyond any volume
 
 // The record operations leave what they found of the last record on the
 // reader; a file hashed in the middle of a record walk must not change it.
@@ -146,6 +148,66 @@ bool NTFileSys::FirstRunSector(const FoundEntry &entry, qint64 *sector)
         return false;
     *sector = qint64(ClusterToSector(lcn)) + PartitionFirstSector;
     return true;
+}
+
+const NtfsEmptyDeletedFile *NTFileSys::KeptRunsOf(quint32 id) const
+{
+    // Longest kept list walked for one entry; a longer chain is damaged.
+    constexpr int kMaxKeptNodes = 1 << 20;
+    int guard = 0;
+    for (const NtfsEmptyDeletedFile *n = EmptyDeletedHead; n && guard < kMaxKeptNodes; n = n->next, ++guard)
+        if (n->id == id)
+            return n;
+    return nullptr;
+}
+
+qint64 NTFileSys::FirstDataByte(const FoundEntry &entry)
+{
+    if (entry.size == 0 || SectorsPerCluster == 0)
+        return -1;
+    const bool byContent = (entry.entryFlags & kEntryRemnantOrSignature) != 0;
+    if (byContent) {
+        // The place its walk reads from (FeedFileContent).
+        const quint64 cluster = quint32(entry.location);
+        const quint64 start = entry.dataStart ? entry.dataStart + cluster * entry.sectorsPerCluster
+                                              : cluster * SectorsPerCluster + entry.sectorOffset;
+        if (start >= kClusterLimitSectors || (VolumeSectors > 0 && start >= quint64(VolumeSectors)))
+            return -1;
+        return SourceSectorByte(PartitionFirstSector + qint64(start));
+    }
+    QByteArray runs;
+    bool compressed = (entry.entryFlags & kEntryCompressedOrFatChain) != 0;
+    if (entry.journalSize == 1) {
+        const NtfsEmptyDeletedFile *node = KeptRunsOf(entry.id);
+        const qint64 recordBytes = compressed ? kCompressedRunRecordBytes : kRunRecordBytes;
+        if (node && node->runRecords && node->runRecordCount > 0)
+            runs = QByteArray(reinterpret_cast<const char *>(node->runRecords), int(recordBytes));
+    } else {
+        RecordFactsKept kept(*this);
+        quint32 attributeOffset = 0;
+        quint32 clusters = 0;
+        runs = GetDataRunList(const_cast<FoundEntry &>(entry), &attributeOffset, &clusters, nullptr);
+    }
+    // The first run only: a hole there gives no place.
+    quint32 offsetField = 0;
+    quint8 offsetSize = 0;
+    quint8 tag = 0;
+    if (compressed && runs.size() >= int(kCompressedRunRecordBytes)) {
+        CompressedRunRecord r;
+        std::memcpy(&r, runs.constData(), sizeof r);
+        offsetField = r.offsetField, offsetSize = r.offsetSize, tag = r.tag;
+    } else if (!compressed && runs.size() >= int(kRunRecordBytes)) {
+        RunRecord r;
+        std::memcpy(&r, runs.constData(), sizeof r);
+        offsetField = r.offsetField, offsetSize = r.offsetSize, tag = r.tag;
+    }
+    if (offsetSize == 0)
+        return -1;
+    const qint64 cluster = ApplyRunPosition(0, tag, offsetField, offsetSize);
+    if (cluster <= 0 || quint64(cluster) * SectorsPerCluster >= kClusterLimitSectors
+        || (VolumeSectors > 0 && quint64(cluster) * SectorsPerCluster >= quint64(VolumeSectors)))
+        return -1;
+    return SourceSectorByte(PartitionFirstSector + qint64(ClusterToSector(quint64(cluster))));
 }
 
 bool NTFileSys::SplitVideoFirstSector(const FoundEntry &entry, qint64 *sector)

@@ -1,5 +1,7 @@
 #include "fs/optical/CDFilesys.h"
 
+#include "model/FoundEntry.h"
+
 #include "core/GlobalApp.h"
 #include "disk/OpticalDriveInfo.h"
 #include "platform/OpticalDevice.h"
@@ -225,6 +227,16 @@ quint32 CDFilesys::MoveEmbeddedData(quint8 *buffer, quint32 size)
     const quint32 length = quint32(qMin<quint64>(Little32(buffer + lengthAt), size - start));
     std::memmove(buffer, buffer + start, length);
     return length;
+}
+
+qint64 CDFilesys::FirstDataByte(const FoundEntry &entry)
+{
+    if (entry.size == 0 || (entry.attributes & kEntryAudioTrack) || (entry.detailFlags & kOpticalEmbeddedMask)
+        || entry.location > 0xFFFFFFFFull || entry.sectorOffset >= kDataSectorBytes)
+        return -1;
+    const std::vector<quint32> first =
+        BuildSectorList(quint32(entry.location), 1, entry.detailFlags & kOpticalFragmented, entry.attributes);
+    return first.empty() ? -1 : qint64(first.front()) * kDataSectorBytes + entry.sectorOffset;
 }
 
 std::vector<quint32> CDFilesys::BuildSectorList(quint32 first, qint64 size, bool fragmented, quint8 entryFlags) const

@@ -153,6 +153,10 @@ constexpr quint32 kDataSectorBytes = 2048;
 constexpr quint32 kMaxSectorsPerCommand = 50;
 // The entry flag of an audio track.
 constexpr quint8 kEntryAudioTrack = 0x40;
+// Bits of the entry's byte 108: the file's sectors come from the extent
+// list; the data lie inside the UDF file entry.
+constexpr quint8 kOpticalFragmented = 0x40;
+constexpr quint8 kOpticalEmbeddedMask = 0x30;
 constexpr int kWaveHeaderBytes = 44;
 
 class CDFilesys : public FileSystemReader
@@ -250,6 +254,11 @@ public:
     // The sectors holding a file of `size` bytes from `first`: consecutive,
     // or for a fragmented file those of its extent nodes.
     std::vector<quint32> BuildSectorList(quint32 first, qint64 size, bool fragmented, quint8 entryFlags) const;
+    // The byte of the disc (2048-byte sectors) at which a file's data starts:
+    // its first sector (of its first extent when fragmented) and its offset
+    // inside it; -1 for an empty file, an audio track, data kept inside the
+    // UDF file entry.
+    qint64 FirstDataByte(const FoundEntry &entry) override;
 
     // Moves the data a UDF (extended) file entry holds in its allocation
     // descriptor area to the start of `buffer` (`size` bytes read, the

@@ -258,6 +258,16 @@ inline FoundEntry *FindFile(const QString &name)
     return nullptr;
 }
 
+// The entry run `t` wrote at `relative` below "#Root" (as the run named it);
+// null when it wrote none there.
+inline const FoundEntry *EntryWrittenAt(const QSavingFilesThread &t, const QString &relative)
+{
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (!IsFolderEntry(*e) && t.SavedRelativePath(e) == relative)
+            return e;
+    return nullptr;
+}
+
 // The name the saving run gives the file found as `name`.
 inline QString SavedName(const QString &name)
 {

@@ -304,6 +304,7 @@ private slots:
         QCOMPARE(ImageSum(image), before);
         QStringList wrong;
         int checked = 0;
+        int placed = 0;
         for (const QString &path : RestoreSums(Path(QStringLiteral("syno.sums"))).keys()) {
             FoundEntry *e = TreeFile(path);
             QVERIFY2(e, qPrintable(path));
@@ -326,10 +327,25 @@ private slots:
             if (!hashOnly
                 && FileSha256(dest.path() + QStringLiteral("/#Root") + SavedPath(path)).toUpper() != expected.first().second)
                 wrong << path + QStringLiteral(" (saved)");
+            // The case report's offset: the image holds the file's first
+            // bytes (as btrfs restore gives them) there; a file of the
+            // compressed folders has its stored extent there, inside the image.
+            const qint64 offset = t.FileOffset(*e);
+            if (offset >= 0) {
+                QFile file(image);
+                const int head = int(qMin<qint64>(content.size(), 4096));
+                const bool compressed = path.startsWith(QLatin1String("/lzo/")) || path.startsWith(QLatin1String("/zlib/"))
+                    || path.startsWith(QLatin1String("/zstd/"));
+                if (!file.open(QIODevice::ReadOnly) || !file.seek(offset)
+                    || (compressed ? offset >= file.size() : file.read(head) != content.left(head)))
+                    wrong << path + QStringLiteral(" (offset %1)").arg(offset);
+                ++placed;
+            }
             ++checked;
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
         QVERIFY(checked > 10);
+        QVERIFY2(placed > 5, qPrintable(QString::number(placed)));
         FileHashTable.Free();
         gApp.HashDuringSavingOn = 0;
     }

@@ -12,6 +12,8 @@
 // source's sha256 never changes.
 #include "SavingSupport.h"
 
+#include "IstatDataPlace.h"
+
 #include "ExtInodePlace.h"
 #include "FixtureRun.h"
 #include "HashOracle.h"
@@ -281,7 +283,9 @@ private slots:
     }
 
     // Hash-only and hash-first runs: the stored SHA-256 and MD5 values are
-    // sha256sum's and md5sum's over the oracle's bytes (and, saving, over the saved file).
+    // sha256sum's and md5sum's over the oracle's bytes (and, saving, over the
+    // saved file); the offset the case report gives is istat's first block
+    // (none for inline data, an empty file, a first block that is a hole).
     void hashesEqualCoreutils_data()
     {
         QTest::addColumn<QString>("image");
@@ -313,6 +317,7 @@ private slots:
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
         QCOMPARE(ImageSum(path), before);
         QStringList wrong;
+        int placed = 0;
         for (const QString &name : {QStringLiteral("/small36.txt"), QStringLiteral("/inline120.txt"),
                                     QStringLiteral("/empty.txt"), QStringLiteral("/sparse.bin"),
                                     QStringLiteral("/frag.bin"), QStringLiteral("/deep.bin"),
@@ -333,11 +338,16 @@ private slots:
                 {HashMd5, CoreutilsHex(QStringLiteral("md5sum"), content)}};
             if (stored.first() != expected)
                 wrong << name;
+            const qint64 place = istatplace::FirstDataByte({path}, QString::number(file.inode));
+            if (t.FileOffset(*e) != place)
+                wrong << name + QStringLiteral(" (offset %1, istat %2)").arg(t.FileOffset(*e)).arg(place);
+            placed += place >= 0;
             if (!hashOnly
                 && FileSha256(dest.path() + QStringLiteral("/#Root") + SavedPath(name)).toUpper() != expected.first().second)
                 wrong << name + QStringLiteral(" (saved)");
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+        QVERIFY2(placed >= 4, qPrintable(QString::number(placed)));
         FileHashTable.Free();
         gApp.HashDuringSavingOn = 0;
     }

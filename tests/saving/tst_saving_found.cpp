@@ -273,6 +273,14 @@ private slots:
         QVERIFY(saved.contains(QStringLiteral("empty.bin")));
         QCOMPARE(saved.value(QStringLiteral("movie.mov")),
                  Slice(m_bytes, 500, 300000) + Slice(m_bytes, 9000, 200000));
+        // The case report's offsets: where those bytes start on the disk (a
+        // joined movie at its first piece); none for an empty find or one
+        // past the disk's end.
+        QCOMPARE(t.FileOffset(*FindFile(QStringLiteral("big.bin"))), qint64(7) * 512);
+        QCOMPARE(t.FileOffset(*FindFile(QStringLiteral("tail.bin"))), (sectors - 3) * 512);
+        QCOMPARE(t.FileOffset(*FindFile(QStringLiteral("movie.mov"))), qint64(500) * 512);
+        QCOMPARE(t.FileOffset(*FindFile(QStringLiteral("empty.bin"))), qint64(-1));
+        QCOMPARE(t.FileOffset(*FindFile(QStringLiteral("gone.bin"))), qint64(-1));
         // The whole files count as saved, the cut ones are listed with their reason.
         QCOMPARE(run.failures.size(), 2);
         QVERIFY(run.failures.filter(QStringLiteral("cut.bin")).value(0).contains(QStringLiteral("outside the source")));

@@ -11,6 +11,8 @@
 // images never change.
 #include "SavingSupport.h"
 
+#include "IstatDataPlace.h"
+
 #include "FixtureRun.h"
 #include "HashOracle.h"
 #include "MacVolumeSetup.h"
@@ -338,14 +340,16 @@ private slots:
         QCOMPARE(SavedFilesBelow(dest.path()), QStringList());
     }
 
-    // The saved files' last-write time is istat's content-modified stamp.
-    void timesAsIstat_data()
+    // The saved files' last-write time is istat's content-modified stamp;
+    // the offset the case report gives is istat's first block of the data
+    // fork (HFS+) or of the first extent (APFS).
+    void timesAndOffsetsAsIstat_data()
     {
         QTest::addColumn<bool>("apfs");
         QTest::newRow("HFS+") << false;
         QTest::newRow("APFS") << true;
     }
-    void timesAsIstat()
+    void timesAndOffsetsAsIstat()
     {
         QFETCH(bool, apfs);
         const QString path = ScanPublicImage(apfs);
@@ -356,6 +360,7 @@ private slots:
         qputenv("TZ", "UTC");
         const QStringList args = apfs ? ApfsArgs(path) : HfsArgs(path);
         int compared = 0;
+        int placed = 0;
         for (const OracleFile &f : FlsFiles(args)) {
             const QFileInfo saved(dest.path() + QStringLiteral("/#Root/") + CleanedPath(f.path));
             if (!saved.exists())
@@ -367,10 +372,17 @@ private slots:
             QDateTime expected = QDateTime::fromString(m.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             expected.setTimeSpec(Qt::UTC);
             QCOMPARE(saved.lastModified().toUTC(), expected);
+            const FoundEntry *entry = EntryWrittenAt(t, CleanedPath(f.path));
+            QVERIFY2(entry, qPrintable(f.path));
+            const qint64 place = istatplace::FirstDataByte(args, f.inode);
+            QVERIFY2(t.FileOffset(*entry) == place,
+                     qPrintable(f.path + QStringLiteral(": %1 != %2").arg(t.FileOffset(*entry)).arg(place)));
+            placed += place >= 0;
             ++compared;
         }
         qunsetenv("TZ");
         QVERIFY(compared >= 4);
+        QVERIFY2(placed >= 3, qPrintable(QString::number(placed)));
     }
 
     // Hashing while saving and a hash-only run store the digest of the data

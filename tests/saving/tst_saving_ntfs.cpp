@@ -7,6 +7,8 @@
 // image's sha256 must not change.
 #include "SavingSupport.h"
 
+#include "IstatDataPlace.h"
+
 #include "NtfsFileOracle.h"
 #include "fs/ntfs/NtfsRecords.h"
 
@@ -218,8 +220,9 @@ private slots:
     }
 
     // The saved files' last-write time is the record's modified stamp as
-    // istat shows it under TZ=UTC (to the second).
-    void timesAsIstat()
+    // istat shows it under TZ=UTC (to the second); the offset the case
+    // report gives is istat's first cluster (resident data: none).
+    void timesAndOffsetsAsIstat()
     {
         const QString image = m_images.value(QStringLiteral("content512"));
         QVERIFY(LoadNtfsImage(image, 512));
@@ -230,6 +233,8 @@ private slots:
         QVERIFY(RunSave(t, dest.path()).finished);
         qputenv("TZ", "UTC");
         int compared = 0;
+        int placed = 0;
+        int resident = 0;
         for (const OracleFile &f : ListFiles(image)) {
             if (f.path.startsWith(QLatin1String("todelete/")))
                 continue; // deleted: its folder is saved under another name
@@ -245,10 +250,18 @@ private slots:
             const QFileInfo saved(dest.path() + QStringLiteral("/#Root/") + parts.join(QLatin1Char('/')));
             QVERIFY2(saved.exists(), qPrintable(saved.filePath()));
             QCOMPARE(saved.lastModified().toUTC(), expected);
+            const FoundEntry *entry = EntryWrittenAt(t, parts.join(QLatin1Char('/')));
+            QVERIFY2(entry, qPrintable(f.path));
+            const qint64 place = istatplace::FirstDataByte({image}, QString::number(f.inode));
+            QVERIFY2(t.FileOffset(*entry) == place,
+                     qPrintable(f.path + QStringLiteral(": %1 != %2").arg(t.FileOffset(*entry)).arg(place)));
+            placed += place >= 0;
+            resident += place < 0 && entry->size > 0;
             ++compared;
         }
         qunsetenv("TZ");
         QVERIFY(compared >= 6);
+        QVERIFY2(placed >= 3 && resident >= 1, qPrintable(QStringLiteral("%1 placed, %2 resident").arg(placed).arg(resident)));
     }
 
     // A deleted camera raw photo written a cluster at a time between the

@@ -333,6 +333,9 @@ private slots:
         QVERIFY(r.finished);
         QVERIFY2(r.failures.isEmpty(), qPrintable(r.failures.join(QLatin1Char('\n'))));
         QCOMPARE(t.SavedBytes(), quint64(savedBytes));
+        // The case report's offset: the file's sector x 2048 and its offset
+        // inside it, where the bytes above were read; a track has none.
+        QCOMPARE(t.FileOffset(*e), kind == 2 ? qint64(-1) : qint64(sector) * 2048 + offset);
         if (!zip.isEmpty()) {
             const QMap<QString, QByteArray> saved = SavedTree(dest.path(), zip);
             QCOMPARE(saved.keys(), QStringList{QStringLiteral("/Track")});

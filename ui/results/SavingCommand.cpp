@@ -241,6 +241,10 @@ bool ScanResultPageWdgt::StartSavingRun(const QString &destination, qint64 marke
         const quint32 id = (*it)->text(2).toUInt();
         gApp.CheckedListIds.insert(id, id);
     }
+    // The run reads the marks and the lists without locks: its window, which
+    // keeps every other window from input, is up before the run starts, so
+    // no click between the start and the run's first signal changes them.
+    OnSavingProcessStart();
     m_SavingFilesThread.SetSavingParams(destination, gApp.SaveAsZip, gApp.ZipToSingleFile, gApp.WholeResultSelected,
                                         gApp.SaveScope, nullptr, gApp.FoundListHead, quint32(markedFiles));
     return true;

@@ -138,6 +138,9 @@ void ScanResultPageWdgt::WireSavingRun()
 
 void ScanResultPageWdgt::OnSavingProcessStart()
 {
+    // The window the command opened before it started the run is the run's.
+    if (m_pSavingProgress && m_pSavingProgress->isVisible())
+        return;
     const QRect area = MainArea(this);
     m_pSavingProgress = new QSavingProgress(gApp.GetCurrentPageId(), false, this);
     m_SavingOutcome = {};

@@ -563,7 +563,17 @@ private slots:
     {
         Answers answers;
         answers.destination = NewDestination() + QStringLiteral("/not yet made");
-        Answer(answers, [&] { m_page->OnRecover(); });
+        // From the moment the run starts its window keeps every other window
+        // from input: no click changes the marks or lists the run reads.
+        bool started = false;
+        bool held = false;
+        Answer(answers, [&] {
+            m_page->OnRecover();
+            started = m_page->SavingThread().isRunning() || m_page->SavingThread().isFinished();
+            held = qobject_cast<QSavingProgress *>(QApplication::activeModalWidget()) != nullptr;
+        });
+        QVERIFY(started);
+        QVERIFY(held);
         QVERIFY(answers.messages.isEmpty());
         QCOMPARE(gApp.WholeResultSelected, quint8(1));
         QVERIFY(WaitForRun());

@@ -11,10 +11,6 @@
 
 namespace {
 
-// Bits of the entry's byte 108: the sectors come from the extent list; the
-// data lie inside the UDF file entry.
-constexpr quint8 kOpticalFragmented = 0x40;
-constexpr quint8 kOpticalEmbeddedMask = 0x30;
 constexpr quint32 kForm2DataBytes = 2324;
 // Consecutive listed sectors read in one command.
 constexpr quint32 kRunSectors = 32;
