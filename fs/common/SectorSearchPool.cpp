@@ -1,6 +1,7 @@
 #include "fs/common/SectorSearchPool.h"
 
 #include "core/GlobalApp.h"
+#include "core/StartupChoices.h"
 
 #include <QThread>
 
@@ -37,7 +38,7 @@ void SectorSearchPool::SetWorkerThreads(int threads)
 
 int SectorSearchPool::WorkerThreads()
 {
-    const int chosen = gWorkerThreads;
+    const int chosen = gWorkerThreads > 0 ? int(gWorkerThreads) : ScanWorkersSetting();
     return chosen > 0 ? chosen : qBound(1, QThread::idealThreadCount(), kMostWorkers);
 }
 

@@ -86,7 +86,8 @@ public:
         virtual std::unique_ptr<Worker> MakeWorker() = 0;
     };
 
-    // Workers of the scans made from now on: 0 (the default) as many as the
+    // Workers of the scans made from now on: 0 (the default) the
+    // "ScanWorkers" setting (core/StartupChoices.h), else as many as the
     // machine has cores, at most 8; 1 keeps the scan on its own thread.
     static void SetWorkerThreads(int threads);
     static int WorkerThreads();
