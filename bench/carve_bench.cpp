@@ -53,6 +53,7 @@
 #include <QXmlStreamReader>
 
 #include <cstdio>
+#include <sched.h>
 #include <map>
 
 
@@ -141,7 +142,11 @@ bool CompareWorkers(const QList<int> &counts, const QString &image, double image
     dd.start(QStringLiteral("dd"), {QStringLiteral("if=") + image, QStringLiteral("of=/dev/null"), QStringLiteral("bs=8M")});
     dd.waitForFinished(-1);
     const double ddSeconds = t.nsecsElapsed() / 1e9;
-    std::printf("\nworkers (cores %d)         seconds      MiB/s   x one   files\n", QThread::idealThreadCount());
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
+    std::printf("\nworkers (%d cores usable, %d in the machine)\n", usable, QThread::idealThreadCount());
+    std::printf("                          seconds      MiB/s   x one   files\n");
     std::printf("dd bs=8M                  %8.3f  %9.1f\n", ddSeconds, imageMiB / ddSeconds);
     QStringList first;
     double one = 0;
