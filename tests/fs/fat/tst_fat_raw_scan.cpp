@@ -31,6 +31,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <thread>
 #include <map>
 #include <set>
 #include <tuple>
@@ -111,6 +112,7 @@ private slots:
     void filesCrossEveryRunEnd();
     void stopWhileWorkersRun_data();
     void stopWhileWorkersRun();
+    void pauseWhileWorkersRun();
 
 private:
     // Every entry of the model in its order: kind, ids, start, size, name
@@ -883,6 +885,50 @@ void TstFatRawScan::stopWhileWorkersRun()
     QCOMPARE(found, starts.mid(0, found.size()));
     if (!onWorker)
         QCOMPARE(found.size(), 3);
+}
+
+// A pause while workers run: the scan stands in its wait (a resumer gets
+// the pause mutex only there), goes on when resumed and lists everything.
+void TstFatRawScan::pauseWhileWorkersRun()
+{
+    QList<qint64> starts;
+    for (qint64 s = 8; s < 4096; s += 32)
+        starts << s;
+    const QString path = WriteImage(4096, starts);
+    SetPngFinder(512, false, QString(), true);
+    Prepare(path);
+    QMutex mutex;
+    QWaitCondition wait;
+    m_reader->SetPauseWait(&mutex, &wait);
+    int parked = 0;
+    std::thread resumer;
+    connect(m_reader, &CDosPartition::FileFoundForPID, this, [&parked] {
+        if (gApp.FoundFileCount == 3 && parked == 0)
+            gApp.ScanPaused = 1;
+    }, Qt::DirectConnection);
+    connect(m_reader, &CDosPartition::ScanPauseChanged, this, [&](bool waiting) {
+        if (!waiting || parked++)
+            return;
+        resumer = std::thread([&] {
+            QMutexLocker lock(&mutex);
+            gApp.ScanPaused = 0;
+            wait.wakeAll();
+        });
+    }, Qt::DirectConnection);
+    SectorSearchPool::SetRunSectors512(64);
+    SectorSearchPool::SetWorkerThreads(8);
+    mutex.lock();
+    m_reader->RawScan();
+    mutex.unlock();
+    if (resumer.joinable())
+        resumer.join();
+    m_reader->SetPauseWait(nullptr, nullptr);
+    QCOMPARE(parked, 1);
+    QList<qint64> found;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (!IsFolderEntry(*e))
+            found << qint64(e->location);
+    QCOMPARE(found, starts);
 }
 
 QTEST_GUILESS_MAIN(TstFatRawScan)
