@@ -88,7 +88,9 @@ bool SectorSearchPool::Start(int workers)
         if (!slot.buffer)
             return false;
     }
-    for (int i = 0; i < workers; ++i) {
+    // No more workers than runs.
+    const int wanted = int(qMin<quint64>(quint64(workers), m_runCount));
+    for (int i = 0; i < wanted; ++i) {
         std::unique_ptr<Worker> worker = m_host.MakeWorker();
         if (!worker)
             break;
