@@ -18,7 +18,8 @@ constexpr int kMostWorkers = 8;
 constexpr quint32 kDefaultRunSectors512 = 16384; // 8 MiB
 // Sectors a worker looks up between two looks at the stop request.
 constexpr qint64 kStopCheckSectors = 1024;
-// Runs in the window beyond one for each worker.
+// Runs in the window beyond two for each worker (one being filled, one
+// filled ahead while a run at the head is slow to size).
 constexpr int kWindowSpare = 2;
 // The walk's wait for a run looks at the stop request at least this often
 // (a worker that notices a stop also wakes it at once).
@@ -80,7 +81,7 @@ bool SectorSearchPool::Start(int workers)
     m_runCount = (span + m_runSectors - 1) / m_runSectors;
     if (m_runCount == 0)
         return false;
-    const quint64 window = qMin<quint64>(quint64(workers) + kWindowSpare, m_runCount);
+    const quint64 window = qMin<quint64>(quint64(workers) * 2 + kWindowSpare, m_runCount);
     const size_t runBytes = size_t(m_runSectors) * m_sectorBytes;
     m_slots.resize(size_t(window));
     for (Slot &slot : m_slots) {

@@ -6,8 +6,9 @@
 // for every sector whether its dispatch finds anything and where it may run
 // (RawTypeDispatch::WorkFor), and sizes the candidates that may run anywhere
 // on a dispatch and engine of its own. The scan's own thread takes the runs
-// back in ascending order through a window of a few runs (what is held stays
-// bounded by the window, whatever the source's size) and walks their
+// back in ascending order through a window of runs (two per worker and two
+// more: what is held stays bounded by the window and the workers' finder
+// buffers, whatever the source's size) and walks their
 // candidates as the single-threaded scan walks sectors: a file found passes
 // over the sectors it covers, so a candidate inside it, in the same run or a
 // later one, is never listed, and a file that crosses a run's end is found
