@@ -12,6 +12,10 @@
 #include <new>
 #include <system_error>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace {
 
 constexpr int kMostWorkers = 8;
@@ -40,7 +44,18 @@ void SectorSearchPool::SetWorkerThreads(int threads)
 int SectorSearchPool::WorkerThreads()
 {
     const int chosen = gWorkerThreads > 0 ? int(gWorkerThreads) : ScanWorkersSetting();
-    return chosen > 0 ? chosen : qBound(1, QThread::idealThreadCount(), kMostWorkers);
+    if (chosen > 0)
+        return chosen;
+    // The cores this process may run on (a CPU set or a container may allow
+    // fewer than the machine has).
+    int cores = QThread::idealThreadCount();
+#ifdef __linux__
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        cores = CPU_COUNT(&allowed);
+#endif
+    return qBound(1, cores, kMostWorkers);
 }
 
 void SectorSearchPool::SetRunSectors512(quint32 sectors)

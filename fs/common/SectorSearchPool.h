@@ -89,7 +89,8 @@ public:
 
     // Workers of the scans made from now on: 0 (the default) the
     // "ScanWorkers" setting (core/StartupChoices.h), else as many as the
-    // machine has cores, at most 8; 1 keeps the scan on its own thread.
+    // cores the process may run on, at most 8; 1 keeps the scan on its own
+    // thread.
     static void SetWorkerThreads(int threads);
     static int WorkerThreads();
     // Sectors of 512 bytes per run (0: the default 8 MiB); for tests of
