@@ -31,6 +31,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <map>
 #include <set>
@@ -831,7 +832,17 @@ void TstFatRawScan::filesCrossEveryRunEnd()
         expected << s;
     }
     const QString path = WriteImage(400, starts);
-    SetPngFinder(16 * 512, true, QString(), anyThread);
+    // Where the finder ran: a finder not registered for any thread only
+    // ever on the scan's.
+    QThread *scanThread = QThread::currentThread();
+    std::atomic<int> onWorkers{0};
+    m_finders->Set(kPngId, [scanThread, &onWorkers](const SizeFinderCall &c) {
+        if (QThread::currentThread() != scanThread)
+            ++onWorkers;
+        c.entry->size = 16 * 512;
+        *c.skipFlag = 1;
+        return true;
+    }, anyThread);
     Prepare(path);
     SectorSearchPool::SetRunSectors512(16);
     SectorSearchPool::SetWorkerThreads(4);
@@ -841,6 +852,7 @@ void TstFatRawScan::filesCrossEveryRunEnd()
         if (!IsFolderEntry(*e))
             found << qint64(e->location);
     QCOMPARE(found, expected);
+    QCOMPARE(onWorkers.load() > 0, anyThread);
 }
 
 // A stop seen by a worker while it sizes, or made on the scan's thread as
