@@ -16,7 +16,7 @@
 // (size and sha256 of the bytes read from the image for the found size),
 // PhotoRec exact (its report.xml offset and size, sha256 of its file).
 //
-// Usage: carve_bench [--size MiB] [--seed N] [--work DIR] [--stand-ins] [--hash ALGORITHM]
+// Usage: carve_bench [--size MiB] [--seed N] [--work DIR] [--stand-ins] [--hash ALGORITHM] [--workers LIST]
 //   --stand-ins: types without a size finder are sized by their maximum (cut
 //   at the image's end, no skip), as in the scan's test, to show what the
 //   scan detects; without it the program's own finders decide.
@@ -24,11 +24,16 @@
 //   the extra time over the bytes hashed gives our hashing MiB/s, printed
 //   beside `openssl speed -evp <algorithm> -bytes 16384` and `<algorithm>sum`
 //   over the same bytes (gathered into one file in /dev/shm).
+//   --workers LIST: the scan once more for each count of worker threads in
+//   the list (default 1,2,4,8), beside `dd bs=8M` over the cached image in
+//   the same run; each run's listing (start, size, name of every file) must
+//   be the one-worker run's, else the program fails.
 #include "SourceTree.h"
 #include "core/FileHashTable.h"
 #include "core/FileHashing.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "fs/common/SectorSearchPool.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/fat/QFileSysThread.h"
 #include "model/FoundModel.h"
@@ -43,10 +48,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <cstdio>
+#include <sched.h>
 #include <map>
 
 
@@ -112,6 +119,57 @@ double ScanOnce()
     thread.StartScan(1);
     thread.wait();
     return t.nsecsElapsed() / 1e9;
+}
+
+// Every file of the model: start, size and name, in the model's order.
+QStringList Listing()
+{
+    QStringList lines;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (!IsFolderEntry(*e))
+            lines << QStringLiteral("%1 %2 %3").arg(e->location).arg(e->size).arg(QString::fromUtf16(e->name ? e->name : u""));
+    return lines;
+}
+
+// The scan with 1, 2, 4, 8 ... workers beside dd over the same cached image.
+bool CompareWorkers(const QList<int> &counts, const QString &image, double imageMiB)
+{
+    QElapsedTimer t;
+    t.start();
+    QProcess dd;
+    dd.setStandardOutputFile(QProcess::nullDevice());
+    dd.setStandardErrorFile(QProcess::nullDevice());
+    dd.start(QStringLiteral("dd"), {QStringLiteral("if=") + image, QStringLiteral("of=/dev/null"), QStringLiteral("bs=8M")});
+    dd.waitForFinished(-1);
+    const double ddSeconds = t.nsecsElapsed() / 1e9;
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
+    std::printf("\nworkers (%d cores usable, %d in the machine)\n", usable, QThread::idealThreadCount());
+    std::printf("                          seconds      MiB/s   x one   files\n");
+    std::printf("dd bs=8M                  %8.3f  %9.1f\n", ddSeconds, imageMiB / ddSeconds);
+    QStringList first;
+    double one = 0;
+    bool same = true;
+    for (int n : counts) {
+        SectorSearchPool::SetWorkerThreads(n);
+        // Best of two: the machine may be shared.
+        ClearFoundModel();
+        double seconds = ScanOnce();
+        ClearFoundModel();
+        seconds = qMin(seconds, ScanOnce());
+        const QStringList listed = Listing();
+        if (first.isEmpty()) {
+            first = listed;
+            one = seconds;
+        }
+        const bool equal = listed == first;
+        same = same && equal;
+        std::printf("%-25d %8.3f  %9.1f  %6.2f  %6lld%s\n", n, seconds, imageMiB / seconds, one / seconds,
+                    qint64(listed.size()), equal ? "" : "  listing differs");
+    }
+    SectorSearchPool::SetWorkerThreads(0);
+    return same;
 }
 
 QString Output(const QString &program, const QStringList &args)
@@ -199,6 +257,7 @@ int main(int argc, char **argv)
     QString work;
     bool standIns = false;
     QString hash;
+    QList<int> workers = {1, 2, 4, 8};
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--size") && i + 1 < args.size())
@@ -211,9 +270,15 @@ int main(int argc, char **argv)
             standIns = true;
         else if (args[i] == QLatin1String("--hash") && i + 1 < args.size())
             hash = args[++i];
+        else if (args[i] == QLatin1String("--workers") && i + 1 < args.size()) {
+            workers.clear();
+            for (const QString &n : args[++i].split(QLatin1Char(',')))
+                if (n.toInt() > 0)
+                    workers << n.toInt();
+        }
         else {
             std::fprintf(stderr, "usage: carve_bench [--size MiB] [--seed N] [--work DIR] [--stand-ins] "
-                                 "[--hash ALGORITHM]\n");
+                                 "[--hash ALGORITHM] [--workers LIST]\n");
             return 2;
         }
     }
@@ -367,8 +432,9 @@ int main(int argc, char **argv)
                 total.theirExact);
     if (!hash.isEmpty())
         CompareHashing(hash, ours, imageFile);
+    const bool sameListing = workers.isEmpty() || CompareWorkers(workers, image, imageMiB);
     gApp.SelectedDrive = nullptr;
     DeleteFatReader();
     FreeDrive(drive);
-    return 0;
+    return sameListing ? 0 : 1;
 }

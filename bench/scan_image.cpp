@@ -22,7 +22,7 @@
 // Usage: scan_image --fs ntfs|fat|exfat|hfs|btrfs|ext|apfs|raw|aff4l --mode quick|deep [--categories LIST]
 //                   [--times] [--hash CODES] [--save-info FILE]
 //                   [--save DIR [--zip single|per-file]] [--location PATH] [--password TEXT]
-//                   [--stop-after MS] IMAGE
+//                   [--stop-after MS] [--workers N] IMAGE
 //        scan_image --load-info FILE [--password TEXT] [--save-info FILE] [--save DIR [--zip ...]]
 // ntfs, fat, exfat, hfs, ext: IMAGE is one volume, the reader finds its kind
 // (FAT12, 16 or 32; HFS+ or HFSX) and geometry itself; raw: IMAGE is a whole disk, searched for
@@ -145,6 +145,7 @@
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/QAPFS.h"
 #include "fs/hfs_apfs/ThreadMacFileSys.h"
+#include "fs/common/SectorSearchPool.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/QNTFSThread.h"
 #include "fs/optical/CDFilesys.h"
@@ -231,6 +232,11 @@ QString ParseArguments(const QStringList &args, Options &o)
         } else if (a == QLatin1String("--password")) {
             if (!value(o.password))
                 return QStringLiteral("--password needs one value");
+        } else if (a == QLatin1String("--workers")) {
+            QString n;
+            if (!value(n) || n.toInt() < 1)
+                return QStringLiteral("--workers needs a count of 1 or more");
+            SectorSearchPool::SetWorkerThreads(n.toInt());
         } else if (a == QLatin1String("--categories")) {
             if (!value(o.categories))
                 return QStringLiteral("--categories needs one value");
@@ -812,7 +818,7 @@ int main(int argc, char **argv)
     if (!error.isEmpty())
         return Fail(error + QStringLiteral(" (usage: scan_image --fs ntfs|fat|exfat|hfs|btrfs|ext|apfs|raw|aff4l --mode quick|deep "
                                            "[--categories LIST] [--times] [--hash CODES] [--save-info FILE] "
-                                           "[--save DIR [--zip single|per-file]] [--location PATH] [--stop-after MS] "
+                                           "[--save DIR [--zip single|per-file]] [--location PATH] [--stop-after MS] [--workers N] "
                                            "IMAGE | --vm FILE --start SECTOR | --forensic FILE --start SECTOR | --vm FILE --volume ID | --raid L,KB,ORDER,DELAY --member FILE|missing ... --start SECTOR)"));
     if (!options.stopAfter.isNull())
         StopAfter(options.stopAfter.toInt());

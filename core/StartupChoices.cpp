@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <cmath>
 
 float StepDownScaleFactor(float scale)
@@ -258,6 +259,10 @@ quint8 ResolveTheme(platform::SettingsStore &store,
     return light == 0 ? ThemeDark : light == 1 ? ThemeLight : ThemeVibrant;
 }
 
+namespace {
+std::atomic<int> gScanWorkers{0};
+} // namespace
+
 void ReadSplashSettings(const platform::SettingsStore &store)
 {
     gApp.InstallPath = store.Value(QStringLiteral("Path")).toString();
@@ -268,4 +273,10 @@ void ReadSplashSettings(const platform::SettingsStore &store)
     gApp.LowMemoryWarningEnabled = store.Value(QStringLiteral("LowMemoryWarning"), false).toBool() ? 1 : 0;
     const quint32 memory = store.Value(QStringLiteral("MMVal"), 0).toUInt();
     gApp.LowMemoryThreshold = memory == 0 ? 90u : memory;
+    gScanWorkers = qMax(store.Value(QStringLiteral("ScanWorkers"), 0).toInt(), 0);
+}
+
+int ScanWorkersSetting()
+{
+    return gScanWorkers;
 }

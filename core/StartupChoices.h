@@ -142,5 +142,9 @@ quint8 ResolveTheme(platform::SettingsStore &store,
 
 // The product-key settings of the splash into GlobalApp: "Path",
 // "LabService", "CompanyLogo", "BadSectorCount" (0 becomes 2000),
-// "LowMemoryWarning", "MMVal" (0 becomes 90).
+// "LowMemoryWarning", "MMVal" (0 becomes 90), "ScanWorkers" (the worker
+// threads of the signature scan of whole sources: 0 or missing by the
+// machine, 1 the scan on its own thread alone).
 void ReadSplashSettings(const platform::SettingsStore &store);
+// The "ScanWorkers" setting as last read (0 when never read or not set).
+int ScanWorkersSetting();

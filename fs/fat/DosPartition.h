@@ -493,6 +493,14 @@ private:
 
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;
+    // The signature scan's dispatch set up for the engine in use and the
+    // source (made on first use); under EngineMutex. Null without an engine.
+    RawTypeDispatch *RawScanDispatch();
+    // The signature scan over [first, end) spread over worker threads
+    // (fs/common/SectorSearchPool.h); false when the pool could not start
+    // (nothing was scanned then).
+    struct RawWalk;
+    bool RawScanOnWorkers(RawWalk &walk, int workers);
     // The type dispatch of the signature engine in use (made on first use).
     std::shared_ptr<RawTypeDispatch> m_rawDispatch;
     RawFileSys *m_rawDispatchEngine = nullptr;

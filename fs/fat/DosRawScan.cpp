@@ -9,6 +9,7 @@
 #include "core/GlobalApp.h"
 #include "fs/common/NodeChain.h"
 #include "fs/common/ReaderSignatureEngine.h"
+#include "fs/common/SectorSearchPool.h"
 #include "fs/common/SectorTests.h"
 #include "fs/common/ReaderLoop.h"
 #include "model/FoundModel.h"
@@ -25,9 +26,6 @@
 
 namespace {
 
-// A run is 8 MiB of 512-byte sectors; sources with larger sectors read the
-// same bytes in fewer sectors.
-constexpr quint32 kRunSectors512 = 16384;
 // Files of one extension folder after the first one.
 constexpr quint32 kFolderFilesAfterFirst = kRawTypeFolderFiles - 1;
 // Longest extension a found file keeps.
@@ -55,14 +53,11 @@ quint32 CategoryFolderId(quint8 code)
 
 // --- The signature engine and its dispatch ----------------------------------------------
 
-bool CDosPartition::IdentifyRawFile(const quint8 *sector, quint32 sectorBytes, char16_t *extension,
-                                    FoundEntry &entry, qint64 sectorNumber, quint8 recordAtoms,
-                                    quint8 *skipFlag)
+RawTypeDispatch *CDosPartition::RawScanDispatch()
 {
-    std::lock_guard<std::mutex> lock(EngineMutex);
     RawFileSys *raw = RawEngine();
-    if (!raw || !sector || sectorBytes == 0)
-        return false;
+    if (!raw)
+        return nullptr;
     if (!m_rawDispatch || m_rawDispatchEngine != raw) {
         m_rawDispatch = std::make_shared<RawTypeDispatch>(RawDispatchPolicyFor(RawReaderKind::Fat), *raw,
                                                           m_rawDispatchMutex);
@@ -91,15 +86,25 @@ bool CDosPartition::IdentifyRawFile(const quint8 *sector, quint32 sectorBytes, c
         dispatch.RecordVideoAtom = [raw](const quint8 *bytes, quint8 drive, qint64 at) {
             raw->RecordVideoAtom(bytes, drive, at);
         };
+    return &dispatch;
+}
 
+bool CDosPartition::IdentifyRawFile(const quint8 *sector, quint32 sectorBytes, char16_t *extension,
+                                    FoundEntry &entry, qint64 sectorNumber, quint8 recordAtoms,
+                                    quint8 *skipFlag)
+{
+    std::lock_guard<std::mutex> lock(EngineMutex);
+    RawTypeDispatch *dispatch = sector && sectorBytes ? RawScanDispatch() : nullptr;
+    if (!dispatch)
+        return false;
     quint8 localSkip = 0;
     quint8 *skip = skipFlag ? skipFlag : &localSkip;
     *skip = 0;
     // Any non-null mode asks for the full dispatch.
     static const int kFullDispatch = 1;
-    const bool found = dispatch.IdentifyRawFile(sector, qsizetype(sectorBytes), extension, nullptr,
-                                                &kFullDispatch, &entry, sectorNumber, 0, recordAtoms, skip);
-    LastRawCategory = dispatch.LastRawCategory;
+    const bool found = dispatch->IdentifyRawFile(sector, qsizetype(sectorBytes), extension, nullptr,
+                                                 &kFullDispatch, &entry, sectorNumber, 0, recordAtoms, skip);
+    LastRawCategory = dispatch->LastRawCategory;
     if (!found)
         *skip = 0;
     return found;
@@ -115,18 +120,263 @@ void CDosPartition::AskScanQuestions()
 
 // --- The scan -------------------------------------------------------------------------------------
 
+// The state of one signature scan's walk over the source, whichever thread
+// sizes its files: the next sector to test, the sectors tested (every
+// `questionEvery`th is a check point) and the filing of what is found.
+struct CDosPartition::RawWalk
+{
+    explicit RawWalk(CDosPartition &reader) : r(reader) {}
+    CDosPartition &r;
+    SectorHandle handle = nullptr;
+    qint64 first = 0;
+    qint64 end = 0;
+    qint64 volumeSectors = 0;
+    quint32 sectorBytes = 512;
+    quint32 runSectors = 1;
+    quint32 questionEvery = 256;
+    QString ofText;
+    quint64 tested = 0;
+    qint64 next = 0; // the next sector to test
+
+    // The questions, the progress text and value at sector `s` of the run
+    // that begins at `runStart`.
+    void CheckPoint(qint64 s, qint64 runStart)
+    {
+        r.AskScanQuestions();
+        if (s < end)
+            emit r.ProcessInfo(CDosPartition::tr("Reading Sector ") + QString::number(s) + CDosPartition::tr(" of ")
+                               + ofText);
+        emit r.SetProgressValue(
+            volumeSectors ? (unsigned long)(quint64(runStart - first) * 100 / quint64(volumeSectors)) : 0);
+    }
+
+    // Lists the file found at `s`; the walk goes on after its sectors when
+    // `skip` says they follow one another, else at the next sector.
+    void List(qint64 s, const FoundEntry &scratch, const FoundEntryExtent &pictures, const char16_t *extension,
+              const QString &detail, quint8 skip)
+    {
+        FatRawFileRecord file;
+        file.startSector = s;
+        file.size = qint64(qMin<quint64>(scratch.size, quint64(std::numeric_limits<qint64>::max())));
+        file.contentTime = quint64(scratch.createdTimeLow) | (quint64(scratch.createdTimeHigh) << 32);
+        file.videoKey = scratch.rawKey;
+        file.cameraModelCode = scratch.rawDetail;
+        file.cameraMovieFlag = (scratch.detailFlags & 0x40) ? 1 : 0;
+        std::memcpy(file.pictures, pictures.values, sizeof file.pictures);
+        file.extension = QString::fromUtf16(extension).left(kMaxExtensionUnits);
+        if (!detail.isEmpty()) {
+            QString text = detail;
+            file.name = DetailTextAsName(text) + QLatin1Char('.') + file.extension;
+        }
+        r.AddRawFoundFile(file, file.name.isEmpty() ? nullptr : reinterpret_cast<const char16_t *>(file.name.utf16()));
+        if (skip) {
+            // Whole sectors of the file, at least its first one.
+            const quint64 size = quint64(qMax<qint64>(file.size, 1));
+            const quint64 sectors = (size + sectorBytes - 1) / sectorBytes;
+            next = quint64(end - s) <= sectors ? end : s + qint64(sectors);
+        } else {
+            next = s + 1;
+        }
+    }
+
+    // The reader's own dispatch of sector `s`; true when a file was listed.
+    bool Dispatch(const quint8 *bytes, qint64 s)
+    {
+        FoundEntry scratch{};
+        FoundEntryExtent pictures{};
+        scratch.extent = &pictures;
+        scratch.extentKind = kExtentKindBlock;
+        char16_t extension[33] = {};
+        quint8 skip = 0;
+        if (!r.IdentifyRawFile(bytes, sectorBytes, extension, scratch, s, 1, &skip))
+            return false;
+        QString detail;
+        {
+            std::lock_guard<std::mutex> lock(r.EngineMutex);
+            if (auto *raw = qobject_cast<RawFileSys *>(r.SignatureEngine))
+                detail = raw->RawFileDetailText;
+        }
+        List(s, scratch, pictures, extension, detail, skip);
+        return true;
+    }
+
+    // Sectors [next, to) of the run at `runStart` are tested and hold no
+    // file: their check points. False at a stop.
+    bool PassTo(qint64 to, qint64 runStart)
+    {
+        if (to <= next)
+            return true;
+        const quint64 span = quint64(to - next);
+        const quint64 into = tested % questionEvery;
+        for (quint64 at = into == 0 ? 0 : questionEvery - into; at < span; at += questionEvery) {
+            if (r.WaitWhilePausedOrStopped())
+                return false;
+            CheckPoint(next + qint64(at), runStart);
+        }
+        tested += span;
+        next = to;
+        return true;
+    }
+};
+
+namespace {
+
+// A worker's own engine and dispatch, set up as the scan's.
+class RawSizingWorker : public SectorSearchPool::Worker
+{
+public:
+    RawSizingWorker(const RawTypeDispatch &scan, const RawFileSys &engine, quint32 sectorBytes)
+        : m_dispatch(scan.Policy(), m_engine, m_mutex), m_sectorBytes(sectorBytes)
+    {
+        m_engine.UnitBytes = engine.UnitBytes;
+        m_engine.UnitsPerSector = engine.UnitsPerSector;
+        m_engine.EncryptedSource = engine.EncryptedSource;
+        m_engine.SourceRead = engine.SourceRead;
+        m_dispatch.Drive = scan.Drive;
+        m_dispatch.SourceSectorCount = scan.SourceSectorCount;
+        m_dispatch.RemovableMedia = scan.RemovableMedia;
+        m_dispatch.AlternateRead = scan.AlternateRead;
+    }
+
+    void Size(const quint8 *sector, qint64 sectorNumber, SectorSearchPool::Find *find) override
+    {
+        static const int kFullDispatch = 1;
+        FoundEntry scratch{};
+        FoundEntryExtent pictures{};
+        scratch.extent = &pictures;
+        scratch.extentKind = kExtentKindBlock;
+        quint8 skip = 0;
+        find->found = m_dispatch.IdentifyRawFile(sector, qsizetype(m_sectorBytes), find->extension, nullptr,
+                                                 &kFullDispatch, &scratch, sectorNumber, 0, 1, &skip);
+        scratch.extent = nullptr;
+        find->entry = scratch;
+        find->pictures = pictures;
+        find->skip = find->found ? skip : 0;
+        find->category = m_dispatch.LastRawCategory;
+        if (find->found)
+            find->detail = m_engine.RawFileDetailText;
+    }
+
+private:
+    RawFileSys m_engine;
+    QMutex m_mutex;
+    RawTypeDispatch m_dispatch;
+    const quint32 m_sectorBytes;
+};
+
+class RawScanHost : public SectorSearchPool::Host
+{
+public:
+    RawScanHost(CDosPartition &reader, SectorHandle handle, RawTypeDispatch &scan, RawFileSys &engine,
+                quint32 sectorBytes)
+        : m_reader(reader), m_handle(handle), m_scan(scan), m_engine(engine), m_sectorBytes(sectorBytes),
+          m_probe(scan.Policy(), engine, m_probeMutex)
+    {
+        m_probe.RemovableMedia = scan.RemovableMedia;
+        m_probe.RecordVideoAtom = scan.RecordVideoAtom;
+    }
+
+    void ReadRun(qint64 start, quint8 *buffer, quint32 count) override
+    {
+        m_reader.ReadSourceSectors(start, buffer, count, m_handle);
+    }
+    int WorkFor(const quint8 *sector) override
+    {
+        switch (m_probe.WorkFor(sector, qsizetype(m_sectorBytes))) {
+        case RawTypeDispatch::SectorWork::None: return 0;
+        case RawTypeDispatch::SectorWork::InOrder: return 1;
+        case RawTypeDispatch::SectorWork::AnyThread: return 2;
+        }
+        return 1;
+    }
+    std::unique_ptr<SectorSearchPool::Worker> MakeWorker() override
+    {
+        return std::unique_ptr<SectorSearchPool::Worker>(new (std::nothrow)
+                                                             RawSizingWorker(m_scan, m_engine, m_sectorBytes));
+    }
+
+private:
+    CDosPartition &m_reader;
+    SectorHandle m_handle;
+    RawTypeDispatch &m_scan;
+    RawFileSys &m_engine;
+    const quint32 m_sectorBytes;
+    QMutex m_probeMutex;
+    RawTypeDispatch m_probe; // asked by the workers; sizes nothing
+};
+
+} // namespace
+
+bool CDosPartition::RawScanOnWorkers(RawWalk &walk, int workers)
+{
+    RawTypeDispatch *scan = nullptr;
+    RawFileSys *raw = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(EngineMutex);
+        scan = RawScanDispatch();
+        raw = RawEngine();
+    }
+    if (!scan || !raw)
+        return false;
+    RawScanHost host(*this, walk.handle, *scan, *raw, walk.sectorBytes);
+    SectorSearchPool pool(host, walk.first, walk.end, walk.runSectors, walk.sectorBytes);
+    if (!pool.Start(workers))
+        return false;
+
+    const qint64 end = walk.end;
+    while (!WaitWhilePausedOrStopped()) {
+        const SectorSearchPool::Run *run = pool.Next();
+        if (!run)
+            break;
+        ++ScanProgressCounter;
+        const qint64 runEnd = run->start + qint64(run->count);
+        if (walk.next >= runEnd)
+            continue; // inside a file already sized: nothing here is tested
+        bool stopped = false;
+        for (const SectorSearchPool::Candidate &c : run->candidates) {
+            if (c.sector < walk.next)
+                continue;
+            if (!walk.PassTo(c.sector, run->start) || WaitWhilePausedOrStopped()) {
+                stopped = true;
+                break;
+            }
+            if (walk.tested % walk.questionEvery == 0)
+                walk.CheckPoint(c.sector, run->start);
+            ++walk.tested;
+            bool listed = false;
+            if (c.find >= 0) {
+                const SectorSearchPool::Find &f = run->finds[size_t(c.find)];
+                if (f.found) {
+                    // As the reader's own dispatch leaves it.
+                    LastRawCategory = f.category;
+                    {
+                        std::lock_guard<std::mutex> lock(EngineMutex);
+                        scan->LastRawCategory = f.category;
+                    }
+                    walk.List(c.sector, f.entry, f.pictures, f.extension, f.detail, f.skip);
+                    listed = true;
+                }
+            } else if (run->bytes) {
+                listed = walk.Dispatch(run->bytes + size_t(c.sector - run->start) * walk.sectorBytes, c.sector);
+            }
+            if (!listed)
+                walk.next = c.sector + 1;
+            pool.SetFloor(walk.next);
+        }
+        if (stopped || !walk.PassTo(qMin(runEnd, end), run->start))
+            break;
+    }
+    return true;
+}
+
 void CDosPartition::RawScan()
 {
     const quint32 units = SectorUnits ? SectorUnits : 1;
     const quint32 sectorBytes = units * 512;
-    const quint32 runSectors = units >= 2 ? kRunSectors512 / units : kRunSectors512;
-    std::vector<quint8> run;
-    try {
-        run.resize(size_t(runSectors) * sectorBytes);
-    } catch (const std::bad_alloc &) {
-        emit ProcessInfo(tr("Not enough memory to scan the source."));
-        return;
-    }
+    // A run is 8 MiB of 512-byte sectors; sources with larger sectors read
+    // the same bytes in fewer sectors.
+    const quint32 run512 = SectorSearchPool::RunSectors512();
+    const quint32 runSectors = units >= 2 ? qMax<quint32>(1, run512 / units) : run512;
     // The drive stays open for the whole scan; image sources read through
     // their own path.
     platform::RawDevice device;
@@ -154,21 +404,37 @@ void CDosPartition::RawScan()
     ScanProgressCounter = 1;
     emit SetProgressValue(1);
 
-    const qint64 first = qMax<qint64>(VolumeStartSector, 0);
-    const qint64 volumeSectors = qMax<qint64>(VolumeSectorCount, 0);
-    const qint64 end = first > std::numeric_limits<qint64>::max() - volumeSectors
-                           ? std::numeric_limits<qint64>::max()
-                           : first + volumeSectors;
-    const QString ofText = QString::number(end);
-    const quint32 questionEvery = sectorBytes / 2;
-    quint64 tested = 0;
-    qint64 next = first; // the next sector to test
-    bool stopped = false;
+    RawWalk walk(*this);
+    walk.handle = handle;
+    walk.first = qMax<qint64>(VolumeStartSector, 0);
+    walk.volumeSectors = qMax<qint64>(VolumeSectorCount, 0);
+    walk.end = walk.first > std::numeric_limits<qint64>::max() - walk.volumeSectors
+                   ? std::numeric_limits<qint64>::max()
+                   : walk.first + walk.volumeSectors;
+    walk.sectorBytes = sectorBytes;
+    walk.runSectors = runSectors;
+    walk.ofText = QString::number(walk.end);
+    walk.questionEvery = sectorBytes / 2;
+    walk.next = walk.first;
+    const qint64 first = walk.first;
+    const qint64 end = walk.end;
 
-    FoundEntry scratch{};
-    FoundEntryExtent pictures{};
-    char16_t extension[33] = {};
+    // Several workers where the source may be read on several threads at
+    // once; else, or when they cannot start, on this thread alone.
+    const int workers = SectorSearchPool::WorkerThreads();
+    const bool pooled = workers > 1 && SourceReadsConcurrently() && ConcurrentSectorReads()
+                        && RawScanOnWorkers(walk, workers);
 
+    std::vector<quint8> run;
+    if (!pooled) {
+        try {
+            run.resize(size_t(runSectors) * sectorBytes);
+        } catch (const std::bad_alloc &) {
+            emit ProcessInfo(tr("Not enough memory to scan the source."));
+            return;
+        }
+    }
+    bool stopped = pooled;
     for (qint64 runStart = first; runStart < end && !stopped;
          runStart = end - runStart > runSectors ? runStart + runSectors : end) {
         if (WaitWhilePausedOrStopped())
@@ -176,7 +442,7 @@ void CDosPartition::RawScan()
         ++ScanProgressCounter;
         const quint32 count = quint32(std::min<qint64>(runSectors, end - runStart));
         const qint64 runEnd = runStart + count;
-        if (next >= runEnd)
+        if (walk.next >= runEnd)
             continue; // inside a file already sized: nothing here is tested
         // A failed read must not leave the previous run's bytes behind, or
         // they would be found a second time at these sectors.
@@ -184,64 +450,22 @@ void CDosPartition::RawScan()
         std::memset(run.data(), 0, runBytes);
         ReadSourceSectors(runStart, run.data(), count, handle);
 
-        qint64 s = std::max(next, runStart);
+        qint64 s = std::max(walk.next, runStart);
         while (s < runEnd) {
             if (WaitWhilePausedOrStopped()) {
                 stopped = true;
                 break;
             }
-            if (tested % questionEvery == 0) {
-                AskScanQuestions();
-                if (s < end)
-                    emit ProcessInfo(tr("Reading Sector ") + QString::number(s) + tr(" of ") + ofText);
-                emit SetProgressValue(
-                    volumeSectors ? (unsigned long)(quint64(runStart - first) * 100 / quint64(volumeSectors)) : 0);
-            }
-            ++tested;
-
-            scratch = FoundEntry{};
-            pictures = FoundEntryExtent{};
-            scratch.extent = &pictures;
-            scratch.extentKind = kExtentKindBlock;
-            std::fill(std::begin(extension), std::end(extension), char16_t(0));
-            quint8 skip = 0;
-            const quint8 *bytes = run.data() + size_t(s - runStart) * sectorBytes;
-            if (!IdentifyRawFile(bytes, sectorBytes, extension, scratch, s, 1, &skip)) {
+            if (walk.tested % walk.questionEvery == 0)
+                walk.CheckPoint(s, runStart);
+            ++walk.tested;
+            if (!walk.Dispatch(run.data() + size_t(s - runStart) * sectorBytes, s)) {
                 ++s;
                 continue;
             }
-
-            FatRawFileRecord file;
-            file.startSector = s;
-            file.size = qint64(qMin<quint64>(scratch.size, quint64(std::numeric_limits<qint64>::max())));
-            file.contentTime = quint64(scratch.createdTimeLow) | (quint64(scratch.createdTimeHigh) << 32);
-            file.videoKey = scratch.rawKey;
-            file.cameraModelCode = scratch.rawDetail;
-            file.cameraMovieFlag = (scratch.detailFlags & 0x40) ? 1 : 0;
-            std::memcpy(file.pictures, pictures.values, sizeof file.pictures);
-            file.extension = QString::fromUtf16(extension).left(kMaxExtensionUnits);
-            QString detail;
-            {
-                std::lock_guard<std::mutex> lock(EngineMutex);
-                if (auto *raw = qobject_cast<RawFileSys *>(SignatureEngine))
-                    detail = raw->RawFileDetailText;
-            }
-            if (!detail.isEmpty()) {
-                file.name = DetailTextAsName(detail) + QLatin1Char('.') + file.extension;
-            }
-            AddRawFoundFile(file, file.name.isEmpty() ? nullptr
-                                                      : reinterpret_cast<const char16_t *>(file.name.utf16()));
-
-            if (skip) {
-                // Whole sectors of the file, at least its first one.
-                const quint64 size = quint64(qMax<qint64>(file.size, 1));
-                const quint64 sectors = (size + sectorBytes - 1) / sectorBytes;
-                s = quint64(end - s) <= sectors ? end : s + qint64(sectors);
-            } else {
-                ++s;
-            }
+            s = walk.next;
         }
-        next = s;
+        walk.next = s;
     }
 
     if (RemovableMedia) {

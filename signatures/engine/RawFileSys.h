@@ -125,6 +125,9 @@ public:
     // `sector` holds the whole scanned sector (at least 512 bytes: an "mdat"
     // at byte 500 with a 64-bit size is read up to byte 511).
     void RecordVideoAtom(const quint8 *sector, quint8 drive, qint64 sectorNumber);
+    // Whether RecordVideoAtom would note anything for this sector (at least
+    // 512 bytes); reads nothing else, so any thread may ask.
+    static bool MayHoldVideoAtom(const quint8 *sector);
     void ProcessVideoFilesByMdat(quint8 drive);
     void ProcessVideoFilesByMoov(quint8 drive);
 

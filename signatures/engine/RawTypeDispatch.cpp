@@ -184,6 +184,48 @@ bool RawTypeDispatch::MatchFileHeader(const quint8 *sector, qsizetype available)
     return gApp.MatchSignatureTables(sector, available, candidates_);
 }
 
+RawTypeDispatch::SectorWork RawTypeDispatch::WorkFor(const quint8 *sector, qsizetype available) const
+{
+    if (!sector || available <= 0 || gApp.ActiveHeaderList.empty())
+        return SectorWork::None;
+    if (policy_.listOrder || SizeByReader)
+        return SectorWork::InOrder;
+    thread_local std::vector<quint16> candidates;
+    if (!gApp.MatchSignatureTables(sector, available, candidates)) {
+        const bool atom = policy_.recordsOrphanAtoms && RemovableMedia && RecordVideoAtom && available >= 512
+                          && RawFileSys::MayHoldVideoAtom(sector);
+        return atom ? SectorWork::InOrder : SectorWork::None;
+    }
+    // A type sized up to the next file tries the finders of the headers
+    // that follow it.
+    auto upToNext = [&](RawFallbackSizing sizing) { return sizing == RawFallbackSizing::UpToNextFile; };
+    bool kept = false;
+    for (quint16 id : candidates) {
+        const auto it = gApp.HeaderRecordById.constFind(id);
+        if (it == gApp.HeaderRecordById.cend()
+            || !CategoryKeepsType(gApp.ScanCategoryFlags, (*it)->group, id))
+            continue;
+        kept = true;
+        if (IsMovieFinderType(id))
+            return SectorWork::InOrder;
+        bool forward = false;
+        if (id > kLastBuiltInTypeId) {
+            forward = upToNext(policy_.userTypes);
+        } else {
+            const BuiltInSizing sizing = BuiltInSizingOf(id);
+            const bool ownFinder = sizing == BuiltInSizing::Finder
+                                   || (sizing == BuiltInSizing::EmfFinder && policy_.emfFinder);
+            if (ownFinder && finders_.Find(id) && !finders_.AnyThread(id))
+                return SectorWork::InOrder;
+            forward = (sizing == BuiltInSizing::Maximum || (sizing == BuiltInSizing::EmfFinder && !policy_.emfFinder))
+                      && upToNext(policy_.idsWithoutFinder);
+        }
+        if (forward && !finders_.AllAnyThread())
+            return SectorWork::InOrder;
+    }
+    return kept ? SectorWork::AnyThread : SectorWork::None;
+}
+
 bool RawTypeDispatch::MatchHeaderList(const quint8 *sector, qsizetype available)
 {
     listCandidates_.clear();

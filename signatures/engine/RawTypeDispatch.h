@@ -107,6 +107,17 @@ public:
                          quint32 *passOn, const void *mode, FoundEntry *entry, qint64 startSector,
                          quint32 unused, quint8 recordAtoms, quint8 *skipFlag);
 
+    // Where the full dispatch of a sector (IdentifyRawFile with a mode,
+    // orphan atoms noted) may run. None: it would find and note nothing.
+    // InOrder: only on this dispatch, in source order: a movie type (its
+    // finder numbers and records the movies it finds), a finder not
+    // registered for any thread, an orphan movie atom to note, or a reader's
+    // own sizing. AnyThread: a dispatch of the same policy and source on an
+    // engine of its own finds exactly what this one would. Any thread may
+    // ask: it reads the sector, the tables and the registry only.
+    enum class SectorWork : quint8 { None, InOrder, AnyThread };
+    SectorWork WorkFor(const quint8 *sector, qsizetype available) const;
+
     // Copies of what the last dispatch left, for the caller on its thread.
     QString DetailText() const { return engine_.RawFileDetailText; }
     RawFileFlags Flags() const { return engine_.Flags; }

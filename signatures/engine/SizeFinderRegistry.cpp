@@ -42,20 +42,43 @@ BuiltInSizing BuiltInSizingOf(quint16 typeId)
 }
 
 SizeFinderRegistry::SizeFinderRegistry()
-    : finders_(size_t(kLastBuiltInTypeId) + 1)
+    : finders_(size_t(kLastBuiltInTypeId) + 1), anyThread_(size_t(kLastBuiltInTypeId) + 1, false)
 {
 }
 
-void SizeFinderRegistry::Register(quint16 typeId, SizeFinder finder)
+void SizeFinderRegistry::Register(quint16 typeId, SizeFinder finder, bool anyThread)
 {
-    if (typeId <= kLastBuiltInTypeId)
-        finders_[typeId] = std::move(finder);
+    if (typeId > kLastBuiltInTypeId)
+        return;
+    finders_[typeId] = std::move(finder);
+    anyThread_[typeId] = anyThread;
+}
+
+bool SizeFinderRegistry::AnyThread(quint16 typeId) const
+{
+    return typeId <= kLastBuiltInTypeId && finders_[typeId] && anyThread_[typeId];
+}
+
+bool SizeFinderRegistry::AllAnyThread() const
+{
+    for (size_t id = 0; id < finders_.size(); ++id)
+        if (finders_[id] && !anyThread_[id])
+            return false;
+    return true;
+}
+
+void SizeFinderRegistry::MarkAllAnyThread()
+{
+    for (size_t id = 0; id < finders_.size(); ++id)
+        anyThread_[id] = bool(finders_[id]);
 }
 
 void SizeFinderRegistry::Unregister(quint16 typeId)
 {
-    if (typeId <= kLastBuiltInTypeId)
+    if (typeId <= kLastBuiltInTypeId) {
         finders_[typeId] = nullptr;
+        anyThread_[typeId] = false;
+    }
 }
 
 const SizeFinder *SizeFinderRegistry::Find(quint16 typeId) const
@@ -121,6 +144,10 @@ SizeFinderRegistry &BuiltInFinders()
         RegisterIllustrationFinders(r);
         RegisterPageLayoutFinders(r);
         RegisterAccountingFinders(r);
+        // The movie finders note what they find in the program's video
+        // records; the dispatch keeps their types to the scan's own thread
+        // (RawTypeDispatch::WorkFor), whatever this mark says.
+        r.MarkAllAnyThread();
         return r;
     }();
     return registry;

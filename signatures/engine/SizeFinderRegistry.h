@@ -44,15 +44,25 @@ class SizeFinderRegistry
 public:
     SizeFinderRegistry();
     // Replaces any finder the id had. Ids above the built-in range are ignored.
-    void Register(quint16 typeId, SizeFinder finder);
+    // `anyThread`: the finder keeps nothing outside its call (the engine it
+    // is handed aside), so several engines may run it at once.
+    void Register(quint16 typeId, SizeFinder finder, bool anyThread = false);
     void Unregister(quint16 typeId);
     // Null when the id has no finder.
     const SizeFinder *Find(quint16 typeId) const;
+    // Whether the id's finder was registered as one for any thread.
+    bool AnyThread(quint16 typeId) const;
+    // Marks every finder registered so far as one for any thread (the
+    // built-in families, whose finders read only their source).
+    void MarkAllAnyThread();
+    // Whether every registered finder is one for any thread.
+    bool AllAnyThread() const;
     // Built-in ids that want a finder and have none registered.
     std::vector<quint16> MissingFinderIds() const;
 
 private:
     std::vector<SizeFinder> finders_;
+    std::vector<bool> anyThread_;
 };
 
 // The program's registry; the finder families register into it.

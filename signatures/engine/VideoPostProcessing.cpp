@@ -138,6 +138,11 @@ void ForEachFoundMovie(RawFileSys &raw, Join join)
 
 } // namespace
 
+bool RawFileSys::MayHoldVideoAtom(const quint8 *sector)
+{
+    return TypeIs(sector + 4, "mdat") || TypeIs(sector + 500, "mdat") || TypeIs(sector + 4, "moov");
+}
+
 void RawFileSys::RecordVideoAtom(const quint8 *sector, quint8 drive, qint64 sectorNumber)
 {
     // 1. An "mdat" type at byte 4 or else at byte 500; its size is the four

@@ -306,13 +306,14 @@ void TestStartupChoices::splashSettings_data()
     QTest::addColumn<quint32>("badSectors");
     QTest::addColumn<int>("lowMemory");
     QTest::addColumn<quint32>("memoryThreshold");
-    QTest::newRow("all missing") << QVariantMap() << "" << 0 << 0 << 2000u << 0 << 90u;
-    QTest::newRow("zeros replaced") << QVariantMap{{"BadSectorCount", 0}, {"MMVal", 0}} << "" << 0 << 0 << 2000u
-                                    << 0 << 90u;
+    QTest::addColumn<int>("scanWorkers");
+    QTest::newRow("all missing") << QVariantMap() << "" << 0 << 0 << 2000u << 0 << 90u << 0;
+    QTest::newRow("zeros replaced") << QVariantMap{{"BadSectorCount", 0}, {"MMVal", 0}, {"ScanWorkers", -3}} << ""
+                                    << 0 << 0 << 2000u << 0 << 90u << 0;
     QTest::newRow("all given")
         << QVariantMap{{"Path", "/opt/salvorix"}, {"LabService", true}, {"CompanyLogo", true},
-                       {"BadSectorCount", 15}, {"LowMemoryWarning", true}, {"MMVal", 75}}
-        << "/opt/salvorix" << 1 << 1 << 15u << 1 << 75u;
+                       {"BadSectorCount", 15}, {"LowMemoryWarning", true}, {"MMVal", 75}, {"ScanWorkers", 1}}
+        << "/opt/salvorix" << 1 << 1 << 15u << 1 << 75u << 1;
 }
 
 void TestStartupChoices::splashSettings()
@@ -324,6 +325,7 @@ void TestStartupChoices::splashSettings()
     QFETCH(quint32, badSectors);
     QFETCH(int, lowMemory);
     QFETCH(quint32, memoryThreshold);
+    QFETCH(int, scanWorkers);
     fakes::MemorySettingsProvider settings;
     auto store = settings.Open({QStringLiteral("o"), QStringLiteral("a")});
     for (auto it = values.cbegin(); it != values.cend(); ++it)
@@ -337,6 +339,7 @@ void TestStartupChoices::splashSettings()
     QCOMPARE(gApp.BadSectorLimit.load(), badSectors);
     QCOMPARE(int(gApp.LowMemoryWarningEnabled.load()), lowMemory);
     QCOMPARE(gApp.LowMemoryThreshold.load(), memoryThreshold);
+    QCOMPARE(ScanWorkersSetting(), scanWorkers);
 }
 
 void TestStartupChoices::productKeys()

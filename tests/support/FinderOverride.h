@@ -19,18 +19,21 @@ public:
     {
         for (const auto &[id, finder] : saved_) {
             if (finder)
-                BuiltInFinders().Register(id, finder);
+                BuiltInFinders().Register(id, finder, anyThread_.count(id) != 0);
             else
                 BuiltInFinders().Unregister(id);
         }
     }
-    void Set(quint16 id, SizeFinder finder)
+    // `anyThread`: the finder may run on the scan's worker threads.
+    void Set(quint16 id, SizeFinder finder, bool anyThread = false)
     {
         if (!saved_.count(id)) {
             const SizeFinder *old = BuiltInFinders().Find(id);
             saved_[id] = old ? *old : SizeFinder();
+            if (BuiltInFinders().AnyThread(id))
+                anyThread_.insert(id);
         }
-        BuiltInFinders().Register(id, std::move(finder));
+        BuiltInFinders().Register(id, std::move(finder), anyThread);
     }
     // Notes, for every registered finder, the sectors where it accepted and
     // the detail text it left.
@@ -64,4 +67,5 @@ public:
 
 private:
     std::map<quint16, SizeFinder> saved_;
+    std::set<quint16> anyThread_; // saved finders registered for any thread
 };

@@ -13,6 +13,7 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/common/MemoryLoad.h"
+#include "fs/common/SectorSearchPool.h"
 #include "fs/fat/DosPartition.h"
 #include "model/FoundModel.h"
 #include "signatures/engine/RawFileSys.h"
@@ -30,6 +31,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <map>
 #include <set>
 #include <tuple>
@@ -104,8 +107,21 @@ private slots:
     void phasesOnRemovableMedia();
     void unreadableRunBringsNoGhosts();
     void lostDriveScansItsOwnSectors();
+    void workersListTheSame_data();
+    void workersListTheSame();
+    void filesCrossEveryRunEnd_data();
+    void filesCrossEveryRunEnd();
+    void stopWhileWorkersRun_data();
+    void stopWhileWorkersRun();
+    void pauseWhileWorkersRun();
 
 private:
+    // Every entry of the model in its order: kind, ids, start, size, name
+    // and the fields the finders fill.
+    static QStringList EntryList();
+    // The sample image scanned with `workers` workers and runs of
+    // `runSectors` sectors (0: the default).
+    QStringList ScanSamples(int workers, quint32 runSectors, bool removable);
     // A disk image of `sectors` sectors with the PNG signature at `starts`.
     QString WriteImage(qint64 sectors, const QList<qint64> &starts, const QString &name = QStringLiteral("d.img"));
     // The reader prepared on a disk image (kind 6) through the image path.
@@ -114,7 +130,7 @@ private:
     // directly (`alternate`) or through the disk layer.
     bool SelectDrive(bool alternate);
     // A PNG finder of fixed size, optional skip and detail text.
-    void SetPngFinder(qint64 size, bool skip, const QString &detail = QString());
+    void SetPngFinder(qint64 size, bool skip, const QString &detail = QString(), bool anyThread = false);
     // The disk image of gen_samples.sh's samples laid by build_image.py
     // (made once) and its manifest: name, start sector, size, sha256.
     bool SampleImage(QString *image, QString *manifest);
@@ -161,6 +177,8 @@ void TstFatRawScan::cleanup()
         FreeDrive(m_drive);
     m_drive = nullptr;
     SetMemoryLoadHook({});
+    SectorSearchPool::SetWorkerThreads(0);
+    SectorSearchPool::SetRunSectors512(0);
     ClearFoundModel();
 }
 
@@ -192,7 +210,7 @@ bool TstFatRawScan::SelectDrive(bool alternate)
     return m_reader->ConnectRawFileSysSignals(alternate);
 }
 
-void TstFatRawScan::SetPngFinder(qint64 size, bool skip, const QString &detail)
+void TstFatRawScan::SetPngFinder(qint64 size, bool skip, const QString &detail, bool anyThread)
 {
     m_finders->Set(kPngId, [size, skip, detail](const SizeFinderCall &c) {
         c.entry->size = quint64(size);
@@ -201,7 +219,7 @@ void TstFatRawScan::SetPngFinder(qint64 size, bool skip, const QString &detail)
         if (!detail.isEmpty())
             c.engine.RawFileDetailText = detail + QLatin1Char('-') + QString::number(c.startSector);
         return true;
-    });
+    }, anyThread);
 }
 
 bool TstFatRawScan::SampleImage(QString *image, QString *manifest)
@@ -717,6 +735,212 @@ void TstFatRawScan::lostDriveScansItsOwnSectors()
     QCOMPARE(files.begin()->first, quint64(150));
     QCOMPARE(files.begin()->second.name, QStringLiteral("150.PNG"));
     QCOMPARE(folders.at(files.begin()->second.parentId)->parentId, kCategoryPhotos);
+}
+
+QStringList TstFatRawScan::EntryList()
+{
+    QStringList lines;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        QStringList f = {IsFolderEntry(*e) ? QStringLiteral("d") : QStringLiteral("f"), QString::number(e->id),
+                         QString::number(e->parentId), QString::number(e->location), QString::number(e->size),
+                         QString::fromUtf16(e->name ? e->name : u""), QString::number(ContentTime(*e)),
+                         QString::number(e->rawKey), QString::number(e->rawDetail), QString::number(e->detailFlags)};
+        if (e->extent)
+            for (quint32 v : e->extent->values)
+                f << QString::number(v);
+        lines << f.join(QLatin1Char(' '));
+    }
+    return lines;
+}
+
+QStringList TstFatRawScan::ScanSamples(int workers, quint32 runSectors, bool removable)
+{
+    QString image, manifest;
+    if (!SampleImage(&image, &manifest))
+        return {};
+    ClearFoundModel();
+    delete m_reader;
+    m_reader = new CDosPartition;
+    if (m_drive)
+        FreeDrive(m_drive);
+    m_drive = NewDrive(removable ? DriveKindRemovableDiskImage : DriveKindDiskImage);
+    m_drive->SetImagePath(image);
+    m_drive->Disk()->SectorUnits = 1;
+    m_drive->Disk()->DriveNumber = 255;
+    if (!SelectDrive(true))
+        return {};
+    m_reader->RemovableMedia = removable ? 1 : 0;
+    SectorSearchPool::SetWorkerThreads(workers);
+    SectorSearchPool::SetRunSectors512(runSectors);
+    // The finders read through the sector dispatcher, as in the scan thread.
+    gApp.ImageFileMode = 1;
+    gApp.ImageFilePath = image;
+    m_reader->RawScan();
+    gApp.ImageFileMode = 0;
+    gApp.ImageFilePath.clear();
+    return EntryList();
+}
+
+// The real finders over the sample image: any number of workers and any
+// run size list the same entries in the same order as the scan on its own
+// thread (runs of 7 sectors cut through nearly every sample).
+void TstFatRawScan::workersListTheSame_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::addColumn<quint32>("runSectors");
+    QTest::addColumn<bool>("removable");
+    QTest::newRow("2 workers") << 2 << 0u << false;
+    QTest::newRow("4 workers") << 4 << 0u << false;
+    QTest::newRow("8 workers") << 8 << 0u << false;
+    QTest::newRow("8 workers, runs of 7 sectors") << 8 << 7u << false;
+    QTest::newRow("3 workers, runs of 64 sectors") << 3 << 64u << false;
+    QTest::newRow("4 workers, removable media") << 4 << 0u << true;
+}
+
+void TstFatRawScan::workersListTheSame()
+{
+    QFETCH(int, workers);
+    QFETCH(quint32, runSectors);
+    QFETCH(bool, removable);
+    static std::map<bool, QStringList> alone; // by `removable`
+    if (!alone.count(removable))
+        alone[removable] = ScanSamples(1, 0, removable);
+    const QStringList &expected = alone[removable];
+    QVERIFY(expected.size() > 40);
+    const QStringList listed = ScanSamples(workers, runSectors, removable);
+    QCOMPARE(listed.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(listed[i], expected[i]);
+}
+
+// Runs of 16 sectors and files of 16 sectors from sector 10 on: every file
+// crosses a run's end, and a signature inside each file (at its fourth
+// sector) must not be listed. Sized on the workers or on the scan's thread.
+void TstFatRawScan::filesCrossEveryRunEnd_data()
+{
+    QTest::addColumn<bool>("anyThread");
+    QTest::newRow("sized on the workers") << true;
+    QTest::newRow("sized in order") << false;
+}
+
+void TstFatRawScan::filesCrossEveryRunEnd()
+{
+    QFETCH(bool, anyThread);
+    QList<qint64> starts, expected;
+    for (qint64 s = 10; s + 16 <= 400; s += 16) {
+        starts << s << s + 3;
+        expected << s;
+    }
+    const QString path = WriteImage(400, starts);
+    // Where the finder ran: a finder not registered for any thread only
+    // ever on the scan's.
+    QThread *scanThread = QThread::currentThread();
+    std::atomic<int> onWorkers{0};
+    m_finders->Set(kPngId, [scanThread, &onWorkers](const SizeFinderCall &c) {
+        if (QThread::currentThread() != scanThread)
+            ++onWorkers;
+        c.entry->size = 16 * 512;
+        *c.skipFlag = 1;
+        return true;
+    }, anyThread);
+    Prepare(path);
+    SectorSearchPool::SetRunSectors512(16);
+    SectorSearchPool::SetWorkerThreads(4);
+    m_reader->RawScan();
+    QList<qint64> found;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (!IsFolderEntry(*e))
+            found << qint64(e->location);
+    QCOMPARE(found, expected);
+    QCOMPARE(onWorkers.load() > 0, anyThread);
+}
+
+// A stop seen by a worker while it sizes, or made on the scan's thread as
+// a file is listed: the scan ends, its workers joined, and what it listed
+// is the beginning of the full list.
+void TstFatRawScan::stopWhileWorkersRun_data()
+{
+    QTest::addColumn<bool>("onWorker");
+    QTest::newRow("stop seen by a worker") << true;
+    QTest::newRow("stop on the scan's thread") << false;
+}
+
+void TstFatRawScan::stopWhileWorkersRun()
+{
+    QFETCH(bool, onWorker);
+    QList<qint64> starts;
+    for (qint64 s = 8; s < 4096; s += 32)
+        starts << s;
+    const QString path = WriteImage(4096, starts);
+    m_finders->Set(kPngId, [onWorker](const SizeFinderCall &c) {
+        if (onWorker && c.startSector == 2056)
+            gApp.ScanStopRequested = 1;
+        c.entry->size = 512;
+        return true;
+    }, true);
+    Prepare(path);
+    if (!onWorker)
+        connect(m_reader, &CDosPartition::FileFoundForPID, this, [] {
+            if (gApp.FoundFileCount == 3)
+                gApp.ScanStopRequested = 1;
+        }, Qt::DirectConnection);
+    SectorSearchPool::SetRunSectors512(64);
+    SectorSearchPool::SetWorkerThreads(8);
+    m_reader->RawScan();
+    QVERIFY(gApp.ScanStopRequested != 0);
+    QList<qint64> found;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (!IsFolderEntry(*e))
+            found << qint64(e->location);
+    QVERIFY(!found.isEmpty());
+    QVERIFY(found.size() < starts.size());
+    QCOMPARE(found, starts.mid(0, found.size()));
+    if (!onWorker)
+        QCOMPARE(found.size(), 3);
+}
+
+// A pause while workers run: the scan stands in its wait (a resumer gets
+// the pause mutex only there), goes on when resumed and lists everything.
+void TstFatRawScan::pauseWhileWorkersRun()
+{
+    QList<qint64> starts;
+    for (qint64 s = 8; s < 4096; s += 32)
+        starts << s;
+    const QString path = WriteImage(4096, starts);
+    SetPngFinder(512, false, QString(), true);
+    Prepare(path);
+    QMutex mutex;
+    QWaitCondition wait;
+    m_reader->SetPauseWait(&mutex, &wait);
+    int parked = 0;
+    std::thread resumer;
+    connect(m_reader, &CDosPartition::FileFoundForPID, this, [&parked] {
+        if (gApp.FoundFileCount == 3 && parked == 0)
+            gApp.ScanPaused = 1;
+    }, Qt::DirectConnection);
+    connect(m_reader, &CDosPartition::ScanPauseChanged, this, [&](bool waiting) {
+        if (!waiting || parked++)
+            return;
+        resumer = std::thread([&] {
+            QMutexLocker lock(&mutex);
+            gApp.ScanPaused = 0;
+            wait.wakeAll();
+        });
+    }, Qt::DirectConnection);
+    SectorSearchPool::SetRunSectors512(64);
+    SectorSearchPool::SetWorkerThreads(8);
+    mutex.lock();
+    m_reader->RawScan();
+    mutex.unlock();
+    if (resumer.joinable())
+        resumer.join();
+    m_reader->SetPauseWait(nullptr, nullptr);
+    QCOMPARE(parked, 1);
+    QList<qint64> found;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (!IsFolderEntry(*e))
+            found << qint64(e->location);
+    QCOMPARE(found, starts);
 }
 
 QTEST_GUILESS_MAIN(TstFatRawScan)

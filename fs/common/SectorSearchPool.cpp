@@ -1,0 +1,220 @@
+#include "fs/common/SectorSearchPool.h"
+
+#include "core/GlobalApp.h"
+#include "core/StartupChoices.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <system_error>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+namespace {
+
+constexpr int kMostWorkers = 8;
+constexpr quint32 kDefaultRunSectors512 = 16384; // 8 MiB
+// Sectors a worker looks up between two looks at the stop request.
+constexpr qint64 kStopCheckSectors = 1024;
+// Runs in the window beyond two for each worker (one being filled, one
+// filled ahead while a run at the head is slow to size).
+constexpr int kWindowSpare = 2;
+// The walk's wait for a run looks at the stop request at least this often
+// (a worker that notices a stop also wakes it at once).
+constexpr std::chrono::milliseconds kStopLook(50);
+
+std::atomic<int> gWorkerThreads{0};
+std::atomic<quint32> gRunSectors512{0};
+
+bool StopRequested() { return gApp.ScanStopRequested.load() != 0; }
+
+} // namespace
+
+void SectorSearchPool::SetWorkerThreads(int threads)
+{
+    gWorkerThreads = qMax(threads, 0);
+}
+
+int SectorSearchPool::WorkerThreads()
+{
+    const int chosen = gWorkerThreads > 0 ? int(gWorkerThreads) : ScanWorkersSetting();
+    if (chosen > 0)
+        return chosen;
+    // The cores this process may run on (a CPU set or a container may allow
+    // fewer than the machine has).
+    int cores = QThread::idealThreadCount();
+#ifdef __linux__
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        cores = CPU_COUNT(&allowed);
+#endif
+    return qBound(1, cores, kMostWorkers);
+}
+
+void SectorSearchPool::SetRunSectors512(quint32 sectors)
+{
+    gRunSectors512 = sectors;
+}
+
+quint32 SectorSearchPool::RunSectors512()
+{
+    const quint32 chosen = gRunSectors512;
+    return chosen ? chosen : kDefaultRunSectors512;
+}
+
+SectorSearchPool::SectorSearchPool(Host &host, qint64 first, qint64 end, quint32 runSectors, quint32 sectorBytes)
+    : m_host(host), m_first(first), m_end(qMax(first, end)), m_runSectors(qMax<quint32>(runSectors, 1)),
+      m_sectorBytes(qMax<quint32>(sectorBytes, 1))
+{
+    m_floor = m_first;
+}
+
+SectorSearchPool::~SectorSearchPool()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_quit = true;
+    }
+    m_taken.notify_all();
+    m_ready.notify_all();
+    for (std::thread &t : m_threads)
+        t.join();
+}
+
+bool SectorSearchPool::Start(int workers)
+{
+    if (!m_threads.empty() || workers < 1)
+        return !m_threads.empty();
+    const quint64 span = quint64(m_end - m_first);
+    m_runCount = (span + m_runSectors - 1) / m_runSectors;
+    if (m_runCount == 0)
+        return false;
+    const quint64 window = qMin<quint64>(quint64(workers) * 2 + kWindowSpare, m_runCount);
+    const size_t runBytes = size_t(m_runSectors) * m_sectorBytes;
+    m_slots.resize(size_t(window));
+    for (Slot &slot : m_slots) {
+        slot.buffer.reset(new (std::nothrow) quint8[runBytes]);
+        if (!slot.buffer)
+            return false;
+    }
+    // No more workers than runs.
+    const int wanted = int(qMin<quint64>(quint64(workers), m_runCount));
+    for (int i = 0; i < wanted; ++i) {
+        std::unique_ptr<Worker> worker = m_host.MakeWorker();
+        if (!worker)
+            break;
+        m_workers.push_back(std::move(worker));
+    }
+    // Threads the system refuses are not there.
+    try {
+        for (const std::unique_ptr<Worker> &worker : m_workers)
+            m_threads.emplace_back([this, w = worker.get()] { Work(w); });
+    } catch (const std::system_error &) {
+    }
+    return !m_threads.empty();
+}
+
+void SectorSearchPool::Work(Worker *worker)
+{
+    for (;;) {
+        quint64 index = 0;
+        Slot *slot = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_taken.wait(lock, [this] {
+                const quint64 inUse = m_nextToFill - (m_nextToWalk - (m_holding ? 1 : 0));
+                return m_quit || m_nextToFill >= m_runCount || inUse < m_slots.size();
+            });
+            if (m_quit || m_nextToFill >= m_runCount)
+                return;
+            index = m_nextToFill++;
+            slot = &m_slots[size_t(index % m_slots.size())];
+        }
+        Fill(*worker, *slot, index);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            slot->ready = true;
+        }
+        m_ready.notify_all();
+    }
+}
+
+void SectorSearchPool::Fill(Worker &worker, Slot &slot, quint64 index)
+{
+    Run &run = slot.run;
+    run.start = m_first + qint64(index * m_runSectors);
+    run.count = quint32(qMin<qint64>(m_runSectors, m_end - run.start));
+    run.bytes = nullptr;
+    run.candidates.clear();
+    run.finds.clear();
+    slot.stopped = false;
+    const qint64 runEnd = run.start + run.count;
+    if (m_floor.load(std::memory_order_relaxed) >= runEnd)
+        return; // inside a file already listed: nothing here is dispatched
+    quint8 *bytes = slot.buffer.get();
+    std::memset(bytes, 0, size_t(run.count) * m_sectorBytes);
+    m_host.ReadRun(run.start, bytes, run.count);
+    run.bytes = bytes;
+
+    // -2 marks a candidate this worker may size.
+    for (qint64 s = std::max(run.start, m_floor.load(std::memory_order_relaxed)); s < runEnd; ++s) {
+        if ((s - run.start) % kStopCheckSectors == 0 && StopRequested()) {
+            slot.stopped = true;
+            return;
+        }
+        const int work = m_host.WorkFor(bytes + size_t(s - run.start) * m_sectorBytes);
+        if (work != 0)
+            run.candidates.push_back({s, work == 2 ? -2 : -1});
+    }
+
+    qint64 ownEnd = 0; // one past the last file this worker found
+    for (Candidate &c : run.candidates) {
+        if (c.find != -2)
+            continue;
+        c.find = -1;
+        if (StopRequested()) {
+            slot.stopped = true;
+            return;
+        }
+        if (c.sector < ownEnd || c.sector < m_floor.load(std::memory_order_relaxed))
+            continue;
+        Find find;
+        worker.Size(bytes + size_t(c.sector - run.start) * m_sectorBytes, c.sector, &find);
+        if (find.found && find.skip) {
+            const quint64 size = qMax<quint64>(find.entry.size, 1);
+            const quint64 sectors = (size + m_sectorBytes - 1) / m_sectorBytes;
+            ownEnd = sectors >= quint64(std::numeric_limits<qint64>::max() - c.sector)
+                         ? std::numeric_limits<qint64>::max()
+                         : c.sector + qint64(sectors);
+        }
+        c.find = int(run.finds.size());
+        run.finds.push_back(std::move(find));
+    }
+}
+
+const SectorSearchPool::Run *SectorSearchPool::Next()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_holding) {
+        m_slots[size_t((m_nextToWalk - 1) % m_slots.size())].ready = false;
+        m_holding = false;
+        m_taken.notify_all();
+    }
+    if (m_slots.empty() || m_nextToWalk >= m_runCount)
+        return nullptr;
+    Slot &slot = m_slots[size_t(m_nextToWalk % m_slots.size())];
+    while (!slot.ready && !StopRequested())
+        m_ready.wait_for(lock, kStopLook);
+    if (!slot.ready || slot.stopped)
+        return nullptr;
+    ++m_nextToWalk;
+    m_holding = true;
+    return &slot.run;
+}

@@ -1,0 +1,143 @@
+// The signature scan of a whole source spread over worker threads, with the
+// result of the scan on one thread.
+//
+// The source is cut into runs (8 MiB of sectors unless set otherwise) that
+// the workers take in ascending order. A worker reads its run, asks the host
+// for every sector whether its dispatch finds anything and where it may run
+// (RawTypeDispatch::WorkFor), and sizes the candidates that may run anywhere
+// on a dispatch and engine of its own. The scan's own thread takes the runs
+// back in ascending order through a window of runs (two per worker and two
+// more: what is held stays bounded by the window and the workers' finder
+// buffers, whatever the source's size) and walks their
+// candidates as the single-threaded scan walks sectors: a file found passes
+// over the sectors it covers, so a candidate inside it, in the same run or a
+// later one, is never listed, and a file that crosses a run's end is found
+// once, by the run it starts in. The candidates to dispatch in order, and
+// those a worker left unsized, are dispatched there on the scan's own
+// dispatch with the run's bytes.
+//
+// Work that cannot be needed is not done: a run that lies wholly below the
+// sector the walk has reached (the floor) is not read, a candidate below it
+// is not sized, nor one inside a file the same worker found just before it
+// (left to the walk, which sizes it only when that file was not listed).
+//
+// Workers stand still while the scan is paused (between runs) and end at a
+// stop request (between sectors), and so does the walk's wait for a run.
+#pragma once
+
+#include "model/FoundEntry.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class SectorSearchPool
+{
+public:
+    // What a worker's dispatch made of one candidate sector.
+    struct Find
+    {
+        bool found = false;
+        quint8 skip = 0;       // the walk may pass over the file's sectors
+        quint8 category = 0;   // the listing category of the accepted type
+        FoundEntry entry{};    // the sizing fields (its extent pointer null)
+        FoundEntryExtent pictures{};
+        char16_t extension[33] = {};
+        QString detail;        // the finder's detail text
+    };
+    struct Candidate
+    {
+        qint64 sector = 0;
+        int find = -1;         // index into Run::finds; -1: dispatch in order
+    };
+    struct Run
+    {
+        qint64 start = 0;
+        quint32 count = 0;
+        const quint8 *bytes = nullptr; // count sectors; null when not read
+        std::vector<Candidate> candidates; // ascending
+        std::vector<Find> finds;
+    };
+
+    // The dispatch of one worker, made on the scan's thread and used on the
+    // worker's only.
+    class Worker
+    {
+    public:
+        virtual ~Worker() = default;
+        virtual void Size(const quint8 *sector, qint64 sectorNumber, Find *find) = 0;
+    };
+    class Host
+    {
+    public:
+        virtual ~Host() = default;
+        // Reads `count` sectors from `start` into a zeroed buffer (what
+        // fails stays zeros). Called on several threads at once.
+        virtual void ReadRun(qint64 start, quint8 *buffer, quint32 count) = 0;
+        // 0: nothing to dispatch; 1: dispatch in order; 2: may be sized by
+        // a worker. Called on several threads at once.
+        virtual int WorkFor(const quint8 *sector) = 0;
+        // Null when it cannot be made (the pool then has fewer workers).
+        virtual std::unique_ptr<Worker> MakeWorker() = 0;
+    };
+
+    // Workers of the scans made from now on: 0 (the default) the
+    // "ScanWorkers" setting (core/StartupChoices.h), else as many as the
+    // cores the process may run on, at most 8; 1 keeps the scan on its own
+    // thread.
+    static void SetWorkerThreads(int threads);
+    static int WorkerThreads();
+    // Sectors of 512 bytes per run (0: the default 8 MiB); for tests of
+    // files that cross the ends of small runs.
+    static void SetRunSectors512(quint32 sectors);
+    static quint32 RunSectors512();
+
+    SectorSearchPool(Host &host, qint64 first, qint64 end, quint32 runSectors, quint32 sectorBytes);
+    // Ends and joins the workers.
+    ~SectorSearchPool();
+
+    // Allocates the window and starts `workers` threads; false when not one
+    // could be started (the caller then scans on its own thread).
+    bool Start(int workers);
+    int Workers() const { return int(m_threads.size()); }
+    // The next run in ascending order, once it is ready (the run returned
+    // before is given back); null after the last run or at a stop.
+    const Run *Next();
+    // The first sector the walk may still dispatch.
+    void SetFloor(qint64 sector) { m_floor.store(sector, std::memory_order_relaxed); }
+
+private:
+    struct Slot
+    {
+        Run run;
+        std::unique_ptr<quint8[]> buffer;
+        bool ready = false;
+        bool stopped = false;
+    };
+    void Work(Worker *worker);
+    void Fill(Worker &worker, Slot &slot, quint64 index);
+
+    Host &m_host;
+    const qint64 m_first;
+    const qint64 m_end;
+    const quint32 m_runSectors;
+    const quint32 m_sectorBytes;
+    quint64 m_runCount = 0;
+    std::vector<Slot> m_slots;
+    std::vector<std::unique_ptr<Worker>> m_workers;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_taken; // a slot given back, or the end
+    std::condition_variable m_ready; // a run ready
+    quint64 m_nextToFill = 0;
+    quint64 m_nextToWalk = 0;        // the run Next returns next
+    bool m_holding = false;          // Next's last run is still out
+    bool m_quit = false;
+    std::atomic<qint64> m_floor{0};
+};
