@@ -1,7 +1,8 @@
 # What `cmake --install` and the Debian package put where (FHS layout):
 # the programs in bin/, what they read in share/salvorix/ (each program
 # looks there from its own folder, see platform::DataDirOf), menu entries,
-# theme icons, AppStream data and the polkit actions under share/.
+# theme icons, AppStream data, the polkit actions and the HTML manual under
+# share/.
 #
 # The paths are literal (not GNUInstallDirs') because the programs find
 # their data as ../share/salvorix from bin/.
@@ -45,6 +46,17 @@ endforeach()
 # Bootwright's boot media: the UEFI loader comes from whoever builds the
 # recovery drive, the boot files are downloaded into it.
 install(DIRECTORY DESTINATION ${SX_INSTALL_DATA}/Resources/media)
+
+# The HTML manual the Help buttons open (platform/HelpManual.h): copied
+# beside the programs of the build folder, installed as the suite's
+# documentation. Its pictures are the programs' screenshots, which the
+# AppStream data names too.
+set(_manual_source ${CMAKE_SOURCE_DIR}/resources/manual)
+file(GLOB_RECURSE _manual_files CONFIGURE_DEPENDS RELATIVE ${_manual_source} ${_manual_source}/*)
+foreach(_file IN LISTS _manual_files)
+  configure_file(${_manual_source}/${_file} ${CMAKE_BINARY_DIR}/manual/${_file} COPYONLY)
+endforeach()
+install(DIRECTORY ${_manual_source}/ DESTINATION share/doc/salvorix/manual)
 
 # Theme icons: 48, 128 and 256 pixel tiles drawn by tools/mkpictures, and a
 # scalable SVG of the same tile written from the glyph.
