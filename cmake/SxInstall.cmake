@@ -50,7 +50,8 @@ install(DIRECTORY DESTINATION ${SX_INSTALL_DATA}/Resources/media)
 # The HTML manual the Help buttons open (platform/HelpManual.h): copied
 # beside the programs of the build folder, installed as the suite's
 # documentation. Its pictures are the programs' screenshots, which the
-# AppStream data names too.
+# AppStream data names too: the first windows the windows_wm_x11 tests keep
+# in build/screenshots/wm/, trimmed to the window (convert -trim).
 set(_manual_source ${CMAKE_SOURCE_DIR}/resources/manual)
 file(GLOB_RECURSE _manual_files CONFIGURE_DEPENDS RELATIVE ${_manual_source} ${_manual_source}/*)
 foreach(_file IN LISTS _manual_files)
