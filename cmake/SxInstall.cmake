@@ -27,7 +27,29 @@ foreach(_row IN LISTS SX_DESKTOP_PROGRAMS)
 endforeach()
 # The command-line program beside them, with its manual page.
 install(TARGETS ${_programs} salvorix-cli RUNTIME DESTINATION bin)
-install(FILES ${CMAKE_SOURCE_DIR}/cli/salvorix-cli.1 DESTINATION share/man/man1)
+
+# Compressed as Debian's policy wants them (gzip -9n: no name or time in
+# the header, the same bytes on every build): the manual page, the
+# package's change log; beside the log its copyright file.
+find_program(SX_GZIP gzip REQUIRED)
+set(SX_VERSION ${PROJECT_VERSION})
+configure_file(${CMAKE_SOURCE_DIR}/resources/debian/changelog.in ${CMAKE_BINARY_DIR}/package_doc/in/changelog @ONLY)
+set(_gzipped)
+foreach(_plain ${CMAKE_SOURCE_DIR}/cli/salvorix-cli.1 ${CMAKE_BINARY_DIR}/package_doc/in/changelog)
+  get_filename_component(_name ${_plain} NAME)
+  set(_copy ${CMAKE_BINARY_DIR}/package_doc/${_name})
+  add_custom_command(
+    OUTPUT ${_copy}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${_plain} ${_copy}
+    COMMAND ${SX_GZIP} -9nf ${_copy}
+    DEPENDS ${_plain}
+    VERBATIM)
+  list(APPEND _gzipped ${_copy}.gz)
+endforeach()
+add_custom_target(sx_package_doc ALL DEPENDS ${_gzipped})
+install(FILES ${CMAKE_BINARY_DIR}/package_doc/salvorix-cli.1.gz DESTINATION share/man/man1)
+install(FILES ${CMAKE_BINARY_DIR}/package_doc/changelog.gz ${CMAKE_SOURCE_DIR}/resources/debian/copyright
+        DESTINATION share/doc/salvorix)
 
 # Data files the build writes beside the programs.
 set(_languages EN DE FR IT ES JA CN KO DU BR HI)
@@ -131,12 +153,15 @@ set(CPACK_PACKAGE_NAME salvorix)
 set(CPACK_PACKAGE_VENDOR Vorlith)
 set(CPACK_PACKAGE_CONTACT "Vorlith <support@salvorix.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Data recovery, photo and video repair and drive monitoring")
+# Debian's long description: lines under 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION
-  "Salvorix and its photo edition Lumarine recover deleted files and lost partitions, Mendolith repairs photos, Kinoveld repairs videos, Spindlewarde and its notifier Healthwisp watch the drives' health, and Bootwright writes a bootable recovery drive.")
+  "Salvorix and its photo edition Lumarine recover deleted files and lost\npartitions, Mendolith repairs photos, Kinoveld repairs videos, Spindlewarde\nand its notifier Healthwisp watch the drives' health, and Bootwright writes\na bootable recovery drive.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-  "smartmontools, ffmpeg, parted, dosfstools, mtools, util-linux, pkexec, xdg-utils, libreoffice-core")
+  "smartmontools, ffmpeg, parted, dosfstools, mtools, pkexec, xdg-utils, libreoffice-core")
+# The programs are installed stripped (their symbols stay in the build).
+set(CPACK_STRIP_FILES ON)
 include(CPack)

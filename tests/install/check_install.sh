@@ -9,7 +9,8 @@
 # named and the test reports itself skipped once the rest has passed).
 # With --deb the tree is the Debian package's instead: `cpack -G DEB` into
 # a temporary folder, unpacked by `dpkg-deb -x`, its control fields checked
-# (library dependencies computed, the outside programs recommended).
+# (library dependencies computed, the outside programs recommended) and the
+# package checked by lintian (no error).
 # Usage: check_install.sh BUILD_DIR [--deb]
 set -uo pipefail
 case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/{s/^# \{0,1\}//;p}}' "$0"; exit 0 ;; esac
@@ -69,7 +70,7 @@ for p in "${programs[@]}" "${terminal_programs[@]}"; do
   [ -x "$prefix/bin/$p" ] || fault "bin/$p is not an installed program"
 done
 for p in "${terminal_programs[@]}"; do
-  [ -s "$prefix/share/man/man1/$p.1" ] || fault "share/man/man1/$p.1 is missing or empty"
+  gzip -t "$prefix/share/man/man1/$p.1.gz" 2>/dev/null || fault "share/man/man1/$p.1.gz is missing or not gzip"
 done
 extra=$(find "$prefix/bin" -mindepth 1 $(printf -- '-not -name %s ' "${programs[@]}" "${terminal_programs[@]}"))
 [ -z "$extra" ] || fault "bin/ holds more than the programs: $extra"
@@ -125,6 +126,9 @@ declare -A help_anchors=(
   [bootwright]=""
 )
 [ -s "$manual/index.html" ] || fault "share/doc/salvorix/manual/index.html is missing"
+[ -s "$prefix/share/doc/salvorix/copyright" ] || fault "share/doc/salvorix/copyright is missing"
+zcat "$prefix/share/doc/salvorix/changelog.gz" 2>/dev/null | head -1 | grep -q '^salvorix (' \
+  || fault "share/doc/salvorix/changelog.gz is not the package's change log"
 for page in "${!help_anchors[@]}"; do
   html=$manual/$page.html
   if [ ! -s "$html" ]; then
@@ -232,6 +236,16 @@ if command -v xmllint >/dev/null; then
   [ -f "$policy" ] && { out=$(xmllint --noout "${valid[@]}" "$policy" 2>&1) || fault "xmllint $policy: $out"; }
 else
   missing+=("xmllint (libxml2-utils)")
+fi
+
+if [ "$mode" = --deb ]; then
+  if command -v lintian >/dev/null; then
+    # Errors fail; warnings are printed for the reader.
+    out=$(lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1) || fault "lintian $deb: $out"
+    grep '^W: ' <<<"$out"
+  else
+    missing+=("lintian")
+  fi
 fi
 
 if [ "$faults" -gt 0 ]; then
