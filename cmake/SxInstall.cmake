@@ -29,13 +29,30 @@ endforeach()
 install(TARGETS ${_programs} salvorix-cli RUNTIME DESTINATION bin)
 
 # Compressed as Debian's policy wants them (gzip -9n: no name or time in
-# the header, the same bytes on every build): the manual page, the
+# the header, the same bytes on every build): the manual pages, the
 # package's change log; beside the log its copyright file.
 find_program(SX_GZIP gzip REQUIRED)
 set(SX_VERSION ${PROJECT_VERSION})
 configure_file(${CMAKE_SOURCE_DIR}/resources/debian/changelog.in ${CMAKE_BINARY_DIR}/package_doc/in/changelog @ONLY)
+# A manual page per desktop program: its AppStream summary and the page of
+# the HTML manual.
+set(_man_pages ${CMAKE_SOURCE_DIR}/cli/salvorix-cli.1)
+foreach(_program IN LISTS _programs)
+  set(_metainfo_file ${CMAKE_SOURCE_DIR}/resources/desktop/${SX_DESKTOP_ID_PREFIX}.${_program}.metainfo.xml)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_metainfo_file})
+  file(READ ${_metainfo_file} _metainfo)
+  if(NOT _metainfo MATCHES "<summary>([^<]+)</summary>")
+    message(FATAL_ERROR "the AppStream file of ${_program} has no summary")
+  endif()
+  set(SX_MAN_SUMMARY ${CMAKE_MATCH_1})
+  set(SX_MAN_PROGRAM ${_program})
+  string(TOUPPER ${_program} SX_MAN_TITLE)
+  string(TOLOWER ${_program} SX_MAN_PAGE)
+  configure_file(${CMAKE_SOURCE_DIR}/resources/debian/program.1.in ${CMAKE_BINARY_DIR}/package_doc/in/${_program}.1 @ONLY)
+  list(APPEND _man_pages ${CMAKE_BINARY_DIR}/package_doc/in/${_program}.1)
+endforeach()
 set(_gzipped)
-foreach(_plain ${CMAKE_SOURCE_DIR}/cli/salvorix-cli.1 ${CMAKE_BINARY_DIR}/package_doc/in/changelog)
+foreach(_plain ${_man_pages} ${CMAKE_BINARY_DIR}/package_doc/in/changelog)
   get_filename_component(_name ${_plain} NAME)
   set(_copy ${CMAKE_BINARY_DIR}/package_doc/${_name})
   add_custom_command(
@@ -47,7 +64,8 @@ foreach(_plain ${CMAKE_SOURCE_DIR}/cli/salvorix-cli.1 ${CMAKE_BINARY_DIR}/packag
   list(APPEND _gzipped ${_copy}.gz)
 endforeach()
 add_custom_target(sx_package_doc ALL DEPENDS ${_gzipped})
-install(FILES ${CMAKE_BINARY_DIR}/package_doc/salvorix-cli.1.gz DESTINATION share/man/man1)
+list(FILTER _gzipped EXCLUDE REGEX "/changelog\\.gz$")
+install(FILES ${_gzipped} DESTINATION share/man/man1)
 install(FILES ${CMAKE_BINARY_DIR}/package_doc/changelog.gz ${CMAKE_SOURCE_DIR}/resources/debian/copyright
         DESTINATION share/doc/salvorix)
 

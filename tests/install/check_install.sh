@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks the tree: the programs
-# (and salvorix-cli with its manual page) in bin/ and nothing else there, their data under share/salvorix/, menu
+# (and salvorix-cli) in bin/ and nothing else there, with their manual pages, their data under share/salvorix/, menu
 # entries, theme icons (sizes checked), AppStream data with its
 # screenshots, the polkit actions and the HTML manual with the sections the
 # Help buttons open; no file setuid or setgid. Starts the installed Mendolith
@@ -63,13 +63,13 @@ else
 fi
 
 programs=(Salvorix Lumarine Mendolith Kinoveld Spindlewarde Healthwisp Bootwright)
-# The command-line program: no menu entry, a manual page.
+# The command-line program: no menu entry (every program has a manual page).
 terminal_programs=(salvorix-cli)
 data=$prefix/share/salvorix
 for p in "${programs[@]}" "${terminal_programs[@]}"; do
   [ -x "$prefix/bin/$p" ] || fault "bin/$p is not an installed program"
 done
-for p in "${terminal_programs[@]}"; do
+for p in "${programs[@]}" "${terminal_programs[@]}"; do
   gzip -t "$prefix/share/man/man1/$p.1.gz" 2>/dev/null || fault "share/man/man1/$p.1.gz is missing or not gzip"
 done
 extra=$(find "$prefix/bin" -mindepth 1 $(printf -- '-not -name %s ' "${programs[@]}" "${terminal_programs[@]}"))
