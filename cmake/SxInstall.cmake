@@ -1,7 +1,8 @@
 # What `cmake --install` and the Debian package put where (FHS layout):
 # the programs in bin/, what they read in share/salvorix/ (each program
 # looks there from its own folder, see platform::DataDirOf), menu entries,
-# theme icons, AppStream data and the polkit actions under share/.
+# theme icons, AppStream data, the polkit actions and the HTML manual under
+# share/.
 #
 # The paths are literal (not GNUInstallDirs') because the programs find
 # their data as ../share/salvorix from bin/.
@@ -26,7 +27,47 @@ foreach(_row IN LISTS SX_DESKTOP_PROGRAMS)
 endforeach()
 # The command-line program beside them, with its manual page.
 install(TARGETS ${_programs} salvorix-cli RUNTIME DESTINATION bin)
-install(FILES ${CMAKE_SOURCE_DIR}/cli/salvorix-cli.1 DESTINATION share/man/man1)
+
+# Compressed as Debian's policy wants them (gzip -9n: no name or time in
+# the header, the same bytes on every build): the manual pages, the
+# package's change log; beside the log its copyright file.
+find_program(SX_GZIP gzip REQUIRED)
+set(SX_VERSION ${PROJECT_VERSION})
+configure_file(${CMAKE_SOURCE_DIR}/resources/debian/changelog.in ${CMAKE_BINARY_DIR}/package_doc/in/changelog @ONLY)
+# A manual page per desktop program: its AppStream summary and the page of
+# the HTML manual.
+set(_man_pages ${CMAKE_SOURCE_DIR}/cli/salvorix-cli.1)
+foreach(_program IN LISTS _programs)
+  set(_metainfo_file ${CMAKE_SOURCE_DIR}/resources/desktop/${SX_DESKTOP_ID_PREFIX}.${_program}.metainfo.xml)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_metainfo_file})
+  file(READ ${_metainfo_file} _metainfo)
+  if(NOT _metainfo MATCHES "<summary>([^<]+)</summary>")
+    message(FATAL_ERROR "the AppStream file of ${_program} has no summary")
+  endif()
+  set(SX_MAN_SUMMARY ${CMAKE_MATCH_1})
+  set(SX_MAN_PROGRAM ${_program})
+  string(TOUPPER ${_program} SX_MAN_TITLE)
+  string(TOLOWER ${_program} SX_MAN_PAGE)
+  configure_file(${CMAKE_SOURCE_DIR}/resources/debian/program.1.in ${CMAKE_BINARY_DIR}/package_doc/in/${_program}.1 @ONLY)
+  list(APPEND _man_pages ${CMAKE_BINARY_DIR}/package_doc/in/${_program}.1)
+endforeach()
+set(_gzipped)
+foreach(_plain ${_man_pages} ${CMAKE_BINARY_DIR}/package_doc/in/changelog)
+  get_filename_component(_name ${_plain} NAME)
+  set(_copy ${CMAKE_BINARY_DIR}/package_doc/${_name})
+  add_custom_command(
+    OUTPUT ${_copy}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${_plain} ${_copy}
+    COMMAND ${SX_GZIP} -9nf ${_copy}
+    DEPENDS ${_plain}
+    VERBATIM)
+  list(APPEND _gzipped ${_copy}.gz)
+endforeach()
+add_custom_target(sx_package_doc ALL DEPENDS ${_gzipped})
+list(FILTER _gzipped EXCLUDE REGEX "/changelog\\.gz$")
+install(FILES ${_gzipped} DESTINATION share/man/man1)
+install(FILES ${CMAKE_BINARY_DIR}/package_doc/changelog.gz ${CMAKE_SOURCE_DIR}/resources/debian/copyright
+        DESTINATION share/doc/salvorix)
 
 # Data files the build writes beside the programs.
 set(_languages EN DE FR IT ES JA CN KO DU BR HI)
@@ -45,6 +86,18 @@ endforeach()
 # Bootwright's boot media: the UEFI loader comes from whoever builds the
 # recovery drive, the boot files are downloaded into it.
 install(DIRECTORY DESTINATION ${SX_INSTALL_DATA}/Resources/media)
+
+# The HTML manual the Help buttons open (platform/HelpManual.h): copied
+# beside the programs of the build folder, installed as the suite's
+# documentation. Its pictures are the programs' screenshots, which the
+# AppStream data names too: the first windows the windows_wm_x11 tests keep
+# in build/screenshots/wm/, trimmed to the window (convert -trim).
+set(_manual_source ${CMAKE_SOURCE_DIR}/resources/manual)
+file(GLOB_RECURSE _manual_files CONFIGURE_DEPENDS RELATIVE ${_manual_source} ${_manual_source}/*)
+foreach(_file IN LISTS _manual_files)
+  configure_file(${_manual_source}/${_file} ${CMAKE_BINARY_DIR}/manual/${_file} COPYONLY)
+endforeach()
+install(DIRECTORY ${_manual_source}/ DESTINATION share/doc/salvorix/manual)
 
 # Theme icons: 48, 128 and 256 pixel tiles drawn by tools/mkpictures, and a
 # scalable SVG of the same tile written from the glyph.
@@ -118,12 +171,15 @@ set(CPACK_PACKAGE_NAME salvorix)
 set(CPACK_PACKAGE_VENDOR Vorlith)
 set(CPACK_PACKAGE_CONTACT "Vorlith <support@salvorix.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Data recovery, photo and video repair and drive monitoring")
+# Debian's long description: lines under 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION
-  "Salvorix and its photo edition Lumarine recover deleted files and lost partitions, Mendolith repairs photos, Kinoveld repairs videos, Spindlewarde and its notifier Healthwisp watch the drives' health, and Bootwright writes a bootable recovery drive.")
+  "Salvorix and its photo edition Lumarine recover deleted files and lost\npartitions, Mendolith repairs photos, Kinoveld repairs videos, Spindlewarde\nand its notifier Healthwisp watch the drives' health, and Bootwright writes\na bootable recovery drive.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-  "smartmontools, ffmpeg, parted, dosfstools, mtools, util-linux, pkexec, xdg-utils, libreoffice-core")
+  "smartmontools, ffmpeg, parted, dosfstools, mtools, pkexec, xdg-utils, libreoffice-core")
+# The programs are installed stripped (their symbols stay in the build).
+set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -3,6 +3,7 @@
 #include "core/StartupChoices.h"
 #include "drive_monitor/MonitorStartup.h"
 #include "drive_monitor/MonitorState.h"
+#include "platform/HelpManual.h"
 #include "platform/LinkOpener.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
@@ -94,5 +95,6 @@ QString MonitorHelpAddress(const QString &topic)
 
 void OpenMonitorHelp(const QString &topic)
 {
-    platform::Links().Open(QUrl(MonitorHelpAddress(topic), QUrl::TolerantMode));
+    const QUrl manual = platform::ManualPageUrl(QStringLiteral("spindlewarde"), topic);
+    platform::Links().Open(manual.isEmpty() ? QUrl(MonitorHelpAddress(topic), QUrl::TolerantMode) : manual);
 }

@@ -27,5 +27,6 @@ extern const char kMonitorHelpBase[];
 QString MonitorHelpLanguageCode();
 // <base>/help/spindlewarde-11-windows-standard-<code>-<topic>.html
 QString MonitorHelpAddress(const QString &topic);
-// Hands the help page of `topic` to the desktop's browser.
+// Hands the installed manual's section `topic` to the desktop, else the
+// help site's page of `topic`.
 void OpenMonitorHelp(const QString &topic);

@@ -5,6 +5,7 @@
 #include "photo_repair/ui/BrowseRepairDlg.h"
 #include "photo_repair/ui/PhotoDialogs.h"
 #include "photo_repair/ui/ToolBarFlags.h"
+#include "platform/HelpManual.h"
 #include "platform/LinkOpener.h"
 #include "ui/repair_kit/AboutDlg.h"
 #include "ui/repair_kit/RepairProgram.h"
@@ -302,19 +303,25 @@ void BrowseRepairDlg::changeEvent(QEvent *event)
 
 // --- help, About, update --------------------------------------------------------------------
 
+// The installed manual's page comes first; without it the maker's help
+// site, when the product names one.
 void BrowseRepairDlg::OnHelp()
 {
     const QString topic = QLatin1String(HelpContextFlags::Topic());
     if (!topic.isEmpty()) {
+        const QUrl manual = platform::ManualPageUrl(QStringLiteral("mendolith"), topic);
         // The maker's help site is a setting of the product; none is built in.
         const QString site = gRepairProgram.HelpSite();
-        if (!platform::IsWebLink(QUrl(site))) {
-            ShowNotice(this, windowTitle(), tr("No help address is set for this program."));
+        if (!manual.isEmpty()) {
+            m_helpTopicUrl = manual.toString();
+        } else if (platform::IsWebLink(QUrl(site))) {
+            m_helpTopicUrl = site + QStringLiteral("/help/mendolith-8-windows-standard-")
+                             + HelpPageCode(gRepairProgram.LanguageIndex()) + QLatin1Char('-') + topic
+                             + QStringLiteral(".html");
+        } else {
+            ShowNotice(this, windowTitle(), platform::ManualMissingText());
             return;
         }
-        m_helpTopicUrl = site + QStringLiteral("/help/mendolith-8-windows-standard-")
-                         + HelpPageCode(gRepairProgram.LanguageIndex()) + QLatin1Char('-') + topic
-                         + QStringLiteral(".html");
     }
     if (m_helpTopicUrl.isEmpty())
         return;

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks the tree: the programs
-# (and salvorix-cli with its manual page) in bin/ and nothing else there, their data under share/salvorix/, menu
-# entries, theme icons (sizes checked), AppStream data and the polkit
-# actions; no file setuid or setgid. Starts the installed Mendolith
+# (and salvorix-cli) in bin/ and nothing else there, with their manual pages, their data under share/salvorix/, menu
+# entries, theme icons (sizes checked), AppStream data with its
+# screenshots, the polkit actions and the HTML manual with the sections the
+# Help buttons open; no file setuid or setgid. Starts the installed Mendolith
 # offscreen until it has opened its catalogue from share/salvorix/, and runs
 # the validators on what was installed (a validator that is missing is
 # named and the test reports itself skipped once the rest has passed).
 # With --deb the tree is the Debian package's instead: `cpack -G DEB` into
 # a temporary folder, unpacked by `dpkg-deb -x`, its control fields checked
-# (library dependencies computed, the outside programs recommended).
+# (library dependencies computed, the outside programs recommended) and the
+# package checked by lintian (no error).
 # Usage: check_install.sh BUILD_DIR [--deb]
 set -uo pipefail
 case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/{s/^# \{0,1\}//;p}}' "$0"; exit 0 ;; esac
@@ -61,14 +63,14 @@ else
 fi
 
 programs=(Salvorix Lumarine Mendolith Kinoveld Spindlewarde Healthwisp Bootwright)
-# The command-line program: no menu entry, a manual page.
+# The command-line program: no menu entry (every program has a manual page).
 terminal_programs=(salvorix-cli)
 data=$prefix/share/salvorix
 for p in "${programs[@]}" "${terminal_programs[@]}"; do
   [ -x "$prefix/bin/$p" ] || fault "bin/$p is not an installed program"
 done
-for p in "${terminal_programs[@]}"; do
-  [ -s "$prefix/share/man/man1/$p.1" ] || fault "share/man/man1/$p.1 is missing or empty"
+for p in "${programs[@]}" "${terminal_programs[@]}"; do
+  gzip -t "$prefix/share/man/man1/$p.1.gz" 2>/dev/null || fault "share/man/man1/$p.1.gz is missing or not gzip"
 done
 extra=$(find "$prefix/bin" -mindepth 1 $(printf -- '-not -name %s ' "${programs[@]}" "${terminal_programs[@]}"))
 [ -z "$extra" ] || fault "bin/ holds more than the programs: $extra"
@@ -107,6 +109,53 @@ for p in "${programs[@]}"; do
     [ "$head" = "$want" ] || fault "$png is not a ${size}x${size} PNG"
   done
 done
+
+# The HTML manual: a page per program, each with the sections the Help
+# buttons open (page: anchors, each anchor also a literal of the help code
+# under the program's folders), the pictures its pages show, and the
+# screenshots the AppStream data names.
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+manual=$prefix/share/doc/salvorix/manual
+declare -A help_anchors=(
+  [salvorix]="user-interface scan-running scan-results forensic-scan-running forensic-scan-results previewable-files"
+  [lumarine]="user-interface scan-running scan-results previewable-files"
+  [mendolith]="about-mendolith adding-files-for-repair repairing-corrupt-files previewing-and-saving-files performing-advanced-repair"
+  [kinoveld]="about-kinoveld adding-files-for-repair repairing-corrupt-files previewing-and-saving-files performing-advanced-repair"
+  [spindlewarde]="getting-familiar-with-user-interface about-spindlewarde about-smart-status about-disk-partition performing-scan-disk performing-clone-disk getting-familiar-with-settings"
+  [healthwisp]=""
+  [bootwright]=""
+)
+[ -s "$manual/index.html" ] || fault "share/doc/salvorix/manual/index.html is missing"
+[ -s "$prefix/share/doc/salvorix/copyright" ] || fault "share/doc/salvorix/copyright is missing"
+zcat "$prefix/share/doc/salvorix/changelog.gz" 2>/dev/null | head -1 | grep -q '^salvorix (' \
+  || fault "share/doc/salvorix/changelog.gz is not the package's change log"
+for page in "${!help_anchors[@]}"; do
+  html=$manual/$page.html
+  if [ ! -s "$html" ]; then
+    fault "the manual has no page $page.html"
+    continue
+  fi
+  grep -q "href=\"$page.html\"" "$manual/index.html" || fault "the manual's contents do not lead to $page.html"
+  for anchor in ${help_anchors[$page]}; do
+    grep -q "<section id=\"$anchor\">" "$html" || fault "$page.html has no section $anchor"
+    grep -rqF "\"$anchor\"" "$source_dir/ui" "$source_dir/photo_repair" "$source_dir/video_repair" \
+      "$source_dir/drive_monitor" --include=*.cpp --include=*.h || fault "no help code opens $page.html#$anchor"
+  done
+  for picture in $(grep -o '<img src="[^"]*"' "$html" | sed 's/<img src="//; s/"$//'); do
+    [ -s "$manual/$picture" ] || fault "$page.html shows $picture, which is not installed"
+  done
+done
+for metainfo in "$prefix"/share/metainfo/*.metainfo.xml; do
+  # <image type="source" width="W" height="H">.../manual/pictures/NAME.png</image>
+  while read -r width height name; do
+    png=$manual/pictures/$name
+    head=$(od -An -tx1 -j16 -N8 "$png" 2>/dev/null | tr -d ' \n')
+    [ "$head" = "$(printf '%08x%08x' "$width" "$height")" ] \
+      || fault "$(basename "$metainfo") names the ${width}x$height screenshot $name, not installed at that size"
+  done < <(sed -n 's#.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">[^<]*/manual/pictures/\([^<]*\)</image>.*#\1 \2 \3#p' "$metainfo")
+done
+shots=$(grep -l '<screenshot ' "$prefix"/share/metainfo/*.metainfo.xml 2>/dev/null | wc -l)
+[ "$shots" -ge 6 ] || fault "only $shots AppStream files name a screenshot"
 
 policy=$prefix/share/polkit-1/actions/example.salvorix.policy
 if [ ! -f "$policy" ]; then
@@ -187,6 +236,16 @@ if command -v xmllint >/dev/null; then
   [ -f "$policy" ] && { out=$(xmllint --noout "${valid[@]}" "$policy" 2>&1) || fault "xmllint $policy: $out"; }
 else
   missing+=("xmllint (libxml2-utils)")
+fi
+
+if [ "$mode" = --deb ]; then
+  if command -v lintian >/dev/null; then
+    # Errors fail; warnings are printed for the reader.
+    out=$(lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1) || fault "lintian $deb: $out"
+    grep '^W: ' <<<"$out"
+  else
+    missing+=("lintian")
+  fi
 fi
 
 if [ "$faults" -gt 0 ]; then

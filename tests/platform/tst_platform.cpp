@@ -1,4 +1,5 @@
 #include "ProgramOutput.h"
+#include "platform/HelpManual.h"
 #include "platform/Platform.h"
 #include "platform/TargetFiles.h"
 
@@ -125,17 +126,22 @@ void TestPlatform::applicationFolders()
     QVERIFY(QFileInfo(platform::Paths().TempDir()).isDir());
 }
 
-// An installed program (<prefix>/bin) reads <prefix>/share/salvorix; a
-// program whose folder has no such neighbour (a build folder) reads its own.
+// An installed program (<prefix>/bin) reads <prefix>/share/salvorix and
+// its manual in <prefix>/share/doc/salvorix/manual; a program whose folder
+// has no such neighbour (a build folder) reads its own, and "manual" in it.
 void TestPlatform::dataFolderOfInstalledAndBuiltPrograms_data()
 {
     QTest::addColumn<QStringList>("folders");
     QTest::addColumn<QString>("programDir");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("installed") << QStringList{"usr/bin", "usr/share/salvorix"} << "usr/bin" << "usr/share/salvorix";
-    QTest::newRow("build folder") << QStringList{"build"} << "build" << "build";
-    QTest::newRow("share without salvorix") << QStringList{"usr/bin", "usr/share/other"} << "usr/bin" << "usr/bin";
-    QTest::newRow("salvorix a file") << QStringList{"usr/bin", "usr/share"} << "usr/bin" << "usr/bin";
+    QTest::addColumn<QString>("manual");
+    QTest::newRow("installed") << QStringList{"usr/bin", "usr/share/salvorix", "usr/share/doc/salvorix/manual"}
+                               << "usr/bin" << "usr/share/salvorix" << "usr/share/doc/salvorix/manual";
+    QTest::newRow("build folder") << QStringList{"build"} << "build" << "build" << "build/manual";
+    QTest::newRow("share without salvorix")
+        << QStringList{"usr/bin", "usr/share/other"} << "usr/bin" << "usr/bin" << "usr/bin/manual";
+    QTest::newRow("salvorix a file") << QStringList{"usr/bin", "usr/share"} << "usr/bin" << "usr/bin"
+                                     << "usr/bin/manual";
 }
 
 void TestPlatform::dataFolderOfInstalledAndBuiltPrograms()
@@ -143,6 +149,7 @@ void TestPlatform::dataFolderOfInstalledAndBuiltPrograms()
     QFETCH(QStringList, folders);
     QFETCH(QString, programDir);
     QFETCH(QString, expected);
+    QFETCH(QString, manual);
     QTemporaryDir root;
     QVERIFY(root.isValid());
     for (const QString &folder : folders)
@@ -152,6 +159,7 @@ void TestPlatform::dataFolderOfInstalledAndBuiltPrograms()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     QCOMPARE(platform::DataDirOf(root.filePath(programDir)), root.filePath(expected));
+    QCOMPARE(platform::ManualDirOf(root.filePath(programDir)), root.filePath(manual));
 }
 
 void TestPlatform::companionStartsDetachedInWorkingDir()

@@ -12,6 +12,7 @@
 #include "forensic/ForensicImagingWdgt.h"
 #include "imaging/ImageCreationWdgt.h"
 #include "imaging/LostVolumeScanWdgt.h"
+#include "platform/HelpManual.h"
 #include "platform/LinkOpener.h"
 #include "platform/Platform.h"
 #include "platform/SystemInfo.h"
@@ -97,15 +98,23 @@ QString MainWindow::OnlineHelpAddress(quint8 product, quint8 edition, int langua
     return QLatin1String(folder) + code + QStringLiteral("-getting-familiar-with-user-interface.html");
 }
 
+// The installed manual's page first, then the edition's online guide.
 void MainWindow::OpenMainHelp()
 {
     if (gApp.Product == ProductDataRecovery && gApp.PeBuild) {
         OpenHelpViewer(this);
         return;
     }
+    const QUrl manual = platform::ManualPageUrl(
+        gApp.Product == ProductPhotoRecovery ? QStringLiteral("lumarine") : QStringLiteral("salvorix"),
+        QStringLiteral("user-interface"));
+    if (!manual.isEmpty()) {
+        OpenLinkOrSay(manual, this);
+        return;
+    }
     const QString address = OnlineHelpAddress(gApp.Product, gApp.EditionCode, ActiveLanguage());
     if (address.isEmpty()) {
-        SayLinkMissing(tr("No online help is set up for this edition."), this);
+        SayLinkMissing(platform::ManualMissingText(), this);
         return;
     }
     OpenLinkOrSay(QUrl(address, QUrl::TolerantMode), this);

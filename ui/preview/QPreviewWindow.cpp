@@ -3,11 +3,13 @@
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "core/window/WindowHelpers.h"
+#include "platform/HelpManual.h"
 #include "platform/LinkOpener.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitLabels.h"
 #include "ui/kit/KitStyles.h"
+#include "ui/kit/LinkMessages.h"
 #include "ui/kit/ResultPageServices.h"
 #include "ui/preview/player/Player.h"
 
@@ -577,11 +579,18 @@ QString QPreviewWindow::SupportedFormatsAddress()
            + QStringLiteral("-supported-file-formats-for-previewing.html");
 }
 
+// The installed manual's section first, else the help site's page.
 void QPreviewWindow::OnSupportedFormats()
 {
+    const QString page = gApp.Product == ProductPhotoRecovery ? QStringLiteral("lumarine") : QStringLiteral("salvorix");
+    const QUrl manual = platform::ManualPageUrl(page, QStringLiteral("previewable-files"));
     const QString address = SupportedFormatsAddress();
-    if (!address.isEmpty())
+    if (!manual.isEmpty())
+        OpenLinkOrSay(manual, this);
+    else if (!address.isEmpty())
         platform::Links().Open(QUrl(address));
+    else
+        SayLinkMissing(platform::ManualMissingText(), this);
 }
 
 void QPreviewWindow::OnKnowMore()

@@ -6,6 +6,7 @@
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "core/window/WindowHelpers.h"
+#include "platform/HelpManual.h"
 #include "platform/LinkOpener.h"
 #include "ui/kit/DialogDrag.h"
 #include "ui/kit/KitButtons.h"
@@ -55,14 +56,32 @@ int ScanResultPageWdgt::HelpTopic()
     return running ? 2 : 3;
 }
 
+QString ScanResultPageWdgt::HelpAnchor()
+{
+    switch (HelpTopic()) {
+    case 2: return QStringLiteral("scan-running");
+    case 3: return QStringLiteral("scan-results");
+    case 4: return QStringLiteral("forensic-scan-running");
+    default: return QStringLiteral("forensic-scan-results");
+    }
+}
+
+// The installed manual's section first, then a help document beside the
+// program.
 void ScanResultPageWdgt::OpenHelp()
 {
     if (gApp.Product != ProductDataRecovery && gApp.Product != ProductPhotoRecovery)
         return;
+    const QUrl manual = platform::ManualPageUrl(
+        gApp.Product == ProductPhotoRecovery ? QStringLiteral("lumarine") : QStringLiteral("salvorix"), HelpAnchor());
+    if (!manual.isEmpty()) {
+        OpenLinkOrSay(manual, this);
+        return;
+    }
     if (OpenHelpTopic(LanguageCode(ActiveLanguage()), HelpTopic(), this))
         return;
     gApp.DialogParent = gApp.MainWnd;
-    gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Help"), tr("Help is not available on this system."), 1,
+    gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Help"), platform::ManualMissingText(), 1,
                              gApp.MainWnd ? gApp.MainWnd->geometry() : geometry(), this);
 }
 

@@ -936,6 +936,8 @@ private:
     void QuitFromPage();
     static QString CloseQuestionText();
     static int HelpTopic();
+    // The manual section of HelpTopic().
+    static QString HelpAnchor();
     void WireLeaveAndHelp();
 
     // The builders, in the constructor's order.

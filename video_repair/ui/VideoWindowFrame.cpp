@@ -5,6 +5,7 @@
 
 #include "core/StartupChoices.h"
 #include "core/window/WindowHelpers.h"
+#include "platform/HelpManual.h"
 #include "platform/LinkOpener.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
@@ -55,7 +56,9 @@ QString VideoRepairWindow::HelpPageAddress(const QString &site, int language, co
 }
 
 // The topic follows the user's steps; without one the page opened last
-// opens again, and before the first nothing does.
+// opens again, and before the first nothing does. The installed manual's
+// page comes first; without it the maker's help site, when the product
+// names one.
 void VideoRepairWindow::OpenHelp()
 {
     const char *topic = gKinoveld.StartPageShown            ? "about-kinoveld"
@@ -65,13 +68,17 @@ void VideoRepairWindow::OpenHelp()
                         : gKinoveld.HelpTopicRepair         ? "repairing-corrupt-files"
                                                             : nullptr;
     if (topic) {
+        const QUrl manual = platform::ManualPageUrl(QStringLiteral("kinoveld"), QLatin1String(topic));
         // The maker's help site is a setting of the product; none is built in.
         const QString site = gRepairProgram.HelpSite();
-        if (!platform::IsWebLink(QUrl(site))) {
-            Notify(tr("No help address is set for this program."));
+        if (!manual.isEmpty()) {
+            HelpPageUrl = manual.toString();
+        } else if (platform::IsWebLink(QUrl(site))) {
+            HelpPageUrl = HelpPageAddress(site, gRepairProgram.LanguageIndex(), QLatin1String(topic));
+        } else {
+            Notify(platform::ManualMissingText());
             return;
         }
-        HelpPageUrl = HelpPageAddress(site, gRepairProgram.LanguageIndex(), QLatin1String(topic));
     }
     if (HelpPageUrl.isEmpty())
         return;

@@ -25,6 +25,7 @@
 #include "CatalogueFile.h"
 #include "FakeDesktop.h"
 #include "FakePlatform.h"
+#include "ManualPages.h"
 #include "MonitorWindowMachine.h"
 
 #include <QAction>
@@ -733,6 +734,18 @@ void TestMonitorWindowTasks::help()
     if (settingsOpen)
         QVERIFY(links.opened.at(1).toString().endsWith(
             QStringLiteral("-%1-getting-familiar-with-settings.html").arg(MonitorHelpLanguageCode())));
+    window.m_pSettings->hide();
+
+    // With the manual installed its section of the same topic opens.
+    fakes::FakePlatformPaths manualPaths = fakes::ManualPaths();
+    platform::ScopedPaths pathScope(&manualPaths);
+    if (settingsOpen)
+        window.m_pSettingsAction->trigger();
+    window.m_pHelpButton->click();
+    const QString anchor = ending.mid(4).chopped(5); // "-nl-performing-scan-disk.html"
+    QCOMPARE(links.opened.last().fragment(), anchor);
+    QVERIFY2(fakes::IsManualSection(links.opened.last(), QStringLiteral("spindlewarde")),
+             qPrintable(links.opened.last().toString()));
     window.m_pSettings->hide();
     QVERIFY(ReadsSettled(window, machine));
 }

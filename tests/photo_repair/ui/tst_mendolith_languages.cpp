@@ -5,6 +5,7 @@
 // each screen and language, the About boxes and the Update button.
 #include "CatalogueFile.h"
 #include "FakeDesktop.h"
+#include "ManualPages.h"
 #include "WindowDriving.h"
 #include "core/StartupChoices.h"
 #include "photo_repair/ui/BrowseRepairDlg.h"
@@ -407,7 +408,8 @@ void TestMendolithLanguages::help()
     window.HelpBtn->click();
     if (page.isEmpty()) {
         QVERIFY(m_links.opened.isEmpty());
-        QCOMPARE(seen.value(1), QStringLiteral("No help address is set for this program."));
+        QCOMPARE(seen.value(1), QStringLiteral("The help manual is not installed on this system (%1).")
+                                    .arg(QCoreApplication::applicationDirPath() + QStringLiteral("/manual")));
         return;
     }
     QCOMPARE(m_links.opened.last(), QUrl(page));
@@ -415,6 +417,17 @@ void TestMendolithLanguages::help()
     // The second page's button opens the same page.
     window.HelpBtn_2->click();
     QCOMPARE(m_links.opened.last(), QUrl(page));
+
+    // The installed manual's section of the same topic comes before the
+    // site (without a topic the page opened last opens again).
+    if (!*HelpContextFlags::Topic())
+        return;
+    fakes::FakePlatformPaths manualPaths = fakes::ManualPaths();
+    platform::ScopedPaths pathScope(&manualPaths);
+    window.HelpBtn->click();
+    QCOMPARE(m_links.opened.last().fragment(), page.section(QLatin1Char('-'), 5).chopped(5));
+    QVERIFY2(fakes::IsManualSection(m_links.opened.last(), QStringLiteral("mendolith")),
+             qPrintable(m_links.opened.last().toString()));
 }
 
 void TestMendolithLanguages::aboutBoxes()

@@ -7,6 +7,7 @@
 #include "FakeDesktop.h"
 #include "ModalAnswer.h"
 #include "FakePlatform.h"
+#include "ManualPages.h"
 
 #include "core/LanguageValues.h"
 #include "core/SupportTicket.h"
@@ -109,6 +110,8 @@ private slots:
     void desktopHandlerProbe();
     void help_data();
     void help();
+    void helpManual_data();
+    void helpManual();
     void labServices();
     void recoveryDriveCreator();
     void closeRefusedOrHandedOn_data();
@@ -505,6 +508,44 @@ void TestHelpSupport::help()
         QVERIFY(m_links.opened.isEmpty());
     else
         QCOMPARE(m_links.opened, QList<QUrl>{QUrl(opened)});
+}
+
+// The installed manual's page comes before the online guide; without
+// either the user reads that the manual is missing.
+void TestHelpSupport::helpManual_data()
+{
+    QTest::addColumn<int>("product");
+    QTest::addColumn<int>("edition");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("page"); // empty: nothing opens
+    QTest::newRow("data 4") << 16 << 4 << true << "salvorix";
+    QTest::newRow("data 7, no online guide") << 16 << 7 << true << "salvorix";
+    QTest::newRow("photo 3") << 32 << 3 << true << "lumarine";
+    QTest::newRow("data 7 without the manual") << 16 << 7 << false << QString();
+    QTest::newRow("photo 4 without the manual") << 32 << 4 << false << QString();
+}
+
+void TestHelpSupport::helpManual()
+{
+    QFETCH(int, product);
+    QFETCH(int, edition);
+    QFETCH(bool, installed);
+    QFETCH(QString, page);
+    m_env->UseEdition(quint8(product), quint8(edition), false);
+    fakes::FakePlatformPaths paths = fakes::ManualPaths(installed);
+    platform::ScopedPaths usePaths(&paths);
+    MainWindow *window = BuildShown();
+    const QString said = SaidBy([&] { window->OpenMainHelp(); });
+    if (page.isEmpty()) {
+        QVERIFY(m_links.opened.isEmpty());
+        QCOMPARE(said, QStringLiteral("The help manual is not installed on this system (%1/manual).")
+                           .arg(paths.applicationDir));
+        return;
+    }
+    QCOMPARE(said, QString());
+    QCOMPARE(m_links.opened.size(), 1);
+    QCOMPARE(m_links.opened.at(0).fragment(), QStringLiteral("user-interface"));
+    QVERIFY2(fakes::IsManualSection(m_links.opened.at(0), page), qPrintable(m_links.opened.at(0).toString()));
 }
 
 void TestHelpSupport::labServices()

@@ -7,6 +7,7 @@
 #include "../kit/KitTestSupport.h"
 
 #include "FakeDesktop.h"
+#include "ManualPages.h"
 #include "platform/LinkOpener.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitLabels.h"
@@ -359,6 +360,16 @@ private slots:
         links.accepts = false;
         window.m_pFormatsLink->click();
         QCOMPARE(links.opened.size(), 3);
+
+        // The installed manual's section comes before the help site.
+        links.accepts = true;
+        fakes::FakePlatformPaths manualPaths = fakes::ManualPaths();
+        platform::ScopedPaths pathScope(&manualPaths);
+        window.m_pKnowMoreLink->click();
+        QCOMPARE(links.opened.size(), 4);
+        QCOMPARE(links.opened.last().fragment(), QStringLiteral("previewable-files"));
+        QVERIFY2(fakes::IsManualSection(links.opened.last(), page.section(QLatin1Char('/'), 0, 0)),
+                 qPrintable(links.opened.last().toString()));
     }
 
     // The window follows a drag from its title bar and its bottom bar (a

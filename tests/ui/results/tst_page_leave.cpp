@@ -7,6 +7,7 @@
 #include "ResultModelFixture.h"
 #include "../main/ModalAnswer.h"
 #include "FakePlatform.h"
+#include "ManualPages.h"
 #include "FatTestVolume.h"
 #include "TestPaths.h"
 
@@ -518,8 +519,9 @@ private slots:
             QVERIFY(!QFile::exists(path));
     }
 
-    // Help: the document of the language at the topic of edition and job
-    // state; without a document the user is told.
+    // Help: the installed manual's section of edition and job state, else
+    // the document of the language at the topic; without either the user
+    // is told.
     void help_data()
     {
         QTest::addColumn<int>("product");
@@ -527,10 +529,15 @@ private slots:
         QTest::addColumn<bool>("running");
         QTest::addColumn<int>("language");
         QTest::addColumn<int>("topic");
-        QTest::newRow("edition 7, running") << int(ProductDataRecovery) << 7 << true << int(LanguageEN) << 4;
-        QTest::newRow("edition 7, idle") << int(ProductDataRecovery) << 7 << false << int(LanguageEN) << 5;
-        QTest::newRow("data, running") << int(ProductDataRecovery) << 0 << true << int(LanguageEN) << 2;
-        QTest::newRow("photo, idle, Korean") << int(ProductPhotoRecovery) << 0 << false << int(LanguageKO) << 3;
+        QTest::addColumn<QString>("section"); // page#anchor of the manual
+        QTest::newRow("edition 7, running") << int(ProductDataRecovery) << 7 << true << int(LanguageEN) << 4
+                                            << "salvorix#forensic-scan-running";
+        QTest::newRow("edition 7, idle") << int(ProductDataRecovery) << 7 << false << int(LanguageEN) << 5
+                                         << "salvorix#forensic-scan-results";
+        QTest::newRow("data, running") << int(ProductDataRecovery) << 0 << true << int(LanguageEN) << 2
+                                       << "salvorix#scan-running";
+        QTest::newRow("photo, idle, Korean") << int(ProductPhotoRecovery) << 0 << false << int(LanguageKO) << 3
+                                             << "lumarine#scan-results";
     }
     void help()
     {
@@ -539,6 +546,7 @@ private slots:
         QFETCH(bool, running);
         QFETCH(int, language);
         QFETCH(int, topic);
+        QFETCH(QString, section);
         ScanResultPageWdgt *page = Page();
         RecordingLinks links;
         platform::ScopedLinks scoped(&links);
@@ -559,6 +567,15 @@ private slots:
         QCOMPARE(links.opened.size(), 1);
         QCOMPARE(links.opened.first().toLocalFile(), document);
         QCOMPARE(links.opened.first().fragment(), QStringLiteral("topic%1").arg(topic));
+
+        // The manual comes before the document.
+        fakes::FakePlatformPaths manualPaths = fakes::ManualPaths();
+        platform::ScopedPaths pathScope(&manualPaths);
+        QCOMPARE(AnswerDialogs({}, [&] { page->OpenHelp(); }), QStringList{});
+        QCOMPARE(links.opened.size(), 2);
+        QCOMPARE(links.opened.last().fragment(), section.section(QLatin1Char('#'), 1));
+        QVERIFY2(fakes::IsManualSection(links.opened.last(), section.section(QLatin1Char('#'), 0, 0)),
+                 qPrintable(links.opened.last().toString()));
         QFile::remove(document);
     }
 

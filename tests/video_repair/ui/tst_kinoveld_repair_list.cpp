@@ -7,6 +7,7 @@
 // language pass.
 #include "FakeDesktop.h"
 #include "FakePlatform.h"
+#include "ManualPages.h"
 #include "ModalAnswers.h"
 #include "core/StartupChoices.h"
 #include "ui/repair_kit/RepairProgram.h"
@@ -457,10 +458,21 @@ void TestKinoveldRepairList::helpPages()
              QList<QUrl>{QUrl(QStringLiteral("https://help.example.org/help/kinoveld-6-windows-standard-") + page
                               + QStringLiteral(".html"))});
     QVERIFY(m_notices.isEmpty());
+
+    // The installed manual's section of the topic comes before the site.
+    fakes::FakePlatformPaths manualPaths = fakes::ManualPaths();
+    platform::ScopedPaths pathScope(&manualPaths);
+    window.HelpBtn_2->click();
+    QCOMPARE(m_links.opened.size(), 2);
+    QCOMPARE(m_links.opened.last().fragment(), page.mid(3));
+    QVERIFY2(fakes::IsManualSection(m_links.opened.last(), QStringLiteral("kinoveld")),
+             qPrintable(m_links.opened.last().toString()));
+    QVERIFY(m_notices.isEmpty());
 }
 
 // Without a topic the page opened last opens again, and before the first
-// nothing does; a help site that is not a web address opens nothing.
+// nothing does; without the manual, a help site that is not a web address
+// opens nothing and the user reads that the manual is missing.
 void TestKinoveldRepairList::helpWithoutTopic()
 {
     gRepairProgram.ProductKey()->SetValue(QStringLiteral("HelpSite"), QStringLiteral("https://help.example.org"));
@@ -481,7 +493,8 @@ void TestKinoveldRepairList::helpWithoutTopic()
     gKinoveld.HelpTopicAddFiles = true;
     window.HelpBtn_1->click();
     QVERIFY(m_links.opened.isEmpty());
-    QCOMPARE(m_notices, QStringList{QStringLiteral("No help address is set for this program.")});
+    QCOMPARE(m_notices, QStringList{QStringLiteral("The help manual is not installed on this system (%1).")
+                                        .arg(QCoreApplication::applicationDirPath() + QStringLiteral("/manual"))});
     m_links.accepts = false;
     gRepairProgram.ProductKey()->SetValue(QStringLiteral("HelpSite"), QStringLiteral("https://help.example.org"));
     window.HelpBtn_1->click();
