@@ -55,15 +55,16 @@ QStringList VolumeRoadNames()
 enum ExitCode { ExitDone = 0, ExitUnsaved = 1, ExitUsage = 2, ExitUnreadable = 3, ExitStopped = 4 };
 
 const char kUsage[] = R"(usage: salvorix-cli list [--image FILE] [--json]
-       salvorix-cli scan SOURCE [--fs auto|ntfs|fat|exfat|ext|btrfs|hfs|apfs|raw] [--deep]
-                    [--types LIST] [--save-scan FILE] [--password | --password-fd N] [--json]
-       salvorix-cli recover SOURCE --to DIR [--fs ...] [--deep] [--types LIST]
+       salvorix-cli scan SOURCE [--volume ID] [--fs auto|ntfs|fat|exfat|ext|btrfs|hfs|apfs|raw]
+                    [--deep] [--types LIST] [--save-scan FILE] [--password | --password-fd N] [--json]
+       salvorix-cli recover SOURCE --to DIR [--volume ID] [--fs ...] [--deep] [--types LIST]
                     [--select GLOB | --deleted] [--hash sha256,md5] [--json]
 
   list      the drive list's records: kind, size, file system, label, encryption
             (--image FILE: the volumes of an image file as the image pages list them)
   scan      scans SOURCE (an image file or device node holding one volume, or with
             --fs raw a whole disk searched by content) and lists what it found
+  --volume  the volume of SOURCE's partition table with that ID (list --image SOURCE)
   recover   scans SOURCE, then saves the chosen files into DIR (a new or empty
             folder, never on SOURCE) and checks every saved file
   --types   all, documents, emails, photos, videos, audio (comma-separated)
@@ -112,6 +113,7 @@ struct Options
     QString select;
     QString hash;
     QString image;
+    int volume = -1; // the id of a volume of SOURCE's partition table (list --image)
     bool deep = false;
     bool deleted = false;
     bool json = false;
@@ -151,6 +153,13 @@ QString ParseOptions(const QStringList &args, Options &o)
             error = value(o.image);
         } else if (options && scans && a == QLatin1String("--fs")) {
             error = value(o.fs);
+        } else if (options && scans && a == QLatin1String("--volume")) {
+            QString id;
+            error = value(id);
+            bool number = false;
+            o.volume = id.toInt(&number);
+            if (error.isEmpty() && (!number || o.volume < 0))
+                error = QStringLiteral("--volume needs the ID \"salvorix-cli list --image SOURCE\" prints");
         } else if (options && scans && a == QLatin1String("--deep")) {
             o.deep = true;
         } else if (options && scans && a == QLatin1String("--password")) {
@@ -293,7 +302,7 @@ bool TakePassword(const Options &o)
 int RunList(const Options &o)
 {
     if (!o.image.isNull()) {
-        if (!QFileInfo(o.image).isFile() || !platform::RawDevice::Open(QFileInfo(o.image).absoluteFilePath()).IsOpen()) {
+        if (!QFileInfo::exists(o.image) || QFileInfo(o.image).isDir() || !platform::RawDevice::Open(QFileInfo(o.image).absoluteFilePath()).IsOpen()) {
             Say(QStringLiteral("%1 cannot be read").arg(o.image));
             return ExitUnreadable;
         }
@@ -415,10 +424,44 @@ struct ScanState
 {
     const ReaderRoad *road = nullptr;
     Drive *drive = nullptr;
+    bool listed = false; // the drive is a record of the image's drive list
     quint32 sectorSize = 512;
     qint64 sourceBytes = 0;
     double seconds = 0;
 };
+
+// --volume: the record of SOURCE's drive list (as list --image prints it)
+// with that id, selected, with the road of its file system; the exit code
+// when there is none or no road reads it, else -1.
+int SelectListedVolume(const Options &o, const QString &path, ScanState &s)
+{
+    BuildImageDriveList(path, 1);
+    s.listed = true;
+    Drive *drive = DriveWithId(o.volume);
+    VolumeRecord *volume = drive ? drive->Volume() : nullptr;
+    if (!volume || volume->RawRegion) {
+        Say(QStringLiteral("%1 lists no volume %2 (\"salvorix-cli list --image %1\" lists its volumes)")
+                .arg(o.source)
+                .arg(o.volume));
+        return ExitUsage;
+    }
+    s.road = RoadOfFileSystem(volume->FileSysKind);
+    if (!s.road || s.road->fileSysKind == FileSysLogicalImage) {
+        Say(QStringLiteral("volume %1 of %2 holds %3, which this program does not read")
+                .arg(o.volume)
+                .arg(o.source, volume->GetFsName().isEmpty() ? QStringLiteral("no known file system") : volume->GetFsName()));
+        return ExitUnreadable;
+    }
+    if (o.fs != QLatin1String("auto") && VolumeRoadNamed(o.fs) != s.road) {
+        Say(QStringLiteral("volume %1 of %2 is %3, not --fs %4").arg(o.volume).arg(o.source, volume->GetFsName(), o.fs));
+        return ExitUsage;
+    }
+    s.drive = drive;
+    s.sectorSize = qMax<quint32>(volume->SectorUnits, 1) * 512;
+    s.sourceBytes = volume->SectorCount * qint64(s.sectorSize);
+    gApp.SelectedDrive = drive;
+    return -1;
+}
 
 // Opens SOURCE read-only, picks its reader and runs the scan; the exit
 // code when it could not run, else -1.
@@ -439,12 +482,25 @@ int Scan(QCoreApplication &app, const Options &o, ScanState &s)
         Say(QStringLiteral("%1 cannot be read: it holds fewer than 512 bytes").arg(o.source));
         return ExitUnreadable;
     }
-    s.road = o.fs == QLatin1String("auto") ? RoadOfVolume(image) : VolumeRoadNamed(o.fs);
+    if (o.volume >= 0) {
+        if (const int failed = SelectListedVolume(o, path, s); failed >= 0)
+            return failed;
+    } else {
+        s.road = o.fs == QLatin1String("auto") ? RoadOfVolume(image) : VolumeRoadNamed(o.fs);
+    }
     if (!s.road) {
-        Say(QStringLiteral("%1 starts with no file system this program knows; name one with --fs, or search it "
-                           "by content with --fs raw (a disk with a partition table: \"salvorix-cli list --image "
-                           "%1\" lists its volumes; scan a partition's device node)")
-                .arg(o.source));
+        BuildImageDriveList(path, 1);
+        const bool table = gApp.DriveList && gApp.DriveList->Volume() && !gApp.DriveList->Volume()->RawRegion;
+        ReleaseDriveList();
+        if (table)
+            Say(QStringLiteral("%1 holds volumes of a partition table: choose one with --volume ID "
+                               "(\"salvorix-cli list --image %1\" lists them), or search the whole disk by "
+                               "content with --fs raw")
+                    .arg(o.source));
+        else
+            Say(QStringLiteral("%1 starts with no file system this program knows; name one with --fs, or search it "
+                               "by content with --fs raw")
+                    .arg(o.source));
         return ExitUnreadable;
     }
     const bool deep = o.deep || s.road->deepOnly;
@@ -460,8 +516,10 @@ int Scan(QCoreApplication &app, const Options &o, ScanState &s)
         Say(QStringLiteral("no signature list at %1").arg(gApp.HeaderFilePath));
         return ExitUsage;
     }
-    s.sectorSize = DeclaredSectorSize(image, s.road->declaredSectorSize);
-    s.drive = SelectSourceDrive(*s.road, path, image, s.sourceBytes, s.sectorSize);
+    if (!s.listed) {
+        s.sectorSize = DeclaredSectorSize(image, s.road->declaredSectorSize);
+        s.drive = SelectSourceDrive(*s.road, path, image, s.sourceBytes, s.sectorSize);
+    }
     if (!s.drive) {
         Say(QStringLiteral("%1 cannot be read: no APFS volume in it").arg(o.source));
         return ExitUnreadable;
@@ -484,8 +542,11 @@ void EndScan(ScanState &s)
 {
     ClearFoundModel();
     DeleteReaders();
-    if (s.drive)
+    if (s.listed)
+        ReleaseDriveList();
+    else if (s.drive)
         FreeDrive(s.drive);
+    s.listed = false;
     gApp.SelectedDrive = nullptr;
     s.drive = nullptr;
 }

@@ -30,6 +30,14 @@ void BuildImageDriveList(const QString &image, quint32 units)
     AddImageDrives(image, units);
 }
 
+Drive *DriveWithId(int id)
+{
+    for (Drive *d = gApp.DriveList; d; d = d->Next)
+        if (d->Id == id)
+            return d;
+    return nullptr;
+}
+
 void ReleaseDriveList()
 {
     FreeGlobalDriveList();

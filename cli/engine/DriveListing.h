@@ -15,6 +15,8 @@ namespace headless {
 void BuildSystemDriveList();
 // Builds the list of an image file's volumes (sector size `units` x 512).
 void BuildImageDriveList(const QString &image, quint32 units);
+// The record of the list with id `id`; null when there is none.
+Drive *DriveWithId(int id);
 // Frees the list and the partition walks, and removes the probers.
 void ReleaseDriveList();
 

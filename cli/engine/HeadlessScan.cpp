@@ -472,6 +472,16 @@ const ReaderRoad *RoadNamed(const QString &name)
     return nullptr;
 }
 
+const ReaderRoad *RoadOfFileSystem(quint8 fileSysKind)
+{
+    if (fileSysKind == FileSysHfs)
+        fileSysKind = FileSysHfsPlus;
+    for (const ReaderRoad &road : kRoads)
+        if (fileSysKind != FileSysNone && road.fileSysKind == fileSysKind)
+            return &road;
+    return nullptr;
+}
+
 // The image as the drive list enters it: the whole file is the volume (or
 // the disk) and the drive is the selected one.
 Drive *SelectImageDrive(const ReaderRoad &road, const QString &path, qint64 imageBytes, quint32 sectorSize)

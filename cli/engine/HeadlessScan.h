@@ -77,6 +77,9 @@ struct ReaderRoad
 const ReaderRoad *RoadNamed(const QString &name);
 // The names of every road, in table order.
 QStringList RoadNames();
+// The road that reads a drive-list volume of file-system kind `fileSysKind`
+// (classic HFS by the HFS road); null when no road reads that kind.
+const ReaderRoad *RoadOfFileSystem(quint8 fileSysKind);
 // The road that prints a scan loaded from `file`: by the file's kind and
 // the loaded drive.
 const ReaderRoad *RoadOfLoadedScan(const QString &file);

@@ -74,11 +74,12 @@ struct FlsEntry
     qint64 size = 0;
 };
 
-QList<FlsEntry> FlsTree(const QString &image)
+// The tree of the volume at 512-byte sector `offset` of `image`.
+QList<FlsEntry> FlsTree(const QString &image, qint64 offset = 0)
 {
     QList<FlsEntry> out;
-    const QString text = RunProgram(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"),
-                                                            QStringLiteral("-l"), image});
+    const QString text = RunProgram(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), QStringLiteral("-l"),
+                                                            QStringLiteral("-o"), QString::number(offset), image});
     for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList f = line.split(QLatin1Char('\t'));
         if (f.size() < 8 || line.startsWith(QLatin1Char('v')) || line.startsWith(QLatin1Char('V')))
@@ -89,7 +90,8 @@ QList<FlsEntry> FlsTree(const QString &image)
         e.folder = f[0].startsWith(QLatin1Char('d'));
         e.deleted = f[0].contains(QLatin1Char('*'));
         e.size = f[6].toLongLong();
-        if (!e.path.startsWith(QLatin1Char('$')))
+        // The volume label's entry is no file.
+        if (!e.path.startsWith(QLatin1Char('$')) && !e.path.endsWith(QLatin1String("(Volume Label Entry)")))
             out << e;
     }
     return out;
@@ -121,7 +123,10 @@ private slots:
     void choice();
     void refusals_data();
     void refusals();
+    void deviceNodeListsAsImage_data();
     void deviceNodeListsAsImage();
+    void listsTableVolumes_data();
+    void listsTableVolumes();
     void refusedInsideMountOfSource();
     void unsavedFileGivesExitOne();
     void listsImageVolume();
@@ -137,6 +142,21 @@ private:
     bool m_extMade = false;
     QString m_apfs;
     bool m_apfsMade = false;
+    QString m_disks; // whole disks with partition tables (make_cli_disks.sh)
+    bool m_disksMade = false;
+    // "@fat", "@ext", "@disks" and "@dir" in `text` as the folders they stand for.
+    QString Place(QString text) const
+    {
+        return text.replace(QLatin1String("@fat"), m_fat)
+            .replace(QLatin1String("@ext"), m_ext)
+            .replace(QLatin1String("@disks"), m_disks)
+            .replace(QLatin1String("@dir"), m_dir.path());
+    }
+    bool Made(const QString &source) const
+    {
+        return (!source.contains(QLatin1String("@ext")) || m_extMade)
+               && (!source.contains(QLatin1String("@disks")) || m_disksMade);
+    }
 };
 
 void TstSalvorixCli::initTestCase()
@@ -151,27 +171,51 @@ void TstSalvorixCli::initTestCase()
     m_extMade = RunFixtureScript(QStringLiteral("make_ext_volume.sh"), {m_ext}, 180000, &error);
     if (!m_extMade)
         qWarning("make_ext_volume.sh: %s", qPrintable(error));
+    m_disks = m_dir.filePath(QStringLiteral("disks"));
+    m_disksMade = RunFixtureScript(QStringLiteral("make_cli_disks.sh"), {m_disks}, 180000, &error);
+    if (!m_disksMade)
+        qWarning("make_cli_disks.sh: %s", qPrintable(error));
     m_apfs = m_dir.filePath(QStringLiteral("apfs"));
     m_apfsMade = RunFixtureScript(QStringLiteral("make_apfs_encrypted.sh"), {m_apfs}, 180000, &error);
     if (!m_apfsMade)
         qWarning("make_apfs_encrypted.sh: %s", qPrintable(error));
 }
 
+// SOURCE, the volume chosen of its partition table (-1: none) and that
+// volume's first sector, as mmls gives it.
+void AddVolumeColumns()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("volume");
+    QTest::addColumn<qint64>("offset");
+}
+
+QStringList VolumeOptions(int volume)
+{
+    return volume < 0 ? QStringList() : QStringList{QStringLiteral("--volume"), QString::number(volume)};
+}
+
 void TstSalvorixCli::scanMatchesFls_data()
 {
-    QTest::addColumn<QString>("image");
-    QTest::newRow("FAT12") << "save12.img";
-    QTest::newRow("FAT16") << "save16.img";
-    QTest::newRow("FAT32") << "save32.img";
+    AddVolumeColumns();
+    QTest::newRow("FAT12") << "@fat/save12.img" << -1 << qint64(0);
+    QTest::newRow("FAT16") << "@fat/save16.img" << -1 << qint64(0);
+    QTest::newRow("FAT32") << "@fat/save32.img" << -1 << qint64(0);
+    QTest::newRow("MBR disk, FAT16 volume") << "@disks/mbr.img" << 0 << qint64(2048);
+    QTest::newRow("GPT disk, ext4 volume") << "@disks/gpt.img" << 1 << qint64(34816);
 }
 
 // Every entry fls lists, with its size and state, and nothing else; the
 // table lists the same entries as the JSON lines.
 void TstSalvorixCli::scanMatchesFls()
 {
-    QFETCH(QString, image);
-    const QString path = m_fat + QLatin1Char('/') + image;
-    const Run json = RunCli({QStringLiteral("scan"), path, QStringLiteral("--json")});
+    QFETCH(QString, source);
+    QFETCH(int, volume);
+    QFETCH(qint64, offset);
+    if (!Made(source))
+        QSKIP("the fixture script made no image here");
+    const QString path = Place(source);
+    const Run json = RunCli(QStringList{QStringLiteral("scan"), path, QStringLiteral("--json")} + VolumeOptions(volume));
     QCOMPARE(json.code, 0);
     QStringList listed;
     for (const QJsonObject &o : JsonLines(json.out)) {
@@ -183,46 +227,49 @@ void TstSalvorixCli::scanMatchesFls()
                              o.value(QStringLiteral("path")).toString());
     }
     QStringList expected;
-    for (const FlsEntry &e : FlsTree(path))
+    for (const FlsEntry &e : FlsTree(path, offset))
         expected << Comparable(e.folder, e.deleted, e.size, e.path);
     QVERIFY2(!expected.isEmpty(), "fls listed nothing");
     listed.sort();
     expected.sort();
     QCOMPARE(listed, expected);
 
-    const Run table = RunCli({QStringLiteral("scan"), path});
+    const Run table = RunCli(QStringList{QStringLiteral("scan"), path} + VolumeOptions(volume));
     QCOMPARE(table.code, 0);
     QCOMPARE(table.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), listed.size() + 1); // the heading
-    QVERIFY(table.out.contains(QStringLiteral("deleted")));
+    QCOMPARE(table.out.contains(QStringLiteral("deleted")), json.out.contains(QStringLiteral("\"deleted\"")));
 }
 
 void TstSalvorixCli::recoverMatchesIcat_data()
 {
-    QTest::addColumn<QString>("image");
-    QTest::addColumn<bool>("ext");
-    QTest::newRow("FAT16") << "save16.img" << false;
-    QTest::newRow("FAT32") << "save32.img" << false;
-    QTest::newRow("ext4") << "ext4.img" << true;
+    AddVolumeColumns();
+    QTest::newRow("FAT16") << "@fat/save16.img" << -1 << qint64(0);
+    QTest::newRow("FAT32") << "@fat/save32.img" << -1 << qint64(0);
+    QTest::newRow("ext4") << "@ext/ext4.img" << -1 << qint64(0);
+    QTest::newRow("MBR disk, ext4 volume") << "@disks/mbr.img" << 1 << qint64(34816);
+    QTest::newRow("GPT disk, FAT16 volume") << "@disks/gpt.img" << 0 << qint64(2048);
 }
 
 // Every file fls lists (deleted ones too) is saved with icat's bytes, and
 // the hashes the program prints are sha256sum's and md5sum's of the copy.
 void TstSalvorixCli::recoverMatchesIcat()
 {
-    QFETCH(QString, image);
-    QFETCH(bool, ext);
-    if (ext && !m_extMade)
-        QSKIP("make_ext_volume.sh made no volume here");
-    const QString path = (ext ? m_ext : m_fat) + QLatin1Char('/') + image;
-    const QString dest = m_dir.filePath(QStringLiteral("saved-") + image);
-    const Run r = RunCli({QStringLiteral("recover"), path, QStringLiteral("--to"), dest, QStringLiteral("--hash"),
-                          QStringLiteral("sha256,md5"), QStringLiteral("--json")});
+    QFETCH(QString, source);
+    QFETCH(int, volume);
+    QFETCH(qint64, offset);
+    if (!Made(source))
+        QSKIP("the fixture script made no image here");
+    const QString path = Place(source);
+    const QString dest = m_dir.filePath(QStringLiteral("saved-%1").arg(qHash(QString::fromUtf8(QTest::currentDataTag()))));
+    const Run r = RunCli(QStringList{QStringLiteral("recover"), path, QStringLiteral("--to"), dest, QStringLiteral("--hash"),
+                                     QStringLiteral("sha256,md5"), QStringLiteral("--json")}
+                         + VolumeOptions(volume));
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QHash<QString, QJsonObject> saved;
     for (const QJsonObject &o : JsonLines(r.out))
         saved.insert(o.value(QStringLiteral("path")).toString(), o);
     int compared = 0;
-    for (const FlsEntry &e : FlsTree(path)) {
+    for (const FlsEntry &e : FlsTree(path, offset)) {
         if (e.folder || e.path.startsWith(QLatin1String("lost+found")))
             continue;
         // A deleted FAT name has lost its first character: found by the rest.
@@ -238,7 +285,8 @@ void TstSalvorixCli::recoverMatchesIcat()
         const QString copy = o.value(QStringLiteral("saved_as")).toString();
         const QByteArray bytes = FileBytes(copy);
         QCOMPARE(bytes.size(), int(e.size));
-        QCOMPARE(Digest(bytes), Digest(RunProgramBytes(QStringLiteral("icat"), {path, e.inode})));
+        QCOMPARE(Digest(bytes),
+                 Digest(RunProgramBytes(QStringLiteral("icat"), {QStringLiteral("-o"), QString::number(offset), path, e.inode})));
         const QJsonObject hashes = o.value(QStringLiteral("hashes")).toObject();
         QCOMPARE(hashes.value(QStringLiteral("sha256")).toString().toLatin1(),
                  RunProgram(QStringLiteral("sha256sum"), {copy}).section(QLatin1Char(' '), 0, 0).toLatin1());
@@ -248,7 +296,7 @@ void TstSalvorixCli::recoverMatchesIcat()
     }
     QVERIFY(compared >= 3);
     QCOMPARE(saved.size(), compared);
-    if (ext) {
+    if (source.startsWith(QLatin1String("@ext"))) {
         // The fixture's own sums of the files it wrote.
         for (const QString &line : QString::fromUtf8(FileBytes(m_ext + QStringLiteral("/ext4.sums"))).split('\n', Qt::SkipEmptyParts))
             QCOMPARE(Digest(FileBytes(dest + QStringLiteral("/#Root/") + line.section(QLatin1String("  "), 1))),
@@ -321,6 +369,14 @@ void TstSalvorixCli::refusals_data()
     QTest::newRow("unknown command") << QStringList{"carve"} << 2 << "unknown command";
     QTest::newRow("missing source") << QStringList{"scan", "@dir/none.img"} << 3 << "cannot be read";
     QTest::newRow("a folder as source") << QStringList{"scan", "@fat/src"} << 3 << "cannot be read";
+    QTest::newRow("a partition table, no volume chosen") << QStringList{"recover", "@disks/mbr.img", "--to", "@dir/x"} << 3
+                                                         << "holds volumes of a partition table: choose one with --volume ID";
+    QTest::newRow("a volume the table lacks") << QStringList{"scan", "@disks/gpt.img", "--volume", "7"} << 2
+                                              << "lists no volume 7";
+    QTest::newRow("a volume of another --fs") << QStringList{"scan", "@disks/gpt.img", "--volume", "0", "--fs", "ext"}
+                                              << 2 << "volume 0 of " ;
+    QTest::newRow("--volume without a number") << QStringList{"scan", "@disks/gpt.img", "--volume", "one"} << 2
+                                               << "--volume needs the ID";
 }
 
 // The defined exit code and the sentence, and nothing written.
@@ -329,21 +385,36 @@ void TstSalvorixCli::refusals()
     QFETCH(QStringList, args);
     QFETCH(int, code);
     QFETCH(QString, sentence);
+    if (!Made(args.join(QLatin1Char(' '))))
+        QSKIP("the fixture script made no image here");
     for (QString &a : args)
-        a.replace(QLatin1String("@fat"), m_fat).replace(QLatin1String("@dir"), m_dir.path());
+        a = Place(a);
     const QByteArray before = Digest(FileBytes(m_fat + QStringLiteral("/save16.img")));
+    const QByteArray disk = Digest(FileBytes(m_disks + QStringLiteral("/mbr.img")));
     const Run r = RunCli(args);
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(sentence), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("x"))));
     QCOMPARE(Digest(FileBytes(m_fat + QStringLiteral("/save16.img"))), before);
+    QCOMPARE(Digest(FileBytes(m_disks + QStringLiteral("/mbr.img"))), disk);
+}
+
+void TstSalvorixCli::deviceNodeListsAsImage_data()
+{
+    AddVolumeColumns();
+    QTest::newRow("a volume") << "@fat/save32.img" << -1 << qint64(0);
+    QTest::newRow("a GPT disk's volume") << "@disks/gpt.img" << 0 << qint64(2048);
 }
 
 // A read-only loop device of the image lists what the image lists.
 void TstSalvorixCli::deviceNodeListsAsImage()
 {
-    const QString image = m_fat + QStringLiteral("/save32.img");
+    QFETCH(QString, source);
+    QFETCH(int, volume);
+    if (!Made(source))
+        QSKIP("the fixture script made no image here");
+    const QString image = Place(source);
     int code = -1;
     QString err;
     const QString device = RunProgram(QStringLiteral("losetup"), {QStringLiteral("-r"), QStringLiteral("-f"),
@@ -352,12 +423,16 @@ void TstSalvorixCli::deviceNodeListsAsImage()
                                .trimmed();
     if (code != 0 || device.isEmpty())
         QSKIP(qPrintable(QStringLiteral("losetup: ") + err));
-    const Run fromDevice = RunCli({QStringLiteral("scan"), device, QStringLiteral("--json")});
+    const Run fromDevice = RunCli(QStringList{QStringLiteral("scan"), device, QStringLiteral("--json")} + VolumeOptions(volume));
+    const Run listed = RunCli({QStringLiteral("list"), QStringLiteral("--image"), device, QStringLiteral("--json")});
     RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), device}, &code);
     QCOMPARE(code, 0);
     QCOMPARE(fromDevice.code, 0);
-    const Run fromImage = RunCli({QStringLiteral("scan"), image, QStringLiteral("--json")});
+    const Run fromImage = RunCli(QStringList{QStringLiteral("scan"), image, QStringLiteral("--json")} + VolumeOptions(volume));
     QCOMPARE(fromDevice.out, fromImage.out);
+    const Run listedImage = RunCli({QStringLiteral("list"), QStringLiteral("--image"), image, QStringLiteral("--json")});
+    QCOMPARE(listed.code, 0);
+    QCOMPARE(QString(listed.out).replace(device, image), listedImage.out);
     QVERIFY(JsonLines(fromDevice.out).size() > 10);
 }
 
@@ -426,6 +501,44 @@ void TstSalvorixCli::listsImageVolume()
     QCOMPARE(lines.first().value(QStringLiteral("kind")).toString(), QStringLiteral("image volume"));
     QCOMPARE(lines.first().value(QStringLiteral("encryption")).toString(), QString());
     QCOMPARE(lines.first().value(QStringLiteral("source")).toString(), m_fat + QStringLiteral("/save32.img"));
+}
+
+void TstSalvorixCli::listsTableVolumes_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::newRow("MBR") << "mbr.img";
+    QTest::newRow("GPT") << "gpt.img";
+}
+
+// The volumes of a partition table, each at the first sector and of the
+// length mmls gives, with the file system fsstat names there.
+void TstSalvorixCli::listsTableVolumes()
+{
+    QFETCH(QString, image);
+    if (!m_disksMade)
+        QSKIP("make_cli_disks.sh made no disk here");
+    const QString path = m_disks + QLatin1Char('/') + image;
+    const Run r = RunCli({QStringLiteral("list"), QStringLiteral("--image"), path, QStringLiteral("--json")});
+    QCOMPARE(r.code, 0);
+    QStringList listed, expected;
+    for (const QJsonObject &o : JsonLines(r.out))
+        listed << QStringLiteral("%1 %2 %3 %4")
+                      .arg(o.value(QStringLiteral("id")).toInt())
+                      .arg(o.value(QStringLiteral("start_sector")).toVariant().toLongLong())
+                      .arg(o.value(QStringLiteral("size")).toVariant().toLongLong() / 512)
+                      .arg(o.value(QStringLiteral("file_system")).toString().left(3).toUpper());
+    int id = 0;
+    for (const QString &line : RunProgram(QStringLiteral("mmls"), {path}).split(QLatin1Char('\n'))) {
+        const QStringList f = line.simplified().split(QLatin1Char(' '));
+        if (f.size() < 5 || !f.at(1).contains(QLatin1Char('0')) || f.at(1).startsWith(QLatin1String("Meta"))
+            || !f.at(0).endsWith(QLatin1Char(':')) || f.at(1).startsWith(QLatin1Char('-')))
+            continue;
+        const QString fs = RunProgram(QStringLiteral("fsstat"), {QStringLiteral("-o"), f.at(2), path})
+                               .section(QStringLiteral("File System Type: "), 1).section(QLatin1Char('\n'), 0, 0);
+        expected << QStringLiteral("%1 %2 %3 %4").arg(id++).arg(f.at(2).toLongLong()).arg(f.at(4).toLongLong()).arg(fs.left(3).toUpper());
+    }
+    QCOMPARE(expected.size(), 2);
+    QCOMPARE(listed, expected);
 }
 
 // Ctrl-C during a scan: exit code 4, and --save-scan keeps what was found.
