@@ -9,9 +9,11 @@
 #include "platform/RawDevice.h"
 #include "saving/QSavingFilesThread.h"
 #include "saving/SaveDestination.h"
+#include "saving/ThreadForSavingScanInfo.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QTemporaryDir>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,7 +24,11 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
 #include <cerrno>
+#include <memory>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -55,16 +61,18 @@ QStringList VolumeRoadNames()
 enum ExitCode { ExitDone = 0, ExitUnsaved = 1, ExitUsage = 2, ExitUnreadable = 3, ExitStopped = 4 };
 
 const char kUsage[] = R"(usage: salvorix-cli list [--image FILE] [--json]
-       salvorix-cli scan SOURCE [--volume ID] [--fs auto|ntfs|fat|exfat|ext|btrfs|hfs|apfs|raw]
+       salvorix-cli scan SOURCE|--resume FILE [--volume ID] [--fs auto|ntfs|fat|exfat|ext|btrfs|hfs|apfs|raw]
                     [--deep] [--types LIST] [--save-scan FILE] [--password | --password-fd N] [--json]
-       salvorix-cli recover SOURCE --to DIR [--volume ID] [--fs ...] [--deep] [--types LIST]
-                    [--select GLOB | --deleted] [--hash sha256,md5] [--json]
+       salvorix-cli recover SOURCE|--resume FILE --to DIR|--zip FILE [--volume ID] [--fs ...] [--deep]
+                    [--types LIST] [--select GLOB | --deleted] [--hash sha256,md5] [--json]
 
   list      the drive list's records: kind, size, file system, label, encryption
             (--image FILE: the volumes of an image file as the image pages list them)
   scan      scans SOURCE (an image file or device node holding one volume, or with
             --fs raw a whole disk searched by content) and lists what it found
   --volume  the volume of SOURCE's partition table with that ID (list --image SOURCE)
+  --resume  go on from a scan kept with --save-scan (its source must be where it was)
+  --zip     recover into this new zip archive instead of a folder
   recover   scans SOURCE, then saves the chosen files into DIR (a new or empty
             folder, never on SOURCE) and checks every saved file
   --types   all, documents, emails, photos, videos, audio (comma-separated)
@@ -110,9 +118,11 @@ struct Options
     QString types;
     QString saveScan;
     QString to;
+    QString zip; // the archive recover writes instead of a folder
     QString select;
     QString hash;
     QString image;
+    QString resume; // a scan kept by --save-scan (or the windows), instead of SOURCE
     int volume = -1; // the id of a volume of SOURCE's partition table (list --image)
     bool deep = false;
     bool deleted = false;
@@ -177,8 +187,12 @@ QString ParseOptions(const QStringList &args, Options &o)
             o.insecure = true;
         } else if (options && scans && a == QLatin1String("--types")) {
             error = value(o.types);
+        } else if (options && scans && a == QLatin1String("--resume")) {
+            error = value(o.resume);
         } else if (options && scans && !recovers && a == QLatin1String("--save-scan")) {
             error = value(o.saveScan);
+        } else if (options && recovers && a == QLatin1String("--zip")) {
+            error = value(o.zip);
         } else if (options && recovers && a == QLatin1String("--to")) {
             error = value(o.to);
         } else if (options && recovers && a == QLatin1String("--select")) {
@@ -197,8 +211,14 @@ QString ParseOptions(const QStringList &args, Options &o)
         if (!error.isEmpty())
             return error;
     }
-    if (scans && o.source.isEmpty())
+    if (scans && o.source.isEmpty() && o.resume.isNull())
         return QStringLiteral("no SOURCE given");
+    if (!o.resume.isNull()) {
+        if (!o.source.isNull())
+            return QStringLiteral("give SOURCE or --resume FILE, not both");
+        if (o.volume >= 0 || o.fs != QLatin1String("auto") || o.deep || !o.types.isNull())
+            return QStringLiteral("a resumed scan takes no --volume, --fs, --deep or --types: they were chosen when it ran");
+    }
     if (scans && o.fs != QLatin1String("auto") && !VolumeRoadNamed(o.fs))
         return QStringLiteral("unknown file system \"%1\" for --fs (auto, %2)").arg(o.fs, VolumeRoadNames().join(QStringLiteral(", ")));
     if (!o.literalPassword.isNull() && !o.insecure)
@@ -206,8 +226,8 @@ QString ParseOptions(const QStringList &args, Options &o)
                               "--password to be asked for it, or --password-fd N, or add --insecure");
     if (o.askPassword + (o.passwordFd >= 0) + !o.literalPassword.isNull() > 1)
         return QStringLiteral("give the password one way only");
-    if (recovers && o.to.isEmpty())
-        return QStringLiteral("recover needs --to DIR");
+    if (recovers && o.to.isEmpty() == o.zip.isEmpty())
+        return QStringLiteral("recover needs --to DIR or --zip FILE (one of them)");
     if (recovers && !o.select.isNull() && o.deleted)
         return QStringLiteral("--select and --deleted go one at a time");
     if (recovers && !o.hash.isNull()) {
@@ -425,10 +445,68 @@ struct ScanState
     const ReaderRoad *road = nullptr;
     Drive *drive = nullptr;
     bool listed = false; // the drive is a record of the image's drive list
+    // A resumed scan: the loader keeps the loaded drive and its list.
+    std::unique_ptr<ThreadForSavingScanInfo> loader;
     quint32 sectorSize = 512;
     qint64 sourceBytes = 0;
     double seconds = 0;
 };
+
+// The built-in signature list the build and the installation put beside
+// the programs, with hashing off; false (said) when it is missing.
+bool LoadSignatureList()
+{
+    ApplyHashing(QString());
+    gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/HeaderFile64.cfg");
+    gApp.LoadFileHeaderRecords();
+    if (gApp.ActiveHeaderList.empty()) {
+        Say(QStringLiteral("no signature list at %1").arg(gApp.HeaderFilePath));
+        return false;
+    }
+    return true;
+}
+
+// --resume: the scan kept in the file loaded as the windows' resume page
+// loads it (its source must be where it was); the exit code when it could
+// not be loaded, else -1.
+int LoadScan(QCoreApplication &app, const Options &o, ScanState &s)
+{
+    if (!QFileInfo(o.resume).isFile()) {
+        Say(QStringLiteral("%1 cannot be read: no such file").arg(o.resume));
+        return ExitUnreadable;
+    }
+    if (!TakePassword(o))
+        return ExitUsage;
+    if (const QString bad = ApplyCategories(QString()); !bad.isEmpty())
+        return Usage(bad);
+    if (!LoadSignatureList())
+        return ExitUsage;
+    // The loader takes (and wipes) the password of a kept encrypted volume.
+    QString password = gApfsPassword;
+    gApfsPassword.fill(QChar(0));
+    gApfsPassword.clear();
+    s.loader = std::make_unique<ThreadForSavingScanInfo>();
+    QString why;
+    const bool loaded = LoadScanInfo(app, o.resume, password, *s.loader, &why);
+    password.fill(QChar(0));
+    if (!loaded) {
+        Say(why);
+        return ExitUnreadable;
+    }
+    s.road = RoadOfLoadedScan(o.resume);
+    s.drive = gApp.SelectedDrive;
+    if (!s.road) {
+        Say(QStringLiteral("%1 holds a scan of a kind this program does not print").arg(o.resume));
+        return ExitUnreadable;
+    }
+    const quint32 units = s.drive->Volume() ? s.drive->Volume()->SectorUnits
+                                            : s.drive->Disk() ? s.drive->Disk()->SectorUnits : 1;
+    s.sectorSize = qMax<quint32>(units, 1) * 512;
+    s.sourceBytes = QFileInfo(o.resume).size();
+    std::fprintf(stderr, "%s: %s scan resumed (source %s)\n", qPrintable(o.resume), s.road->name,
+                 qPrintable(SourceStoragePath(s.drive, false)));
+    return -1;
+}
 
 // --volume: the record of SOURCE's drive list (as list --image prints it)
 // with that id, selected, with the road of its file system; the exit code
@@ -467,6 +545,8 @@ int SelectListedVolume(const Options &o, const QString &path, ScanState &s)
 // code when it could not run, else -1.
 int Scan(QCoreApplication &app, const Options &o, ScanState &s)
 {
+    if (!o.resume.isNull())
+        return LoadScan(app, o, s);
     const QString path = QFileInfo(o.source).absoluteFilePath();
     if (!QFileInfo::exists(path)) {
         Say(QStringLiteral("%1 cannot be read: no such file or device").arg(o.source));
@@ -508,14 +588,8 @@ int Scan(QCoreApplication &app, const Options &o, ScanState &s)
         return ExitUsage;
     if (const QString bad = ApplyCategories(o.types); !bad.isEmpty())
         return Usage(bad);
-    ApplyHashing(QString());
-    // The built-in signature list the build and the installation put beside the programs.
-    gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/HeaderFile64.cfg");
-    gApp.LoadFileHeaderRecords();
-    if (gApp.ActiveHeaderList.empty()) {
-        Say(QStringLiteral("no signature list at %1").arg(gApp.HeaderFilePath));
+    if (!LoadSignatureList())
         return ExitUsage;
-    }
     if (!s.listed) {
         s.sectorSize = DeclaredSectorSize(image, s.road->declaredSectorSize);
         s.drive = SelectSourceDrive(*s.road, path, image, s.sourceBytes, s.sectorSize);
@@ -542,10 +616,13 @@ void EndScan(ScanState &s)
 {
     ClearFoundModel();
     DeleteReaders();
-    if (s.listed)
+    if (s.loader)
+        FreeGlobalDriveList(); // the loaded scan's drives
+    else if (s.listed)
         ReleaseDriveList();
     else if (s.drive)
         FreeDrive(s.drive);
+    s.loader.reset();
     s.listed = false;
     gApp.SelectedDrive = nullptr;
     s.drive = nullptr;
@@ -625,15 +702,59 @@ int RunScan(QCoreApplication &app, const Options &o)
 
 // --- recover ------------------------------------------------------------------------------------
 
-QByteArray FileDigest(const QString &path, QCryptographicHash::Algorithm algorithm)
+// A saved copy as read back: its size and the digests asked for; `read`
+// false when it is missing or could not be read to its end.
+struct SavedCopy
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    bool read = false;
+    qint64 size = 0;
+    QJsonObject digests;
+};
+
+SavedCopy ReadBack(QIODevice &copy, const QStringList &hashes)
+{
+    SavedCopy out;
+    QCryptographicHash sha256(QCryptographicHash::Sha256), md5(QCryptographicHash::Md5);
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = copy.read(chunk.data(), chunk.size());
+        if (got < 0)
+            return out;
+        if (got == 0)
+            break;
+        out.size += got;
+        sha256.addData(chunk.constData(), int(got));
+        md5.addData(chunk.constData(), int(got));
+    }
+    for (const QString &name : hashes)
+        out.digests.insert(name, QString::fromLatin1((name == QLatin1String("md5") ? md5 : sha256).result().toHex()));
+    out.read = true;
+    return out;
+}
+
+// The file `path` below the saving run's "#Root" folder, read back.
+SavedCopy ReadSavedFile(const QString &file, const QStringList &hashes)
+{
+    QFile f(file);
+    if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly))
         return {};
-    QCryptographicHash hash(algorithm);
-    if (!hash.addData(&f))
+    return ReadBack(f, hashes);
+}
+
+// The entry `name` of the archive the run wrote, read back (its CRC checked
+// by QuaZip at the end of the entry).
+SavedCopy ReadArchiveEntry(QuaZip &archive, const QString &name, const QStringList &hashes)
+{
+    if (!archive.setCurrentFile(name, QuaZip::csSensitive))
         return {};
-    return hash.result().toHex();
+    QuaZipFile entry(&archive);
+    if (!entry.open(QIODevice::ReadOnly))
+        return {};
+    SavedCopy copy = ReadBack(entry, hashes);
+    entry.close();
+    if (entry.getZipError() != UNZ_OK)
+        copy.read = false;
+    return copy;
 }
 
 // A chosen file and where the saving run puts it.
@@ -643,18 +764,36 @@ struct Chosen
     QString path;
 };
 
+// The windows' rule: never on the storage the scan reads (said when so).
+bool RefusedOnSource(const QString &target, const QString &source, const DestinationProbe &probe)
+{
+    if (source.isEmpty() || !QFileInfo::exists(source)
+        || CheckDestinationRules(target, source, 0, probe).verdict != DestinationVerdict::OnSource)
+        return false;
+    Say(QStringLiteral("You can't save on the partition from which you are recovering data. Select a different "
+                       "partition to proceed."));
+    return true;
+}
+
 int RunRecover(QCoreApplication &app, const Options &o)
 {
-    const QString dest = QFileInfo(o.to).absoluteFilePath();
-    const QString source = QFileInfo(o.source).absoluteFilePath();
+    // --to DIR: the files below DIR/#Root; --zip FILE: one archive, written
+    // by the run into a new folder beside FILE and moved to FILE when done.
+    const bool zip = !o.zip.isNull();
+    const QString target = QFileInfo(zip ? o.zip : o.to).absoluteFilePath();
+    const QString folder = zip ? QFileInfo(target).absolutePath() : target;
     const DestinationProbe probe = SystemDestinationProbe();
-    // The windows' rule: never on the storage the scan reads.
-    if (QFileInfo::exists(source) && CheckDestinationRules(dest, source, 0, probe).verdict == DestinationVerdict::OnSource) {
-        Say(QStringLiteral("You can't save on the partition from which you are recovering data. Select a different "
-                           "partition to proceed."));
+    if (!o.source.isNull() && RefusedOnSource(target, QFileInfo(o.source).absoluteFilePath(), probe))
+        return ExitUsage;
+    if (zip && (QFileInfo::exists(target) || QFileInfo(target).isSymLink())) {
+        Say(QStringLiteral("%1 exists already: --zip writes a new archive").arg(o.zip));
         return ExitUsage;
     }
-    if (QFileInfo::exists(dest) && (!QFileInfo(dest).isDir() || !QDir(dest).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))) {
+    if (zip && !QFileInfo(folder).isDir()) {
+        Say(QStringLiteral("the folder of %1 does not exist").arg(o.zip));
+        return ExitUsage;
+    }
+    if (!zip && QFileInfo::exists(target) && (!QFileInfo(target).isDir() || !QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))) {
         Say(QStringLiteral("%1 is no empty folder: recover saves into a new or empty folder").arg(o.to));
         return ExitUsage;
     }
@@ -662,6 +801,12 @@ int RunRecover(QCoreApplication &app, const Options &o)
     if (const int failed = Scan(app, o, s); failed >= 0) {
         EndScan(s);
         return failed;
+    }
+    // A resumed scan reads the source it names.
+    const QString source = o.resume.isNull() ? QFileInfo(o.source).absoluteFilePath() : SourceStoragePath(s.drive, false);
+    if (!o.resume.isNull() && RefusedOnSource(target, source, probe)) {
+        EndScan(s);
+        return ExitUsage;
     }
     if (StopPressed()) {
         std::fprintf(stderr, "stopped during the scan: nothing saved\n");
@@ -706,48 +851,71 @@ int RunRecover(QCoreApplication &app, const Options &o)
         EndScan(s);
         return ExitDone;
     }
-    if (CheckDestinationRules(dest, source, required, probe).verdict == DestinationVerdict::InsufficientSpace) {
-        Say(QStringLiteral("Insufficient space at %1: %2 bytes are needed").arg(o.to).arg(required));
+    if (CheckDestinationRules(folder, source, required, probe).verdict == DestinationVerdict::InsufficientSpace) {
+        Say(QStringLiteral("Insufficient space at %1: %2 bytes are needed").arg(QDir::toNativeSeparators(folder)).arg(required));
         EndScan(s);
         return ExitUsage;
     }
+    std::unique_ptr<QTemporaryDir> staging;
+    if (zip) {
+        staging = std::make_unique<QTemporaryDir>(folder + QStringLiteral("/.salvorix-cli-XXXXXX"));
+        if (!staging->isValid()) {
+            Say(QStringLiteral("no folder could be made beside %1: %2").arg(o.zip, staging->errorString()));
+            EndScan(s);
+            return ExitUsage;
+        }
+    }
+    const QString runFolder = zip ? staging->path() : target;
     std::fprintf(stderr, "saving %d files (%lld bytes) into %s\n", int(chosen.size()), static_cast<long long>(required),
-                 qPrintable(o.to));
-    const SavingOutcome run = RunSaving(app, dest, false, false, ScopeIncludeDeleted);
+                 qPrintable(zip ? o.zip : o.to));
+    const SavingOutcome run = RunSaving(app, runFolder, zip, zip, ScopeIncludeDeleted);
     for (const QString &failure : run.failures)
         Say(failure);
     if (!run.stopReason.isEmpty())
         Say(run.stopReason);
 
-    // Every chosen file checked where the run put it: there, and whole.
+    // Every chosen file checked where the run put it: there, whole, and
+    // (in an archive) with the CRC it was stored with.
     const QStringList hashes = o.hash.isNull() ? QStringList() : o.hash.split(QLatin1Char(','));
+    // The archive moves to FILE as a new name (a link never replaces one),
+    // and is read back there.
+    QString archiveProblem;
+    if (zip) {
+        const QString written = runFolder + QStringLiteral("/Recovered Data.zip");
+        if (!QFileInfo(written).isFile())
+            archiveProblem = QStringLiteral("no archive was written");
+        else if (::link(QFile::encodeName(written).constData(), QFile::encodeName(target).constData()) != 0)
+            archiveProblem = QStringLiteral("the archive could not be put at %1: %2")
+                                 .arg(o.zip, QString::fromLocal8Bit(std::strerror(errno)));
+        if (!archiveProblem.isEmpty())
+            Say(archiveProblem);
+    }
+    QuaZip archive(target);
+    const bool archiveOpen = zip && archiveProblem.isEmpty() && archive.open(QuaZip::mdUnzip);
     QStringList unsaved;
     quint64 saved = 0;
     for (const Chosen &c : qAsConst(chosen)) {
-        const QString file = dest + QStringLiteral("/#Root/") + c.path;
-        const QFileInfo info(file);
+        // An archive holds the tree below "#Root" from its top.
+        const QString file = zip ? c.path : target + QStringLiteral("/#Root/") + c.path;
+        const SavedCopy copy = !zip ? ReadSavedFile(file, hashes)
+                               : archiveOpen ? ReadArchiveEntry(archive, file, hashes)
+                                             : SavedCopy();
         QString problem;
         if (run.failedEntries.contains(c.entry))
             problem = QStringLiteral("not saved whole (the saving run's reason is above)");
-        else if (!info.isFile())
+        else if (!archiveProblem.isEmpty())
+            problem = archiveProblem;
+        else if (!copy.read)
             problem = QStringLiteral("not saved");
-        else if (quint64(info.size()) != c.entry->size)
-            problem = QStringLiteral("saved with %1 of its %2 bytes").arg(info.size()).arg(c.entry->size);
+        else if (quint64(copy.size) != c.entry->size)
+            problem = QStringLiteral("saved with %1 of its %2 bytes").arg(copy.size).arg(c.entry->size);
+        const QString savedAs = zip ? target + QLatin1Char(':') + file : file;
         QJsonObject j{{QStringLiteral("path"), c.path},
                       {QStringLiteral("size"), qint64(c.entry->size)},
                       {QStringLiteral("state"), IsDeletedEntry(*c.entry) ? QStringLiteral("deleted") : QStringLiteral("present")},
-                      {QStringLiteral("saved_as"), problem.isEmpty() ? QJsonValue(file) : QJsonValue::Null},
+                      {QStringLiteral("saved_as"), problem.isEmpty() ? QJsonValue(savedAs) : QJsonValue::Null},
                       {QStringLiteral("saved"), problem.isEmpty()}};
-        QJsonObject digests;
-        if (problem.isEmpty()) {
-            for (const QString &name : hashes) {
-                const QByteArray digest = FileDigest(file, name == QLatin1String("md5") ? QCryptographicHash::Md5
-                                                                                         : QCryptographicHash::Sha256);
-                if (digest.isEmpty())
-                    problem = QStringLiteral("saved, but could not be read back");
-                digests.insert(name, QString::fromLatin1(digest));
-            }
-        }
+        const QJsonObject digests = problem.isEmpty() ? copy.digests : QJsonObject();
         if (!problem.isEmpty()) {
             unsaved << QStringLiteral("%1: %2").arg(c.path, problem);
             j.insert(QStringLiteral("saved"), false);
@@ -768,6 +936,9 @@ int RunRecover(QCoreApplication &app, const Options &o)
             PrintLine(row);
         }
     }
+    if (archiveOpen)
+        archive.close();
+    staging.reset();
     std::fflush(stdout);
     std::fprintf(stderr, "%llu of %d files saved and checked, %.1f s\n", static_cast<unsigned long long>(saved),
                  int(chosen.size()), run.seconds);

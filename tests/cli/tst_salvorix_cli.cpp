@@ -127,10 +127,12 @@ private slots:
     void deviceNodeListsAsImage();
     void listsTableVolumes_data();
     void listsTableVolumes();
+    void refusedInsideMountOfSource_data();
     void refusedInsideMountOfSource();
     void unsavedFileGivesExitOne();
     void listsImageVolume();
     void interruptKeepsScan();
+    void resumeWithoutItsSource();
     void progressOnTerminalAndPipe();
     void secrets_data();
     void secrets();
@@ -238,16 +240,30 @@ void TstSalvorixCli::scanMatchesFls()
     QCOMPARE(table.code, 0);
     QCOMPARE(table.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), listed.size() + 1); // the heading
     QCOMPARE(table.out.contains(QStringLiteral("deleted")), json.out.contains(QStringLiteral("\"deleted\"")));
+
+    // Kept, then resumed: the same entries.
+    const QString kept = m_dir.filePath(QStringLiteral("kept-%1.scan").arg(qHash(QString::fromUtf8(QTest::currentDataTag()))));
+    QFile::remove(kept);
+    const Run saving = RunCli(QStringList{QStringLiteral("scan"), path, QStringLiteral("--save-scan"), kept} + VolumeOptions(volume));
+    QVERIFY2(saving.code == 0, qPrintable(saving.err));
+    const Run resumed = RunCli({QStringLiteral("scan"), QStringLiteral("--resume"), kept, QStringLiteral("--json")});
+    QVERIFY2(resumed.code == 0, qPrintable(resumed.err));
+    QCOMPARE(resumed.out, json.out);
 }
 
 void TstSalvorixCli::recoverMatchesIcat_data()
 {
     AddVolumeColumns();
-    QTest::newRow("FAT16") << "@fat/save16.img" << -1 << qint64(0);
-    QTest::newRow("FAT32") << "@fat/save32.img" << -1 << qint64(0);
-    QTest::newRow("ext4") << "@ext/ext4.img" << -1 << qint64(0);
-    QTest::newRow("MBR disk, ext4 volume") << "@disks/mbr.img" << 1 << qint64(34816);
-    QTest::newRow("GPT disk, FAT16 volume") << "@disks/gpt.img" << 0 << qint64(2048);
+    QTest::addColumn<QString>("how"); // "folder", "resumed" (from a kept scan), "zip"
+    QTest::newRow("FAT16") << "@fat/save16.img" << -1 << qint64(0) << "folder";
+    QTest::newRow("FAT32") << "@fat/save32.img" << -1 << qint64(0) << "folder";
+    QTest::newRow("ext4") << "@ext/ext4.img" << -1 << qint64(0) << "folder";
+    QTest::newRow("MBR disk, ext4 volume") << "@disks/mbr.img" << 1 << qint64(34816) << "folder";
+    QTest::newRow("GPT disk, FAT16 volume") << "@disks/gpt.img" << 0 << qint64(2048) << "folder";
+    QTest::newRow("GPT disk, ext4 volume, resumed") << "@disks/gpt.img" << 1 << qint64(34816) << "resumed";
+    QTest::newRow("FAT16, resumed") << "@fat/save16.img" << -1 << qint64(0) << "resumed";
+    QTest::newRow("FAT16 into a zip") << "@fat/save16.img" << -1 << qint64(0) << "zip";
+    QTest::newRow("MBR disk, ext4 volume into a zip") << "@disks/mbr.img" << 1 << qint64(34816) << "zip";
 }
 
 // Every file fls lists (deleted ones too) is saved with icat's bytes, and
@@ -257,13 +273,23 @@ void TstSalvorixCli::recoverMatchesIcat()
     QFETCH(QString, source);
     QFETCH(int, volume);
     QFETCH(qint64, offset);
+    QFETCH(QString, how);
     if (!Made(source))
         QSKIP("the fixture script made no image here");
     const QString path = Place(source);
     const QString dest = m_dir.filePath(QStringLiteral("saved-%1").arg(qHash(QString::fromUtf8(QTest::currentDataTag()))));
-    const Run r = RunCli(QStringList{QStringLiteral("recover"), path, QStringLiteral("--to"), dest, QStringLiteral("--hash"),
-                                     QStringLiteral("sha256,md5"), QStringLiteral("--json")}
-                         + VolumeOptions(volume));
+    QStringList from = QStringList{path} + VolumeOptions(volume);
+    if (how == QLatin1String("resumed")) {
+        const QString kept = dest + QStringLiteral(".scan");
+        const Run saving = RunCli(QStringList{QStringLiteral("scan")} + from + QStringList{QStringLiteral("--save-scan"), kept});
+        QVERIFY2(saving.code == 0, qPrintable(saving.err));
+        from = QStringList{QStringLiteral("--resume"), kept};
+    }
+    const QString archive = dest + QStringLiteral(".zip");
+    const QStringList into = how == QLatin1String("zip") ? QStringList{QStringLiteral("--zip"), archive}
+                                                         : QStringList{QStringLiteral("--to"), dest};
+    const Run r = RunCli(QStringList{QStringLiteral("recover")} + from + into
+                         + QStringList{QStringLiteral("--hash"), QStringLiteral("sha256,md5"), QStringLiteral("--json")});
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QHash<QString, QJsonObject> saved;
     for (const QJsonObject &o : JsonLines(r.out))
@@ -282,7 +308,17 @@ void TstSalvorixCli::recoverMatchesIcat()
         QVERIFY2(saved.contains(key), qPrintable(QStringLiteral("not reported: ") + e.path));
         const QJsonObject o = saved.value(key);
         QVERIFY(o.value(QStringLiteral("saved")).toBool());
-        const QString copy = o.value(QStringLiteral("saved_as")).toString();
+        const QString savedAs = o.value(QStringLiteral("saved_as")).toString();
+        QString copy = savedAs;
+        if (how == QLatin1String("zip")) {
+            // unzip's bytes of the archive's entry, in a file of their own.
+            QVERIFY2(savedAs.startsWith(archive + QLatin1Char(':')), qPrintable(savedAs));
+            copy = dest + QStringLiteral("-entry");
+            QFile out(copy);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(RunProgramBytes(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, savedAs.mid(archive.size() + 1)}));
+            out.close();
+        }
         const QByteArray bytes = FileBytes(copy);
         QCOMPARE(bytes.size(), int(e.size));
         QCOMPARE(Digest(bytes),
@@ -296,6 +332,13 @@ void TstSalvorixCli::recoverMatchesIcat()
     }
     QVERIFY(compared >= 3);
     QCOMPARE(saved.size(), compared);
+    if (how == QLatin1String("zip")) {
+        QVERIFY(!QFileInfo::exists(dest));
+        QCOMPARE(QDir(QFileInfo(archive).path()).entryList({QStringLiteral(".salvorix-cli-*")}, QDir::AllEntries | QDir::Hidden),
+                 QStringList());
+        QVERIFY2(RunProgram(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).contains(QStringLiteral("No errors")),
+                 "unzip -t finds errors");
+    }
     if (source.startsWith(QLatin1String("@ext"))) {
         // The fixture's own sums of the files it wrote.
         for (const QString &line : QString::fromUtf8(FileBytes(m_ext + QStringLiteral("/ext4.sums"))).split('\n', Qt::SkipEmptyParts))
@@ -360,7 +403,20 @@ void TstSalvorixCli::refusals_data()
                                            << "You can't save on the partition from which you are recovering data.";
     QTest::newRow("a folder that holds files") << QStringList{"recover", "@fat/save16.img", "--to", "@fat"} << 2
                                                << "is no empty folder";
-    QTest::newRow("no --to") << QStringList{"recover", "@fat/save16.img"} << 2 << "recover needs --to DIR";
+    QTest::newRow("no --to") << QStringList{"recover", "@fat/save16.img"} << 2 << "recover needs --to DIR or --zip FILE";
+    QTest::newRow("--to and --zip") << QStringList{"recover", "@fat/save16.img", "--to", "@dir/x", "--zip", "@dir/x.zip"}
+                                    << 2 << "(one of them)";
+    QTest::newRow("--zip onto the source image") << QStringList{"recover", "@fat/save16.img", "--zip", "@fat/save16.img"}
+                                                 << 2 << "You can't save on the partition";
+    QTest::newRow("--zip onto a file") << QStringList{"recover", "@fat/save16.img", "--zip", "@fat/save32.img"} << 2
+                                       << "exists already";
+    QTest::newRow("--zip into no folder") << QStringList{"recover", "@fat/save16.img", "--zip", "@dir/x/out.zip"} << 2
+                                          << "does not exist";
+    QTest::newRow("--resume and SOURCE") << QStringList{"scan", "@fat/save16.img", "--resume", "@dir/k.scan"} << 2
+                                         << "not both";
+    QTest::newRow("--resume with --volume") << QStringList{"scan", "--resume", "@dir/k.scan", "--volume", "1"} << 2
+                                            << "takes no --volume";
+    QTest::newRow("--resume of no scan") << QStringList{"scan", "--resume", "@fat/save16.img"} << 3 << "was not loaded";
     QTest::newRow("--select with --deleted")
         << QStringList{"recover", "@fat/save16.img", "--to", "@dir/x", "--select", "*", "--deleted"} << 2
         << "one at a time";
@@ -437,19 +493,44 @@ void TstSalvorixCli::deviceNodeListsAsImage()
 }
 
 // A folder inside a mount of the image is on the source too.
+void TstSalvorixCli::refusedInsideMountOfSource_data()
+{
+    AddVolumeColumns();
+    QTest::addColumn<QString>("how"); // "folder", "zip", "resumed"
+    QTest::newRow("ext4 image, --to") << "@ext/ext4.img" << -1 << qint64(0) << "folder";
+    QTest::newRow("a disk's ext4 volume, --zip") << "@disks/mbr.img" << 1 << qint64(34816) << "zip";
+    QTest::newRow("a resumed scan of it, --to") << "@disks/mbr.img" << 1 << qint64(34816) << "resumed";
+}
+
 void TstSalvorixCli::refusedInsideMountOfSource()
 {
-    if (!m_extMade)
-        QSKIP("make_ext_volume.sh made no volume here");
-    const QString image = m_ext + QStringLiteral("/ext4.img");
+    QFETCH(QString, source);
+    QFETCH(int, volume);
+    QFETCH(qint64, offset);
+    QFETCH(QString, how);
+    if (!Made(source))
+        QSKIP("the fixture script made no image here");
+    const QString image = Place(source);
+    QStringList from = QStringList{image} + VolumeOptions(volume);
+    if (how == QLatin1String("resumed")) {
+        const QString kept = m_dir.filePath(QStringLiteral("mounted.scan"));
+        QFile::remove(kept);
+        const Run saving = RunCli(QStringList{QStringLiteral("scan")} + from + QStringList{QStringLiteral("--save-scan"), kept});
+        QVERIFY2(saving.code == 0, qPrintable(saving.err));
+        from = QStringList{QStringLiteral("--resume"), kept};
+    }
     const QString mount = m_dir.filePath(QStringLiteral("mnt"));
     QDir().mkpath(mount);
     int code = -1;
     QString err;
-    RunProgram(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop,ro"), image, mount}, &code, &err);
+    RunProgram(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop,ro,offset=%1").arg(offset * 512), image, mount},
+               &code, &err);
     if (code != 0)
         QSKIP(qPrintable(QStringLiteral("mount -o loop: ") + err));
-    const Run r = RunCli({QStringLiteral("recover"), image, QStringLiteral("--to"), mount + QStringLiteral("/Docs/out")});
+    const QString inside = mount + QStringLiteral("/out");
+    const Run r = RunCli(QStringList{QStringLiteral("recover")} + from
+                         + (how == QLatin1String("zip") ? QStringList{QStringLiteral("--zip"), inside + QStringLiteral(".zip")}
+                                                        : QStringList{QStringLiteral("--to"), inside}));
     RunProgram(QStringLiteral("umount"), {mount}, &code);
     QCOMPARE(code, 0);
     QCOMPARE(r.code, 2);
@@ -568,6 +649,24 @@ void TstSalvorixCli::interruptKeepsScan()
     QCOMPARE(p.exitCode(), 4);
     QVERIFY2(err.contains("stopped"), err.constData());
     QVERIFY2(QFileInfo(kept).size() > 0, err.constData());
+}
+
+// A kept scan whose source is gone: exit code 3 with the missing source named.
+void TstSalvorixCli::resumeWithoutItsSource()
+{
+    const QString copy = m_dir.filePath(QStringLiteral("moved16.img"));
+    const QString kept = m_dir.filePath(QStringLiteral("moved.scan"));
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(m_fat + QStringLiteral("/save16.img"), copy));
+    const Run saving = RunCli({QStringLiteral("scan"), copy, QStringLiteral("--save-scan"), kept});
+    QVERIFY2(saving.code == 0, qPrintable(saving.err));
+    QVERIFY(QFile::remove(copy));
+    const Run gone = RunCli({QStringLiteral("recover"), QStringLiteral("--resume"), kept, QStringLiteral("--to"),
+                             m_dir.filePath(QStringLiteral("x"))});
+    QCOMPARE(gone.code, 3);
+    QVERIFY2(gone.err.contains(QStringLiteral("its source is missing")), qPrintable(gone.err));
+    QVERIFY(gone.out.isEmpty());
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("x"))));
 }
 
 // On a terminal the bar is redrawn in place; piped, plain lines.
