@@ -1,5 +1,6 @@
 // salvorix-cli: the recovery job from a terminal, on the engines the
 // windows use (cli/engine). See UsageText for the commands.
+#include "cli/engine/DfxmlReport.h"
 #include "cli/engine/DriveListing.h"
 #include "cli/engine/HeadlessScan.h"
 #include "core/GlobalApp.h"
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QDateTime>
 #include <QDir>
@@ -63,8 +65,9 @@ enum ExitCode { ExitDone = 0, ExitUnsaved = 1, ExitUsage = 2, ExitUnreadable = 3
 const char kUsage[] = R"(usage: salvorix-cli list [--image FILE] [--json]
        salvorix-cli scan SOURCE|--resume FILE [--volume ID] [--fs auto|ntfs|fat|exfat|ext|btrfs|hfs|apfs|raw]
                     [--deep] [--types LIST] [--save-scan FILE] [--password | --password-fd N] [--json]
+                    [--dfxml FILE]
        salvorix-cli recover SOURCE|--resume FILE --to DIR|--zip FILE [--volume ID] [--fs ...] [--deep]
-                    [--types LIST] [--select GLOB | --deleted] [--hash sha256,md5] [--json]
+                    [--types LIST] [--select GLOB | --deleted] [--hash sha256,md5] [--json] [--dfxml FILE]
 
   list      the drive list's records: kind, size, file system, label, encryption
             (--image FILE: the volumes of an image file as the image pages list them)
@@ -73,6 +76,7 @@ const char kUsage[] = R"(usage: salvorix-cli list [--image FILE] [--json]
   --volume  the volume of SOURCE's partition table with that ID (list --image SOURCE)
   --resume  go on from a scan kept with --save-scan (its source must be where it was)
   --zip     recover into this new zip archive instead of a folder
+  --dfxml   also write what was found (scan) or chosen (recover) as DFXML, with byte runs and digests
   recover   scans SOURCE, then saves the chosen files into DIR (a new or empty
             folder, never on SOURCE) and checks every saved file
   --types   all, documents, emails, photos, videos, audio (comma-separated)
@@ -119,6 +123,7 @@ struct Options
     QString saveScan;
     QString to;
     QString zip; // the archive recover writes instead of a folder
+    QString dfxml; // the DFXML report of what was found (scan) or chosen (recover)
     QString select;
     QString hash;
     QString image;
@@ -187,6 +192,8 @@ QString ParseOptions(const QStringList &args, Options &o)
             o.insecure = true;
         } else if (options && scans && a == QLatin1String("--types")) {
             error = value(o.types);
+        } else if (options && scans && a == QLatin1String("--dfxml")) {
+            error = value(o.dfxml);
         } else if (options && scans && a == QLatin1String("--resume")) {
             error = value(o.resume);
         } else if (options && scans && !recovers && a == QLatin1String("--save-scan")) {
@@ -663,13 +670,97 @@ struct Counts
     quint64 files = 0, folders = 0, deleted = 0;
 };
 
+// The windows' rule: never on the storage the scan reads (said when so).
+bool RefusedOnSource(const QString &target, const QString &source, const DestinationProbe &probe)
+{
+    if (source.isEmpty() || !QFileInfo::exists(source)
+        || CheckDestinationRules(target, source, 0, probe).verdict != DestinationVerdict::OnSource)
+        return false;
+    Say(QStringLiteral("You can't save on the partition from which you are recovering data. Select a different "
+                       "partition to proceed."));
+    return true;
+}
+
+// The source a scan read: SOURCE, or the one a resumed scan names.
+QString ScannedSource(const Options &o, const ScanState &s)
+{
+    return o.resume.isNull() ? QFileInfo(o.source).absoluteFilePath() : SourceStoragePath(s.drive, false);
+}
+
+// --dfxml FILE: a new file, never on the source; the exit code when refused, else -1.
+int CheckReportFile(const Options &o, const QString &source, const DestinationProbe &probe)
+{
+    if (o.dfxml.isNull())
+        return -1;
+    const QString file = QFileInfo(o.dfxml).absoluteFilePath();
+    if (RefusedOnSource(file, source, probe))
+        return ExitUsage;
+    if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
+        Say(QStringLiteral("%1 exists already: --dfxml writes a new file").arg(o.dfxml));
+        return ExitUsage;
+    }
+    if (!QFileInfo(QFileInfo(file).absolutePath()).isDir()) {
+        Say(QStringLiteral("the folder of %1 does not exist").arg(o.dfxml));
+        return ExitUsage;
+    }
+    return -1;
+}
+
+// The DFXML report of the entries `wanted` takes (every one when empty),
+// each file walked by its reader for its byte runs and digests; false with
+// the reason said when it was not written whole.
+bool WriteReport(const Options &o, const ScanState &s, const std::function<bool(const TreeEntry &)> &wanted)
+{
+    const VolumeRecord *volume = s.drive ? s.drive->Volume() : nullptr;
+    // The readers read a volume image from its first byte, any other volume where its disk holds it.
+    const quint64 offset = volume && s.drive->Kind != DriveKindVolumeImage
+                               ? quint64(qMax<qint64>(volume->StartSector, 0)) * s.sectorSize
+                               : 0;
+    const quint8 readerKind = volume && volume->FileSysKind ? volume->FileSysKind : quint8(FileSysFat);
+    const QString fileSystem = volume && !volume->GetFsName().isEmpty() ? volume->GetFsName().toLower()
+                                                                        : QString::fromLatin1(s.road->name);
+    DfxmlReport report;
+    const platform::RawDevice source = platform::RawDevice::Open(SourceStoragePath(s.drive, false));
+    QString why;
+    bool written = report.Begin(QFileInfo(o.dfxml).absoluteFilePath(), QCoreApplication::arguments(),
+                                SourceStoragePath(s.drive, false), offset, s.sectorSize, fileSystem, &why);
+    if (written) {
+        WalkFoundTree(*s.road, s.sectorSize, [&](const TreeEntry &t) {
+            if (wanted && !wanted(t))
+                return;
+            const FoundEntry &e = *t.entry;
+            FileRuns runs;
+            if (!t.folder)
+                runs = WalkFileRuns(readerKind, *t.entry, source);
+            report.Add(t, UnixSeconds(e, e.modifiedTimeLow, e.modifiedTimeHigh),
+                       UnixSeconds(e, e.createdTimeLow, e.createdTimeHigh), t.folder ? nullptr : &runs);
+        });
+        written = report.Finish(&why);
+    }
+    if (!written) {
+        Say(QStringLiteral("the DFXML report %1 was not written: %2").arg(o.dfxml, why));
+        return false;
+    }
+    std::fprintf(stderr, "DFXML report of %d entries in %s\n", report.Count(), qPrintable(o.dfxml));
+    return true;
+}
+
 int RunScan(QCoreApplication &app, const Options &o)
 {
+    const DestinationProbe probe = SystemDestinationProbe();
+    if (o.resume.isNull())
+        if (const int refused = CheckReportFile(o, QFileInfo(o.source).absoluteFilePath(), probe); refused >= 0)
+            return refused;
     ScanState s;
     if (const int failed = Scan(app, o, s); failed >= 0) {
         EndScan(s);
         return failed;
     }
+    if (!o.resume.isNull())
+        if (const int refused = CheckReportFile(o, ScannedSource(o, s), probe); refused >= 0) {
+            EndScan(s);
+            return refused;
+        }
     Counts c;
     if (!o.json)
         PrintLine(QStringLiteral("%1  %2  PATH").arg(QStringLiteral("STATE"), -7).arg(QStringLiteral("SIZE"), 14));
@@ -687,6 +778,8 @@ int RunScan(QCoreApplication &app, const Options &o)
     int code = StopPressed() ? ExitStopped : ExitDone;
     if (StopPressed())
         std::fprintf(stderr, "stopped: the list holds what was found before Stop\n");
+    if (!o.dfxml.isNull() && !WriteReport(o, s, {}))
+        code = code == ExitDone ? ExitUnsaved : code;
     if (!o.saveScan.isNull()) {
         QString why;
         if (SaveScanInfo(app, o.saveScan, &why)) {
@@ -764,17 +857,6 @@ struct Chosen
     QString path;
 };
 
-// The windows' rule: never on the storage the scan reads (said when so).
-bool RefusedOnSource(const QString &target, const QString &source, const DestinationProbe &probe)
-{
-    if (source.isEmpty() || !QFileInfo::exists(source)
-        || CheckDestinationRules(target, source, 0, probe).verdict != DestinationVerdict::OnSource)
-        return false;
-    Say(QStringLiteral("You can't save on the partition from which you are recovering data. Select a different "
-                       "partition to proceed."));
-    return true;
-}
-
 int RunRecover(QCoreApplication &app, const Options &o)
 {
     // --to DIR: the files below DIR/#Root; --zip FILE: one archive, written
@@ -785,6 +867,9 @@ int RunRecover(QCoreApplication &app, const Options &o)
     const DestinationProbe probe = SystemDestinationProbe();
     if (!o.source.isNull() && RefusedOnSource(target, QFileInfo(o.source).absoluteFilePath(), probe))
         return ExitUsage;
+    if (!o.source.isNull())
+        if (const int refused = CheckReportFile(o, QFileInfo(o.source).absoluteFilePath(), probe); refused >= 0)
+            return refused;
     if (zip && (QFileInfo::exists(target) || QFileInfo(target).isSymLink())) {
         Say(QStringLiteral("%1 exists already: --zip writes a new archive").arg(o.zip));
         return ExitUsage;
@@ -803,10 +888,15 @@ int RunRecover(QCoreApplication &app, const Options &o)
         return failed;
     }
     // A resumed scan reads the source it names.
-    const QString source = o.resume.isNull() ? QFileInfo(o.source).absoluteFilePath() : SourceStoragePath(s.drive, false);
-    if (!o.resume.isNull() && RefusedOnSource(target, source, probe)) {
-        EndScan(s);
-        return ExitUsage;
+    const QString source = ScannedSource(o, s);
+    if (!o.resume.isNull()) {
+        int refused = RefusedOnSource(target, source, probe) ? int(ExitUsage) : -1;
+        if (refused < 0)
+            refused = CheckReportFile(o, source, probe);
+        if (refused >= 0) {
+            EndScan(s);
+            return refused;
+        }
     }
     if (StopPressed()) {
         std::fprintf(stderr, "stopped during the scan: nothing saved\n");
@@ -939,6 +1029,13 @@ int RunRecover(QCoreApplication &app, const Options &o)
     if (archiveOpen)
         archive.close();
     staging.reset();
+    bool reported = true;
+    if (!o.dfxml.isNull()) {
+        QSet<const FoundEntry *> wanted;
+        for (const Chosen &c : qAsConst(chosen))
+            wanted.insert(c.entry);
+        reported = WriteReport(o, s, [&wanted](const TreeEntry &t) { return wanted.contains(t.entry); });
+    }
     std::fflush(stdout);
     std::fprintf(stderr, "%llu of %d files saved and checked, %.1f s\n", static_cast<unsigned long long>(saved),
                  int(chosen.size()), run.seconds);
@@ -948,7 +1045,7 @@ int RunRecover(QCoreApplication &app, const Options &o)
     if (StopPressed())
         return ExitStopped;
     // A failure of the run that names no chosen file (a folder it could not make) counts as well.
-    return unsaved.isEmpty() && run.failures.isEmpty() ? ExitDone : ExitUnsaved;
+    return unsaved.isEmpty() && run.failures.isEmpty() && reported ? ExitDone : ExitUnsaved;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QXmlStreamReader>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -97,6 +98,74 @@ QList<FlsEntry> FlsTree(const QString &image, qint64 offset = 0)
     return out;
 }
 
+// A file of a DFXML report as the test reads it back.
+struct DfxmlFile
+{
+    qint64 size = -1;
+    bool allocated = false;
+    QStringList runs; // "file_offset img_offset len" of each byte run
+    QString md5;
+};
+
+// The regular files of the volume at byte `volumeOffset` in the DFXML
+// report `path` (fiwalk's or the program's), by file name; `volumes` gets
+// the volume elements seen.
+QHash<QString, DfxmlFile> ReadDfxml(const QString &path, qint64 volumeOffset, int *volumes = nullptr)
+{
+    QHash<QString, DfxmlFile> files;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return files;
+    QXmlStreamReader x(&f);
+    qint64 offset = 0;
+    int seen = 0;
+    QString name, type, text;
+    DfxmlFile file;
+    while (!x.atEnd()) {
+        const QXmlStreamReader::TokenType token = x.readNext();
+        const QStringRef tag = x.name();
+        if (token == QXmlStreamReader::StartElement) {
+            text.clear();
+            if (tag == QLatin1String("volume")) {
+                offset = x.attributes().value(QStringLiteral("offset")).toLongLong();
+                ++seen;
+            } else if (tag == QLatin1String("fileobject")) {
+                file = DfxmlFile();
+                name.clear();
+                type.clear();
+            } else if (tag == QLatin1String("byte_run")) {
+                const QXmlStreamAttributes a = x.attributes();
+                file.runs << QStringLiteral("%1 %2 %3").arg(a.value(QStringLiteral("file_offset")),
+                                                             a.value(QStringLiteral("img_offset")),
+                                                             a.value(QStringLiteral("len")));
+            } else if (tag == QLatin1String("hashdigest")) {
+                type = x.attributes().value(QStringLiteral("type")).toString();
+            }
+        } else if (token == QXmlStreamReader::Characters) {
+            text += x.text();
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (tag == QLatin1String("filename"))
+                name = text;
+            else if (tag == QLatin1String("filesize"))
+                file.size = text.toLongLong();
+            else if (tag == QLatin1String("alloc"))
+                file.allocated = text == QLatin1String("1");
+            else if (tag == QLatin1String("name_type") && text != QLatin1String("r"))
+                name = QStringLiteral("$not a file");
+            else if (tag == QLatin1String("hashdigest") && type == QLatin1String("md5"))
+                file.md5 = text;
+            else if (tag == QLatin1String("fileobject") && offset == volumeOffset && !name.startsWith(QLatin1Char('$'))
+                     && !name.endsWith(QLatin1String("(Volume Label Entry)")))
+                files.insert(name, file);
+        }
+    }
+    if (x.hasError())
+        qWarning("%s: %s", qPrintable(path), qPrintable(x.errorString()));
+    if (volumes)
+        *volumes = seen;
+    return files;
+}
+
 QByteArray Digest(const QByteArray &bytes, QCryptographicHash::Algorithm a = QCryptographicHash::Sha256)
 {
     return QCryptographicHash::hash(bytes, a).toHex();
@@ -125,6 +194,8 @@ private slots:
     void refusals();
     void deviceNodeListsAsImage_data();
     void deviceNodeListsAsImage();
+    void dfxmlMatchesFiwalk_data();
+    void dfxmlMatchesFiwalk();
     void listsTableVolumes_data();
     void listsTableVolumes();
     void refusedInsideMountOfSource_data();
@@ -412,6 +483,10 @@ void TstSalvorixCli::refusals_data()
                                        << "exists already";
     QTest::newRow("--zip into no folder") << QStringList{"recover", "@fat/save16.img", "--zip", "@dir/x/out.zip"} << 2
                                           << "does not exist";
+    QTest::newRow("--dfxml onto the source image") << QStringList{"scan", "@fat/save16.img", "--dfxml", "@fat/save16.img"}
+                                                   << 2 << "You can't save on the partition";
+    QTest::newRow("--dfxml onto a file") << QStringList{"scan", "@fat/save16.img", "--dfxml", "@fat/save32.img"} << 2
+                                         << "--dfxml writes a new file";
     QTest::newRow("--resume and SOURCE") << QStringList{"scan", "@fat/save16.img", "--resume", "@dir/k.scan"} << 2
                                          << "not both";
     QTest::newRow("--resume with --volume") << QStringList{"scan", "--resume", "@dir/k.scan", "--volume", "1"} << 2
@@ -496,10 +571,11 @@ void TstSalvorixCli::deviceNodeListsAsImage()
 void TstSalvorixCli::refusedInsideMountOfSource_data()
 {
     AddVolumeColumns();
-    QTest::addColumn<QString>("how"); // "folder", "zip", "resumed"
+    QTest::addColumn<QString>("how"); // "folder", "zip", "resumed", "dfxml"
     QTest::newRow("ext4 image, --to") << "@ext/ext4.img" << -1 << qint64(0) << "folder";
     QTest::newRow("a disk's ext4 volume, --zip") << "@disks/mbr.img" << 1 << qint64(34816) << "zip";
     QTest::newRow("a resumed scan of it, --to") << "@disks/mbr.img" << 1 << qint64(34816) << "resumed";
+    QTest::newRow("a disk's ext4 volume, scan --dfxml") << "@disks/mbr.img" << 1 << qint64(34816) << "dfxml";
 }
 
 void TstSalvorixCli::refusedInsideMountOfSource()
@@ -528,9 +604,11 @@ void TstSalvorixCli::refusedInsideMountOfSource()
     if (code != 0)
         QSKIP(qPrintable(QStringLiteral("mount -o loop: ") + err));
     const QString inside = mount + QStringLiteral("/out");
-    const Run r = RunCli(QStringList{QStringLiteral("recover")} + from
-                         + (how == QLatin1String("zip") ? QStringList{QStringLiteral("--zip"), inside + QStringLiteral(".zip")}
-                                                        : QStringList{QStringLiteral("--to"), inside}));
+    const Run r = how == QLatin1String("dfxml")
+                      ? RunCli(QStringList{QStringLiteral("scan")} + from + QStringList{QStringLiteral("--dfxml"), inside})
+                      : RunCli(QStringList{QStringLiteral("recover")} + from
+                               + (how == QLatin1String("zip") ? QStringList{QStringLiteral("--zip"), inside + QStringLiteral(".zip")}
+                                                              : QStringList{QStringLiteral("--to"), inside}));
     RunProgram(QStringLiteral("umount"), {mount}, &code);
     QCOMPARE(code, 0);
     QCOMPARE(r.code, 2);
@@ -582,6 +660,72 @@ void TstSalvorixCli::listsImageVolume()
     QCOMPARE(lines.first().value(QStringLiteral("kind")).toString(), QStringLiteral("image volume"));
     QCOMPARE(lines.first().value(QStringLiteral("encryption")).toString(), QString());
     QCOMPARE(lines.first().value(QStringLiteral("source")).toString(), m_fat + QStringLiteral("/save32.img"));
+}
+
+void TstSalvorixCli::dfxmlMatchesFiwalk_data()
+{
+    AddVolumeColumns();
+    QTest::addColumn<QString>("command"); // scan, or recover of the .doc files
+    QTest::newRow("FAT16 volume") << "@fat/save16.img" << -1 << qint64(0) << "scan";
+    QTest::newRow("MBR disk, FAT16 volume") << "@disks/mbr.img" << 0 << qint64(2048) << "scan";
+    QTest::newRow("MBR disk, ext4 volume") << "@disks/mbr.img" << 1 << qint64(34816) << "scan";
+    QTest::newRow("recovered .doc files") << "@fat/save32.img" << -1 << qint64(0) << "recover";
+}
+
+// The report passes xmllint against the DFXML schema of the fixtures (as
+// fiwalk's own report does), and each file in it has fiwalk's size,
+// allocation, byte runs and MD5.
+void TstSalvorixCli::dfxmlMatchesFiwalk()
+{
+    QFETCH(QString, source);
+    QFETCH(int, volume);
+    QFETCH(qint64, offset);
+    QFETCH(QString, command);
+    if (!Made(source))
+        QSKIP("the fixture script made no image here");
+    const QString path = Place(source);
+    const QString tag = QString::number(qHash(QString::fromUtf8(QTest::currentDataTag())));
+    const QString report = m_dir.filePath(QStringLiteral("report-%1.xml").arg(tag));
+    QStringList args{command, path, QStringLiteral("--dfxml"), report};
+    if (command == QLatin1String("recover"))
+        args << QStringLiteral("--to") << m_dir.filePath(QStringLiteral("reported-") + tag) << QStringLiteral("--select")
+             << QStringLiteral("*.doc");
+    const Run r = RunCli(args + VolumeOptions(volume));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+
+    const QString schema = FixtureScript(QStringLiteral("dfxml/dfxml.xsd"));
+    int code = -1;
+    QString err;
+    RunProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), schema, report}, &code, &err);
+    QVERIFY2(code == 0, qPrintable(err));
+    const QString peer = m_dir.filePath(QStringLiteral("fiwalk-%1.xml").arg(tag));
+    QFile::remove(peer);
+    RunProgram(QStringLiteral("fiwalk"), {QStringLiteral("-X"), peer, path}, &code, &err);
+    QVERIFY2(code == 0, qPrintable(err));
+    RunProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), schema, peer}, &code, &err);
+    QVERIFY2(code == 0, qPrintable(QStringLiteral("fiwalk's report fails the schema: ") + err));
+
+    int volumes = 0;
+    const QHash<QString, DfxmlFile> ours = ReadDfxml(report, offset * 512, &volumes);
+    const QHash<QString, DfxmlFile> theirs = ReadDfxml(peer, offset * 512);
+    QCOMPARE(volumes, 1);
+    QVERIFY(!theirs.isEmpty());
+    QSet<QString> expected;
+    for (auto it = theirs.constBegin(); it != theirs.constEnd(); ++it)
+        if (command == QLatin1String("scan") || it.key().endsWith(QLatin1String(".doc")))
+            expected.insert(it.key());
+    QCOMPARE(QSet<QString>(ours.keyBegin(), ours.keyEnd()), expected);
+    for (auto it = ours.constBegin(); it != ours.constEnd(); ++it) {
+        const DfxmlFile &mine = it.value();
+        const DfxmlFile &fiwalk = theirs.value(it.key());
+        QCOMPARE(mine.size, fiwalk.size);
+        QCOMPARE(mine.allocated, fiwalk.allocated);
+        QVERIFY2(mine.runs == fiwalk.runs || mine.size == 0,
+                 qPrintable(it.key() + QStringLiteral(": ") + mine.runs.join(QLatin1Char(',')) + QStringLiteral(" vs ")
+                            + fiwalk.runs.join(QLatin1Char(','))));
+        // fiwalk gives an empty file no digest.
+        QCOMPARE(mine.md5, mine.size == 0 ? QStringLiteral("d41d8cd98f00b204e9800998ecf8427e") : fiwalk.md5);
+    }
 }
 
 void TstSalvorixCli::listsTableVolumes_data()
