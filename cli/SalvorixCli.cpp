@@ -73,7 +73,8 @@ const char kUsage[] = R"(usage: salvorix-cli list [--image FILE] [--json]
             (--image FILE: the volumes of an image file as the image pages list them)
   scan      scans SOURCE (an image file or device node holding one volume, or with
             --fs raw a whole disk searched by content) and lists what it found
-  --volume  the volume of SOURCE's partition table with that ID (list --image SOURCE)
+  --volume  the volume of SOURCE's partition table with that ID (list --image SOURCE);
+            SOURCE may be a VM disk (VMDK, VDI, VHD, VHDX, QCOW2) or a forensic image (E01, Ex01, AFF)
   --resume  go on from a scan kept with --save-scan (its source must be where it was)
   --zip     recover into this new zip archive instead of a folder
   --dfxml   also write what was found (scan) or chosen (recover) as DFXML, with byte runs and digests
@@ -328,12 +329,20 @@ bool TakePassword(const Options &o)
 
 int RunList(const Options &o)
 {
+    ImageContainer container = ImageContainer::Plain;
     if (!o.image.isNull()) {
         if (!QFileInfo::exists(o.image) || QFileInfo(o.image).isDir() || !platform::RawDevice::Open(QFileInfo(o.image).absoluteFilePath()).IsOpen()) {
             Say(QStringLiteral("%1 cannot be read").arg(o.image));
             return ExitUnreadable;
         }
-        BuildImageDriveList(QFileInfo(o.image).absoluteFilePath(), 1);
+        const QString path = QFileInfo(o.image).absoluteFilePath();
+        container = ContainerOfImage(path);
+        if (container == ImageContainer::Plain) {
+            BuildImageDriveList(path, 1);
+        } else if (QString why; !BuildContainerDriveList(path, container, &why)) {
+            Say(QStringLiteral("%1 cannot be read: %2").arg(o.image, why));
+            return ExitUnreadable;
+        }
     } else {
         BuildSystemDriveList();
     }
@@ -370,7 +379,10 @@ int RunList(const Options &o)
                           .arg(f.source.isEmpty() ? f.name : f.name + QStringLiteral(" ") + f.source));
         }
     }
-    ReleaseDriveList();
+    if (container != ImageContainer::Plain)
+        ReleaseContainer(container);
+    else
+        ReleaseDriveList();
     return ExitDone;
 }
 
@@ -452,6 +464,8 @@ struct ScanState
     const ReaderRoad *road = nullptr;
     Drive *drive = nullptr;
     bool listed = false; // the drive is a record of the image's drive list
+    ImageContainer container = ImageContainer::Plain; // the list's container
+    bool forensicOpened = false; // for a resumed scan of a forensic image
     // A resumed scan: the loader keeps the loaded drive and its list.
     std::unique_ptr<ThreadForSavingScanInfo> loader;
     quint32 sectorSize = 512;
@@ -506,6 +520,15 @@ int LoadScan(QCoreApplication &app, const Options &o, ScanState &s)
         Say(QStringLiteral("%1 holds a scan of a kind this program does not print").arg(o.resume));
         return ExitUnreadable;
     }
+    // A forensic image's sectors come through its reader, opened again.
+    const QString source = SourceStoragePath(s.drive, false);
+    if (ContainerOfImage(source) == ImageContainer::Forensic) {
+        if (!OpenForensicSource(source)) {
+            Say(QStringLiteral("%1 cannot be read: the forensic image does not open").arg(source));
+            return ExitUnreadable;
+        }
+        s.forensicOpened = true;
+    }
     const quint32 units = s.drive->Volume() ? s.drive->Volume()->SectorUnits
                                             : s.drive->Disk() ? s.drive->Disk()->SectorUnits : 1;
     s.sectorSize = qMax<quint32>(units, 1) * 512;
@@ -520,25 +543,53 @@ int LoadScan(QCoreApplication &app, const Options &o, ScanState &s)
 // when there is none or no road reads it, else -1.
 int SelectListedVolume(const Options &o, const QString &path, ScanState &s)
 {
-    BuildImageDriveList(path, 1);
+    s.container = ContainerOfImage(path);
+    if (s.container == ImageContainer::VirtualMachine && !o.saveScan.isNull()) {
+        Say(QStringLiteral("--save-scan is not offered for a virtual-machine disk's volume: the kept scan would not "
+                           "find its source again"));
+        return ExitUsage;
+    }
+    if (s.container == ImageContainer::Plain) {
+        BuildImageDriveList(path, 1);
+    } else if (QString why; !BuildContainerDriveList(path, s.container, &why)) {
+        Say(QStringLiteral("%1 cannot be read: %2").arg(o.source, why));
+        return ExitUnreadable;
+    }
     s.listed = true;
-    Drive *drive = DriveWithId(o.volume);
+    int id = o.volume;
+    // A container of one volume needs no choice.
+    if (id < 0) {
+        int volumes = 0;
+        for (const Drive *d = gApp.DriveList; d; d = d->Next)
+            if (d->Volume() && !d->Volume()->RawRegion) {
+                id = d->Id;
+                ++volumes;
+            }
+        if (volumes != 1) {
+            Say(QStringLiteral("%1 holds %2 volumes: choose one with --volume ID (\"salvorix-cli list --image %1\" "
+                               "lists them)")
+                    .arg(o.source)
+                    .arg(volumes));
+            return volumes ? ExitUsage : ExitUnreadable;
+        }
+    }
+    Drive *drive = DriveWithId(id);
     VolumeRecord *volume = drive ? drive->Volume() : nullptr;
     if (!volume || volume->RawRegion) {
         Say(QStringLiteral("%1 lists no volume %2 (\"salvorix-cli list --image %1\" lists its volumes)")
                 .arg(o.source)
-                .arg(o.volume));
+                .arg(id));
         return ExitUsage;
     }
     s.road = RoadOfFileSystem(volume->FileSysKind);
     if (!s.road || s.road->fileSysKind == FileSysLogicalImage) {
         Say(QStringLiteral("volume %1 of %2 holds %3, which this program does not read")
-                .arg(o.volume)
+                .arg(id)
                 .arg(o.source, volume->GetFsName().isEmpty() ? QStringLiteral("no known file system") : volume->GetFsName()));
         return ExitUnreadable;
     }
     if (o.fs != QLatin1String("auto") && VolumeRoadNamed(o.fs) != s.road) {
-        Say(QStringLiteral("volume %1 of %2 is %3, not --fs %4").arg(o.volume).arg(o.source, volume->GetFsName(), o.fs));
+        Say(QStringLiteral("volume %1 of %2 is %3, not --fs %4").arg(id).arg(o.source, volume->GetFsName(), o.fs));
         return ExitUsage;
     }
     s.drive = drive;
@@ -569,7 +620,7 @@ int Scan(QCoreApplication &app, const Options &o, ScanState &s)
         Say(QStringLiteral("%1 cannot be read: it holds fewer than 512 bytes").arg(o.source));
         return ExitUnreadable;
     }
-    if (o.volume >= 0) {
+    if (o.volume >= 0 || ContainerOfImage(path) != ImageContainer::Plain) {
         if (const int failed = SelectListedVolume(o, path, s); failed >= 0)
             return failed;
     } else {
@@ -625,12 +676,18 @@ void EndScan(ScanState &s)
     DeleteReaders();
     if (s.loader)
         FreeGlobalDriveList(); // the loaded scan's drives
+    else if (s.listed && s.container != ImageContainer::Plain)
+        ReleaseContainer(s.container);
     else if (s.listed)
         ReleaseDriveList();
     else if (s.drive)
         FreeDrive(s.drive);
     s.loader.reset();
+    if (s.forensicOpened)
+        CloseForensicSource();
+    s.forensicOpened = false;
     s.listed = false;
+    s.container = ImageContainer::Plain;
     gApp.SelectedDrive = nullptr;
     s.drive = nullptr;
 }
@@ -720,10 +777,9 @@ bool WriteReport(const Options &o, const ScanState &s, const std::function<bool(
     const QString fileSystem = volume && !volume->GetFsName().isEmpty() ? volume->GetFsName().toLower()
                                                                         : QString::fromLatin1(s.road->name);
     DfxmlReport report;
-    const platform::RawDevice source = platform::RawDevice::Open(SourceStoragePath(s.drive, false));
     QString why;
     bool written = report.Begin(QFileInfo(o.dfxml).absoluteFilePath(), QCoreApplication::arguments(),
-                                SourceStoragePath(s.drive, false), offset, s.sectorSize, fileSystem, &why);
+                                ScannedSource(o, s), offset, s.sectorSize, fileSystem, &why);
     if (written) {
         WalkFoundTree(*s.road, s.sectorSize, [&](const TreeEntry &t) {
             if (wanted && !wanted(t))
@@ -731,7 +787,7 @@ bool WriteReport(const Options &o, const ScanState &s, const std::function<bool(
             const FoundEntry &e = *t.entry;
             FileRuns runs;
             if (!t.folder)
-                runs = WalkFileRuns(readerKind, *t.entry, source);
+                runs = WalkFileRuns(readerKind, *t.entry);
             report.Add(t, UnixSeconds(e, e.modifiedTimeLow, e.modifiedTimeHigh),
                        UnixSeconds(e, e.createdTimeLow, e.createdTimeHigh), t.folder ? nullptr : &runs);
         });

@@ -2,8 +2,15 @@
 
 #include "cli/engine/HeadlessScan.h"
 #include "fs/common/FileSystemReader.h"
+#include "fs/ext_btrfs/BTRFS.h"
+#include "fs/ext_btrfs/LinuxFileSys.h"
+#include "fs/fat/CexFAT.h"
+#include "fs/fat/DosPartition.h"
+#include "fs/hfs_apfs/MacFileSys.h"
+#include "fs/hfs_apfs/QAPFS.h"
+#include "fs/ntfs/NTFileSys.h"
 #include "model/FoundEntry.h"
-#include "platform/RawDevice.h"
+#include "core/GlobalApp.h"
 #include "ui/preview/extract/VolumePreviewExtract.h"
 
 #include <QCoreApplication>
@@ -64,22 +71,30 @@ public:
         m_hash.reset();
         m_hash.addData(reinterpret_cast<const char *>(data), int(piece.bytes));
     }
-    // True when the source holds each run's bytes at its place.
-    bool Verified(const platform::RawDevice &source)
+    // True when the source, read again through `reader`, holds each run's
+    // bytes at its place.
+    bool Verified(FileSystemReader &reader)
     {
         if (!runs.empty())
             m_digests.push_back(m_hash.result());
-        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        const quint64 sectorBytes = reader.SectorBytes();
+        constexpr quint64 kChunkSectors = 256;
+        QByteArray chunk(int(kChunkSectors * sectorBytes), Qt::Uninitialized);
         for (size_t i = 0; i < runs.size(); ++i) {
             if (runs[i].zeros)
                 continue;
             QCryptographicHash hash(QCryptographicHash::Sha1);
-            for (quint64 done = 0; done < runs[i].bytes;) {
-                const qint64 want = qint64(qMin<quint64>(runs[i].bytes - done, quint64(chunk.size())));
-                if (source.ReadAt(qint64(runs[i].sourceOffset + done), chunk.data(), want) != want)
+            quint64 at = runs[i].sourceOffset;
+            const quint64 end = at + runs[i].bytes;
+            while (at < end) {
+                const quint64 sector = at / sectorBytes;
+                const quint64 skip = at - sector * sectorBytes;
+                const quint64 take = qMin<quint64>(end - at, kChunkSectors * sectorBytes - skip);
+                const quint32 sectors = quint32((skip + take + sectorBytes - 1) / sectorBytes);
+                if (!reader.ReadSourceBytes(qint64(sector), chunk.data(), quint32(sectors * sectorBytes)))
                     return false;
-                hash.addData(chunk.constData(), int(want));
-                done += quint64(want);
+                hash.addData(chunk.constData() + skip, int(take));
+                at += take;
             }
             if (hash.result() != m_digests[i])
                 return false;
@@ -95,7 +110,27 @@ private:
 
 } // namespace
 
-FileRuns WalkFileRuns(quint8 readerKind, FoundEntry &entry, const platform::RawDevice &source)
+namespace {
+
+// The program's reader of file-system kind `kind`, as FoundFileWalk takes it.
+FileSystemReader *ReaderOfKind(quint8 kind)
+{
+    switch (kind) {
+    case 2: return gApp.FatReader;
+    case 3: return gApp.ExFatReader;
+    case 4: return gApp.NtfsReader;
+    case 6: return gApp.ExtReader;
+    case 7:
+    case 8: return gApp.HfsReader;
+    case 9: return gApp.ApfsReader;
+    case 10: return gApp.BtrfsReader;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+FileRuns WalkFileRuns(quint8 readerKind, FoundEntry &entry)
 {
     FileRuns out;
     quint32 sectorBytes = 0;
@@ -134,7 +169,8 @@ FileRuns WalkFileRuns(quint8 readerKind, FoundEntry &entry, const platform::RawD
     const ContentFeedResult result = walk(sink);
     SetSourceReadWitness(nullptr);
     out.whole = result.Whole() && out.walked == entry.size;
-    out.located = located && out.whole && source.IsOpen() && runs.Verified(source);
+    FileSystemReader *reader = ReaderOfKind(readerKind);
+    out.located = located && out.whole && reader && runs.Verified(*reader);
     if (out.located)
         out.runs = std::move(runs.runs);
     if (out.whole) {

@@ -15,9 +15,6 @@
 #include <memory>
 
 class QSaveFile;
-namespace platform {
-class RawDevice;
-}
 class QXmlStreamWriter;
 struct FoundEntry;
 
@@ -47,11 +44,11 @@ struct FileRuns
 
 // Walks `entry` with the reader of file-system kind `readerKind` (a
 // volume's FileSysKind; 2 for the signature scan's files). The runs count
-// only when `source` (the image file or device the reader reads) holds the
-// walked bytes at each run's place: a reader may change a buffer after
-// reading it (NTFS record fixups), and a run that points at other bytes is
-// no run of the file.
-FileRuns WalkFileRuns(quint8 readerKind, FoundEntry &entry, const platform::RawDevice &source);
+// only when the source, read again through the reader, holds the walked
+// bytes at each run's place: a reader may change a buffer after reading it
+// (NTFS record fixups), and a run that points at other bytes is no run of
+// the file.
+FileRuns WalkFileRuns(quint8 readerKind, FoundEntry &entry);
 
 // The report, written as the entries come and kept only when Finish says so.
 class DfxmlReport

@@ -225,6 +225,24 @@ private:
             .replace(QLatin1String("@disks"), m_disks)
             .replace(QLatin1String("@dir"), m_dir.path());
     }
+    // A volume of -2 stands for the one "list --image" lists at sector `offset` of `path`.
+    int ResolveVolume(const QString &path, int volume, qint64 offset) const
+    {
+        if (volume != -2)
+            return volume;
+        for (const QJsonObject &o : JsonLines(RunCli({QStringLiteral("list"), QStringLiteral("--image"), path,
+                                                      QStringLiteral("--json")}).out))
+            if (o.value(QStringLiteral("start_sector")).toVariant().toLongLong() == offset && offset > 0)
+                return o.value(QStringLiteral("id")).toInt();
+        return -1;
+    }
+    // The raw disk a virtual-machine disk or forensic image of the fixtures
+    // was written from: what the outside tools read.
+    static QString OracleOf(const QString &path)
+    {
+        const QFileInfo f(path);
+        return f.suffix() == QLatin1String("img") ? path : f.path() + QLatin1Char('/') + f.completeBaseName() + QStringLiteral(".img");
+    }
     bool Made(const QString &source) const
     {
         return (!source.contains(QLatin1String("@ext")) || m_extMade)
@@ -248,6 +266,9 @@ void TstSalvorixCli::initTestCase()
     m_disksMade = RunFixtureScript(QStringLiteral("make_cli_disks.sh"), {m_disks}, 180000, &error);
     if (!m_disksMade)
         qWarning("make_cli_disks.sh: %s", qPrintable(error));
+    QFile none(m_dir.filePath(QStringLiteral("none.vmdk")));
+    QVERIFY(none.open(QIODevice::WriteOnly) && none.write(QByteArray(4096, 'v')) == 4096);
+    none.close();
     m_apfs = m_dir.filePath(QStringLiteral("apfs"));
     m_apfsMade = RunFixtureScript(QStringLiteral("make_apfs_encrypted.sh"), {m_apfs}, 180000, &error);
     if (!m_apfsMade)
@@ -276,6 +297,12 @@ void TstSalvorixCli::scanMatchesFls_data()
     QTest::newRow("FAT32") << "@fat/save32.img" << -1 << qint64(0);
     QTest::newRow("MBR disk, FAT16 volume") << "@disks/mbr.img" << 0 << qint64(2048);
     QTest::newRow("GPT disk, ext4 volume") << "@disks/gpt.img" << 1 << qint64(34816);
+    QTest::newRow("VMDK disk, FAT16 volume") << "@disks/mbr.vmdk" << -2 << qint64(2048);
+    QTest::newRow("VHD disk, ext4 volume") << "@disks/mbr.vhd" << -2 << qint64(34816);
+    QTest::newRow("VHDX disk, FAT16 volume") << "@disks/mbr.vhdx" << -2 << qint64(2048);
+    QTest::newRow("QCOW2 disk, ext4 volume") << "@disks/mbr.qcow2" << -2 << qint64(34816);
+    QTest::newRow("VDI disk, FAT16 volume") << "@disks/mbr.vdi" << -2 << qint64(2048);
+    QTest::newRow("E01 image, ext4 volume") << "@disks/mbr.E01" << -2 << qint64(34816);
 }
 
 // Every entry fls lists, with its size and state, and nothing else; the
@@ -285,9 +312,17 @@ void TstSalvorixCli::scanMatchesFls()
     QFETCH(QString, source);
     QFETCH(int, volume);
     QFETCH(qint64, offset);
-    if (!Made(source))
+    if (!Made(source) || !QFileInfo::exists(Place(source)))
         QSKIP("the fixture script made no image here");
     const QString path = Place(source);
+    volume = ResolveVolume(path, volume, offset);
+    QVERIFY(volume != -2);
+    if (path != OracleOf(path) && path.endsWith(QLatin1String(".E01")) == false) {
+        // qemu-img reads the virtual-machine disk as the raw disk it was written from.
+        int same = -1;
+        RunProgram(QStringLiteral("qemu-img"), {QStringLiteral("compare"), path, OracleOf(path)}, &same);
+        QCOMPARE(same, 0);
+    }
     const Run json = RunCli(QStringList{QStringLiteral("scan"), path, QStringLiteral("--json")} + VolumeOptions(volume));
     QCOMPARE(json.code, 0);
     QStringList listed;
@@ -300,7 +335,7 @@ void TstSalvorixCli::scanMatchesFls()
                              o.value(QStringLiteral("path")).toString());
     }
     QStringList expected;
-    for (const FlsEntry &e : FlsTree(path, offset))
+    for (const FlsEntry &e : FlsTree(OracleOf(path), offset))
         expected << Comparable(e.folder, e.deleted, e.size, e.path);
     QVERIFY2(!expected.isEmpty(), "fls listed nothing");
     listed.sort();
@@ -312,7 +347,9 @@ void TstSalvorixCli::scanMatchesFls()
     QCOMPARE(table.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), listed.size() + 1); // the heading
     QCOMPARE(table.out.contains(QStringLiteral("deleted")), json.out.contains(QStringLiteral("\"deleted\"")));
 
-    // Kept, then resumed: the same entries.
+    // Kept, then resumed: the same entries (a virtual-machine disk's scan is not kept).
+    if (path != OracleOf(path) && !path.endsWith(QLatin1String(".E01")))
+        return;
     const QString kept = m_dir.filePath(QStringLiteral("kept-%1.scan").arg(qHash(QString::fromUtf8(QTest::currentDataTag()))));
     QFile::remove(kept);
     const Run saving = RunCli(QStringList{QStringLiteral("scan"), path, QStringLiteral("--save-scan"), kept} + VolumeOptions(volume));
@@ -335,6 +372,11 @@ void TstSalvorixCli::recoverMatchesIcat_data()
     QTest::newRow("FAT16, resumed") << "@fat/save16.img" << -1 << qint64(0) << "resumed";
     QTest::newRow("FAT16 into a zip") << "@fat/save16.img" << -1 << qint64(0) << "zip";
     QTest::newRow("MBR disk, ext4 volume into a zip") << "@disks/mbr.img" << 1 << qint64(34816) << "zip";
+    QTest::newRow("VMDK disk, ext4 volume") << "@disks/mbr.vmdk" << -2 << qint64(34816) << "folder";
+    QTest::newRow("QCOW2 disk, FAT16 volume into a zip") << "@disks/mbr.qcow2" << -2 << qint64(2048) << "zip";
+    QTest::newRow("VHDX disk, ext4 volume") << "@disks/mbr.vhdx" << -2 << qint64(34816) << "folder";
+    QTest::newRow("E01 image, FAT16 volume") << "@disks/mbr.E01" << -2 << qint64(2048) << "folder";
+    QTest::newRow("E01 image, ext4 volume, resumed") << "@disks/mbr.E01" << -2 << qint64(34816) << "resumed";
 }
 
 // Every file fls lists (deleted ones too) is saved with icat's bytes, and
@@ -345,9 +387,11 @@ void TstSalvorixCli::recoverMatchesIcat()
     QFETCH(int, volume);
     QFETCH(qint64, offset);
     QFETCH(QString, how);
-    if (!Made(source))
+    if (!Made(source) || !QFileInfo::exists(Place(source)))
         QSKIP("the fixture script made no image here");
     const QString path = Place(source);
+    volume = ResolveVolume(path, volume, offset);
+    QVERIFY(volume != -2);
     const QString dest = m_dir.filePath(QStringLiteral("saved-%1").arg(qHash(QString::fromUtf8(QTest::currentDataTag()))));
     QStringList from = QStringList{path} + VolumeOptions(volume);
     if (how == QLatin1String("resumed")) {
@@ -366,7 +410,7 @@ void TstSalvorixCli::recoverMatchesIcat()
     for (const QJsonObject &o : JsonLines(r.out))
         saved.insert(o.value(QStringLiteral("path")).toString(), o);
     int compared = 0;
-    for (const FlsEntry &e : FlsTree(path, offset)) {
+    for (const FlsEntry &e : FlsTree(OracleOf(path), offset)) {
         if (e.folder || e.path.startsWith(QLatin1String("lost+found")))
             continue;
         // A deleted FAT name has lost its first character: found by the rest.
@@ -393,7 +437,8 @@ void TstSalvorixCli::recoverMatchesIcat()
         const QByteArray bytes = FileBytes(copy);
         QCOMPARE(bytes.size(), int(e.size));
         QCOMPARE(Digest(bytes),
-                 Digest(RunProgramBytes(QStringLiteral("icat"), {QStringLiteral("-o"), QString::number(offset), path, e.inode})));
+                 Digest(RunProgramBytes(QStringLiteral("icat"),
+                                        {QStringLiteral("-o"), QString::number(offset), OracleOf(path), e.inode})));
         const QJsonObject hashes = o.value(QStringLiteral("hashes")).toObject();
         QCOMPARE(hashes.value(QStringLiteral("sha256")).toString().toLatin1(),
                  RunProgram(QStringLiteral("sha256sum"), {copy}).section(QLatin1Char(' '), 0, 0).toLatin1());
@@ -483,6 +528,11 @@ void TstSalvorixCli::refusals_data()
                                        << "exists already";
     QTest::newRow("--zip into no folder") << QStringList{"recover", "@fat/save16.img", "--zip", "@dir/x/out.zip"} << 2
                                           << "does not exist";
+    QTest::newRow("a VM disk, no volume chosen") << QStringList{"scan", "@disks/mbr.vmdk"} << 2 << "holds 2 volumes";
+    QTest::newRow("a VM disk's scan kept") << QStringList{"scan", "@disks/mbr.vdi", "--volume", "1", "--save-scan", "@dir/x"}
+                                           << 2 << "--save-scan is not offered for a virtual-machine disk";
+    QTest::newRow("a .vmdk that is none") << QStringList{"scan", "@dir/none.vmdk"} << 3
+                                          << "the virtual-machine disk does not open";
     QTest::newRow("--dfxml onto the source image") << QStringList{"scan", "@fat/save16.img", "--dfxml", "@fat/save16.img"}
                                                    << 2 << "You can't save on the partition";
     QTest::newRow("--dfxml onto a file") << QStringList{"scan", "@fat/save16.img", "--dfxml", "@fat/save32.img"} << 2
@@ -670,6 +720,7 @@ void TstSalvorixCli::dfxmlMatchesFiwalk_data()
     QTest::newRow("MBR disk, FAT16 volume") << "@disks/mbr.img" << 0 << qint64(2048) << "scan";
     QTest::newRow("MBR disk, ext4 volume") << "@disks/mbr.img" << 1 << qint64(34816) << "scan";
     QTest::newRow("recovered .doc files") << "@fat/save32.img" << -1 << qint64(0) << "recover";
+    QTest::newRow("VDI disk, FAT16 volume") << "@disks/mbr.vdi" << -2 << qint64(2048) << "scan";
 }
 
 // The report passes xmllint against the DFXML schema of the fixtures (as
@@ -681,9 +732,10 @@ void TstSalvorixCli::dfxmlMatchesFiwalk()
     QFETCH(int, volume);
     QFETCH(qint64, offset);
     QFETCH(QString, command);
-    if (!Made(source))
+    if (!Made(source) || !QFileInfo::exists(Place(source)))
         QSKIP("the fixture script made no image here");
     const QString path = Place(source);
+    volume = ResolveVolume(path, volume, offset);
     const QString tag = QString::number(qHash(QString::fromUtf8(QTest::currentDataTag())));
     const QString report = m_dir.filePath(QStringLiteral("report-%1.xml").arg(tag));
     QStringList args{command, path, QStringLiteral("--dfxml"), report};
@@ -700,7 +752,7 @@ void TstSalvorixCli::dfxmlMatchesFiwalk()
     QVERIFY2(code == 0, qPrintable(err));
     const QString peer = m_dir.filePath(QStringLiteral("fiwalk-%1.xml").arg(tag));
     QFile::remove(peer);
-    RunProgram(QStringLiteral("fiwalk"), {QStringLiteral("-X"), peer, path}, &code, &err);
+    RunProgram(QStringLiteral("fiwalk"), {QStringLiteral("-X"), peer, OracleOf(path)}, &code, &err);
     QVERIFY2(code == 0, qPrintable(err));
     RunProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), schema, peer}, &code, &err);
     QVERIFY2(code == 0, qPrintable(QStringLiteral("fiwalk's report fails the schema: ") + err));
