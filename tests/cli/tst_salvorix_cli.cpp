@@ -303,6 +303,7 @@ void TstSalvorixCli::scanMatchesFls_data()
     QTest::newRow("QCOW2 disk, ext4 volume") << "@disks/mbr.qcow2" << -2 << qint64(34816);
     QTest::newRow("VDI disk, FAT16 volume") << "@disks/mbr.vdi" << -2 << qint64(2048);
     QTest::newRow("E01 image, ext4 volume") << "@disks/mbr.E01" << -2 << qint64(34816);
+    QTest::newRow("AFF image, FAT16 volume") << "@disks/mbr.aff" << -2 << qint64(2048);
 }
 
 // Every entry fls lists, with its size and state, and nothing else; the
@@ -317,7 +318,8 @@ void TstSalvorixCli::scanMatchesFls()
     const QString path = Place(source);
     volume = ResolveVolume(path, volume, offset);
     QVERIFY(volume != -2);
-    if (path != OracleOf(path) && path.endsWith(QLatin1String(".E01")) == false) {
+    const bool forensic = path.endsWith(QLatin1String(".E01")) || path.endsWith(QLatin1String(".aff"));
+    if (path != OracleOf(path) && !forensic) {
         // qemu-img reads the virtual-machine disk as the raw disk it was written from.
         int same = -1;
         RunProgram(QStringLiteral("qemu-img"), {QStringLiteral("compare"), path, OracleOf(path)}, &same);
@@ -348,7 +350,7 @@ void TstSalvorixCli::scanMatchesFls()
     QCOMPARE(table.out.contains(QStringLiteral("deleted")), json.out.contains(QStringLiteral("\"deleted\"")));
 
     // Kept, then resumed: the same entries (a virtual-machine disk's scan is not kept).
-    if (path != OracleOf(path) && !path.endsWith(QLatin1String(".E01")))
+    if (path != OracleOf(path) && !forensic)
         return;
     const QString kept = m_dir.filePath(QStringLiteral("kept-%1.scan").arg(qHash(QString::fromUtf8(QTest::currentDataTag()))));
     QFile::remove(kept);
