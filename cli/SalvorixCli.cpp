@@ -4,6 +4,7 @@
 #include "cli/engine/DriveListing.h"
 #include "cli/engine/HeadlessScan.h"
 #include "core/GlobalApp.h"
+#include "disk/BitLockerVolume.h"
 #include "disk/DriveRecords.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
@@ -64,8 +65,8 @@ enum ExitCode { ExitDone = 0, ExitUnsaved = 1, ExitUsage = 2, ExitUnreadable = 3
 
 const char kUsage[] = R"(usage: salvorix-cli list [--image FILE] [--json]
        salvorix-cli scan SOURCE|--resume FILE [--volume ID] [--fs auto|ntfs|fat|exfat|ext|btrfs|hfs|apfs|raw]
-                    [--deep] [--types LIST] [--save-scan FILE] [--password | --password-fd N] [--json]
-                    [--dfxml FILE]
+                    [--deep] [--types LIST] [--save-scan FILE] [--json] [--dfxml FILE]
+                    [--password | --recovery-password | --password-fd N | --key-file FILE]
        salvorix-cli recover SOURCE|--resume FILE --to DIR|--zip FILE [--volume ID] [--fs ...] [--deep]
                     [--types LIST] [--select GLOB | --deleted] [--hash sha256,md5] [--json] [--dfxml FILE]
 
@@ -73,20 +74,23 @@ const char kUsage[] = R"(usage: salvorix-cli list [--image FILE] [--json]
             (--image FILE: the volumes of an image file as the image pages list them)
   scan      scans SOURCE (an image file or device node holding one volume, or with
             --fs raw a whole disk searched by content) and lists what it found
+  recover   scans SOURCE, then saves the chosen files into DIR (a new or empty
+            folder, never on SOURCE) and checks every saved file
   --volume  the volume of SOURCE's partition table with that ID (list --image SOURCE);
             SOURCE may be a VM disk (VMDK, VDI, VHD, VHDX, QCOW2) or a forensic image (E01, Ex01, AFF)
   --resume  go on from a scan kept with --save-scan (its source must be where it was)
   --zip     recover into this new zip archive instead of a folder
   --dfxml   also write what was found (scan) or chosen (recover) as DFXML, with byte runs and digests
-  recover   scans SOURCE, then saves the chosen files into DIR (a new or empty
-            folder, never on SOURCE) and checks every saved file
   --types   all, documents, emails, photos, videos, audio (comma-separated)
   --select  a shell pattern matched against each file's path ("*" crosses "/")
   --deleted only the files found deleted
   --json    one JSON object per line instead of the table
-  --password          ask for an encrypted APFS volume's password (no echo)
-  --password-fd N     read it as one line from file descriptor N
-  --password=TEXT     only with --insecure: the command line is visible to all users
+  --password          ask for the password of an encrypted APFS or BitLocker volume (no echo)
+  --recovery-password ask for a BitLocker recovery password instead (no echo)
+  --password-fd N     read either as one line from file descriptor N
+  --key-file FILE     a BitLocker startup key (.BEK) file
+  --password=TEXT, --recovery-password=TEXT
+                      only with --insecure: the command line is visible to all users
 Progress goes to stderr; Ctrl-C stops cleanly (--save-scan keeps what was found).
 Exit codes: 0 done, 1 done with files unsaved (listed), 2 bad usage or a refused
 destination, 3 the source cannot be read, 4 stopped.
@@ -139,6 +143,9 @@ struct Options
     int passwordFd = -1;
     QString literalPassword;
     bool insecure = false;
+    // A BitLocker volume: the secret is its recovery password, or a startup key file unlocks it.
+    bool recoveryPassword = false;
+    QString keyFile;
 };
 
 QString ParseOptions(const QStringList &args, Options &o)
@@ -182,6 +189,13 @@ QString ParseOptions(const QStringList &args, Options &o)
             o.askPassword = true;
         } else if (options && scans && a.startsWith(QLatin1String("--password="))) {
             o.literalPassword = a.mid(11);
+        } else if (options && scans && a == QLatin1String("--recovery-password")) {
+            o.recoveryPassword = true;
+        } else if (options && scans && a.startsWith(QLatin1String("--recovery-password="))) {
+            o.recoveryPassword = true;
+            o.literalPassword = a.mid(20);
+        } else if (options && scans && a == QLatin1String("--key-file")) {
+            error = value(o.keyFile);
         } else if (options && scans && a == QLatin1String("--password-fd")) {
             QString fd;
             error = value(fd);
@@ -232,7 +246,10 @@ QString ParseOptions(const QStringList &args, Options &o)
     if (!o.literalPassword.isNull() && !o.insecure)
         return QStringLiteral("a password on the command line is visible to every user of this machine: give "
                               "--password to be asked for it, or --password-fd N, or add --insecure");
-    if (o.askPassword + (o.passwordFd >= 0) + !o.literalPassword.isNull() > 1)
+    // --recovery-password alone: asked on the terminal as a password is.
+    if (o.recoveryPassword && o.passwordFd < 0 && o.literalPassword.isNull())
+        o.askPassword = true;
+    if (o.askPassword + (o.passwordFd >= 0) + !o.literalPassword.isNull() + !o.keyFile.isNull() > 1)
         return QStringLiteral("give the password one way only");
     if (recovers && o.to.isEmpty() == o.zip.isEmpty())
         return QStringLiteral("recover needs --to DIR or --zip FILE (one of them)");
@@ -303,7 +320,7 @@ bool TakePassword(const Options &o)
 {
     QString secret;
     if (o.askPassword) {
-        secret = AskSecret("Password: ");
+        secret = AskSecret(o.recoveryPassword ? "Recovery password: " : "Password: ");
         if (secret.isNull()) {
             Say(QStringLiteral("there is no terminal to ask the password on: give --password-fd N"));
             return false;
@@ -319,7 +336,7 @@ bool TakePassword(const Options &o)
     } else {
         return true;
     }
-    // The APFS scan takes it and wipes it.
+    // The APFS scan (or the BitLocker unlock) takes it and wipes it.
     gApfsPassword = secret;
     secret.fill(QChar(0));
     return true;
@@ -466,6 +483,7 @@ struct ScanState
     bool listed = false; // the drive is a record of the image's drive list
     ImageContainer container = ImageContainer::Plain; // the list's container
     bool forensicOpened = false; // for a resumed scan of a forensic image
+    bool bitLocker = false;      // an unlocked BitLocker volume: every read decrypted
     // A resumed scan: the loader keeps the loaded drive and its list.
     std::unique_ptr<ThreadForSavingScanInfo> loader;
     quint32 sectorSize = 512;
@@ -599,6 +617,55 @@ int SelectListedVolume(const Options &o, const QString &path, ScanState &s)
     return -1;
 }
 
+bool IsBitLockerVolume(const platform::RawDevice &image)
+{
+    char name[8] = {};
+    return image.ReadAt(3, name, 8) == 8 && std::memcmp(name, "-FVE-FS-", 8) == 0;
+}
+
+// A BitLocker volume filling SOURCE: unlocked with the secret the options
+// give (a password, a recovery password or a startup key file; a clear key
+// needs none), every read decrypted from then on, with the road of the file
+// system inside. The exit code when it stays locked, else -1.
+int UnlockBitLocker(const Options &o, const QString &path, const platform::RawDevice &image, ScanState &s)
+{
+    if (!TakePassword(o))
+        return ExitUsage;
+    QString secret = gApfsPassword;
+    gApfsPassword.fill(QChar(0));
+    gApfsPassword.clear();
+    const BitLockerSecret kind = !o.keyFile.isNull() ? BitLockerSecret::StartupKeyFile
+                                 : o.recoveryPassword ? BitLockerSecret::RecoveryPassword
+                                 : secret.isNull()    ? BitLockerSecret::None
+                                                      : BitLockerSecret::Password;
+    if (kind == BitLockerSecret::StartupKeyFile)
+        secret = QFileInfo(o.keyFile).absoluteFilePath();
+    s.sectorSize = DeclaredSectorSize(image, [](const quint8 *) { return 0u; });
+    s.drive = SelectImageDrive(*RoadNamed(QStringLiteral("ntfs")), path, s.sourceBytes, s.sectorSize);
+    QString why;
+    const bool unlocked = UnlockBitLockerVolume(*s.drive, image, kind, secret, &why);
+    secret.fill(QChar(0));
+    if (!unlocked) {
+        if (kind == BitLockerSecret::None)
+            Say(QStringLiteral("%1 is a BitLocker volume: give --password, --recovery-password (or --password-fd N "
+                               "with either) or --key-file FILE (%2)")
+                    .arg(o.source, why));
+        else
+            Say(QStringLiteral("%1 cannot be read: %2").arg(o.source, why));
+        return kind == BitLockerSecret::None ? ExitUsage : ExitUnreadable;
+    }
+    gApp.BitLockerMode = 1;
+    s.bitLocker = true;
+    VolumeRecord *volume = s.drive->Volume();
+    s.road = RoadOfFileSystem(volume->FileSysKind);
+    if (o.fs != QLatin1String("auto") && VolumeRoadNamed(o.fs) != s.road) {
+        Say(QStringLiteral("the BitLocker volume %1 holds %2, not --fs %3").arg(o.source, volume->GetFsName(), o.fs));
+        return ExitUsage;
+    }
+    std::fprintf(stderr, "%s: BitLocker volume unlocked (%s)\n", qPrintable(o.source), qPrintable(volume->GetFsName()));
+    return -1;
+}
+
 // Opens SOURCE read-only, picks its reader and runs the scan; the exit
 // code when it could not run, else -1.
 int Scan(QCoreApplication &app, const Options &o, ScanState &s)
@@ -623,6 +690,9 @@ int Scan(QCoreApplication &app, const Options &o, ScanState &s)
     if (o.volume >= 0 || ContainerOfImage(path) != ImageContainer::Plain) {
         if (const int failed = SelectListedVolume(o, path, s); failed >= 0)
             return failed;
+    } else if (IsBitLockerVolume(image)) {
+        if (const int failed = UnlockBitLocker(o, path, image, s); failed >= 0)
+            return failed;
     } else {
         s.road = o.fs == QLatin1String("auto") ? RoadOfVolume(image) : VolumeRoadNamed(o.fs);
     }
@@ -642,13 +712,13 @@ int Scan(QCoreApplication &app, const Options &o, ScanState &s)
         return ExitUnreadable;
     }
     const bool deep = o.deep || s.road->deepOnly;
-    if (!TakePassword(o))
+    if (!s.bitLocker && !TakePassword(o))
         return ExitUsage;
     if (const QString bad = ApplyCategories(o.types); !bad.isEmpty())
         return Usage(bad);
     if (!LoadSignatureList())
         return ExitUsage;
-    if (!s.listed) {
+    if (!s.listed && !s.bitLocker) {
         s.sectorSize = DeclaredSectorSize(image, s.road->declaredSectorSize);
         s.drive = SelectSourceDrive(*s.road, path, image, s.sourceBytes, s.sectorSize);
     }
@@ -685,6 +755,9 @@ void EndScan(ScanState &s)
     s.loader.reset();
     if (s.forensicOpened)
         CloseForensicSource();
+    if (s.bitLocker)
+        gApp.BitLockerMode = 0;
+    s.bitLocker = false;
     s.forensicOpened = false;
     s.listed = false;
     s.container = ImageContainer::Plain;

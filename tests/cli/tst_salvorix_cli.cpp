@@ -207,6 +207,8 @@ private slots:
     void progressOnTerminalAndPipe();
     void secrets_data();
     void secrets();
+    void bitLocker_data();
+    void bitLocker();
 
 private:
     QTemporaryDir m_dir;
@@ -215,6 +217,8 @@ private:
     bool m_extMade = false;
     QString m_apfs;
     bool m_apfsMade = false;
+    QString m_bitLocker; // BitLocker volumes around ntfs.plain (make_bitlocker_volumes.sh)
+    bool m_bitLockerMade = false;
     QString m_disks; // whole disks with partition tables (make_cli_disks.sh)
     bool m_disksMade = false;
     // "@fat", "@ext", "@disks" and "@dir" in `text` as the folders they stand for.
@@ -266,6 +270,10 @@ void TstSalvorixCli::initTestCase()
     m_disksMade = RunFixtureScript(QStringLiteral("make_cli_disks.sh"), {m_disks}, 180000, &error);
     if (!m_disksMade)
         qWarning("make_cli_disks.sh: %s", qPrintable(error));
+    m_bitLocker = m_dir.filePath(QStringLiteral("bitlocker"));
+    m_bitLockerMade = RunFixtureScript(QStringLiteral("make_bitlocker_volumes.sh"), {m_bitLocker}, 300000, &error);
+    if (!m_bitLockerMade)
+        qWarning("make_bitlocker_volumes.sh: %s", qPrintable(error));
     QFile none(m_dir.filePath(QStringLiteral("none.vmdk")));
     QVERIFY(none.open(QIODevice::WriteOnly) && none.write(QByteArray(4096, 'v')) == 4096);
     none.close();
@@ -959,6 +967,84 @@ void TstSalvorixCli::secrets()
             path.chop(1);
         QVERIFY2(fls.contains(QStringLiteral(":\t") + path + QLatin1Char('\n')), qPrintable(path));
     }
+}
+
+void TstSalvorixCli::bitLocker_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QStringList>("options"); // "@b" stands for the fixture folder
+    QTest::addColumn<QByteArray>("typed");    // on file descriptor 0
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("sentence");
+    const QByteArray password("Fixture-Passw0rd\n");
+    const QByteArray recovery("111111-222222-333333-444444-555555-666666-077077-088088\n");
+    QTest::newRow("password on fd 0 (XTS)") << "xts128.img" << QStringList{"--password-fd", "0"} << password << 0 << "";
+    QTest::newRow("recovery password on fd 0 (CBC)")
+        << "cbc128.img" << QStringList{"--recovery-password", "--password-fd", "0"} << recovery << 0 << "";
+    QTest::newRow("startup key file") << "d128.img" << QStringList{"--key-file", "@b/d128.img.BEK"} << QByteArray() << 0
+                                      << "";
+    QTest::newRow("clear key, no secret") << "clear.img" << QStringList() << QByteArray() << 0 << "";
+    QTest::newRow("no secret") << "xts128.img" << QStringList() << QByteArray() << 2 << "is a BitLocker volume: give";
+    QTest::newRow("wrong password") << "xts128.img" << QStringList{"--password-fd", "0"} << QByteArray("nope\n") << 3
+                                    << "does not unlock";
+    QTest::newRow("the password as a recovery password")
+        << "xts128.img" << QStringList{"--recovery-password", "--password-fd", "0"} << password << 3 << "The recovery password is mistyped";
+    QTest::newRow("recovery password on the command line")
+        << "xts128.img" << QStringList{QStringLiteral("--recovery-password=") + QString::fromLatin1(recovery.trimmed())}
+        << QByteArray() << 2 << "visible to every user";
+    QTest::newRow("key file and password") << "d128.img" << QStringList{"--key-file", "@b/d128.img.BEK", "--password"}
+                                           << QByteArray() << 2 << "one way only";
+}
+
+// A BitLocker volume unlocked by each kind of secret lists what fls lists
+// of the plain volume inside, and its files are saved with the bytes the
+// fixture encrypted; the secret never shows.
+void TstSalvorixCli::bitLocker()
+{
+    QFETCH(QString, image);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, typed);
+    QFETCH(int, code);
+    QFETCH(QString, sentence);
+    if (!m_bitLockerMade)
+        QSKIP("make_bitlocker_volumes.sh made no volumes here");
+    for (QString &o : options)
+        o.replace(QLatin1String("@b"), m_bitLocker);
+    const QString dest = m_dir.filePath(QStringLiteral("unlocked-%1").arg(qHash(QString::fromUtf8(QTest::currentDataTag()))));
+    QProcess p;
+    p.start(Cli(), QStringList{QStringLiteral("recover"), m_bitLocker + QLatin1Char('/') + image, QStringLiteral("--to"),
+                               dest, QStringLiteral("--hash"), QStringLiteral("sha256"), QStringLiteral("--json")}
+                       + options);
+    QVERIFY(p.waitForStarted(-1));
+    p.write(typed);
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(-1));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), code);
+    QVERIFY2(err.contains(sentence), qPrintable(err));
+    QVERIFY(!(out + err).contains(QStringLiteral("Fixture-Passw0rd")) && !(out + err).contains(QStringLiteral("077077-088088")));
+    if (code != 0) {
+        QVERIFY(out.isEmpty() && !QFileInfo::exists(dest));
+        return;
+    }
+    QStringList saved, expected;
+    for (const QJsonObject &o : JsonLines(out)) {
+        QVERIFY(o.value(QStringLiteral("saved")).toBool());
+        const QString name = o.value(QStringLiteral("path")).toString();
+        saved << name;
+        const QString original = m_bitLocker + QStringLiteral("/files/") + name;
+        QCOMPARE(o.value(QStringLiteral("hashes")).toObject().value(QStringLiteral("sha256")).toString(),
+                 RunProgram(QStringLiteral("sha256sum"), {original}).section(QLatin1Char(' '), 0, 0));
+    }
+    const QString plain = m_bitLocker + (image == QLatin1String("d128.img") ? QStringLiteral("/ntfs16.plain") : QStringLiteral("/ntfs.plain"));
+    for (const FlsEntry &e : FlsTree(plain))
+        if (!e.folder)
+            expected << e.path;
+    saved.sort();
+    expected.sort();
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(saved, expected);
 }
 
 QTEST_GUILESS_MAIN(TstSalvorixCli)
