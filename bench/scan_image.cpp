@@ -112,7 +112,7 @@
 // (the container must be where it was).
 // Bad arguments or an unreadable image: one line on stderr, exit code 2.
 // Questions of the scan (bad sectors, low memory) are answered "continue".
-#include "bench/DiscImageDrive.h"
+#include "cli/engine/DiscImageDrive.h"
 #include "bench/RaidMembers.h"
 #include "cli/engine/HeadlessScan.h"
 #include "core/ByteOrder.h"

@@ -1,6 +1,7 @@
 // salvorix-cli: the recovery job from a terminal, on the engines the
 // windows use (cli/engine). See UsageText for the commands.
 #include "cli/engine/DfxmlReport.h"
+#include "cli/engine/DiscImageDrive.h"
 #include "cli/engine/DriveListing.h"
 #include "cli/engine/HeadlessScan.h"
 #include "core/GlobalApp.h"
@@ -48,7 +49,8 @@ namespace {
 // volume, so its road is not offered here.
 const ReaderRoad *VolumeRoadNamed(const QString &name)
 {
-    const ReaderRoad *road = RoadNamed(name);
+    // ISO 9660 and UDF discs go one road, the optical scan's.
+    const ReaderRoad *road = RoadNamed(name == QLatin1String("udf") ? QStringLiteral("iso") : name);
     return road && road->fileSysKind != FileSysLogicalImage ? road : nullptr;
 }
 
@@ -58,13 +60,14 @@ QStringList VolumeRoadNames()
     for (const QString &name : RoadNames())
         if (VolumeRoadNamed(name))
             names << name;
+    names << QStringLiteral("udf");
     return names;
 }
 
 enum ExitCode { ExitDone = 0, ExitUnsaved = 1, ExitUsage = 2, ExitUnreadable = 3, ExitStopped = 4 };
 
 const char kUsage[] = R"(usage: salvorix-cli list [--image FILE] [--json]
-       salvorix-cli scan SOURCE|--resume FILE [--volume ID] [--fs auto|ntfs|fat|exfat|ext|btrfs|hfs|apfs|raw]
+       salvorix-cli scan SOURCE|--resume FILE [--volume ID] [--fs auto|ntfs|fat|exfat|ext|btrfs|hfs|apfs|iso|udf|raw]
                     [--deep] [--types LIST] [--save-scan FILE] [--json] [--dfxml FILE]
                     [--password | --recovery-password | --password-fd N | --key-file FILE]
        salvorix-cli recover SOURCE|--resume FILE --to DIR|--zip FILE [--volume ID] [--fs ...] [--deep]
@@ -72,8 +75,8 @@ const char kUsage[] = R"(usage: salvorix-cli list [--image FILE] [--json]
 
   list      the drive list's records: kind, size, file system, label, encryption
             (--image FILE: the volumes of an image file as the image pages list them)
-  scan      scans SOURCE (an image file or device node holding one volume, or with
-            --fs raw a whole disk searched by content) and lists what it found
+  scan      scans SOURCE (an image file or device node holding one volume, a disc
+            image, or with --fs raw a whole disk searched by content) and lists what it found
   recover   scans SOURCE, then saves the chosen files into DIR (a new or empty
             folder, never on SOURCE) and checks every saved file
   --volume  the volume of SOURCE's partition table with that ID (list --image SOURCE);
@@ -484,6 +487,7 @@ struct ScanState
     ImageContainer container = ImageContainer::Plain; // the list's container
     bool forensicOpened = false; // for a resumed scan of a forensic image
     bool bitLocker = false;      // an unlocked BitLocker volume: every read decrypted
+    std::unique_ptr<DiscImageDrive> disc; // a disc image in a drive of its own
     // A resumed scan: the loader keeps the loaded drive and its list.
     std::unique_ptr<ThreadForSavingScanInfo> loader;
     quint32 sectorSize = 512;
@@ -617,6 +621,39 @@ int SelectListedVolume(const Options &o, const QString &path, ScanState &s)
     return -1;
 }
 
+// An ISO 9660 or UDF disc image: a .iso or .cue name, or the volume
+// descriptors' "CD001" or "BEA01" in sector 16 of 2048 bytes.
+bool IsDiscImage(const QString &path, const platform::RawDevice &image)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("iso") || suffix == QLatin1String("cue"))
+        return true;
+    char id[5] = {};
+    return image.ReadAt(16 * 2048 + 1, id, 5) == 5 && (std::memcmp(id, "CD001", 5) == 0 || std::memcmp(id, "BEA01", 5) == 0);
+}
+
+// A disc image put in a drive of its own, enumerated and selected as the
+// disc page takes a disc; the exit code when it cannot be read, else -1.
+int InsertDisc(const Options &o, const QString &path, ScanState &s)
+{
+    if (!o.saveScan.isNull() || o.volume >= 0) {
+        Say(QStringLiteral("a disc takes no --save-scan or --volume"));
+        return ExitUsage;
+    }
+    s.disc = std::make_unique<DiscImageDrive>(path);
+    const OpticalDriveRecord *disc = s.disc->Drive();
+    if (!disc) {
+        Say(QStringLiteral("%1 cannot be read as a disc image").arg(o.source));
+        return ExitUnreadable;
+    }
+    s.road = RoadNamed(QStringLiteral("iso"));
+    s.sectorSize = 2048;
+    s.sourceBytes = qint64(disc->DiscSectors) * 2048;
+    // The saving run reads the disc through the optical reader.
+    gApp.OpticalSourceSelected = 1;
+    return -1;
+}
+
 bool IsBitLockerVolume(const platform::RawDevice &image)
 {
     char name[8] = {};
@@ -690,6 +727,9 @@ int Scan(QCoreApplication &app, const Options &o, ScanState &s)
     if (o.volume >= 0 || ContainerOfImage(path) != ImageContainer::Plain) {
         if (const int failed = SelectListedVolume(o, path, s); failed >= 0)
             return failed;
+    } else if (o.fs == QLatin1String("iso") || o.fs == QLatin1String("udf") || (o.fs == QLatin1String("auto") && IsDiscImage(path, image))) {
+        if (const int failed = InsertDisc(o, path, s); failed >= 0)
+            return failed;
     } else if (IsBitLockerVolume(image)) {
         if (const int failed = UnlockBitLocker(o, path, image, s); failed >= 0)
             return failed;
@@ -718,11 +758,11 @@ int Scan(QCoreApplication &app, const Options &o, ScanState &s)
         return Usage(bad);
     if (!LoadSignatureList())
         return ExitUsage;
-    if (!s.listed && !s.bitLocker) {
+    if (!s.listed && !s.bitLocker && !s.disc) {
         s.sectorSize = DeclaredSectorSize(image, s.road->declaredSectorSize);
         s.drive = SelectSourceDrive(*s.road, path, image, s.sourceBytes, s.sectorSize);
     }
-    if (!s.drive) {
+    if (!s.drive && !s.disc) {
         Say(QStringLiteral("%1 cannot be read: no APFS volume in it").arg(o.source));
         return ExitUnreadable;
     }
@@ -758,6 +798,9 @@ void EndScan(ScanState &s)
     if (s.bitLocker)
         gApp.BitLockerMode = 0;
     s.bitLocker = false;
+    if (s.disc)
+        gApp.OpticalSourceSelected = 0;
+    s.disc.reset();
     s.forensicOpened = false;
     s.listed = false;
     s.container = ImageContainer::Plain;
@@ -1115,7 +1158,7 @@ int RunRecover(QCoreApplication &app, const Options &o)
     quint64 saved = 0;
     for (const Chosen &c : qAsConst(chosen)) {
         // An archive holds the tree below "#Root" from its top.
-        const QString file = zip ? c.path : target + QStringLiteral("/#Root/") + c.path;
+        const QString file = zip ? c.path : target + QStringLiteral("/#Root/") + run.savedPaths.value(c.entry, c.path);
         const SavedCopy copy = !zip ? ReadSavedFile(file, hashes)
                                : archiveOpen ? ReadArchiveEntry(archive, file, hashes)
                                              : SavedCopy();

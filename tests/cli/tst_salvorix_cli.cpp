@@ -207,6 +207,7 @@ private slots:
     void progressOnTerminalAndPipe();
     void secrets_data();
     void secrets();
+    void discMatchesIsoinfo();
     void bitLocker_data();
     void bitLocker();
 
@@ -541,6 +542,8 @@ void TstSalvorixCli::refusals_data()
     QTest::newRow("a VM disk, no volume chosen") << QStringList{"scan", "@disks/mbr.vmdk"} << 2 << "holds 2 volumes";
     QTest::newRow("a VM disk's scan kept") << QStringList{"scan", "@disks/mbr.vdi", "--volume", "1", "--save-scan", "@dir/x"}
                                            << 2 << "--save-scan is not offered for a virtual-machine disk";
+    QTest::newRow("a disc's scan kept") << QStringList{"scan", "@disks/disc.iso", "--save-scan", "@dir/x"} << 2
+                                        << "a disc takes no --save-scan";
     QTest::newRow("a .vmdk that is none") << QStringList{"scan", "@dir/none.vmdk"} << 3
                                           << "the virtual-machine disk does not open";
     QTest::newRow("--dfxml onto the source image") << QStringList{"scan", "@fat/save16.img", "--dfxml", "@fat/save16.img"}
@@ -967,6 +970,46 @@ void TstSalvorixCli::secrets()
             path.chop(1);
         QVERIFY2(fls.contains(QStringLiteral(":\t") + path + QLatin1Char('\n')), qPrintable(path));
     }
+}
+
+// A disc image: each of its volumes (ISO 9660, Rock Ridge, Joliet names) is
+// a node below "Session 1/Track 1"; the Rock Ridge names isoinfo lists are
+// there with their sizes, and every saved file has the bytes xorriso put on
+// the disc.
+void TstSalvorixCli::discMatchesIsoinfo()
+{
+    const QString disc = m_disks + QStringLiteral("/disc.iso");
+    if (!QFileInfo::exists(disc))
+        QSKIP("make_cli_disks.sh made no disc here");
+    const QString dest = m_dir.filePath(QStringLiteral("disc-out"));
+    const Run r = RunCli({QStringLiteral("recover"), disc, QStringLiteral("--to"), dest, QStringLiteral("--hash"),
+                          QStringLiteral("sha256"), QStringLiteral("--json")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QHash<QString, qint64> sizes;
+    int saved = 0;
+    for (const QJsonObject &o : JsonLines(r.out)) {
+        const QString path = o.value(QStringLiteral("path")).toString();
+        QVERIFY2(path.startsWith(QLatin1String("Session 1/Track 1/CLIDISC/")), qPrintable(path));
+        const QString name = path.section(QLatin1Char('/'), -1);
+        sizes.insert(name, o.value(QStringLiteral("size")).toVariant().toLongLong());
+        // An ISO 9660 name is the upper-case form of the file's.
+        const QString original = m_disks + QStringLiteral("/src/") + name.toLower();
+        QVERIFY2(o.value(QStringLiteral("saved")).toBool(), qPrintable(path));
+        QCOMPARE(o.value(QStringLiteral("hashes")).toObject().value(QStringLiteral("sha256")).toString(),
+                 RunProgram(QStringLiteral("sha256sum"), {original}).section(QLatin1Char(' '), 0, 0));
+        QCOMPARE(QFileInfo(o.value(QStringLiteral("saved_as")).toString()).size(), QFileInfo(original).size());
+        ++saved;
+    }
+    const QStringList listed = RunProgram(QStringLiteral("isoinfo"), {QStringLiteral("-R"), QStringLiteral("-f"),
+                                                                      QStringLiteral("-i"), disc})
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(listed.size() >= 10);
+    for (const QString &line : listed) {
+        const QString name = line.mid(1);
+        QVERIFY2(sizes.contains(name), qPrintable(name));
+        QCOMPARE(sizes.value(name), QFileInfo(m_disks + QStringLiteral("/src/") + name).size());
+    }
+    QVERIFY(saved >= 2 * listed.size());
 }
 
 void TstSalvorixCli::bitLocker_data()
