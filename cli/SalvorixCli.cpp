@@ -3,6 +3,7 @@
 #include "cli/engine/DfxmlReport.h"
 #include "cli/engine/DiscImageDrive.h"
 #include "cli/engine/DriveListing.h"
+#include "cli/engine/RaidMembers.h"
 #include "cli/engine/HeadlessScan.h"
 #include "core/GlobalApp.h"
 #include "disk/BitLockerVolume.h"
@@ -31,6 +32,7 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <csignal>
@@ -66,7 +68,7 @@ QStringList VolumeRoadNames()
 
 enum ExitCode { ExitDone = 0, ExitUnsaved = 1, ExitUsage = 2, ExitUnreadable = 3, ExitStopped = 4 };
 
-const char kUsage[] = R"(usage: salvorix-cli list [--image FILE] [--json]
+const char kUsage[] = R"(usage: salvorix-cli list [--image FILE | RAID] [--json]
        salvorix-cli scan SOURCE|--resume FILE [--volume ID] [--fs auto|ntfs|fat|exfat|ext|btrfs|hfs|apfs|iso|udf|raw]
                     [--deep] [--types LIST] [--save-scan FILE] [--json] [--dfxml FILE]
                     [--password | --recovery-password | --password-fd N | --key-file FILE]
@@ -81,6 +83,8 @@ const char kUsage[] = R"(usage: salvorix-cli list [--image FILE] [--json]
             folder, never on SOURCE) and checks every saved file
   --volume  the volume of SOURCE's partition table with that ID (list --image SOURCE);
             SOURCE may be a VM disk (VMDK, VDI, VHD, VHDX, QCOW2) or a forensic image (E01, Ex01, AFF)
+  RAID      instead of SOURCE: --raid LEVEL,BLOCK_KB,ORDER,DELAY --member FILE|missing ...
+            (level 0, 5, 6; order 0 left sync, 1 left async, 2 right sync, 3 right async)
   --resume  go on from a scan kept with --save-scan (its source must be where it was)
   --zip     recover into this new zip archive instead of a folder
   --dfxml   also write what was found (scan) or chosen (recover) as DFXML, with byte runs and digests
@@ -137,6 +141,7 @@ struct Options
     QString image;
     QString resume; // a scan kept by --save-scan (or the windows), instead of SOURCE
     int volume = -1; // the id of a volume of SOURCE's partition table (list --image)
+    RaidOptions raid; // a virtual RAID set instead of SOURCE
     bool deep = false;
     bool deleted = false;
     bool json = false;
@@ -236,7 +241,9 @@ QString ParseOptions(const QStringList &args, Options &o)
         if (!error.isEmpty())
             return error;
     }
-    if (scans && o.source.isEmpty() && o.resume.isNull())
+    if (o.raid.Given() && (!o.source.isNull() || !o.resume.isNull() || !o.image.isNull()))
+        return QStringLiteral("a RAID set (--raid with its --member files) goes without SOURCE, --resume or --image");
+    if (scans && o.source.isEmpty() && o.resume.isNull() && !o.raid.Given())
         return QStringLiteral("no SOURCE given");
     if (!o.resume.isNull()) {
         if (!o.source.isNull())
@@ -350,7 +357,12 @@ bool TakePassword(const Options &o)
 int RunList(const Options &o)
 {
     ImageContainer container = ImageContainer::Plain;
-    if (!o.image.isNull()) {
+    if (o.raid.Given()) {
+        if (QString why; !BuildRaidDriveList(o.raid, &why)) {
+            Say(QStringLiteral("the RAID set cannot be read: %1").arg(why));
+            return ExitUnreadable;
+        }
+    } else if (!o.image.isNull()) {
         if (!QFileInfo::exists(o.image) || QFileInfo(o.image).isDir() || !platform::RawDevice::Open(QFileInfo(o.image).absoluteFilePath()).IsOpen()) {
             Say(QStringLiteral("%1 cannot be read").arg(o.image));
             return ExitUnreadable;
@@ -399,7 +411,9 @@ int RunList(const Options &o)
                           .arg(f.source.isEmpty() ? f.name : f.name + QStringLiteral(" ") + f.source));
         }
     }
-    if (container != ImageContainer::Plain)
+    if (o.raid.Given())
+        ReleaseRaid();
+    else if (container != ImageContainer::Plain)
         ReleaseContainer(container);
     else
         ReleaseDriveList();
@@ -488,6 +502,7 @@ struct ScanState
     bool forensicOpened = false; // for a resumed scan of a forensic image
     bool bitLocker = false;      // an unlocked BitLocker volume: every read decrypted
     std::unique_ptr<DiscImageDrive> disc; // a disc image in a drive of its own
+    bool raid = false;                    // the list is the virtual RAID set's
     // A resumed scan: the loader keeps the loaded drive and its list.
     std::unique_ptr<ThreadForSavingScanInfo> loader;
     quint32 sectorSize = 512;
@@ -560,11 +575,27 @@ int LoadScan(QCoreApplication &app, const Options &o, ScanState &s)
     return -1;
 }
 
+int SelectListedRecord(const Options &o, ScanState &s);
+
 // --volume: the record of SOURCE's drive list (as list --image prints it)
 // with that id, selected, with the road of its file system; the exit code
 // when there is none or no road reads it, else -1.
 int SelectListedVolume(const Options &o, const QString &path, ScanState &s)
 {
+    if (o.raid.Given()) {
+        if (!o.saveScan.isNull()) {
+            Say(QStringLiteral("--save-scan is not offered for a RAID set's volume: the kept scan would not find its "
+                               "source again"));
+            return ExitUsage;
+        }
+        if (QString why; !BuildRaidDriveList(o.raid, &why)) {
+            Say(QStringLiteral("the RAID set cannot be read: %1").arg(why));
+            return ExitUnreadable;
+        }
+        s.raid = true;
+        s.listed = true;
+        return SelectListedRecord(o, s);
+    }
     s.container = ContainerOfImage(path);
     if (s.container == ImageContainer::VirtualMachine && !o.saveScan.isNull()) {
         Say(QStringLiteral("--save-scan is not offered for a virtual-machine disk's volume: the kept scan would not "
@@ -578,40 +609,47 @@ int SelectListedVolume(const Options &o, const QString &path, ScanState &s)
         return ExitUnreadable;
     }
     s.listed = true;
+    return SelectListedRecord(o, s);
+}
+
+// The volume of the list with --volume's id (or the one volume there).
+int SelectListedRecord(const Options &o, ScanState &s)
+{
+    const QString name = o.raid.Given() ? QStringLiteral("the RAID set") : o.source;
+    const QString lister = o.raid.Given() ? QStringLiteral("\"salvorix-cli list\" with the same --raid and --member")
+                                          : QStringLiteral("\"salvorix-cli list --image %1\"").arg(o.source);
     int id = o.volume;
     // A container of one volume needs no choice.
     if (id < 0) {
         int volumes = 0;
         for (const Drive *d = gApp.DriveList; d; d = d->Next)
-            if (d->Volume() && !d->Volume()->RawRegion) {
+            if (d->Volume() && !d->Volume()->RawRegion && d->Kind != DriveKindVirtualRaidDisk) {
                 id = d->Id;
                 ++volumes;
             }
         if (volumes != 1) {
-            Say(QStringLiteral("%1 holds %2 volumes: choose one with --volume ID (\"salvorix-cli list --image %1\" "
-                               "lists them)")
-                    .arg(o.source)
-                    .arg(volumes));
+            Say(QStringLiteral("%1 holds %2 volumes: choose one with --volume ID (%3 lists them)")
+                    .arg(name)
+                    .arg(volumes)
+                    .arg(lister));
             return volumes ? ExitUsage : ExitUnreadable;
         }
     }
     Drive *drive = DriveWithId(id);
     VolumeRecord *volume = drive ? drive->Volume() : nullptr;
     if (!volume || volume->RawRegion) {
-        Say(QStringLiteral("%1 lists no volume %2 (\"salvorix-cli list --image %1\" lists its volumes)")
-                .arg(o.source)
-                .arg(id));
+        Say(QStringLiteral("%1 lists no volume %2 (%3 lists its volumes)").arg(name).arg(id).arg(lister));
         return ExitUsage;
     }
     s.road = RoadOfFileSystem(volume->FileSysKind);
     if (!s.road || s.road->fileSysKind == FileSysLogicalImage) {
         Say(QStringLiteral("volume %1 of %2 holds %3, which this program does not read")
                 .arg(id)
-                .arg(o.source, volume->GetFsName().isEmpty() ? QStringLiteral("no known file system") : volume->GetFsName()));
+                .arg(name, volume->GetFsName().isEmpty() ? QStringLiteral("no known file system") : volume->GetFsName()));
         return ExitUnreadable;
     }
     if (o.fs != QLatin1String("auto") && VolumeRoadNamed(o.fs) != s.road) {
-        Say(QStringLiteral("volume %1 of %2 is %3, not --fs %4").arg(id).arg(o.source, volume->GetFsName(), o.fs));
+        Say(QStringLiteral("volume %1 of %2 is %3, not --fs %4").arg(id).arg(name, volume->GetFsName(), o.fs));
         return ExitUsage;
     }
     s.drive = drive;
@@ -709,22 +747,27 @@ int Scan(QCoreApplication &app, const Options &o, ScanState &s)
 {
     if (!o.resume.isNull())
         return LoadScan(app, o, s);
-    const QString path = QFileInfo(o.source).absoluteFilePath();
-    if (!QFileInfo::exists(path)) {
-        Say(QStringLiteral("%1 cannot be read: no such file or device").arg(o.source));
-        return ExitUnreadable;
+    // A RAID set has no SOURCE: its members are read through the virtual RAID disk.
+    const bool raid = o.raid.Given();
+    const QString path = raid ? QString() : QFileInfo(o.source).absoluteFilePath();
+    platform::RawDevice image;
+    if (!raid) {
+        if (!QFileInfo::exists(path)) {
+            Say(QStringLiteral("%1 cannot be read: no such file or device").arg(o.source));
+            return ExitUnreadable;
+        }
+        image = platform::RawDevice::Open(path);
+        if (!image.IsOpen()) {
+            Say(QStringLiteral("%1 cannot be read: %2").arg(o.source, QString::fromLocal8Bit(std::strerror(errno))));
+            return ExitUnreadable;
+        }
+        s.sourceBytes = image.Size();
+        if (s.sourceBytes < 512) {
+            Say(QStringLiteral("%1 cannot be read: it holds fewer than 512 bytes").arg(o.source));
+            return ExitUnreadable;
+        }
     }
-    const platform::RawDevice image = platform::RawDevice::Open(path);
-    if (!image.IsOpen()) {
-        Say(QStringLiteral("%1 cannot be read: %2").arg(o.source, QString::fromLocal8Bit(std::strerror(errno))));
-        return ExitUnreadable;
-    }
-    s.sourceBytes = image.Size();
-    if (s.sourceBytes < 512) {
-        Say(QStringLiteral("%1 cannot be read: it holds fewer than 512 bytes").arg(o.source));
-        return ExitUnreadable;
-    }
-    if (o.volume >= 0 || ContainerOfImage(path) != ImageContainer::Plain) {
+    if (raid || o.volume >= 0 || ContainerOfImage(path) != ImageContainer::Plain) {
         if (const int failed = SelectListedVolume(o, path, s); failed >= 0)
             return failed;
     } else if (o.fs == QLatin1String("iso") || o.fs == QLatin1String("udf") || (o.fs == QLatin1String("auto") && IsDiscImage(path, image))) {
@@ -766,7 +809,7 @@ int Scan(QCoreApplication &app, const Options &o, ScanState &s)
         Say(QStringLiteral("%1 cannot be read: no APFS volume in it").arg(o.source));
         return ExitUnreadable;
     }
-    std::fprintf(stderr, "%s: %s scan of %s (%lld bytes)\n", qPrintable(o.source), deep ? "deep" : "quick",
+    std::fprintf(stderr, "%s: %s scan of %s (%lld bytes)\n", qPrintable(raid ? QStringLiteral("RAID set") : o.source), deep ? "deep" : "quick",
                  s.road->name, static_cast<long long>(s.sourceBytes));
     ProgressReport progress(s.sourceBytes);
     gScanProgress = [&progress](unsigned long value, unsigned long max) { progress.Update(value, max); };
@@ -786,6 +829,8 @@ void EndScan(ScanState &s)
     DeleteReaders();
     if (s.loader)
         FreeGlobalDriveList(); // the loaded scan's drives
+    else if (s.raid)
+        ReleaseRaid();
     else if (s.listed && s.container != ImageContainer::Plain)
         ReleaseContainer(s.container);
     else if (s.listed)
@@ -801,6 +846,7 @@ void EndScan(ScanState &s)
     if (s.disc)
         gApp.OpticalSourceSelected = 0;
     s.disc.reset();
+    s.raid = false;
     s.forensicOpened = false;
     s.listed = false;
     s.container = ImageContainer::Plain;
@@ -844,10 +890,13 @@ struct Counts
 };
 
 // The windows' rule: never on the storage the scan reads (said when so).
-bool RefusedOnSource(const QString &target, const QString &source, const DestinationProbe &probe)
+bool RefusedOnSource(const QString &target, const QStringList &sources, const DestinationProbe &probe)
 {
-    if (source.isEmpty() || !QFileInfo::exists(source)
-        || CheckDestinationRules(target, source, 0, probe).verdict != DestinationVerdict::OnSource)
+    const bool on = std::any_of(sources.begin(), sources.end(), [&](const QString &source) {
+        return !source.isEmpty() && QFileInfo::exists(source)
+               && CheckDestinationRules(target, source, 0, probe).verdict == DestinationVerdict::OnSource;
+    });
+    if (!on)
         return false;
     Say(QStringLiteral("You can't save on the partition from which you are recovering data. Select a different "
                        "partition to proceed."));
@@ -855,18 +904,35 @@ bool RefusedOnSource(const QString &target, const QString &source, const Destina
 }
 
 // The source a scan read: SOURCE, or the one a resumed scan names.
+// The files or devices the options name to be read: SOURCE, or every
+// member of a RAID set there is (none for a resumed scan).
+QStringList GivenSources(const Options &o)
+{
+    QStringList sources;
+    if (o.raid.Given()) {
+        for (const QString &member : o.raid.members)
+            if (member != QLatin1String("missing"))
+                sources << QFileInfo(member).absoluteFilePath();
+    } else if (!o.source.isNull()) {
+        sources << QFileInfo(o.source).absoluteFilePath();
+    }
+    return sources;
+}
+
 QString ScannedSource(const Options &o, const ScanState &s)
 {
+    if (o.raid.Given())
+        return GivenSources(o).join(QStringLiteral(", "));
     return o.resume.isNull() ? QFileInfo(o.source).absoluteFilePath() : SourceStoragePath(s.drive, false);
 }
 
 // --dfxml FILE: a new file, never on the source; the exit code when refused, else -1.
-int CheckReportFile(const Options &o, const QString &source, const DestinationProbe &probe)
+int CheckReportFile(const Options &o, const QStringList &sources, const DestinationProbe &probe)
 {
     if (o.dfxml.isNull())
         return -1;
     const QString file = QFileInfo(o.dfxml).absoluteFilePath();
-    if (RefusedOnSource(file, source, probe))
+    if (RefusedOnSource(file, sources, probe))
         return ExitUsage;
     if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
         Say(QStringLiteral("%1 exists already: --dfxml writes a new file").arg(o.dfxml));
@@ -921,7 +987,7 @@ int RunScan(QCoreApplication &app, const Options &o)
 {
     const DestinationProbe probe = SystemDestinationProbe();
     if (o.resume.isNull())
-        if (const int refused = CheckReportFile(o, QFileInfo(o.source).absoluteFilePath(), probe); refused >= 0)
+        if (const int refused = CheckReportFile(o, GivenSources(o), probe); refused >= 0)
             return refused;
     ScanState s;
     if (const int failed = Scan(app, o, s); failed >= 0) {
@@ -929,7 +995,7 @@ int RunScan(QCoreApplication &app, const Options &o)
         return failed;
     }
     if (!o.resume.isNull())
-        if (const int refused = CheckReportFile(o, ScannedSource(o, s), probe); refused >= 0) {
+        if (const int refused = CheckReportFile(o, {ScannedSource(o, s)}, probe); refused >= 0) {
             EndScan(s);
             return refused;
         }
@@ -1037,10 +1103,10 @@ int RunRecover(QCoreApplication &app, const Options &o)
     const QString target = QFileInfo(zip ? o.zip : o.to).absoluteFilePath();
     const QString folder = zip ? QFileInfo(target).absolutePath() : target;
     const DestinationProbe probe = SystemDestinationProbe();
-    if (!o.source.isNull() && RefusedOnSource(target, QFileInfo(o.source).absoluteFilePath(), probe))
+    if (RefusedOnSource(target, GivenSources(o), probe))
         return ExitUsage;
-    if (!o.source.isNull())
-        if (const int refused = CheckReportFile(o, QFileInfo(o.source).absoluteFilePath(), probe); refused >= 0)
+    if (o.resume.isNull())
+        if (const int refused = CheckReportFile(o, GivenSources(o), probe); refused >= 0)
             return refused;
     if (zip && (QFileInfo::exists(target) || QFileInfo(target).isSymLink())) {
         Say(QStringLiteral("%1 exists already: --zip writes a new archive").arg(o.zip));
@@ -1060,11 +1126,11 @@ int RunRecover(QCoreApplication &app, const Options &o)
         return failed;
     }
     // A resumed scan reads the source it names.
-    const QString source = ScannedSource(o, s);
+    const QString source = o.raid.Given() ? GivenSources(o).value(0) : ScannedSource(o, s);
     if (!o.resume.isNull()) {
-        int refused = RefusedOnSource(target, source, probe) ? int(ExitUsage) : -1;
+        int refused = RefusedOnSource(target, {source}, probe) ? int(ExitUsage) : -1;
         if (refused < 0)
-            refused = CheckReportFile(o, source, probe);
+            refused = CheckReportFile(o, {source}, probe);
         if (refused >= 0) {
             EndScan(s);
             return refused;
@@ -1232,7 +1298,11 @@ int main(int argc, char **argv)
         return args.isEmpty() ? ExitUsage : ExitDone;
     }
     Options o;
-    if (const QString error = ParseOptions(args, o); !error.isEmpty())
+    QStringList rest = args;
+    QString error = TakeRaidOptions(rest, o.raid);
+    if (error.isEmpty())
+        error = ParseOptions(rest, o);
+    if (!error.isEmpty())
         return Usage(error);
     CatchInterrupt();
     if (o.command == QLatin1String("list"))

@@ -1,4 +1,5 @@
 #include "cli/engine/DriveListing.h"
+#include "cli/engine/RaidMembers.h"
 
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
@@ -7,6 +8,8 @@
 #include "forensic/image/ForensicImageParser.h"
 #include "forensic/image/ForensicVolumes.h"
 #include "raid_vm/engine/VmImageDrives.h"
+#include "raid_vm/raid_engine/RaidPartitionReader.h"
+#include "raid_vm/raid_engine/RaidSearch.h"
 #include "disk/DriveRecords.h"
 #include "disk/ImageVolumes.h"
 #include "disk/PartitionTables.h"
@@ -16,6 +19,8 @@
 
 #include <QFileInfo>
 #include <QMutexLocker>
+
+#include <memory>
 
 namespace headless {
 
@@ -110,6 +115,45 @@ void ReleaseContainer(ImageContainer container)
     }
     FreeGlobalDriveList();
     FreePartitionLists();
+    RemoveApfsVolumeProber();
+}
+
+namespace {
+std::unique_ptr<RaidSetup> gRaid;
+}
+
+bool BuildRaidDriveList(const RaidOptions &options, QString *why)
+{
+    ReleaseRaid();
+    gRaid = std::make_unique<RaidSetup>();
+    qint64 sectors = 0;
+    if (const QString error = gRaid->Install(options, &sectors); !error.isEmpty()) {
+        *why = error;
+        ReleaseRaid();
+        return false;
+    }
+    InstallApfsVolumeProber();
+    RaidPartitionReader reader;
+    if (!reader.ReadDisk(true)) {
+        *why = QStringLiteral("no partition table was found on the RAID set's virtual disk");
+        ReleaseRaid();
+        return false;
+    }
+    ComputeVirtualRaidSize();
+    // The members' own length when the member rows (which the dialog fills) give none.
+    if (gApp.RaidVirtualSectors <= 0)
+        gApp.RaidVirtualSectors = sectors;
+    RaidSearch::AddVirtualRaidDrives(false);
+    return true;
+}
+
+void ReleaseRaid()
+{
+    gApp.SelectedDrive = nullptr;
+    FreeGlobalDriveList();
+    gApp.RaidPartitions.clear();
+    gApp.RaidDriveListChanged = false;
+    gRaid.reset();
     RemoveApfsVolumeProber();
 }
 

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 struct Drive;
+struct RaidOptions;
 
 namespace headless {
 
@@ -34,6 +35,14 @@ bool OpenForensicSource(const QString &path);
 void CloseForensicSource();
 // Frees that list and closes the container.
 void ReleaseContainer(ImageContainer container);
+
+// The virtual RAID set of `--raid LEVEL,BLOCK_KB,ORDER,DELAY` and its
+// `--member` files assembled as the RAID build dialog assembles it, its
+// partitions read and its disk and "Raid-Vol n" volumes put into the list as
+// the RAID page lists them; false with the reason when the set is refused.
+bool BuildRaidDriveList(const RaidOptions &options, QString *why);
+// Frees that list and takes the set down.
+void ReleaseRaid();
 
 // The record of the list with id `id`; null when there is none.
 Drive *DriveWithId(int id);

@@ -208,6 +208,8 @@ private slots:
     void secrets_data();
     void secrets();
     void discMatchesIsoinfo();
+    void raidSetMatchesFls_data();
+    void raidSetMatchesFls();
     void bitLocker_data();
     void bitLocker();
 
@@ -542,6 +544,12 @@ void TstSalvorixCli::refusals_data()
     QTest::newRow("a VM disk, no volume chosen") << QStringList{"scan", "@disks/mbr.vmdk"} << 2 << "holds 2 volumes";
     QTest::newRow("a VM disk's scan kept") << QStringList{"scan", "@disks/mbr.vdi", "--volume", "1", "--save-scan", "@dir/x"}
                                            << 2 << "--save-scan is not offered for a virtual-machine disk";
+    QTest::newRow("a RAID set's scan kept")
+        << QStringList{"scan", "--raid", "5,32,0,1", "--member", "@disks/mbr.img", "--member", "missing", "--member",
+                       "@disks/gpt.img", "--save-scan", "@dir/x"}
+        << 2 << "--save-scan is not offered for a RAID set";
+    QTest::newRow("a RAID set and SOURCE") << QStringList{"scan", "@disks/mbr.img", "--raid", "5,32,0,1", "--member", "@disks/gpt.img"}
+                                           << 2 << "goes without SOURCE";
     QTest::newRow("a disc's scan kept") << QStringList{"scan", "@disks/disc.iso", "--save-scan", "@dir/x"} << 2
                                         << "a disc takes no --save-scan";
     QTest::newRow("a .vmdk that is none") << QStringList{"scan", "@dir/none.vmdk"} << 3
@@ -1010,6 +1018,70 @@ void TstSalvorixCli::discMatchesIsoinfo()
         QCOMPARE(sizes.value(name), QFileInfo(m_disks + QStringLiteral("/src/") + name).size());
     }
     QVERIFY(saved >= 2 * listed.size());
+}
+
+void TstSalvorixCli::raidSetMatchesFls_data()
+{
+    QTest::addColumn<QStringList>("members"); // "m0" .. "m2" or "missing"
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("three members") << QStringList{"m0", "m1", "m2"} << 0 << "";
+    QTest::newRow("the second member missing") << QStringList{"m0", "missing", "m2"} << 0 << "";
+    QTest::newRow("two members missing") << QStringList{"m0", "missing", "missing"} << 3 << "at most 1 missing";
+}
+
+// The FAT volume of a RAID 5 set striped from the MBR disk (whole, and
+// rebuilt from parity without one member) lists what fls lists of the
+// disk's volume, and its files are saved with icat's bytes.
+void TstSalvorixCli::raidSetMatchesFls()
+{
+    QFETCH(QStringList, members);
+    QFETCH(int, code);
+    QFETCH(QString, sentence);
+    const QString prefix = m_disks + QStringLiteral("/raid/raid5_n3_o0_");
+    if (!QFileInfo::exists(prefix + QStringLiteral("m0.img")))
+        QSKIP("make_cli_disks.sh made no RAID set here");
+    QStringList raid{QStringLiteral("--raid"), QStringLiteral("5,32,0,1")};
+    for (const QString &m : members)
+        raid << QStringLiteral("--member") << (m == QLatin1String("missing") ? m : prefix + m + QStringLiteral(".img"));
+    int volume = -1;
+    for (const QJsonObject &o : JsonLines(RunCli(QStringList{QStringLiteral("list"), QStringLiteral("--json")} + raid).out))
+        if (o.value(QStringLiteral("start_sector")).toVariant().toLongLong() == 2048)
+            volume = o.value(QStringLiteral("id")).toInt();
+    const QString dest = m_dir.filePath(QStringLiteral("raid-%1").arg(qHash(QString::fromUtf8(QTest::currentDataTag()))));
+    const Run r = RunCli(QStringList{QStringLiteral("recover"), QStringLiteral("--to"), dest, QStringLiteral("--hash"),
+                                     QStringLiteral("sha256"), QStringLiteral("--json")}
+                         + raid + (volume >= 0 ? VolumeOptions(volume) : QStringList()));
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(sentence), qPrintable(r.err));
+    if (code != 0)
+        return;
+    QVERIFY(volume >= 0);
+    const QString disk = m_disks + QStringLiteral("/mbr.img");
+    QHash<QString, QString> digests;
+    for (const QJsonObject &o : JsonLines(r.out))
+        digests.insert(o.value(QStringLiteral("path")).toString(),
+                       o.value(QStringLiteral("hashes")).toObject().value(QStringLiteral("sha256")).toString());
+    QStringList listed, expected;
+    for (const QJsonObject &o : JsonLines(RunCli(QStringList{QStringLiteral("scan"), QStringLiteral("--json")} + raid
+                                                 + VolumeOptions(volume)).out))
+        listed << Comparable(o.value(QStringLiteral("kind")).toString() == QLatin1String("folder"),
+                             o.value(QStringLiteral("state")).toString() == QLatin1String("deleted"),
+                             o.value(QStringLiteral("size")).toVariant().toLongLong(),
+                             o.value(QStringLiteral("path")).toString());
+    int compared = 0;
+    for (const FlsEntry &e : FlsTree(disk, 2048)) {
+        expected << Comparable(e.folder, e.deleted, e.size, e.path);
+        if (e.folder || e.deleted)
+            continue;
+        QCOMPARE(digests.value(e.path).toLatin1(),
+                 Digest(RunProgramBytes(QStringLiteral("icat"), {QStringLiteral("-o"), QStringLiteral("2048"), disk, e.inode})));
+        ++compared;
+    }
+    listed.sort();
+    expected.sort();
+    QCOMPARE(listed, expected);
+    QVERIFY(compared >= 10);
 }
 
 void TstSalvorixCli::bitLocker_data()
