@@ -854,26 +854,68 @@ void EndScan(ScanState &s)
     s.drive = nullptr;
 }
 
-QJsonValue TimeValue(qint64 seconds)
+// The scan's JSON lines are written here rather than through QJsonDocument,
+// which costs more than the scan itself on a volume of many small files;
+// the keys stay in QJsonDocument's (sorted) order and its escapes.
+void AppendJsonString(QByteArray &out, const QString &text)
 {
-    if (seconds <= 0)
-        return QJsonValue::Null;
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
+    out += '"';
+    for (const char c : text.toUtf8()) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (quint8(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(quint8(c)));
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
 }
 
-QJsonObject EntryJson(const TreeEntry &t)
+// ISO 8601 in UTC ("2024-05-01T12:00:00Z"), or null when unknown.
+void AppendJsonTime(QByteArray &out, qint64 seconds)
+{
+    const time_t t = time_t(seconds);
+    tm parts{};
+    if (seconds <= 0 || !gmtime_r(&t, &parts)) {
+        out += "null";
+        return;
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "\"%04d-%02d-%02dT%02d:%02d:%02dZ\"", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    out += text;
+}
+
+// One entry of the scan as a JSON object on one line.
+QByteArray EntryJsonLine(const TreeEntry &t)
 {
     const FoundEntry &e = *t.entry;
-    QJsonObject j{{QStringLiteral("path"), t.path},
-                  {QStringLiteral("kind"), t.folder ? QStringLiteral("folder") : QStringLiteral("file")},
-                  {QStringLiteral("size"), qint64(e.size)},
-                  {QStringLiteral("state"), t.deleted ? QStringLiteral("deleted") : QStringLiteral("present")},
-                  {QStringLiteral("modified"), TimeValue(UnixSeconds(e, e.modifiedTimeLow, e.modifiedTimeHigh))},
-                  {QStringLiteral("created"), TimeValue(UnixSeconds(e, e.createdTimeLow, e.createdTimeHigh))},
-                  {QStringLiteral("found"), t.foundByContent ? QStringLiteral("content") : QStringLiteral("file system")}};
+    QByteArray out;
+    out.reserve(256);
+    out += "{\"created\":";
+    AppendJsonTime(out, UnixSeconds(e, e.createdTimeLow, e.createdTimeHigh));
     if (t.foundByContent && !t.folder)
-        j.insert(QStringLiteral("first_byte"), qint64(t.rawStart));
-    return j;
+        out += ",\"first_byte\":" + QByteArray::number(qint64(t.rawStart));
+    out += t.foundByContent ? ",\"found\":\"content\"" : ",\"found\":\"file system\"";
+    out += t.folder ? ",\"kind\":\"folder\"" : ",\"kind\":\"file\"";
+    out += ",\"modified\":";
+    AppendJsonTime(out, UnixSeconds(e, e.modifiedTimeLow, e.modifiedTimeHigh));
+    out += ",\"path\":";
+    AppendJsonString(out, t.path);
+    out += ",\"size\":" + QByteArray::number(qint64(e.size));
+    out += t.deleted ? ",\"state\":\"deleted\"}\n" : ",\"state\":\"present\"}\n";
+    return out;
 }
 
 QString EntryRow(const TreeEntry &t)
@@ -1006,7 +1048,7 @@ int RunScan(QCoreApplication &app, const Options &o)
         t.folder ? ++c.folders : ++c.files;
         c.deleted += t.deleted;
         if (o.json)
-            PrintJson(EntryJson(t));
+            std::fputs(EntryJsonLine(t).constData(), stdout);
         else
             PrintLine(EntryRow(t));
     });
