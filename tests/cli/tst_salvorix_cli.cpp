@@ -338,6 +338,9 @@ void TstSalvorixCli::scanMatchesFls()
     }
     const Run json = RunCli(QStringList{QStringLiteral("scan"), path, QStringLiteral("--json")} + VolumeOptions(volume));
     QCOMPARE(json.code, 0);
+    // Each line as QJsonDocument writes the object it holds (keys, order, escapes).
+    for (const QString &line : json.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        QCOMPARE(QString::fromUtf8(QJsonDocument::fromJson(line.toUtf8()).toJson(QJsonDocument::Compact)), line);
     QStringList listed;
     for (const QJsonObject &o : JsonLines(json.out)) {
         QVERIFY(o.contains(QStringLiteral("modified")) && o.contains(QStringLiteral("created")));
