@@ -315,6 +315,7 @@ void TstSalvorixCli::scanMatchesFls_data()
     QTest::newRow("VDI disk, FAT16 volume") << "@disks/mbr.vdi" << -2 << qint64(2048);
     QTest::newRow("E01 image, ext4 volume") << "@disks/mbr.E01" << -2 << qint64(34816);
     QTest::newRow("AFF image, FAT16 volume") << "@disks/mbr.aff" << -2 << qint64(2048);
+    QTest::newRow("Ex01 image, ext4 volume") << "@disks/mbr.Ex01" << -2 << qint64(34816);
 }
 
 // Every entry fls lists, with its size and state, and nothing else; the
@@ -329,7 +330,8 @@ void TstSalvorixCli::scanMatchesFls()
     const QString path = Place(source);
     volume = ResolveVolume(path, volume, offset);
     QVERIFY(volume != -2);
-    const bool forensic = path.endsWith(QLatin1String(".E01")) || path.endsWith(QLatin1String(".aff"));
+    const bool forensic = path.endsWith(QLatin1String(".E01")) || path.endsWith(QLatin1String(".aff"))
+                          || path.endsWith(QLatin1String(".Ex01"));
     if (path != OracleOf(path) && !forensic) {
         // qemu-img reads the virtual-machine disk as the raw disk it was written from.
         int same = -1;
