@@ -9,7 +9,7 @@
 // Usage: iso_tree IMAGE
 //   (tests/fixtures/make_iso_bench.sh OUT makes OUT/iso_bench.iso)
 #include "bench/BenchTiming.h"
-#include "bench/DiscImageDrive.h"
+#include "cli/engine/DiscImageDrive.h"
 #include "core/GlobalApp.h"
 #include "disk/OpticalDriveInfo.h"
 #include "fs/optical/CDFilesys.h"

@@ -34,7 +34,7 @@
 //     (the starts of a dynamic volume's extents; none for other volumes).
 //     A dynamic disk without its private header: a line on stderr, exit 1.
 //   list_drives --raid LEVEL,BLOCK_KB,ORDER,DELAY --member FILE|missing ...
-//     assembles the virtual RAID set of the member files (bench/RaidMembers.h)
+//     assembles the virtual RAID set of the member files (cli/engine/RaidMembers.h)
 //     and prints its size and the partitions the partition-table walker
 //     finds on it through the sector dispatcher in RAID mode:
 //       raid <sectors>
@@ -75,7 +75,7 @@
 // on stderr, exit code 2.
 #include "CloudImageListing.h"
 #include "CommandLine.h"
-#include "RaidMembers.h"
+#include "cli/engine/RaidMembers.h"
 #include "cli/engine/DriveListing.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"

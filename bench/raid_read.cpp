@@ -13,7 +13,7 @@
 // --nas reads the same members as a Synology level-5 array (NasSegment,
 // left-symmetric map, 64 KiB chunks) through the dispatcher in Synology
 // mode instead of the virtual RAID.
-#include "RaidMembers.h"
+#include "cli/engine/RaidMembers.h"
 #include "disk/DriveList.h"
 #include "disk/NasArrays.h"
 #include "disk/NasSegment.h"

@@ -25,7 +25,7 @@
 // sweep in its worker thread is stopped after 0.3 s and the time until it
 // has ended is printed. Exit code 1 when the true layout is not among the
 // 100 % rows, the sweep takes more than 10 s or the stop more than 0.5 s.
-#include "RaidMembers.h"
+#include "cli/engine/RaidMembers.h"
 #include "core/GlobalApp.h"
 #include "disk/VirtualRaid.h"
 #include "raid_vm/raid_engine/RaidBuildEngine.h"

@@ -79,7 +79,7 @@
 #include "forensic/report/ForensicReport.h"
 
 #include <QGuiApplication>
-#include "bench/DiscImageDrive.h"
+#include "cli/engine/DiscImageDrive.h"
 #include "SourceTree.h"
 #include "core/FileHashTable.h"
 #include "core/FileHashing.h"

@@ -74,7 +74,7 @@
 // the rest of the disk.
 // --raid LEVEL,BLOCK_KB,ORDER,DELAY --member FILE|missing ... --start SECTOR
 // (instead of IMAGE; not with raw or --location): the volume at that sector
-// of the virtual RAID set of the member files (bench/RaidMembers.h), read
+// of the virtual RAID set of the member files (cli/engine/RaidMembers.h), read
 // through the sector dispatcher in RAID mode; its size as for --vm.
 // --image-row SECTOR (with IMAGE, a disk image of this program): the volume
 // row of IMAGE that the Recover From Image page lists at that first sector,
@@ -112,8 +112,8 @@
 // (the container must be where it was).
 // Bad arguments or an unreadable image: one line on stderr, exit code 2.
 // Questions of the scan (bad sectors, low memory) are answered "continue".
-#include "bench/DiscImageDrive.h"
-#include "bench/RaidMembers.h"
+#include "cli/engine/DiscImageDrive.h"
+#include "cli/engine/RaidMembers.h"
 #include "cli/engine/HeadlessScan.h"
 #include "core/ByteOrder.h"
 #include "core/FileHashTable.h"

@@ -1,17 +1,24 @@
 // salvorix-cli: the recovery job from a terminal, on the engines the
 // windows use (cli/engine). See UsageText for the commands.
+#include "cli/engine/DfxmlReport.h"
+#include "cli/engine/DiscImageDrive.h"
 #include "cli/engine/DriveListing.h"
+#include "cli/engine/RaidMembers.h"
 #include "cli/engine/HeadlessScan.h"
 #include "core/GlobalApp.h"
+#include "disk/BitLockerVolume.h"
 #include "disk/DriveRecords.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 #include "platform/RawDevice.h"
 #include "saving/QSavingFilesThread.h"
 #include "saving/SaveDestination.h"
+#include "saving/ThreadForSavingScanInfo.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,7 +29,12 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -39,7 +51,8 @@ namespace {
 // volume, so its road is not offered here.
 const ReaderRoad *VolumeRoadNamed(const QString &name)
 {
-    const ReaderRoad *road = RoadNamed(name);
+    // ISO 9660 and UDF discs go one road, the optical scan's.
+    const ReaderRoad *road = RoadNamed(name == QLatin1String("udf") ? QStringLiteral("iso") : name);
     return road && road->fileSysKind != FileSysLogicalImage ? road : nullptr;
 }
 
@@ -49,30 +62,42 @@ QStringList VolumeRoadNames()
     for (const QString &name : RoadNames())
         if (VolumeRoadNamed(name))
             names << name;
+    names << QStringLiteral("udf");
     return names;
 }
 
 enum ExitCode { ExitDone = 0, ExitUnsaved = 1, ExitUsage = 2, ExitUnreadable = 3, ExitStopped = 4 };
 
-const char kUsage[] = R"(usage: salvorix-cli list [--image FILE] [--json]
-       salvorix-cli scan SOURCE [--fs auto|ntfs|fat|exfat|ext|btrfs|hfs|apfs|raw] [--deep]
-                    [--types LIST] [--save-scan FILE] [--password | --password-fd N] [--json]
-       salvorix-cli recover SOURCE --to DIR [--fs ...] [--deep] [--types LIST]
-                    [--select GLOB | --deleted] [--hash sha256,md5] [--json]
+const char kUsage[] = R"(usage: salvorix-cli list [--image FILE | RAID] [--json]
+       salvorix-cli scan SOURCE|--resume FILE [--volume ID] [--fs auto|ntfs|fat|exfat|ext|btrfs|hfs|apfs|iso|udf|raw]
+                    [--deep] [--types LIST] [--save-scan FILE] [--json] [--dfxml FILE]
+                    [--password | --recovery-password | --password-fd N | --key-file FILE]
+       salvorix-cli recover SOURCE|--resume FILE --to DIR|--zip FILE [--volume ID] [--fs ...] [--deep]
+                    [--types LIST] [--select GLOB | --deleted] [--hash sha256,md5] [--json] [--dfxml FILE]
 
   list      the drive list's records: kind, size, file system, label, encryption
             (--image FILE: the volumes of an image file as the image pages list them)
-  scan      scans SOURCE (an image file or device node holding one volume, or with
-            --fs raw a whole disk searched by content) and lists what it found
+  scan      scans SOURCE (an image file or device node holding one volume, a disc
+            image, or with --fs raw a whole disk searched by content) and lists what it found
   recover   scans SOURCE, then saves the chosen files into DIR (a new or empty
             folder, never on SOURCE) and checks every saved file
+  --volume  the volume of SOURCE's partition table with that ID (list --image SOURCE);
+            SOURCE may be a VM disk (VMDK, VDI, VHD, VHDX, QCOW2) or a forensic image (E01, Ex01, AFF)
+  RAID      instead of SOURCE: --raid LEVEL,BLOCK_KB,ORDER,DELAY --member FILE|missing ...
+            (level 0, 5, 6; order 0 left sync, 1 left async, 2 right sync, 3 right async)
+  --resume  go on from a scan kept with --save-scan (its source must be where it was)
+  --zip     recover into this new zip archive instead of a folder
+  --dfxml   also write what was found (scan) or chosen (recover) as DFXML, with byte runs and digests
   --types   all, documents, emails, photos, videos, audio (comma-separated)
   --select  a shell pattern matched against each file's path ("*" crosses "/")
   --deleted only the files found deleted
   --json    one JSON object per line instead of the table
-  --password          ask for an encrypted APFS volume's password (no echo)
-  --password-fd N     read it as one line from file descriptor N
-  --password=TEXT     only with --insecure: the command line is visible to all users
+  --password          ask for the password of an encrypted APFS or BitLocker volume (no echo)
+  --recovery-password ask for a BitLocker recovery password instead (no echo)
+  --password-fd N     read either as one line from file descriptor N
+  --key-file FILE     a BitLocker startup key (.BEK) file
+  --password=TEXT, --recovery-password=TEXT
+                      only with --insecure: the command line is visible to all users
 Progress goes to stderr; Ctrl-C stops cleanly (--save-scan keeps what was found).
 Exit codes: 0 done, 1 done with files unsaved (listed), 2 bad usage or a refused
 destination, 3 the source cannot be read, 4 stopped.
@@ -109,9 +134,14 @@ struct Options
     QString types;
     QString saveScan;
     QString to;
+    QString zip; // the archive recover writes instead of a folder
+    QString dfxml; // the DFXML report of what was found (scan) or chosen (recover)
     QString select;
     QString hash;
     QString image;
+    QString resume; // a scan kept by --save-scan (or the windows), instead of SOURCE
+    int volume = -1; // the id of a volume of SOURCE's partition table (list --image)
+    RaidOptions raid; // a virtual RAID set instead of SOURCE
     bool deep = false;
     bool deleted = false;
     bool json = false;
@@ -121,6 +151,9 @@ struct Options
     int passwordFd = -1;
     QString literalPassword;
     bool insecure = false;
+    // A BitLocker volume: the secret is its recovery password, or a startup key file unlocks it.
+    bool recoveryPassword = false;
+    QString keyFile;
 };
 
 QString ParseOptions(const QStringList &args, Options &o)
@@ -151,12 +184,26 @@ QString ParseOptions(const QStringList &args, Options &o)
             error = value(o.image);
         } else if (options && scans && a == QLatin1String("--fs")) {
             error = value(o.fs);
+        } else if (options && scans && a == QLatin1String("--volume")) {
+            QString id;
+            error = value(id);
+            bool number = false;
+            o.volume = id.toInt(&number);
+            if (error.isEmpty() && (!number || o.volume < 0))
+                error = QStringLiteral("--volume needs the ID \"salvorix-cli list --image SOURCE\" prints");
         } else if (options && scans && a == QLatin1String("--deep")) {
             o.deep = true;
         } else if (options && scans && a == QLatin1String("--password")) {
             o.askPassword = true;
         } else if (options && scans && a.startsWith(QLatin1String("--password="))) {
             o.literalPassword = a.mid(11);
+        } else if (options && scans && a == QLatin1String("--recovery-password")) {
+            o.recoveryPassword = true;
+        } else if (options && scans && a.startsWith(QLatin1String("--recovery-password="))) {
+            o.recoveryPassword = true;
+            o.literalPassword = a.mid(20);
+        } else if (options && scans && a == QLatin1String("--key-file")) {
+            error = value(o.keyFile);
         } else if (options && scans && a == QLatin1String("--password-fd")) {
             QString fd;
             error = value(fd);
@@ -168,8 +215,14 @@ QString ParseOptions(const QStringList &args, Options &o)
             o.insecure = true;
         } else if (options && scans && a == QLatin1String("--types")) {
             error = value(o.types);
+        } else if (options && scans && a == QLatin1String("--dfxml")) {
+            error = value(o.dfxml);
+        } else if (options && scans && a == QLatin1String("--resume")) {
+            error = value(o.resume);
         } else if (options && scans && !recovers && a == QLatin1String("--save-scan")) {
             error = value(o.saveScan);
+        } else if (options && recovers && a == QLatin1String("--zip")) {
+            error = value(o.zip);
         } else if (options && recovers && a == QLatin1String("--to")) {
             error = value(o.to);
         } else if (options && recovers && a == QLatin1String("--select")) {
@@ -188,17 +241,28 @@ QString ParseOptions(const QStringList &args, Options &o)
         if (!error.isEmpty())
             return error;
     }
-    if (scans && o.source.isEmpty())
+    if (o.raid.Given() && (!o.source.isNull() || !o.resume.isNull() || !o.image.isNull()))
+        return QStringLiteral("a RAID set (--raid with its --member files) goes without SOURCE, --resume or --image");
+    if (scans && o.source.isEmpty() && o.resume.isNull() && !o.raid.Given())
         return QStringLiteral("no SOURCE given");
+    if (!o.resume.isNull()) {
+        if (!o.source.isNull())
+            return QStringLiteral("give SOURCE or --resume FILE, not both");
+        if (o.volume >= 0 || o.fs != QLatin1String("auto") || o.deep || !o.types.isNull())
+            return QStringLiteral("a resumed scan takes no --volume, --fs, --deep or --types: they were chosen when it ran");
+    }
     if (scans && o.fs != QLatin1String("auto") && !VolumeRoadNamed(o.fs))
         return QStringLiteral("unknown file system \"%1\" for --fs (auto, %2)").arg(o.fs, VolumeRoadNames().join(QStringLiteral(", ")));
     if (!o.literalPassword.isNull() && !o.insecure)
         return QStringLiteral("a password on the command line is visible to every user of this machine: give "
                               "--password to be asked for it, or --password-fd N, or add --insecure");
-    if (o.askPassword + (o.passwordFd >= 0) + !o.literalPassword.isNull() > 1)
+    // --recovery-password alone: asked on the terminal as a password is.
+    if (o.recoveryPassword && o.passwordFd < 0 && o.literalPassword.isNull())
+        o.askPassword = true;
+    if (o.askPassword + (o.passwordFd >= 0) + !o.literalPassword.isNull() + !o.keyFile.isNull() > 1)
         return QStringLiteral("give the password one way only");
-    if (recovers && o.to.isEmpty())
-        return QStringLiteral("recover needs --to DIR");
+    if (recovers && o.to.isEmpty() == o.zip.isEmpty())
+        return QStringLiteral("recover needs --to DIR or --zip FILE (one of them)");
     if (recovers && !o.select.isNull() && o.deleted)
         return QStringLiteral("--select and --deleted go one at a time");
     if (recovers && !o.hash.isNull()) {
@@ -266,7 +330,7 @@ bool TakePassword(const Options &o)
 {
     QString secret;
     if (o.askPassword) {
-        secret = AskSecret("Password: ");
+        secret = AskSecret(o.recoveryPassword ? "Recovery password: " : "Password: ");
         if (secret.isNull()) {
             Say(QStringLiteral("there is no terminal to ask the password on: give --password-fd N"));
             return false;
@@ -282,7 +346,7 @@ bool TakePassword(const Options &o)
     } else {
         return true;
     }
-    // The APFS scan takes it and wipes it.
+    // The APFS scan (or the BitLocker unlock) takes it and wipes it.
     gApfsPassword = secret;
     secret.fill(QChar(0));
     return true;
@@ -292,12 +356,25 @@ bool TakePassword(const Options &o)
 
 int RunList(const Options &o)
 {
-    if (!o.image.isNull()) {
-        if (!QFileInfo(o.image).isFile() || !platform::RawDevice::Open(QFileInfo(o.image).absoluteFilePath()).IsOpen()) {
+    ImageContainer container = ImageContainer::Plain;
+    if (o.raid.Given()) {
+        if (QString why; !BuildRaidDriveList(o.raid, &why)) {
+            Say(QStringLiteral("the RAID set cannot be read: %1").arg(why));
+            return ExitUnreadable;
+        }
+    } else if (!o.image.isNull()) {
+        if (!QFileInfo::exists(o.image) || QFileInfo(o.image).isDir() || !platform::RawDevice::Open(QFileInfo(o.image).absoluteFilePath()).IsOpen()) {
             Say(QStringLiteral("%1 cannot be read").arg(o.image));
             return ExitUnreadable;
         }
-        BuildImageDriveList(QFileInfo(o.image).absoluteFilePath(), 1);
+        const QString path = QFileInfo(o.image).absoluteFilePath();
+        container = ContainerOfImage(path);
+        if (container == ImageContainer::Plain) {
+            BuildImageDriveList(path, 1);
+        } else if (QString why; !BuildContainerDriveList(path, container, &why)) {
+            Say(QStringLiteral("%1 cannot be read: %2").arg(o.image, why));
+            return ExitUnreadable;
+        }
     } else {
         BuildSystemDriveList();
     }
@@ -334,7 +411,12 @@ int RunList(const Options &o)
                           .arg(f.source.isEmpty() ? f.name : f.name + QStringLiteral(" ") + f.source));
         }
     }
-    ReleaseDriveList();
+    if (o.raid.Given())
+        ReleaseRaid();
+    else if (container != ImageContainer::Plain)
+        ReleaseContainer(container);
+    else
+        ReleaseDriveList();
     return ExitDone;
 }
 
@@ -415,58 +497,319 @@ struct ScanState
 {
     const ReaderRoad *road = nullptr;
     Drive *drive = nullptr;
+    bool listed = false; // the drive is a record of the image's drive list
+    ImageContainer container = ImageContainer::Plain; // the list's container
+    bool forensicOpened = false; // for a resumed scan of a forensic image
+    bool bitLocker = false;      // an unlocked BitLocker volume: every read decrypted
+    std::unique_ptr<DiscImageDrive> disc; // a disc image in a drive of its own
+    bool raid = false;                    // the list is the virtual RAID set's
+    // A resumed scan: the loader keeps the loaded drive and its list.
+    std::unique_ptr<ThreadForSavingScanInfo> loader;
     quint32 sectorSize = 512;
     qint64 sourceBytes = 0;
     double seconds = 0;
 };
 
-// Opens SOURCE read-only, picks its reader and runs the scan; the exit
-// code when it could not run, else -1.
-int Scan(QCoreApplication &app, const Options &o, ScanState &s)
+// The built-in signature list the build and the installation put beside
+// the programs, with hashing off; false (said) when it is missing.
+bool LoadSignatureList()
 {
-    const QString path = QFileInfo(o.source).absoluteFilePath();
-    if (!QFileInfo::exists(path)) {
-        Say(QStringLiteral("%1 cannot be read: no such file or device").arg(o.source));
-        return ExitUnreadable;
-    }
-    const platform::RawDevice image = platform::RawDevice::Open(path);
-    if (!image.IsOpen()) {
-        Say(QStringLiteral("%1 cannot be read: %2").arg(o.source, QString::fromLocal8Bit(std::strerror(errno))));
-        return ExitUnreadable;
-    }
-    s.sourceBytes = image.Size();
-    if (s.sourceBytes < 512) {
-        Say(QStringLiteral("%1 cannot be read: it holds fewer than 512 bytes").arg(o.source));
-        return ExitUnreadable;
-    }
-    s.road = o.fs == QLatin1String("auto") ? RoadOfVolume(image) : VolumeRoadNamed(o.fs);
-    if (!s.road) {
-        Say(QStringLiteral("%1 starts with no file system this program knows; name one with --fs, or search it "
-                           "by content with --fs raw (a disk with a partition table: \"salvorix-cli list --image "
-                           "%1\" lists its volumes; scan a partition's device node)")
-                .arg(o.source));
-        return ExitUnreadable;
-    }
-    const bool deep = o.deep || s.road->deepOnly;
-    if (!TakePassword(o))
-        return ExitUsage;
-    if (const QString bad = ApplyCategories(o.types); !bad.isEmpty())
-        return Usage(bad);
     ApplyHashing(QString());
-    // The built-in signature list the build and the installation put beside the programs.
     gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/HeaderFile64.cfg");
     gApp.LoadFileHeaderRecords();
     if (gApp.ActiveHeaderList.empty()) {
         Say(QStringLiteral("no signature list at %1").arg(gApp.HeaderFilePath));
+        return false;
+    }
+    return true;
+}
+
+// --resume: the scan kept in the file loaded as the windows' resume page
+// loads it (its source must be where it was); the exit code when it could
+// not be loaded, else -1.
+int LoadScan(QCoreApplication &app, const Options &o, ScanState &s)
+{
+    if (!QFileInfo(o.resume).isFile()) {
+        Say(QStringLiteral("%1 cannot be read: no such file").arg(o.resume));
+        return ExitUnreadable;
+    }
+    if (!TakePassword(o))
+        return ExitUsage;
+    if (const QString bad = ApplyCategories(QString()); !bad.isEmpty())
+        return Usage(bad);
+    if (!LoadSignatureList())
+        return ExitUsage;
+    // The loader takes (and wipes) the password of a kept encrypted volume.
+    QString password = gApfsPassword;
+    gApfsPassword.fill(QChar(0));
+    gApfsPassword.clear();
+    s.loader = std::make_unique<ThreadForSavingScanInfo>();
+    QString why;
+    const bool loaded = LoadScanInfo(app, o.resume, password, *s.loader, &why);
+    password.fill(QChar(0));
+    if (!loaded) {
+        Say(why);
+        return ExitUnreadable;
+    }
+    s.road = RoadOfLoadedScan(o.resume);
+    s.drive = gApp.SelectedDrive;
+    if (!s.road) {
+        Say(QStringLiteral("%1 holds a scan of a kind this program does not print").arg(o.resume));
+        return ExitUnreadable;
+    }
+    // A forensic image's sectors come through its reader, opened again.
+    const QString source = SourceStoragePath(s.drive, false);
+    if (ContainerOfImage(source) == ImageContainer::Forensic) {
+        if (!OpenForensicSource(source)) {
+            Say(QStringLiteral("%1 cannot be read: the forensic image does not open").arg(source));
+            return ExitUnreadable;
+        }
+        s.forensicOpened = true;
+    }
+    const quint32 units = s.drive->Volume() ? s.drive->Volume()->SectorUnits
+                                            : s.drive->Disk() ? s.drive->Disk()->SectorUnits : 1;
+    s.sectorSize = qMax<quint32>(units, 1) * 512;
+    s.sourceBytes = QFileInfo(o.resume).size();
+    std::fprintf(stderr, "%s: %s scan resumed (source %s)\n", qPrintable(o.resume), s.road->name,
+                 qPrintable(SourceStoragePath(s.drive, false)));
+    return -1;
+}
+
+int SelectListedRecord(const Options &o, ScanState &s);
+
+// --volume: the record of SOURCE's drive list (as list --image prints it)
+// with that id, selected, with the road of its file system; the exit code
+// when there is none or no road reads it, else -1.
+int SelectListedVolume(const Options &o, const QString &path, ScanState &s)
+{
+    if (o.raid.Given()) {
+        if (!o.saveScan.isNull()) {
+            Say(QStringLiteral("--save-scan is not offered for a RAID set's volume: the kept scan would not find its "
+                               "source again"));
+            return ExitUsage;
+        }
+        if (QString why; !BuildRaidDriveList(o.raid, &why)) {
+            Say(QStringLiteral("the RAID set cannot be read: %1").arg(why));
+            return ExitUnreadable;
+        }
+        s.raid = true;
+        s.listed = true;
+        return SelectListedRecord(o, s);
+    }
+    s.container = ContainerOfImage(path);
+    if (s.container == ImageContainer::VirtualMachine && !o.saveScan.isNull()) {
+        Say(QStringLiteral("--save-scan is not offered for a virtual-machine disk's volume: the kept scan would not "
+                           "find its source again"));
         return ExitUsage;
     }
-    s.sectorSize = DeclaredSectorSize(image, s.road->declaredSectorSize);
-    s.drive = SelectSourceDrive(*s.road, path, image, s.sourceBytes, s.sectorSize);
-    if (!s.drive) {
+    if (s.container == ImageContainer::Plain) {
+        BuildImageDriveList(path, 1);
+    } else if (QString why; !BuildContainerDriveList(path, s.container, &why)) {
+        Say(QStringLiteral("%1 cannot be read: %2").arg(o.source, why));
+        return ExitUnreadable;
+    }
+    s.listed = true;
+    return SelectListedRecord(o, s);
+}
+
+// The volume of the list with --volume's id (or the one volume there).
+int SelectListedRecord(const Options &o, ScanState &s)
+{
+    const QString name = o.raid.Given() ? QStringLiteral("the RAID set") : o.source;
+    const QString lister = o.raid.Given() ? QStringLiteral("\"salvorix-cli list\" with the same --raid and --member")
+                                          : QStringLiteral("\"salvorix-cli list --image %1\"").arg(o.source);
+    int id = o.volume;
+    // A container of one volume needs no choice.
+    if (id < 0) {
+        int volumes = 0;
+        for (const Drive *d = gApp.DriveList; d; d = d->Next)
+            if (d->Volume() && !d->Volume()->RawRegion && d->Kind != DriveKindVirtualRaidDisk) {
+                id = d->Id;
+                ++volumes;
+            }
+        if (volumes != 1) {
+            Say(QStringLiteral("%1 holds %2 volumes: choose one with --volume ID (%3 lists them)")
+                    .arg(name)
+                    .arg(volumes)
+                    .arg(lister));
+            return volumes ? ExitUsage : ExitUnreadable;
+        }
+    }
+    Drive *drive = DriveWithId(id);
+    VolumeRecord *volume = drive ? drive->Volume() : nullptr;
+    if (!volume || volume->RawRegion) {
+        Say(QStringLiteral("%1 lists no volume %2 (%3 lists its volumes)").arg(name).arg(id).arg(lister));
+        return ExitUsage;
+    }
+    s.road = RoadOfFileSystem(volume->FileSysKind);
+    if (!s.road || s.road->fileSysKind == FileSysLogicalImage) {
+        Say(QStringLiteral("volume %1 of %2 holds %3, which this program does not read")
+                .arg(id)
+                .arg(name, volume->GetFsName().isEmpty() ? QStringLiteral("no known file system") : volume->GetFsName()));
+        return ExitUnreadable;
+    }
+    if (o.fs != QLatin1String("auto") && VolumeRoadNamed(o.fs) != s.road) {
+        Say(QStringLiteral("volume %1 of %2 is %3, not --fs %4").arg(id).arg(name, volume->GetFsName(), o.fs));
+        return ExitUsage;
+    }
+    s.drive = drive;
+    s.sectorSize = qMax<quint32>(volume->SectorUnits, 1) * 512;
+    s.sourceBytes = volume->SectorCount * qint64(s.sectorSize);
+    gApp.SelectedDrive = drive;
+    return -1;
+}
+
+// An ISO 9660 or UDF disc image: a .iso or .cue name, or the volume
+// descriptors' "CD001" or "BEA01" in sector 16 of 2048 bytes.
+bool IsDiscImage(const QString &path, const platform::RawDevice &image)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("iso") || suffix == QLatin1String("cue"))
+        return true;
+    char id[5] = {};
+    return image.ReadAt(16 * 2048 + 1, id, 5) == 5 && (std::memcmp(id, "CD001", 5) == 0 || std::memcmp(id, "BEA01", 5) == 0);
+}
+
+// A disc image put in a drive of its own, enumerated and selected as the
+// disc page takes a disc; the exit code when it cannot be read, else -1.
+int InsertDisc(const Options &o, const QString &path, ScanState &s)
+{
+    if (!o.saveScan.isNull() || o.volume >= 0) {
+        Say(QStringLiteral("a disc takes no --save-scan or --volume"));
+        return ExitUsage;
+    }
+    s.disc = std::make_unique<DiscImageDrive>(path);
+    const OpticalDriveRecord *disc = s.disc->Drive();
+    if (!disc) {
+        Say(QStringLiteral("%1 cannot be read as a disc image").arg(o.source));
+        return ExitUnreadable;
+    }
+    s.road = RoadNamed(QStringLiteral("iso"));
+    s.sectorSize = 2048;
+    s.sourceBytes = qint64(disc->DiscSectors) * 2048;
+    // The saving run reads the disc through the optical reader.
+    gApp.OpticalSourceSelected = 1;
+    return -1;
+}
+
+bool IsBitLockerVolume(const platform::RawDevice &image)
+{
+    char name[8] = {};
+    return image.ReadAt(3, name, 8) == 8 && std::memcmp(name, "-FVE-FS-", 8) == 0;
+}
+
+// A BitLocker volume filling SOURCE: unlocked with the secret the options
+// give (a password, a recovery password or a startup key file; a clear key
+// needs none), every read decrypted from then on, with the road of the file
+// system inside. The exit code when it stays locked, else -1.
+int UnlockBitLocker(const Options &o, const QString &path, const platform::RawDevice &image, ScanState &s)
+{
+    if (!TakePassword(o))
+        return ExitUsage;
+    QString secret = gApfsPassword;
+    gApfsPassword.fill(QChar(0));
+    gApfsPassword.clear();
+    const BitLockerSecret kind = !o.keyFile.isNull() ? BitLockerSecret::StartupKeyFile
+                                 : o.recoveryPassword ? BitLockerSecret::RecoveryPassword
+                                 : secret.isNull()    ? BitLockerSecret::None
+                                                      : BitLockerSecret::Password;
+    if (kind == BitLockerSecret::StartupKeyFile)
+        secret = QFileInfo(o.keyFile).absoluteFilePath();
+    s.sectorSize = DeclaredSectorSize(image, [](const quint8 *) { return 0u; });
+    s.drive = SelectImageDrive(*RoadNamed(QStringLiteral("ntfs")), path, s.sourceBytes, s.sectorSize);
+    QString why;
+    const bool unlocked = UnlockBitLockerVolume(*s.drive, image, kind, secret, &why);
+    secret.fill(QChar(0));
+    if (!unlocked) {
+        if (kind == BitLockerSecret::None)
+            Say(QStringLiteral("%1 is a BitLocker volume: give --password, --recovery-password (or --password-fd N "
+                               "with either) or --key-file FILE (%2)")
+                    .arg(o.source, why));
+        else
+            Say(QStringLiteral("%1 cannot be read: %2").arg(o.source, why));
+        return kind == BitLockerSecret::None ? ExitUsage : ExitUnreadable;
+    }
+    gApp.BitLockerMode = 1;
+    s.bitLocker = true;
+    VolumeRecord *volume = s.drive->Volume();
+    s.road = RoadOfFileSystem(volume->FileSysKind);
+    if (o.fs != QLatin1String("auto") && VolumeRoadNamed(o.fs) != s.road) {
+        Say(QStringLiteral("the BitLocker volume %1 holds %2, not --fs %3").arg(o.source, volume->GetFsName(), o.fs));
+        return ExitUsage;
+    }
+    std::fprintf(stderr, "%s: BitLocker volume unlocked (%s)\n", qPrintable(o.source), qPrintable(volume->GetFsName()));
+    return -1;
+}
+
+// Opens SOURCE read-only, picks its reader and runs the scan; the exit
+// code when it could not run, else -1.
+int Scan(QCoreApplication &app, const Options &o, ScanState &s)
+{
+    if (!o.resume.isNull())
+        return LoadScan(app, o, s);
+    // A RAID set has no SOURCE: its members are read through the virtual RAID disk.
+    const bool raid = o.raid.Given();
+    const QString path = raid ? QString() : QFileInfo(o.source).absoluteFilePath();
+    platform::RawDevice image;
+    if (!raid) {
+        if (!QFileInfo::exists(path)) {
+            Say(QStringLiteral("%1 cannot be read: no such file or device").arg(o.source));
+            return ExitUnreadable;
+        }
+        image = platform::RawDevice::Open(path);
+        if (!image.IsOpen()) {
+            Say(QStringLiteral("%1 cannot be read: %2").arg(o.source, QString::fromLocal8Bit(std::strerror(errno))));
+            return ExitUnreadable;
+        }
+        s.sourceBytes = image.Size();
+        if (s.sourceBytes < 512) {
+            Say(QStringLiteral("%1 cannot be read: it holds fewer than 512 bytes").arg(o.source));
+            return ExitUnreadable;
+        }
+    }
+    if (raid || o.volume >= 0 || ContainerOfImage(path) != ImageContainer::Plain) {
+        if (const int failed = SelectListedVolume(o, path, s); failed >= 0)
+            return failed;
+    } else if (o.fs == QLatin1String("iso") || o.fs == QLatin1String("udf") || (o.fs == QLatin1String("auto") && IsDiscImage(path, image))) {
+        if (const int failed = InsertDisc(o, path, s); failed >= 0)
+            return failed;
+    } else if (IsBitLockerVolume(image)) {
+        if (const int failed = UnlockBitLocker(o, path, image, s); failed >= 0)
+            return failed;
+    } else {
+        s.road = o.fs == QLatin1String("auto") ? RoadOfVolume(image) : VolumeRoadNamed(o.fs);
+    }
+    if (!s.road) {
+        BuildImageDriveList(path, 1);
+        const bool table = gApp.DriveList && gApp.DriveList->Volume() && !gApp.DriveList->Volume()->RawRegion;
+        ReleaseDriveList();
+        if (table)
+            Say(QStringLiteral("%1 holds volumes of a partition table: choose one with --volume ID "
+                               "(\"salvorix-cli list --image %1\" lists them), or search the whole disk by "
+                               "content with --fs raw")
+                    .arg(o.source));
+        else
+            Say(QStringLiteral("%1 starts with no file system this program knows; name one with --fs, or search it "
+                               "by content with --fs raw")
+                    .arg(o.source));
+        return ExitUnreadable;
+    }
+    const bool deep = o.deep || s.road->deepOnly;
+    if (!s.bitLocker && !TakePassword(o))
+        return ExitUsage;
+    if (const QString bad = ApplyCategories(o.types); !bad.isEmpty())
+        return Usage(bad);
+    if (!LoadSignatureList())
+        return ExitUsage;
+    if (!s.listed && !s.bitLocker && !s.disc) {
+        s.sectorSize = DeclaredSectorSize(image, s.road->declaredSectorSize);
+        s.drive = SelectSourceDrive(*s.road, path, image, s.sourceBytes, s.sectorSize);
+    }
+    if (!s.drive && !s.disc) {
         Say(QStringLiteral("%1 cannot be read: no APFS volume in it").arg(o.source));
         return ExitUnreadable;
     }
-    std::fprintf(stderr, "%s: %s scan of %s (%lld bytes)\n", qPrintable(o.source), deep ? "deep" : "quick",
+    std::fprintf(stderr, "%s: %s scan of %s (%lld bytes)\n", qPrintable(raid ? QStringLiteral("RAID set") : o.source), deep ? "deep" : "quick",
                  s.road->name, static_cast<long long>(s.sourceBytes));
     ProgressReport progress(s.sourceBytes);
     gScanProgress = [&progress](unsigned long value, unsigned long max) { progress.Update(value, max); };
@@ -484,32 +827,95 @@ void EndScan(ScanState &s)
 {
     ClearFoundModel();
     DeleteReaders();
-    if (s.drive)
+    if (s.loader)
+        FreeGlobalDriveList(); // the loaded scan's drives
+    else if (s.raid)
+        ReleaseRaid();
+    else if (s.listed && s.container != ImageContainer::Plain)
+        ReleaseContainer(s.container);
+    else if (s.listed)
+        ReleaseDriveList();
+    else if (s.drive)
         FreeDrive(s.drive);
+    s.loader.reset();
+    if (s.forensicOpened)
+        CloseForensicSource();
+    if (s.bitLocker)
+        gApp.BitLockerMode = 0;
+    s.bitLocker = false;
+    if (s.disc)
+        gApp.OpticalSourceSelected = 0;
+    s.disc.reset();
+    s.raid = false;
+    s.forensicOpened = false;
+    s.listed = false;
+    s.container = ImageContainer::Plain;
     gApp.SelectedDrive = nullptr;
     s.drive = nullptr;
 }
 
-QJsonValue TimeValue(qint64 seconds)
+// The scan's JSON lines are written here rather than through QJsonDocument,
+// which costs more than the scan itself on a volume of many small files;
+// the keys stay in QJsonDocument's (sorted) order and its escapes.
+void AppendJsonString(QByteArray &out, const QString &text)
 {
-    if (seconds <= 0)
-        return QJsonValue::Null;
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
+    out += '"';
+    for (const char c : text.toUtf8()) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (quint8(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(quint8(c)));
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
 }
 
-QJsonObject EntryJson(const TreeEntry &t)
+// ISO 8601 in UTC ("2024-05-01T12:00:00Z"), or null when unknown.
+void AppendJsonTime(QByteArray &out, qint64 seconds)
+{
+    const time_t t = time_t(seconds);
+    tm parts{};
+    if (seconds <= 0 || !gmtime_r(&t, &parts)) {
+        out += "null";
+        return;
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "\"%04d-%02d-%02dT%02d:%02d:%02dZ\"", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    out += text;
+}
+
+// One entry of the scan as a JSON object on one line.
+QByteArray EntryJsonLine(const TreeEntry &t)
 {
     const FoundEntry &e = *t.entry;
-    QJsonObject j{{QStringLiteral("path"), t.path},
-                  {QStringLiteral("kind"), t.folder ? QStringLiteral("folder") : QStringLiteral("file")},
-                  {QStringLiteral("size"), qint64(e.size)},
-                  {QStringLiteral("state"), t.deleted ? QStringLiteral("deleted") : QStringLiteral("present")},
-                  {QStringLiteral("modified"), TimeValue(UnixSeconds(e, e.modifiedTimeLow, e.modifiedTimeHigh))},
-                  {QStringLiteral("created"), TimeValue(UnixSeconds(e, e.createdTimeLow, e.createdTimeHigh))},
-                  {QStringLiteral("found"), t.foundByContent ? QStringLiteral("content") : QStringLiteral("file system")}};
+    QByteArray out;
+    out.reserve(256);
+    out += "{\"created\":";
+    AppendJsonTime(out, UnixSeconds(e, e.createdTimeLow, e.createdTimeHigh));
     if (t.foundByContent && !t.folder)
-        j.insert(QStringLiteral("first_byte"), qint64(t.rawStart));
-    return j;
+        out += ",\"first_byte\":" + QByteArray::number(qint64(t.rawStart));
+    out += t.foundByContent ? ",\"found\":\"content\"" : ",\"found\":\"file system\"";
+    out += t.folder ? ",\"kind\":\"folder\"" : ",\"kind\":\"file\"";
+    out += ",\"modified\":";
+    AppendJsonTime(out, UnixSeconds(e, e.modifiedTimeLow, e.modifiedTimeHigh));
+    out += ",\"path\":";
+    AppendJsonString(out, t.path);
+    out += ",\"size\":" + QByteArray::number(qint64(e.size));
+    out += t.deleted ? ",\"state\":\"deleted\"}\n" : ",\"state\":\"present\"}\n";
+    return out;
 }
 
 QString EntryRow(const TreeEntry &t)
@@ -525,13 +931,116 @@ struct Counts
     quint64 files = 0, folders = 0, deleted = 0;
 };
 
+// The windows' rule: never on the storage the scan reads (said when so).
+bool RefusedOnSource(const QString &target, const QStringList &sources, const DestinationProbe &probe)
+{
+    const bool on = std::any_of(sources.begin(), sources.end(), [&](const QString &source) {
+        return !source.isEmpty() && QFileInfo::exists(source)
+               && CheckDestinationRules(target, source, 0, probe).verdict == DestinationVerdict::OnSource;
+    });
+    if (!on)
+        return false;
+    Say(QStringLiteral("You can't save on the partition from which you are recovering data. Select a different "
+                       "partition to proceed."));
+    return true;
+}
+
+// The source a scan read: SOURCE, or the one a resumed scan names.
+// The files or devices the options name to be read: SOURCE, or every
+// member of a RAID set there is (none for a resumed scan).
+QStringList GivenSources(const Options &o)
+{
+    QStringList sources;
+    if (o.raid.Given()) {
+        for (const QString &member : o.raid.members)
+            if (member != QLatin1String("missing"))
+                sources << QFileInfo(member).absoluteFilePath();
+    } else if (!o.source.isNull()) {
+        sources << QFileInfo(o.source).absoluteFilePath();
+    }
+    return sources;
+}
+
+QString ScannedSource(const Options &o, const ScanState &s)
+{
+    if (o.raid.Given())
+        return GivenSources(o).join(QStringLiteral(", "));
+    return o.resume.isNull() ? QFileInfo(o.source).absoluteFilePath() : SourceStoragePath(s.drive, false);
+}
+
+// --dfxml FILE: a new file, never on the source; the exit code when refused, else -1.
+int CheckReportFile(const Options &o, const QStringList &sources, const DestinationProbe &probe)
+{
+    if (o.dfxml.isNull())
+        return -1;
+    const QString file = QFileInfo(o.dfxml).absoluteFilePath();
+    if (RefusedOnSource(file, sources, probe))
+        return ExitUsage;
+    if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
+        Say(QStringLiteral("%1 exists already: --dfxml writes a new file").arg(o.dfxml));
+        return ExitUsage;
+    }
+    if (!QFileInfo(QFileInfo(file).absolutePath()).isDir()) {
+        Say(QStringLiteral("the folder of %1 does not exist").arg(o.dfxml));
+        return ExitUsage;
+    }
+    return -1;
+}
+
+// The DFXML report of the entries `wanted` takes (every one when empty),
+// each file walked by its reader for its byte runs and digests; false with
+// the reason said when it was not written whole.
+bool WriteReport(const Options &o, const ScanState &s, const std::function<bool(const TreeEntry &)> &wanted)
+{
+    const VolumeRecord *volume = s.drive ? s.drive->Volume() : nullptr;
+    // The readers read a volume image from its first byte, any other volume where its disk holds it.
+    const quint64 offset = volume && s.drive->Kind != DriveKindVolumeImage
+                               ? quint64(qMax<qint64>(volume->StartSector, 0)) * s.sectorSize
+                               : 0;
+    const quint8 readerKind = volume && volume->FileSysKind ? volume->FileSysKind : quint8(FileSysFat);
+    const QString fileSystem = volume && !volume->GetFsName().isEmpty() ? volume->GetFsName().toLower()
+                                                                        : QString::fromLatin1(s.road->name);
+    DfxmlReport report;
+    QString why;
+    bool written = report.Begin(QFileInfo(o.dfxml).absoluteFilePath(), QCoreApplication::arguments(),
+                                ScannedSource(o, s), offset, s.sectorSize, fileSystem, &why);
+    if (written) {
+        WalkFoundTree(*s.road, s.sectorSize, [&](const TreeEntry &t) {
+            if (wanted && !wanted(t))
+                return;
+            const FoundEntry &e = *t.entry;
+            FileRuns runs;
+            if (!t.folder)
+                runs = WalkFileRuns(readerKind, *t.entry);
+            report.Add(t, UnixSeconds(e, e.modifiedTimeLow, e.modifiedTimeHigh),
+                       UnixSeconds(e, e.createdTimeLow, e.createdTimeHigh), t.folder ? nullptr : &runs);
+        });
+        written = report.Finish(&why);
+    }
+    if (!written) {
+        Say(QStringLiteral("the DFXML report %1 was not written: %2").arg(o.dfxml, why));
+        return false;
+    }
+    std::fprintf(stderr, "DFXML report of %d entries in %s\n", report.Count(), qPrintable(o.dfxml));
+    return true;
+}
+
 int RunScan(QCoreApplication &app, const Options &o)
 {
+    const DestinationProbe probe = SystemDestinationProbe();
+    if (o.resume.isNull())
+        if (const int refused = CheckReportFile(o, GivenSources(o), probe); refused >= 0)
+            return refused;
     ScanState s;
     if (const int failed = Scan(app, o, s); failed >= 0) {
         EndScan(s);
         return failed;
     }
+    if (!o.resume.isNull())
+        if (const int refused = CheckReportFile(o, {ScannedSource(o, s)}, probe); refused >= 0) {
+            EndScan(s);
+            return refused;
+        }
     Counts c;
     if (!o.json)
         PrintLine(QStringLiteral("%1  %2  PATH").arg(QStringLiteral("STATE"), -7).arg(QStringLiteral("SIZE"), 14));
@@ -539,7 +1048,7 @@ int RunScan(QCoreApplication &app, const Options &o)
         t.folder ? ++c.folders : ++c.files;
         c.deleted += t.deleted;
         if (o.json)
-            PrintJson(EntryJson(t));
+            std::fputs(EntryJsonLine(t).constData(), stdout);
         else
             PrintLine(EntryRow(t));
     });
@@ -549,6 +1058,8 @@ int RunScan(QCoreApplication &app, const Options &o)
     int code = StopPressed() ? ExitStopped : ExitDone;
     if (StopPressed())
         std::fprintf(stderr, "stopped: the list holds what was found before Stop\n");
+    if (!o.dfxml.isNull() && !WriteReport(o, s, {}))
+        code = code == ExitDone ? ExitUnsaved : code;
     if (!o.saveScan.isNull()) {
         QString why;
         if (SaveScanInfo(app, o.saveScan, &why)) {
@@ -564,15 +1075,59 @@ int RunScan(QCoreApplication &app, const Options &o)
 
 // --- recover ------------------------------------------------------------------------------------
 
-QByteArray FileDigest(const QString &path, QCryptographicHash::Algorithm algorithm)
+// A saved copy as read back: its size and the digests asked for; `read`
+// false when it is missing or could not be read to its end.
+struct SavedCopy
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    bool read = false;
+    qint64 size = 0;
+    QJsonObject digests;
+};
+
+SavedCopy ReadBack(QIODevice &copy, const QStringList &hashes)
+{
+    SavedCopy out;
+    QCryptographicHash sha256(QCryptographicHash::Sha256), md5(QCryptographicHash::Md5);
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = copy.read(chunk.data(), chunk.size());
+        if (got < 0)
+            return out;
+        if (got == 0)
+            break;
+        out.size += got;
+        sha256.addData(chunk.constData(), int(got));
+        md5.addData(chunk.constData(), int(got));
+    }
+    for (const QString &name : hashes)
+        out.digests.insert(name, QString::fromLatin1((name == QLatin1String("md5") ? md5 : sha256).result().toHex()));
+    out.read = true;
+    return out;
+}
+
+// The file `path` below the saving run's "#Root" folder, read back.
+SavedCopy ReadSavedFile(const QString &file, const QStringList &hashes)
+{
+    QFile f(file);
+    if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly))
         return {};
-    QCryptographicHash hash(algorithm);
-    if (!hash.addData(&f))
+    return ReadBack(f, hashes);
+}
+
+// The entry `name` of the archive the run wrote, read back (its CRC checked
+// by QuaZip at the end of the entry).
+SavedCopy ReadArchiveEntry(QuaZip &archive, const QString &name, const QStringList &hashes)
+{
+    if (!archive.setCurrentFile(name, QuaZip::csSensitive))
         return {};
-    return hash.result().toHex();
+    QuaZipFile entry(&archive);
+    if (!entry.open(QIODevice::ReadOnly))
+        return {};
+    SavedCopy copy = ReadBack(entry, hashes);
+    entry.close();
+    if (entry.getZipError() != UNZ_OK)
+        copy.read = false;
+    return copy;
 }
 
 // A chosen file and where the saving run puts it.
@@ -584,16 +1139,26 @@ struct Chosen
 
 int RunRecover(QCoreApplication &app, const Options &o)
 {
-    const QString dest = QFileInfo(o.to).absoluteFilePath();
-    const QString source = QFileInfo(o.source).absoluteFilePath();
+    // --to DIR: the files below DIR/#Root; --zip FILE: one archive, written
+    // by the run into a new folder beside FILE and moved to FILE when done.
+    const bool zip = !o.zip.isNull();
+    const QString target = QFileInfo(zip ? o.zip : o.to).absoluteFilePath();
+    const QString folder = zip ? QFileInfo(target).absolutePath() : target;
     const DestinationProbe probe = SystemDestinationProbe();
-    // The windows' rule: never on the storage the scan reads.
-    if (QFileInfo::exists(source) && CheckDestinationRules(dest, source, 0, probe).verdict == DestinationVerdict::OnSource) {
-        Say(QStringLiteral("You can't save on the partition from which you are recovering data. Select a different "
-                           "partition to proceed."));
+    if (RefusedOnSource(target, GivenSources(o), probe))
+        return ExitUsage;
+    if (o.resume.isNull())
+        if (const int refused = CheckReportFile(o, GivenSources(o), probe); refused >= 0)
+            return refused;
+    if (zip && (QFileInfo::exists(target) || QFileInfo(target).isSymLink())) {
+        Say(QStringLiteral("%1 exists already: --zip writes a new archive").arg(o.zip));
         return ExitUsage;
     }
-    if (QFileInfo::exists(dest) && (!QFileInfo(dest).isDir() || !QDir(dest).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))) {
+    if (zip && !QFileInfo(folder).isDir()) {
+        Say(QStringLiteral("the folder of %1 does not exist").arg(o.zip));
+        return ExitUsage;
+    }
+    if (!zip && QFileInfo::exists(target) && (!QFileInfo(target).isDir() || !QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))) {
         Say(QStringLiteral("%1 is no empty folder: recover saves into a new or empty folder").arg(o.to));
         return ExitUsage;
     }
@@ -601,6 +1166,17 @@ int RunRecover(QCoreApplication &app, const Options &o)
     if (const int failed = Scan(app, o, s); failed >= 0) {
         EndScan(s);
         return failed;
+    }
+    // A resumed scan reads the source it names.
+    const QString source = o.raid.Given() ? GivenSources(o).value(0) : ScannedSource(o, s);
+    if (!o.resume.isNull()) {
+        int refused = RefusedOnSource(target, {source}, probe) ? int(ExitUsage) : -1;
+        if (refused < 0)
+            refused = CheckReportFile(o, {source}, probe);
+        if (refused >= 0) {
+            EndScan(s);
+            return refused;
+        }
     }
     if (StopPressed()) {
         std::fprintf(stderr, "stopped during the scan: nothing saved\n");
@@ -645,48 +1221,71 @@ int RunRecover(QCoreApplication &app, const Options &o)
         EndScan(s);
         return ExitDone;
     }
-    if (CheckDestinationRules(dest, source, required, probe).verdict == DestinationVerdict::InsufficientSpace) {
-        Say(QStringLiteral("Insufficient space at %1: %2 bytes are needed").arg(o.to).arg(required));
+    if (CheckDestinationRules(folder, source, required, probe).verdict == DestinationVerdict::InsufficientSpace) {
+        Say(QStringLiteral("Insufficient space at %1: %2 bytes are needed").arg(QDir::toNativeSeparators(folder)).arg(required));
         EndScan(s);
         return ExitUsage;
     }
+    std::unique_ptr<QTemporaryDir> staging;
+    if (zip) {
+        staging = std::make_unique<QTemporaryDir>(folder + QStringLiteral("/.salvorix-cli-XXXXXX"));
+        if (!staging->isValid()) {
+            Say(QStringLiteral("no folder could be made beside %1: %2").arg(o.zip, staging->errorString()));
+            EndScan(s);
+            return ExitUsage;
+        }
+    }
+    const QString runFolder = zip ? staging->path() : target;
     std::fprintf(stderr, "saving %d files (%lld bytes) into %s\n", int(chosen.size()), static_cast<long long>(required),
-                 qPrintable(o.to));
-    const SavingOutcome run = RunSaving(app, dest, false, false, ScopeIncludeDeleted);
+                 qPrintable(zip ? o.zip : o.to));
+    const SavingOutcome run = RunSaving(app, runFolder, zip, zip, ScopeIncludeDeleted);
     for (const QString &failure : run.failures)
         Say(failure);
     if (!run.stopReason.isEmpty())
         Say(run.stopReason);
 
-    // Every chosen file checked where the run put it: there, and whole.
+    // Every chosen file checked where the run put it: there, whole, and
+    // (in an archive) with the CRC it was stored with.
     const QStringList hashes = o.hash.isNull() ? QStringList() : o.hash.split(QLatin1Char(','));
+    // The archive moves to FILE as a new name (a link never replaces one),
+    // and is read back there.
+    QString archiveProblem;
+    if (zip) {
+        const QString written = runFolder + QStringLiteral("/Recovered Data.zip");
+        if (!QFileInfo(written).isFile())
+            archiveProblem = QStringLiteral("no archive was written");
+        else if (::link(QFile::encodeName(written).constData(), QFile::encodeName(target).constData()) != 0)
+            archiveProblem = QStringLiteral("the archive could not be put at %1: %2")
+                                 .arg(o.zip, QString::fromLocal8Bit(std::strerror(errno)));
+        if (!archiveProblem.isEmpty())
+            Say(archiveProblem);
+    }
+    QuaZip archive(target);
+    const bool archiveOpen = zip && archiveProblem.isEmpty() && archive.open(QuaZip::mdUnzip);
     QStringList unsaved;
     quint64 saved = 0;
     for (const Chosen &c : qAsConst(chosen)) {
-        const QString file = dest + QStringLiteral("/#Root/") + c.path;
-        const QFileInfo info(file);
+        // An archive holds the tree below "#Root" from its top.
+        const QString file = zip ? c.path : target + QStringLiteral("/#Root/") + run.savedPaths.value(c.entry, c.path);
+        const SavedCopy copy = !zip ? ReadSavedFile(file, hashes)
+                               : archiveOpen ? ReadArchiveEntry(archive, file, hashes)
+                                             : SavedCopy();
         QString problem;
         if (run.failedEntries.contains(c.entry))
             problem = QStringLiteral("not saved whole (the saving run's reason is above)");
-        else if (!info.isFile())
+        else if (!archiveProblem.isEmpty())
+            problem = archiveProblem;
+        else if (!copy.read)
             problem = QStringLiteral("not saved");
-        else if (quint64(info.size()) != c.entry->size)
-            problem = QStringLiteral("saved with %1 of its %2 bytes").arg(info.size()).arg(c.entry->size);
+        else if (quint64(copy.size) != c.entry->size)
+            problem = QStringLiteral("saved with %1 of its %2 bytes").arg(copy.size).arg(c.entry->size);
+        const QString savedAs = zip ? target + QLatin1Char(':') + file : file;
         QJsonObject j{{QStringLiteral("path"), c.path},
                       {QStringLiteral("size"), qint64(c.entry->size)},
                       {QStringLiteral("state"), IsDeletedEntry(*c.entry) ? QStringLiteral("deleted") : QStringLiteral("present")},
-                      {QStringLiteral("saved_as"), problem.isEmpty() ? QJsonValue(file) : QJsonValue::Null},
+                      {QStringLiteral("saved_as"), problem.isEmpty() ? QJsonValue(savedAs) : QJsonValue::Null},
                       {QStringLiteral("saved"), problem.isEmpty()}};
-        QJsonObject digests;
-        if (problem.isEmpty()) {
-            for (const QString &name : hashes) {
-                const QByteArray digest = FileDigest(file, name == QLatin1String("md5") ? QCryptographicHash::Md5
-                                                                                         : QCryptographicHash::Sha256);
-                if (digest.isEmpty())
-                    problem = QStringLiteral("saved, but could not be read back");
-                digests.insert(name, QString::fromLatin1(digest));
-            }
-        }
+        const QJsonObject digests = problem.isEmpty() ? copy.digests : QJsonObject();
         if (!problem.isEmpty()) {
             unsaved << QStringLiteral("%1: %2").arg(c.path, problem);
             j.insert(QStringLiteral("saved"), false);
@@ -707,6 +1306,16 @@ int RunRecover(QCoreApplication &app, const Options &o)
             PrintLine(row);
         }
     }
+    if (archiveOpen)
+        archive.close();
+    staging.reset();
+    bool reported = true;
+    if (!o.dfxml.isNull()) {
+        QSet<const FoundEntry *> wanted;
+        for (const Chosen &c : qAsConst(chosen))
+            wanted.insert(c.entry);
+        reported = WriteReport(o, s, [&wanted](const TreeEntry &t) { return wanted.contains(t.entry); });
+    }
     std::fflush(stdout);
     std::fprintf(stderr, "%llu of %d files saved and checked, %.1f s\n", static_cast<unsigned long long>(saved),
                  int(chosen.size()), run.seconds);
@@ -716,7 +1325,7 @@ int RunRecover(QCoreApplication &app, const Options &o)
     if (StopPressed())
         return ExitStopped;
     // A failure of the run that names no chosen file (a folder it could not make) counts as well.
-    return unsaved.isEmpty() && run.failures.isEmpty() ? ExitDone : ExitUnsaved;
+    return unsaved.isEmpty() && run.failures.isEmpty() && reported ? ExitDone : ExitUnsaved;
 }
 
 } // namespace
@@ -731,7 +1340,11 @@ int main(int argc, char **argv)
         return args.isEmpty() ? ExitUsage : ExitDone;
     }
     Options o;
-    if (const QString error = ParseOptions(args, o); !error.isEmpty())
+    QStringList rest = args;
+    QString error = TakeRaidOptions(rest, o.raid);
+    if (error.isEmpty())
+        error = ParseOptions(rest, o);
+    if (!error.isEmpty())
         return Usage(error);
     CatchInterrupt();
     if (o.command == QLatin1String("list"))

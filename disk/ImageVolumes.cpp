@@ -9,6 +9,7 @@
 #include "disk/MacVolumes.h"
 #include "disk/PartitionTables.h"
 #include "disk/SectorText.h"
+#include "platform/RawDevice.h"
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -394,7 +395,12 @@ QByteArray ImageWalkSource::Read(quint32 units, const QString &path, quint64 lba
 qint64 ImageWalkSource::Sectors(quint32 units, const QString &path) const
 {
     const qint64 sectorBytes = qint64(units ? units : 1) * 512;
-    return sectors >= 0 ? sectors : QFileInfo(path).size() / sectorBytes;
+    if (sectors >= 0)
+        return sectors;
+    // A device node (a whole disk given as the image) has no file size: its length is the device's.
+    const QFileInfo file(path);
+    const qint64 bytes = file.isFile() ? file.size() : platform::RawDevice::Open(path).Size();
+    return qMax<qint64>(bytes, 0) / sectorBytes;
 }
 
 BootSectorKind VolumeBootSectorKind(const QByteArray &b)

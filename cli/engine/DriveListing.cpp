@@ -1,7 +1,15 @@
 #include "cli/engine/DriveListing.h"
+#include "cli/engine/RaidMembers.h"
 
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
+#include "disk/DrivePurge.h"
+#include "disk/VirtualMachineDisk.h"
+#include "forensic/image/ForensicImageParser.h"
+#include "forensic/image/ForensicVolumes.h"
+#include "raid_vm/engine/VmImageDrives.h"
+#include "raid_vm/raid_engine/RaidPartitionReader.h"
+#include "raid_vm/raid_engine/RaidSearch.h"
 #include "disk/DriveRecords.h"
 #include "disk/ImageVolumes.h"
 #include "disk/PartitionTables.h"
@@ -9,7 +17,10 @@
 #include "fs/hfs_apfs/APFSVol.h"
 #include "saving/SaveDestination.h"
 
+#include <QFileInfo>
 #include <QMutexLocker>
+
+#include <memory>
 
 namespace headless {
 
@@ -28,6 +39,130 @@ void BuildImageDriveList(const QString &image, quint32 units)
     InstallApfsVolumeProber();
     InstallNasVolumeFinder();
     AddImageDrives(image, units);
+}
+
+ImageContainer ContainerOfImage(const QString &path)
+{
+    // The kind goes by the name (a QCOW2 image by its magic too); VMDK is
+    // the kind of any other name.
+    if (VmImageKindOf(path) != 1 || QFileInfo(path).suffix().compare(QLatin1String("vmdk"), Qt::CaseInsensitive) == 0)
+        return ImageContainer::VirtualMachine;
+    switch (ForensicImageTypeOfFile(path)) {
+    case ForensicImageEwf:
+    case ForensicImageEwf2:
+    case ForensicImageAff:
+    case ForensicImageSplitRaw: return ImageContainer::Forensic;
+    default: return ImageContainer::Plain;
+    }
+}
+
+bool BuildContainerDriveList(const QString &path, ImageContainer container, QString *why)
+{
+    InstallApfsVolumeProber();
+    if (container == ImageContainer::VirtualMachine) {
+        gApp.VmImageMode = 1;
+        gApp.VmImageType = VmImageKindOf(path);
+        const VmImageLoadResult load = LoadVmImageDrives(path);
+        if (load.status == VmImageLoad::InvalidFile) {
+            *why = QStringLiteral("the virtual-machine disk does not open");
+            ReleaseContainer(container);
+            return false;
+        }
+        return true;
+    }
+    InstallProgramImageParser();
+    if (!OpenProgramImage(path)) {
+        *why = QStringLiteral("the forensic image does not open");
+        ReleaseContainer(container);
+        return false;
+    }
+    // The image's volumes; while they are listed the dispatcher serves them.
+    DiscoverVolumes();
+    if (!gApp.DriveList) {
+        *why = QStringLiteral("the forensic image holds no sectors");
+        ReleaseContainer(container);
+        return false;
+    }
+    return true;
+}
+
+bool OpenForensicSource(const QString &path)
+{
+    InstallProgramImageParser();
+    if (!OpenProgramImage(path))
+        return false;
+    gApp.ImageFilePath = path;
+    return true;
+}
+
+void CloseForensicSource()
+{
+    gApp.ImageFilePath.clear();
+    ProgramImageParser().FreeReadTables();
+    ProgramImageParser().Reset();
+}
+
+void ReleaseContainer(ImageContainer container)
+{
+    gApp.SelectedDrive = nullptr;
+    if (container == ImageContainer::VirtualMachine) {
+        PurgeDriveList(DrivePurge::ScannedSource);
+        FreeVmPartitionRecords();
+        gApp.VmImageMode = 0;
+    } else if (container == ImageContainer::Forensic) {
+        FreeGlobalDriveList();
+        CloseForensicSource();
+    }
+    FreeGlobalDriveList();
+    FreePartitionLists();
+    RemoveApfsVolumeProber();
+}
+
+namespace {
+std::unique_ptr<RaidSetup> gRaid;
+}
+
+bool BuildRaidDriveList(const RaidOptions &options, QString *why)
+{
+    ReleaseRaid();
+    gRaid = std::make_unique<RaidSetup>();
+    qint64 sectors = 0;
+    if (const QString error = gRaid->Install(options, &sectors); !error.isEmpty()) {
+        *why = error;
+        ReleaseRaid();
+        return false;
+    }
+    InstallApfsVolumeProber();
+    RaidPartitionReader reader;
+    if (!reader.ReadDisk(true)) {
+        *why = QStringLiteral("no partition table was found on the RAID set's virtual disk");
+        ReleaseRaid();
+        return false;
+    }
+    ComputeVirtualRaidSize();
+    // The members' own length when the member rows (which the dialog fills) give none.
+    if (gApp.RaidVirtualSectors <= 0)
+        gApp.RaidVirtualSectors = sectors;
+    RaidSearch::AddVirtualRaidDrives(false);
+    return true;
+}
+
+void ReleaseRaid()
+{
+    gApp.SelectedDrive = nullptr;
+    FreeGlobalDriveList();
+    gApp.RaidPartitions.clear();
+    gApp.RaidDriveListChanged = false;
+    gRaid.reset();
+    RemoveApfsVolumeProber();
+}
+
+Drive *DriveWithId(int id)
+{
+    for (Drive *d = gApp.DriveList; d; d = d->Next)
+        if (d->Id == id)
+            return d;
+    return nullptr;
 }
 
 void ReleaseDriveList()

@@ -27,6 +27,9 @@
 #include "fs/logical_image/QCloudThread.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/QNTFSThread.h"
+#include "fs/optical/CDFilesys.h"
+#include "fs/optical/QCDDVDScanThread.h"
+#include "model/FoundTreeFeed.h"
 #include "model/FileTypeView.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
@@ -396,6 +399,36 @@ void DescribeCloud()
                  r ? r->TreeFolders.size() : size_t(0), r ? r->NextId : 0u);
 }
 
+// The disc road: the optical scan of the disc in the selected drive (a
+// DiscImageDrive the caller keeps), every session, track and volume a
+// node of its own, as the disc page starts it.
+double ScanDisc(QCoreApplication &app, bool)
+{
+    static FoundTreeFeed feed;
+    if (!gApp.OpticalDriveInfo)
+        return 1e-9;
+    delete gApp.CdReader;
+    gApp.CdReader = new CDFilesys(gApp.OpticalDriveInfo);
+    gApp.CdReader->Feed = &feed;
+    QElapsedTimer timer;
+    timer.start();
+    QCDDVDScanThread thread;
+    QObject::connect(&thread, &QThread::finished, &app, &QCoreApplication::quit);
+    thread.StartScan(1);
+    app.exec();
+    thread.wait();
+    ReportStop("scan");
+    return qMax(timer.nsecsElapsed() / 1e9, 1e-9);
+}
+
+void DescribeDisc()
+{
+    const OpticalDriveRecord *disc = gApp.ScannedOpticalDrive;
+    if (disc)
+        std::fprintf(stderr, "# disc: %u sessions, %llu sectors\n", disc->SessionCount,
+                     static_cast<unsigned long long>(disc->DiscSectors));
+}
+
 } // namespace
 
 // The first APFS volume of the container image the drive list would offer,
@@ -452,6 +485,9 @@ const ReaderRoad kRoads[] = {
      NoRawDataFolder, SectorRawStart},
     {"raw", DriveKindDiskImage, 4, FileSysNone, true, false, DiskSectorSize, Scan<QFileSysThread, EnsureFatReader>,
      DescribeRaw, FatRawDataFolder, SectorRawStart},
+    // After raw: a loaded scan without a file system is the signature scan's.
+    {"iso", DriveKindVolumeImage, 0, FileSysNone, false, false, DiskSectorSize, ScanDisc, DescribeDisc,
+     NoRawDataFolder, SectorRawStart},
 };
 
 } // namespace
@@ -468,6 +504,16 @@ const ReaderRoad *RoadNamed(const QString &name)
 {
     for (const ReaderRoad &road : kRoads)
         if (name == QLatin1String(road.name))
+            return &road;
+    return nullptr;
+}
+
+const ReaderRoad *RoadOfFileSystem(quint8 fileSysKind)
+{
+    if (fileSysKind == FileSysHfs)
+        fileSysKind = FileSysHfsPlus;
+    for (const ReaderRoad &road : kRoads)
+        if (fileSysKind != FileSysNone && road.fileSysKind == fileSysKind)
             return &road;
     return nullptr;
 }
@@ -617,6 +663,9 @@ SavingOutcome RunSaving(QCoreApplication &app, const QString &folder, bool zip, 
     out.bytes = thread.SavedBytes();
     out.failures = thread.Failures();
     out.failedEntries = thread.FailedEntries();
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (const QString path = thread.SavedRelativePath(e); !path.isEmpty())
+            out.savedPaths.insert(e, path);
     out.stopReason = thread.StopReason();
     return out;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -60,7 +61,7 @@ extern bool gApfsUnlockFailed;
 // file-system codes, the sector size, the scan and what it found.
 struct ReaderRoad
 {
-    const char *name; // ntfs, exfat, fat, hfs, btrfs, ext, apfs, aff4l, raw
+    const char *name; // ntfs, exfat, fat, hfs, btrfs, ext, apfs, aff4l, raw, iso (a disc in a DiscImageDrive)
     quint8 driveKind;
     quint8 fsCode;
     quint8 fileSysKind;
@@ -77,6 +78,9 @@ struct ReaderRoad
 const ReaderRoad *RoadNamed(const QString &name);
 // The names of every road, in table order.
 QStringList RoadNames();
+// The road that reads a drive-list volume of file-system kind `fileSysKind`
+// (classic HFS by the HFS road); null when no road reads that kind.
+const ReaderRoad *RoadOfFileSystem(quint8 fileSysKind);
 // The road that prints a scan loaded from `file`: by the file's kind and
 // the loaded drive.
 const ReaderRoad *RoadOfLoadedScan(const QString &file);
@@ -127,6 +131,9 @@ struct SavingOutcome
     double seconds = 0;
     QStringList failures; // each file not saved whole
     QSet<const FoundEntry *> failedEntries; // the entries of those
+    // Where the run put each file it saved, below "#Root" (a name taken
+    // already or one the destination cannot hold is changed).
+    QHash<const FoundEntry *, QString> savedPaths;
     QString stopReason;
 };
 // Saves the marked entries (treeMark checked) into `folder` with the saving

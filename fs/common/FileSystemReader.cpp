@@ -164,6 +164,22 @@ void FileSystemReader::CountFailedRead()
     gApp.ReadErrorCount.fetch_add(1);
 }
 
+namespace {
+thread_local const SourceReadWitness *tReadWitness = nullptr;
+
+bool Witnessed(bool read, quint64 sector, quint32 units, const void *buffer, quint64 bytes)
+{
+    if (read && tReadWitness)
+        (*tReadWitness)(sector, units ? units : 1, buffer, bytes);
+    return read;
+}
+} // namespace
+
+void SetSourceReadWitness(const SourceReadWitness *witness)
+{
+    tReadWitness = witness;
+}
+
 bool FileSystemReader::ReadSourceBytes(qint64 sector, void *buffer, quint32 bytes, SectorHandle handle)
 {
     if (!buffer || bytes == 0 || sector < 0) {
@@ -171,7 +187,8 @@ bool FileSystemReader::ReadSourceBytes(qint64 sector, void *buffer, quint32 byte
         return false;
     }
     if (SourceImageRead)
-        return m_image.ReadBytes(SourcePath, SectorUnits, quint64(sector), buffer, bytes);
+        return Witnessed(m_image.ReadBytes(SourcePath, SectorUnits, quint64(sector), buffer, bytes), quint64(sector),
+                         SectorUnits, buffer, bytes);
     if (bytes > quint32(std::numeric_limits<qint32>::max())) {
         CountFailedRead();
         return false;
@@ -181,7 +198,7 @@ bool FileSystemReader::ReadSourceBytes(qint64 sector, void *buffer, quint32 byte
         CountFailedRead();
         return false;
     }
-    return true;
+    return Witnessed(true, quint64(sector), SectorUnits, buffer, bytes);
 }
 
 bool FileSystemReader::SourceReadsConcurrently() const
@@ -216,7 +233,8 @@ bool FileSystemReader::ReadImageSectors(qint64 sector, void *buffer, quint32 cou
         CountFailedRead();
         return false;
     }
-    return m_image.Read(SourcePath, SectorUnits, quint64(sector), buffer, count);
+    return Witnessed(m_image.Read(SourcePath, SectorUnits, quint64(sector), buffer, count), quint64(sector), SectorUnits,
+                     buffer, quint64(count) * (SectorUnits ? SectorUnits : 1) * 512);
 }
 
 bool FileSystemReader::ReadImageSectors(quint32 units, qint64 sector, void *buffer, quint32 count)
@@ -225,7 +243,8 @@ bool FileSystemReader::ReadImageSectors(quint32 units, qint64 sector, void *buff
         CountFailedRead();
         return false;
     }
-    return m_image.Read(SourcePath, units, quint64(sector), buffer, count);
+    return Witnessed(m_image.Read(SourcePath, units, quint64(sector), buffer, count), quint64(sector), units, buffer,
+                     quint64(count) * units * 512);
 }
 
 // --- Loop rules ---------------------------------------------------------------------------

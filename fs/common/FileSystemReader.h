@@ -41,6 +41,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QMutex;
 class QWaitCondition;
 class RawFileSys;
@@ -52,6 +54,14 @@ struct ScanInfoSourceFields;
 namespace platform {
 struct MountedPath;
 }
+
+// Told of every read of the source a reader makes on the calling thread
+// that succeeded: its absolute sector, the sector size in 512-byte units,
+// the buffer and the bytes read into it. A caller that walks one file's data
+// learns from it where on the source each piece the walk handed on was read
+// (the command-line program's byte runs). Null (the default): nobody.
+using SourceReadWitness = std::function<void(quint64 sector, quint32 units, const void *buffer, quint64 bytes)>;
+void SetSourceReadWitness(const SourceReadWitness *witness);
 
 class FileSystemReader : public QObject
 {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QXmlStreamReader>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -74,11 +75,12 @@ struct FlsEntry
     qint64 size = 0;
 };
 
-QList<FlsEntry> FlsTree(const QString &image)
+// The tree of the volume at 512-byte sector `offset` of `image`.
+QList<FlsEntry> FlsTree(const QString &image, qint64 offset = 0)
 {
     QList<FlsEntry> out;
-    const QString text = RunProgram(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"),
-                                                            QStringLiteral("-l"), image});
+    const QString text = RunProgram(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), QStringLiteral("-l"),
+                                                            QStringLiteral("-o"), QString::number(offset), image});
     for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList f = line.split(QLatin1Char('\t'));
         if (f.size() < 8 || line.startsWith(QLatin1Char('v')) || line.startsWith(QLatin1Char('V')))
@@ -89,10 +91,79 @@ QList<FlsEntry> FlsTree(const QString &image)
         e.folder = f[0].startsWith(QLatin1Char('d'));
         e.deleted = f[0].contains(QLatin1Char('*'));
         e.size = f[6].toLongLong();
-        if (!e.path.startsWith(QLatin1Char('$')))
+        // The volume label's entry is no file.
+        if (!e.path.startsWith(QLatin1Char('$')) && !e.path.endsWith(QLatin1String("(Volume Label Entry)")))
             out << e;
     }
     return out;
+}
+
+// A file of a DFXML report as the test reads it back.
+struct DfxmlFile
+{
+    qint64 size = -1;
+    bool allocated = false;
+    QStringList runs; // "file_offset img_offset len" of each byte run
+    QString md5;
+};
+
+// The regular files of the volume at byte `volumeOffset` in the DFXML
+// report `path` (fiwalk's or the program's), by file name; `volumes` gets
+// the volume elements seen.
+QHash<QString, DfxmlFile> ReadDfxml(const QString &path, qint64 volumeOffset, int *volumes = nullptr)
+{
+    QHash<QString, DfxmlFile> files;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return files;
+    QXmlStreamReader x(&f);
+    qint64 offset = 0;
+    int seen = 0;
+    QString name, type, text;
+    DfxmlFile file;
+    while (!x.atEnd()) {
+        const QXmlStreamReader::TokenType token = x.readNext();
+        const QStringRef tag = x.name();
+        if (token == QXmlStreamReader::StartElement) {
+            text.clear();
+            if (tag == QLatin1String("volume")) {
+                offset = x.attributes().value(QStringLiteral("offset")).toLongLong();
+                ++seen;
+            } else if (tag == QLatin1String("fileobject")) {
+                file = DfxmlFile();
+                name.clear();
+                type.clear();
+            } else if (tag == QLatin1String("byte_run")) {
+                const QXmlStreamAttributes a = x.attributes();
+                file.runs << QStringLiteral("%1 %2 %3").arg(a.value(QStringLiteral("file_offset")),
+                                                             a.value(QStringLiteral("img_offset")),
+                                                             a.value(QStringLiteral("len")));
+            } else if (tag == QLatin1String("hashdigest")) {
+                type = x.attributes().value(QStringLiteral("type")).toString();
+            }
+        } else if (token == QXmlStreamReader::Characters) {
+            text += x.text();
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (tag == QLatin1String("filename"))
+                name = text;
+            else if (tag == QLatin1String("filesize"))
+                file.size = text.toLongLong();
+            else if (tag == QLatin1String("alloc"))
+                file.allocated = text == QLatin1String("1");
+            else if (tag == QLatin1String("name_type") && text != QLatin1String("r"))
+                name = QStringLiteral("$not a file");
+            else if (tag == QLatin1String("hashdigest") && type == QLatin1String("md5"))
+                file.md5 = text;
+            else if (tag == QLatin1String("fileobject") && offset == volumeOffset && !name.startsWith(QLatin1Char('$'))
+                     && !name.endsWith(QLatin1String("(Volume Label Entry)")))
+                files.insert(name, file);
+        }
+    }
+    if (x.hasError())
+        qWarning("%s: %s", qPrintable(path), qPrintable(x.errorString()));
+    if (volumes)
+        *volumes = seen;
+    return files;
 }
 
 QByteArray Digest(const QByteArray &bytes, QCryptographicHash::Algorithm a = QCryptographicHash::Sha256)
@@ -121,14 +192,26 @@ private slots:
     void choice();
     void refusals_data();
     void refusals();
+    void deviceNodeListsAsImage_data();
     void deviceNodeListsAsImage();
+    void dfxmlMatchesFiwalk_data();
+    void dfxmlMatchesFiwalk();
+    void listsTableVolumes_data();
+    void listsTableVolumes();
+    void refusedInsideMountOfSource_data();
     void refusedInsideMountOfSource();
     void unsavedFileGivesExitOne();
     void listsImageVolume();
     void interruptKeepsScan();
+    void resumeWithoutItsSource();
     void progressOnTerminalAndPipe();
     void secrets_data();
     void secrets();
+    void discMatchesIsoinfo();
+    void raidSetMatchesFls_data();
+    void raidSetMatchesFls();
+    void bitLocker_data();
+    void bitLocker();
 
 private:
     QTemporaryDir m_dir;
@@ -137,6 +220,41 @@ private:
     bool m_extMade = false;
     QString m_apfs;
     bool m_apfsMade = false;
+    QString m_bitLocker; // BitLocker volumes around ntfs.plain (make_bitlocker_volumes.sh)
+    bool m_bitLockerMade = false;
+    QString m_disks; // whole disks with partition tables (make_cli_disks.sh)
+    bool m_disksMade = false;
+    // "@fat", "@ext", "@disks" and "@dir" in `text` as the folders they stand for.
+    QString Place(QString text) const
+    {
+        return text.replace(QLatin1String("@fat"), m_fat)
+            .replace(QLatin1String("@ext"), m_ext)
+            .replace(QLatin1String("@disks"), m_disks)
+            .replace(QLatin1String("@dir"), m_dir.path());
+    }
+    // A volume of -2 stands for the one "list --image" lists at sector `offset` of `path`.
+    int ResolveVolume(const QString &path, int volume, qint64 offset) const
+    {
+        if (volume != -2)
+            return volume;
+        for (const QJsonObject &o : JsonLines(RunCli({QStringLiteral("list"), QStringLiteral("--image"), path,
+                                                      QStringLiteral("--json")}).out))
+            if (o.value(QStringLiteral("start_sector")).toVariant().toLongLong() == offset && offset > 0)
+                return o.value(QStringLiteral("id")).toInt();
+        return -1;
+    }
+    // The raw disk a virtual-machine disk or forensic image of the fixtures
+    // was written from: what the outside tools read.
+    static QString OracleOf(const QString &path)
+    {
+        const QFileInfo f(path);
+        return f.suffix() == QLatin1String("img") ? path : f.path() + QLatin1Char('/') + f.completeBaseName() + QStringLiteral(".img");
+    }
+    bool Made(const QString &source) const
+    {
+        return (!source.contains(QLatin1String("@ext")) || m_extMade)
+               && (!source.contains(QLatin1String("@disks")) || m_disksMade);
+    }
 };
 
 void TstSalvorixCli::initTestCase()
@@ -151,28 +269,80 @@ void TstSalvorixCli::initTestCase()
     m_extMade = RunFixtureScript(QStringLiteral("make_ext_volume.sh"), {m_ext}, 180000, &error);
     if (!m_extMade)
         qWarning("make_ext_volume.sh: %s", qPrintable(error));
+    m_disks = m_dir.filePath(QStringLiteral("disks"));
+    m_disksMade = RunFixtureScript(QStringLiteral("make_cli_disks.sh"), {m_disks}, 180000, &error);
+    if (!m_disksMade)
+        qWarning("make_cli_disks.sh: %s", qPrintable(error));
+    m_bitLocker = m_dir.filePath(QStringLiteral("bitlocker"));
+    m_bitLockerMade = RunFixtureScript(QStringLiteral("make_bitlocker_volumes.sh"), {m_bitLocker}, 300000, &error);
+    if (!m_bitLockerMade)
+        qWarning("make_bitlocker_volumes.sh: %s", qPrintable(error));
+    QFile none(m_dir.filePath(QStringLiteral("none.vmdk")));
+    QVERIFY(none.open(QIODevice::WriteOnly) && none.write(QByteArray(4096, 'v')) == 4096);
+    none.close();
     m_apfs = m_dir.filePath(QStringLiteral("apfs"));
     m_apfsMade = RunFixtureScript(QStringLiteral("make_apfs_encrypted.sh"), {m_apfs}, 180000, &error);
     if (!m_apfsMade)
         qWarning("make_apfs_encrypted.sh: %s", qPrintable(error));
 }
 
+// SOURCE, the volume chosen of its partition table (-1: none) and that
+// volume's first sector, as mmls gives it.
+void AddVolumeColumns()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("volume");
+    QTest::addColumn<qint64>("offset");
+}
+
+QStringList VolumeOptions(int volume)
+{
+    return volume < 0 ? QStringList() : QStringList{QStringLiteral("--volume"), QString::number(volume)};
+}
+
 void TstSalvorixCli::scanMatchesFls_data()
 {
-    QTest::addColumn<QString>("image");
-    QTest::newRow("FAT12") << "save12.img";
-    QTest::newRow("FAT16") << "save16.img";
-    QTest::newRow("FAT32") << "save32.img";
+    AddVolumeColumns();
+    QTest::newRow("FAT12") << "@fat/save12.img" << -1 << qint64(0);
+    QTest::newRow("FAT16") << "@fat/save16.img" << -1 << qint64(0);
+    QTest::newRow("FAT32") << "@fat/save32.img" << -1 << qint64(0);
+    QTest::newRow("MBR disk, FAT16 volume") << "@disks/mbr.img" << 0 << qint64(2048);
+    QTest::newRow("GPT disk, ext4 volume") << "@disks/gpt.img" << 1 << qint64(34816);
+    QTest::newRow("VMDK disk, FAT16 volume") << "@disks/mbr.vmdk" << -2 << qint64(2048);
+    QTest::newRow("VHD disk, ext4 volume") << "@disks/mbr.vhd" << -2 << qint64(34816);
+    QTest::newRow("VHDX disk, FAT16 volume") << "@disks/mbr.vhdx" << -2 << qint64(2048);
+    QTest::newRow("QCOW2 disk, ext4 volume") << "@disks/mbr.qcow2" << -2 << qint64(34816);
+    QTest::newRow("VDI disk, FAT16 volume") << "@disks/mbr.vdi" << -2 << qint64(2048);
+    QTest::newRow("E01 image, ext4 volume") << "@disks/mbr.E01" << -2 << qint64(34816);
+    QTest::newRow("AFF image, FAT16 volume") << "@disks/mbr.aff" << -2 << qint64(2048);
+    QTest::newRow("Ex01 image, ext4 volume") << "@disks/mbr.Ex01" << -2 << qint64(34816);
 }
 
 // Every entry fls lists, with its size and state, and nothing else; the
 // table lists the same entries as the JSON lines.
 void TstSalvorixCli::scanMatchesFls()
 {
-    QFETCH(QString, image);
-    const QString path = m_fat + QLatin1Char('/') + image;
-    const Run json = RunCli({QStringLiteral("scan"), path, QStringLiteral("--json")});
+    QFETCH(QString, source);
+    QFETCH(int, volume);
+    QFETCH(qint64, offset);
+    if (!Made(source) || !QFileInfo::exists(Place(source)))
+        QSKIP("the fixture script made no image here");
+    const QString path = Place(source);
+    volume = ResolveVolume(path, volume, offset);
+    QVERIFY(volume != -2);
+    const bool forensic = path.endsWith(QLatin1String(".E01")) || path.endsWith(QLatin1String(".aff"))
+                          || path.endsWith(QLatin1String(".Ex01"));
+    if (path != OracleOf(path) && !forensic) {
+        // qemu-img reads the virtual-machine disk as the raw disk it was written from.
+        int same = -1;
+        RunProgram(QStringLiteral("qemu-img"), {QStringLiteral("compare"), path, OracleOf(path)}, &same);
+        QCOMPARE(same, 0);
+    }
+    const Run json = RunCli(QStringList{QStringLiteral("scan"), path, QStringLiteral("--json")} + VolumeOptions(volume));
     QCOMPARE(json.code, 0);
+    // Each line as QJsonDocument writes the object it holds (keys, order, escapes).
+    for (const QString &line : json.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        QCOMPARE(QString::fromUtf8(QJsonDocument::fromJson(line.toUtf8()).toJson(QJsonDocument::Compact)), line);
     QStringList listed;
     for (const QJsonObject &o : JsonLines(json.out)) {
         QVERIFY(o.contains(QStringLiteral("modified")) && o.contains(QStringLiteral("created")));
@@ -183,46 +353,82 @@ void TstSalvorixCli::scanMatchesFls()
                              o.value(QStringLiteral("path")).toString());
     }
     QStringList expected;
-    for (const FlsEntry &e : FlsTree(path))
+    for (const FlsEntry &e : FlsTree(OracleOf(path), offset))
         expected << Comparable(e.folder, e.deleted, e.size, e.path);
     QVERIFY2(!expected.isEmpty(), "fls listed nothing");
     listed.sort();
     expected.sort();
     QCOMPARE(listed, expected);
 
-    const Run table = RunCli({QStringLiteral("scan"), path});
+    const Run table = RunCli(QStringList{QStringLiteral("scan"), path} + VolumeOptions(volume));
     QCOMPARE(table.code, 0);
     QCOMPARE(table.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), listed.size() + 1); // the heading
-    QVERIFY(table.out.contains(QStringLiteral("deleted")));
+    QCOMPARE(table.out.contains(QStringLiteral("deleted")), json.out.contains(QStringLiteral("\"deleted\"")));
+
+    // Kept, then resumed: the same entries (a virtual-machine disk's scan is not kept).
+    if (path != OracleOf(path) && !forensic)
+        return;
+    const QString kept = m_dir.filePath(QStringLiteral("kept-%1.scan").arg(qHash(QString::fromUtf8(QTest::currentDataTag()))));
+    QFile::remove(kept);
+    const Run saving = RunCli(QStringList{QStringLiteral("scan"), path, QStringLiteral("--save-scan"), kept} + VolumeOptions(volume));
+    QVERIFY2(saving.code == 0, qPrintable(saving.err));
+    const Run resumed = RunCli({QStringLiteral("scan"), QStringLiteral("--resume"), kept, QStringLiteral("--json")});
+    QVERIFY2(resumed.code == 0, qPrintable(resumed.err));
+    QCOMPARE(resumed.out, json.out);
 }
 
 void TstSalvorixCli::recoverMatchesIcat_data()
 {
-    QTest::addColumn<QString>("image");
-    QTest::addColumn<bool>("ext");
-    QTest::newRow("FAT16") << "save16.img" << false;
-    QTest::newRow("FAT32") << "save32.img" << false;
-    QTest::newRow("ext4") << "ext4.img" << true;
+    AddVolumeColumns();
+    QTest::addColumn<QString>("how"); // "folder", "resumed" (from a kept scan), "zip"
+    QTest::newRow("FAT16") << "@fat/save16.img" << -1 << qint64(0) << "folder";
+    QTest::newRow("FAT32") << "@fat/save32.img" << -1 << qint64(0) << "folder";
+    QTest::newRow("ext4") << "@ext/ext4.img" << -1 << qint64(0) << "folder";
+    QTest::newRow("MBR disk, ext4 volume") << "@disks/mbr.img" << 1 << qint64(34816) << "folder";
+    QTest::newRow("GPT disk, FAT16 volume") << "@disks/gpt.img" << 0 << qint64(2048) << "folder";
+    QTest::newRow("GPT disk, ext4 volume, resumed") << "@disks/gpt.img" << 1 << qint64(34816) << "resumed";
+    QTest::newRow("FAT16, resumed") << "@fat/save16.img" << -1 << qint64(0) << "resumed";
+    QTest::newRow("FAT16 into a zip") << "@fat/save16.img" << -1 << qint64(0) << "zip";
+    QTest::newRow("MBR disk, ext4 volume into a zip") << "@disks/mbr.img" << 1 << qint64(34816) << "zip";
+    QTest::newRow("VMDK disk, ext4 volume") << "@disks/mbr.vmdk" << -2 << qint64(34816) << "folder";
+    QTest::newRow("QCOW2 disk, FAT16 volume into a zip") << "@disks/mbr.qcow2" << -2 << qint64(2048) << "zip";
+    QTest::newRow("VHDX disk, ext4 volume") << "@disks/mbr.vhdx" << -2 << qint64(34816) << "folder";
+    QTest::newRow("E01 image, FAT16 volume") << "@disks/mbr.E01" << -2 << qint64(2048) << "folder";
+    QTest::newRow("E01 image, ext4 volume, resumed") << "@disks/mbr.E01" << -2 << qint64(34816) << "resumed";
 }
 
 // Every file fls lists (deleted ones too) is saved with icat's bytes, and
 // the hashes the program prints are sha256sum's and md5sum's of the copy.
 void TstSalvorixCli::recoverMatchesIcat()
 {
-    QFETCH(QString, image);
-    QFETCH(bool, ext);
-    if (ext && !m_extMade)
-        QSKIP("make_ext_volume.sh made no volume here");
-    const QString path = (ext ? m_ext : m_fat) + QLatin1Char('/') + image;
-    const QString dest = m_dir.filePath(QStringLiteral("saved-") + image);
-    const Run r = RunCli({QStringLiteral("recover"), path, QStringLiteral("--to"), dest, QStringLiteral("--hash"),
-                          QStringLiteral("sha256,md5"), QStringLiteral("--json")});
+    QFETCH(QString, source);
+    QFETCH(int, volume);
+    QFETCH(qint64, offset);
+    QFETCH(QString, how);
+    if (!Made(source) || !QFileInfo::exists(Place(source)))
+        QSKIP("the fixture script made no image here");
+    const QString path = Place(source);
+    volume = ResolveVolume(path, volume, offset);
+    QVERIFY(volume != -2);
+    const QString dest = m_dir.filePath(QStringLiteral("saved-%1").arg(qHash(QString::fromUtf8(QTest::currentDataTag()))));
+    QStringList from = QStringList{path} + VolumeOptions(volume);
+    if (how == QLatin1String("resumed")) {
+        const QString kept = dest + QStringLiteral(".scan");
+        const Run saving = RunCli(QStringList{QStringLiteral("scan")} + from + QStringList{QStringLiteral("--save-scan"), kept});
+        QVERIFY2(saving.code == 0, qPrintable(saving.err));
+        from = QStringList{QStringLiteral("--resume"), kept};
+    }
+    const QString archive = dest + QStringLiteral(".zip");
+    const QStringList into = how == QLatin1String("zip") ? QStringList{QStringLiteral("--zip"), archive}
+                                                         : QStringList{QStringLiteral("--to"), dest};
+    const Run r = RunCli(QStringList{QStringLiteral("recover")} + from + into
+                         + QStringList{QStringLiteral("--hash"), QStringLiteral("sha256,md5"), QStringLiteral("--json")});
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QHash<QString, QJsonObject> saved;
     for (const QJsonObject &o : JsonLines(r.out))
         saved.insert(o.value(QStringLiteral("path")).toString(), o);
     int compared = 0;
-    for (const FlsEntry &e : FlsTree(path)) {
+    for (const FlsEntry &e : FlsTree(OracleOf(path), offset)) {
         if (e.folder || e.path.startsWith(QLatin1String("lost+found")))
             continue;
         // A deleted FAT name has lost its first character: found by the rest.
@@ -235,10 +441,22 @@ void TstSalvorixCli::recoverMatchesIcat()
         QVERIFY2(saved.contains(key), qPrintable(QStringLiteral("not reported: ") + e.path));
         const QJsonObject o = saved.value(key);
         QVERIFY(o.value(QStringLiteral("saved")).toBool());
-        const QString copy = o.value(QStringLiteral("saved_as")).toString();
+        const QString savedAs = o.value(QStringLiteral("saved_as")).toString();
+        QString copy = savedAs;
+        if (how == QLatin1String("zip")) {
+            // unzip's bytes of the archive's entry, in a file of their own.
+            QVERIFY2(savedAs.startsWith(archive + QLatin1Char(':')), qPrintable(savedAs));
+            copy = dest + QStringLiteral("-entry");
+            QFile out(copy);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(RunProgramBytes(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, savedAs.mid(archive.size() + 1)}));
+            out.close();
+        }
         const QByteArray bytes = FileBytes(copy);
         QCOMPARE(bytes.size(), int(e.size));
-        QCOMPARE(Digest(bytes), Digest(RunProgramBytes(QStringLiteral("icat"), {path, e.inode})));
+        QCOMPARE(Digest(bytes),
+                 Digest(RunProgramBytes(QStringLiteral("icat"),
+                                        {QStringLiteral("-o"), QString::number(offset), OracleOf(path), e.inode})));
         const QJsonObject hashes = o.value(QStringLiteral("hashes")).toObject();
         QCOMPARE(hashes.value(QStringLiteral("sha256")).toString().toLatin1(),
                  RunProgram(QStringLiteral("sha256sum"), {copy}).section(QLatin1Char(' '), 0, 0).toLatin1());
@@ -248,7 +466,14 @@ void TstSalvorixCli::recoverMatchesIcat()
     }
     QVERIFY(compared >= 3);
     QCOMPARE(saved.size(), compared);
-    if (ext) {
+    if (how == QLatin1String("zip")) {
+        QVERIFY(!QFileInfo::exists(dest));
+        QCOMPARE(QDir(QFileInfo(archive).path()).entryList({QStringLiteral(".salvorix-cli-*")}, QDir::AllEntries | QDir::Hidden),
+                 QStringList());
+        QVERIFY2(RunProgram(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).contains(QStringLiteral("No errors")),
+                 "unzip -t finds errors");
+    }
+    if (source.startsWith(QLatin1String("@ext"))) {
         // The fixture's own sums of the files it wrote.
         for (const QString &line : QString::fromUtf8(FileBytes(m_ext + QStringLiteral("/ext4.sums"))).split('\n', Qt::SkipEmptyParts))
             QCOMPARE(Digest(FileBytes(dest + QStringLiteral("/#Root/") + line.section(QLatin1String("  "), 1))),
@@ -312,7 +537,37 @@ void TstSalvorixCli::refusals_data()
                                            << "You can't save on the partition from which you are recovering data.";
     QTest::newRow("a folder that holds files") << QStringList{"recover", "@fat/save16.img", "--to", "@fat"} << 2
                                                << "is no empty folder";
-    QTest::newRow("no --to") << QStringList{"recover", "@fat/save16.img"} << 2 << "recover needs --to DIR";
+    QTest::newRow("no --to") << QStringList{"recover", "@fat/save16.img"} << 2 << "recover needs --to DIR or --zip FILE";
+    QTest::newRow("--to and --zip") << QStringList{"recover", "@fat/save16.img", "--to", "@dir/x", "--zip", "@dir/x.zip"}
+                                    << 2 << "(one of them)";
+    QTest::newRow("--zip onto the source image") << QStringList{"recover", "@fat/save16.img", "--zip", "@fat/save16.img"}
+                                                 << 2 << "You can't save on the partition";
+    QTest::newRow("--zip onto a file") << QStringList{"recover", "@fat/save16.img", "--zip", "@fat/save32.img"} << 2
+                                       << "exists already";
+    QTest::newRow("--zip into no folder") << QStringList{"recover", "@fat/save16.img", "--zip", "@dir/x/out.zip"} << 2
+                                          << "does not exist";
+    QTest::newRow("a VM disk, no volume chosen") << QStringList{"scan", "@disks/mbr.vmdk"} << 2 << "holds 2 volumes";
+    QTest::newRow("a VM disk's scan kept") << QStringList{"scan", "@disks/mbr.vdi", "--volume", "1", "--save-scan", "@dir/x"}
+                                           << 2 << "--save-scan is not offered for a virtual-machine disk";
+    QTest::newRow("a RAID set's scan kept")
+        << QStringList{"scan", "--raid", "5,32,0,1", "--member", "@disks/mbr.img", "--member", "missing", "--member",
+                       "@disks/gpt.img", "--save-scan", "@dir/x"}
+        << 2 << "--save-scan is not offered for a RAID set";
+    QTest::newRow("a RAID set and SOURCE") << QStringList{"scan", "@disks/mbr.img", "--raid", "5,32,0,1", "--member", "@disks/gpt.img"}
+                                           << 2 << "goes without SOURCE";
+    QTest::newRow("a disc's scan kept") << QStringList{"scan", "@disks/disc.iso", "--save-scan", "@dir/x"} << 2
+                                        << "a disc takes no --save-scan";
+    QTest::newRow("a .vmdk that is none") << QStringList{"scan", "@dir/none.vmdk"} << 3
+                                          << "the virtual-machine disk does not open";
+    QTest::newRow("--dfxml onto the source image") << QStringList{"scan", "@fat/save16.img", "--dfxml", "@fat/save16.img"}
+                                                   << 2 << "You can't save on the partition";
+    QTest::newRow("--dfxml onto a file") << QStringList{"scan", "@fat/save16.img", "--dfxml", "@fat/save32.img"} << 2
+                                         << "--dfxml writes a new file";
+    QTest::newRow("--resume and SOURCE") << QStringList{"scan", "@fat/save16.img", "--resume", "@dir/k.scan"} << 2
+                                         << "not both";
+    QTest::newRow("--resume with --volume") << QStringList{"scan", "--resume", "@dir/k.scan", "--volume", "1"} << 2
+                                            << "takes no --volume";
+    QTest::newRow("--resume of no scan") << QStringList{"scan", "--resume", "@fat/save16.img"} << 3 << "was not loaded";
     QTest::newRow("--select with --deleted")
         << QStringList{"recover", "@fat/save16.img", "--to", "@dir/x", "--select", "*", "--deleted"} << 2
         << "one at a time";
@@ -321,6 +576,14 @@ void TstSalvorixCli::refusals_data()
     QTest::newRow("unknown command") << QStringList{"carve"} << 2 << "unknown command";
     QTest::newRow("missing source") << QStringList{"scan", "@dir/none.img"} << 3 << "cannot be read";
     QTest::newRow("a folder as source") << QStringList{"scan", "@fat/src"} << 3 << "cannot be read";
+    QTest::newRow("a partition table, no volume chosen") << QStringList{"recover", "@disks/mbr.img", "--to", "@dir/x"} << 3
+                                                         << "holds volumes of a partition table: choose one with --volume ID";
+    QTest::newRow("a volume the table lacks") << QStringList{"scan", "@disks/gpt.img", "--volume", "7"} << 2
+                                              << "lists no volume 7";
+    QTest::newRow("a volume of another --fs") << QStringList{"scan", "@disks/gpt.img", "--volume", "0", "--fs", "ext"}
+                                              << 2 << "volume 0 of " ;
+    QTest::newRow("--volume without a number") << QStringList{"scan", "@disks/gpt.img", "--volume", "one"} << 2
+                                               << "--volume needs the ID";
 }
 
 // The defined exit code and the sentence, and nothing written.
@@ -329,21 +592,36 @@ void TstSalvorixCli::refusals()
     QFETCH(QStringList, args);
     QFETCH(int, code);
     QFETCH(QString, sentence);
+    if (!Made(args.join(QLatin1Char(' '))))
+        QSKIP("the fixture script made no image here");
     for (QString &a : args)
-        a.replace(QLatin1String("@fat"), m_fat).replace(QLatin1String("@dir"), m_dir.path());
+        a = Place(a);
     const QByteArray before = Digest(FileBytes(m_fat + QStringLiteral("/save16.img")));
+    const QByteArray disk = Digest(FileBytes(m_disks + QStringLiteral("/mbr.img")));
     const Run r = RunCli(args);
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(sentence), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("x"))));
     QCOMPARE(Digest(FileBytes(m_fat + QStringLiteral("/save16.img"))), before);
+    QCOMPARE(Digest(FileBytes(m_disks + QStringLiteral("/mbr.img"))), disk);
+}
+
+void TstSalvorixCli::deviceNodeListsAsImage_data()
+{
+    AddVolumeColumns();
+    QTest::newRow("a volume") << "@fat/save32.img" << -1 << qint64(0);
+    QTest::newRow("a GPT disk's volume") << "@disks/gpt.img" << 0 << qint64(2048);
 }
 
 // A read-only loop device of the image lists what the image lists.
 void TstSalvorixCli::deviceNodeListsAsImage()
 {
-    const QString image = m_fat + QStringLiteral("/save32.img");
+    QFETCH(QString, source);
+    QFETCH(int, volume);
+    if (!Made(source))
+        QSKIP("the fixture script made no image here");
+    const QString image = Place(source);
     int code = -1;
     QString err;
     const QString device = RunProgram(QStringLiteral("losetup"), {QStringLiteral("-r"), QStringLiteral("-f"),
@@ -352,29 +630,61 @@ void TstSalvorixCli::deviceNodeListsAsImage()
                                .trimmed();
     if (code != 0 || device.isEmpty())
         QSKIP(qPrintable(QStringLiteral("losetup: ") + err));
-    const Run fromDevice = RunCli({QStringLiteral("scan"), device, QStringLiteral("--json")});
+    const Run fromDevice = RunCli(QStringList{QStringLiteral("scan"), device, QStringLiteral("--json")} + VolumeOptions(volume));
+    const Run listed = RunCli({QStringLiteral("list"), QStringLiteral("--image"), device, QStringLiteral("--json")});
     RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), device}, &code);
     QCOMPARE(code, 0);
     QCOMPARE(fromDevice.code, 0);
-    const Run fromImage = RunCli({QStringLiteral("scan"), image, QStringLiteral("--json")});
+    const Run fromImage = RunCli(QStringList{QStringLiteral("scan"), image, QStringLiteral("--json")} + VolumeOptions(volume));
     QCOMPARE(fromDevice.out, fromImage.out);
+    const Run listedImage = RunCli({QStringLiteral("list"), QStringLiteral("--image"), image, QStringLiteral("--json")});
+    QCOMPARE(listed.code, 0);
+    QCOMPARE(QString(listed.out).replace(device, image), listedImage.out);
     QVERIFY(JsonLines(fromDevice.out).size() > 10);
 }
 
 // A folder inside a mount of the image is on the source too.
+void TstSalvorixCli::refusedInsideMountOfSource_data()
+{
+    AddVolumeColumns();
+    QTest::addColumn<QString>("how"); // "folder", "zip", "resumed", "dfxml"
+    QTest::newRow("ext4 image, --to") << "@ext/ext4.img" << -1 << qint64(0) << "folder";
+    QTest::newRow("a disk's ext4 volume, --zip") << "@disks/mbr.img" << 1 << qint64(34816) << "zip";
+    QTest::newRow("a resumed scan of it, --to") << "@disks/mbr.img" << 1 << qint64(34816) << "resumed";
+    QTest::newRow("a disk's ext4 volume, scan --dfxml") << "@disks/mbr.img" << 1 << qint64(34816) << "dfxml";
+}
+
 void TstSalvorixCli::refusedInsideMountOfSource()
 {
-    if (!m_extMade)
-        QSKIP("make_ext_volume.sh made no volume here");
-    const QString image = m_ext + QStringLiteral("/ext4.img");
+    QFETCH(QString, source);
+    QFETCH(int, volume);
+    QFETCH(qint64, offset);
+    QFETCH(QString, how);
+    if (!Made(source))
+        QSKIP("the fixture script made no image here");
+    const QString image = Place(source);
+    QStringList from = QStringList{image} + VolumeOptions(volume);
+    if (how == QLatin1String("resumed")) {
+        const QString kept = m_dir.filePath(QStringLiteral("mounted.scan"));
+        QFile::remove(kept);
+        const Run saving = RunCli(QStringList{QStringLiteral("scan")} + from + QStringList{QStringLiteral("--save-scan"), kept});
+        QVERIFY2(saving.code == 0, qPrintable(saving.err));
+        from = QStringList{QStringLiteral("--resume"), kept};
+    }
     const QString mount = m_dir.filePath(QStringLiteral("mnt"));
     QDir().mkpath(mount);
     int code = -1;
     QString err;
-    RunProgram(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop,ro"), image, mount}, &code, &err);
+    RunProgram(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop,ro,offset=%1").arg(offset * 512), image, mount},
+               &code, &err);
     if (code != 0)
         QSKIP(qPrintable(QStringLiteral("mount -o loop: ") + err));
-    const Run r = RunCli({QStringLiteral("recover"), image, QStringLiteral("--to"), mount + QStringLiteral("/Docs/out")});
+    const QString inside = mount + QStringLiteral("/out");
+    const Run r = how == QLatin1String("dfxml")
+                      ? RunCli(QStringList{QStringLiteral("scan")} + from + QStringList{QStringLiteral("--dfxml"), inside})
+                      : RunCli(QStringList{QStringLiteral("recover")} + from
+                               + (how == QLatin1String("zip") ? QStringList{QStringLiteral("--zip"), inside + QStringLiteral(".zip")}
+                                                              : QStringList{QStringLiteral("--to"), inside}));
     RunProgram(QStringLiteral("umount"), {mount}, &code);
     QCOMPARE(code, 0);
     QCOMPARE(r.code, 2);
@@ -428,6 +738,112 @@ void TstSalvorixCli::listsImageVolume()
     QCOMPARE(lines.first().value(QStringLiteral("source")).toString(), m_fat + QStringLiteral("/save32.img"));
 }
 
+void TstSalvorixCli::dfxmlMatchesFiwalk_data()
+{
+    AddVolumeColumns();
+    QTest::addColumn<QString>("command"); // scan, or recover of the .doc files
+    QTest::newRow("FAT16 volume") << "@fat/save16.img" << -1 << qint64(0) << "scan";
+    QTest::newRow("MBR disk, FAT16 volume") << "@disks/mbr.img" << 0 << qint64(2048) << "scan";
+    QTest::newRow("MBR disk, ext4 volume") << "@disks/mbr.img" << 1 << qint64(34816) << "scan";
+    QTest::newRow("recovered .doc files") << "@fat/save32.img" << -1 << qint64(0) << "recover";
+    QTest::newRow("VDI disk, FAT16 volume") << "@disks/mbr.vdi" << -2 << qint64(2048) << "scan";
+}
+
+// The report passes xmllint against the DFXML schema of the fixtures (as
+// fiwalk's own report does), and each file in it has fiwalk's size,
+// allocation, byte runs and MD5.
+void TstSalvorixCli::dfxmlMatchesFiwalk()
+{
+    QFETCH(QString, source);
+    QFETCH(int, volume);
+    QFETCH(qint64, offset);
+    QFETCH(QString, command);
+    if (!Made(source) || !QFileInfo::exists(Place(source)))
+        QSKIP("the fixture script made no image here");
+    const QString path = Place(source);
+    volume = ResolveVolume(path, volume, offset);
+    const QString tag = QString::number(qHash(QString::fromUtf8(QTest::currentDataTag())));
+    const QString report = m_dir.filePath(QStringLiteral("report-%1.xml").arg(tag));
+    QStringList args{command, path, QStringLiteral("--dfxml"), report};
+    if (command == QLatin1String("recover"))
+        args << QStringLiteral("--to") << m_dir.filePath(QStringLiteral("reported-") + tag) << QStringLiteral("--select")
+             << QStringLiteral("*.doc");
+    const Run r = RunCli(args + VolumeOptions(volume));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+
+    const QString schema = FixtureScript(QStringLiteral("dfxml/dfxml.xsd"));
+    int code = -1;
+    QString err;
+    RunProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), schema, report}, &code, &err);
+    QVERIFY2(code == 0, qPrintable(err));
+    const QString peer = m_dir.filePath(QStringLiteral("fiwalk-%1.xml").arg(tag));
+    QFile::remove(peer);
+    RunProgram(QStringLiteral("fiwalk"), {QStringLiteral("-X"), peer, OracleOf(path)}, &code, &err);
+    QVERIFY2(code == 0, qPrintable(err));
+    RunProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), schema, peer}, &code, &err);
+    QVERIFY2(code == 0, qPrintable(QStringLiteral("fiwalk's report fails the schema: ") + err));
+
+    int volumes = 0;
+    const QHash<QString, DfxmlFile> ours = ReadDfxml(report, offset * 512, &volumes);
+    const QHash<QString, DfxmlFile> theirs = ReadDfxml(peer, offset * 512);
+    QCOMPARE(volumes, 1);
+    QVERIFY(!theirs.isEmpty());
+    QSet<QString> expected;
+    for (auto it = theirs.constBegin(); it != theirs.constEnd(); ++it)
+        if (command == QLatin1String("scan") || it.key().endsWith(QLatin1String(".doc")))
+            expected.insert(it.key());
+    QCOMPARE(QSet<QString>(ours.keyBegin(), ours.keyEnd()), expected);
+    for (auto it = ours.constBegin(); it != ours.constEnd(); ++it) {
+        const DfxmlFile &mine = it.value();
+        const DfxmlFile &fiwalk = theirs.value(it.key());
+        QCOMPARE(mine.size, fiwalk.size);
+        QCOMPARE(mine.allocated, fiwalk.allocated);
+        QVERIFY2(mine.runs == fiwalk.runs || mine.size == 0,
+                 qPrintable(it.key() + QStringLiteral(": ") + mine.runs.join(QLatin1Char(',')) + QStringLiteral(" vs ")
+                            + fiwalk.runs.join(QLatin1Char(','))));
+        // fiwalk gives an empty file no digest.
+        QCOMPARE(mine.md5, mine.size == 0 ? QStringLiteral("d41d8cd98f00b204e9800998ecf8427e") : fiwalk.md5);
+    }
+}
+
+void TstSalvorixCli::listsTableVolumes_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::newRow("MBR") << "mbr.img";
+    QTest::newRow("GPT") << "gpt.img";
+}
+
+// The volumes of a partition table, each at the first sector and of the
+// length mmls gives, with the file system fsstat names there.
+void TstSalvorixCli::listsTableVolumes()
+{
+    QFETCH(QString, image);
+    if (!m_disksMade)
+        QSKIP("make_cli_disks.sh made no disk here");
+    const QString path = m_disks + QLatin1Char('/') + image;
+    const Run r = RunCli({QStringLiteral("list"), QStringLiteral("--image"), path, QStringLiteral("--json")});
+    QCOMPARE(r.code, 0);
+    QStringList listed, expected;
+    for (const QJsonObject &o : JsonLines(r.out))
+        listed << QStringLiteral("%1 %2 %3 %4")
+                      .arg(o.value(QStringLiteral("id")).toInt())
+                      .arg(o.value(QStringLiteral("start_sector")).toVariant().toLongLong())
+                      .arg(o.value(QStringLiteral("size")).toVariant().toLongLong() / 512)
+                      .arg(o.value(QStringLiteral("file_system")).toString().left(3).toUpper());
+    int id = 0;
+    for (const QString &line : RunProgram(QStringLiteral("mmls"), {path}).split(QLatin1Char('\n'))) {
+        const QStringList f = line.simplified().split(QLatin1Char(' '));
+        if (f.size() < 5 || !f.at(1).contains(QLatin1Char('0')) || f.at(1).startsWith(QLatin1String("Meta"))
+            || !f.at(0).endsWith(QLatin1Char(':')) || f.at(1).startsWith(QLatin1Char('-')))
+            continue;
+        const QString fs = RunProgram(QStringLiteral("fsstat"), {QStringLiteral("-o"), f.at(2), path})
+                               .section(QStringLiteral("File System Type: "), 1).section(QLatin1Char('\n'), 0, 0);
+        expected << QStringLiteral("%1 %2 %3 %4").arg(id++).arg(f.at(2).toLongLong()).arg(f.at(4).toLongLong()).arg(fs.left(3).toUpper());
+    }
+    QCOMPARE(expected.size(), 2);
+    QCOMPARE(listed, expected);
+}
+
 // Ctrl-C during a scan: exit code 4, and --save-scan keeps what was found.
 void TstSalvorixCli::interruptKeepsScan()
 {
@@ -455,6 +871,24 @@ void TstSalvorixCli::interruptKeepsScan()
     QCOMPARE(p.exitCode(), 4);
     QVERIFY2(err.contains("stopped"), err.constData());
     QVERIFY2(QFileInfo(kept).size() > 0, err.constData());
+}
+
+// A kept scan whose source is gone: exit code 3 with the missing source named.
+void TstSalvorixCli::resumeWithoutItsSource()
+{
+    const QString copy = m_dir.filePath(QStringLiteral("moved16.img"));
+    const QString kept = m_dir.filePath(QStringLiteral("moved.scan"));
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(m_fat + QStringLiteral("/save16.img"), copy));
+    const Run saving = RunCli({QStringLiteral("scan"), copy, QStringLiteral("--save-scan"), kept});
+    QVERIFY2(saving.code == 0, qPrintable(saving.err));
+    QVERIFY(QFile::remove(copy));
+    const Run gone = RunCli({QStringLiteral("recover"), QStringLiteral("--resume"), kept, QStringLiteral("--to"),
+                             m_dir.filePath(QStringLiteral("x"))});
+    QCOMPARE(gone.code, 3);
+    QVERIFY2(gone.err.contains(QStringLiteral("its source is missing")), qPrintable(gone.err));
+    QVERIFY(gone.out.isEmpty());
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("x"))));
 }
 
 // On a terminal the bar is redrawn in place; piped, plain lines.
@@ -549,6 +983,188 @@ void TstSalvorixCli::secrets()
             path.chop(1);
         QVERIFY2(fls.contains(QStringLiteral(":\t") + path + QLatin1Char('\n')), qPrintable(path));
     }
+}
+
+// A disc image: each of its volumes (ISO 9660, Rock Ridge, Joliet names) is
+// a node below "Session 1/Track 1"; the Rock Ridge names isoinfo lists are
+// there with their sizes, and every saved file has the bytes xorriso put on
+// the disc.
+void TstSalvorixCli::discMatchesIsoinfo()
+{
+    const QString disc = m_disks + QStringLiteral("/disc.iso");
+    if (!QFileInfo::exists(disc))
+        QSKIP("make_cli_disks.sh made no disc here");
+    const QString dest = m_dir.filePath(QStringLiteral("disc-out"));
+    const Run r = RunCli({QStringLiteral("recover"), disc, QStringLiteral("--to"), dest, QStringLiteral("--hash"),
+                          QStringLiteral("sha256"), QStringLiteral("--json")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QHash<QString, qint64> sizes;
+    int saved = 0;
+    for (const QJsonObject &o : JsonLines(r.out)) {
+        const QString path = o.value(QStringLiteral("path")).toString();
+        QVERIFY2(path.startsWith(QLatin1String("Session 1/Track 1/CLIDISC/")), qPrintable(path));
+        const QString name = path.section(QLatin1Char('/'), -1);
+        sizes.insert(name, o.value(QStringLiteral("size")).toVariant().toLongLong());
+        // An ISO 9660 name is the upper-case form of the file's.
+        const QString original = m_disks + QStringLiteral("/src/") + name.toLower();
+        QVERIFY2(o.value(QStringLiteral("saved")).toBool(), qPrintable(path));
+        QCOMPARE(o.value(QStringLiteral("hashes")).toObject().value(QStringLiteral("sha256")).toString(),
+                 RunProgram(QStringLiteral("sha256sum"), {original}).section(QLatin1Char(' '), 0, 0));
+        QCOMPARE(QFileInfo(o.value(QStringLiteral("saved_as")).toString()).size(), QFileInfo(original).size());
+        ++saved;
+    }
+    const QStringList listed = RunProgram(QStringLiteral("isoinfo"), {QStringLiteral("-R"), QStringLiteral("-f"),
+                                                                      QStringLiteral("-i"), disc})
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(listed.size() >= 10);
+    for (const QString &line : listed) {
+        const QString name = line.mid(1);
+        QVERIFY2(sizes.contains(name), qPrintable(name));
+        QCOMPARE(sizes.value(name), QFileInfo(m_disks + QStringLiteral("/src/") + name).size());
+    }
+    QVERIFY(saved >= 2 * listed.size());
+}
+
+void TstSalvorixCli::raidSetMatchesFls_data()
+{
+    QTest::addColumn<QStringList>("members"); // "m0" .. "m2" or "missing"
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("three members") << QStringList{"m0", "m1", "m2"} << 0 << "";
+    QTest::newRow("the second member missing") << QStringList{"m0", "missing", "m2"} << 0 << "";
+    QTest::newRow("two members missing") << QStringList{"m0", "missing", "missing"} << 3 << "at most 1 missing";
+}
+
+// The FAT volume of a RAID 5 set striped from the MBR disk (whole, and
+// rebuilt from parity without one member) lists what fls lists of the
+// disk's volume, and its files are saved with icat's bytes.
+void TstSalvorixCli::raidSetMatchesFls()
+{
+    QFETCH(QStringList, members);
+    QFETCH(int, code);
+    QFETCH(QString, sentence);
+    const QString prefix = m_disks + QStringLiteral("/raid/raid5_n3_o0_");
+    if (!QFileInfo::exists(prefix + QStringLiteral("m0.img")))
+        QSKIP("make_cli_disks.sh made no RAID set here");
+    QStringList raid{QStringLiteral("--raid"), QStringLiteral("5,32,0,1")};
+    for (const QString &m : members)
+        raid << QStringLiteral("--member") << (m == QLatin1String("missing") ? m : prefix + m + QStringLiteral(".img"));
+    int volume = -1;
+    for (const QJsonObject &o : JsonLines(RunCli(QStringList{QStringLiteral("list"), QStringLiteral("--json")} + raid).out))
+        if (o.value(QStringLiteral("start_sector")).toVariant().toLongLong() == 2048)
+            volume = o.value(QStringLiteral("id")).toInt();
+    const QString dest = m_dir.filePath(QStringLiteral("raid-%1").arg(qHash(QString::fromUtf8(QTest::currentDataTag()))));
+    const Run r = RunCli(QStringList{QStringLiteral("recover"), QStringLiteral("--to"), dest, QStringLiteral("--hash"),
+                                     QStringLiteral("sha256"), QStringLiteral("--json")}
+                         + raid + (volume >= 0 ? VolumeOptions(volume) : QStringList()));
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(sentence), qPrintable(r.err));
+    if (code != 0)
+        return;
+    QVERIFY(volume >= 0);
+    const QString disk = m_disks + QStringLiteral("/mbr.img");
+    QHash<QString, QString> digests;
+    for (const QJsonObject &o : JsonLines(r.out))
+        digests.insert(o.value(QStringLiteral("path")).toString(),
+                       o.value(QStringLiteral("hashes")).toObject().value(QStringLiteral("sha256")).toString());
+    QStringList listed, expected;
+    for (const QJsonObject &o : JsonLines(RunCli(QStringList{QStringLiteral("scan"), QStringLiteral("--json")} + raid
+                                                 + VolumeOptions(volume)).out))
+        listed << Comparable(o.value(QStringLiteral("kind")).toString() == QLatin1String("folder"),
+                             o.value(QStringLiteral("state")).toString() == QLatin1String("deleted"),
+                             o.value(QStringLiteral("size")).toVariant().toLongLong(),
+                             o.value(QStringLiteral("path")).toString());
+    int compared = 0;
+    for (const FlsEntry &e : FlsTree(disk, 2048)) {
+        expected << Comparable(e.folder, e.deleted, e.size, e.path);
+        if (e.folder || e.deleted)
+            continue;
+        QCOMPARE(digests.value(e.path).toLatin1(),
+                 Digest(RunProgramBytes(QStringLiteral("icat"), {QStringLiteral("-o"), QStringLiteral("2048"), disk, e.inode})));
+        ++compared;
+    }
+    listed.sort();
+    expected.sort();
+    QCOMPARE(listed, expected);
+    QVERIFY(compared >= 10);
+}
+
+void TstSalvorixCli::bitLocker_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QStringList>("options"); // "@b" stands for the fixture folder
+    QTest::addColumn<QByteArray>("typed");    // on file descriptor 0
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("sentence");
+    const QByteArray password("Fixture-Passw0rd\n");
+    const QByteArray recovery("111111-222222-333333-444444-555555-666666-077077-088088\n");
+    QTest::newRow("password on fd 0 (XTS)") << "xts128.img" << QStringList{"--password-fd", "0"} << password << 0 << "";
+    QTest::newRow("recovery password on fd 0 (CBC)")
+        << "cbc128.img" << QStringList{"--recovery-password", "--password-fd", "0"} << recovery << 0 << "";
+    QTest::newRow("startup key file") << "d128.img" << QStringList{"--key-file", "@b/d128.img.BEK"} << QByteArray() << 0
+                                      << "";
+    QTest::newRow("clear key, no secret") << "clear.img" << QStringList() << QByteArray() << 0 << "";
+    QTest::newRow("no secret") << "xts128.img" << QStringList() << QByteArray() << 2 << "is a BitLocker volume: give";
+    QTest::newRow("wrong password") << "xts128.img" << QStringList{"--password-fd", "0"} << QByteArray("nope\n") << 3
+                                    << "does not unlock";
+    QTest::newRow("the password as a recovery password")
+        << "xts128.img" << QStringList{"--recovery-password", "--password-fd", "0"} << password << 3 << "The recovery password is mistyped";
+    QTest::newRow("recovery password on the command line")
+        << "xts128.img" << QStringList{QStringLiteral("--recovery-password=") + QString::fromLatin1(recovery.trimmed())}
+        << QByteArray() << 2 << "visible to every user";
+    QTest::newRow("key file and password") << "d128.img" << QStringList{"--key-file", "@b/d128.img.BEK", "--password"}
+                                           << QByteArray() << 2 << "one way only";
+}
+
+// A BitLocker volume unlocked by each kind of secret lists what fls lists
+// of the plain volume inside, and its files are saved with the bytes the
+// fixture encrypted; the secret never shows.
+void TstSalvorixCli::bitLocker()
+{
+    QFETCH(QString, image);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, typed);
+    QFETCH(int, code);
+    QFETCH(QString, sentence);
+    if (!m_bitLockerMade)
+        QSKIP("make_bitlocker_volumes.sh made no volumes here");
+    for (QString &o : options)
+        o.replace(QLatin1String("@b"), m_bitLocker);
+    const QString dest = m_dir.filePath(QStringLiteral("unlocked-%1").arg(qHash(QString::fromUtf8(QTest::currentDataTag()))));
+    QProcess p;
+    p.start(Cli(), QStringList{QStringLiteral("recover"), m_bitLocker + QLatin1Char('/') + image, QStringLiteral("--to"),
+                               dest, QStringLiteral("--hash"), QStringLiteral("sha256"), QStringLiteral("--json")}
+                       + options);
+    QVERIFY(p.waitForStarted(-1));
+    p.write(typed);
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(-1));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), code);
+    QVERIFY2(err.contains(sentence), qPrintable(err));
+    QVERIFY(!(out + err).contains(QStringLiteral("Fixture-Passw0rd")) && !(out + err).contains(QStringLiteral("077077-088088")));
+    if (code != 0) {
+        QVERIFY(out.isEmpty() && !QFileInfo::exists(dest));
+        return;
+    }
+    QStringList saved, expected;
+    for (const QJsonObject &o : JsonLines(out)) {
+        QVERIFY(o.value(QStringLiteral("saved")).toBool());
+        const QString name = o.value(QStringLiteral("path")).toString();
+        saved << name;
+        const QString original = m_bitLocker + QStringLiteral("/files/") + name;
+        QCOMPARE(o.value(QStringLiteral("hashes")).toObject().value(QStringLiteral("sha256")).toString(),
+                 RunProgram(QStringLiteral("sha256sum"), {original}).section(QLatin1Char(' '), 0, 0));
+    }
+    const QString plain = m_bitLocker + (image == QLatin1String("d128.img") ? QStringLiteral("/ntfs16.plain") : QStringLiteral("/ntfs.plain"));
+    for (const FlsEntry &e : FlsTree(plain))
+        if (!e.folder)
+            expected << e.path;
+    saved.sort();
+    expected.sort();
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(saved, expected);
 }
 
 QTEST_GUILESS_MAIN(TstSalvorixCli)

@@ -9,7 +9,7 @@
 #include "ProgramOutput.h"
 #include "TestPaths.h"
 #include "VolumeSystemOracles.h"
-#include "bench/RaidMembers.h"
+#include "cli/engine/RaidMembers.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "disk/DynamicDisk.h"

@@ -1,7 +1,8 @@
-// A disc image as the only optical drive of a bench tool (an .iso, or a
-// .cue sheet with its .bin read as a CD): enumerated, selected, in the
-// drive handle and named for the disc root while the object lives; the
-// scan engine in GlobalApp::CdReader goes with it.
+// A disc image as the only optical drive of a run without windows (an
+// .iso, or a .cue sheet with its .bin read as a CD): enumerated, selected,
+// in the drive handle and named for the disc root while the object lives;
+// the scan engine in GlobalApp::CdReader goes with it. The command-line
+// program and the bench tools take discs through it.
 #pragma once
 
 #include "core/GlobalApp.h"

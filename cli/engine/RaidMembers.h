@@ -1,4 +1,5 @@
-// The virtual RAID set of the bench tools: member image files as physical
+// The virtual RAID set of a run without windows (the command-line program
+// and the bench tools): member image files as physical
 // disks 0, 1, ... and the RAID state the RAID pages would fill, from
 //
 //   --raid LEVEL,BLOCK_KB,ORDER,DELAY --member FILE|missing --member ...
