@@ -198,7 +198,7 @@ void RAIDZozozudi::BuildPageLayout()
 void RAIDZozozudi::ConnectSignals()
 {
     ConnectListPresses(this, m_pListHeader, m_pRaidList);
-    connect(m_pBackButton, &MyButton::MousePressed, this, &RAIDZozozudi::OnMousePressed);
+    connect(m_pBackButton, &MyButton::MousePressed, this, [] { RaiseVisibleTopWindows(); });
     connect(m_pRaidList, &QTreeWidget::itemClicked, this, &RAIDZozozudi::GetDiskForRAIDZozozudi);
     connect(m_pReconstructButton, &QPushButton::clicked, this, &RAIDZozozudi::OnReconstructRAID);
     connect(m_pLoadButton, &QPushButton::clicked, this, &RAIDZozozudi::OnLoadConstructedRAID);
@@ -265,9 +265,7 @@ void RAIDZozozudi::changeEvent(QEvent *event)
 
 void RAIDZozozudi::SetThemePalette()
 {
-    const int grey = gApp.Theme == ThemeLight ? 19 : 255;
-    SetGrey(m_pTitleLabel, grey);
-    SetGrey(m_pDescriptionLabel, grey);
+    SetThemeTitleGrey(m_pTitleLabel, m_pDescriptionLabel);
 }
 
 void RAIDZozozudi::SetThemeButtonStyle()
@@ -289,9 +287,7 @@ void RAIDZozozudi::SetThemeBackButtonStyle()
 
 void RAIDZozozudi::SetThemeListStyle()
 {
-    // The theme's tree sheet, then its scroll-bar sheet.
-    m_pRaidList->setStyleSheet(ThemeStyleString(103, 101, 100) + ThemeStyleString(82, 77, 79));
-    m_pRaidList->setAlternatingRowColors(gApp.Theme == ThemeLight || gApp.Theme == ThemeDark);
+    SetThemeListLook(m_pRaidList);
 }
 
 void RAIDZozozudi::ConfirmClose()
@@ -479,22 +475,3 @@ void RAIDZozozudi::OnBackPage()
         gApp.MainWnd->OptionMenu->BackToRAIDMain();
 }
 
-void RAIDZozozudi::OnMousePressed()
-{
-    RaiseVisibleTopWindows();
-}
-
-void RAIDZozozudi::OnSectionPressed(int)
-{
-    RaiseVisibleTopWindows();
-}
-
-void RAIDZozozudi::OnSectionClicked(int)
-{
-    RaiseVisibleTopWindows();
-}
-
-void RAIDZozozudi::OnSectionResized(int, int, int)
-{
-    RaiseVisibleTopWindows();
-}

@@ -124,7 +124,7 @@ void VirtualMachineDriveWindow::ConnectSignals()
     ConnectListPresses(this, m_pTreeHeader, m_pDriveTree);
     connect(m_pDriveTree, &QTreeWidget::itemClicked, this, &VirtualMachineDriveWindow::GetVirtualDrive);
     connect(m_pBackButton, &QPushButton::clicked, this, &VirtualMachineDriveWindow::OnBackPage);
-    connect(m_pBackButton, &MyButton::MousePressed, this, &VirtualMachineDriveWindow::OnMousePressed);
+    connect(m_pBackButton, &MyButton::MousePressed, this, [] { RaiseVisibleTopWindows(); });
 }
 
 void VirtualMachineDriveWindow::RetranslatePage()
@@ -170,9 +170,7 @@ void VirtualMachineDriveWindow::changeEvent(QEvent *event)
 
 void VirtualMachineDriveWindow::SetThemePalette()
 {
-    const int grey = gApp.Theme == ThemeLight ? 19 : 255;
-    SetGrey(m_pTitleLabel, grey);
-    SetGrey(m_pDescriptionLabel, grey);
+    SetThemeTitleGrey(m_pTitleLabel, m_pDescriptionLabel);
 }
 
 void VirtualMachineDriveWindow::SetThemeButtonStyle()
@@ -182,9 +180,7 @@ void VirtualMachineDriveWindow::SetThemeButtonStyle()
 
 void VirtualMachineDriveWindow::SetThemeListStyle()
 {
-    // The theme's tree sheet, then its scroll-bar sheet.
-    m_pDriveTree->setStyleSheet(ThemeStyleString(103, 101, 100) + ThemeStyleString(82, 77, 79));
-    m_pDriveTree->setAlternatingRowColors(gApp.Theme == ThemeLight || gApp.Theme == ThemeDark);
+    SetThemeListLook(m_pDriveTree);
 }
 
 void VirtualMachineDriveWindow::SetPageIndex(int) {}
@@ -424,22 +420,3 @@ void VirtualMachineDriveWindow::OnBackPage()
         gApp.MainWnd->OptionMenu->BackToVirtualMachine();
 }
 
-void VirtualMachineDriveWindow::OnMousePressed()
-{
-    RaiseVisibleTopWindows();
-}
-
-void VirtualMachineDriveWindow::OnSectionPressed(int)
-{
-    RaiseVisibleTopWindows();
-}
-
-void VirtualMachineDriveWindow::OnSectionClicked(int)
-{
-    RaiseVisibleTopWindows();
-}
-
-void VirtualMachineDriveWindow::OnSectionResized(int, int, int)
-{
-    RaiseVisibleTopWindows();
-}
