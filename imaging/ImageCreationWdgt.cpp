@@ -923,27 +923,19 @@ void ImageCreationWdgt::ConfirmClose()
 
 void ImageCreationWdgt::OnImageRotateStart()
 {
-    m_frameIndex = 0;
-    m_animationFrames.clear();
-    for (int i = 1; i <= kImagingFrames; ++i)
-        m_animationFrames << QPixmap(QStringLiteral(":/images/RecoverAnimation/Imaging/%1/%2.png").arg(ThemeName()).arg(i));
+    m_busyPictures.Load(QStringLiteral(":/images/RecoverAnimation/Imaging/%1/").arg(ThemeName())
+                            + QStringLiteral("%1.png"),
+                        kImagingFrames);
 }
 
 void ImageCreationWdgt::OnSetImageAtIndex()
 {
-    if (m_animationFrames.isEmpty())
-        return;
-    if (m_frameIndex >= m_animationFrames.size())
-        m_frameIndex = 0;
-    m_pBusyLabel->setPixmap(m_animationFrames.at(m_frameIndex));
-    m_pBusyLabel->setProperty("busyFrame", m_frameIndex + 1);
-    ++m_frameIndex;
+    m_busyPictures.ShowNext(m_pBusyLabel);
 }
 
 void ImageCreationWdgt::OnImageRotateFinish()
 {
-    m_frameIndex = 0;
-    m_animationFrames.clear();
+    m_busyPictures.Clear();
 }
 
 // Presses anywhere keep the floating menu and scan bar above the window.
