@@ -207,17 +207,7 @@ void RAIDZozozudi::ConnectSignals()
 
 void RAIDZozozudi::SetupBackButton()
 {
-    const int language = ActiveLanguage();
-    QString lead = QStringLiteral("  ");
-    int width = 65;
-    if (language == LanguageDE) {
-        lead = QStringLiteral("    ");
-    } else if (language == LanguageIT) {
-        lead = QStringLiteral("     ");
-        width = 68;
-    }
-    m_pBackButton->setText(lead + tr("Back"));
-    m_pBackButton->setFixedSize(Scaled(width), Scaled(25));
+    source_page::SetBackButtonText(m_pBackButton, tr("Back"));
     m_pBackButton->setToolTip(tr("Go back"));
 }
 
