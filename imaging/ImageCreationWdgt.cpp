@@ -16,6 +16,7 @@
 #include "saving/ScanInfoRecentList.h"
 #include "ui/kit/CustomHeader.h"
 #include "ui/kit/DeepScanSwitch.h"
+#include "ui/kit/KitStyles.h"
 #include "ui/kit/ExtendedMessageDlg.h"
 #include "ui/kit/ImageCreatedMessageDlg.h"
 #include "ui/kit/KitButtons.h"
@@ -383,17 +384,7 @@ void ImageCreationWdgt::ApplyDeepScanLabelPalette()
 
 void ImageCreationWdgt::ApplyScrollBarStyle()
 {
-    int list = 0;
-    int scroll = 0;
-    switch (gApp.Theme) {
-    case ThemeVibrant: list = 99; scroll = 81; break;
-    case ThemeDark: list = 101; scroll = 77; break;
-    case ThemeLight: list = 100; scroll = 79; break;
-    default: break;
-    }
-    m_pTree->setStyleSheet(list ? gApp.ThemeStyleStrings[size_t(list)] + gApp.ThemeStyleStrings[size_t(scroll)]
-                                : QString());
-    m_pTree->setAlternatingRowColors(gApp.Theme == ThemeDark || gApp.Theme == ThemeLight);
+    SetThemeListSheets(m_pTree, 99, 81);
 }
 
 // --- Deep Scan switch ---------------------------------------------------------------------------

@@ -467,22 +467,8 @@ void LostVolumeScanWdgt::ApplyThemeColors(int pageId)
     palette.setColor(QPalette::AlternateBase, alternate);
     m_pTree->setPalette(palette);
 
-    int tree = 0;
-    int scroll = 0;
-    switch (gApp.Theme) {
-    case ThemeVibrant: {
-        const VolumeScanStyle style = VolumeScanStyleStrings(pageId);
-        tree = style.treeString;
-        scroll = style.scrollString;
-        break;
-    }
-    case ThemeDark: tree = 101; scroll = 77; break;
-    case ThemeLight: tree = 100; scroll = 79; break;
-    default: break;
-    }
-    m_pTree->setStyleSheet(tree ? gApp.ThemeStyleStrings[size_t(tree)] + gApp.ThemeStyleStrings[size_t(scroll)]
-                                : QString());
-    m_pTree->setAlternatingRowColors(gApp.Theme == ThemeLight || gApp.Theme == ThemeDark);
+    const VolumeScanStyle style = VolumeScanStyleStrings(pageId);
+    SetThemeListSheets(m_pTree, style.treeString, style.scrollString);
 }
 
 void LostVolumeScanWdgt::ApplyDefaultThemeColors()

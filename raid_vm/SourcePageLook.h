@@ -66,8 +66,7 @@ inline void SetBackButtonText(QPushButton *button, const QString &back)
 // alternating rows in Light and Dark.
 inline void SetThemeListLook(QTreeWidget *list)
 {
-    list->setStyleSheet(ThemeStyleString(103, 101, 100) + ThemeStyleString(82, 77, 79));
-    list->setAlternatingRowColors(gApp.Theme == ThemeLight || gApp.Theme == ThemeDark);
+    SetThemeListSheets(list, 103, 82);
 }
 
 // A page's title and description: near-black in Light, white otherwise.
