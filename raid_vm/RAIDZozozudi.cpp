@@ -15,6 +15,7 @@
 #include "ui/kit/CustomHeader.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitStyles.h"
+#include "ui/kit/LostBackButton.h"
 #include "ui/kit/PageShell.h"
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/ResultViews.h"
@@ -207,7 +208,7 @@ void RAIDZozozudi::ConnectSignals()
 
 void RAIDZozozudi::SetupBackButton()
 {
-    source_page::SetBackButtonText(m_pBackButton, tr("Back"));
+    ApplyLostBackButtonText(m_pBackButton, tr("Back"), false);
     m_pBackButton->setToolTip(tr("Go back"));
 }
 

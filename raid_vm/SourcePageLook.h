@@ -5,7 +5,6 @@
 #pragma once
 
 #include "core/GlobalApp.h"
-#include "core/StartupChoices.h"
 #include "ui/kit/KitStyles.h"
 #include "ui/main/MainWindow.h"
 
@@ -13,7 +12,6 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QRect>
 #include <QString>
 #include <QTreeWidget>
@@ -43,23 +41,6 @@ inline QWidget *MainWindowWidget()
 inline QRect MainWindowArea()
 {
     return gApp.MainWnd ? MainWindowWidget()->frameGeometry() : QRect();
-}
-
-// The Back button's text `back` behind the language's lead of blanks, and
-// its width for that text (wider in Italian), 25 high.
-inline void SetBackButtonText(QPushButton *button, const QString &back)
-{
-    const int language = ActiveLanguage();
-    QString lead = QStringLiteral("  ");
-    int width = 65;
-    if (language == LanguageDE) {
-        lead = QStringLiteral("    ");
-    } else if (language == LanguageIT) {
-        lead = QStringLiteral("     ");
-        width = 68;
-    }
-    button->setText(lead + back);
-    button->setFixedSize(Scaled(width), Scaled(25));
 }
 
 // A page's list in the theme's tree sheet, then its scroll-bar sheet;

@@ -15,6 +15,7 @@
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/KitStyles.h"
+#include "ui/kit/LostBackButton.h"
 #include "ui/kit/PageShell.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
@@ -148,7 +149,7 @@ void VirtualMachineDriveWindow::RetranslatePage()
 
 void VirtualMachineDriveWindow::SetBackButtonText()
 {
-    source_page::SetBackButtonText(m_pBackButton, tr("Back"));
+    ApplyLostBackButtonText(m_pBackButton, tr("Back"), false);
 }
 
 void VirtualMachineDriveWindow::changeEvent(QEvent *event)
