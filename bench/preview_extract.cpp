@@ -16,6 +16,7 @@
 // Prints: preview_extract ours=S icat=S ratio=R   (our seconds / icat's;
 // wanted at most 1.5)
 #include "BenchTiming.h"
+#include "BenchShell.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "bench/NtfsBenchScan.h"
@@ -45,23 +46,12 @@ namespace {
 
 int Fail(const QString &message)
 {
-    std::fprintf(stderr, "preview_extract: %s\n", qPrintable(message));
-    return 2;
+    return BenchFail("preview_extract", message);
 }
 
 bool Shell(const QString &command, QString *output = nullptr)
 {
-    QProcess p;
-    p.start(QStringLiteral("bash"), {QStringLiteral("-c"), command});
-    p.waitForFinished(-1);
-    if (output)
-        *output = QString::fromUtf8(p.readAllStandardOutput());
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "preview_extract: failed: %s\n%s", qPrintable(command),
-                     p.readAllStandardError().constData());
-        return false;
-    }
-    return true;
+    return BenchShell("preview_extract", command, output);
 }
 
 QByteArray Sha256Of(const QString &path)

@@ -76,6 +76,7 @@
 // Prints one line per comparison:
 //   <what> ours=S peer=S ratio=R   (ratio = peer seconds / our seconds)
 #include "NtfsBenchScan.h"
+#include "BenchShell.h"
 #include "forensic/report/ForensicReport.h"
 
 #include <QGuiApplication>
@@ -113,23 +114,12 @@ namespace {
 
 int Fail(const QString &message)
 {
-    std::fprintf(stderr, "save_throughput: %s\n", qPrintable(message));
-    return 2;
+    return BenchFail("save_throughput", message);
 }
 
 bool Shell(const QString &command, QString *output = nullptr)
 {
-    QProcess p;
-    p.start(QStringLiteral("bash"), {QStringLiteral("-c"), command});
-    p.waitForFinished(-1);
-    if (output)
-        *output = QString::fromUtf8(p.readAllStandardOutput());
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "save_throughput: failed: %s\n%s", qPrintable(command),
-                     p.readAllStandardError().constData());
-        return false;
-    }
-    return true;
+    return BenchShell("save_throughput", command, output);
 }
 
 QString Quote(const QString &s)

@@ -16,6 +16,7 @@
 #include "saving/ScanInfoRecentList.h"
 #include "ui/kit/CustomHeader.h"
 #include "ui/kit/DeepScanSwitch.h"
+#include "ui/kit/KitStyles.h"
 #include "ui/kit/ExtendedMessageDlg.h"
 #include "ui/kit/ImageCreatedMessageDlg.h"
 #include "ui/kit/KitButtons.h"
@@ -383,17 +384,7 @@ void ImageCreationWdgt::ApplyDeepScanLabelPalette()
 
 void ImageCreationWdgt::ApplyScrollBarStyle()
 {
-    int list = 0;
-    int scroll = 0;
-    switch (gApp.Theme) {
-    case ThemeVibrant: list = 99; scroll = 81; break;
-    case ThemeDark: list = 101; scroll = 77; break;
-    case ThemeLight: list = 100; scroll = 79; break;
-    default: break;
-    }
-    m_pTree->setStyleSheet(list ? gApp.ThemeStyleStrings[size_t(list)] + gApp.ThemeStyleStrings[size_t(scroll)]
-                                : QString());
-    m_pTree->setAlternatingRowColors(gApp.Theme == ThemeDark || gApp.Theme == ThemeLight);
+    SetThemeListSheets(m_pTree, 99, 81);
 }
 
 // --- Deep Scan switch ---------------------------------------------------------------------------
@@ -923,27 +914,19 @@ void ImageCreationWdgt::ConfirmClose()
 
 void ImageCreationWdgt::OnImageRotateStart()
 {
-    m_frameIndex = 0;
-    m_animationFrames.clear();
-    for (int i = 1; i <= kImagingFrames; ++i)
-        m_animationFrames << QPixmap(QStringLiteral(":/images/RecoverAnimation/Imaging/%1/%2.png").arg(ThemeName()).arg(i));
+    m_busyPictures.Load(QStringLiteral(":/images/RecoverAnimation/Imaging/%1/").arg(ThemeName())
+                            + QStringLiteral("%1.png"),
+                        kImagingFrames);
 }
 
 void ImageCreationWdgt::OnSetImageAtIndex()
 {
-    if (m_animationFrames.isEmpty())
-        return;
-    if (m_frameIndex >= m_animationFrames.size())
-        m_frameIndex = 0;
-    m_pBusyLabel->setPixmap(m_animationFrames.at(m_frameIndex));
-    m_pBusyLabel->setProperty("busyFrame", m_frameIndex + 1);
-    ++m_frameIndex;
+    m_busyPictures.ShowNext(m_pBusyLabel);
 }
 
 void ImageCreationWdgt::OnImageRotateFinish()
 {
-    m_frameIndex = 0;
-    m_animationFrames.clear();
+    m_busyPictures.Clear();
 }
 
 // Presses anywhere keep the floating menu and scan bar above the window.

@@ -11,6 +11,8 @@
 // reason, never as a success.
 #pragma once
 
+#include "ui/results/ResultPageThreads.h"
+
 #include "imaging/engine/QCreateImageThread.h"
 #include "ui/results/ResultPageThreads.h"
 
@@ -154,8 +156,7 @@ private:
 
     QCreateImageThread m_imageThread;
     ThreadScanAnimation m_animation;
-    QList<QPixmap> m_animationFrames;
-    int m_frameIndex = 0;
+    BusyPictures m_busyPictures;
     qint64 m_rangeStart = 0;
     qint64 m_rangeEnd = 0;
     bool m_jobEnded = true;

@@ -467,22 +467,8 @@ void LostVolumeScanWdgt::ApplyThemeColors(int pageId)
     palette.setColor(QPalette::AlternateBase, alternate);
     m_pTree->setPalette(palette);
 
-    int tree = 0;
-    int scroll = 0;
-    switch (gApp.Theme) {
-    case ThemeVibrant: {
-        const VolumeScanStyle style = VolumeScanStyleStrings(pageId);
-        tree = style.treeString;
-        scroll = style.scrollString;
-        break;
-    }
-    case ThemeDark: tree = 101; scroll = 77; break;
-    case ThemeLight: tree = 100; scroll = 79; break;
-    default: break;
-    }
-    m_pTree->setStyleSheet(tree ? gApp.ThemeStyleStrings[size_t(tree)] + gApp.ThemeStyleStrings[size_t(scroll)]
-                                : QString());
-    m_pTree->setAlternatingRowColors(gApp.Theme == ThemeLight || gApp.Theme == ThemeDark);
+    const VolumeScanStyle style = VolumeScanStyleStrings(pageId);
+    SetThemeListSheets(m_pTree, style.treeString, style.scrollString);
 }
 
 void LostVolumeScanWdgt::ApplyDefaultThemeColors()
@@ -602,8 +588,7 @@ void LostVolumeScanWdgt::OnInitSearchLostVolume(quint8 mode)
     m_pExtensiveRow->hide();
 
     m_pBusyLabel->show();
-    if (!m_frames.isEmpty())
-        m_pBusyLabel->setPixmap(m_frames.first());
+    m_busyPictures.ShowFirst(m_pBusyLabel);
     for (QLabel *label : {m_pDiskSizeValue, m_pSelectedDiskValue, m_pProgressLabel, m_pCountLabel})
         label->clear();
     QString count = tr("Lost Partitions Found: ");
@@ -799,9 +784,8 @@ void LostVolumeScanWdgt::OnFinishSearchLostVolume(quint8 mode)
     m_pHintLabel->show();
     m_pProgressLabel->hide();
     m_pCountLabel->hide();
-    m_frameIndex = 0;
-    if (!m_frames.isEmpty())
-        m_pBusyLabel->setPixmap(m_frames.first());
+    m_busyPictures.Rewind();
+    m_busyPictures.ShowFirst(m_pBusyLabel);
     m_pBusyLabel->hide();
     for (QLabel *label : {m_pSelectedDiskLabel, m_pSelectedDiskValue, m_pDiskSizeLabel, m_pDiskSizeValue})
         label->hide();
@@ -958,32 +942,23 @@ void LostVolumeScanWdgt::OnSearchFailed(const QString &reason)
 
 void LostVolumeScanWdgt::OnImageRotateStart()
 {
-    m_frameIndex = 0;
-    m_frames.clear();
     QString theme = QStringLiteral("Vibrant");
     if (gApp.Theme == ThemeDark)
         theme = QStringLiteral("Dark");
     else if (gApp.Theme == ThemeLight)
         theme = QStringLiteral("Light");
-    for (int i = 1; i <= kFrameCount; ++i)
-        m_frames << QPixmap(QStringLiteral(":/images/RecoverAnimation/LostVolume/%1/%2.png").arg(theme).arg(i));
+    m_busyPictures.Load(QStringLiteral(":/images/RecoverAnimation/LostVolume/%1/").arg(theme) + QStringLiteral("%1.png"),
+                        kFrameCount);
 }
 
 void LostVolumeScanWdgt::OnSetImageAtIndex()
 {
-    if (m_frames.isEmpty())
-        return;
-    if (m_frameIndex >= quint32(m_frames.size()))
-        m_frameIndex = 0;
-    m_pBusyLabel->setPixmap(m_frames.at(int(m_frameIndex)));
-    m_pBusyLabel->setProperty("busyFrame", m_frameIndex + 1);
-    m_frameIndex = (m_frameIndex + 1) % quint32(m_frames.size());
+    m_busyPictures.ShowNext(m_pBusyLabel);
 }
 
 void LostVolumeScanWdgt::OnImageRotateFinish()
 {
-    m_frameIndex = 0;
-    m_frames.clear();
+    m_busyPictures.Clear();
 }
 
 // --- Roads built elsewhere -----------------------------------------------------------------------
@@ -1214,9 +1189,8 @@ void LostVolumeScanWdgt::ShowSearchHistory(const QString &file)
 {
     // A saved search shown starts no extensive pass from here.
     m_pExtensiveRow->hide();
-    m_frameIndex = 0;
-    if (!m_frames.isEmpty())
-        m_pBusyLabel->setPixmap(m_frames.first());
+    m_busyPictures.Rewind();
+    m_busyPictures.ShowFirst(m_pBusyLabel);
     m_pBusyLabel->hide();
     CustomScanWidget *bar = gApp.MainWnd ? gApp.MainWnd->ScanBar : nullptr;
     if (bar)

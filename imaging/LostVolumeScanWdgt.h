@@ -11,6 +11,8 @@
 // the start of a pass to its end.
 #pragma once
 
+#include "ui/results/ResultPageThreads.h"
+
 #include "imaging/engine/ThreadForSearchVolume.h"
 #include "ui/results/ResultPageThreads.h"
 
@@ -200,6 +202,5 @@ private:
     quint8 m_imageSource = 0;
     QString m_diskName;
     quint32 m_foundCopy = 0;
-    QList<QPixmap> m_frames;
-    quint32 m_frameIndex = 0;
+    BusyPictures m_busyPictures;
 };

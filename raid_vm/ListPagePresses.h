@@ -1,21 +1,22 @@
 // What the virtual-source list pages connect alike: every press on the
-// list, its header and header sections reaches the page's press slots,
-// which keep the floating option menu and scan bar above the main window.
+// list, its header and header sections keeps the floating option menu and
+// scan bar above the main window, while the page lives.
 #pragma once
 
+#include "core/window/WindowHelpers.h"
 #include "ui/kit/CustomHeader.h"
 #include "ui/kit/ResultViews.h"
 
 #include <QHeaderView>
 
-template<typename Page>
-void ConnectListPresses(Page *page, CustomHeader *header, MyTreeWidget *list)
+inline void ConnectListPresses(QObject *page, CustomHeader *header, MyTreeWidget *list)
 {
-    QObject::connect(header, &CustomHeader::MousePressed, page, &Page::OnMousePressed);
-    QObject::connect(header, &QHeaderView::sectionPressed, page, &Page::OnSectionPressed);
-    QObject::connect(header, &QHeaderView::sectionClicked, page, &Page::OnSectionClicked);
-    QObject::connect(header, &QHeaderView::sectionDoubleClicked, page, &Page::OnSectionClicked);
-    QObject::connect(header, &QHeaderView::sectionResized, page, &Page::OnSectionResized);
-    QObject::connect(header, &QHeaderView::sectionMoved, page, &Page::OnSectionResized);
-    QObject::connect(list, &MyTreeWidget::MousePressed, page, &Page::OnMousePressed);
+    const auto raise = [] { RaiseVisibleTopWindows(); };
+    QObject::connect(header, &CustomHeader::MousePressed, page, raise);
+    QObject::connect(header, &QHeaderView::sectionPressed, page, raise);
+    QObject::connect(header, &QHeaderView::sectionClicked, page, raise);
+    QObject::connect(header, &QHeaderView::sectionDoubleClicked, page, raise);
+    QObject::connect(header, &QHeaderView::sectionResized, page, raise);
+    QObject::connect(header, &QHeaderView::sectionMoved, page, raise);
+    QObject::connect(list, &MyTreeWidget::MousePressed, page, raise);
 }

@@ -15,6 +15,7 @@
 #include "ui/kit/CustomHeader.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitStyles.h"
+#include "ui/kit/LostBackButton.h"
 #include "ui/kit/PageShell.h"
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/ResultViews.h"
@@ -198,7 +199,7 @@ void RAIDZozozudi::BuildPageLayout()
 void RAIDZozozudi::ConnectSignals()
 {
     ConnectListPresses(this, m_pListHeader, m_pRaidList);
-    connect(m_pBackButton, &MyButton::MousePressed, this, &RAIDZozozudi::OnMousePressed);
+    connect(m_pBackButton, &MyButton::MousePressed, this, [] { RaiseVisibleTopWindows(); });
     connect(m_pRaidList, &QTreeWidget::itemClicked, this, &RAIDZozozudi::GetDiskForRAIDZozozudi);
     connect(m_pReconstructButton, &QPushButton::clicked, this, &RAIDZozozudi::OnReconstructRAID);
     connect(m_pLoadButton, &QPushButton::clicked, this, &RAIDZozozudi::OnLoadConstructedRAID);
@@ -207,17 +208,7 @@ void RAIDZozozudi::ConnectSignals()
 
 void RAIDZozozudi::SetupBackButton()
 {
-    const int language = ActiveLanguage();
-    QString lead = QStringLiteral("  ");
-    int width = 65;
-    if (language == LanguageDE) {
-        lead = QStringLiteral("    ");
-    } else if (language == LanguageIT) {
-        lead = QStringLiteral("     ");
-        width = 68;
-    }
-    m_pBackButton->setText(lead + tr("Back"));
-    m_pBackButton->setFixedSize(Scaled(width), Scaled(25));
+    ApplyLostBackButtonText(m_pBackButton, tr("Back"), false);
     m_pBackButton->setToolTip(tr("Go back"));
 }
 
@@ -265,9 +256,7 @@ void RAIDZozozudi::changeEvent(QEvent *event)
 
 void RAIDZozozudi::SetThemePalette()
 {
-    const int grey = gApp.Theme == ThemeLight ? 19 : 255;
-    SetGrey(m_pTitleLabel, grey);
-    SetGrey(m_pDescriptionLabel, grey);
+    SetThemeTitleGrey(m_pTitleLabel, m_pDescriptionLabel);
 }
 
 void RAIDZozozudi::SetThemeButtonStyle()
@@ -289,9 +278,7 @@ void RAIDZozozudi::SetThemeBackButtonStyle()
 
 void RAIDZozozudi::SetThemeListStyle()
 {
-    // The theme's tree sheet, then its scroll-bar sheet.
-    m_pRaidList->setStyleSheet(ThemeStyleString(103, 101, 100) + ThemeStyleString(82, 77, 79));
-    m_pRaidList->setAlternatingRowColors(gApp.Theme == ThemeLight || gApp.Theme == ThemeDark);
+    SetThemeListLook(m_pRaidList);
 }
 
 void RAIDZozozudi::ConfirmClose()
@@ -479,22 +466,3 @@ void RAIDZozozudi::OnBackPage()
         gApp.MainWnd->OptionMenu->BackToRAIDMain();
 }
 
-void RAIDZozozudi::OnMousePressed()
-{
-    RaiseVisibleTopWindows();
-}
-
-void RAIDZozozudi::OnSectionPressed(int)
-{
-    RaiseVisibleTopWindows();
-}
-
-void RAIDZozozudi::OnSectionClicked(int)
-{
-    RaiseVisibleTopWindows();
-}
-
-void RAIDZozozudi::OnSectionResized(int, int, int)
-{
-    RaiseVisibleTopWindows();
-}

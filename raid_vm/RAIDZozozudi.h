@@ -65,10 +65,6 @@ public slots:
     void OnReconstructRAID();
     void OnLoadConstructedRAID();
     void OnBackPage();
-    void OnMousePressed();
-    void OnSectionPressed(int index);
-    void OnSectionClicked(int index);
-    void OnSectionResized(int index, int oldSize, int newSize);
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QRect>
 #include <QString>
+#include <QTreeWidget>
 
 namespace source_page {
 
@@ -40,6 +41,21 @@ inline QWidget *MainWindowWidget()
 inline QRect MainWindowArea()
 {
     return gApp.MainWnd ? MainWindowWidget()->frameGeometry() : QRect();
+}
+
+// A page's list in the theme's tree sheet, then its scroll-bar sheet;
+// alternating rows in Light and Dark.
+inline void SetThemeListLook(QTreeWidget *list)
+{
+    SetThemeListSheets(list, 103, 82);
+}
+
+// A page's title and description: near-black in Light, white otherwise.
+inline void SetThemeTitleGrey(QLabel *title, QLabel *description)
+{
+    const int grey = gApp.Theme == ThemeLight ? 19 : 255;
+    SetGrey(title, grey);
+    SetGrey(description, grey);
 }
 
 // The Back button on the theme's "img_LostScreenBack" pictures: white text,

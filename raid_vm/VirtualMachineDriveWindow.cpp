@@ -15,6 +15,7 @@
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/KitStyles.h"
+#include "ui/kit/LostBackButton.h"
 #include "ui/kit/PageShell.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
@@ -124,7 +125,7 @@ void VirtualMachineDriveWindow::ConnectSignals()
     ConnectListPresses(this, m_pTreeHeader, m_pDriveTree);
     connect(m_pDriveTree, &QTreeWidget::itemClicked, this, &VirtualMachineDriveWindow::GetVirtualDrive);
     connect(m_pBackButton, &QPushButton::clicked, this, &VirtualMachineDriveWindow::OnBackPage);
-    connect(m_pBackButton, &MyButton::MousePressed, this, &VirtualMachineDriveWindow::OnMousePressed);
+    connect(m_pBackButton, &MyButton::MousePressed, this, [] { RaiseVisibleTopWindows(); });
 }
 
 void VirtualMachineDriveWindow::RetranslatePage()
@@ -148,17 +149,7 @@ void VirtualMachineDriveWindow::RetranslatePage()
 
 void VirtualMachineDriveWindow::SetBackButtonText()
 {
-    const int language = ActiveLanguage();
-    QString lead = QStringLiteral("  ");
-    int width = 65;
-    if (language == LanguageDE) {
-        lead = QStringLiteral("    ");
-    } else if (language == LanguageIT) {
-        lead = QStringLiteral("     ");
-        width = 68;
-    }
-    m_pBackButton->setText(lead + tr("Back"));
-    m_pBackButton->setFixedSize(Scaled(width), Scaled(25));
+    ApplyLostBackButtonText(m_pBackButton, tr("Back"), false);
 }
 
 void VirtualMachineDriveWindow::changeEvent(QEvent *event)
@@ -170,9 +161,7 @@ void VirtualMachineDriveWindow::changeEvent(QEvent *event)
 
 void VirtualMachineDriveWindow::SetThemePalette()
 {
-    const int grey = gApp.Theme == ThemeLight ? 19 : 255;
-    SetGrey(m_pTitleLabel, grey);
-    SetGrey(m_pDescriptionLabel, grey);
+    SetThemeTitleGrey(m_pTitleLabel, m_pDescriptionLabel);
 }
 
 void VirtualMachineDriveWindow::SetThemeButtonStyle()
@@ -182,9 +171,7 @@ void VirtualMachineDriveWindow::SetThemeButtonStyle()
 
 void VirtualMachineDriveWindow::SetThemeListStyle()
 {
-    // The theme's tree sheet, then its scroll-bar sheet.
-    m_pDriveTree->setStyleSheet(ThemeStyleString(103, 101, 100) + ThemeStyleString(82, 77, 79));
-    m_pDriveTree->setAlternatingRowColors(gApp.Theme == ThemeLight || gApp.Theme == ThemeDark);
+    SetThemeListLook(m_pDriveTree);
 }
 
 void VirtualMachineDriveWindow::SetPageIndex(int) {}
@@ -424,22 +411,3 @@ void VirtualMachineDriveWindow::OnBackPage()
         gApp.MainWnd->OptionMenu->BackToVirtualMachine();
 }
 
-void VirtualMachineDriveWindow::OnMousePressed()
-{
-    RaiseVisibleTopWindows();
-}
-
-void VirtualMachineDriveWindow::OnSectionPressed(int)
-{
-    RaiseVisibleTopWindows();
-}
-
-void VirtualMachineDriveWindow::OnSectionClicked(int)
-{
-    RaiseVisibleTopWindows();
-}
-
-void VirtualMachineDriveWindow::OnSectionResized(int, int, int)
-{
-    RaiseVisibleTopWindows();
-}

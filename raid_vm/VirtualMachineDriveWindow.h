@@ -47,10 +47,6 @@ public:
 public slots:
     void OnBackPage();
     void GetVirtualDrive(QTreeWidgetItem *pItem, int nCol);
-    void OnMousePressed();
-    void OnSectionPressed(int index);
-    void OnSectionClicked(int index);
-    void OnSectionResized(int index, int oldSize, int newSize);
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -7,6 +7,7 @@
 #include "platform/SettingsStore.h"
 #include "raid_vm/FindInfoDialog.h"
 #include "raid_vm/ListPagePresses.h"
+#include "raid_vm/SourcePageLook.h"
 #include "raid_vm/VirtualMachineDriveWindow.h"
 #include "raid_vm/VirtualSourceClose.h"
 #include "raid_vm/engine/VmImageType.h"
@@ -42,19 +43,12 @@ namespace {
 
 enum Column { ColumnName = 0, ColumnId, ColumnSize, ColumnPath, ColumnType, ColumnLocation, ColumnCount };
 
-int Scaled(int pixels)
-{
-    return int(float(pixels) * gApp.UiScale);
-}
+using source_page::Scaled;
+using source_page::SetGrey;
 
 QFont Roboto(int points, bool bold = false)
 {
     return QFont(QStringLiteral("Roboto"), points, bold ? QFont::Bold : QFont::Normal);
-}
-
-void SetGrey(QWidget *widget, int v)
-{
-    SetWindowTextColor(widget, QColor(v, v, v, 255));
 }
 
 QWidget *MainWindowWidget()
@@ -193,7 +187,7 @@ void VirtualMachineWindow::ConnectSignals()
     if (CustomScanWidget *bar = Bar()) {
         connect(bar->StopButtonOnOther, &QPushButton::clicked, this, &VirtualMachineWindow::OnStop);
         if (auto *stop = qobject_cast<MyButton *>(bar->StopButtonOnOther))
-            connect(stop, &MyButton::MousePressed, this, &VirtualMachineWindow::OnMousePressed);
+            connect(stop, &MyButton::MousePressed, this, [] { RaiseVisibleTopWindows(); });
     }
     connect(&m_thread, &FindVMThread::ProcessStart, this, &VirtualMachineWindow::OnProcessStart, Qt::QueuedConnection);
     connect(&m_thread, &FindVMThread::ProcessFinish, this, &VirtualMachineWindow::OnProcessFinish, Qt::QueuedConnection);
@@ -201,9 +195,9 @@ void VirtualMachineWindow::ConnectSignals()
     connect(&m_thread, &FindVMThread::FoundVMImagePath, this, &VirtualMachineWindow::OnVMImageFound,
             Qt::QueuedConnection);
     connect(m_pFindButton, &CustomVMFindButton::OnItemClicked, this, &VirtualMachineWindow::OnFindVirtualImages);
-    connect(m_pAddButton, &MyButton::MousePressed, this, &VirtualMachineWindow::OnMousePressed);
-    connect(m_pRemoveButton, &MyButton::MousePressed, this, &VirtualMachineWindow::OnMousePressed);
-    connect(m_pFindButton, &CustomVMFindButton::MousePressed, this, &VirtualMachineWindow::OnMousePressed);
+    connect(m_pAddButton, &MyButton::MousePressed, this, [] { RaiseVisibleTopWindows(); });
+    connect(m_pRemoveButton, &MyButton::MousePressed, this, [] { RaiseVisibleTopWindows(); });
+    connect(m_pFindButton, &CustomVMFindButton::MousePressed, this, [] { RaiseVisibleTopWindows(); });
     ConnectListPresses(this, m_pListHeader, m_pImageList);
     connect(m_pImageList, &QTreeWidget::itemClicked, this, &VirtualMachineWindow::OnImageClicked);
 }
@@ -269,9 +263,7 @@ void VirtualMachineWindow::SetThemeButtonStyle()
 
 void VirtualMachineWindow::SetThemeListStyle()
 {
-    // The theme's list sheet, then its scroll-bar sheet.
-    m_pImageList->setStyleSheet(ThemeStyleString(103, 101, 100) + ThemeStyleString(82, 77, 79));
-    m_pImageList->setAlternatingRowColors(gApp.Theme == ThemeLight || gApp.Theme == ThemeDark);
+    source_page::SetThemeListLook(m_pImageList);
 }
 
 void VirtualMachineWindow::SetThemeIcons()
@@ -608,22 +600,3 @@ void VirtualMachineWindow::ConfirmClose()
 }
 
 // A press on the page keeps the floating menu and bar above the window.
-void VirtualMachineWindow::OnMousePressed()
-{
-    RaiseVisibleTopWindows();
-}
-
-void VirtualMachineWindow::OnSectionPressed(int)
-{
-    RaiseVisibleTopWindows();
-}
-
-void VirtualMachineWindow::OnSectionClicked(int)
-{
-    RaiseVisibleTopWindows();
-}
-
-void VirtualMachineWindow::OnSectionResized(int, int, int)
-{
-    RaiseVisibleTopWindows();
-}

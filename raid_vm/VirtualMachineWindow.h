@@ -72,10 +72,6 @@ public slots:
     void OnSearchPath(const QString &folder);
     void OnVMImageFound(const QString &path);
     void OnFindVirtualImages();
-    void OnMousePressed();
-    void OnSectionPressed(int index);
-    void OnSectionClicked(int index);
-    void OnSectionResized(int index, int oldSize, int newSize);
     void OnImageClicked(QTreeWidgetItem *row, int column);
 
 protected:

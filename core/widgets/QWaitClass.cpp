@@ -269,16 +269,12 @@ void QWaitClass::OnCasePopUpTimer()
 
 void QWaitClass::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_dragOffset = event->globalPos() - frameGeometry().topLeft();
-    event->accept();
+    m_drag.Press(this, event);
 }
 
 void QWaitClass::mouseMoveEvent(QMouseEvent *event)
 {
-    if (event->buttons() & Qt::LeftButton)
-        move(event->globalPos() - m_dragOffset);
-    event->accept();
+    m_drag.Move(this, event);
 }
 
 void QWaitClass::paintEvent(QPaintEvent *) {}

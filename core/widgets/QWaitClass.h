@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/widgets/QThreadDevicesLoad.h"
+#include "ui/screen_place/DragAnywhere.h"
 
 #include <QDialog>
 #include <QPoint>
@@ -88,7 +89,7 @@ private:
     Ui::WaitDlg *m_ui;
     QThreadDevicesLoad m_loader;
     QMovie *m_busyMovie = nullptr;
-    QPoint m_dragOffset;
+    DragAnywhere m_drag;
     QTimer *m_fadeTimer = nullptr;
     QTimer *m_loadTimer = nullptr;
     QTimer *m_casePopUpTimer = nullptr;

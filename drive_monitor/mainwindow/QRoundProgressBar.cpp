@@ -1,5 +1,7 @@
 #include "drive_monitor/mainwindow/QRoundProgressBar.h"
 
+#include "core/ProgressFormat.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -85,26 +87,15 @@ void QRoundProgressBar::SetDecimalCount(int count)
 
 void QRoundProgressBar::UpdateFormatFlags()
 {
-    m_updateFlags = 0;
-    if (m_format.contains(QLatin1String("%v")))
-        m_updateFlags |= UpdateValue;
-    if (m_format.contains(QLatin1String("%p")))
-        m_updateFlags |= UpdatePercent;
-    if (m_format.contains(QLatin1String("%m")))
-        m_updateFlags |= UpdateMaximum;
+    m_updateFlags = progressformat::Placeholders(m_format);
     update();
 }
 
 QString QRoundProgressBar::ValueText(double value) const
 {
-    QString text = m_format;
-    if (m_updateFlags & UpdateValue)
-        text.replace(QLatin1String("%v"), QString::number(value, 'f', m_decimalCount));
-    if (m_updateFlags & UpdatePercent)
-        text.replace(QLatin1String("%p"), QString::number(Percent(value), 'f', m_decimalCount));
-    if (m_updateFlags & UpdateMaximum)
-        text.replace(QLatin1String("%m"), QString::number(m_maximum - m_minimum + 1, 'f', m_decimalCount));
-    return text + QLatin1Char('\n') + tr("Complete");
+    return progressformat::Fill(m_format, m_updateFlags, value, Percent(value), m_maximum - m_minimum + 1,
+                                m_decimalCount)
+           + QLatin1Char('\n') + tr("Complete");
 }
 
 QSize QRoundProgressBar::minimumSizeHint() const

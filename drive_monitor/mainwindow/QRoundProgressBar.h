@@ -6,6 +6,8 @@
 // The widget paints into an image of its size and copies that in one step.
 #pragma once
 
+#include "core/ProgressFormat.h"
+
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -17,9 +19,6 @@ class QRoundProgressBar : public QWidget
     Q_OBJECT
 
 public:
-    // Placeholders of the centre text's format.
-    enum UpdateFlag { UpdateValue = 1, UpdatePercent = 2, UpdateMaximum = 4 };
-
     explicit QRoundProgressBar(QWidget *parent = nullptr);
 
     double minimum() const { return m_minimum; }
@@ -69,5 +68,5 @@ private:
     double m_dataPenWidth = 1.0; // the wedge's outline
     QString m_format = QStringLiteral("%p%");
     int m_decimalCount = 1;
-    int m_updateFlags = UpdatePercent;
+    int m_updateFlags = progressformat::HasPercent;
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "drive_monitor/splash/QThreadDevicesLoad.h"
+#include "ui/screen_place/DragAnywhere.h"
 
 #include <QDialog>
 #include <QPoint>
@@ -100,7 +101,7 @@ private:
     QThreadDevicesLoad m_loader;
     QWidget *m_mainWindow = nullptr;
     QMovie *m_movie = nullptr;
-    QPoint m_dragOffset;
+    DragAnywhere m_drag;
     QTimer *m_fadeOutTimer = nullptr;
     QTimer *m_fadeInTimer = nullptr;
     float m_fadeOutCounter = 0.0f;

@@ -1,6 +1,7 @@
 #include "fs/common/ReaderDispatch.h"
 
 #include "core/GlobalApp.h"
+#include "fs/common/FileSystemReader.h"
 #include "signatures/engine/RawTypeDispatch.h"
 
 #include <QMutexLocker>
@@ -41,6 +42,21 @@ void ReaderDispatch::Reset()
 {
     m_dispatch.reset();
     m_engine = nullptr;
+}
+
+ReaderDispatch::Source ReaderDispatch::SourceOf(FileSystemReader *reader, quint8 drive, qint64 start, qint64 sectors,
+                                                bool removable, bool readsImage)
+{
+    Source source;
+    source.drive = drive;
+    source.start = start;
+    source.sectors = sectors;
+    source.removable = removable;
+    if (readsImage)
+        source.alternateRead = [reader](qint64 at, void *buffer, quint32 bytes) {
+            return reader->ReadSourceBytes(at, buffer, bytes);
+        };
+    return source;
 }
 
 std::vector<quint16> ReaderDispatch::Match(RawFileSys *engine, const Source &source, const quint8 *sector,

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class FileSystemReader;
 class RawFileSys;
 class RawTypeDispatch;
 enum class RawReaderKind : quint8;
@@ -28,6 +29,11 @@ public:
         std::function<bool(qint64 sector, void *buffer, quint32 bytes)> alternateRead;
     };
 
+    // A reader's source: its drive, volume and removable flag; when
+    // `readsImage`, the reader's ReadSourceBytes is the alternate read.
+    static Source SourceOf(FileSystemReader *reader, quint8 drive, qint64 start, qint64 sectors, bool removable,
+                           bool readsImage);
+
     explicit ReaderDispatch(RawReaderKind kind);
     ~ReaderDispatch();
 
@@ -37,6 +43,19 @@ public:
     // The type ids whose signature lies in `sector` (none when there is no
     // dispatch).
     std::vector<quint16> Match(RawFileSys *engine, const Source &source, const quint8 *sector, quint32 sectorBytes);
+    // Match's ids into a reader's candidate map (emptied first, each id to
+    // itself); true when there is one. A null sector matches nothing.
+    template <class Map>
+    bool MatchInto(RawFileSys *engine, const Source &source, const quint8 *sector, quint32 sectorBytes,
+                   Map &candidates)
+    {
+        candidates.clear();
+        if (!sector)
+            return false;
+        for (quint16 id : Match(engine, source, sector, sectorBytes))
+            candidates.insert(id, id);
+        return !candidates.isEmpty();
+    }
     // Identifies and sizes the file that begins in `sector` at
     // `absoluteSector`, under the reader's `identifyMutex`; with a `mode` the
     // finder's detail text becomes GlobalApp::RawFileExt. `found` (or none)

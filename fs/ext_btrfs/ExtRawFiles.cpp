@@ -11,16 +11,7 @@
 
 ReaderDispatch::Source LinuxFileSys::DispatchSource()
 {
-    ReaderDispatch::Source source;
-    source.drive = DriveNumber;
-    source.start = VolumeStartSector;
-    source.sectors = VolumeSectorCount;
-    source.removable = RemovableMedia != 0;
-    if (AlternateReadPath)
-        source.alternateRead = [this](qint64 at, void *buffer, quint32 bytes) {
-            return ReadSourceBytes(at, buffer, bytes);
-        };
-    return source;
+    return ReaderDispatch::SourceOf(this, DriveNumber, VolumeStartSector, VolumeSectorCount, RemovableMedia != 0, AlternateReadPath != 0);
 }
 
 bool LinuxFileSys::IdentifyRawFile(const quint8 *sector, char16_t *extension, const void *mode, FoundEntry *entry,

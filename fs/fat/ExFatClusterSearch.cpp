@@ -77,24 +77,12 @@ bool IsExFatFolderCluster(const quint8 *data, quint64 bytes)
 
 ReaderDispatch::Source CexFAT::DispatchSource()
 {
-    ReaderDispatch::Source source;
-    source.drive = DriveNumber;
-    source.start = VolumeStart;
-    source.sectors = VolumeLength;
-    source.removable = Removable != 0;
-    if (ImageMode)
-        source.alternateRead = [this](qint64 at, void *buffer, quint32 bytes) {
-            return ReadSourceBytes(at, buffer, bytes);
-        };
-    return source;
+    return ReaderDispatch::SourceOf(this, DriveNumber, VolumeStart, VolumeLength, Removable != 0, ImageMode != 0);
 }
 
 bool CexFAT::MatchFileHeader(const quint8 *sector)
 {
-    HeaderCandidateMap.clear();
-    for (quint16 id : m_dispatch.Match(RawEngine(), DispatchSource(), sector, SectorBytes()))
-        HeaderCandidateMap.insert(id, id);
-    return !HeaderCandidateMap.isEmpty();
+    return m_dispatch.MatchInto(RawEngine(), DispatchSource(), sector, SectorBytes(), HeaderCandidateMap);
 }
 
 bool CexFAT::IdentifyRawFile(const quint8 *sector, char16_t *extension, const platform::RawDevice *handle,

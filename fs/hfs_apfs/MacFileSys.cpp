@@ -272,26 +272,12 @@ bool MacFileSys::ReadBlock(quint32 block, quint64 sectorOffset, quint32 bytes, v
 
 ReaderDispatch::Source MacFileSys::DispatchSource()
 {
-    ReaderDispatch::Source source;
-    source.drive = DriveNumber;
-    source.start = VolumeStartSector;
-    source.sectors = VolumeSectors;
-    source.removable = RemovableMedia != 0;
-    if (ImageSource)
-        source.alternateRead = [this](qint64 at, void *buffer, quint32 bytes) {
-            return ReadSourceBytes(at, buffer, bytes);
-        };
-    return source;
+    return ReaderDispatch::SourceOf(this, DriveNumber, VolumeStartSector, VolumeSectors, RemovableMedia != 0, ImageSource != 0);
 }
 
 bool MacFileSys::MatchFileHeader(const quint8 *sector)
 {
-    HeaderCandidates.clear();
-    if (!sector)
-        return false;
-    for (quint16 id : m_dispatch.Match(RawEngine(), DispatchSource(), sector, SectorBytes()))
-        HeaderCandidates.insert(id, id);
-    return !HeaderCandidates.isEmpty();
+    return m_dispatch.MatchInto(RawEngine(), DispatchSource(), sector, SectorBytes(), HeaderCandidates);
 }
 
 quint8 MacFileSys::IdentifyRawFile(const quint8 *sector, char16_t *extension, const void *mode, FoundEntry *entry,

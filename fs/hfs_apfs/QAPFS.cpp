@@ -136,16 +136,7 @@ void QAPFS::InitScanState()
 
 ReaderDispatch::Source QAPFS::DispatchSource()
 {
-    ReaderDispatch::Source source;
-    source.drive = DriveNumber;
-    source.start = VolumeStartSector;
-    source.sectors = VolumeSectorCount;
-    source.removable = RemovableMedia != 0;
-    if (ImageSource)
-        source.alternateRead = [this](qint64 at, void *buffer, quint32 bytes) {
-            return ReadSourceBytes(at, buffer, bytes);
-        };
-    return source;
+    return ReaderDispatch::SourceOf(this, DriveNumber, VolumeStartSector, VolumeSectorCount, RemovableMedia != 0, ImageSource != 0);
 }
 
 bool QAPFS::MatchFileHeader(const quint8 *sector)

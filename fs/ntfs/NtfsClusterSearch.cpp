@@ -40,24 +40,12 @@ const int kFullIdentification = 1;
 
 ReaderDispatch::Source NTFileSys::DispatchSource()
 {
-    ReaderDispatch::Source source;
-    source.drive = DriveNumber;
-    source.start = PartitionFirstSector;
-    source.sectors = VolumeSectors;
-    source.removable = RemovableMedia != 0;
-    if (ImageRead)
-        source.alternateRead = [this](qint64 at, void *buffer, quint32 bytes) {
-            return ReadSourceBytes(at, buffer, bytes);
-        };
-    return source;
+    return ReaderDispatch::SourceOf(this, DriveNumber, PartitionFirstSector, VolumeSectors, RemovableMedia != 0, ImageRead != 0);
 }
 
 bool NTFileSys::MatchFileHeader(const quint8 *sector)
 {
-    HeaderCandidateMap.clear();
-    for (quint16 id : m_dispatch.Match(RawEngine(), DispatchSource(), sector, SectorBytes()))
-        HeaderCandidateMap.insert(id, id);
-    return !HeaderCandidateMap.isEmpty();
+    return m_dispatch.MatchInto(RawEngine(), DispatchSource(), sector, SectorBytes(), HeaderCandidateMap);
 }
 
 int NTFileSys::IdentifyRawFile(const quint8 *sector, char16_t *extension, const platform::RawDevice *handle,

@@ -216,30 +216,6 @@ public slots:
     void onAbtDlg();
     void onUpdateWizard();
 
-    // The language menus' entries: the first page's, then the second's,
-    // which marks only its own menu.
-    void LoadEnglishLanguages();
-    void LoadGermanLanguages();
-    void LoadFrenchLanguages();
-    void LoadItalianLanguages();
-    void LoadSpanishLanguages();
-    void LoadJapaneseLanguages();
-    void LoadChineseLanguages();
-    void LoadKoreanLanguages();
-    void LoadDutchLanguages();
-    void LoadBrazilLanguages();
-    void LoadHindiLanguages();
-    void LoadEnglishLanguages2();
-    void LoadGermanLanguages2();
-    void LoadFrenchLanguages2();
-    void LoadItalianLanguages2();
-    void LoadSpanishLanguages2();
-    void LoadJapaneseLanguages2();
-    void LoadChineseLanguages2();
-    void LoadKoreanLanguages2();
-    void LoadDutchLanguages2();
-    void LoadBrazilLanguages2();
-    void LoadHindiLanguages2();
 
     // The photo list.
     void AddFilesProcess();

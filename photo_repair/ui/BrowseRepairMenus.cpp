@@ -8,6 +8,7 @@
 #include "platform/HelpManual.h"
 #include "platform/LinkOpener.h"
 #include "ui/repair_kit/AboutDlg.h"
+#include "ui/repair_kit/RepairLanguageMenu.h"
 #include "ui/repair_kit/RepairProgram.h"
 #include "ui/repair_kit/RepairTranslators.h"
 #include "ui/repair_kit/RepairWidgets.h"
@@ -24,41 +25,6 @@
 
 namespace {
 
-using Slot = void (BrowseRepairDlg::*)();
-
-// By language (0 English ... 10 Hindi): the entry's text and the slots of
-// the first and the second page's menu.
-struct LanguageEntry
-{
-    const char *text;
-    Slot first, second;
-};
-
-const LanguageEntry kLanguageEntries[kLanguageCount] = {
-    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "English"), &BrowseRepairDlg::LoadEnglishLanguages,
-     &BrowseRepairDlg::LoadEnglishLanguages2},
-    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "German"), &BrowseRepairDlg::LoadGermanLanguages,
-     &BrowseRepairDlg::LoadGermanLanguages2},
-    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "French"), &BrowseRepairDlg::LoadFrenchLanguages,
-     &BrowseRepairDlg::LoadFrenchLanguages2},
-    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "Italian"), &BrowseRepairDlg::LoadItalianLanguages,
-     &BrowseRepairDlg::LoadItalianLanguages2},
-    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "Spanish"), &BrowseRepairDlg::LoadSpanishLanguages,
-     &BrowseRepairDlg::LoadSpanishLanguages2},
-    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "Japanese"), &BrowseRepairDlg::LoadJapaneseLanguages,
-     &BrowseRepairDlg::LoadJapaneseLanguages2},
-    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "Chinese"), &BrowseRepairDlg::LoadChineseLanguages,
-     &BrowseRepairDlg::LoadChineseLanguages2},
-    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "Korean"), &BrowseRepairDlg::LoadKoreanLanguages,
-     &BrowseRepairDlg::LoadKoreanLanguages2},
-    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "Dutch"), &BrowseRepairDlg::LoadDutchLanguages,
-     &BrowseRepairDlg::LoadDutchLanguages2},
-    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "Portuguese Brazil"), &BrowseRepairDlg::LoadBrazilLanguages,
-     &BrowseRepairDlg::LoadBrazilLanguages2},
-    {QT_TRANSLATE_NOOP("BrowseRepairDlg", "Hindi"), &BrowseRepairDlg::LoadHindiLanguages,
-     &BrowseRepairDlg::LoadHindiLanguages2},
-};
-
 // The More Tools entries in the window's order, with their pictures.
 const std::pair<const char *, const char *> kMoreTools[4] = {
     {QT_TRANSLATE_NOOP("BrowseRepairDlg", "Recover Data"), "Recover-Drive.png"},
@@ -66,11 +32,6 @@ const std::pair<const char *, const char *> kMoreTools[4] = {
     {QT_TRANSLATE_NOOP("BrowseRepairDlg", "Repair Video"), "Video-Repair.png"},
     {QT_TRANSLATE_NOOP("BrowseRepairDlg", "Monitor Drive"), "moniter-drive.png"},
 };
-
-int ScaledInt(int value)
-{
-    return int(float(value) * gRepairProgram.Scale);
-}
 
 // The languages whose size column is widened on a language change.
 bool WidensSizeColumn(int language)
@@ -88,23 +49,6 @@ bool WidensSizeColumn(int language)
 }
 
 } // namespace
-
-// The language slots differ only in the language and the menu they mark.
-#define SX_LANGUAGE_SLOTS(Name, language)                                                                    \
-    void BrowseRepairDlg::Load##Name##Languages() { SwitchLanguage(language, 0); }                           \
-    void BrowseRepairDlg::Load##Name##Languages2() { SwitchLanguage(language, 1); }
-SX_LANGUAGE_SLOTS(English, LanguageEN)
-SX_LANGUAGE_SLOTS(German, LanguageDE)
-SX_LANGUAGE_SLOTS(French, LanguageFR)
-SX_LANGUAGE_SLOTS(Italian, LanguageIT)
-SX_LANGUAGE_SLOTS(Spanish, LanguageES)
-SX_LANGUAGE_SLOTS(Japanese, LanguageJA)
-SX_LANGUAGE_SLOTS(Chinese, LanguageCN)
-SX_LANGUAGE_SLOTS(Korean, LanguageKO)
-SX_LANGUAGE_SLOTS(Dutch, LanguageDU)
-SX_LANGUAGE_SLOTS(Brazil, LanguageBR)
-SX_LANGUAGE_SLOTS(Hindi, LanguageHI)
-#undef SX_LANGUAGE_SLOTS
 
 QStringList BrowseRepairDlg::SiblingKeys()
 {
@@ -148,23 +92,15 @@ QString BrowseRepairDlg::HelpPageCode(int language)
 
 QMenu *BrowseRepairDlg::BuildLanguageMenu(int page)
 {
-    auto *menu = new QMenu(this);
-    for (int language = 0; language < kLanguageCount; ++language) {
-        const LanguageEntry &entry = kLanguageEntries[language];
-        QAction *action = menu->addAction(tr(entry.text));
-        action->setCheckable(true);
-        action->setChecked(false);
-        connect(action, &QAction::triggered, this, page == 0 ? entry.first : entry.second);
-    }
-    return menu;
+    return BuildRepairLanguageMenu(this, "BrowseRepairDlg",
+                                   [this, page](int language) { SwitchLanguage(language, page); });
 }
 
 void BrowseRepairDlg::CreateLanguageMenu()
 {
     QPushButton *flag = m_languageBtn[0];
     flag->setToolTip(tr("Languages"));
-    flag->setGeometry(ScaledInt(70), ScaledInt(40), ScaledInt(20), ScaledInt(20));
-    flag->setFixedSize(ScaledInt(20), ScaledInt(20));
+    PlaceRepairLanguageFlag(flag, 70, gRepairProgram.Scale);
     flag->show();
     m_languageMenu[0] = BuildLanguageMenu(0);
     flag->setMenu(m_languageMenu[0]);
@@ -174,8 +110,7 @@ void BrowseRepairDlg::CreateLanguageMenu2()
 {
     QPushButton *flag = m_languageBtn[1];
     flag->setToolTip(tr("Languages"));
-    flag->setGeometry(ScaledInt(96), ScaledInt(40), ScaledInt(20), ScaledInt(20));
-    flag->setFixedSize(ScaledInt(20), ScaledInt(20));
+    PlaceRepairLanguageFlag(flag, 96, gRepairProgram.Scale);
     flag->setEnabled(false);
     flag->show();
     flag->setStyleSheet(LanguageFlagStyle(gRepairProgram.Scale));
@@ -228,13 +163,9 @@ void BrowseRepairDlg::MarkLanguage(int page)
     QMenu *menu = m_languageMenu[page];
     if (!menu)
         return;
-    const QList<QAction *> entries = menu->actions();
-    for (QAction *entry : entries)
-        entry->setChecked(false);
     const int language = gRepairProgram.LanguageIndex();
     m_layout = MainWindowLayout(language);
-    if (language < entries.size())
-        entries.at(language)->setChecked(true);
+    MarkRepairLanguage(menu, language);
 }
 
 // --- the language switch --------------------------------------------------------------------

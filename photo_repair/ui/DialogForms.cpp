@@ -101,13 +101,7 @@ void Ui_ReferenceFileDlg::setupUi(QDialog *dialog)
     frame = MakeBorder(dialog, QRect(1, 0, 513, 231));
     label_3 = Make<QLabel>(frame, "label_3", QRect(1, 185, 510, 45));
     label_3->setFrameShape(QFrame::NoFrame);
-    RefPath_Edit = Make<QTextEdit>(frame, "RefPath_Edit", QRect(30, 80, 351, 22), PhotoFont("Segoe UI Semibold", 10, true));
-    RefPath_Edit->setFrameShape(QFrame::StyledPanel);
-    RefPath_Edit->setFrameShadow(QFrame::Plain);
-    RefPath_Edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    RefPath_Edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    RefPath_Edit->setReadOnly(true);
-    RefPath_Edit->setOverwriteMode(true);
+    RefPath_Edit = PathBox(frame, QRect(30, 80, 351, 22), PhotoFont("Segoe UI Semibold", 10, true));
     label_8 = Make<QLabel>(frame, "label_8", QRect(1, 1, 511, 25), StripFont());
     label_4 = Make<QLabel>(frame, "label_4", QRect(10, 2, 24, 24));
     refe_CheckBox =
@@ -142,11 +136,7 @@ void Ui_SavingFinishDlg::setupUi(QDialog *dialog)
     QFont linkFont = PhotoFont("Segoe UI Semibold", 12, true);
     linkFont.setUnderline(true);
     ViewSavedFiles = Make<QPushButton>(dialog, "ViewSavedFiles", QRect(120, 84, 111, 31), linkFont);
-    QPalette linkPalette = ViewSavedFiles->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-        linkPalette.setColor(group, QPalette::ButtonText, QColor(20, 41, 255));
-    linkPalette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(106, 104, 100));
-    ViewSavedFiles->setPalette(linkPalette);
+    SetLinkColours(ViewSavedFiles, QColor(20, 41, 255), QColor(106, 104, 100));
     ViewSavedFiles->setCursor(Qt::PointingHandCursor);
     ViewSavedFiles->setFlat(true);
     label_4 = Make<QLabel>(dialog, "label_4", QRect(230, 80, 231, 50), PhotoFont("Segoe UI Light", 10, true));

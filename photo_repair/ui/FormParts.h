@@ -1,14 +1,12 @@
 // What the photo repair program's forms add to the repair programs' form
 // pieces: fonts that always set their weight, the title strip's font, the
-// bordered frame, and the end of a form.
+// bordered frame.
 #pragma once
 
 #include "ui/repair_kit/FormParts.h"
 
-#include <QDialog>
 #include <QFont>
 #include <QFrame>
-#include <QMetaObject>
 #include <QRect>
 
 namespace formparts {
@@ -31,15 +29,7 @@ inline QFont StripFont()
 
 inline QFrame *MakeBorder(QWidget *dialog, const QRect &rect)
 {
-    auto *frame = Make<QFrame>(dialog, "frame", rect);
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setFrameShadow(QFrame::Plain);
-    return frame;
-}
-
-inline void EndForm(QDialog *dialog)
-{
-    QMetaObject::connectSlotsByName(dialog);
+    return BorderFrame(dialog, rect);
 }
 
 } // namespace formparts

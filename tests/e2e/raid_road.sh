@@ -22,6 +22,7 @@ case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/{s/^# \{0,1\}//;p}}' "$0"; exi
 program=$1
 plugins=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/road_steps.sh"
 # Its loop devices go on the record the check after the test run reads.
 . "$here/../fixtures/loops.sh"
 export PATH="$PATH:/usr/sbin:/sbin"
@@ -89,29 +90,15 @@ leg() {
     mkdir -p "$run/home/config/Vorlith"
     printf '[General]\nHideSmallDisk=false\n' > "$run/home/config/Vorlith/DiroRavoreroZuzi.ini"
   fi
-  env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
-    HOME="$run/home" XDG_CONFIG_HOME="$run/home/config" XDG_CACHE_HOME="$run/home/cache" \
-    XDG_DATA_HOME="$run/home/data" XDG_RUNTIME_DIR="$run/home/run" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-    QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=roaddriver \
-    QT_GSTREAMER_PLAYBIN_AUDIOSINK=fakesink \
+  road_run "$run" 600 "$program" "$plugins" \
     SX_ROAD_RAID="$(IFS=,; echo "${sectors[*]}")" SX_ROAD_RAID_BLOCK="64 KB" SX_ROAD_RAID_PARITY="Left Synchronous" \
     SX_ROAD_LABEL="$label" SX_ROAD_LOST="$lost" SX_ROAD_LOST_FS="$lost" SX_ROAD_DEST="$dest" \
-    SX_ROAD_LOG="$run/road.log" SX_ROAD_SHOT="$run/screen.png" \
-    SX_ROAD_PAGE="${SX_ROAD_KEEP:-$run}/${name}_road_page.png" \
-    timeout -k 5 600 bash "$here/with_xvfb.sh" "-screen 0 1600x1000x24" "$program" > "$run/program.log" 2>&1 || status=$?
-  cat "$run/road.log" 2>/dev/null || true
-  if [ "$status" != 0 ]; then
-    echo "FAIL: $name: the program ended with $status"
-    grep -v "SetInputFocus" "$run/program.log" | tail -n 30 || true
-    [ -f "$run/screen.png" ] && cp "$run/screen.png" "${SX_ROAD_KEEP:-/tmp}/${name}_road.png" \
-      && echo "screen kept at ${SX_ROAD_KEEP:-/tmp}/${name}_road.png"
-    exit 1
-  fi
+    SX_ROAD_PAGE="${SX_ROAD_KEEP:-$run}/${name}_road_page.png" || status=$?
+  road_check_ended "$name" "$run" "$status"
   if [ -n "$lost" ]; then
     grep -q "listed: .*|$lost|2048|" "$run/road.log" || { echo "FAIL: $name: the search listed no $lost at 2048"; exit 1; }
   fi
-  grep -q "Data saved successfully" "$run/road.log" || { echo "FAIL: $name: no \"Data saved successfully\""; exit 1; }
-  python3 "$here/qt_faults.py" "$run/program.log" || { echo "FAIL: $name: Qt printed the messages above"; exit 1; }
+  road_check_saved "$name" "$run"
   [ "$(cat "$work"/raid_m*.img | sha256sum)" = "$before" ] || { echo "FAIL: $name: a member image changed"; exit 1; }
   [ -d "$dest/#Root" ] || { echo "FAIL: $name: no #Root in the destination"; ls -R "$dest"; exit 1; }
   tsk_recover -e -o 2048 "$raw" "$run/tsk" > /dev/null

@@ -18,6 +18,7 @@ case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/{s/^# \{0,1\}//;p}}' "$0"; exi
 program=$1
 plugins=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/road_steps.sh"
 export PATH="$PATH:/usr/sbin:/sbin"
 
 skip() { echo "SKIP: $1"; exit 77; }
@@ -51,24 +52,10 @@ leg() {
   before=$(sha256sum < "$image")
   mkdir -p "$run/home/run" "$dest" "$run/tsk" "${SX_ROAD_KEEP:-$run}"
   chmod 700 "$run/home/run"
-  env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
-    HOME="$run/home" XDG_CONFIG_HOME="$run/home/config" XDG_CACHE_HOME="$run/home/cache" \
-    XDG_DATA_HOME="$run/home/data" XDG_RUNTIME_DIR="$run/home/run" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-    QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=roaddriver \
-    QT_GSTREAMER_PLAYBIN_AUDIOSINK=fakesink \
-    SX_ROAD_VM="$image" SX_ROAD_LABEL="$label" SX_ROAD_DEST="$dest" SX_ROAD_LOG="$run/road.log" \
-    SX_ROAD_SHOT="$run/screen.png" SX_ROAD_PAGE="${SX_ROAD_KEEP:-$run}/${name}_road_page.png" \
-    timeout -k 5 300 bash "$here/with_xvfb.sh" "-screen 0 1600x1000x24" "$program" > "$run/program.log" 2>&1 || status=$?
-  cat "$run/road.log" 2>/dev/null || true
-  if [ "$status" != 0 ]; then
-    echo "FAIL: $name: the program ended with $status"
-    grep -v "SetInputFocus" "$run/program.log" | tail -n 30 || true
-    [ -f "$run/screen.png" ] && cp "$run/screen.png" "${SX_ROAD_KEEP:-/tmp}/${name}_road.png" \
-      && echo "screen kept at ${SX_ROAD_KEEP:-/tmp}/${name}_road.png"
-    exit 1
-  fi
-  grep -q "Data saved successfully" "$run/road.log" || { echo "FAIL: $name: no \"Data saved successfully\""; exit 1; }
-  python3 "$here/qt_faults.py" "$run/program.log" || { echo "FAIL: $name: Qt printed the messages above"; exit 1; }
+  road_run "$run" 300 "$program" "$plugins" SX_ROAD_VM="$image" SX_ROAD_LABEL="$label" SX_ROAD_DEST="$dest" \
+    SX_ROAD_PAGE="${SX_ROAD_KEEP:-$run}/${name}_road_page.png" || status=$?
+  road_check_ended "$name" "$run" "$status"
+  road_check_saved "$name" "$run"
   [ "$(sha256sum < "$image")" = "$before" ] || { echo "FAIL: $name: the image changed"; exit 1; }
   [ -d "$dest/#Root" ] || { echo "FAIL: $name: no #Root in the destination"; ls -R "$dest"; exit 1; }
   tsk_recover -e -o 2048 "$raw" "$run/tsk" > /dev/null

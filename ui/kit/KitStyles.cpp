@@ -3,6 +3,7 @@
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 
+#include <QAbstractItemView>
 #include <QPalette>
 #include <QWidget>
 
@@ -59,6 +60,14 @@ QString ThemeStyleString(int vibrant, int dark, int light)
     case ThemeLight: return gApp.ThemeStyleStrings[size_t(light)];
     default: return QString();
     }
+}
+
+void SetThemeListSheets(QAbstractItemView *view, int vibrantList, int vibrantScroll)
+{
+    const bool sheet = gApp.Theme != ThemeVibrant || vibrantList != 0;
+    view->setStyleSheet(sheet ? ThemeStyleString(vibrantList, 101, 100) + ThemeStyleString(vibrantScroll, 77, 79)
+                              : QString());
+    view->setAlternatingRowColors(gApp.Theme == ThemeLight || gApp.Theme == ThemeDark);
 }
 
 QString ActionButtonStyle()

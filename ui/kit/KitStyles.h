@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QString>
 
+class QAbstractItemView;
+
 class QWidget;
 
 // Indexes into GlobalApp::ThemeStyleStrings of the fixed dialog
@@ -25,6 +27,11 @@ QString ThemePicture(const QString &fileName);
 // The string of GlobalApp::ThemeStyleStrings numbered for the current
 // theme; empty without a theme.
 QString ThemeStyleString(int vibrant, int dark, int light);
+
+// A page's list or tree in the theme's list sheet, then its scroll-bar
+// sheet (Vibrant's numbers given, none when `vibrantList` is 0; Dark's and
+// Light's fixed), with alternating rows in Light and Dark.
+void SetThemeListSheets(QAbstractItemView *view, int vibrantList, int vibrantScroll);
 
 // Push buttons on a picture: the action style (dark text on the bright
 // picture, white in Light) and the back style (white text).

@@ -1,6 +1,7 @@
 #include "ui/kit/QRoundProgressBar.h"
 
 #include "core/GlobalApp.h"
+#include "core/ProgressFormat.h"
 #include "core/StartupChoices.h"
 #include "core/window/MainWindowLink.h"
 
@@ -162,13 +163,7 @@ void QRoundProgressBar::SetValueFormat(const QString &format)
 
 void QRoundProgressBar::OnValueFormatChanged()
 {
-    m_formatFlags = 0;
-    if (m_valueFormat.contains(QLatin1String("%v")))
-        m_formatFlags |= FormatValue;
-    if (m_valueFormat.contains(QLatin1String("%p")))
-        m_formatFlags |= FormatPercent;
-    if (m_valueFormat.contains(QLatin1String("%m")))
-        m_formatFlags |= FormatMaximum;
+    m_formatFlags = progressformat::Placeholders(m_valueFormat);
     Changed();
 }
 
@@ -205,14 +200,9 @@ double QRoundProgressBar::ArcAngle() const
 
 QString QRoundProgressBar::FormatValueText(double value)
 {
-    QString text = m_valueFormat;
-    const auto number = [this](double n) { return QString::number(n, 'f', m_decimalCount); };
-    if (m_formatFlags & FormatValue)
-        text.replace(QLatin1String("%v"), number(value));
-    if (m_formatFlags & FormatPercent)
-        text.replace(QLatin1String("%p"), number((value - m_minimum) / (m_maximum - m_minimum) * 100.0));
-    if (m_formatFlags & FormatMaximum)
-        text.replace(QLatin1String("%m"), number(m_maximum - m_minimum + 1.0));
+    const QString text =
+        progressformat::Fill(m_valueFormat, m_formatFlags, value, (value - m_minimum) / (m_maximum - m_minimum) * 100.0,
+                             m_maximum - m_minimum + 1.0, m_decimalCount);
     if (text.contains(QLatin1String("nan%")))
         return QStringLiteral("0%");
     return text;

@@ -3,6 +3,8 @@
 // the running operation and the scan phase.
 #pragma once
 
+#include "core/ProgressFormat.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -25,9 +27,6 @@ class QRoundProgressBar : public QWidget
 {
     Q_OBJECT
 public:
-    // Which placeholders the value format holds.
-    enum FormatFlag { FormatValue = 1, FormatPercent = 2, FormatMaximum = 4 };
-
     explicit QRoundProgressBar(QWidget *parent = nullptr);
     ~QRoundProgressBar() override;
 
@@ -106,6 +105,6 @@ private:
     QString m_valueFormat = QStringLiteral("%p%");
     int m_decimalCount = 1;
     int m_pageId = ProgressScanResult;
-    int m_formatFlags = FormatPercent;
+    int m_formatFlags = progressformat::HasPercent;
     bool m_refreshPending = false;
 };

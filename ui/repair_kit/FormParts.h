@@ -1,12 +1,19 @@
 // Pieces of the repair programs' hand-written forms: widgets placed at an
-// absolute rectangle (no layouts), the forms' fonts, and the raise order
-// that sets their stacking.
+// absolute rectangle (no layouts), the forms' fonts, the raise order that
+// sets their stacking, and the parts both programs' dialog forms use: the
+// bordered frame, the read-only path box, the link colours, the form's end.
 #pragma once
 
+#include <QColor>
+#include <QDialog>
 #include <QFont>
+#include <QFrame>
+#include <QMetaObject>
+#include <QPalette>
 #include <QRect>
 #include <QSize>
 #include <QSizePolicy>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <initializer_list>
@@ -64,6 +71,50 @@ inline void RaiseInOrder(std::initializer_list<QWidget *> order)
 {
     for (QWidget *widget : order)
         widget->raise();
+}
+
+// The dialog's frame "frame": the shape given, a plain shadow.
+inline QFrame *BorderFrame(QWidget *parent, const QRect &rect, QFrame::Shape shape = QFrame::StyledPanel)
+{
+    auto *frame = Make<QFrame>(parent, "frame", rect);
+    frame->setFrameShape(shape);
+    frame->setFrameShadow(QFrame::Plain);
+    return frame;
+}
+
+// The path box "RefPath_Edit": one read-only line without scroll bars in a
+// plain panel.
+inline QTextEdit *PathBox(QWidget *parent, const QRect &rect, const QFont &font)
+{
+    auto *box = Make<QTextEdit>(parent, "RefPath_Edit", rect, font);
+    box->setFrameShape(QFrame::StyledPanel);
+    box->setFrameShadow(QFrame::Plain);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setReadOnly(true);
+    box->setOverwriteMode(true);
+    return box;
+}
+
+// A text button's link colours: `text` while active and inactive,
+// `disabledText` when disabled; `button`, when valid, is the face in every
+// group.
+inline void SetLinkColours(QWidget *widget, const QColor &text, const QColor &disabledText,
+                           const QColor &button = QColor())
+{
+    QPalette palette = widget->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        if (button.isValid())
+            palette.setColor(group, QPalette::Button, button);
+        palette.setColor(group, QPalette::ButtonText, group == QPalette::Disabled ? disabledText : text);
+    }
+    widget->setPalette(palette);
+}
+
+// The end of a form: the dialog's on_<name>_<signal> slots connected.
+inline void EndForm(QDialog *dialog)
+{
+    QMetaObject::connectSlotsByName(dialog);
 }
 
 } // namespace formparts

@@ -41,6 +41,12 @@ void BusyPictures::ShowNext(QLabel *label)
     ++m_next;
 }
 
+void BusyPictures::ShowFirst(QLabel *label) const
+{
+    if (!m_pictures.isEmpty())
+        label->setPixmap(m_pictures.first());
+}
+
 void BusyPictures::Clear()
 {
     m_next = 0;

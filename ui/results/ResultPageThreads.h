@@ -26,6 +26,10 @@ public:
     // The next picture on `label` (its number in the label's "busyFrame"
     // property), from the first again after the last; nothing when none is loaded.
     void ShowNext(QLabel *label);
+    // The first picture on `label`, when one is loaded; the next stays.
+    void ShowFirst(QLabel *label) const;
+    // The next picture is the first again.
+    void Rewind() { m_next = 0; }
     void Clear();
     int Next() const { return m_next; }
     int Count() const { return m_pictures.size(); }

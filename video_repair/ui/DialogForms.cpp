@@ -26,14 +26,13 @@ void BeginDialog(QDialog *dialog, const char *formName, const QSize &size)
 
 void EndDialog(QDialog *dialog)
 {
-    QMetaObject::connectSlotsByName(dialog);
+    formparts::EndForm(dialog);
 }
 
 QFrame *PanelFrame(QWidget *dialog, const QRect &rect, QFrame::Shape shape = QFrame::StyledPanel)
 {
-    auto *frame = Place<QFrame>(dialog, "frame", rect);
-    frame->setFrameShape(shape);
-    frame->setFrameShadow(QFrame::Plain);
+    QFrame *frame = formparts::BorderFrame(dialog, rect, shape);
+    frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return frame;
 }
 
@@ -53,13 +52,8 @@ QLabel *Unframed(QLabel *label, Qt::Alignment alignment = Qt::Alignment())
 
 QTextEdit *PathBox(QWidget *frame, const QRect &rect)
 {
-    auto *box = Place<QTextEdit>(frame, "RefPath_Edit", rect, FormFont("Segoe UI Semibold", 10, Weight::Bold));
-    box->setFrameShape(QFrame::StyledPanel);
-    box->setFrameShadow(QFrame::Plain);
-    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    box->setReadOnly(true);
-    box->setOverwriteMode(true);
+    QTextEdit *box = formparts::PathBox(frame, rect, FormFont("Segoe UI Semibold", 10, Weight::Bold));
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return box;
 }
 

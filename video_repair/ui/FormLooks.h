@@ -27,14 +27,8 @@ W *Place(QWidget *parent, const char *name, const QRect &rect, const Font &...fo
 // disabled; withButton also gives the button face white in every group.
 inline void SetLinkPalette(QWidget *widget, bool withButton)
 {
-    QPalette palette = widget->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        if (withButton)
-            palette.setColor(group, QPalette::Button, QColor(255, 255, 255));
-        palette.setColor(group, QPalette::ButtonText,
-                         group == QPalette::Disabled ? QColor(120, 120, 120) : QColor(0, 0, 255));
-    }
-    widget->setPalette(palette);
+    formparts::SetLinkColours(widget, QColor(0, 0, 255), QColor(120, 120, 120),
+                              withButton ? QColor(255, 255, 255) : QColor());
 }
 
 // Base and Window in one colour in every group.

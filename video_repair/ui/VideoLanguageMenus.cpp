@@ -6,81 +6,15 @@
 
 #include "core/StartupChoices.h"
 #include "platform/SettingsStore.h"
+#include "ui/repair_kit/RepairLanguageMenu.h"
 #include "ui/repair_kit/RepairProgram.h"
 #include "ui/repair_kit/RepairTranslators.h"
 #include "video_repair/ui/KinoveldProgram.h"
 #include "video_repair/ui/VideoLayouts.h"
 
-#include <QAction>
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QPushButton>
-
-namespace {
-
-using Slot = void (VideoRepairWindow::*)();
-
-// By UiLanguage: the entry's text and the slots of the two menus.
-struct LanguageEntry
-{
-    const char *text;
-    Slot first, second;
-};
-
-const LanguageEntry kLanguageEntries[kLanguageCount] = {
-    {QT_TRANSLATE_NOOP("VideoRepairWindow", "English"), &VideoRepairWindow::LoadEnglishLanguages,
-     &VideoRepairWindow::LoadEnglishLanguages2},
-    {QT_TRANSLATE_NOOP("VideoRepairWindow", "German"), &VideoRepairWindow::LoadGermanLanguages,
-     &VideoRepairWindow::LoadGermanLanguages2},
-    {QT_TRANSLATE_NOOP("VideoRepairWindow", "French"), &VideoRepairWindow::LoadFrenchLanguages,
-     &VideoRepairWindow::LoadFrenchLanguages2},
-    {QT_TRANSLATE_NOOP("VideoRepairWindow", "Italian"), &VideoRepairWindow::LoadItalianLanguages,
-     &VideoRepairWindow::LoadItalianLanguages2},
-    {QT_TRANSLATE_NOOP("VideoRepairWindow", "Spanish"), &VideoRepairWindow::LoadSpanishLanguages,
-     &VideoRepairWindow::LoadSpanishLanguages2},
-    {QT_TRANSLATE_NOOP("VideoRepairWindow", "Japanese"), &VideoRepairWindow::LoadJapaneseLanguages,
-     &VideoRepairWindow::LoadJapaneseLanguages2},
-    {QT_TRANSLATE_NOOP("VideoRepairWindow", "Chinese"), &VideoRepairWindow::LoadChineseLanguages,
-     &VideoRepairWindow::LoadChineseLanguages2},
-    {QT_TRANSLATE_NOOP("VideoRepairWindow", "Korean"), &VideoRepairWindow::LoadKoreanLanguages,
-     &VideoRepairWindow::LoadKoreanLanguages2},
-    {QT_TRANSLATE_NOOP("VideoRepairWindow", "Dutch"), &VideoRepairWindow::LoadDutchLanguages,
-     &VideoRepairWindow::LoadDutchLanguages2},
-    {QT_TRANSLATE_NOOP("VideoRepairWindow", "Portuguese Brazil"), &VideoRepairWindow::LoadBrazilLanguages,
-     &VideoRepairWindow::LoadBrazilLanguages2},
-    {QT_TRANSLATE_NOOP("VideoRepairWindow", "Hindi"), &VideoRepairWindow::LoadHindiLanguages,
-     &VideoRepairWindow::LoadHindiLanguages2},
-};
-
-int Scaled(int pixels)
-{
-    return int(float(pixels) * gRepairProgram.Scale);
-}
-
-void PlaceFlag(QPushButton *flag, int x)
-{
-    flag->setGeometry(Scaled(x), Scaled(40), Scaled(20), Scaled(20));
-    flag->setFixedSize(Scaled(20), Scaled(20));
-}
-
-} // namespace
-
-// The slots differ only in the language and the menu they mark.
-#define SX_LANGUAGE_SLOTS(Name, language)                                                                    \
-    void VideoRepairWindow::Load##Name##Languages() { SwitchLanguage(language, false); }                     \
-    void VideoRepairWindow::Load##Name##Languages2() { SwitchLanguage(language, true); }
-SX_LANGUAGE_SLOTS(English, LanguageEN)
-SX_LANGUAGE_SLOTS(German, LanguageDE)
-SX_LANGUAGE_SLOTS(French, LanguageFR)
-SX_LANGUAGE_SLOTS(Italian, LanguageIT)
-SX_LANGUAGE_SLOTS(Spanish, LanguageES)
-SX_LANGUAGE_SLOTS(Japanese, LanguageJA)
-SX_LANGUAGE_SLOTS(Chinese, LanguageCN)
-SX_LANGUAGE_SLOTS(Korean, LanguageKO)
-SX_LANGUAGE_SLOTS(Dutch, LanguageDU)
-SX_LANGUAGE_SLOTS(Brazil, LanguageBR)
-SX_LANGUAGE_SLOTS(Hindi, LanguageHI)
-#undef SX_LANGUAGE_SLOTS
 
 QString VideoRepairWindow::LanguageFlagSheet(float scale, bool secondPage)
 {
@@ -107,24 +41,19 @@ QString VideoRepairWindow::LanguageFlagSheet(float scale, bool secondPage)
 
 QMenu *VideoRepairWindow::BuildLanguageMenu(bool secondPage)
 {
-    auto *menu = new QMenu(this);
-    for (const LanguageEntry &entry : kLanguageEntries) {
-        QAction *action = menu->addAction(tr(entry.text));
-        action->setCheckable(true);
-        action->setChecked(false);
-        connect(action, &QAction::triggered, this, secondPage ? entry.second : entry.first);
-    }
+    QMenu *menu = BuildRepairLanguageMenu(
+        this, "VideoRepairWindow", [this, secondPage](int language) { SwitchLanguage(language, secondPage); });
     // The stored language, English for a value outside 0 to 10.
     const int stored = gRepairProgram.ProductKey()->Value(QStringLiteral("LanguageType"), 0).toInt();
     gRepairProgram.SetLanguage(LanguageCode(KinoveldLanguage(stored)));
-    menu->actions().at(KinoveldLanguage(stored))->setChecked(true);
+    MarkRepairLanguage(menu, KinoveldLanguage(stored));
     return menu;
 }
 
 void VideoRepairWindow::CreateMenuBar()
 {
     LanguageBtn_1->setToolTip(tr("Languages"));
-    PlaceFlag(LanguageBtn_1, 70);
+    PlaceRepairLanguageFlag(LanguageBtn_1, 70, gRepairProgram.Scale);
     LanguageBtn_1->setStyleSheet(LanguageFlagSheet(gRepairProgram.Scale, false));
     delete LanguageMenu_1;
     LanguageMenu_1 = BuildLanguageMenu(false);
@@ -134,7 +63,7 @@ void VideoRepairWindow::CreateMenuBar()
 void VideoRepairWindow::CreateMenuBar2()
 {
     LanguageBtn_2->setToolTip(tr("Languages"));
-    PlaceFlag(LanguageBtn_2, 96);
+    PlaceRepairLanguageFlag(LanguageBtn_2, 96, gRepairProgram.Scale);
     LanguageBtn_2->setStyleSheet(LanguageFlagSheet(gRepairProgram.Scale, true));
     LanguageBtn_2->setEnabled(false);
     // The previous run's menu goes with its entries.
@@ -162,12 +91,7 @@ void VideoRepairWindow::MarkLanguage(QMenu *menu)
 {
     const int language = gRepairProgram.LanguageIndex();
     ApplyLanguageGeometry(language);
-    if (!menu)
-        return;
-    const QList<QAction *> entries = menu->actions();
-    for (QAction *entry : entries)
-        entry->setChecked(false);
-    entries.at(language)->setChecked(true);
+    MarkRepairLanguage(menu, language);
 }
 
 void VideoRepairWindow::SwitchLanguage(int language, bool secondPage)

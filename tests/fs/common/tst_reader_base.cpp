@@ -1,15 +1,18 @@
 // The readers' base: the read paths (device through the dispatcher, image
 // file) with their failed-read counting and zero fill, the source taken from
 // a drive record, the restore's source check, and what every reader's
-// initialisation releases, and the running mark a scan start sets.
+// initialisation releases, and the running mark a scan start sets; the
+// source the readers' type dispatch reads through.
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/common/FileSystemReader.h"
+#include "fs/common/ReaderDispatch.h"
 #include "fs/common/ReaderThread.h"
 #include "fs/common/ScanInfoSource.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/ntfs/NTFileSys.h"
+#include "signatures/engine/RawTypeDispatch.h"
 
 #include "MemoryDisk.h"
 
@@ -75,6 +78,7 @@ private slots:
     void initialisationReleasesEngine_data();
     void initialisationReleasesEngine();
     void runningFromTheStart();
+    void dispatchSource();
 
 private:
     QTemporaryDir m_dir;
@@ -272,6 +276,30 @@ void TstReaderBase::runningFromTheStart()
     QVERIFY(ended.wait(10000) || thread.isFinished());
     QCOMPARE(thread.Runs.load(), 1);
     QCOMPARE(int(gApp.ScanRunning), 0);
+}
+
+// The image path reaches the dispatch as its alternate read, the device
+// path gives none; a null sector matches nothing and empties the map.
+void TstReaderBase::dispatchSource()
+{
+    Reader reader;
+    reader.SourceImageRead = 1;
+    reader.SetSourcePathText(m_dir.filePath(QStringLiteral("disk.img")));
+    const ReaderDispatch::Source source = ReaderDispatch::SourceOf(&reader, 3, 8, 40, true, true);
+    QCOMPARE(int(source.drive), 3);
+    QCOMPARE(source.start, qint64(8));
+    QCOMPARE(source.sectors, qint64(40));
+    QVERIFY(source.removable);
+    QVERIFY(source.alternateRead);
+    QByteArray buffer(100, '?');
+    QVERIFY(source.alternateRead(5, buffer.data(), 100));
+    QCOMPARE(buffer, m_bytes.mid(5 * 512, 100));
+    QVERIFY(!ReaderDispatch::SourceOf(&reader, 3, 8, 40, false, false).alternateRead);
+
+    ReaderDispatch dispatch(RawReaderKind::Ntfs);
+    QMap<quint16, quint16> candidates{{7, 7}};
+    QVERIFY(!dispatch.MatchInto(nullptr, source, nullptr, 512, candidates));
+    QVERIFY(candidates.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstReaderBase)

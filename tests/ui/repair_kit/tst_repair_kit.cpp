@@ -8,6 +8,7 @@
 #include "FakePlatform.h"
 #include "platform/FontSubstitutes.h"
 #include "ui/repair_kit/AboutDlg.h"
+#include "ui/repair_kit/RepairLanguageMenu.h"
 #include "ui/repair_kit/RepairProgram.h"
 #include "ui/repair_kit/RepairTranslators.h"
 #include "ui/repair_kit/RepairWidgets.h"
@@ -15,6 +16,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -100,6 +102,8 @@ private slots:
     void aboutOpenFrom();
     void siblingKeys_data();
     void siblingKeys();
+    void languageMenu_data();
+    void languageMenu();
 };
 
 void TestRepairKit::initTestCase()
@@ -597,6 +601,43 @@ void TestRepairKit::siblingKeys()
     QCOMPARE(m_settings.stores.value(QStringLiteral("Salvorix/Zaro Roravuzo|Kinoveld")).value("LanguageType"), QVariant(6));
     QCOMPARE(m_settings.stores.value(QStringLiteral("Salvorix/Zaro Roravuzo|Mendolith")).value("LanguageType"), QVariant(6));
     QCOMPARE(m_settings.stores.size(), 2);
+}
+
+
+void TestRepairKit::languageMenu_data()
+{
+    QTest::addColumn<int>("marked");
+    QTest::addColumn<int>("checkedEntry");
+    QTest::newRow("English") << 0 << 0;
+    QTest::newRow("Hindi") << 10 << 10;
+    QTest::newRow("past the last entry") << 11 << -1;
+    QTest::newRow("negative") << -1 << -1;
+}
+
+// Eleven checkable entries in language order; an entry hands its language
+// to the owner; the mark moves to the language and never past the menu.
+void TestRepairKit::languageMenu()
+{
+    QFETCH(int, marked);
+    QFETCH(int, checkedEntry);
+    QWidget owner;
+    QList<int> chosen;
+    QMenu *menu = BuildRepairLanguageMenu(&owner, "RepairKitTest", [&chosen](int language) { chosen << language; });
+    QCOMPARE(menu->parent(), &owner);
+    const QList<QAction *> entries = menu->actions();
+    QCOMPARE(entries.size(), 11);
+    QCOMPARE(entries.at(9)->text(), QStringLiteral("Portuguese Brazil"));
+    entries.at(3)->setChecked(true);
+    MarkRepairLanguage(menu, marked);
+    for (int i = 0; i < entries.size(); ++i)
+        QCOMPARE(entries.at(i)->isChecked(), i == checkedEntry);
+    entries.at(7)->trigger();
+    QCOMPARE(chosen, QList<int>{7});
+    MarkRepairLanguage(nullptr, marked);
+
+    QPushButton flag(&owner);
+    PlaceRepairLanguageFlag(&flag, 96, 1.5f);
+    QCOMPARE(flag.geometry(), QRect(144, 60, 30, 30));
 }
 
 QTEST_MAIN(TestRepairKit)

@@ -1,0 +1,30 @@
+// How a bench program says that it failed and runs the shell lines that
+// make its images: a failed line is printed with its error output.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+#include <cstdio>
+
+// The message on standard error under the program's name; the exit code 2.
+inline int BenchFail(const char *program, const QString &message)
+{
+    std::fprintf(stderr, "%s: %s\n", program, qPrintable(message));
+    return 2;
+}
+
+// True when `command` ran to a zero exit; its standard output into `output`.
+inline bool BenchShell(const char *program, const QString &command, QString *output = nullptr)
+{
+    QProcess p;
+    p.start(QStringLiteral("bash"), {QStringLiteral("-c"), command});
+    p.waitForFinished(-1);
+    if (output)
+        *output = QString::fromUtf8(p.readAllStandardOutput());
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s: failed: %s\n%s", program, qPrintable(command), p.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
