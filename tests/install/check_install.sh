@@ -10,7 +10,9 @@
 # With --deb the tree is the Debian package's instead: `cpack -G DEB` into
 # a temporary folder, unpacked by `dpkg-deb -x`, its control fields checked
 # (library dependencies computed, the outside programs recommended) and the
-# package checked by lintian (no error).
+# package checked by lintian (no error); each program is started from the
+# unpacked tree under Xvfb until its first window is painted, then closed
+# (tests/install/start_installed.py).
 # Usage: check_install.sh BUILD_DIR [--deb]
 set -uo pipefail
 case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/{s/^# \{0,1\}//;p}}' "$0"; exit 0 ;; esac
@@ -210,6 +212,21 @@ if command -v strace >/dev/null; then
     && fault "the installed Mendolith opened files in the build folder"
 else
   missing+=("strace (the start of an installed program)")
+fi
+
+# From the package's tree: every program started under Xvfb, its first
+# window painted and closed (start_installed.py).
+if [ "$mode" = --deb ]; then
+  needs=()
+  for t in Xvfb import trayer /usr/bin/python3; do command -v "$t" >/dev/null || needs+=("$t"); done
+  /usr/bin/python3 -c 'import Xlib' 2>/dev/null || needs+=("python3-xlib")
+  if [ "${#needs[@]}" -eq 0 ]; then
+    env -u LD_LIBRARY_PATH -u QT_QPA_PLATFORM bash "$source_dir/tests/e2e/with_xvfb.sh" "-screen 0 1600x1000x24 -dpi 96" \
+        /usr/bin/python3 "$source_dir/tests/install/start_installed.py" "$prefix/bin" "$build/screenshots/deb" </dev/null \
+      || fault "the programs from the package did not all start, show their window and end"
+  else
+    missing+=("${needs[*]} (the programs' start from the package)")
+  fi
 fi
 
 if command -v desktop-file-validate >/dev/null; then
