@@ -65,6 +65,25 @@ def wait_for(what, predicate, process, seen=lambda: ""):
         time.sleep(0.1)
 
 
+def ask_until(what, request, predicate, process, every=3.0):
+    """Sends the window manager a request, again every few seconds until
+    the predicate holds: on a busy machine one request can land before
+    the window manager has finished the previous step, and it then does
+    nothing. A program that undoes the step itself still fails."""
+    request()
+    last = time.monotonic()
+
+    def done():
+        nonlocal last
+        if predicate():
+            return True
+        if time.monotonic() - last >= every:
+            request()
+            last = time.monotonic()
+        return False
+    return wait_for(what, done, process)
+
+
 class Screen:
     def __init__(self):
         self.disp = xdisplay.Display()
@@ -277,17 +296,18 @@ def main():
             picture(picture_base + "_start.png")
 
             x, y, _, _ = screen.frame_rect(main_window)
-            xdotool("windowmove", main_window.id, max(0, x - 40), max(0, y - 30))
-            xdotool("windowraise", main_window.id)
-            wait_for("window moved by the window manager",
-                     lambda: screen.frame_rect(main_window)[:2] != (x, y), process)
+            def move():
+                xdotool("windowmove", main_window.id, max(0, x - 40), max(0, y - 30))
+                xdotool("windowraise", main_window.id)
+            ask_until("window moved by the window manager", move,
+                      lambda: screen.frame_rect(main_window)[:2] != (x, y), process)
             check_windows(screen, process, title, least, "moved")
             picture(picture_base + "_moved.png")
 
-            xdotool("windowminimize", main_window.id)
-            wait_for("window minimised", lambda: not screen.viewable(main_window), process)
-            xdotool("windowactivate", main_window.id)
-            wait_for("window restored", lambda: screen.viewable(main_window), process)
+            ask_until("window minimised", lambda: xdotool("windowminimize", main_window.id),
+                      lambda: not screen.viewable(main_window), process)
+            ask_until("window restored", lambda: xdotool("windowactivate", main_window.id),
+                      lambda: screen.viewable(main_window), process)
             check_windows(screen, process, title, least, "restored")
             picture(picture_base + "_restored.png")
     finally:
