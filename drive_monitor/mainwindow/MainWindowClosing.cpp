@@ -309,13 +309,12 @@ void MainWindow::OnClose()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // The window manager's close (or Alt+F4) asks as the window's own close
+    // button does, the question centred on the window.
     event->ignore();
     if (ReleaseKeepAwake)
         ReleaseKeepAwake();
-    if (DiskTaskBusy() || gMonitor.SelfTestRunning)
-        ShowBusyMessage(false);
-    else
-        m_pCloseWgt->show();
+    OnClose();
 }
 
 void MainWindow::Onyes()

@@ -474,7 +474,7 @@ void TestMonitorWindowTasks::closing()
     }
     QVERIFY(window.isVisible());
     QCOMPARE(window.m_pCloseWgt->isVisible(), exitShown);
-    if (exitShown && trigger == QLatin1String("button"))
+    if (exitShown && trigger != QLatin1String("yes") && trigger != QLatin1String("no"))
         QVERIFY(CentredOn(window.m_pCloseWgt, window));
     QCOMPARE(InfoTexts(window.m_pCloneDisk->InfoDlg), info);
     if (!info.isEmpty())
