@@ -16,6 +16,8 @@ Usage: main_program.py PROGRAM WIDTH HEIGHT [TITLE]
 import sys  # noqa: E402
 if __name__ == "__main__" and {"-h", "--help"} & set(sys.argv[1:]):
     sys.exit(print(__doc__))
+import array
+import collections
 import os
 import subprocess
 import sys
@@ -109,6 +111,30 @@ def wait_for(what, predicate, process, seen=lambda: ""):
         if time.monotonic() > DEADLINE:
             fail("no %s before the test's time ran out%s" % (what, seen()))
         time.sleep(0.1)
+
+
+# A painted window has text and pictures: many colours, none covering
+# nearly all of it. A frame not yet painted has one or two.
+LEAST_COLOURS = 16
+MOST_OF_ONE_COLOUR = 0.97
+
+
+def painted(window, width, height):
+    """Why the window's picture is not its painted content, or ''."""
+    try:
+        image = window.get_image(0, 0, width, height, X.ZPixmap, 0xFFFFFFFF)
+    except Exception as error:
+        return "no picture of it (%s)" % error
+    pixels = array.array("I", image.data[:len(image.data) // 4 * 4])
+    if not pixels:
+        return "an empty picture"
+    counts = collections.Counter(pixels)
+    colour, most = counts.most_common(1)[0]
+    if len(counts) < LEAST_COLOURS:
+        return "%d colours" % len(counts)
+    if most > MOST_OF_ONE_COLOUR * len(pixels):
+        return "%.1f %% of it one colour (#%06x)" % (100.0 * most / len(pixels), colour & 0xFFFFFF)
+    return ""
 
 
 def close_window(disp, window):

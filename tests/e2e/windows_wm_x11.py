@@ -32,6 +32,7 @@ import time
 
 from Xlib import X, display as xdisplay
 
+from main_program import painted  # noqa: E402
 from qt_faults import fault_lines
 
 # The whole test's limit, below ctest's (300 s).
@@ -293,6 +294,15 @@ def main():
             picture(picture_base + "_start.png")
         else:
             main_window = check_windows(screen, process, title, least, "start")
+            # The pictures are for a person to look at: the window as painted,
+            # not the frame it maps before its first paint.
+            why = {}
+
+            def has_content():
+                geometry = main_window.get_geometry()
+                why["last"] = painted(main_window, geometry.width, geometry.height)
+                return not why["last"]
+            wait_for("painted main window", has_content, process, lambda: " (" + why.get("last", "") + ")")
             picture(picture_base + "_start.png")
 
             x, y, _, _ = screen.frame_rect(main_window)

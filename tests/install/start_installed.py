@@ -15,8 +15,6 @@ Usage: start_installed.py BIN PICTURES"""
 import sys  # noqa: E402
 if __name__ == "__main__" and {"-h", "--help"} & set(sys.argv[1:]):
     sys.exit(print(__doc__))
-import array
-import collections
 import os
 import shutil
 import subprocess
@@ -26,7 +24,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from Xlib import X, display as xdisplay  # noqa: E402
 
-from main_program import answer_exit_question, click, close_window, shown_windows  # noqa: E402
+from main_program import answer_exit_question, click, close_window, painted, shown_windows  # noqa: E402
 from qt_faults import fault_lines  # noqa: E402
 
 # Program, the title of its first real window, the least size that tells
@@ -38,10 +36,6 @@ WINDOWS = [("Salvorix", "Salvorix", (700, 500)), ("Lumarine", "Lumarine", (700, 
 # Per program: to show its painted window, and to end once asked.
 START_LIMIT = 60
 CLOSE_LIMIT = 20
-# A painted window has text and pictures: many colours, none covering
-# nearly all of it. A frame not yet painted has one or two.
-LEAST_COLOURS = 16
-MOST_OF_ONE_COLOUR = 0.97
 FAULTS = []
 
 
@@ -99,24 +93,6 @@ class Start:
         if FAULTS and text:
             print("-- output of %s:\n%s" % (self.name, text.rstrip("\n")), flush=True)
         shutil.rmtree(self.home, ignore_errors=True)
-
-
-def painted(window, width, height):
-    """Why the window's picture is not its painted content, or ''."""
-    try:
-        image = window.get_image(0, 0, width, height, X.ZPixmap, 0xFFFFFFFF)
-    except Exception as error:
-        return "no picture of it (%s)" % error
-    pixels = array.array("I", image.data[:len(image.data) // 4 * 4])
-    if not pixels:
-        return "an empty picture"
-    counts = collections.Counter(pixels)
-    colour, most = counts.most_common(1)[0]
-    if len(counts) < LEAST_COLOURS:
-        return "%d colours" % len(counts)
-    if most > MOST_OF_ONE_COLOUR * len(pixels):
-        return "%.1f %% of it one colour (#%06x)" % (100.0 * most / len(pixels), colour & 0xFFFFFF)
-    return ""
 
 
 def answer_monitor_exit(disp, process, main_window):
