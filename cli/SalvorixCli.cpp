@@ -524,6 +524,15 @@ bool LoadSignatureList()
     return true;
 }
 
+// The storage a loaded scan reads: the virtual-machine disk the load opened
+// again, else its drive's image or device.
+QString ResumedSourcePath(const Drive *drive)
+{
+    if (gApp.VmImageMode == 1 && !gApp.VmImagePath.isEmpty())
+        return gApp.VmImagePath;
+    return SourceStoragePath(drive, false);
+}
+
 // --resume: the scan kept in the file loaded as the windows' resume page
 // loads it (its source must be where it was); the exit code when it could
 // not be loaded, else -1.
@@ -558,7 +567,7 @@ int LoadScan(QCoreApplication &app, const Options &o, ScanState &s)
         return ExitUnreadable;
     }
     // A forensic image's sectors come through its reader, opened again.
-    const QString source = SourceStoragePath(s.drive, false);
+    const QString source = ResumedSourcePath(s.drive);
     if (ContainerOfImage(source) == ImageContainer::Forensic) {
         if (!OpenForensicSource(source)) {
             Say(QStringLiteral("%1 cannot be read: the forensic image does not open").arg(source));
@@ -571,7 +580,7 @@ int LoadScan(QCoreApplication &app, const Options &o, ScanState &s)
     s.sectorSize = qMax<quint32>(units, 1) * 512;
     s.sourceBytes = QFileInfo(o.resume).size();
     std::fprintf(stderr, "%s: %s scan resumed (source %s)\n", qPrintable(o.resume), s.road->name,
-                 qPrintable(SourceStoragePath(s.drive, false)));
+                 qPrintable(source));
     return -1;
 }
 
@@ -584,8 +593,8 @@ int SelectListedVolume(const Options &o, const QString &path, ScanState &s)
 {
     if (o.raid.Given()) {
         if (!o.saveScan.isNull()) {
-            Say(QStringLiteral("--save-scan is not offered for a RAID set's volume: the kept scan would not find its "
-                               "source again"));
+            Say(QStringLiteral("--save-scan is not offered for a RAID set's volume: a kept scan records no RAID "
+                               "members or layout, so --resume could not read the set again"));
             return ExitUsage;
         }
         if (QString why; !BuildRaidDriveList(o.raid, &why)) {
@@ -597,11 +606,6 @@ int SelectListedVolume(const Options &o, const QString &path, ScanState &s)
         return SelectListedRecord(o, s);
     }
     s.container = ContainerOfImage(path);
-    if (s.container == ImageContainer::VirtualMachine && !o.saveScan.isNull()) {
-        Say(QStringLiteral("--save-scan is not offered for a virtual-machine disk's volume: the kept scan would not "
-                           "find its source again"));
-        return ExitUsage;
-    }
     if (s.container == ImageContainer::Plain) {
         BuildImageDriveList(path, 1);
     } else if (QString why; !BuildContainerDriveList(path, s.container, &why)) {
@@ -827,8 +831,10 @@ void EndScan(ScanState &s)
 {
     ClearFoundModel();
     DeleteReaders();
-    if (s.loader)
+    if (s.loader) {
         FreeGlobalDriveList(); // the loaded scan's drives
+        gApp.VmImageMode = 0;  // and the virtual-machine disk it opened again
+    }
     else if (s.raid)
         ReleaseRaid();
     else if (s.listed && s.container != ImageContainer::Plain)
@@ -965,7 +971,7 @@ QString ScannedSource(const Options &o, const ScanState &s)
 {
     if (o.raid.Given())
         return GivenSources(o).join(QStringLiteral(", "));
-    return o.resume.isNull() ? QFileInfo(o.source).absoluteFilePath() : SourceStoragePath(s.drive, false);
+    return o.resume.isNull() ? QFileInfo(o.source).absoluteFilePath() : ResumedSourcePath(s.drive);
 }
 
 // --dfxml FILE: a new file, never on the source; the exit code when refused, else -1.

@@ -202,6 +202,7 @@ private slots:
     void refusedInsideMountOfSource();
     void unsavedFileGivesExitOne();
     void listsImageVolume();
+    void interruptKeepsScan_data();
     void interruptKeepsScan();
     void resumeWithoutItsSource();
     void progressOnTerminalAndPipe();
@@ -365,9 +366,8 @@ void TstSalvorixCli::scanMatchesFls()
     QCOMPARE(table.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), listed.size() + 1); // the heading
     QCOMPARE(table.out.contains(QStringLiteral("deleted")), json.out.contains(QStringLiteral("\"deleted\"")));
 
-    // Kept, then resumed: the same entries (a virtual-machine disk's scan is not kept).
-    if (path != OracleOf(path) && !forensic)
-        return;
+    // Kept, then resumed: the same entries, read again from the source the
+    // kept scan names (a virtual-machine disk opened again too).
     const QString kept = m_dir.filePath(QStringLiteral("kept-%1.scan").arg(qHash(QString::fromUtf8(QTest::currentDataTag()))));
     QFile::remove(kept);
     const Run saving = RunCli(QStringList{QStringLiteral("scan"), path, QStringLiteral("--save-scan"), kept} + VolumeOptions(volume));
@@ -375,6 +375,7 @@ void TstSalvorixCli::scanMatchesFls()
     const Run resumed = RunCli({QStringLiteral("scan"), QStringLiteral("--resume"), kept, QStringLiteral("--json")});
     QVERIFY2(resumed.code == 0, qPrintable(resumed.err));
     QCOMPARE(resumed.out, json.out);
+    QVERIFY2(resumed.err.contains(QStringLiteral("resumed (source %1)").arg(path)), qPrintable(resumed.err));
 }
 
 void TstSalvorixCli::recoverMatchesIcat_data()
@@ -393,6 +394,8 @@ void TstSalvorixCli::recoverMatchesIcat_data()
     QTest::newRow("VMDK disk, ext4 volume") << "@disks/mbr.vmdk" << -2 << qint64(34816) << "folder";
     QTest::newRow("QCOW2 disk, FAT16 volume into a zip") << "@disks/mbr.qcow2" << -2 << qint64(2048) << "zip";
     QTest::newRow("VHDX disk, ext4 volume") << "@disks/mbr.vhdx" << -2 << qint64(34816) << "folder";
+    QTest::newRow("VMDK disk, FAT16 volume, resumed") << "@disks/mbr.vmdk" << -2 << qint64(2048) << "resumed";
+    QTest::newRow("VDI disk, ext4 volume, resumed") << "@disks/mbr.vdi" << -2 << qint64(34816) << "resumed";
     QTest::newRow("E01 image, FAT16 volume") << "@disks/mbr.E01" << -2 << qint64(2048) << "folder";
     QTest::newRow("E01 image, ext4 volume, resumed") << "@disks/mbr.E01" << -2 << qint64(34816) << "resumed";
 }
@@ -547,8 +550,6 @@ void TstSalvorixCli::refusals_data()
     QTest::newRow("--zip into no folder") << QStringList{"recover", "@fat/save16.img", "--zip", "@dir/x/out.zip"} << 2
                                           << "does not exist";
     QTest::newRow("a VM disk, no volume chosen") << QStringList{"scan", "@disks/mbr.vmdk"} << 2 << "holds 2 volumes";
-    QTest::newRow("a VM disk's scan kept") << QStringList{"scan", "@disks/mbr.vdi", "--volume", "1", "--save-scan", "@dir/x"}
-                                           << 2 << "--save-scan is not offered for a virtual-machine disk";
     QTest::newRow("a RAID set's scan kept")
         << QStringList{"scan", "--raid", "5,32,0,1", "--member", "@disks/mbr.img", "--member", "missing", "--member",
                        "@disks/gpt.img", "--save-scan", "@dir/x"}
@@ -845,17 +846,40 @@ void TstSalvorixCli::listsTableVolumes()
 }
 
 // Ctrl-C during a scan: exit code 4, and --save-scan keeps what was found.
+void TstSalvorixCli::interruptKeepsScan_data()
+{
+    QTest::addColumn<QString>("source"); // "@empty": a sparse image of zeros
+    QTest::addColumn<qint64>("offset");  // the volume's first sector; -1: SOURCE is the volume
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("raw scan of an image") << "@empty" << qint64(-1) << QStringList{"--fs", "raw"};
+    QTest::newRow("deep scan of a QCOW2 disk's FAT32 volume") << "@disks/big.qcow2" << qint64(2048) << QStringList{"--deep"};
+}
+
+// Stopped by SIGINT, the scan keeps what it found; a kept volume scan
+// resumes from the source it names (a virtual-machine disk opened again).
 void TstSalvorixCli::interruptKeepsScan()
 {
-    const QString image = m_dir.filePath(QStringLiteral("empty.img"));
-    QFile f(image);
-    QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(4) << 30)); // sparse: the whole-disk search reads zeros
-    f.close();
-    const QString kept = m_dir.filePath(QStringLiteral("stopped.scan"));
+    QFETCH(QString, source);
+    QFETCH(qint64, offset);
+    QFETCH(QStringList, options);
+    QString image = Place(source);
+    if (source == QLatin1String("@empty")) {
+        image = m_dir.filePath(QStringLiteral("empty.img"));
+        QFile f(image);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(4) << 30)); // sparse: the whole-disk search reads zeros
+    } else if (!Made(source) || !QFileInfo::exists(image)) {
+        QSKIP("the fixture script made no image here");
+    }
+    if (offset >= 0) {
+        const int volume = ResolveVolume(image, -2, offset);
+        QVERIFY(volume >= 0);
+        options += VolumeOptions(volume);
+    }
+    const QString kept = m_dir.filePath(QStringLiteral("stopped-%1.scan").arg(qHash(QString::fromUtf8(QTest::currentDataTag()))));
+    QFile::remove(kept);
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
-    p.start(Cli(), {QStringLiteral("scan"), image, QStringLiteral("--fs"), QStringLiteral("raw"),
-                    QStringLiteral("--save-scan"), kept});
+    p.start(Cli(), QStringList{QStringLiteral("scan"), image, QStringLiteral("--save-scan"), kept} + options);
     QVERIFY(p.waitForStarted(-1));
     QByteArray err;
     // The first progress line: the scan runs.
@@ -871,6 +895,13 @@ void TstSalvorixCli::interruptKeepsScan()
     QCOMPARE(p.exitCode(), 4);
     QVERIFY2(err.contains("stopped"), err.constData());
     QVERIFY2(QFileInfo(kept).size() > 0, err.constData());
+    // A content search stopped before its first find keeps no entry to go on from.
+    if (offset < 0)
+        return;
+    const Run resumed = RunCli({QStringLiteral("scan"), QStringLiteral("--resume"), kept, QStringLiteral("--json")});
+    QVERIFY2(resumed.code == 0, qPrintable(resumed.err));
+    QVERIFY2(resumed.err.contains(QStringLiteral("resumed (source %1)").arg(QFileInfo(image).absoluteFilePath())),
+             qPrintable(resumed.err));
 }
 
 // A kept scan whose source is gone: exit code 3 with the missing source named.
