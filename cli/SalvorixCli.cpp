@@ -585,6 +585,8 @@ int LoadScan(QCoreApplication &app, const Options &o, ScanState &s)
 }
 
 int SelectListedRecord(const Options &o, ScanState &s);
+int UnlockBitLocker(const Options &o, const QString &path, const platform::RawDevice &image, ScanState &s,
+                    Drive *listed = nullptr);
 
 // --volume: the record of SOURCE's drive list (as list --image prints it)
 // with that id, selected, with the road of its file system; the exit code
@@ -660,6 +662,20 @@ int SelectListedRecord(const Options &o, ScanState &s)
     s.sectorSize = qMax<quint32>(volume->SectorUnits, 1) * 512;
     s.sourceBytes = volume->SectorCount * qint64(s.sectorSize);
     gApp.SelectedDrive = drive;
+    // A BitLocker partition of a disk image is unlocked where the table puts
+    // it, as a whole-source BitLocker volume is.
+    if (volume->BitLocker) {
+        if (o.raid.Given() || s.container != ImageContainer::Plain) {
+            Say(QStringLiteral("volume %1 of %2 is a BitLocker volume, which is unlocked here only in a plain disk "
+                               "image or device")
+                    .arg(id)
+                    .arg(name));
+            return ExitUnreadable;
+        }
+        const QString path = QFileInfo(o.source).absoluteFilePath();
+        const platform::RawDevice image = platform::RawDevice::Open(path);
+        return UnlockBitLocker(o, path, image, s, drive);
+    }
     return -1;
 }
 
@@ -706,7 +722,8 @@ bool IsBitLockerVolume(const platform::RawDevice &image)
 // give (a password, a recovery password or a startup key file; a clear key
 // needs none), every read decrypted from then on, with the road of the file
 // system inside. The exit code when it stays locked, else -1.
-int UnlockBitLocker(const Options &o, const QString &path, const platform::RawDevice &image, ScanState &s)
+int UnlockBitLocker(const Options &o, const QString &path, const platform::RawDevice &image, ScanState &s,
+                    Drive *listed)
 {
     if (!TakePassword(o))
         return ExitUsage;
@@ -719,8 +736,10 @@ int UnlockBitLocker(const Options &o, const QString &path, const platform::RawDe
                                                       : BitLockerSecret::Password;
     if (kind == BitLockerSecret::StartupKeyFile)
         secret = QFileInfo(o.keyFile).absoluteFilePath();
-    s.sectorSize = DeclaredSectorSize(image, [](const quint8 *) { return 0u; });
-    s.drive = SelectImageDrive(*RoadNamed(QStringLiteral("ntfs")), path, s.sourceBytes, s.sectorSize);
+    if (!listed) {
+        s.sectorSize = DeclaredSectorSize(image, [](const quint8 *) { return 0u; });
+        s.drive = SelectImageDrive(*RoadNamed(QStringLiteral("ntfs")), path, s.sourceBytes, s.sectorSize);
+    }
     QString why;
     const bool unlocked = UnlockBitLockerVolume(*s.drive, image, kind, secret, &why);
     secret.fill(QChar(0));

@@ -1178,6 +1178,10 @@ void TstSalvorixCli::bitLocker_data()
         << "cbc128.img" << QStringList{"--recovery-password", "--password-fd", "0"} << recovery << 0 << "";
     QTest::newRow("startup key file") << "d128.img" << QStringList{"--key-file", "@b/d128.img.BEK"} << QByteArray() << 0
                                       << "";
+    QTest::newRow("password on fd 0, a disk's partition") << "disk.img" << QStringList{"--password-fd", "0", "--volume", "0"}
+                                                        << password << 0 << "";
+    QTest::newRow("a disk's partition, wrong password") << "disk.img" << QStringList{"--password-fd", "0", "--volume", "0"}
+                                                       << QByteArray("nope\n") << 3 << "does not unlock";
     QTest::newRow("clear key, no secret") << "clear.img" << QStringList() << QByteArray() << 0 << "";
     QTest::newRow("no secret") << "xts128.img" << QStringList() << QByteArray() << 2 << "is a BitLocker volume: give";
     QTest::newRow("wrong password") << "xts128.img" << QStringList{"--password-fd", "0"} << QByteArray("nope\n") << 3
