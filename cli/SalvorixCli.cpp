@@ -524,6 +524,15 @@ bool LoadSignatureList()
     return true;
 }
 
+// The storage a loaded scan reads: the virtual-machine disk the load opened
+// again, else its drive's image or device.
+QString ResumedSourcePath(const Drive *drive)
+{
+    if (gApp.VmImageMode == 1 && !gApp.VmImagePath.isEmpty())
+        return gApp.VmImagePath;
+    return SourceStoragePath(drive, false);
+}
+
 // --resume: the scan kept in the file loaded as the windows' resume page
 // loads it (its source must be where it was); the exit code when it could
 // not be loaded, else -1.
@@ -558,7 +567,7 @@ int LoadScan(QCoreApplication &app, const Options &o, ScanState &s)
         return ExitUnreadable;
     }
     // A forensic image's sectors come through its reader, opened again.
-    const QString source = SourceStoragePath(s.drive, false);
+    const QString source = ResumedSourcePath(s.drive);
     if (ContainerOfImage(source) == ImageContainer::Forensic) {
         if (!OpenForensicSource(source)) {
             Say(QStringLiteral("%1 cannot be read: the forensic image does not open").arg(source));
@@ -571,11 +580,13 @@ int LoadScan(QCoreApplication &app, const Options &o, ScanState &s)
     s.sectorSize = qMax<quint32>(units, 1) * 512;
     s.sourceBytes = QFileInfo(o.resume).size();
     std::fprintf(stderr, "%s: %s scan resumed (source %s)\n", qPrintable(o.resume), s.road->name,
-                 qPrintable(SourceStoragePath(s.drive, false)));
+                 qPrintable(source));
     return -1;
 }
 
 int SelectListedRecord(const Options &o, ScanState &s);
+int UnlockBitLocker(const Options &o, const QString &path, const platform::RawDevice &image, ScanState &s,
+                    Drive *listed = nullptr);
 
 // --volume: the record of SOURCE's drive list (as list --image prints it)
 // with that id, selected, with the road of its file system; the exit code
@@ -584,8 +595,8 @@ int SelectListedVolume(const Options &o, const QString &path, ScanState &s)
 {
     if (o.raid.Given()) {
         if (!o.saveScan.isNull()) {
-            Say(QStringLiteral("--save-scan is not offered for a RAID set's volume: the kept scan would not find its "
-                               "source again"));
+            Say(QStringLiteral("--save-scan is not offered for a RAID set's volume: a kept scan records no RAID "
+                               "members or layout, so --resume could not read the set again"));
             return ExitUsage;
         }
         if (QString why; !BuildRaidDriveList(o.raid, &why)) {
@@ -597,11 +608,6 @@ int SelectListedVolume(const Options &o, const QString &path, ScanState &s)
         return SelectListedRecord(o, s);
     }
     s.container = ContainerOfImage(path);
-    if (s.container == ImageContainer::VirtualMachine && !o.saveScan.isNull()) {
-        Say(QStringLiteral("--save-scan is not offered for a virtual-machine disk's volume: the kept scan would not "
-                           "find its source again"));
-        return ExitUsage;
-    }
     if (s.container == ImageContainer::Plain) {
         BuildImageDriveList(path, 1);
     } else if (QString why; !BuildContainerDriveList(path, s.container, &why)) {
@@ -656,6 +662,20 @@ int SelectListedRecord(const Options &o, ScanState &s)
     s.sectorSize = qMax<quint32>(volume->SectorUnits, 1) * 512;
     s.sourceBytes = volume->SectorCount * qint64(s.sectorSize);
     gApp.SelectedDrive = drive;
+    // A BitLocker partition of a disk image is unlocked where the table puts
+    // it, as a whole-source BitLocker volume is.
+    if (volume->BitLocker) {
+        if (o.raid.Given() || s.container != ImageContainer::Plain) {
+            Say(QStringLiteral("volume %1 of %2 is a BitLocker volume, which is unlocked here only in a plain disk "
+                               "image or device")
+                    .arg(id)
+                    .arg(name));
+            return ExitUnreadable;
+        }
+        const QString path = QFileInfo(o.source).absoluteFilePath();
+        const platform::RawDevice image = platform::RawDevice::Open(path);
+        return UnlockBitLocker(o, path, image, s, drive);
+    }
     return -1;
 }
 
@@ -702,7 +722,8 @@ bool IsBitLockerVolume(const platform::RawDevice &image)
 // give (a password, a recovery password or a startup key file; a clear key
 // needs none), every read decrypted from then on, with the road of the file
 // system inside. The exit code when it stays locked, else -1.
-int UnlockBitLocker(const Options &o, const QString &path, const platform::RawDevice &image, ScanState &s)
+int UnlockBitLocker(const Options &o, const QString &path, const platform::RawDevice &image, ScanState &s,
+                    Drive *listed)
 {
     if (!TakePassword(o))
         return ExitUsage;
@@ -715,8 +736,10 @@ int UnlockBitLocker(const Options &o, const QString &path, const platform::RawDe
                                                       : BitLockerSecret::Password;
     if (kind == BitLockerSecret::StartupKeyFile)
         secret = QFileInfo(o.keyFile).absoluteFilePath();
-    s.sectorSize = DeclaredSectorSize(image, [](const quint8 *) { return 0u; });
-    s.drive = SelectImageDrive(*RoadNamed(QStringLiteral("ntfs")), path, s.sourceBytes, s.sectorSize);
+    if (!listed) {
+        s.sectorSize = DeclaredSectorSize(image, [](const quint8 *) { return 0u; });
+        s.drive = SelectImageDrive(*RoadNamed(QStringLiteral("ntfs")), path, s.sourceBytes, s.sectorSize);
+    }
     QString why;
     const bool unlocked = UnlockBitLockerVolume(*s.drive, image, kind, secret, &why);
     secret.fill(QChar(0));
@@ -827,8 +850,10 @@ void EndScan(ScanState &s)
 {
     ClearFoundModel();
     DeleteReaders();
-    if (s.loader)
+    if (s.loader) {
         FreeGlobalDriveList(); // the loaded scan's drives
+        gApp.VmImageMode = 0;  // and the virtual-machine disk it opened again
+    }
     else if (s.raid)
         ReleaseRaid();
     else if (s.listed && s.container != ImageContainer::Plain)
@@ -965,7 +990,7 @@ QString ScannedSource(const Options &o, const ScanState &s)
 {
     if (o.raid.Given())
         return GivenSources(o).join(QStringLiteral(", "));
-    return o.resume.isNull() ? QFileInfo(o.source).absoluteFilePath() : SourceStoragePath(s.drive, false);
+    return o.resume.isNull() ? QFileInfo(o.source).absoluteFilePath() : ResumedSourcePath(s.drive);
 }
 
 // --dfxml FILE: a new file, never on the source; the exit code when refused, else -1.

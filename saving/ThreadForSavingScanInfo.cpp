@@ -67,6 +67,17 @@ QByteArray VideoBlock(quint32 &count)
     return out;
 }
 
+// The kind of the virtual-machine image the scanned volume is read from:
+// the image opened now (its pages or a reopened saved scan put the reads in
+// image mode), else the kind a reloaded lost-partition search brought; 0
+// for every other source.
+quint8 ScanInfoVmImageKind()
+{
+    if (gApp.VmImageMode == 1 && IsVmImageKind(gApp.VmImageType) && !gApp.VmImagePath.isEmpty())
+        return quint8(gApp.VmImageType);
+    return IsVmImageKind(gScanInfo.VmImageType) ? gScanInfo.VmImageType : 0;
+}
+
 // Whole blocks of `blockBytes` holding `bytes`, the last one filled with zeros.
 QByteArray WholeBlocks(QByteArray bytes, quint64 blockBytes)
 {
@@ -90,7 +101,7 @@ ScanInfoSourceFields ScanInfoSourceFieldsOf(const FileSystemReader &reader, quin
     const Drive *selected = gApp.SelectedDrive;
     f.source.driveKind = selected ? selected->Kind : 0;
     f.source.inImage = selected && IsImageDriveKind(selected->Kind) ? 1 : 0;
-    f.source.vmImageType = IsVmImageKind(gScanInfo.VmImageType) ? gScanInfo.VmImageType : 0;
+    f.source.vmImageType = ScanInfoVmImageKind();
     return f;
 }
 
@@ -275,7 +286,7 @@ bool ThreadForSavingScanInfo::WriteScanInfo(quint8 fileSysKind, QByteArray heade
         context.desktopFolder = platform::Locations().SpecialFolder(2);
     }
     context.locationFolder = gApp.LocationScanPath;
-    context.vmImageType = gScanInfo.VmImageType;
+    context.vmImageType = ScanInfoVmImageKind();
     context.vmImagePath = gApp.VmImagePath;
     context.selected = gApp.SelectedDrive;
     context.untitledDisk = tr("Untitled Disk");

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -88,13 +89,27 @@ QList<FlsEntry> FlsTree(const QString &image, qint64 offset = 0)
         FlsEntry e;
         e.path = f[1];
         e.inode = f[0].section(QLatin1Char(' '), -1).remove(QLatin1Char(':'));
-        e.folder = f[0].startsWith(QLatin1Char('d'));
+        // A deleted entry's name type may be unknown ("-/d"): its meta type tells.
+        e.folder = f[0].startsWith(QLatin1Char('d')) || f[0].startsWith(QLatin1String("-/d"));
         e.deleted = f[0].contains(QLatin1Char('*'));
         e.size = f[6].toLongLong();
-        // The volume label's entry is no file.
-        if (!e.path.startsWith(QLatin1Char('$')) && !e.path.endsWith(QLatin1String("(Volume Label Entry)")))
+        // The volume label's entry is no file; an NTFS file's named stream
+        // ("file:stream") is listed with its file, not as an entry of its own.
+        if (!e.path.startsWith(QLatin1Char('$')) && !e.path.endsWith(QLatin1String("(Volume Label Entry)"))
+            && !e.path.section(QLatin1Char('/'), -1).contains(QLatin1Char(':')))
             out << e;
     }
+    return out;
+}
+
+// What fls lists that the program is to list: the exFAT reader keeps no
+// entry for a file without data (the exFAT fixture's empty.txt).
+QList<FlsEntry> OracleTree(const QString &image, qint64 offset = 0)
+{
+    QList<FlsEntry> out = FlsTree(image, offset);
+    if (image.contains(QLatin1String("/exfat/")))
+        out.erase(std::remove_if(out.begin(), out.end(), [](const FlsEntry &e) { return !e.folder && e.size == 0; }),
+                  out.end());
     return out;
 }
 
@@ -202,6 +217,7 @@ private slots:
     void refusedInsideMountOfSource();
     void unsavedFileGivesExitOne();
     void listsImageVolume();
+    void interruptKeepsScan_data();
     void interruptKeepsScan();
     void resumeWithoutItsSource();
     void progressOnTerminalAndPipe();
@@ -212,6 +228,8 @@ private slots:
     void raidSetMatchesFls();
     void bitLocker_data();
     void bitLocker();
+    void recoverMatchesSums_data();
+    void recoverMatchesSums();
 
 private:
     QTemporaryDir m_dir;
@@ -224,13 +242,17 @@ private:
     bool m_bitLockerMade = false;
     QString m_disks; // whole disks with partition tables (make_cli_disks.sh)
     bool m_disksMade = false;
+    // "@ntfs", "@exfat", "@hfs", "@btrfs", "@udf": the folders their fixture
+    // scripts made (a script that cannot run here leaves its name out).
+    QHash<QString, QString> m_made;
     // "@fat", "@ext", "@disks" and "@dir" in `text` as the folders they stand for.
     QString Place(QString text) const
     {
         return text.replace(QLatin1String("@fat"), m_fat)
             .replace(QLatin1String("@ext"), m_ext)
             .replace(QLatin1String("@disks"), m_disks)
-            .replace(QLatin1String("@dir"), m_dir.path());
+            .replace(QLatin1String("@dir"), m_dir.path())
+            .replace(QRegularExpression(QStringLiteral("@(ntfs|exfat|hfs|btrfs|udf)")), m_dir.filePath(QStringLiteral("\\1")));
     }
     // A volume of -2 stands for the one "list --image" lists at sector `offset` of `path`.
     int ResolveVolume(const QString &path, int volume, qint64 offset) const
@@ -252,6 +274,9 @@ private:
     }
     bool Made(const QString &source) const
     {
+        for (auto it = m_made.constBegin(); it != m_made.constEnd(); ++it)
+            if (source.contains(it.key()) && it.value().isEmpty())
+                return false;
         return (!source.contains(QLatin1String("@ext")) || m_extMade)
                && (!source.contains(QLatin1String("@disks")) || m_disksMade);
     }
@@ -277,6 +302,17 @@ void TstSalvorixCli::initTestCase()
     m_bitLockerMade = RunFixtureScript(QStringLiteral("make_bitlocker_volumes.sh"), {m_bitLocker}, 300000, &error);
     if (!m_bitLockerMade)
         qWarning("make_bitlocker_volumes.sh: %s", qPrintable(error));
+    // The other file systems' fixtures, as their own tests make them.
+    const QList<QPair<QString, QString>> scripts{{"@ntfs", "make_ntfs_fixture.sh"},   {"@exfat", "make_exfat_fixture.sh"},
+                                                 {"@hfs", "make_hfs.sh"},             {"@btrfs", "make_btrfs.sh"},
+                                                 {"@udf", "make_udf_fixtures.sh"}};
+    for (const auto &[name, script] : scripts) {
+        const QString folder = m_dir.filePath(name.mid(1));
+        const bool made = RunFixtureScript(script, {folder}, 300000, &error);
+        if (!made)
+            qWarning("%s: %s", qPrintable(script), qPrintable(error));
+        m_made.insert(name, made ? folder : QString());
+    }
     QFile none(m_dir.filePath(QStringLiteral("none.vmdk")));
     QVERIFY(none.open(QIODevice::WriteOnly) && none.write(QByteArray(4096, 'v')) == 4096);
     none.close();
@@ -316,6 +352,9 @@ void TstSalvorixCli::scanMatchesFls_data()
     QTest::newRow("E01 image, ext4 volume") << "@disks/mbr.E01" << -2 << qint64(34816);
     QTest::newRow("AFF image, FAT16 volume") << "@disks/mbr.aff" << -2 << qint64(2048);
     QTest::newRow("Ex01 image, ext4 volume") << "@disks/mbr.Ex01" << -2 << qint64(34816);
+    QTest::newRow("NTFS") << "@ntfs/ntfs.img" << -1 << qint64(0);
+    QTest::newRow("exFAT") << "@exfat/exfat.img" << -1 << qint64(0);
+    QTest::newRow("HFS+") << "@hfs/h.img" << -1 << qint64(0);
 }
 
 // Every entry fls lists, with its size and state, and nothing else; the
@@ -353,7 +392,7 @@ void TstSalvorixCli::scanMatchesFls()
                              o.value(QStringLiteral("path")).toString());
     }
     QStringList expected;
-    for (const FlsEntry &e : FlsTree(OracleOf(path), offset))
+    for (const FlsEntry &e : OracleTree(OracleOf(path), offset))
         expected << Comparable(e.folder, e.deleted, e.size, e.path);
     QVERIFY2(!expected.isEmpty(), "fls listed nothing");
     listed.sort();
@@ -365,9 +404,8 @@ void TstSalvorixCli::scanMatchesFls()
     QCOMPARE(table.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), listed.size() + 1); // the heading
     QCOMPARE(table.out.contains(QStringLiteral("deleted")), json.out.contains(QStringLiteral("\"deleted\"")));
 
-    // Kept, then resumed: the same entries (a virtual-machine disk's scan is not kept).
-    if (path != OracleOf(path) && !forensic)
-        return;
+    // Kept, then resumed: the same entries, read again from the source the
+    // kept scan names (a virtual-machine disk opened again too).
     const QString kept = m_dir.filePath(QStringLiteral("kept-%1.scan").arg(qHash(QString::fromUtf8(QTest::currentDataTag()))));
     QFile::remove(kept);
     const Run saving = RunCli(QStringList{QStringLiteral("scan"), path, QStringLiteral("--save-scan"), kept} + VolumeOptions(volume));
@@ -375,6 +413,7 @@ void TstSalvorixCli::scanMatchesFls()
     const Run resumed = RunCli({QStringLiteral("scan"), QStringLiteral("--resume"), kept, QStringLiteral("--json")});
     QVERIFY2(resumed.code == 0, qPrintable(resumed.err));
     QCOMPARE(resumed.out, json.out);
+    QVERIFY2(resumed.err.contains(QStringLiteral("resumed (source %1)").arg(path)), qPrintable(resumed.err));
 }
 
 void TstSalvorixCli::recoverMatchesIcat_data()
@@ -393,8 +432,16 @@ void TstSalvorixCli::recoverMatchesIcat_data()
     QTest::newRow("VMDK disk, ext4 volume") << "@disks/mbr.vmdk" << -2 << qint64(34816) << "folder";
     QTest::newRow("QCOW2 disk, FAT16 volume into a zip") << "@disks/mbr.qcow2" << -2 << qint64(2048) << "zip";
     QTest::newRow("VHDX disk, ext4 volume") << "@disks/mbr.vhdx" << -2 << qint64(34816) << "folder";
+    QTest::newRow("VMDK disk, FAT16 volume, resumed") << "@disks/mbr.vmdk" << -2 << qint64(2048) << "resumed";
+    QTest::newRow("VDI disk, ext4 volume, resumed") << "@disks/mbr.vdi" << -2 << qint64(34816) << "resumed";
     QTest::newRow("E01 image, FAT16 volume") << "@disks/mbr.E01" << -2 << qint64(2048) << "folder";
     QTest::newRow("E01 image, ext4 volume, resumed") << "@disks/mbr.E01" << -2 << qint64(34816) << "resumed";
+    QTest::newRow("NTFS") << "@ntfs/ntfs.img" << -1 << qint64(0) << "folder";
+    QTest::newRow("NTFS, resumed") << "@ntfs/ntfs.img" << -1 << qint64(0) << "resumed";
+    QTest::newRow("exFAT") << "@exfat/exfat.img" << -1 << qint64(0) << "folder";
+    QTest::newRow("exFAT, resumed") << "@exfat/exfat.img" << -1 << qint64(0) << "resumed";
+    QTest::newRow("HFS+") << "@hfs/h.img" << -1 << qint64(0) << "folder";
+    QTest::newRow("HFS+ into a zip") << "@hfs/h.img" << -1 << qint64(0) << "zip";
 }
 
 // Every file fls lists (deleted ones too) is saved with icat's bytes, and
@@ -428,7 +475,7 @@ void TstSalvorixCli::recoverMatchesIcat()
     for (const QJsonObject &o : JsonLines(r.out))
         saved.insert(o.value(QStringLiteral("path")).toString(), o);
     int compared = 0;
-    for (const FlsEntry &e : FlsTree(OracleOf(path), offset)) {
+    for (const FlsEntry &e : OracleTree(OracleOf(path), offset)) {
         if (e.folder || e.path.startsWith(QLatin1String("lost+found")))
             continue;
         // A deleted FAT name has lost its first character: found by the rest.
@@ -547,8 +594,6 @@ void TstSalvorixCli::refusals_data()
     QTest::newRow("--zip into no folder") << QStringList{"recover", "@fat/save16.img", "--zip", "@dir/x/out.zip"} << 2
                                           << "does not exist";
     QTest::newRow("a VM disk, no volume chosen") << QStringList{"scan", "@disks/mbr.vmdk"} << 2 << "holds 2 volumes";
-    QTest::newRow("a VM disk's scan kept") << QStringList{"scan", "@disks/mbr.vdi", "--volume", "1", "--save-scan", "@dir/x"}
-                                           << 2 << "--save-scan is not offered for a virtual-machine disk";
     QTest::newRow("a RAID set's scan kept")
         << QStringList{"scan", "--raid", "5,32,0,1", "--member", "@disks/mbr.img", "--member", "missing", "--member",
                        "@disks/gpt.img", "--save-scan", "@dir/x"}
@@ -845,17 +890,40 @@ void TstSalvorixCli::listsTableVolumes()
 }
 
 // Ctrl-C during a scan: exit code 4, and --save-scan keeps what was found.
+void TstSalvorixCli::interruptKeepsScan_data()
+{
+    QTest::addColumn<QString>("source"); // "@empty": a sparse image of zeros
+    QTest::addColumn<qint64>("offset");  // the volume's first sector; -1: SOURCE is the volume
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("raw scan of an image") << "@empty" << qint64(-1) << QStringList{"--fs", "raw"};
+    QTest::newRow("deep scan of a QCOW2 disk's FAT32 volume") << "@disks/big.qcow2" << qint64(2048) << QStringList{"--deep"};
+}
+
+// Stopped by SIGINT, the scan keeps what it found; a kept volume scan
+// resumes from the source it names (a virtual-machine disk opened again).
 void TstSalvorixCli::interruptKeepsScan()
 {
-    const QString image = m_dir.filePath(QStringLiteral("empty.img"));
-    QFile f(image);
-    QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(4) << 30)); // sparse: the whole-disk search reads zeros
-    f.close();
-    const QString kept = m_dir.filePath(QStringLiteral("stopped.scan"));
+    QFETCH(QString, source);
+    QFETCH(qint64, offset);
+    QFETCH(QStringList, options);
+    QString image = Place(source);
+    if (source == QLatin1String("@empty")) {
+        image = m_dir.filePath(QStringLiteral("empty.img"));
+        QFile f(image);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(4) << 30)); // sparse: the whole-disk search reads zeros
+    } else if (!Made(source) || !QFileInfo::exists(image)) {
+        QSKIP("the fixture script made no image here");
+    }
+    if (offset >= 0) {
+        const int volume = ResolveVolume(image, -2, offset);
+        QVERIFY(volume >= 0);
+        options += VolumeOptions(volume);
+    }
+    const QString kept = m_dir.filePath(QStringLiteral("stopped-%1.scan").arg(qHash(QString::fromUtf8(QTest::currentDataTag()))));
+    QFile::remove(kept);
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
-    p.start(Cli(), {QStringLiteral("scan"), image, QStringLiteral("--fs"), QStringLiteral("raw"),
-                    QStringLiteral("--save-scan"), kept});
+    p.start(Cli(), QStringList{QStringLiteral("scan"), image, QStringLiteral("--save-scan"), kept} + options);
     QVERIFY(p.waitForStarted(-1));
     QByteArray err;
     // The first progress line: the scan runs.
@@ -871,6 +939,13 @@ void TstSalvorixCli::interruptKeepsScan()
     QCOMPARE(p.exitCode(), 4);
     QVERIFY2(err.contains("stopped"), err.constData());
     QVERIFY2(QFileInfo(kept).size() > 0, err.constData());
+    // A content search stopped before its first find keeps no entry to go on from.
+    if (offset < 0)
+        return;
+    const Run resumed = RunCli({QStringLiteral("scan"), QStringLiteral("--resume"), kept, QStringLiteral("--json")});
+    QVERIFY2(resumed.code == 0, qPrintable(resumed.err));
+    QVERIFY2(resumed.err.contains(QStringLiteral("resumed (source %1)").arg(QFileInfo(image).absoluteFilePath())),
+             qPrintable(resumed.err));
 }
 
 // A kept scan whose source is gone: exit code 3 with the missing source named.
@@ -1103,6 +1178,10 @@ void TstSalvorixCli::bitLocker_data()
         << "cbc128.img" << QStringList{"--recovery-password", "--password-fd", "0"} << recovery << 0 << "";
     QTest::newRow("startup key file") << "d128.img" << QStringList{"--key-file", "@b/d128.img.BEK"} << QByteArray() << 0
                                       << "";
+    QTest::newRow("password on fd 0, a disk's partition") << "disk.img" << QStringList{"--password-fd", "0", "--volume", "0"}
+                                                        << password << 0 << "";
+    QTest::newRow("a disk's partition, wrong password") << "disk.img" << QStringList{"--password-fd", "0", "--volume", "0"}
+                                                       << QByteArray("nope\n") << 3 << "does not unlock";
     QTest::newRow("clear key, no secret") << "clear.img" << QStringList() << QByteArray() << 0 << "";
     QTest::newRow("no secret") << "xts128.img" << QStringList() << QByteArray() << 2 << "is a BitLocker volume: give";
     QTest::newRow("wrong password") << "xts128.img" << QStringList{"--password-fd", "0"} << QByteArray("nope\n") << 3
@@ -1165,6 +1244,66 @@ void TstSalvorixCli::bitLocker()
     expected.sort();
     QVERIFY(!expected.isEmpty());
     QCOMPARE(saved, expected);
+}
+
+void TstSalvorixCli::recoverMatchesSums_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("sums");   // sha256sum lines of the files the fixture wrote
+    QTest::addColumn<QString>("prefix"); // of the program's paths; "*": compared by file name
+    QTest::newRow("BTRFS") << "@btrfs/plain.img" << "@btrfs/src.sums" << "";
+    QTest::newRow("UDF disc") << "@udf/dvd201.iso" << "@udf/src.sha256" << "*";
+    QTest::newRow("UDF disc (1.02)") << "@udf/hd102.iso" << "@udf/src.sha256" << "*";
+}
+
+// File systems fls does not read: the regular files listed are those the
+// fixture wrote, and each is saved with their sha256sum (the one printed
+// and the one of the copy).
+void TstSalvorixCli::recoverMatchesSums()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, sums);
+    QFETCH(QString, prefix);
+    if (!Made(source) || !QFileInfo::exists(Place(source)))
+        QSKIP("the fixture script made no image here");
+    QHash<QString, QString> expected;
+    for (const QString &line : QString::fromUtf8(FileBytes(Place(sums))).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        expected.insert(line.section(QStringLiteral("  "), 1), line.section(QLatin1Char(' '), 0, 0));
+    QVERIFY(expected.size() >= 10);
+    const QString dest = m_dir.filePath(QStringLiteral("sums-%1").arg(qHash(QString::fromUtf8(QTest::currentDataTag()))));
+    const Run r = RunCli({QStringLiteral("recover"), Place(source), QStringLiteral("--to"), dest, QStringLiteral("--hash"),
+                          QStringLiteral("sha256"), QStringLiteral("--json")});
+    // The savers never write a Finder record (".DS_Store"): listed as unsaved, exit code 1.
+    bool finderRecord = false;
+    for (auto it = expected.begin(); it != expected.end();)
+        if (it.key().endsWith(QLatin1String(".DS_Store"))) {
+            it = expected.erase(it);
+            finderRecord = true;
+        } else {
+            ++it;
+        }
+    QVERIFY2(r.code == (finderRecord ? 1 : 0), qPrintable(r.err));
+    QHash<QString, QString> saved;
+    for (const QJsonObject &o : JsonLines(r.out)) {
+        QString path = o.value(QStringLiteral("path")).toString();
+        path = prefix == QLatin1String("*") ? path.section(QLatin1Char('/'), -1) : path.mid(prefix.size());
+        const QString copy = o.value(QStringLiteral("saved_as")).toString();
+        if (path.endsWith(QLatin1String(".DS_Store"))) {
+            QVERIFY(!o.value(QStringLiteral("saved")).toBool(true));
+            continue;
+        }
+        QVERIFY2(o.value(QStringLiteral("saved")).toBool(), qPrintable(path));
+        QCOMPARE(o.value(QStringLiteral("hashes")).toObject().value(QStringLiteral("sha256")).toString().toLatin1(),
+                 Digest(FileBytes(copy)));
+        QVERIFY2(!saved.contains(path), qPrintable(path));
+        saved.insert(path, QString::fromLatin1(Digest(FileBytes(copy))));
+    }
+    QStringList names = saved.keys(), wrote = expected.keys();
+    names.sort();
+    wrote.sort();
+    QCOMPARE(names, wrote);
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
+        QCOMPARE(saved.value(it.key()), it.value());
 }
 
 QTEST_GUILESS_MAIN(TstSalvorixCli)
