@@ -1,12 +1,14 @@
 #include "fs/common/FatRemnantWalk.h"
 
 #include "core/ByteOrder.h"
+#include "fs/common/NodeChain.h"
 #include "fs/common/SectorTests.h"
 #include "model/FoundEntry.h"
 
 #include <QCoreApplication>
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -451,6 +453,19 @@ bool FatRemnantWalk::ParseFatRootEntry(const quint8 *buffer, quint32 offset, Fou
                                        quint32 maxCluster)
 {
     return DecodeEntry(buffer, offset, t, name, maxCluster, m_values.sizeLimit) == Decoded;
+}
+
+void NoteFatFolderCluster(FatFolderClusterNode *&head, FatFolderClusterNode *&tail, const quint8 *sector,
+                          qint64 volumeSector)
+{
+    auto *node = new (std::nothrow) FatFolderClusterNode;
+    if (!node)
+        return;
+    node->parentCluster = FatEntryCluster(sector + 32);
+    node->ownCluster = FatEntryCluster(sector);
+    node->sector = volumeSector;
+    node->firstEntry = 1;
+    AppendToChain(head, tail, node);
 }
 
 quint8 EstimateFatClusterSectors(const FatFolderClusterNode *head, quint64 volumeBytes, quint32 *count)

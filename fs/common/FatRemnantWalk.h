@@ -32,6 +32,12 @@ struct FatFolderClusterNode
     quint8 firstEntry = 0;     // 1: the cluster begins with the "." and ".." entries
 };
 
+// Notes the folder cluster of a former FAT that `sector` begins (it holds
+// the "." and ".." entries) at the end of a cluster search's list, at
+// `volumeSector` of the volume; nothing when no node can be allocated.
+void NoteFatFolderCluster(FatFolderClusterNode *&head, FatFolderClusterNode *&tail, const quint8 *sector,
+                          qint64 volumeSector);
+
 // The cluster size (sectors) of the former FAT file system from the places
 // of its folder clusters: every pair of folders not yet done votes for the
 // first 2^k (k 0 to 7) with which their cluster distance gives their sector

@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr quint32 kRecordBytes = 1024;
 constexpr quint32 kMftRootRecord = 5;
 constexpr quint32 kRootFolderId = 2;
 const int kFullIdentification = 1;
@@ -87,29 +86,18 @@ void MacFileSys::HandleNtfsRecords(qint64 sector, const quint8 *bytes, quint64 b
         ntfs->VolumeSectors = qMax<qint64>(VolumeSectors, 0);
         m_ntfsGeometryGiven = true;
     }
-    const quint32 perSector = units < 2 ? 1 : units / 2;
     const quint64 volumeBytes = quint64(units) * 512 * quint64(qMax<qint64>(VolumeSectors, 0));
     const bool limited = LimitedScan();
-    // The routines apply the fix-up in place: they work on a copy.
-    std::vector<quint8> record(std::max<quint32>(ntfs->RecordBound(), kRecordBytes), 0);
-    for (quint32 r = 0; r < perSector; ++r) {
-        // Only a record wholly inside what was read.
-        if (quint64(r + 1) * kRecordBytes > bytesLeft)
-            break;
-        std::fill(record.begin(), record.end(), 0);
-        std::memcpy(record.data(), bytes + quint64(r) * kRecordBytes, kRecordBytes);
-        quint8 *rec = record.data();
-        if (!IsFileRecordStart(rec))
-            continue;
+    ForEachRemnantRecord(bytes, bytesLeft, units, ntfs->RecordBound(), [&](quint32 r, quint8 *rec) {
         const NtfsRecordLocation loc = NtfsRemnantLocation(*ntfs, rec, quint64(sector), r, NextRemnantId++);
 
         if (loc.parentRecord != 0 && !loc.isFile && loc.recordNumber != kMftRootRecord) {
             // A folder: one record per MFT record number.
             if (FindForeignFolder(loc.recordNumber, HfsFolderNtfsRemnant))
-                continue;
+                return;
             NtfsRemnantFolder facts;
             if (!ReadNtfsRemnantFolder(*ntfs, rec, loc.id, facts))
-                continue;
+                return;
             HfsFolderRecord *f = NewFolderRecord(loc.id, loc.parentRecord == kMftRootRecord ? kNtfsFoldersId
                                                                                            : loc.parentRecord);
             f->origin = HfsFolderNtfsRemnant;
@@ -141,7 +129,7 @@ void MacFileSys::HandleNtfsRecords(qint64 sector, const quint8 *bytes, quint64 b
                     HfsTables().PendingFolders.insert(f->id, f);
                 }
             }
-            continue;
+            return;
         }
 
         FoundEntry t{};
@@ -176,7 +164,7 @@ void MacFileSys::HandleNtfsRecords(qint64 sector, const quint8 *bytes, quint64 b
         }
         if (read != NtfsRemnantRead::Dropped && loc.isFile && loc.recordNumber != kMftRootRecord)
             ntfs->RemnantRecords.insert(quint32(loc.id), loc);
-    }
+    });
 }
 
 // --- Remnant files -------------------------------------------------------------------------------------------
