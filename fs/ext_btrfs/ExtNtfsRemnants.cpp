@@ -21,8 +21,6 @@
 namespace {
 
 constexpr quint32 kMftRootRecord = 5;
-// The base sector that marks an NTFS remnant for the content walk.
-constexpr quint64 kNtfsRemnantBase = 0xFFFFFE;
 
 } // namespace
 
@@ -84,15 +82,12 @@ void LinuxFileSys::HandleNtfsRecords(quint64 sector, const quint8 *bytes, quint6
         FoundEntry t{};
         QString name;
         FileRecordInfo info{};
-        const NtfsRemnantRead read = ReadNtfsRemnantFile(*ntfs, rec, loc, r, volumeBytes, t, name, info);
+        const NtfsRemnantRead read = ReadNtfsRemnantEntry(*ntfs, rec, loc, r, volumeBytes, t, name, info);
         if (read == NtfsRemnantRead::Dropped)
             return;
         ntfs->RemnantRecords.insert(quint32(loc.id), loc);
         if (read != NtfsRemnantRead::Taken)
             return;
-        t.dataStart = kNtfsRemnantBase;
-        if (t.attributes & kAttrSystem)
-            t.detailFlags |= 0x80;
         // The former cluster size: the votes of the first 25 files.
         if (m_ntfsVoteCount < kNtfsRemnantVoteFiles) {
             quint16 latest = 0;

@@ -308,11 +308,8 @@ void CexFAT::HandleRemnantRecords(quint32 cluster, quint32 sectorIndex, const qu
         FoundEntry t{};
         QString name;
         FileRecordInfo info{};
-        const NtfsRemnantRead read = ReadNtfsRemnantFile(*ntfs, rec, loc, r, volumeBytes, t, name, info);
+        const NtfsRemnantRead read = ReadNtfsRemnantEntry(*ntfs, rec, loc, r, volumeBytes, t, name, info);
         if (read == NtfsRemnantRead::Taken) {
-            t.dataStart = kDataStartFileTime;
-            if (t.attributes & kAttrSystem)
-                t.detailFlags |= 0x80;
             if (t.parentId == kMftRootRecord) {
                 // A file of the former root lies directly in "NTFS Folders"
                 // (id 5 may be any entry of this volume).

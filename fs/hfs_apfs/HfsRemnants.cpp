@@ -135,11 +135,8 @@ void MacFileSys::HandleNtfsRecords(qint64 sector, const quint8 *bytes, quint64 b
         FoundEntry t{};
         QString name;
         FileRecordInfo info{};
-        const NtfsRemnantRead read = ReadNtfsRemnantFile(*ntfs, rec, loc, r, volumeBytes, t, name, info);
+        const NtfsRemnantRead read = ReadNtfsRemnantEntry(*ntfs, rec, loc, r, volumeBytes, t, name, info);
         if (read == NtfsRemnantRead::Taken) {
-            t.dataStart = kDataStartFileTime;
-            if (t.attributes & kAttrSystem)
-                t.detailFlags |= 0x80;
             // The former cluster size: 25 votes, then the next file decides.
             if (NtfsVoteCount < kNtfsRemnantVoteFiles) {
                 quint16 latest = 0;
