@@ -95,6 +95,16 @@ struct FatRemnantValues
     bool writeTimeAsCreated = false;  // an entry's creation time is its write time (the HFS+ reader's live scans)
 };
 
+// The values of a walk over `folders` in a volume of `volumeSectors`
+// sectors of `sectorBytes`: the cluster size (at least 1 sector), both
+// size limits the volume's bytes (nothing of the former volume is larger
+// than this one), the ids, the counter and the mark; every entry deleted,
+// those decoded remnants as well. A reader with other limits or flags sets
+// them after.
+FatRemnantValues FatRemnantVolumeValues(FatFolderClusterNode *folders, quint32 clusterSectors, quint32 sectorBytes,
+                                        qint64 volumeSectors, quint32 fatFoldersId, quint32 rootId, quint32 *nextId,
+                                        quint8 *fatFoldersMade);
+
 class FatRemnantWalk
 {
 public:

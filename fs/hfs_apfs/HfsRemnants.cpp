@@ -310,21 +310,9 @@ void MacFileSys::RecoverFatFolders()
     for (const HfsFatDirNode *n = FatDirNodes; n; n = n->next)
         ++nodes;
     emit SetMaxProgressValue(static_cast<unsigned long>(nodes));
-    const quint32 sectorBytes = SectorBytes();
-    FatRemnantValues v;
-    v.folders = FatDirNodes;
-    v.clusterSectors = qMax<quint32>(FatClusterSectors, 1u);
-    v.sectorBytes = sectorBytes;
-    v.volumeSectors = qMax<qint64>(VolumeSectors, 0);
-    // Nothing of the former volume is larger than this one.
-    v.sizeLimit = quint64(v.volumeSectors) * sectorBytes;
-    v.rootSizeLimit = v.sizeLimit;
-    v.fatFoldersId = kFatRemnantFoldersId;
-    v.rootId = kRootFolderId;
-    v.entryFlags = kEntryDeleted;
-    v.decodedFlags = kEntryRemnantOrSignature;
-    v.nextId = &NextRemnantId;
-    v.fatFoldersMade = &m_fatFoldersMade;
+    FatRemnantValues v = FatRemnantVolumeValues(FatDirNodes, FatClusterSectors, SectorBytes(), VolumeSectors,
+                                                kFatRemnantFoldersId, kRootFolderId, &NextRemnantId,
+                                                &m_fatFoldersMade);
     // A live scan shows a FAT remnant's write time as its creation time too;
     // a restored scan keeps the creation time.
     v.writeTimeAsCreated = FatTimeChoice != 2;
