@@ -1,12 +1,14 @@
 #include "fs/common/FatRemnantWalk.h"
 
 #include "core/ByteOrder.h"
+#include "fs/common/NodeChain.h"
 #include "fs/common/SectorTests.h"
 #include "model/FoundEntry.h"
 
 #include <QCoreApplication>
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -451,6 +453,39 @@ bool FatRemnantWalk::ParseFatRootEntry(const quint8 *buffer, quint32 offset, Fou
                                        quint32 maxCluster)
 {
     return DecodeEntry(buffer, offset, t, name, maxCluster, m_values.sizeLimit) == Decoded;
+}
+
+FatRemnantValues FatRemnantVolumeValues(FatFolderClusterNode *folders, quint32 clusterSectors, quint32 sectorBytes,
+                                        qint64 volumeSectors, quint32 fatFoldersId, quint32 rootId, quint32 *nextId,
+                                        quint8 *fatFoldersMade)
+{
+    FatRemnantValues v;
+    v.folders = folders;
+    v.clusterSectors = qMax<quint32>(clusterSectors, 1u);
+    v.sectorBytes = sectorBytes;
+    v.volumeSectors = qMax<qint64>(volumeSectors, 0);
+    v.sizeLimit = quint64(v.volumeSectors) * sectorBytes;
+    v.rootSizeLimit = v.sizeLimit;
+    v.fatFoldersId = fatFoldersId;
+    v.rootId = rootId;
+    v.entryFlags = kEntryDeleted;
+    v.decodedFlags = kEntryRemnantOrSignature;
+    v.nextId = nextId;
+    v.fatFoldersMade = fatFoldersMade;
+    return v;
+}
+
+void NoteFatFolderCluster(FatFolderClusterNode *&head, FatFolderClusterNode *&tail, const quint8 *sector,
+                          qint64 volumeSector)
+{
+    auto *node = new (std::nothrow) FatFolderClusterNode;
+    if (!node)
+        return;
+    node->parentCluster = FatEntryCluster(sector + 32);
+    node->ownCluster = FatEntryCluster(sector);
+    node->sector = volumeSector;
+    node->firstEntry = 1;
+    AppendToChain(head, tail, node);
 }
 
 quint8 EstimateFatClusterSectors(const FatFolderClusterNode *head, quint64 volumeBytes, quint32 *count)

@@ -32,6 +32,12 @@ struct FatFolderClusterNode
     quint8 firstEntry = 0;     // 1: the cluster begins with the "." and ".." entries
 };
 
+// Notes the folder cluster of a former FAT that `sector` begins (it holds
+// the "." and ".." entries) at the end of a cluster search's list, at
+// `volumeSector` of the volume; nothing when no node can be allocated.
+void NoteFatFolderCluster(FatFolderClusterNode *&head, FatFolderClusterNode *&tail, const quint8 *sector,
+                          qint64 volumeSector);
+
 // The cluster size (sectors) of the former FAT file system from the places
 // of its folder clusters: every pair of folders not yet done votes for the
 // first 2^k (k 0 to 7) with which their cluster distance gives their sector
@@ -88,6 +94,16 @@ struct FatRemnantValues
     quint8 *fatFoldersMade = nullptr; // the reader's mark that "FAT Folders" exists
     bool writeTimeAsCreated = false;  // an entry's creation time is its write time (the HFS+ reader's live scans)
 };
+
+// The values of a walk over `folders` in a volume of `volumeSectors`
+// sectors of `sectorBytes`: the cluster size (at least 1 sector), both
+// size limits the volume's bytes (nothing of the former volume is larger
+// than this one), the ids, the counter and the mark; every entry deleted,
+// those decoded remnants as well. A reader with other limits or flags sets
+// them after.
+FatRemnantValues FatRemnantVolumeValues(FatFolderClusterNode *folders, quint32 clusterSectors, quint32 sectorBytes,
+                                        qint64 volumeSectors, quint32 fatFoldersId, quint32 rootId, quint32 *nextId,
+                                        quint8 *fatFoldersMade);
 
 class FatRemnantWalk
 {

@@ -222,6 +222,21 @@ FreeClusterWalk::~FreeClusterWalk()
         Settle(piece);
 }
 
+quint64 FreeClusterWalk::StepPastFoundFile(quint8 found, qint64 size, quint32 sectorBytes, quint32 sectorsPerCluster,
+                                           quint32 *sector)
+{
+    if (found != 1 || size <= qint64(sectorBytes)) {
+        ++*sector;
+        return 0;
+    }
+    const quint64 clusterBytes = quint64(sectorsPerCluster) * sectorBytes;
+    if (quint64(size) > clusterBytes)
+        return (quint64(size) + clusterBytes - 1) / clusterBytes;
+    const quint64 sectors = (quint64(size) + sectorBytes - 1) / sectorBytes;
+    *sector = *sector + sectors > sectorsPerCluster ? sectorsPerCluster : *sector + quint32(sectors);
+    return 0;
+}
+
 void FreeClusterWalk::SetReaderThreads(int threads)
 {
     gReaderThreads = threads;

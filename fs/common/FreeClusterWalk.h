@@ -83,6 +83,15 @@ public:
     // concurrently; -1 (the default): one less than the cores, at most 6,
     // none on fewer than 3 cores.
     static void SetReaderThreads(int threads);
+    // An examination's step through the `sectorsPerCluster` sectors of a
+    // free cluster once sector `*sector` went to the signature search
+    // (`found` 1 and `size` bytes: the file it found). A file larger than a
+    // cluster gives the clusters it covers from this one on (what Examine
+    // returns), *sector unchanged; else 0 with *sector the next sector to
+    // look at: past a file of more than one sector, past the cluster's end
+    // when the file reaches beyond it, else the next.
+    static quint64 StepPastFoundFile(quint8 found, qint64 size, quint32 sectorBytes, quint32 sectorsPerCluster,
+                                     quint32 *sector);
     // Waits for reads still running.
     ~FreeClusterWalk();
 

@@ -74,3 +74,10 @@ QString RawFileItemName(const RawFileItem &item)
         ++length;
     return QString::number(item.cluster) + QLatin1Char('.') + QString::fromUtf16(item.extension, length);
 }
+
+QString RawEntryName(const QString &name, quint32 id)
+{
+    const int zero = name.indexOf(QChar(0));
+    const QString shown = (zero < 0 ? name : name.left(zero)).left(255);
+    return shown.isEmpty() ? QString::number(id) : shown;
+}

@@ -63,3 +63,6 @@ FoundEntry RawFileItemEntry(const RawFileItem &item, quint32 id, quint32 parentI
 // The item's display name (at most 255 units), else its cluster, "." and
 // the extension.
 QString RawFileItemName(const RawFileItem &item);
+// The name a found file of a reader is filed under: `name` up to its first
+// zero, at most 255 units; the id when that leaves nothing.
+QString RawEntryName(const QString &name, quint32 id);

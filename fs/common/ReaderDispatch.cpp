@@ -2,6 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "fs/common/FileSystemReader.h"
+#include "fs/common/RawFileItem.h"
 #include "signatures/engine/RawTypeDispatch.h"
 
 #include <QMutexLocker>
@@ -85,6 +86,19 @@ bool ReaderDispatch::Identify(RawFileSys *engine, const Source &source, QMutex &
     if (mode)
         gApp.RawFileExt = d->DetailText();
     return true;
+}
+
+bool ReaderDispatch::IdentifyItem(RawFileSys *engine, const Source &source, QMutex &identifyMutex,
+                                  const quint8 *sector, quint32 sectorBytes, quint64 absoluteSector, quint64 cluster,
+                                  quint16 sectorOffset, quint8 *found, qint64 *size, RawFileItem &item,
+                                  QString &nameStore)
+{
+    static const int kFullIdentification = 1;
+    const auto identify = [&](char16_t *extension, FoundEntry *entry, quint8 *f) {
+        return Identify(engine, source, identifyMutex, sector, sectorBytes, extension, &kFullIdentification, entry,
+                        absoluteSector, true, f);
+    };
+    return IdentifyRawFileItem(identify, cluster, sectorOffset, found, size, item, nameStore);
 }
 
 bool ReaderDispatch::MayIdentify(const quint8 *sector, quint32 sectorBytes, bool removable)

@@ -11,10 +11,12 @@
 #include <vector>
 
 class FileSystemReader;
+class QString;
 class RawFileSys;
 class RawTypeDispatch;
 enum class RawReaderKind : quint8;
 struct FoundEntry;
+struct RawFileItem;
 
 class ReaderDispatch
 {
@@ -63,6 +65,13 @@ public:
     bool Identify(RawFileSys *engine, const Source &source, QMutex &identifyMutex, const quint8 *sector,
                   quint32 sectorBytes, char16_t *extension, const void *mode, FoundEntry *entry,
                   quint64 absoluteSector, bool recordVideoAtoms, quint8 *found);
+    // Identify in full (the detail text kept, movie atoms noted), as the
+    // signature searches of the free clusters make it: the item of the file
+    // that begins in `sector` (`sectorOffset` sectors into `cluster`) and
+    // its size, through IdentifyRawFileItem; false when it begins none.
+    bool IdentifyItem(RawFileSys *engine, const Source &source, QMutex &identifyMutex, const quint8 *sector,
+                      quint32 sectorBytes, quint64 absoluteSector, quint64 cluster, quint16 sectorOffset,
+                      quint8 *found, qint64 *size, RawFileItem &item, QString &nameStore);
     // False when Identify would surely find nothing in `sector`: no
     // signature of the list lies in it and the source is not removable
     // (where a sector that matches nothing may still hold a movie atom to

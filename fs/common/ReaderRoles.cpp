@@ -611,6 +611,14 @@ void ReaderRoles::BuildRawDataFolder(const RawFileItem *hit)
     m_host.MakeFileEntry(e, RawFileItemName(*hit));
 }
 
+FoundEntry *ReaderRoles::FileRawDataEntry(const FoundEntry &entry, const QString &name)
+{
+    FoundEntry *e = FileAttachedFoundRecord(entry, NameView(RawEntryName(name, entry.id)));
+    if (e)
+        GroupNoExtensionFiles(e);
+    return e;
+}
+
 // --- File Type view --------------------------------------------------------------------------
 
 bool ReaderRoles::GroupNoExtensionFiles(FoundEntry *entry)

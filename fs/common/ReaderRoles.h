@@ -158,6 +158,12 @@ public:
     void CreateLostFolders();
     // A null hit does nothing.
     void BuildRawDataFolder(const RawFileItem *hit);
+    // The file entry of a "Raw Data" file, as the hosts' MakeFileEntry
+    // makes it once the reader's root is there and the reader's own test
+    // of the name passed: named RawEntryName(name, entry.id), filed with
+    // its parent attached (the extent block copied), then through
+    // GroupNoExtensionFiles. The filed entry, or null.
+    FoundEntry *FileRawDataEntry(const FoundEntry &entry, const QString &name);
     // False when the entry was not filed (a filtered name, no entry).
     bool GroupNoExtensionFiles(FoundEntry *entry);
 

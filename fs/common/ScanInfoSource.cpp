@@ -47,18 +47,12 @@ void WriteScanInfoSourceFields(char *header, const ScanInfoSourceFields &fields)
 
 void ReadScanInfoVolumeFields(const char *header, ScanInfoVolumeFields &fields)
 {
-    fields.imageRead = quint8(header[O::ImageRead]);
-    fields.start = qint64(ReadLittleEndian64(header + O::VolumeStart));
-    fields.end = qint64(ReadLittleEndian64(header + O::VolumeEnd));
-    fields.sectors = qint64(ReadLittleEndian64(header + O::VolumeSectors));
+    ScanInfoVolumeFieldList(fields, ScanInfoFieldRead{header});
 }
 
 void WriteScanInfoVolumeFields(char *header, const ScanInfoVolumeFields &fields)
 {
-    header[O::ImageRead] = char(fields.imageRead);
-    WriteLittleEndian64(header + O::VolumeStart, quint64(fields.start));
-    WriteLittleEndian64(header + O::VolumeEnd, quint64(fields.end));
-    WriteLittleEndian64(header + O::VolumeSectors, quint64(fields.sectors));
+    ScanInfoVolumeFieldList(fields, ScanInfoFieldWrite{header});
 }
 
 bool CheckScanInfoSourceFields(const ScanInfoSourceFields &fields, quint8 imageReadFlag, QString *error)

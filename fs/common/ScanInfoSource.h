@@ -3,15 +3,20 @@
 // image-read flag, the volume's three sector numbers, the source path and
 // the disk's identity), with the checks of those fields and the search for
 // the saved source at restore. Each reader adds its own fields around them
-// (fs/ntfs/ScanInfoHeader.h, fs/fat/DosScanInfo.h, fs/fat/ExFatScanInfo.h).
+// (fs/ntfs/ScanInfoHeader.h, fs/fat/DosScanInfo.h, fs/fat/ExFatScanInfo.h,
+// ...), listed once and read and written through ReadScanInfoHeader and
+// StoreScanInfoHeader.
 // The header is outside input: its values are checked before any is used.
 #pragma once
+
+#include "core/ByteOrder.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 #include <functional>
+#include <type_traits>
 
 constexpr int kScanInfoHeaderBytes = 2560;
 
@@ -98,10 +103,87 @@ bool IsScanInfoPowerOfTwo(quint32 value, quint32 max);
 // before the start, and every sector a valid signed 64-bit byte position.
 bool ScanInfoVolumeInRange(qint64 start, qint64 end, qint64 sectors, quint32 sectorUnits);
 
+// A reader's own header fields are listed once, as calls `field(offset,
+// member)`, and the one list both reads and writes them: with
+// ScanInfoFieldRead each member is read from the header at its offset,
+// with ScanInfoFieldWrite written there. The member's type gives the
+// width: 1, 2, 4 or 8 bytes, little-endian.
+struct ScanInfoFieldRead
+{
+    const char *header;
+    template <typename T>
+    void operator()(int offset, T &member) const
+    {
+        static_assert(std::is_integral<T>::value, "header fields are integers");
+        const char *at = header + offset;
+        if constexpr (sizeof(T) == 1)
+            member = T(quint8(*at));
+        else if constexpr (sizeof(T) == 2)
+            member = T(ReadLittleEndian16(at));
+        else if constexpr (sizeof(T) == 4)
+            member = T(ReadLittleEndian32(at));
+        else
+            member = T(ReadLittleEndian64(at));
+    }
+};
+
+struct ScanInfoFieldWrite
+{
+    char *header;
+    template <typename T>
+    void operator()(int offset, const T &member) const
+    {
+        static_assert(std::is_integral<T>::value, "header fields are integers");
+        char *at = header + offset;
+        if constexpr (sizeof(T) == 1)
+            *at = char(member);
+        else if constexpr (sizeof(T) == 2)
+            WriteLittleEndian16(at, quint16(member));
+        else if constexpr (sizeof(T) == 4)
+            WriteLittleEndian32(at, quint32(member));
+        else
+            WriteLittleEndian64(at, quint64(member));
+    }
+};
+
 // Runs `write` on a copy of the header's first kScanInfoHeaderBytes and puts
 // the copy back (the header grown to that size when shorter; other bytes
 // untouched).
 void RewriteScanInfoHeader(QByteArray &header, const std::function<void(char *)> &write);
+
+// The volume fields in such a list (ScanInfoVolumeFields).
+template <typename Volume, typename Field>
+void ScanInfoVolumeFieldList(Volume &volume, const Field &field)
+{
+    field(ScanInfoSourceOffset::ImageRead, volume.imageRead);
+    field(ScanInfoSourceOffset::VolumeStart, volume.start);
+    field(ScanInfoSourceOffset::VolumeEnd, volume.end);
+    field(ScanInfoSourceOffset::VolumeSectors, volume.sectors);
+}
+
+// A reader's header read from `data`: the source fields, then its own
+// through `fields(header, field)`. False with the reason when `data` is
+// shorter than kScanInfoHeaderBytes; the values are not checked yet.
+template <typename Header, typename Fields>
+bool ReadScanInfoHeader(const char *data, qsizetype size, Header &header, const Fields &fields, QString *error)
+{
+    if (!ScanInfoHeaderComplete(data, size, error))
+        return false;
+    ReadScanInfoSourceFields(data, header);
+    fields(header, ScanInfoFieldRead{data});
+    return true;
+}
+
+// A reader's header written into `bytes` (RewriteScanInfoHeader): the
+// source fields, then its own through the same list.
+template <typename Header, typename Fields>
+void StoreScanInfoHeader(QByteArray &bytes, const Header &header, const Fields &fields)
+{
+    RewriteScanInfoHeader(bytes, [&](char *d) {
+        WriteScanInfoSourceFields(d, header);
+        fields(header, ScanInfoFieldWrite{d});
+    });
+}
 
 // Whether the disk with this drive number (and sector units) holds the saved
 // volume, read from the disk itself.

@@ -9,12 +9,39 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 // "FILE" followed by '*' or '0': an MFT record (its update-sequence form).
 inline bool IsFileRecordStart(const quint8 *bytes)
 {
     return std::memcmp(bytes, "FILE", 4) == 0 && (bytes[4] == '*' || bytes[4] == '0');
+}
+
+// The 1,024-byte MFT records a former NTFS left in the sector at `bytes`
+// (`bytesLeft` bytes read from there on): one in a sector of up to 1,024
+// bytes, else one in every 1,024 bytes of it (`sectorUnits` of 512 bytes).
+// Each record that lies wholly inside what was read and begins as an MFT
+// record goes to `take(slot, record)` as a copy of `copyBytes` (at least
+// 1,024; the rest zero), since the NTFS record routines apply the fix-up
+// in place.
+template <typename Take>
+void ForEachRemnantRecord(const quint8 *bytes, quint64 bytesLeft, quint32 sectorUnits, quint32 copyBytes,
+                          const Take &take)
+{
+    constexpr quint32 kRecordBytes = 1024;
+    const quint32 units = sectorUnits ? sectorUnits : 1;
+    const quint32 perSector = units < 2 ? 1 : units / 2;
+    std::vector<quint8> record(std::max(copyBytes, kRecordBytes), 0);
+    for (quint32 slot = 0; slot < perSector; ++slot) {
+        if (quint64(slot + 1) * kRecordBytes > bytesLeft)
+            break;
+        std::fill(record.begin(), record.end(), 0);
+        std::memcpy(record.data(), bytes + quint64(slot) * kRecordBytes, kRecordBytes);
+        if (IsFileRecordStart(record.data()))
+            take(slot, record.data());
+    }
 }
 
 // The "." entry and the ".." entry (32 bytes further) of a FAT folder.

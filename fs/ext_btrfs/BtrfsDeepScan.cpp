@@ -381,17 +381,14 @@ bool BTRFS::IdentifyRawFile(const quint8 *sector, char16_t *extension, FoundEntr
 
 void BTRFS::AddRawFileEntry(FoundEntry &entry, const QString &name)
 {
-    const int zero = name.indexOf(QChar(0));
-    const QString shown = (zero < 0 ? name : name.left(zero)).left(255);
-    if (CategoryLimited() && !IsExtensionSelected(shown))
+    if (CategoryLimited() && !IsExtensionSelected(RawEntryName(name, entry.id)))
         return;
     if (!gApp.FoundListHead)
         CreateRootEntry(RootKindBtrfs);
-    FoundEntry *e = FileAttachedFoundRecord(entry, NameView(shown.isEmpty() ? QString::number(entry.id) : shown));
+    FoundEntry *e = Roles.FileRawDataEntry(entry, name);
     if (!e)
         return;
     if (CategoryLimited())
         SelectedFileParents.insert(e->parentId, e->parentId);
     ParentRefs.push_back({e->parentId, FsBtrfs});
-    GroupNoExtensionFiles(e);
 }

@@ -28,20 +28,24 @@ bool IsFinderRecord(const FoundEntry &entry)
     return entry.name && QString::fromUtf16(entry.name).left(255).contains(QLatin1String(".DS_Store"));
 }
 
+// The BTRFS reader's fields beside the source fields: one list that reads
+// and writes them.
+const auto kBtrfsFields = [](auto &h, const auto &field) {
+    ScanInfoVolumeFieldList(h.volume, field);
+    field(O::ObjectNodeCount, h.objectNodeCount);
+    field(O::NasSegmentCount, h.nasSegmentCount);
+    field(O::NasKind, h.nasKind);
+    field(O::ScanMode, h.scanMode);
+    field(O::NodeSize, h.nodeSize);
+};
+
 } // namespace
 
 bool ParseBtrfsScanInfoHeader(const char *data, qsizetype size, BtrfsScanInfoHeader &out, QString *error)
 {
-    if (!ScanInfoHeaderComplete(data, size, error))
-        return false;
     BtrfsScanInfoHeader h;
-    ReadScanInfoSourceFields(data, h);
-    ReadScanInfoVolumeFields(data, h.volume);
-    h.objectNodeCount = ReadLittleEndian32(data + O::ObjectNodeCount);
-    h.nasSegmentCount = ReadLittleEndian32(data + O::NasSegmentCount);
-    h.nasKind = quint8(data[O::NasKind]);
-    h.scanMode = quint8(data[O::ScanMode]);
-    h.nodeSize = ReadLittleEndian16(data + O::NodeSize);
+    if (!ReadScanInfoHeader(data, size, h, kBtrfsFields, error))
+        return false;
     if (!CheckScanInfoSourceFields(h, h.volume.imageRead, error))
         return false;
     if (h.nasKind > 3)
@@ -58,15 +62,7 @@ bool ParseBtrfsScanInfoHeader(const char *data, qsizetype size, BtrfsScanInfoHea
 
 void StoreBtrfsScanInfoHeader(QByteArray &header, const BtrfsScanInfoHeader &f)
 {
-    RewriteScanInfoHeader(header, [&f](char *d) {
-        WriteScanInfoSourceFields(d, f);
-        WriteScanInfoVolumeFields(d, f.volume);
-        WriteLittleEndian32(d + O::ObjectNodeCount, f.objectNodeCount);
-        WriteLittleEndian32(d + O::NasSegmentCount, f.nasSegmentCount);
-        d[O::NasKind] = char(f.nasKind);
-        d[O::ScanMode] = char(f.scanMode);
-        WriteLittleEndian16(d + O::NodeSize, f.nodeSize);
-    });
+    StoreScanInfoHeader(header, f, kBtrfsFields);
 }
 
 // --- The reader --------------------------------------------------------------------------------

@@ -749,10 +749,7 @@ void LinuxFileSys::MakeFileEntry(FoundEntry &entry, const QString &name)
 {
     if (!gApp.FoundListHead)
         CreateRootEntry(RootKindExt);
-    FoundEntry *e = FileAttachedFoundRecord(entry, NameView(name));
-    if (!e)
-        return;
-    GroupNoExtensionFiles(e);
+    Roles.FileRawDataEntry(entry, name);
 }
 
 void LinuxFileSys::FreeFolderRecords()

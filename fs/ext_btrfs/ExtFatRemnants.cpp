@@ -217,21 +217,9 @@ void LinuxFileSys::ListFatRemnants()
     if (dataStart > 0)
         AddReferencedFatDirs(dataStart, rootClusterSectors);
     emit SetMaxProgressValue(static_cast<unsigned long>(m_fatCandidateCount));
-    const quint32 sectorBytes = SectorBytes();
-    FatRemnantValues v;
-    v.folders = m_fatNodes;
-    v.clusterSectors = qMax<quint32>(m_fatSectorsPerCluster, 1u);
-    v.sectorBytes = sectorBytes;
-    v.volumeSectors = qMax<qint64>(VolumeSectorCount, 0);
-    // Nothing of the former volume is larger than this one.
-    v.sizeLimit = quint64(v.volumeSectors) * sectorBytes;
-    v.rootSizeLimit = v.sizeLimit;
-    v.fatFoldersId = kFatRemnantFoldersId;
-    v.rootId = kRootId;
-    v.entryFlags = kEntryDeleted;
-    v.decodedFlags = kEntryRemnantOrSignature;
-    v.nextId = &m_nextId;
-    v.fatFoldersMade = &m_fatFoldersMade;
+    const FatRemnantValues v = FatRemnantVolumeValues(m_fatNodes, m_fatSectorsPerCluster, SectorBytes(),
+                                                      VolumeSectorCount, kFatRemnantFoldersId, kRootId, &m_nextId,
+                                                      &m_fatFoldersMade);
     FatHost host(*this);
     FatRemnantWalk(host, v).Run();
 }

@@ -20,10 +20,7 @@
 
 namespace {
 
-constexpr quint32 kRecordBytes = 1024;
 constexpr quint32 kMftRootRecord = 5;
-// The base sector that marks an NTFS remnant for the content walk.
-constexpr quint64 kNtfsRemnantBase = 0xFFFFFE;
 
 } // namespace
 
@@ -57,29 +54,19 @@ void LinuxFileSys::HandleNtfsRecords(quint64 sector, const quint8 *bytes, quint6
         ntfs->VolumeSectors = quint64(qMax<qint64>(VolumeSectorCount, 0));
         m_ntfsGeometryGiven = true;
     }
-    const quint32 perSector = units < 2 ? 1 : units / 2;
     const quint64 volumeBytes = quint64(qMax<qint64>(VolumeSectorCount, 0)) * SectorBytes();
-    // The record routines apply the fix-up in place: they work on a copy.
-    std::vector<quint8> record(std::max<quint32>(ntfs->RecordBound(), kRecordBytes), 0);
-    for (quint32 r = 0; r < perSector; ++r) {
-        if (quint64(r + 1) * kRecordBytes > bytesLeft)
-            break;
-        std::fill(record.begin(), record.end(), 0);
-        std::memcpy(record.data(), bytes + quint64(r) * kRecordBytes, kRecordBytes);
-        quint8 *rec = record.data();
-        if (!IsFileRecordStart(rec))
-            continue;
+    ForEachRemnantRecord(bytes, bytesLeft, units, ntfs->RecordBound(), [&](quint32 r, quint8 *rec) {
         const NtfsRecordLocation loc = NtfsRemnantLocation(*ntfs, rec, sector, r, m_nextId++);
         // A record without a parent is only marked.
         if (loc.parentRecord == 0 || loc.recordNumber == kMftRootRecord)
-            continue;
+            return;
         if (!loc.isFile) {
             // One folder record per MFT record number.
             if (m_ntfsFolderByRecord.contains(loc.recordNumber))
-                continue;
+                return;
             NtfsRemnantFolder facts;
             if (!ReadNtfsRemnantFolder(*ntfs, rec, loc.id, facts))
-                continue;
+                return;
             ExtFolderRecord *f = NewFolder(loc.id, kNtfsFoldersId, facts.name.left(kMaxEntryNameUnits), FsNtfs);
             f->flags = facts.flags;
             f->changeTime = facts.createdLow;
@@ -90,20 +77,17 @@ void LinuxFileSys::HandleNtfsRecords(quint64 sector, const quint8 *bytes, quint6
             // Keys by value: the packed location's members may lie misaligned.
             m_ntfsParentRecord.insert(quint32(loc.id), quint32(loc.parentRecord));
             ntfs->RemnantRecords.insert(quint32(loc.id), loc);
-            continue;
+            return;
         }
         FoundEntry t{};
         QString name;
         FileRecordInfo info{};
-        const NtfsRemnantRead read = ReadNtfsRemnantFile(*ntfs, rec, loc, r, volumeBytes, t, name, info);
+        const NtfsRemnantRead read = ReadNtfsRemnantEntry(*ntfs, rec, loc, r, volumeBytes, t, name, info);
         if (read == NtfsRemnantRead::Dropped)
-            continue;
+            return;
         ntfs->RemnantRecords.insert(quint32(loc.id), loc);
         if (read != NtfsRemnantRead::Taken)
-            continue;
-        t.dataStart = kNtfsRemnantBase;
-        if (t.attributes & kAttrSystem)
-            t.detailFlags |= 0x80;
+            return;
         // The former cluster size: the votes of the first 25 files.
         if (m_ntfsVoteCount < kNtfsRemnantVoteFiles) {
             quint16 latest = 0;
@@ -113,7 +97,7 @@ void LinuxFileSys::HandleNtfsRecords(quint64 sector, const quint8 *bytes, quint6
         auto *kept = new (std::nothrow) FoundEntry(t);
         if (kept)
             m_ntfsFiles.push_back({kept, name});
-    }
+    });
 }
 
 void LinuxFileSys::PlaceNtfsRemnants()

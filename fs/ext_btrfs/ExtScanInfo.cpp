@@ -14,29 +14,36 @@ namespace {
 
 namespace O = ExtScanInfoOffset;
 
+// The ext reader's fields beside the source fields: one list that reads and
+// writes them.
+const auto kExtFields = [](auto &h, const auto &field) {
+    ScanInfoVolumeFieldList(h.volume, field);
+    field(O::InodesPerSector, h.inodesPerSector);
+    // Always 0x83 when written; the parser checks what it read.
+    quint8 mark = kExtScanInfoMark;
+    field(O::Mark, mark);
+    field(O::InodeSize, h.inodeSize);
+    field(O::SectorsPerBlock, h.sectorsPerBlock);
+    field(O::InodesPerGroup, h.inodesPerGroup);
+    field(O::InodeCount, h.inodeCount);
+    field(O::GroupCount, h.groupCount);
+    field(O::DescriptorCount, h.descriptorCount);
+    field(O::DescriptorTableSector, h.descriptorTableSector);
+    field(O::SuperblockBase, h.superblockBase);
+    field(O::BlockCount, h.blockCount);
+    field(O::FatSectorsPerCluster, h.fatSectorsPerCluster);
+    field(O::NtfsSectorsPerCluster, h.ntfsSectorsPerCluster);
+    field(O::NasSegmentCount, h.nasSegmentCount);
+    field(O::NasKind, h.nasKind);
+};
+
 } // namespace
 
 bool ParseExtScanInfoHeader(const char *data, qsizetype size, ExtScanInfoHeader &out, QString *error)
 {
-    if (!ScanInfoHeaderComplete(data, size, error))
-        return false;
     ExtScanInfoHeader h;
-    ReadScanInfoSourceFields(data, h);
-    ReadScanInfoVolumeFields(data, h.volume);
-    h.inodesPerSector = quint8(data[O::InodesPerSector]);
-    h.inodeSize = ReadLittleEndian32(data + O::InodeSize);
-    h.sectorsPerBlock = ReadLittleEndian32(data + O::SectorsPerBlock);
-    h.inodesPerGroup = ReadLittleEndian32(data + O::InodesPerGroup);
-    h.inodeCount = ReadLittleEndian32(data + O::InodeCount);
-    h.groupCount = ReadLittleEndian32(data + O::GroupCount);
-    h.descriptorCount = ReadLittleEndian32(data + O::DescriptorCount);
-    h.descriptorTableSector = ReadLittleEndian16(data + O::DescriptorTableSector);
-    h.superblockBase = qint64(ReadLittleEndian64(data + O::SuperblockBase));
-    h.blockCount = qint64(ReadLittleEndian64(data + O::BlockCount));
-    h.fatSectorsPerCluster = quint8(data[O::FatSectorsPerCluster]);
-    h.ntfsSectorsPerCluster = ReadLittleEndian16(data + O::NtfsSectorsPerCluster);
-    h.nasSegmentCount = ReadLittleEndian32(data + O::NasSegmentCount);
-    h.nasKind = quint8(data[O::NasKind]);
+    if (!ReadScanInfoHeader(data, size, h, kExtFields, error))
+        return false;
 
     if (!CheckScanInfoSourceFields(h, h.volume.imageRead, error))
         return false;
@@ -73,25 +80,7 @@ bool ParseExtScanInfoHeader(const char *data, qsizetype size, ExtScanInfoHeader 
 
 void StoreExtScanInfoHeader(QByteArray &header, const ExtScanInfoHeader &f)
 {
-    RewriteScanInfoHeader(header, [&f](char *d) {
-        WriteScanInfoSourceFields(d, f);
-        WriteScanInfoVolumeFields(d, f.volume);
-        d[O::InodesPerSector] = char(f.inodesPerSector);
-        d[O::Mark] = char(kExtScanInfoMark);
-        WriteLittleEndian32(d + O::InodeSize, f.inodeSize);
-        WriteLittleEndian32(d + O::SectorsPerBlock, f.sectorsPerBlock);
-        WriteLittleEndian32(d + O::InodesPerGroup, f.inodesPerGroup);
-        WriteLittleEndian32(d + O::InodeCount, f.inodeCount);
-        WriteLittleEndian32(d + O::GroupCount, f.groupCount);
-        WriteLittleEndian32(d + O::DescriptorCount, f.descriptorCount);
-        WriteLittleEndian16(d + O::DescriptorTableSector, f.descriptorTableSector);
-        WriteLittleEndian64(d + O::SuperblockBase, quint64(f.superblockBase));
-        WriteLittleEndian64(d + O::BlockCount, quint64(f.blockCount));
-        d[O::FatSectorsPerCluster] = char(f.fatSectorsPerCluster);
-        WriteLittleEndian16(d + O::NtfsSectorsPerCluster, f.ntfsSectorsPerCluster);
-        WriteLittleEndian32(d + O::NasSegmentCount, f.nasSegmentCount);
-        d[O::NasKind] = char(f.nasKind);
-    });
+    StoreScanInfoHeader(header, f, kExtFields);
 }
 
 // --- The reader --------------------------------------------------------------------------------

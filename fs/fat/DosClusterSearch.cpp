@@ -35,7 +35,6 @@ constexpr quint32 kEntryBytes = 32;
 constexpr quint32 kBatchUnits = 16384;
 // Volumes below this many sectors are searched one cluster per batch.
 constexpr qint64 kSmallVolumeSectors = 3000;
-constexpr quint32 kRecordBytes = 1024;
 // The MFT record of the NTFS root folder.
 constexpr quint32 kMftRootRecord = 5;
 constexpr int kNameUnits = 260;
@@ -146,20 +145,11 @@ void CDosPartition::TestFileRecords(quint32 n, quint32 sectorIndex, const quint8
     const qint64 relative = ClusterToSector(n) + sectorIndex;
     if (relative < 0)
         return;
-    const quint32 perSector = SectorUnits < 2 ? 1 : SectorUnits / 2;
     const quint64 volumeBytes = quint64(qMax<qint64>(VolumeSectorCount, 0)) * SectorBytes();
-    std::vector<quint8> record(std::max<quint32>(ntfs->RecordBound(), kRecordBytes), 0);
-
-    for (quint32 r = 0; r < perSector; ++r) {
-        if (quint64(r + 1) * kRecordBytes > bytesLeft)
-            break;
-        std::fill(record.begin(), record.end(), 0);
-        std::memcpy(record.data(), sector + quint64(r) * kRecordBytes, kRecordBytes);
-        quint8 *rec = record.data();
-
+    ForEachRemnantRecord(sector, bytesLeft, SectorUnits, ntfs->RecordBound(), [&](quint32 r, quint8 *rec) {
         const NtfsRecordLocation loc = NtfsRemnantLocation(*ntfs, rec, quint64(relative), r, quint32(NextFolderId++));
         if (loc.parentRecord == 0)
-            continue;
+            return;
 
         if (loc.isFile) {
             if (NtfsVotedFiles >= kNtfsRemnantVoteFiles && !NtfsClusterElected)
@@ -171,7 +161,7 @@ void CDosPartition::TestFileRecords(quint32 n, quint32 sectorIndex, const quint8
             if (read != NtfsRemnantRead::Taken) {
                 if (read == NtfsRemnantRead::Refused && loc.recordNumber != kMftRootRecord)
                     ntfs->RemnantRecords.insert(quint32(loc.id), loc);
-                continue;
+                return;
             }
             if (NtfsVotedFiles < kNtfsRemnantVoteFiles
                 && VoteNtfsRemnantCluster(*ntfs, rec, info, SectorBytes(), ClusterSizeVotes,
@@ -181,7 +171,7 @@ void CDosPartition::TestFileRecords(quint32 n, quint32 sectorIndex, const quint8
             AddFoundFile(t, text.c_str());
             if (loc.recordNumber != kMftRootRecord)
                 ntfs->RemnantRecords.insert(quint32(loc.id), loc);
-            continue;
+            return;
         }
 
         // A folder record: one folder per MFT record number.
@@ -190,18 +180,18 @@ void CDosPartition::TestFileRecords(quint32 n, quint32 sectorIndex, const quint8
              it != FoldersByCluster.constEnd() && it.key() == loc.recordNumber; ++it)
             known = known || it.value()->sourceKind == FatSourceNtfsRemnant;
         if (known)
-            continue;
+            return;
         NtfsRemnantFolder facts;
         if (!ReadNtfsRemnantFolder(*ntfs, rec, loc.id, facts))
-            continue;
+            return;
         auto *f = new (std::nothrow) FatFolderRecord();
         if (!f)
-            continue;
+            return;
         const std::u16string text = facts.name.left(kMaxEntryNameUnits).toStdU16String();
         f->name = new (std::nothrow) char16_t[text.size() + 1]();
         if (!f->name) {
             delete f;
-            continue;
+            return;
         }
         std::copy(text.begin(), text.end(), f->name);
         f->nameBytes = quint32(text.size() * 2);
@@ -234,7 +224,7 @@ void CDosPartition::TestFileRecords(quint32 n, quint32 sectorIndex, const quint8
             }
         }
         ntfs->RemnantRecords.insert(quint32(loc.id), loc);
-    }
+    });
 }
 
 // --- File headers ------------------------------------------------------------------------------------

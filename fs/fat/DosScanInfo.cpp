@@ -20,27 +20,31 @@ bool PowerOfTwoUpTo(quint32 value, quint32 limit)
     return value != 0 && (value & (value - 1)) == 0 && value <= limit;
 }
 
+// The FAT reader's fields beside the source fields: one list that reads and
+// writes them.
+const auto kFatFields = [](auto &h, const auto &field) {
+    field(O::FatSize, h.fatSize);
+    field(O::RootCluster, h.rootCluster);
+    field(O::UsedClusterMapBytes, h.usedClusterMapBytes);
+    field(O::SectorsPerCluster, h.sectorsPerCluster);
+    field(O::FatKind, h.fatKind);
+    field(O::FatGeometrySource, h.fatGeometrySource);
+    field(O::ReservedSectors, h.reservedSectors);
+    field(O::RootDirSectors, h.rootDirSectors);
+    field(O::NtfsRemnantClusterSectors, h.ntfsRemnantClusterSectors);
+    field(O::AlternateRead, h.alternateRead);
+    field(O::VolumeStart, h.volumeStart);
+    field(O::VolumeEnd, h.volumeEnd);
+    field(O::VolumeSectors, h.volumeSectors);
+};
+
 } // namespace
 
 bool ParseFatScanInfoHeader(const char *data, qsizetype size, FatScanInfoHeader &out, QString *error)
 {
-    if (!ScanInfoHeaderComplete(data, size, error))
-        return false;
     FatScanInfoHeader h;
-    ReadScanInfoSourceFields(data, h);
-    h.fatSize = ReadLittleEndian32(data + O::FatSize);
-    h.rootCluster = ReadLittleEndian32(data + O::RootCluster);
-    h.usedClusterMapBytes = ReadLittleEndian32(data + O::UsedClusterMapBytes);
-    h.sectorsPerCluster = quint8(data[O::SectorsPerCluster]);
-    h.fatKind = quint8(data[O::FatKind]);
-    h.fatGeometrySource = quint8(data[O::FatGeometrySource]);
-    h.reservedSectors = ReadLittleEndian32(data + O::ReservedSectors);
-    h.rootDirSectors = ReadLittleEndian32(data + O::RootDirSectors);
-    h.ntfsRemnantClusterSectors = ReadLittleEndian16(data + O::NtfsRemnantClusterSectors);
-    h.alternateRead = quint8(data[O::AlternateRead]);
-    h.volumeStart = qint64(ReadLittleEndian64(data + O::VolumeStart));
-    h.volumeEnd = qint64(ReadLittleEndian64(data + O::VolumeEnd));
-    h.volumeSectors = qint64(ReadLittleEndian64(data + O::VolumeSectors));
+    if (!ReadScanInfoHeader(data, size, h, kFatFields, error))
+        return false;
 
     if (!CheckScanInfoSourceFields(h, h.alternateRead, error))
         return false;
@@ -70,22 +74,7 @@ bool ParseFatScanInfoHeader(const char *data, qsizetype size, FatScanInfoHeader 
 
 void StoreFatScanInfoHeader(QByteArray &header, const FatScanInfoHeader &f)
 {
-    RewriteScanInfoHeader(header, [&f](char *d) {
-        WriteScanInfoSourceFields(d, f);
-        WriteLittleEndian32(d + O::FatSize, f.fatSize);
-        WriteLittleEndian32(d + O::RootCluster, f.rootCluster);
-        WriteLittleEndian32(d + O::UsedClusterMapBytes, f.usedClusterMapBytes);
-        d[O::SectorsPerCluster] = char(f.sectorsPerCluster);
-        d[O::FatKind] = char(f.fatKind);
-        d[O::FatGeometrySource] = char(f.fatGeometrySource);
-        WriteLittleEndian32(d + O::ReservedSectors, f.reservedSectors);
-        WriteLittleEndian32(d + O::RootDirSectors, f.rootDirSectors);
-        WriteLittleEndian16(d + O::NtfsRemnantClusterSectors, f.ntfsRemnantClusterSectors);
-        d[O::AlternateRead] = char(f.alternateRead);
-        WriteLittleEndian64(d + O::VolumeStart, quint64(f.volumeStart));
-        WriteLittleEndian64(d + O::VolumeEnd, quint64(f.volumeEnd));
-        WriteLittleEndian64(d + O::VolumeSectors, quint64(f.volumeSectors));
-    });
+    StoreScanInfoHeader(header, f, kFatFields);
 }
 
 bool CDosPartition::RestoreFromScanInfo(char *header, qsizetype size)

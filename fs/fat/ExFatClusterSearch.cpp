@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr quint32 kRecordBytes = 1024;
 constexpr quint32 kMftRootRecord = 5;
 // A "Raw Data" type folder holds this many files; the next go to "JPG1" ...
 constexpr quint32 kRawTypeFolderFiles = 2500;
@@ -99,12 +98,11 @@ void CexFAT::AddRawFile(quint32 cluster, quint64 absoluteSector, const quint8 *s
 {
     const quint64 clusterStart = quint64(VolumeStart) + ClusterToSector(cluster);
     const quint16 offset = quint16(absoluteSector - clusterStart);
+    Q_UNUSED(handle);
     RawFileItem item;
     QString name;
-    const auto identify = [&](char16_t *extension, FoundEntry *t, quint8 *f) {
-        return IdentifyRawFile(sector, extension, handle, &kFullIdentification, t, absoluteSector, true, f);
-    };
-    if (!IdentifyRawFileItem(identify, cluster, offset, found, size, item, name))
+    if (!m_dispatch.IdentifyItem(RawEngine(), DispatchSource(), IdentifyMutex, sector, SectorBytes(), absoluteSector,
+                                 cluster, offset, found, size, item, name))
         return;
     ++RawFileCount;
     BuildRawDataFolder(&item);
@@ -226,13 +224,7 @@ quint64 CexFAT::ExamineFreeCluster(quint32 cluster, const quint8 *data, quint64 
             continue;
         }
         if (IsFatFolderStart(sector)) {
-            if (auto *node = new (std::nothrow) FatFolderClusterNode) {
-                node->parentCluster = FatEntryCluster(sector + 32);
-                node->ownCluster = FatEntryCluster(sector);
-                node->sector = qint64(clusterSector + s);
-                node->firstEntry = 1;
-                AppendToChain(FatFolderHead, FatFolderTail, node);
-            }
+            NoteFatFolderCluster(FatFolderHead, FatFolderTail, sector, qint64(clusterSector + s));
             ++s;
             continue;
         }
@@ -243,17 +235,9 @@ quint64 CexFAT::ExamineFreeCluster(quint32 cluster, const quint8 *data, quint64 
         quint8 found = 0;
         qint64 size = 0;
         AddRawFile(cluster, quint64(VolumeStart) + clusterSector + s, sector, handle, &found, &size);
-        if (found != 1 || size <= qint64(sectorBytes)) {
-            ++s;
-            continue;
-        }
         // The file's clusters, or its sectors inside this cluster, are passed over.
-        if (quint64(size) > clusterBytes)
-            return (quint64(size) + clusterBytes - 1) / clusterBytes;
-        const quint64 sectors = (quint64(size) + sectorBytes - 1) / sectorBytes;
-        if (s + sectors > spc)
-            break;
-        s += quint32(sectors);
+        if (const quint64 covered = FreeClusterWalk::StepPastFoundFile(found, size, sectorBytes, spc, &s))
+            return covered;
     }
     return 0;
 }
@@ -273,27 +257,18 @@ void CexFAT::HandleRemnantRecords(quint32 cluster, quint32 sectorIndex, const qu
         NtfsGeometryGiven = 1;
     }
     const quint64 relative = ClusterToSector(cluster) + sectorIndex;
-    const quint32 perSector = units < 2 ? 1 : units / 2;
     const quint64 volumeBytes = quint64(units) * 512 * quint64(qMax<qint64>(VolumeLength, 0));
     const bool filter = CategoryFilterOn();
-    std::vector<quint8> record(std::max<quint32>(ntfs->RecordBound(), kRecordBytes), 0);
-
-    for (quint32 r = 0; r < perSector; ++r) {
-        // Only a record wholly inside the window.
-        if (quint64(r + 1) * kRecordBytes > bytesLeft)
-            break;
-        std::fill(record.begin(), record.end(), 0);
-        std::memcpy(record.data(), sector + quint64(r) * kRecordBytes, kRecordBytes);
-        quint8 *rec = record.data();
+    ForEachRemnantRecord(sector, bytesLeft, units, ntfs->RecordBound(), [&](quint32 r, quint8 *rec) {
         const NtfsRecordLocation loc = NtfsRemnantLocation(*ntfs, rec, relative, r, NextId++);
 
         if (loc.parentRecord != 0 && !loc.isFile && loc.recordNumber != kMftRootRecord) {
             // A folder: one node per MFT record number.
             if (FindFolderNode(loc.recordNumber, FsNtfs))
-                continue;
+                return;
             NtfsRemnantFolder facts;
             if (!ReadNtfsRemnantFolder(*ntfs, rec, loc.id, facts))
-                continue;
+                return;
             const QString shown = facts.name.left(kMaxEntryNameUnits);
             ExFatFolderNode *node = NewFolderNode(loc.id, loc.parentRecord == kMftRootRecord ? kExFatNtfsFoldersId
                                                                                             : loc.parentRecord,
@@ -301,7 +276,7 @@ void CexFAT::HandleRemnantRecords(quint32 cluster, quint32 sectorIndex, const qu
                                                   facts.flags, FsNtfs, reinterpret_cast<const char16_t *>(shown.utf16()),
                                                   shown.size(), 0);
             if (!node)
-                continue;
+                return;
             node->createdLow = facts.createdLow;
             node->modifiedLow = facts.modifiedLow;
             AppendToChain(m_folderHead, m_folderTail, node);
@@ -327,17 +302,14 @@ void CexFAT::HandleRemnantRecords(quint32 cluster, quint32 sectorIndex, const qu
             }
             m_allFolders.insert(node->firstCluster, node);
             ntfs->RemnantRecords.insert(quint32(loc.id), loc);
-            continue;
+            return;
         }
 
         FoundEntry t{};
         QString name;
         FileRecordInfo info{};
-        const NtfsRemnantRead read = ReadNtfsRemnantFile(*ntfs, rec, loc, r, volumeBytes, t, name, info);
+        const NtfsRemnantRead read = ReadNtfsRemnantEntry(*ntfs, rec, loc, r, volumeBytes, t, name, info);
         if (read == NtfsRemnantRead::Taken) {
-            t.dataStart = kDataStartFileTime;
-            if (t.attributes & kAttrSystem)
-                t.detailFlags |= 0x80;
             if (t.parentId == kMftRootRecord) {
                 // A file of the former root lies directly in "NTFS Folders"
                 // (id 5 may be any entry of this volume).
@@ -358,7 +330,7 @@ void CexFAT::HandleRemnantRecords(quint32 cluster, quint32 sectorIndex, const qu
         }
         if (read != NtfsRemnantRead::Dropped && loc.isFile && loc.recordNumber != kMftRootRecord)
             ntfs->RemnantRecords.insert(quint32(loc.id), loc);
-    }
+    });
 }
 
 void CexFAT::DecideNtfsRemnantCluster()

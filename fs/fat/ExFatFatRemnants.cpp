@@ -89,23 +89,14 @@ void CexFAT::SearchFatRemnants()
         ++nodes;
     emit SetMaxProgressValue((unsigned long)nodes);
     const quint32 sectorBytes = SectorBytes();
-    FatRemnantValues v;
-    v.folders = FatFolderHead;
-    v.clusterSectors = qMax<quint32>(FatRemnantCluster, 1u);
-    v.sectorBytes = sectorBytes;
-    v.volumeSectors = qMax<qint64>(VolumeLength, 0);
+    // Folder templates carry the deleted mark only; decoded entries are
+    // remnants as well.
+    FatRemnantValues v = FatRemnantVolumeValues(FatFolderHead, FatRemnantCluster, sectorBytes, VolumeLength,
+                                                kExFatFatFoldersId, kExFatRootId, &NextId, &FatFoldersMade);
     // Nothing of the former volume is larger than the exFAT data region.
     const qint64 dataSectors = qMax<qint64>(VolumeLength - qint64(FatOffset) - qint64(FatLength), 0);
     v.sizeLimit = quint64(dataSectors) * sectorBytes;
     v.rootSizeLimit = qMin<quint64>(v.sizeLimit, quint64(SectorsPerCluster) * ClusterCount * sectorBytes);
-    v.fatFoldersId = kExFatFatFoldersId;
-    v.rootId = kExFatRootId;
-    // Folder templates carry the deleted mark only; decoded entries are
-    // remnants as well.
-    v.entryFlags = kEntryDeleted;
-    v.decodedFlags = kEntryRemnantOrSignature;
-    v.nextId = &NextId;
-    v.fatFoldersMade = &FatFoldersMade;
     ExFatFatRemnantHost host(*this);
     FatRemnantWalk(host, v).Run();
 }

@@ -6,28 +6,32 @@ namespace {
 
 namespace O = ExFatScanInfoOffset;
 
+// The exFAT reader's fields beside the source fields: one list that reads
+// and writes them.
+const auto kExFatFields = [](auto &h, const auto &field) {
+    field(O::FatLength, h.fatLength);
+    field(O::RootCluster, h.rootCluster);
+    field(O::HeapStart, h.heapStart);
+    field(O::FatRemnantCluster, h.fatRemnantCluster);
+    field(O::VolumeFormat, h.volumeFormat);
+    field(O::FatState, h.fatState);
+    field(O::FatOffset, h.fatOffset);
+    field(O::SectorsPerCluster, h.sectorsPerCluster);
+    field(O::ImageMode, h.imageMode);
+    field(O::VolumeStart, h.volumeStart);
+    field(O::VolumeEnd, h.volumeEnd);
+    field(O::VolumeLength, h.volumeLength);
+    field(O::ClusterCount, h.clusterCount);
+    field(O::NtfsRemnantCluster, h.ntfsRemnantCluster);
+};
+
 } // namespace
 
 bool ParseExFatScanInfoHeader(const char *data, qsizetype size, ExFatScanInfoHeader &out, QString *error)
 {
-    if (!ScanInfoHeaderComplete(data, size, error))
-        return false;
     ExFatScanInfoHeader h;
-    ReadScanInfoSourceFields(data, h);
-    h.fatLength = ReadLittleEndian32(data + O::FatLength);
-    h.rootCluster = ReadLittleEndian32(data + O::RootCluster);
-    h.heapStart = ReadLittleEndian32(data + O::HeapStart);
-    h.fatRemnantCluster = quint8(data[O::FatRemnantCluster]);
-    h.volumeFormat = quint8(data[O::VolumeFormat]);
-    h.fatState = quint8(data[O::FatState]);
-    h.fatOffset = ReadLittleEndian32(data + O::FatOffset);
-    h.sectorsPerCluster = ReadLittleEndian16(data + O::SectorsPerCluster);
-    h.imageMode = quint8(data[O::ImageMode]);
-    h.volumeStart = qint64(ReadLittleEndian64(data + O::VolumeStart));
-    h.volumeEnd = qint64(ReadLittleEndian64(data + O::VolumeEnd));
-    h.volumeLength = qint64(ReadLittleEndian64(data + O::VolumeLength));
-    h.clusterCount = ReadLittleEndian32(data + O::ClusterCount);
-    h.ntfsRemnantCluster = ReadLittleEndian16(data + O::NtfsRemnantCluster);
+    if (!ReadScanInfoHeader(data, size, h, kExFatFields, error))
+        return false;
 
     if (!CheckScanInfoSourceFields(h, h.imageMode, error))
         return false;
@@ -47,21 +51,5 @@ bool ParseExFatScanInfoHeader(const char *data, qsizetype size, ExFatScanInfoHea
 
 void StoreExFatScanInfoHeader(QByteArray &header, const ExFatScanInfoHeader &f)
 {
-    RewriteScanInfoHeader(header, [&f](char *d) {
-        WriteScanInfoSourceFields(d, f);
-        WriteLittleEndian32(d + O::FatLength, f.fatLength);
-        WriteLittleEndian32(d + O::RootCluster, f.rootCluster);
-        WriteLittleEndian32(d + O::HeapStart, f.heapStart);
-        d[O::FatRemnantCluster] = char(f.fatRemnantCluster);
-        d[O::VolumeFormat] = char(f.volumeFormat);
-        d[O::FatState] = char(f.fatState);
-        WriteLittleEndian32(d + O::FatOffset, f.fatOffset);
-        WriteLittleEndian16(d + O::SectorsPerCluster, f.sectorsPerCluster);
-        d[O::ImageMode] = char(f.imageMode);
-        WriteLittleEndian64(d + O::VolumeStart, quint64(f.volumeStart));
-        WriteLittleEndian64(d + O::VolumeEnd, quint64(f.volumeEnd));
-        WriteLittleEndian64(d + O::VolumeLength, quint64(f.volumeLength));
-        WriteLittleEndian32(d + O::ClusterCount, f.clusterCount);
-        WriteLittleEndian16(d + O::NtfsRemnantCluster, f.ntfsRemnantCluster);
-    });
+    StoreScanInfoHeader(header, f, kExFatFields);
 }

@@ -545,8 +545,7 @@ void QAPFS::RunDeepScan()
 
 void QAPFS::AddRawFileEntry(FoundEntry &entry, const QString &name)
 {
-    const QString shown = name.left(name.indexOf(QChar(0)) < 0 ? name.size() : name.indexOf(QChar(0))).left(255);
-    if (Limited() && !IsExtensionSelected(shown))
+    if (Limited() && !IsExtensionSelected(RawEntryName(name, entry.id)))
         return;
     EnsureRootFolder();
     if (entry.parentId == 0)
@@ -554,14 +553,10 @@ void QAPFS::AddRawFileEntry(FoundEntry &entry, const QString &name)
     const qint64 limit = qint64(SectorBytes()) * qMax<qint64>(VolumeSectorCount, 0);
     if (SectorUnits && VolumeSectorCount > 0 && (qint64(entry.size) < 0 || qint64(entry.size) > limit))
         entry.size = 0;
-    FoundEntry *e = NewFoundFileRecord(entry, NameView(shown.isEmpty() ? QString::number(entry.id) : shown));
+    FoundEntry *e = Roles.FileRawDataEntry(entry, name);
     if (!e)
         return;
     if (Limited())
         SelectedParentSet.insert(e->parentId, e->parentId);
-    if (entry.extent && !e->extent)
-        e->extent = new FoundEntryExtent(*entry.extent);
-    FileFoundRecord(e, [](FoundEntry &f) { f.parentAttached = 1; });
     ParentIdList.append(e->parentId);
-    Roles.GroupNoExtensionFiles(e);
 }

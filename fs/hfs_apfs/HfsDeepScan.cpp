@@ -452,13 +452,7 @@ quint64 MacFileSys::ExamineFreeBlock(quint64 block, const quint8 *data, quint64 
             break;
         const quint8 *sector = data + quint64(s) * sectorBytes;
         if (IsFatFolderStart(sector)) {
-            if (auto *dir = new (std::nothrow) HfsFatDirNode) {
-                dir->parentCluster = FatEntryCluster(sector + 32);
-                dir->ownCluster = FatEntryCluster(sector);
-                dir->sector = first + s - VolumeStartSector;
-                dir->firstEntry = 1;
-                AppendToChain(FatDirNodes, FatDirNodesTail, dir);
-            }
+            NoteFatFolderCluster(FatDirNodes, FatDirNodesTail, sector, first + s - VolumeStartSector);
             ++s;
             continue;
         }

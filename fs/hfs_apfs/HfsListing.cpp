@@ -807,9 +807,6 @@ void *MacFileSys::AddFolderRecord(quint32 id, quint32 parentId, const QString &n
 void MacFileSys::MakeFileEntry(FoundEntry &entry, const QString &name)
 {
     EnsureScanRoot();
-    FoundEntry *e = FileAttachedFoundRecord(entry, NameView(name));
-    if (!e)
-        return;
-    RecordParentRef(e->parentId, FsHfsPlus);
-    m_roles.GroupNoExtensionFiles(e);
+    if (FoundEntry *e = m_roles.FileRawDataEntry(entry, name))
+        RecordParentRef(e->parentId, FsHfsPlus);
 }

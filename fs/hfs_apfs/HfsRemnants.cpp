@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr quint32 kRecordBytes = 1024;
 constexpr quint32 kMftRootRecord = 5;
 constexpr quint32 kRootFolderId = 2;
 const int kFullIdentification = 1;
@@ -87,29 +86,18 @@ void MacFileSys::HandleNtfsRecords(qint64 sector, const quint8 *bytes, quint64 b
         ntfs->VolumeSectors = qMax<qint64>(VolumeSectors, 0);
         m_ntfsGeometryGiven = true;
     }
-    const quint32 perSector = units < 2 ? 1 : units / 2;
     const quint64 volumeBytes = quint64(units) * 512 * quint64(qMax<qint64>(VolumeSectors, 0));
     const bool limited = LimitedScan();
-    // The routines apply the fix-up in place: they work on a copy.
-    std::vector<quint8> record(std::max<quint32>(ntfs->RecordBound(), kRecordBytes), 0);
-    for (quint32 r = 0; r < perSector; ++r) {
-        // Only a record wholly inside what was read.
-        if (quint64(r + 1) * kRecordBytes > bytesLeft)
-            break;
-        std::fill(record.begin(), record.end(), 0);
-        std::memcpy(record.data(), bytes + quint64(r) * kRecordBytes, kRecordBytes);
-        quint8 *rec = record.data();
-        if (!IsFileRecordStart(rec))
-            continue;
+    ForEachRemnantRecord(bytes, bytesLeft, units, ntfs->RecordBound(), [&](quint32 r, quint8 *rec) {
         const NtfsRecordLocation loc = NtfsRemnantLocation(*ntfs, rec, quint64(sector), r, NextRemnantId++);
 
         if (loc.parentRecord != 0 && !loc.isFile && loc.recordNumber != kMftRootRecord) {
             // A folder: one record per MFT record number.
             if (FindForeignFolder(loc.recordNumber, HfsFolderNtfsRemnant))
-                continue;
+                return;
             NtfsRemnantFolder facts;
             if (!ReadNtfsRemnantFolder(*ntfs, rec, loc.id, facts))
-                continue;
+                return;
             HfsFolderRecord *f = NewFolderRecord(loc.id, loc.parentRecord == kMftRootRecord ? kNtfsFoldersId
                                                                                            : loc.parentRecord);
             f->origin = HfsFolderNtfsRemnant;
@@ -141,17 +129,14 @@ void MacFileSys::HandleNtfsRecords(qint64 sector, const quint8 *bytes, quint64 b
                     HfsTables().PendingFolders.insert(f->id, f);
                 }
             }
-            continue;
+            return;
         }
 
         FoundEntry t{};
         QString name;
         FileRecordInfo info{};
-        const NtfsRemnantRead read = ReadNtfsRemnantFile(*ntfs, rec, loc, r, volumeBytes, t, name, info);
+        const NtfsRemnantRead read = ReadNtfsRemnantEntry(*ntfs, rec, loc, r, volumeBytes, t, name, info);
         if (read == NtfsRemnantRead::Taken) {
-            t.dataStart = kDataStartFileTime;
-            if (t.attributes & kAttrSystem)
-                t.detailFlags |= 0x80;
             // The former cluster size: 25 votes, then the next file decides.
             if (NtfsVoteCount < kNtfsRemnantVoteFiles) {
                 quint16 latest = 0;
@@ -176,7 +161,7 @@ void MacFileSys::HandleNtfsRecords(qint64 sector, const quint8 *bytes, quint64 b
         }
         if (read != NtfsRemnantRead::Dropped && loc.isFile && loc.recordNumber != kMftRootRecord)
             ntfs->RemnantRecords.insert(quint32(loc.id), loc);
-    }
+    });
 }
 
 // --- Remnant files -------------------------------------------------------------------------------------------
@@ -325,21 +310,9 @@ void MacFileSys::RecoverFatFolders()
     for (const HfsFatDirNode *n = FatDirNodes; n; n = n->next)
         ++nodes;
     emit SetMaxProgressValue(static_cast<unsigned long>(nodes));
-    const quint32 sectorBytes = SectorBytes();
-    FatRemnantValues v;
-    v.folders = FatDirNodes;
-    v.clusterSectors = qMax<quint32>(FatClusterSectors, 1u);
-    v.sectorBytes = sectorBytes;
-    v.volumeSectors = qMax<qint64>(VolumeSectors, 0);
-    // Nothing of the former volume is larger than this one.
-    v.sizeLimit = quint64(v.volumeSectors) * sectorBytes;
-    v.rootSizeLimit = v.sizeLimit;
-    v.fatFoldersId = kFatRemnantFoldersId;
-    v.rootId = kRootFolderId;
-    v.entryFlags = kEntryDeleted;
-    v.decodedFlags = kEntryRemnantOrSignature;
-    v.nextId = &NextRemnantId;
-    v.fatFoldersMade = &m_fatFoldersMade;
+    FatRemnantValues v = FatRemnantVolumeValues(FatDirNodes, FatClusterSectors, SectorBytes(), VolumeSectors,
+                                                kFatRemnantFoldersId, kRootFolderId, &NextRemnantId,
+                                                &m_fatFoldersMade);
     // A live scan shows a FAT remnant's write time as its creation time too;
     // a restored scan keeps the creation time.
     v.writeTimeAsCreated = FatTimeChoice != 2;

@@ -23,27 +23,40 @@ bool NodeSizeUsable(quint32 size)
     return size == 0 || (size >= 512 && IsScanInfoPowerOfTwo(size, 32768));
 }
 
-void ReadTree(const char *d, int at, int shortAt, MacFileSys::TreeHeader &t)
+// A B-tree header's values: five u32 from `at`, two u16 from `shortAt`.
+template <typename Tree, typename Field>
+void TreeFields(Tree &t, int at, int shortAt, const Field &field)
 {
-    t.backwardLink = ReadLittleEndian32(d + at);
-    t.rootNode = ReadLittleEndian32(d + at + 4);
-    t.firstLeaf = ReadLittleEndian32(d + at + 8);
-    t.lastLeaf = ReadLittleEndian32(d + at + 12);
-    t.totalNodes = ReadLittleEndian32(d + at + 16);
-    t.recordCount = ReadLittleEndian16(d + shortAt);
-    t.maxKeyLength = ReadLittleEndian16(d + shortAt + 2);
+    field(at, t.backwardLink);
+    field(at + 4, t.rootNode);
+    field(at + 8, t.firstLeaf);
+    field(at + 12, t.lastLeaf);
+    field(at + 16, t.totalNodes);
+    field(shortAt, t.recordCount);
+    field(shortAt + 2, t.maxKeyLength);
 }
 
-void WriteTree(char *d, int at, int shortAt, const MacFileSys::TreeHeader &t)
-{
-    WriteLittleEndian32(d + at, t.backwardLink);
-    WriteLittleEndian32(d + at + 4, t.rootNode);
-    WriteLittleEndian32(d + at + 8, t.firstLeaf);
-    WriteLittleEndian32(d + at + 12, t.lastLeaf);
-    WriteLittleEndian32(d + at + 16, t.totalNodes);
-    WriteLittleEndian16(d + shortAt, t.recordCount);
-    WriteLittleEndian16(d + shortAt + 2, t.maxKeyLength);
-}
+// The HFS+ reader's fields beside the source fields (but for the kept
+// volume header and master directory block): one list that reads and
+// writes them.
+const auto kHfsFields = [](auto &h, const auto &field) {
+    ScanInfoVolumeFieldList(h.volume, field);
+    field(O::VolumeKind, h.volumeKind);
+    field(O::ScanMode, h.scanMode);
+    field(O::SectorsPerBlock, h.sectorsPerBlock);
+    field(O::PrivateDataFolder, h.privateDataFolder);
+    field(O::NtfsClusterSectors, h.ntfsClusterSectors);
+    field(O::FatClusterSectors, h.fatClusterSectors);
+    field(O::NextRemnantId, h.nextRemnantId);
+    field(O::ExtentsExtentCount, h.extentsExtentCount);
+    field(O::CatalogNodeSize, h.catalogNodeSize);
+    field(O::ExtentsNodeSize, h.extentsNodeSize);
+    field(O::ClassicStart, h.classicStart);
+    TreeFields(h.catalog, O::TreeValues, O::TreeShortValues, field);
+    TreeFields(h.extents, O::TreeValues + 20, O::TreeShortValues + 4, field);
+    for (int i = 0; i < 4; ++i)
+        field(O::ListCounts + 4 * i, h.listCounts[i]);
+};
 
 template <class Node>
 quint32 CountChain(const Node *head)
@@ -58,26 +71,9 @@ quint32 CountChain(const Node *head)
 
 bool ParseHfsScanInfoHeader(const char *data, qsizetype size, HfsScanInfoHeader &out, QString *error)
 {
-    if (!ScanInfoHeaderComplete(data, size, error))
-        return false;
     HfsScanInfoHeader h;
-    ReadScanInfoSourceFields(data, h);
-    ReadScanInfoVolumeFields(data, h.volume);
-    h.volumeKind = quint8(data[O::VolumeKind]);
-    h.scanMode = quint8(data[O::ScanMode]);
-    h.sectorsPerBlock = qint32(ReadLittleEndian32(data + O::SectorsPerBlock));
-    h.privateDataFolder = ReadLittleEndian32(data + O::PrivateDataFolder);
-    h.ntfsClusterSectors = ReadLittleEndian32(data + O::NtfsClusterSectors);
-    h.fatClusterSectors = ReadLittleEndian32(data + O::FatClusterSectors);
-    h.nextRemnantId = ReadLittleEndian32(data + O::NextRemnantId);
-    h.extentsExtentCount = ReadLittleEndian32(data + O::ExtentsExtentCount);
-    h.catalogNodeSize = ReadLittleEndian16(data + O::CatalogNodeSize);
-    h.extentsNodeSize = ReadLittleEndian16(data + O::ExtentsNodeSize);
-    h.classicStart = qint64(ReadLittleEndian64(data + O::ClassicStart));
-    ReadTree(data, O::TreeValues, O::TreeShortValues, h.catalog);
-    ReadTree(data, O::TreeValues + 20, O::TreeShortValues + 4, h.extents);
-    for (int i = 0; i < 4; ++i)
-        h.listCounts[i] = ReadLittleEndian32(data + O::ListCounts + 4 * i);
+    if (!ReadScanInfoHeader(data, size, h, kHfsFields, error))
+        return false;
     std::memcpy(&h.volumeHeader, data + O::VolumeHeader, sizeof h.volumeHeader);
     std::memcpy(&h.mdb, data + O::MasterDirectoryBlock, sizeof h.mdb);
 
@@ -112,22 +108,7 @@ void StoreHfsScanInfoHeader(QByteArray &header, const HfsScanInfoHeader &f)
 {
     RewriteScanInfoHeader(header, [&f](char *d) {
         WriteScanInfoSourceFields(d, f);
-        WriteScanInfoVolumeFields(d, f.volume);
-        d[O::VolumeKind] = char(f.volumeKind);
-        d[O::ScanMode] = char(f.scanMode);
-        WriteLittleEndian32(d + O::SectorsPerBlock, quint32(f.sectorsPerBlock));
-        WriteLittleEndian32(d + O::PrivateDataFolder, f.privateDataFolder);
-        WriteLittleEndian32(d + O::NtfsClusterSectors, f.ntfsClusterSectors);
-        WriteLittleEndian32(d + O::FatClusterSectors, f.fatClusterSectors);
-        WriteLittleEndian32(d + O::NextRemnantId, f.nextRemnantId);
-        WriteLittleEndian32(d + O::ExtentsExtentCount, f.extentsExtentCount);
-        WriteLittleEndian16(d + O::CatalogNodeSize, f.catalogNodeSize);
-        WriteLittleEndian16(d + O::ExtentsNodeSize, f.extentsNodeSize);
-        WriteLittleEndian64(d + O::ClassicStart, quint64(f.classicStart));
-        WriteTree(d, O::TreeValues, O::TreeShortValues, f.catalog);
-        WriteTree(d, O::TreeValues + 20, O::TreeShortValues + 4, f.extents);
-        for (int i = 0; i < 4; ++i)
-            WriteLittleEndian32(d + O::ListCounts + 4 * i, f.listCounts[i]);
+        kHfsFields(f, ScanInfoFieldWrite{d});
         std::memcpy(d + O::VolumeHeader, &f.volumeHeader, sizeof f.volumeHeader);
         std::memcpy(d + O::MasterDirectoryBlock, &f.mdb, sizeof f.mdb);
     });

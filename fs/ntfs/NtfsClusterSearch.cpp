@@ -31,8 +31,6 @@ namespace {
 
 constexpr quint32 kChunkBytes = 8u * 1024u * 1024u;
 constexpr quint32 kBitmapRecord = 6;
-// A full identification (any non-null mode).
-const int kFullIdentification = 1;
 
 } // namespace
 
@@ -63,12 +61,11 @@ void NTFileSys::AddRawFile(quint64 cluster, quint64 absoluteSector, const quint8
                            const platform::RawDevice *handle, quint8 *found, qint64 *size)
 {
     const quint16 offset = quint16(absoluteSector - cluster * SectorsPerCluster - quint64(PartitionFirstSector));
+    Q_UNUSED(handle);
     RawFileItem item;
     QString name;
-    const auto identify = [&](char16_t *extension, FoundEntry *t, quint8 *f) {
-        return IdentifyRawFile(sector, extension, handle, &kFullIdentification, t, absoluteSector, true, f) != 0;
-    };
-    if (!IdentifyRawFileItem(identify, cluster, offset, found, size, item, name))
+    if (!m_dispatch.IdentifyItem(RawEngine(), DispatchSource(), IdentifyMutex, sector, SectorBytes(), absoluteSector,
+                                 cluster, offset, found, size, item, name))
         return;
     ++RawFileCount;
     BuildRawDataFolder(&item);
@@ -101,13 +98,7 @@ quint64 NTFileSys::ExamineCluster(quint64 cluster, const quint8 *data, quint64 a
     for (quint32 s = 0; s < spc;) {
         const quint8 *sector = data + quint64(s) * sectorBytes;
         if (IsFatFolderStart(sector)) {
-            if (auto *node = new (std::nothrow) FatFolderClusterNode) {
-                node->parentCluster = FatEntryCluster(sector + 32);
-                node->ownCluster = FatEntryCluster(sector);
-                node->sector = qint64(firstSector + s);
-                node->firstEntry = 1;
-                AppendToChain(FatFolderHead, FatFolderTail, node);
-            }
+            NoteFatFolderCluster(FatFolderHead, FatFolderTail, sector, qint64(firstSector + s));
             ++s;
             continue;
         }
@@ -115,17 +106,9 @@ quint64 NTFileSys::ExamineCluster(quint64 cluster, const quint8 *data, quint64 a
         qint64 size = 0;
         if (gApp.SignatureSearchOn && !StartsWithZeros(sector))
             AddRawFile(cluster, quint64(PartitionFirstSector) + firstSector + s, sector, handle, &found, &size);
-        if (found != 1 || size <= qint64(sectorBytes)) {
-            ++s;
-            continue;
-        }
         // The file's clusters, or its sectors inside this cluster, are passed over.
-        if (quint64(size) > clusterBytes)
-            return (quint64(size) + clusterBytes - 1) / clusterBytes;
-        const quint64 sectors = (quint64(size) + sectorBytes - 1) / sectorBytes;
-        if (s + sectors > spc)
-            break;
-        s += quint32(sectors);
+        if (const quint64 covered = FreeClusterWalk::StepPastFoundFile(found, size, sectorBytes, spc, &s))
+            return covered;
     }
     return 0;
 }

@@ -87,19 +87,11 @@ private:
 
 FatRemnantValues NTFileSys::FatRemnantWalkValues()
 {
-    FatRemnantValues v;
-    v.folders = FatFolderHead;
-    v.clusterSectors = qMax<quint32>(FatClusterEstimate, 1u);
-    v.sectorBytes = SectorBytes();
-    v.volumeSectors = qMax<qint64>(VolumeSectors, 0);
-    v.sizeLimit = quint64(v.volumeSectors) * v.sectorBytes;
-    v.rootSizeLimit = v.sizeLimit;
-    v.fatFoldersId = kFatFoldersId;
-    v.rootId = kRootRecord;
+    FatRemnantValues v = FatRemnantVolumeValues(FatFolderHead, FatClusterEstimate, SectorBytes(), qint64(VolumeSectors),
+                                                kFatFoldersId, kRootRecord, &NextId, &FatFoldersCreated);
+    // Folder templates are remnants too.
     v.entryFlags = kEntryDeleted | kEntryRemnantOrSignature;
     v.decodedFlags = v.entryFlags;
-    v.nextId = &NextId;
-    v.fatFoldersMade = &FatFoldersCreated;
     return v;
 }
 

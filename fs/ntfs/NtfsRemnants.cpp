@@ -112,6 +112,19 @@ NtfsRemnantRead ReadNtfsRemnantFile(NTFileSys &ntfs, quint8 *record, const NtfsR
     return NtfsRemnantRead::Taken;
 }
 
+NtfsRemnantRead ReadNtfsRemnantEntry(NTFileSys &ntfs, quint8 *record, const NtfsRecordLocation &location,
+                                     quint32 slot, quint64 volumeBytes, FoundEntry &t, QString &name,
+                                     FileRecordInfo &info)
+{
+    const NtfsRemnantRead read = ReadNtfsRemnantFile(ntfs, record, location, slot, volumeBytes, t, name, info);
+    if (read == NtfsRemnantRead::Taken) {
+        t.dataStart = kDataStartFileTime;
+        if (t.attributes & kAttrSystem)
+            t.detailFlags |= 0x80;
+    }
+    return read;
+}
+
 bool ReadNtfsRemnantFolder(NTFileSys &ntfs, quint8 *record, quint32 id, NtfsRemnantFolder &out)
 {
     FileRecordInfo info{};

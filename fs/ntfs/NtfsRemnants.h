@@ -39,6 +39,14 @@ quint8 NtfsRemnantFlags(quint8 attributeKind, const quint8 *record);
 enum class NtfsRemnantRead { Taken, Refused, Dropped };
 NtfsRemnantRead ReadNtfsRemnantFile(NTFileSys &ntfs, quint8 *record, const NtfsRecordLocation &location, quint32 slot,
                          quint64 volumeBytes, FoundEntry &t, QString &name, FileRecordInfo &info);
+// ReadNtfsRemnantFile for the readers of other file systems that file a
+// taken record as an entry whose data the NTFS reader reads from the
+// record: it then also bears kDataStartFileTime as its data start and,
+// with the system attribute, the system-file detail bit (0x80), as the
+// NTFS reader's own entries do.
+NtfsRemnantRead ReadNtfsRemnantEntry(NTFileSys &ntfs, quint8 *record, const NtfsRecordLocation &location,
+                                     quint32 slot, quint64 volumeBytes, FoundEntry &t, QString &name,
+                                     FileRecordInfo &info);
 
 // A folder record's name (its own, or `id` in decimal when it has none,
 // when the name is too long or when the record does not parse), flags and

@@ -15,6 +15,23 @@ bool IsPowerOfTwoUpTo(quint32 value, quint32 max)
     return value != 0 && value <= max && (value & (value - 1)) == 0;
 }
 
+// The NTFS reader's fields beside the source fields: one list that reads
+// and writes them.
+const auto kNtfsFields = [](auto &h, const auto &field) {
+    field(O::RecordsPerRead, h.recordsPerRead);
+    field(O::FatClusterEstimate, h.fatClusterEstimate);
+    field(O::MftFirstSector, h.mftFirstSector);
+    field(O::MftMirrFirstSector, h.mftMirrFirstSector);
+    field(O::MftRunCount, h.mftRunCount);
+    field(O::MftRunListLength, h.mftRunListLength);
+    field(O::BaseRecordNumber, h.baseRecordNumber);
+    field(O::SectorsPerCluster, h.sectorsPerCluster);
+    field(O::ImageRead, h.imageRead);
+    field(O::PartitionFirstSector, h.partitionFirstSector);
+    field(O::LastSector, h.lastSector);
+    field(O::VolumeSectors, h.volumeSectors);
+};
+
 } // namespace
 
 QString NtfsScanInfoHeader::SourcePathText() const
@@ -25,22 +42,9 @@ QString NtfsScanInfoHeader::SourcePathText() const
 bool ParseNtfsScanInfoHeader(const char *data, qsizetype size, NtfsScanInfoHeader &out,
                              QString *error)
 {
-    if (!ScanInfoHeaderComplete(data, size, error))
-        return false;
     NtfsScanInfoHeader h;
-    ReadScanInfoSourceFields(data, h);
-    h.recordsPerRead = quint8(data[O::RecordsPerRead]);
-    h.fatClusterEstimate = quint8(data[O::FatClusterEstimate]);
-    h.mftFirstSector = ReadLittleEndian64(data + O::MftFirstSector);
-    h.mftMirrFirstSector = ReadLittleEndian64(data + O::MftMirrFirstSector);
-    h.mftRunCount = ReadLittleEndian32(data + O::MftRunCount);
-    h.mftRunListLength = ReadLittleEndian32(data + O::MftRunListLength);
-    h.baseRecordNumber = ReadLittleEndian32(data + O::BaseRecordNumber);
-    h.sectorsPerCluster = ReadLittleEndian16(data + O::SectorsPerCluster);
-    h.imageRead = quint8(data[O::ImageRead]);
-    h.partitionFirstSector = ReadLittleEndian64(data + O::PartitionFirstSector);
-    h.lastSector = ReadLittleEndian64(data + O::LastSector);
-    h.volumeSectors = ReadLittleEndian64(data + O::VolumeSectors);
+    if (!ReadScanInfoHeader(data, size, h, kNtfsFields, error))
+        return false;
 
     if (!CheckScanInfoSourceFields(h, h.imageRead, error))
         return false;
@@ -66,20 +70,6 @@ bool ParseNtfsScanInfoHeader(const char *data, qsizetype size, NtfsScanInfoHeade
 
 void StoreNtfsScanInfoHeader(QByteArray &header, const NtfsScanInfoHeader &f)
 {
-    RewriteScanInfoHeader(header, [&f](char *d) {
-        WriteScanInfoSourceFields(d, f);
-        d[O::RecordsPerRead] = char(f.recordsPerRead);
-        d[O::FatClusterEstimate] = char(f.fatClusterEstimate);
-        WriteLittleEndian64(d + O::MftFirstSector, f.mftFirstSector);
-        WriteLittleEndian64(d + O::MftMirrFirstSector, f.mftMirrFirstSector);
-        WriteLittleEndian32(d + O::MftRunCount, f.mftRunCount);
-        WriteLittleEndian32(d + O::MftRunListLength, f.mftRunListLength);
-        WriteLittleEndian32(d + O::BaseRecordNumber, f.baseRecordNumber);
-        WriteLittleEndian16(d + O::SectorsPerCluster, f.sectorsPerCluster);
-        d[O::ImageRead] = char(f.imageRead);
-        WriteLittleEndian64(d + O::PartitionFirstSector, f.partitionFirstSector);
-        WriteLittleEndian64(d + O::LastSector, f.lastSector);
-        WriteLittleEndian64(d + O::VolumeSectors, f.volumeSectors);
-    });
+    StoreScanInfoHeader(header, f, kNtfsFields);
 }
 

@@ -1,7 +1,8 @@
 // The FAT-remnant walk as a reader other than NTFS drives it: its own ids
 // for "FAT Folders" and the root, its own entry flags and a root-entry size
 // limit apart from the folder entries' limit. The host keeps what the walk
-// hands it; the volume is bytes in memory.
+// hands it; the volume is bytes in memory. Also the note a cluster search
+// makes of a folder cluster it met.
 #include "fs/common/FatRemnantWalk.h"
 #include "model/FoundEntry.h"
 
@@ -82,6 +83,7 @@ class TstFatRemnantWalk : public QObject
     Q_OBJECT
 private slots:
     void anotherReadersValues();
+    void notedFolderClusters();
 };
 
 void TstFatRemnantWalk::anotherReadersValues()
@@ -131,6 +133,27 @@ void TstFatRemnantWalk::anotherReadersValues()
     QCOMPARE(int(big.flags), 0x01);
     QCOMPARE(big.size, 5000u);
     QVERIFY(nextId > 40);
+}
+
+void TstFatRemnantWalk::notedFolderClusters()
+{
+    // "." of cluster 0x12345 (high word 1), ".." of cluster 9.
+    const QByteArray first = ShortEntry(".", 0x10, 0x12345, 0) + ShortEntry("..", 0x10, 9, 0);
+    const QByteArray second = ShortEntry(".", 0x10, 9, 0) + ShortEntry("..", 0x10, 0, 0);
+    FatFolderClusterNode *head = nullptr, *tail = nullptr;
+    NoteFatFolderCluster(head, tail, reinterpret_cast<const quint8 *>(first.constData()), 700);
+    NoteFatFolderCluster(head, tail, reinterpret_cast<const quint8 *>(second.constData()), 900);
+    QVERIFY(head && tail && head->next == tail && !tail->next);
+    QCOMPARE(head->ownCluster, 0x12345u);
+    QCOMPARE(head->parentCluster, 9u);
+    QCOMPARE(head->sector, qint64(700));
+    QCOMPARE(int(head->firstEntry), 1);
+    QCOMPARE(int(head->done), 0);
+    QCOMPARE(tail->ownCluster, 9u);
+    QCOMPARE(tail->parentCluster, 0u);
+    QCOMPARE(tail->sector, qint64(900));
+    delete head;
+    delete tail;
 }
 
 QTEST_GUILESS_MAIN(TstFatRemnantWalk)

@@ -3,7 +3,10 @@
 // the data windows (never past the window, whatever the cluster size) and
 // that a fully used bitmap reads no data at all; the same with reading
 // threads, which also pass over the clusters the host says hold nothing.
+// Also the examinations' own steps: past a file the signature search found
+// inside a cluster, and the MFT records a former NTFS left in a sector.
 #include "fs/common/FreeClusterWalk.h"
+#include "fs/common/SectorTests.h"
 
 #include <QtTest>
 
@@ -84,6 +87,10 @@ private slots:
     void walk();
     void failedReadIsZeros();
     void readingThreads();
+    void stepPastFoundFile_data();
+    void stepPastFoundFile();
+    void remnantRecords_data();
+    void remnantRecords();
     void cleanup() { FreeClusterWalk::SetReaderThreads(-1); }
 };
 
@@ -239,6 +246,82 @@ void TstFreeClusterWalk::readingThreads()
     QVERIFY(!walk.WalkSector(reinterpret_cast<const quint8 *>(sector.constData())));
     QCOMPARE(host.examined, expected.mid(0, 100));
     QVERIFY(host.reads > 0);
+}
+
+void TstFreeClusterWalk::stepPastFoundFile_data()
+{
+    QTest::addColumn<int>("found");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("sectorBytes");
+    QTest::addColumn<int>("sectorsPerCluster");
+    QTest::addColumn<int>("sector");
+    QTest::addColumn<quint64>("covered");
+    QTest::addColumn<int>("next");
+    // A cluster of 8 sectors of 512 bytes (4,096 bytes).
+    QTest::newRow("nothing found") << 0 << qint64(100000) << 512 << 8 << 3 << quint64(0) << 4;
+    QTest::newRow("found, may not go on") << 2 << qint64(100000) << 512 << 8 << 3 << quint64(0) << 4;
+    QTest::newRow("one sector") << 1 << qint64(512) << 512 << 8 << 3 << quint64(0) << 4;
+    QTest::newRow("three sectors") << 1 << qint64(1025) << 512 << 8 << 1 << quint64(0) << 4;
+    QTest::newRow("to the cluster's end") << 1 << qint64(1024) << 512 << 8 << 6 << quint64(0) << 8;
+    QTest::newRow("past the cluster's end") << 1 << qint64(2048) << 512 << 8 << 6 << quint64(0) << 8;
+    QTest::newRow("a whole cluster") << 1 << qint64(4096) << 512 << 8 << 0 << quint64(0) << 8;
+    QTest::newRow("larger than a cluster") << 1 << qint64(4097) << 512 << 8 << 5 << quint64(2) << 5;
+    QTest::newRow("many clusters, 4K sectors") << 1 << qint64(10 * 16384 + 1) << 4096 << 4 << 2 << quint64(11) << 2;
+}
+
+void TstFreeClusterWalk::stepPastFoundFile()
+{
+    QFETCH(int, found);
+    QFETCH(qint64, size);
+    QFETCH(int, sectorBytes);
+    QFETCH(int, sectorsPerCluster);
+    QFETCH(int, sector);
+    QFETCH(quint64, covered);
+    QFETCH(int, next);
+    quint32 s = quint32(sector);
+    QCOMPARE(FreeClusterWalk::StepPastFoundFile(quint8(found), size, quint32(sectorBytes), quint32(sectorsPerCluster),
+                                                &s),
+             covered);
+    QCOMPARE(int(s), next);
+}
+
+void TstFreeClusterWalk::remnantRecords_data()
+{
+    QTest::addColumn<int>("units");
+    QTest::addColumn<int>("bytesLeft");
+    QTest::addColumn<QList<int>>("expected");
+    // The sector holds records in slots 0, 1 and 3 (slot 2 is not one).
+    QTest::newRow("512-byte sectors: the first record only") << 1 << 8192 << QList<int>{0};
+    QTest::newRow("1,024-byte sectors") << 2 << 8192 << QList<int>{0};
+    QTest::newRow("4K sectors: every record, not the other slot") << 8 << 8192 << QList<int>{0, 1, 3};
+    QTest::newRow("4K sectors, the last record cut") << 8 << 4095 << QList<int>{0, 1};
+    QTest::newRow("less than a record read") << 8 << 1000 << QList<int>{};
+    QTest::newRow("units 0 as 1") << 0 << 8192 << QList<int>{0};
+}
+
+void TstFreeClusterWalk::remnantRecords()
+{
+    QFETCH(int, units);
+    QFETCH(int, bytesLeft);
+    QFETCH(QList<int>, expected);
+    std::vector<quint8> sector(8192, 0x5A);
+    for (int slot : {0, 1, 3}) {
+        std::memcpy(sector.data() + slot * 1024, "FILE0", 5);
+        sector[size_t(slot * 1024 + 44)] = quint8(slot + 1); // the record number
+    }
+    const std::vector<quint8> before = sector;
+    QList<int> seen;
+    ForEachRemnantRecord(sector.data(), quint64(bytesLeft), quint32(units), 1536, [&](quint32 slot, quint8 *record) {
+        seen << int(slot);
+        QCOMPARE(int(record[44]), int(slot + 1));
+        QVERIFY(std::memcmp(record, sector.data() + slot * 1024, 1024) == 0);
+        // The copy is padded with zeros to the bound asked for.
+        QVERIFY(std::all_of(record + 1024, record + 1536, [](quint8 b) { return b == 0; }));
+        // The routines write into the copy, never into what was read.
+        std::memset(record, 0xEE, 1536);
+    });
+    QCOMPARE(seen, expected);
+    QVERIFY(sector == before);
 }
 
 QTEST_GUILESS_MAIN(TstFreeClusterWalk)

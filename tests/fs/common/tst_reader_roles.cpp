@@ -546,6 +546,39 @@ private slots:
         QVERIFY(r.Visits <= 3 * quint64(count));
     }
 
+    // A "Raw Data" file's entry as the hosts file it: the name cut at its
+    // first zero and to 255 units (its id when nothing is left), filed
+    // under its parent with its own copy of the extent block, and in the
+    // File Type view.
+    void rawDataEntry()
+    {
+        ScriptedReader &r = Reader(RoleReaderKind::Ext);
+        CreateRootEntry(r.Roles.Traits().rootKind);
+        FoundEntryExtent extent{{64, 1000, 0, 0}};
+        FoundEntry t{};
+        t.id = 300;
+        t.parentId = 77;
+        t.fsKind = FsExt;
+        t.size = 4096;
+        t.extent = &extent;
+        const QString name = QString(300, QLatin1Char('a')) + QStringLiteral(".jpg");
+        FoundEntry *e = r.Roles.FileRawDataEntry(t, name.left(10) + QChar(0) + QStringLiteral("rest"));
+        QVERIFY(e);
+        QCOMPARE(NameOf(e), name.left(10));
+        QCOMPARE(int(e->parentAttached), 1);
+        QVERIFY(gApp.FoundChildrenIndex.values(77).contains(e));
+        QVERIFY(e->extent && e->extent != &extent);
+        QCOMPARE(e->extent->values[1], quint32(1000));
+        const int typeFolders = r.Roles.ExtensionFolders().Size();
+        t.id = 301;
+        FoundEntry *jpg = r.Roles.FileRawDataEntry(t, QStringLiteral("b.jpg"));
+        QVERIFY(jpg);
+        QVERIFY(r.Roles.ExtensionFolders().Size() > typeFolders);
+        QCOMPARE(RawEntryName(name, 9), name.left(255));
+        QCOMPARE(RawEntryName(QString(QChar(0)) + QStringLiteral("x.jpg"), 9), QStringLiteral("9"));
+        QCOMPARE(RawEntryName(QString(), 12), QStringLiteral("12"));
+    }
+
     // A size from a file's header past the whole source (100 sectors) is cut
     // to the source and marked; one within it stays as it is.
     void rawSizePastTheSource()
