@@ -37,27 +37,14 @@ void StreamRoute::RunRoute(const QString &videoPath, const QString &referencePat
     m_Job.m_InputFile = ThreadVideoRepair::OpenVideoFile(videoPath);
 
     if (referencePath.isEmpty()) {
-        if (!m_Job.m_InputFile.IsOpen()) {
-            Fail(QStringLiteral("the video cannot be opened"));
-            return;
-        }
-        WindowReader movie(m_Job.m_InputFile);
-        QString why;
-        if (!steps.ownStructure(movie, &why)) {
-            if (!Stopped())
-                Fail(why);
-            return;
-        }
-        if (!RemuxIntactMovie(m_Job, videoPath, m_Job.m_InputFileName, steps.remuxSound))
-            Fail(m_Job.m_RouteDetail);
+        RemuxOwnStructure(steps.ownStructure, [&] {
+            if (!RemuxIntactMovie(m_Job, videoPath, m_Job.m_InputFileName, steps.remuxSound))
+                Fail(m_Job.m_RouteDetail);
+        });
         return;
     }
-
-    m_Job.m_ReferenceFile = ThreadVideoRepair::OpenVideoFile(referencePath);
-    if (!m_Job.m_ReferenceFile.IsOpen()) {
-        Fail(QStringLiteral("the reference cannot be opened"));
+    if (!OpenReference(referencePath))
         return;
-    }
     WindowReader reference(m_Job.m_ReferenceFile);
     QElapsedTimer clock;
     clock.start();
@@ -68,6 +55,28 @@ void StreamRoute::RunRoute(const QString &videoPath, const QString &referencePat
     qDebug().noquote() << m_Label << "reference learned in" << clock.elapsed() << "ms";
     if (ReferenceLearned())
         steps.extract();
+}
+
+void StreamRoute::RemuxOwnStructure(const OwnStructure &ownStructure, const std::function<void()> &remux)
+{
+    if (!m_Job.m_InputFile.IsOpen()) {
+        Fail(QStringLiteral("the video cannot be opened"));
+        return;
+    }
+    WindowReader movie(m_Job.m_InputFile);
+    QString why;
+    if (!ownStructure(movie, &why)) {
+        if (!Stopped())
+            Fail(why);
+        return;
+    }
+    remux();
+}
+
+bool StreamRoute::OpenReference(const QString &referencePath)
+{
+    m_Job.m_ReferenceFile = ThreadVideoRepair::OpenVideoFile(referencePath);
+    return m_Job.m_ReferenceFile.IsOpen() || Fail(QStringLiteral("the reference cannot be opened"));
 }
 
 QStringList StreamRoute::MuxArguments(bool withSound, const QString &output) const

@@ -104,11 +104,12 @@ protected:
     bool Stopped() const;
     QString WorkPath(const QString &name) const;
 
+    // Whether the damaged movie's own structure can simply be remuxed;
+    // false with the reason in `why` otherwise.
+    using OwnStructure = std::function<bool(WindowReader &movie, QString *why)>;
     // The steps of a route's run that differ by route (RunRoute).
     struct RouteSteps {
-        // Whether the damaged movie's own structure can simply be remuxed;
-        // false with the reason in `why` otherwise.
-        std::function<bool(WindowReader &movie, QString *why)> ownStructure;
+        OwnStructure ownStructure;
         // The remux of such a movie keeps its sound.
         bool remuxSound = true;
         // The reference's video and sound walks (LearnVideo, LearnSound).
@@ -123,6 +124,13 @@ protected:
     // sound table where it has sound), then the extraction runs. Failures
     // raise RouteFailed; a stop raises nothing.
     void RunRoute(const QString &videoPath, const QString &referencePath, const RouteSteps &steps);
+    // Without a reference: the job's opened input judged by `ownStructure`;
+    // a usable one is remuxed by `remux`, anything else raises RouteFailed
+    // (a stop raises nothing).
+    void RemuxOwnStructure(const OwnStructure &ownStructure, const std::function<void()> &remux);
+    // The reference opened as the job's m_ReferenceFile; false, raised,
+    // when it cannot be.
+    bool OpenReference(const QString &referencePath);
     // ffmpeg's arguments that copy the timed movie, and with `withSound`
     // "/audio.aac" as the sound track, into `output`.
     QStringList MuxArguments(bool withSound, const QString &output) const;
