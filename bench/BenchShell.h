@@ -1,5 +1,7 @@
 // How a bench program says that it failed and runs the shell lines that
-// make its images: a failed line is printed with its error output.
+// make its images: a failed line is printed with its error output. A
+// program that uses Fail and Shell names itself once, at namespace scope:
+//   const char *const kBenchProgram = "preview_extract";
 #pragma once
 
 #include <QProcess>
@@ -27,4 +29,17 @@ inline bool BenchShell(const char *program, const QString &command, QString *out
         return false;
     }
     return true;
+}
+
+extern const char *const kBenchProgram;
+
+// BenchFail and BenchShell under the program's own name.
+inline int Fail(const QString &message)
+{
+    return BenchFail(kBenchProgram, message);
+}
+
+inline bool Shell(const QString &command, QString *output = nullptr)
+{
+    return BenchShell(kBenchProgram, command, output);
 }

@@ -17,6 +17,7 @@
 // wanted at most 1.5)
 #include "BenchTiming.h"
 #include "BenchShell.h"
+#include "FatRootWalk.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "bench/NtfsBenchScan.h"
@@ -42,17 +43,9 @@
 
 #include <cstdio>
 
+const char *const kBenchProgram = "preview_extract";
+
 namespace {
-
-int Fail(const QString &message)
-{
-    return BenchFail("preview_extract", message);
-}
-
-bool Shell(const QString &command, QString *output = nullptr)
-{
-    return BenchShell("preview_extract", command, output);
-}
 
 QByteArray Sha256Of(const QString &path)
 {
@@ -189,16 +182,8 @@ FoundEntry *ScanFor(const QString &image, FoundTreeFeed &feed)
     SelectImageVolume(image, FileSysFat, 0);
     ClearFoundModel();
     ClearFileTypeView(feed);
-    fat->ResetScanData();
-    fat->InitScanState();
-    fat->SetTreeFeed(&feed);
-    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
-    if (!fat->ConnectRawFileSysSignals(true) || !fat->LoadBootSectorGeometry())
+    if (!WalkFatRoot(fat, feed))
         return nullptr;
-    fat->ChooseAndLoadFat();
-    fat->NextFolderId = 2;
-    fat->WalkFat32RootDirectory(fat->RootCluster);
-    fat->RegisterFoundFolders();
     return BigFile();
 }
 

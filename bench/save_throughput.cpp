@@ -77,6 +77,7 @@
 //   <what> ours=S peer=S ratio=R   (ratio = peer seconds / our seconds)
 #include "NtfsBenchScan.h"
 #include "BenchShell.h"
+#include "FatRootWalk.h"
 #include "forensic/report/ForensicReport.h"
 
 #include <QGuiApplication>
@@ -110,17 +111,9 @@
 #include <cstdio>
 #include <functional>
 
+const char *const kBenchProgram = "save_throughput";
+
 namespace {
-
-int Fail(const QString &message)
-{
-    return BenchFail("save_throughput", message);
-}
-
-bool Shell(const QString &command, QString *output = nullptr)
-{
-    return BenchShell("save_throughput", command, output);
-}
 
 QString Quote(const QString &s)
 {
@@ -185,16 +178,8 @@ bool LoadModel(const QString &image, FoundTreeFeed &feed)
 {
     CDosPartition *fat = EnsureFatReader();
     SelectVolumeImage(image, FileSysFat, feed);
-    fat->ResetScanData();
-    fat->InitScanState();
-    fat->SetTreeFeed(&feed);
-    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
-    if (!fat->ConnectRawFileSysSignals(true) || !fat->LoadBootSectorGeometry())
+    if (!WalkFatRoot(fat, feed))
         return false;
-    fat->ChooseAndLoadFat();
-    fat->NextFolderId = 2;
-    fat->WalkFat32RootDirectory(fat->RootCluster);
-    fat->RegisterFoundFolders();
     return gApp.FoundListHead != nullptr;
 }
 

@@ -21,6 +21,7 @@
 #include "ui/kit/ImageCreatedMessageDlg.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitGeometry.h"
+#include "ui/kit/ListPagePresses.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/QRoundProgressBar.h"
 #include "ui/kit/ResultViews.h"
@@ -296,19 +297,10 @@ void ImageCreationWdgt::ConnectSignals()
     connect(&m_animation, &ThreadScanAnimation::SetImageAtIndex, this, &ImageCreationWdgt::OnSetImageAtIndex);
     connect(&m_animation, &ThreadScanAnimation::ImageRotateFinish, this, &ImageCreationWdgt::OnImageRotateFinish);
 
-    connect(m_pTree, &MyTreeWidget::MousePressed, this, &ImageCreationWdgt::OnMousePressed);
-    connect(m_pHeader, &CustomHeader::MousePressed, this, &ImageCreationWdgt::OnMousePressed);
+    ConnectListPresses(this, m_pHeader, m_pTree);
+    ConnectScrollBarPresses(this, m_pTree);
     connect(m_pBackButton, &MyButton::MousePressed, this, &ImageCreationWdgt::OnMousePressed);
     connect(m_pDeepScanSwitch, &DeepScanSwitch::SliderPressed, this, &ImageCreationWdgt::OnMousePressed);
-    for (QScrollBar *bar : {m_pTree->horizontalScrollBar(), m_pTree->verticalScrollBar()}) {
-        connect(bar, &QScrollBar::sliderPressed, this, &ImageCreationWdgt::OnMousePressed);
-        connect(bar, &QScrollBar::valueChanged, this, &ImageCreationWdgt::OnSectionPressed);
-    }
-    connect(m_pHeader, &QHeaderView::sectionPressed, this, &ImageCreationWdgt::OnSectionPressed);
-    connect(m_pHeader, &QHeaderView::sectionClicked, this, &ImageCreationWdgt::OnSectionClicked);
-    connect(m_pHeader, &QHeaderView::sectionDoubleClicked, this, &ImageCreationWdgt::OnSectionClicked);
-    connect(m_pHeader, &QHeaderView::sectionResized, this, &ImageCreationWdgt::OnSectionResized);
-    connect(m_pHeader, &QHeaderView::sectionMoved, this, &ImageCreationWdgt::OnSectionResized);
 }
 
 bool ImageCreationWdgt::JobRunning() const
@@ -931,6 +923,3 @@ void ImageCreationWdgt::OnImageRotateFinish()
 
 // Presses anywhere keep the floating menu and scan bar above the window.
 void ImageCreationWdgt::OnMousePressed() { RaiseVisibleTopWindows(); }
-void ImageCreationWdgt::OnSectionPressed(int) { RaiseVisibleTopWindows(); }
-void ImageCreationWdgt::OnSectionClicked(int) { RaiseVisibleTopWindows(); }
-void ImageCreationWdgt::OnSectionResized(int, int, int) { RaiseVisibleTopWindows(); }

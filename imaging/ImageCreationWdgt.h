@@ -131,9 +131,6 @@ public slots:
     void OnSetImageAtIndex();
     void OnImageRotateFinish();
     void OnMousePressed();
-    void OnSectionPressed(int index);
-    void OnSectionClicked(int index);
-    void OnSectionResized(int index, int oldSize, int newSize);
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -23,6 +23,7 @@
 #include "ui/kit/ExtendedSmallMessageDlg.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitGeometry.h"
+#include "ui/kit/ListPagePresses.h"
 #include "ui/kit/KitStyles.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/QRoundProgressBar.h"
@@ -334,18 +335,9 @@ void LostVolumeScanWdgt::BuildPage()
 
 void LostVolumeScanWdgt::ConnectPage()
 {
-    connect(m_pHeader, &QHeaderView::sectionPressed, this, &LostVolumeScanWdgt::OnSectionPressed);
-    connect(m_pHeader, &QHeaderView::sectionClicked, this, &LostVolumeScanWdgt::OnSectionClicked);
-    connect(m_pHeader, &QHeaderView::sectionResized, this, &LostVolumeScanWdgt::OnSectionResized);
-    connect(m_pHeader, &QHeaderView::sectionMoved, this, &LostVolumeScanWdgt::OnSectionResized);
-    connect(m_pHeader, &QHeaderView::sectionDoubleClicked, this, &LostVolumeScanWdgt::OnSectionClicked);
-    connect(m_pHeader, &CustomHeader::MousePressed, this, &LostVolumeScanWdgt::OnMousePressed);
-    connect(m_pTree, &MyTreeWidget::MousePressed, this, &LostVolumeScanWdgt::OnMousePressed);
+    ConnectListPresses(this, m_pHeader, m_pTree);
+    ConnectScrollBarPresses(this, m_pTree);
     connect(m_pBackButton, &MyButton::MousePressed, this, &LostVolumeScanWdgt::OnMousePressed);
-    for (QScrollBar *bar : {m_pTree->horizontalScrollBar(), m_pTree->verticalScrollBar()}) {
-        connect(bar, &QScrollBar::sliderPressed, this, &LostVolumeScanWdgt::OnMousePressed);
-        connect(bar, &QScrollBar::valueChanged, this, &LostVolumeScanWdgt::OnSectionPressed);
-    }
     connect(m_pClickHereButton, &QPushButton::clicked, this, &LostVolumeScanWdgt::OnExtensiveSearchLostVolume);
     connect(m_pBackButton, &QPushButton::clicked, this, &LostVolumeScanWdgt::OnBackPage);
     connect(m_pTree, &QTreeWidget::itemClicked, this, &LostVolumeScanWdgt::GetLostVolumeForZozozudi);
@@ -964,21 +956,6 @@ void LostVolumeScanWdgt::OnImageRotateFinish()
 // --- Roads built elsewhere -----------------------------------------------------------------------
 
 void LostVolumeScanWdgt::OnMousePressed()
-{
-    RaiseVisibleTopWindows();
-}
-
-void LostVolumeScanWdgt::OnSectionPressed(int)
-{
-    RaiseVisibleTopWindows();
-}
-
-void LostVolumeScanWdgt::OnSectionClicked(int)
-{
-    RaiseVisibleTopWindows();
-}
-
-void LostVolumeScanWdgt::OnSectionResized(int, int, int)
 {
     RaiseVisibleTopWindows();
 }

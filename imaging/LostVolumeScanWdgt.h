@@ -151,9 +151,6 @@ public slots:
     void OnProcessInfo(const QString &text);
     void OnProgressValue(quint32 value);
     void OnMaxProgressValue(quint32 maximum);
-    void OnSectionPressed(int index);
-    void OnSectionClicked(int index);
-    void OnSectionResized(int index, int oldSize, int newSize);
     void OnInitSearchLostVolume(quint8 mode);
     void OnFinishSearchLostVolume(quint8 mode);
     void OnExtensiveSearchLostVolume();

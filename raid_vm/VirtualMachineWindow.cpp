@@ -6,16 +6,17 @@
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
 #include "raid_vm/FindInfoDialog.h"
-#include "raid_vm/ListPagePresses.h"
 #include "raid_vm/SourcePageLook.h"
 #include "raid_vm/VirtualMachineDriveWindow.h"
 #include "raid_vm/VirtualSourceClose.h"
 #include "raid_vm/engine/VmImageType.h"
+#include "saving/SaveDestination.h"
 #include "ui/kit/CustomHeader.h"
 #include "ui/kit/ExtendedMessageDlg.h"
 #include "ui/kit/ImageFileList.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitStyles.h"
+#include "ui/kit/ListPagePresses.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/PageShell.h"
 #include "ui/kit/QRoundProgressBar.h"
@@ -24,7 +25,6 @@
 #include "ui/main/CustomZozozudiOptionWidget.h"
 #include "ui/main/MainWindow.h"
 #include "ui/setup/SetupPageFrame.h"
-#include "saving/SaveDestination.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,7 +2,6 @@
 
 #include "core/ProgressFormat.h"
 
-#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -25,7 +24,7 @@ constexpr double kFullSweep = 270.0;
 
 } // namespace
 
-QRoundProgressBar::QRoundProgressBar(QWidget *parent) : QWidget(parent) {}
+QRoundProgressBar::QRoundProgressBar(QWidget *parent) : RingWidget(parent) {}
 
 double QRoundProgressBar::Percent(double value) const
 {
@@ -98,45 +97,22 @@ QString QRoundProgressBar::ValueText(double value) const
            + QLatin1Char('\n') + tr("Complete");
 }
 
-QSize QRoundProgressBar::minimumSizeHint() const
+void QRoundProgressBar::PaintRingImage(QPainter &p, int side, const QRectF &base)
 {
-    return QSize(32, 32);
-}
-
-bool QRoundProgressBar::hasHeightForWidth() const
-{
-    return true;
-}
-
-int QRoundProgressBar::heightForWidth(int width) const
-{
-    return width;
-}
-
-void QRoundProgressBar::paintEvent(QPaintEvent *)
-{
-    const int outer = qMin(width(), height());
-    if (outer <= 0)
-        return;
-    const QRectF base(1, 1, outer - 2, outer - 2);
-
-    QImage image(outer, outer, QImage::Format_ARGB32_Premultiplied);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    PaintBackground(p, QRectF(0, 0, outer, outer));
+    PaintBackground(p, QRectF(0, 0, side, side));
     PaintTrack(p, base);
     // A range of no width draws no wedge.
     const double span = m_maximum - m_minimum;
     const double sweep = span > 0 ? kFullSweep / span * (m_value - m_minimum) : 0.0;
     PaintValue(p, base, m_value, sweep);
-    const QRectF inner = InnerRect(outer);
+    const QRectF inner = InnerRect(side);
     PaintInnerDisc(p, inner);
     PaintText(p, inner, m_value);
-    p.end();
+}
 
-    QPainter widget(this);
-    widget.fillRect(base, palette().brush(QPalette::Window));
-    widget.drawImage(0, 0, image);
+void QRoundProgressBar::PaintUnderRing(QPainter &painter, const QRectF &base)
+{
+    painter.fillRect(base, palette().brush(QPalette::Window));
 }
 
 void QRoundProgressBar::PaintBackground(QPainter &painter, const QRectF &rect)

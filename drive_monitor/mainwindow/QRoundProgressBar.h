@@ -3,18 +3,18 @@
 // degrees for the whole range, a white centre disc over the wedge's middle
 // and the percentage with "Complete" below it. Its dots at the wedge's two
 // ends sit at fixed places that fit the clone page's ring of 210 pixels.
-// The widget paints into an image of its size and copies that in one step.
+// It paints as every progress ring does (RingWidget).
 #pragma once
 
 #include "core/ProgressFormat.h"
+#include "ui/kit/RingWidget.h"
 
 #include <QRectF>
 #include <QString>
-#include <QWidget>
 
 class QPainter;
 
-class QRoundProgressBar : public QWidget
+class QRoundProgressBar : public RingWidget
 {
     Q_OBJECT
 
@@ -41,12 +41,9 @@ public:
     // a line feed and "Complete".
     virtual QString ValueText(double value) const;
 
-    QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
-
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void PaintRingImage(QPainter &painter, int side, const QRectF &ring) override;
+    void PaintUnderRing(QPainter &painter, const QRectF &ring) override;
 
     virtual void PaintBackground(QPainter &painter, const QRectF &rect);
     virtual void PaintTrack(QPainter &painter, const QRectF &base);

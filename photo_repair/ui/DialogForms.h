@@ -5,6 +5,8 @@
 // has an absolute rectangle (the dialogs' layout tables replace them).
 #pragma once
 
+#include "ui/repair_kit/DialogWidgets.h"
+
 #include <QCoreApplication>
 
 class QCheckBox;
@@ -14,25 +16,17 @@ class QLabel;
 class QPushButton;
 class QTextEdit;
 
-class Ui_AdvancedRepair
+class Ui_AdvancedRepair : public repairforms::AdvancedRepairWidgets
 {
     Q_DECLARE_TR_FUNCTIONS(AdvancedRepair)
 public:
-    QLabel *String_label, *label, *label_3, *label_8, *label_4, *label_2;
-    QPushButton *NextBtn, *cancle;
-    QFrame *frame;
     void setupUi(QDialog *dialog);
     void retranslateUi(QDialog *dialog);
 };
 
 // The back and the exit questions share one shape.
-class Ui_QuestionForm
+class Ui_QuestionForm : public repairforms::QuestionWidgets
 {
-public:
-    QFrame *frame;
-    QPushButton *NoBtn, *YesBtn;
-    QLabel *label_2, *label_4, *label_5, *label_8, *label_3;
-
 protected:
     void SetupQuestion(QDialog *dialog, const char *formName, const QRect &questionRect, bool stripWithoutFrame);
 };
@@ -53,15 +47,10 @@ public:
     void retranslateUi(QDialog *dialog);
 };
 
-class Ui_ReferenceFileDlg
+class Ui_ReferenceFileDlg : public repairforms::ReferenceFileWidgets
 {
     Q_DECLARE_TR_FUNCTIONS(ReferenceFileDlg)
 public:
-    QLabel *String_label, *label, *label_3, *label_8, *label_4, *label_2;
-    QPushButton *RefBrowse_Btn, *RefRepairBtn, *cancle;
-    QFrame *frame;
-    QTextEdit *RefPath_Edit;
-    QCheckBox *refe_CheckBox;
     void setupUi(QDialog *dialog);
     void retranslateUi(QDialog *dialog);
 };
@@ -77,24 +66,18 @@ public:
     void retranslateUi(QDialog *dialog);
 };
 
-class Ui_StopDialog
+class Ui_StopDialog : public repairforms::StopWidgets
 {
     Q_DECLARE_TR_FUNCTIONS(StopDialog)
 public:
-    QFrame *frame;
-    QLabel *label, *label_2, *label_4, *label_5, *label_6, *label_8, *label_3;
-    QPushButton *OkBtn, *OkBtn_2;
     void setupUi(QDialog *dialog);
     void retranslateUi(QDialog *dialog);
 };
 
-class Ui_repairFinishDialog
+class Ui_repairFinishDialog : public repairforms::RepairFinishWidgets
 {
     Q_DECLARE_TR_FUNCTIONS(repairFinishDialog)
 public:
-    QLabel *repairedLabl, *lower_barlabel, *label, *label_2, *label_8, *label_3;
-    QFrame *frame;
-    QPushButton *OkBtn;
     void setupUi(QDialog *dialog);
     void retranslateUi(QDialog *dialog);
 };

@@ -1,5 +1,11 @@
 # The steps the roads of the real program share; sourced by a road script
 # after it has set `here` to its own folder.
+#
+# Usage: . road_steps.sh   (run alone it only prints this)
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  sed -n '1,/^[^#]/{/^#/{s/^# \{0,1\}//;p}}' "$0"
+  case "${1:-}" in -h|--help) exit 0 ;; *) echo "road_steps.sh: to be sourced by a road script" >&2; exit 2 ;; esac
+fi
 
 # road_run RUN LIMIT PROGRAM PLUGINS [NAME=VALUE ...]: the program once on
 # an X server of its own, with fresh settings below RUN/home, the roaddriver

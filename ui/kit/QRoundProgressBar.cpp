@@ -6,7 +6,6 @@
 #include "core/window/MainWindowLink.h"
 
 #include <QHeaderView>
-#include <QImage>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTreeView>
@@ -54,7 +53,7 @@ bool PhaseStops(quint32 phase, const char *(&stops)[3])
 
 } // namespace
 
-QRoundProgressBar::QRoundProgressBar(QWidget *parent) : QWidget(parent) {}
+QRoundProgressBar::QRoundProgressBar(QWidget *parent) : RingWidget(parent) {}
 
 QRoundProgressBar::~QRoundProgressBar() = default;
 
@@ -208,50 +207,27 @@ QString QRoundProgressBar::FormatValueText(double value)
     return text;
 }
 
-QSize QRoundProgressBar::minimumSizeHint() const
-{
-    return QSize(32, 32);
-}
-
-bool QRoundProgressBar::hasHeightForWidth() const
-{
-    return true;
-}
-
-int QRoundProgressBar::heightForWidth(int width) const
-{
-    return width;
-}
-
 // --- Painting ----------------------------------------------------------------------------
 
-void QRoundProgressBar::paintEvent(QPaintEvent *)
+// Outside the disc the ring stays transparent, whatever lies under it.
+void QRoundProgressBar::PaintRingImage(QPainter &painter, int side, const QRectF &ring)
 {
-    const int side = qMin(width(), height());
-    if (side <= 0)
-        return;
-    const QRectF ring(1, 1, side - 2, side - 2);
-    // Outside the disc the ring stays transparent, whatever lies under it.
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        PaintBackground(painter, image.rect());
-        PaintRing(painter, ring);
-        PaintValueArc(painter, ring, m_value, ArcAngle());
-        QRectF inner;
-        double innerSize = 0.0;
-        ComputeInnerRect(ring, side, inner, innerSize);
-        PaintInnerBackground(painter, inner);
-        PaintValueText(painter, inner, innerSize, m_value);
-    }
-    QPainter painter(this);
+    PaintBackground(painter, QRectF(0, 0, side, side));
+    PaintRing(painter, ring);
+    PaintValueArc(painter, ring, m_value, ArcAngle());
+    QRectF inner;
+    double innerSize = 0.0;
+    ComputeInnerRect(ring, side, inner, innerSize);
+    PaintInnerBackground(painter, inner);
+    PaintValueText(painter, inner, innerSize, m_value);
+}
+
+void QRoundProgressBar::PaintUnderRing(QPainter &painter, const QRectF &ring)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(palette().window());
     painter.drawEllipse(ring);
-    painter.drawImage(0, 0, image);
 }
 
 // The disc that `rect` bounds, in the palette's window brush.

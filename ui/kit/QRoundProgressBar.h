@@ -4,8 +4,8 @@
 #pragma once
 
 #include "core/ProgressFormat.h"
+#include "ui/kit/RingWidget.h"
 
-#include <QWidget>
 
 #include <functional>
 
@@ -23,7 +23,7 @@ enum ScanProgressMode : int {
     ProgressForensicImaging = 31,
 };
 
-class QRoundProgressBar : public QWidget
+class QRoundProgressBar : public RingWidget
 {
     Q_OBJECT
 public:
@@ -59,10 +59,6 @@ public:
     double ArcAngle() const;
     virtual QString FormatValueText(double value);
 
-    QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
-
     // The lists of the main window that should stay fresh while long work
     // runs; the main window installs it. Without it only the ring paints.
     static void SetListRefreshHook(std::function<void()> hook);
@@ -88,7 +84,8 @@ protected:
     virtual void PaintValueText(QPainter &painter, const QRectF &inner, double innerSize, double value);
     virtual void OnValueFormatChanged();
 
-    void paintEvent(QPaintEvent *event) override;
+    void PaintRingImage(QPainter &painter, int side, const QRectF &ring) override;
+    void PaintUnderRing(QPainter &painter, const QRectF &ring) override;
 
 private:
     // A drawn member changed: the ring repaints, the lists get one refresh.

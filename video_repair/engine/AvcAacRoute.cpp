@@ -337,43 +337,12 @@ QStringList AvcAacRoute::WorkFiles()
 
 void AvcAacRoute::ExtractAvcAacStreams(const QString &videoPath, const QString &referencePath)
 {
-    // ffmpeg writes the repaired movie; the rebuild only records it.
-    gVideoRepair.RouteWroteOutput = true;
-    gVideoRepair.StreamRouteUsed = true;
-    m_Job.m_InputFile = ThreadVideoRepair::OpenVideoFile(videoPath);
-
-    if (referencePath.isEmpty()) {
-        if (!m_Job.m_InputFile.IsOpen()) {
-            Fail(QStringLiteral("the video cannot be opened"));
-            return;
-        }
-        WindowReader movie(m_Job.m_InputFile);
-        QString why;
-        if (!OwnStructureUsable(movie, &why)) {
-            if (!Stopped())
-                Fail(why);
-            return;
-        }
-        if (!RemuxIntactMovie(m_Job, videoPath, m_Job.m_InputFileName, true))
-            Fail(m_Job.m_RouteDetail);
-        return;
-    }
-
-    m_Job.m_ReferenceFile = ThreadVideoRepair::OpenVideoFile(referencePath);
-    if (!m_Job.m_ReferenceFile.IsOpen()) {
-        Fail(QStringLiteral("the reference cannot be opened"));
-        return;
-    }
-    WindowReader reference(m_Job.m_ReferenceFile);
-    QElapsedTimer clock;
-    clock.start();
-    if (!ScanReference(reference) || Stopped() || !BuildVideoTable() || !ScanReferenceAudio(reference) || Stopped())
-        return;
-    if (m_Facts.HasSoundTrack && !BuildAudioTable())
-        return;
-    qDebug().noquote() << "H.264 reference learned in" << clock.elapsed() << "ms";
-    if (ReferenceLearned())
-        ExtractStreams();
+    RouteSteps steps;
+    steps.ownStructure = [this](WindowReader &movie, QString *why) { return OwnStructureUsable(movie, why); };
+    steps.learnVideo = [this](WindowReader &reference) { return ScanReference(reference); };
+    steps.learnSound = [this](WindowReader &reference) { return ScanReferenceAudio(reference); };
+    steps.extract = [this] { return ExtractStreams(); };
+    RunRoute(videoPath, referencePath, steps);
 }
 
 bool AvcAacRoute::ScanReference(WindowReader &reference)
@@ -456,16 +425,7 @@ bool AvcAacRoute::Mux(bool withSound)
 {
     const FrameTiming first = FirstMuxTiming(m_Facts, withSound);
     const FrameTiming second = SecondMuxTiming(m_Facts, withSound);
-    auto arguments = [&](const QString &output) {
-        QStringList a = {QStringLiteral("-i"), WorkPath(TimedVideoName())};
-        if (withSound)
-            a << QStringLiteral("-i") << WorkPath(kAudioStream) << QStringLiteral("-bsf:a")
-              << QStringLiteral("aac_adtstoasc");
-        a << QStringLiteral("-c:v") << QStringLiteral("copy");
-        if (withSound)
-            a << QStringLiteral("-c:a") << QStringLiteral("copy");
-        return a << output;
-    };
+    auto arguments = [&](const QString &output) { return MuxArguments(withSound, output); };
     const QString name = m_Job.m_InputFileName;
     if (withSound)
         qDebug().noquote() << "ffmpeg" << arguments(name).join(QLatin1Char(' '));

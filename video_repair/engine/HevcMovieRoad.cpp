@@ -272,46 +272,19 @@ HevcMovieRoad::HevcMovieRoad(ThreadVideoRepair &job) : StreamRoute(job, "HEVC") 
 
 void HevcMovieRoad::RepairHevcMovie(const QString &videoPath, const QString &referencePath)
 {
-    // ffmpeg writes the repaired movie; the rebuild only records it.
-    gVideoRepair.RouteWroteOutput = true;
-    gVideoRepair.StreamRouteUsed = true;
     DamagedFileName = m_Job.m_InputFileName;
-    m_Job.m_InputFile = ThreadVideoRepair::OpenVideoFile(videoPath);
-
-    if (referencePath.isEmpty()) {
-        // Without a reference: a movie whose own chunk table is sound is
-        // only rewritten.
-        if (!m_Job.m_InputFile.IsOpen()) {
-            Fail(QStringLiteral("the video cannot be opened"));
-            return;
-        }
-        WindowReader movie(m_Job.m_InputFile);
-        if (!OwnChunkTableIsSound(movie)) {
-            if (!Stopped())
-                Fail(QStringLiteral("its own chunk table does not point at video samples; a reference video is needed"));
-            return;
-        }
-        if (!RemuxIntactMovie(m_Job, videoPath, DamagedFileName, m_Job.m_Analysis.ReferenceHasSound))
-            Fail(m_Job.m_RouteDetail);
-        return;
-    }
-
-    m_Job.m_ReferenceFile = ThreadVideoRepair::OpenVideoFile(referencePath);
-    if (!m_Job.m_ReferenceFile.IsOpen()) {
-        Fail(QStringLiteral("the reference cannot be opened"));
-        return;
-    }
-    WindowReader reference(m_Job.m_ReferenceFile);
-    QElapsedTimer clock;
-    clock.start();
-    if (!WalkReference(reference) || Stopped() || !BuildVideoTable() || !CollectAudioPatterns(reference)
-        || Stopped())
-        return;
-    if (m_Facts.HasSoundTrack && !BuildAudioTable())
-        return;
-    qDebug().noquote() << "HEVC reference learned in" << clock.elapsed() << "ms";
-    if (ReferenceLearned())
-        ExtractElementaryStreams();
+    RouteSteps steps;
+    // Without a reference: a movie whose own chunk table is sound is only
+    // rewritten.
+    steps.ownStructure = [this](WindowReader &movie, QString *why) {
+        *why = QStringLiteral("its own chunk table does not point at video samples; a reference video is needed");
+        return OwnChunkTableIsSound(movie);
+    };
+    steps.remuxSound = m_Job.m_Analysis.ReferenceHasSound;
+    steps.learnVideo = [this](WindowReader &reference) { return WalkReference(reference); };
+    steps.learnSound = [this](WindowReader &reference) { return CollectAudioPatterns(reference); };
+    steps.extract = [this] { return ExtractElementaryStreams(); };
+    RunRoute(videoPath, referencePath, steps);
 }
 
 bool HevcMovieRoad::WalkReference(WindowReader &reference)
@@ -377,20 +350,14 @@ FrameTiming HevcMovieRoad::MuxTiming(const StreamRouteFacts &facts)
 
 bool HevcMovieRoad::MuxVideoAndAudio()
 {
-    const QStringList arguments = {QStringLiteral("-i"), WorkPath(TimedVideoName()), QStringLiteral("-i"),
-                                   WorkPath(kAudioStream), QStringLiteral("-bsf:a"), QStringLiteral("aac_adtstoasc"),
-                                   QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-c:a"),
-                                   QStringLiteral("copy"), m_Job.m_InputFileName};
-    return MuxTimedVideo(kVideoStream, VideoCodec::Hevc, MuxTiming(m_Facts), arguments, m_Job.m_InputFileName, false,
-                         WorkFiles())
+    return MuxTimedVideo(kVideoStream, VideoCodec::Hevc, MuxTiming(m_Facts),
+                         MuxArguments(true, m_Job.m_InputFileName), m_Job.m_InputFileName, false, WorkFiles())
         || (!Stopped() && Fail(m_Job.m_RouteDetail));
 }
 
 bool HevcMovieRoad::MuxVideoOnly()
 {
-    const QStringList arguments = {QStringLiteral("-i"), WorkPath(TimedVideoName()), QStringLiteral("-c:v"),
-                                   QStringLiteral("copy"), m_Job.m_InputFileName};
-    return MuxTimedVideo(kVideoStream, VideoCodec::Hevc, MuxTiming(m_Facts), arguments, m_Job.m_InputFileName, true,
-                         WorkFiles())
+    return MuxTimedVideo(kVideoStream, VideoCodec::Hevc, MuxTiming(m_Facts),
+                         MuxArguments(false, m_Job.m_InputFileName), m_Job.m_InputFileName, true, WorkFiles())
         || (!Stopped() && Fail(m_Job.m_RouteDetail));
 }

@@ -71,24 +71,16 @@ void HevcPcmRoute::Drive(const QString &videoPath, const QString &referencePath,
     gVideoRepair.StreamRouteUsed = true;
     if (referencePath.isEmpty()) {
         m_Job.m_InputFile = ThreadVideoRepair::OpenVideoFile(videoPath);
-        if (!m_Job.m_InputFile.IsOpen()) {
-            Fail(QStringLiteral("the video cannot be opened"));
-            return;
-        }
-        WindowReader movie(m_Job.m_InputFile);
-        if (!ownTableIsSound(movie, m_Facts)) {
-            if (!Stopped())
-                Fail(QStringLiteral("its own chunk table does not point at video samples; a reference video is needed"));
-            return;
-        }
-        remux();
+        RemuxOwnStructure(
+            [&](WindowReader &movie, QString *why) {
+                *why = QStringLiteral("its own chunk table does not point at video samples; a reference video is needed");
+                return ownTableIsSound(movie, m_Facts);
+            },
+            remux);
         return;
     }
-    m_Job.m_ReferenceFile = ThreadVideoRepair::OpenVideoFile(referencePath);
-    if (!m_Job.m_ReferenceFile.IsOpen()) {
-        Fail(QStringLiteral("the reference cannot be opened"));
+    if (!OpenReference(referencePath))
         return;
-    }
     WindowReader reference(m_Job.m_ReferenceFile);
     if (WalkReference(reference) && !Stopped())
         RunChain(reference);

@@ -210,6 +210,66 @@ protected:
         }
     }
 
+    // Compare() for a unit start at `p`: an equal record is accepted when
+    // `follows(p, length)` holds for the unit whose length stands before
+    // `p` (one of length 0 passes to the next record), abandoned
+    // otherwise; at the first record that differs a filler block at `p` is
+    // passed (Found::Left).
+    template <typename Follows>
+    Found CompareUnit(quint64 &p, Follows follows)
+    {
+        return Compare(
+            p,
+            [&] {
+                const quint32 length = LengthBefore(p);
+                if (length == 0)
+                    return Verdict::Next;
+                return follows(p, length) ? Verdict::Accept : Verdict::Abandon;
+            },
+            [&] {
+                if (!IsFiller(p))
+                    return false;
+                p += kFillerBytes;
+                return true;
+            });
+    }
+
+    // Where the search for the first unit goes after a position that gave
+    // no unit: the same comparison again, the atom test again, or no unit.
+    enum class Resume { Compare, Atoms, None };
+
+    // The first unit: atoms of the skip list passed, the media data
+    // entered, then position by position a record whose unit `follows`
+    // (CompareUnit); `miss(found, p)` moves `p` after any other outcome and
+    // says where the search goes on.
+    template <typename Follows, typename Miss>
+    bool FindFirstUnitBy(quint64 *at, Follows follows, Miss miss)
+    {
+        quint64 p = 0;
+        while (p < m_end) {
+            if (Stop())
+                return false;
+            const BoxStep step = PassBox(&p);
+            if (step == BoxStep::End)
+                return false;
+            if (step == BoxStep::Passed)
+                continue;
+            for (;;) {
+                const Found found = CompareUnit(p, follows);
+                if (found == Found::Accepted) {
+                    *at = p;
+                    return true;
+                }
+                const Resume resume = miss(found, p);
+                if (resume == Resume::None)
+                    return false;
+                if (resume == Resume::Atoms)
+                    break;
+            }
+        }
+        return false;
+    }
+
     StartTable::Cursor m_cursor;
 };
 
@@ -255,53 +315,24 @@ private:
         m_pendingWritten = false;
     }
 
-    // The first unit: atoms of the skip list passed, the media data
-    // entered, then position by position a record whose unit is followed
-    // by a plausible one.
+    // The first unit: a record whose unit is followed by a plausible one.
     bool FindFirstUnit(quint64 *at)
     {
-        quint64 p = 0;
-        while (p < m_end) {
-            if (Stop())
-                return false;
-            const BoxStep step = PassBox(&p);
-            if (step == BoxStep::End)
-                return false;
-            if (step == BoxStep::Passed)
-                continue;
-            for (;;) {
-                const Found found = Compare(
-                    p,
-                    [&] {
-                        const quint32 length = LengthBefore(p);
-                        if (length == 0)
-                            return Verdict::Next;
-                        return PassesPcmUnitTest(PcmUnitTest::First, Successor(p, length).data()) ? Verdict::Accept
-                                                                                                 : Verdict::Abandon;
-                    },
-                    [&] {
-                        if (!IsFiller(p))
-                            return false;
-                        p += kFillerBytes;
-                        return true;
-                    });
-                if (found == Found::Accepted) {
-                    *at = p;
-                    return true;
-                }
-                if (found == Found::Left) { // a filler block: the same record at the new position
-                    if (p >= m_end || Stop())
-                        return false;
-                    continue;
-                }
+        return FindFirstUnitBy(
+            at,
+            [&](quint64 p, quint32 length) {
+                return PassesPcmUnitTest(PcmUnitTest::First, Successor(p, length).data());
+            },
+            [&](Found found, quint64 &p) {
+                if (found == Found::Left) // a filler block: the same record at the new position
+                    return p >= m_end || Stop() ? Resume::None : Resume::Compare;
                 ++p;
                 m_cursor.Reset();
                 if (found == Found::Exhausted || p >= m_end || Stop())
-                    break;
+                    return Resume::Atoms;
                 // A candidate whose successor failed: search again at once.
-            }
-        }
-        return false;
+                return Resume::Compare;
+            });
     }
 
     void Extract(quint64 p)
@@ -727,49 +758,20 @@ private:
 
     bool FindFirstUnit(quint64 *at)
     {
-        quint64 p = 0;
-        while (p < m_end) {
-            if (Stop())
-                return false;
-            const BoxStep step = PassBox(&p);
-            if (step == BoxStep::End)
-                return false;
-            if (step == BoxStep::Passed)
-                continue;
-            for (;;) {
-                const Found found = Compare(
-                    p,
-                    [&] {
-                        const quint32 length = LengthBefore(p);
-                        if (length == 0)
-                            return Verdict::Next;
-                        return UnitFollows(p, length) ? Verdict::Accept : Verdict::Abandon;
-                    },
-                    [&] {
-                        if (!IsFiller(p))
-                            return false;
-                        p += kFillerBytes;
-                        return true;
-                    });
-                if (found == Found::Accepted) {
-                    *at = p;
-                    return true;
-                }
+        return FindFirstUnitBy(
+            at, [&](quint64 p, quint32 length) { return UnitFollows(p, length); },
+            [&](Found found, quint64 &p) {
                 if (found == Found::Abandoned) { // on 2 bytes further, from the first record
                     p += 2;
                     m_cursor.Reset();
-                    if (p >= m_end || Stop())
-                        return false;
-                    continue;
+                    return p >= m_end || Stop() ? Resume::None : Resume::Compare;
                 }
                 if (found == Found::Exhausted) {
                     ++p;
                     m_cursor.Reset();
                 }
-                break; // the box test again at the new position
-            }
-        }
-        return false;
+                return Resume::Atoms; // the box test again at the new position
+            });
     }
 
     void Split(quint64 p)

@@ -29,6 +29,68 @@ const QString StreamRoute::kAudioTable = QStringLiteral("AudioUNIQUEfile.txt");
 
 StreamRoute::StreamRoute(ThreadVideoRepair &job, const char *label) : m_Job(job), m_Label(label) {}
 
+void StreamRoute::RunRoute(const QString &videoPath, const QString &referencePath, const RouteSteps &steps)
+{
+    // ffmpeg writes the repaired movie; the rebuild only records it.
+    gVideoRepair.RouteWroteOutput = true;
+    gVideoRepair.StreamRouteUsed = true;
+    m_Job.m_InputFile = ThreadVideoRepair::OpenVideoFile(videoPath);
+
+    if (referencePath.isEmpty()) {
+        RemuxOwnStructure(steps.ownStructure, [&] {
+            if (!RemuxIntactMovie(m_Job, videoPath, m_Job.m_InputFileName, steps.remuxSound))
+                Fail(m_Job.m_RouteDetail);
+        });
+        return;
+    }
+    if (!OpenReference(referencePath))
+        return;
+    WindowReader reference(m_Job.m_ReferenceFile);
+    QElapsedTimer clock;
+    clock.start();
+    if (!steps.learnVideo(reference) || Stopped() || !BuildVideoTable() || !steps.learnSound(reference) || Stopped())
+        return;
+    if (m_Facts.HasSoundTrack && !BuildAudioTable())
+        return;
+    qDebug().noquote() << m_Label << "reference learned in" << clock.elapsed() << "ms";
+    if (ReferenceLearned())
+        steps.extract();
+}
+
+void StreamRoute::RemuxOwnStructure(const OwnStructure &ownStructure, const std::function<void()> &remux)
+{
+    if (!m_Job.m_InputFile.IsOpen()) {
+        Fail(QStringLiteral("the video cannot be opened"));
+        return;
+    }
+    WindowReader movie(m_Job.m_InputFile);
+    QString why;
+    if (!ownStructure(movie, &why)) {
+        if (!Stopped())
+            Fail(why);
+        return;
+    }
+    remux();
+}
+
+bool StreamRoute::OpenReference(const QString &referencePath)
+{
+    m_Job.m_ReferenceFile = ThreadVideoRepair::OpenVideoFile(referencePath);
+    return m_Job.m_ReferenceFile.IsOpen() || Fail(QStringLiteral("the reference cannot be opened"));
+}
+
+QStringList StreamRoute::MuxArguments(bool withSound, const QString &output) const
+{
+    QStringList a = {QStringLiteral("-i"), WorkPath(TimedVideoName())};
+    if (withSound)
+        a << QStringLiteral("-i") << WorkPath(kAudioStream) << QStringLiteral("-bsf:a")
+          << QStringLiteral("aac_adtstoasc");
+    a << QStringLiteral("-c:v") << QStringLiteral("copy");
+    if (withSound)
+        a << QStringLiteral("-c:a") << QStringLiteral("copy");
+    return a << output;
+}
+
 const char *LastUnitLog(LastUnitFate fate)
 {
     return fate == LastUnitFate::Whole ? "; the last unit, whole, kept"

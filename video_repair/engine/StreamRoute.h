@@ -104,6 +104,37 @@ protected:
     bool Stopped() const;
     QString WorkPath(const QString &name) const;
 
+    // Whether the damaged movie's own structure can simply be remuxed;
+    // false with the reason in `why` otherwise.
+    using OwnStructure = std::function<bool(WindowReader &movie, QString *why)>;
+    // The steps of a route's run that differ by route (RunRoute).
+    struct RouteSteps {
+        OwnStructure ownStructure;
+        // The remux of such a movie keeps its sound.
+        bool remuxSound = true;
+        // The reference's video and sound walks (LearnVideo, LearnSound).
+        std::function<bool(WindowReader &reference)> learnVideo, learnSound;
+        // The extraction over the damaged movie and its mux.
+        std::function<bool()> extract;
+    };
+    // The route's run over the damaged movie `videoPath` into the job's
+    // m_InputFileName: without a reference, a movie whose own structure is
+    // usable is only remuxed (anything else fails); with one, the
+    // reference is learned (its video, the video table, its sound, the
+    // sound table where it has sound), then the extraction runs. Failures
+    // raise RouteFailed; a stop raises nothing.
+    void RunRoute(const QString &videoPath, const QString &referencePath, const RouteSteps &steps);
+    // Without a reference: the job's opened input judged by `ownStructure`;
+    // a usable one is remuxed by `remux`, anything else raises RouteFailed
+    // (a stop raises nothing).
+    void RemuxOwnStructure(const OwnStructure &ownStructure, const std::function<void()> &remux);
+    // The reference opened as the job's m_ReferenceFile; false, raised,
+    // when it cannot be.
+    bool OpenReference(const QString &referencePath);
+    // ffmpeg's arguments that copy the timed movie, and with `withSound`
+    // "/audio.aac" as the sound track, into `output`.
+    QStringList MuxArguments(bool withSound, const QString &output) const;
+
     // The video walk over the reference: "/Indexing", the video stream
     // `videoStream` (left open in m_VideoStream) and "/videotext.txt"
     // created, then `scan` writes the parameter sets into the first two and

@@ -5,6 +5,8 @@
 // Never linked with the photo program's dialogs, whose forms share names.
 #pragma once
 
+#include "ui/repair_kit/DialogWidgets.h"
+
 #include <QCoreApplication>
 
 class QCheckBox;
@@ -15,37 +17,20 @@ class QPushButton;
 class QRadioButton;
 class QTextEdit;
 
-class Ui_AdvancedRepair
+class Ui_AdvancedRepair : public repairforms::AdvancedRepairWidgets
 {
     Q_DECLARE_TR_FUNCTIONS(AdvancedRepair)
 public:
-    QLabel *String_label;
-    QPushButton *NextBtn;
-    QPushButton *cancle;
-    QLabel *label;
-    QFrame *frame;
-    QLabel *label_3;
-    QLabel *label_8;
-    QLabel *label_4;
-    QLabel *label_2;
     QLabel *label_5;
     QPushButton *LearnMoreLink;
     void setupUi(QDialog *AdvancedRepair);
     void retranslateUi(QDialog *AdvancedRepair);
 };
 
-class Ui_CloseDlg
+class Ui_CloseDlg : public repairforms::QuestionWidgets
 {
     Q_DECLARE_TR_FUNCTIONS(CloseDlg)
 public:
-    QFrame *frame;
-    QPushButton *NoBtn;
-    QLabel *label_2;
-    QLabel *label_4;
-    QLabel *label_5;
-    QPushButton *YesBtn;
-    QLabel *label_8;
-    QLabel *label_3;
     QLabel *label;
     QLabel *label_6;
     void setupUi(QDialog *CloseDlg);
@@ -69,22 +54,10 @@ public:
     void retranslateUi(QDialog *RefDialog);
 };
 
-class Ui_ReferenceFileDlg
+class Ui_ReferenceFileDlg : public repairforms::ReferenceFileWidgets
 {
     Q_DECLARE_TR_FUNCTIONS(ReferenceFileDlg)
 public:
-    QLabel *String_label;
-    QPushButton *RefBrowse_Btn;
-    QPushButton *RefRepairBtn;
-    QPushButton *cancle;
-    QLabel *label;
-    QFrame *frame;
-    QLabel *label_3;
-    QTextEdit *RefPath_Edit;
-    QLabel *label_8;
-    QLabel *label_4;
-    QCheckBox *refe_CheckBox;
-    QLabel *label_2;
     void setupUi(QDialog *ReferenceFileDlg);
     void retranslateUi(QDialog *ReferenceFileDlg);
 };
@@ -108,39 +81,21 @@ public:
     void retranslateUi(QDialog *SaveDlg);
 };
 
-class Ui_StopDialog
+class Ui_StopDialog : public repairforms::StopWidgets
 {
     Q_DECLARE_TR_FUNCTIONS(StopDialog)
 public:
-    QFrame *frame;
-    QLabel *label;
-    QPushButton *OkBtn;
-    QLabel *label_2;
-    QLabel *label_4;
-    QLabel *label_5;
-    QPushButton *OkBtn_2;
-    QLabel *label_6;
-    QLabel *label_8;
-    QLabel *label_3;
     QLabel *label_7;
     void setupUi(QDialog *StopDialog);
     void retranslateUi(QDialog *StopDialog);
 };
 
-class Ui_repairFinishDialog
+class Ui_repairFinishDialog : public repairforms::RepairFinishWidgets
 {
     Q_DECLARE_TR_FUNCTIONS(repairFinishDialog)
 public:
-    QLabel *repairedLabl;
     QPushButton *referenceBtn;
-    QLabel *lower_barlabel;
-    QFrame *frame;
-    QLabel *label;
-    QLabel *label_2;
-    QLabel *label_8;
-    QLabel *label_3;
     QLabel *label_4;
-    QPushButton *OkBtn;
     void setupUi(QDialog *repairFinishDialog);
     void retranslateUi(QDialog *repairFinishDialog);
 };

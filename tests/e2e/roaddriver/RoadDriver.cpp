@@ -570,8 +570,7 @@ private:
         };
         m_steps.push_back({QStringLiteral("the Load Case page's \"Select Forensic Image\""), wait,
                            [select]() { return select() != nullptr; }, [select]() { Click(select()); }, {}});
-        m_steps.push_back({QStringLiteral("the file picker, the image"), wait, &PickerReady,
-                           [this]() { TypeIntoPicker(m_forensicImage); }, {}});
+        PushPickerStep(QStringLiteral("the file picker, the image"), wait, &m_forensicImage);
         m_steps.push_back({QStringLiteral("the image's details shown, \"Scan\""), wait,
                            []() {
                                auto *table = ByName<QTableWidget>(QStringLiteral("DetailsTable"));
@@ -707,8 +706,7 @@ private:
         m_steps.push_back({QStringLiteral("the image page's \"+\""), wait,
                            [addButton]() { return addButton() != nullptr; },
                            [addButton]() { Click(addButton()); }, {}});
-        m_steps.push_back({QStringLiteral("the file picker, the image"), wait, &PickerReady,
-                           [this]() { TypeIntoPicker(m_vmImage); }, {}});
+        PushPickerStep(QStringLiteral("the file picker, the image"), wait, &m_vmImage);
         const auto listed = [this]() -> QTreeWidgetItem * {
             auto *list = ByName<QTreeWidget>(QStringLiteral("VmImageList"));
             for (int i = 0; list && i < list->topLevelItemCount(); ++i) {
@@ -888,8 +886,7 @@ private:
                                return chosen && chosen->isChecked() && Button(QStringLiteral("Create"));
                            },
                            []() { Click(Button(QStringLiteral("Create"))); }, {}});
-        m_steps.push_back({QStringLiteral("the save picker, the image file"), wait, &PickerReady,
-                           [this]() { TypeIntoPicker(m_createdImage); }, {}});
+        PushPickerStep(QStringLiteral("the save picker, the image file"), wait, &m_createdImage);
         // The notice is shown without waiting; the job's progress lines stay
         // on the page behind it.
         const auto notice = []() -> QWidget * {
@@ -1275,16 +1272,73 @@ private:
         return [dialog, button]() { Click(EnabledIn(dialog, button)); };
     }
 
+    // The file picker answered with the path `*path` holds when it acts.
+    void PushPickerStep(const QString &what, int wait, const QString *path)
+    {
+        m_steps.push_back({what, wait, &PickerReady, [path]() { TypeIntoPicker(*path); }, {}});
+    }
+
+    // Both repair programs' advance repair: the first run's notice
+    // (`notice` logs it and closes it), "Advance Repair" on the row
+    // (`advanceStep` names that step), the advice's "Next", the sample
+    // chosen in the file picker, Repair with it, the sample run's notice.
+    void PushSampleRepairSteps(int wait, const QString &advanceStep, const std::function<void(const QString &)> &notice)
+    {
+        const auto inside = &EnabledIn;
+        m_steps.push_back({QStringLiteral("the first run's notice"), 2 * wait,
+                           [inside]() { return inside("repairFinishDialog", "OkBtn") != nullptr; },
+                           [notice]() { notice(QStringLiteral("first run")); }, {}});
+        m_steps.push_back({advanceStep, wait,
+                           []() { return !ByName(QStringLiteral("repairFinishDialog")) && Button(QStringLiteral("Advance Repair")); },
+                           []() { Click(Button(QStringLiteral("Advance Repair"))); }, {}});
+        m_steps.push_back({QStringLiteral("the advice's \"Next\""), wait,
+                           [inside]() { return inside("AdvancedRepair", "NextBtn") != nullptr; },
+                           Press("AdvancedRepair", "NextBtn"), {}});
+        // The sample chosen, Repair with it.
+        m_steps.push_back({QStringLiteral("the sample dialog's \"Browse\""), wait,
+                           [inside]() { return inside("ReferenceFileDlg", "RefBrowse_Btn") != nullptr; },
+                           Press("ReferenceFileDlg", "RefBrowse_Btn"), {}});
+        PushPickerStep(QStringLiteral("the file picker, the sample"), wait, &m_sample);
+        m_steps.push_back({QStringLiteral("the sample taken, \"Repair\""), wait,
+                           [inside]() { return !Picker() && inside("ReferenceFileDlg", "RefRepairBtn") != nullptr; },
+                           Press("ReferenceFileDlg", "RefRepairBtn"), TypeIfOpen(m_sample)});
+        m_steps.push_back({QStringLiteral("the sample run's notice"), 2 * wait,
+                           [inside]() { return inside("repairFinishDialog", "OkBtn") != nullptr; },
+                           [notice]() { notice(QStringLiteral("sample run")); }, {}});
+    }
+
+    // "Save Repaired Files" (the button `button`) once the notice is gone.
+    void PushSaveRepairedStep(int wait, const char *button)
+    {
+        m_steps.push_back({QStringLiteral("\"Save Repaired Files\""), wait,
+                           [button]() {
+                               auto *save = ByName<QAbstractButton>(QLatin1String(button));
+                               return !ByName(QStringLiteral("repairFinishDialog")) && save && save->isEnabled();
+                           },
+                           [button]() { Click(ByName<QAbstractButton>(QLatin1String(button))); }, {}});
+    }
+
+    // The repair program's main window `window` closed once `lastDialog`
+    // is gone, Yes to the exit question, then the program's end.
+    void PushRepairExitSteps(int wait, const char *window, const char *lastDialog)
+    {
+        m_steps.push_back({QStringLiteral("the main window, to close"), wait,
+                           [window, lastDialog]() {
+                               return ByName(QLatin1String(window)) && !ByName(QLatin1String(lastDialog));
+                           },
+                           [window]() { ByName(QLatin1String(window))->close(); }, {}});
+        m_steps.push_back({QStringLiteral("the exit question, \"Yes\""), wait,
+                           []() { return EnabledIn("CloseDlg", "YesBtn") != nullptr; },
+                           Press("CloseDlg", "YesBtn"), {}});
+        m_steps.push_back({QStringLiteral("the program's end"), wait, []() { return false; }, {}, {}});
+    }
+
     // The photo repair program's road.
     void BuildPhotoSteps()
     {
         const int wait = 90000;
         const auto inside = &EnabledIn;
-        const auto pickerReady = &PickerReady;
         const auto typeIfOpen = &TypeIfOpen;
-        // Notices and dialogs shown by exec(): the press comes from the
-        // driver's queue, once the dialog's own loop runs.
-        const auto press = &Press;
         const auto notice = [this, inside](const QString &what) {
             auto *dialog = ByName(QStringLiteral("repairFinishDialog"));
             auto *text = dialog ? dialog->findChild<QLabel *>(QStringLiteral("repairedLabl")) : nullptr;
@@ -1295,8 +1349,7 @@ private:
         m_steps.push_back({QStringLiteral("the window's add-files button"), wait,
                            []() { return ByName<QAbstractButton>(QStringLiteral("AddFilesOverlayBtn")) != nullptr; },
                            []() { Click(ByName<QAbstractButton>(QStringLiteral("AddFilesOverlayBtn"))); }, {}});
-        m_steps.push_back({QStringLiteral("the file picker, the damaged photo"), wait, pickerReady,
-                           [this]() { TypeIntoPicker(m_photo); }, {}});
+        PushPickerStep(QStringLiteral("the file picker, the damaged photo"), wait, &m_photo);
         // 2. Repair: the row fails and offers "Advance Repair".
         m_steps.push_back({QStringLiteral("the photo listed, \"Repair\""), wait,
                            []() {
@@ -1307,36 +1360,11 @@ private:
                            },
                            []() { Click(ByName<QAbstractButton>(QStringLiteral("StartRepairFilesBtnN"))); },
                            typeIfOpen(m_photo)});
-        m_steps.push_back({QStringLiteral("the first run's notice"), 2 * wait,
-                           [inside]() { return inside("repairFinishDialog", "OkBtn") != nullptr; },
-                           [notice]() { notice(QStringLiteral("first run")); }, {}});
-        m_steps.push_back({QStringLiteral("\"Advance Repair\" on the failed row"), wait,
-                           []() { return !ByName(QStringLiteral("repairFinishDialog")) && Button(QStringLiteral("Advance Repair")); },
-                           []() { Click(Button(QStringLiteral("Advance Repair"))); }, {}});
-        m_steps.push_back({QStringLiteral("the advice's \"Next\""), wait,
-                           [inside]() { return inside("AdvancedRepair", "NextBtn") != nullptr; },
-                           press("AdvancedRepair", "NextBtn"), {}});
-        // 3. The sample chosen, Repair with it.
-        m_steps.push_back({QStringLiteral("the sample dialog's \"Browse\""), wait,
-                           [inside]() { return inside("ReferenceFileDlg", "RefBrowse_Btn") != nullptr; },
-                           press("ReferenceFileDlg", "RefBrowse_Btn"), {}});
-        m_steps.push_back({QStringLiteral("the file picker, the sample"), wait, pickerReady,
-                           [this]() { TypeIntoPicker(m_sample); }, {}});
-        m_steps.push_back({QStringLiteral("the sample taken, \"Repair\""), wait,
-                           [inside]() { return !Picker() && inside("ReferenceFileDlg", "RefRepairBtn") != nullptr; },
-                           press("ReferenceFileDlg", "RefRepairBtn"), typeIfOpen(m_sample)});
-        m_steps.push_back({QStringLiteral("the sample run's notice"), 2 * wait,
-                           [inside]() { return inside("repairFinishDialog", "OkBtn") != nullptr; },
-                           [notice]() { notice(QStringLiteral("sample run")); }, {}});
+        // 2-3. "Advance Repair", the sample chosen, Repair with it.
+        PushSampleRepairSteps(wait, QStringLiteral("\"Advance Repair\" on the failed row"), notice);
         // 4. Save Repaired Files into the empty folder.
-        m_steps.push_back({QStringLiteral("\"Save Repaired Files\""), wait,
-                           []() {
-                               auto *save = ByName<QAbstractButton>(QStringLiteral("SaveRepairBtn"));
-                               return !ByName(QStringLiteral("repairFinishDialog")) && save && save->isEnabled();
-                           },
-                           []() { Click(ByName<QAbstractButton>(QStringLiteral("SaveRepairBtn"))); }, {}});
-        m_steps.push_back({QStringLiteral("the folder picker"), wait, pickerReady,
-                           [this]() { TypeIntoPicker(m_dest); }, {}});
+        PushSaveRepairedStep(wait, "SaveRepairBtn");
+        PushPickerStep(QStringLiteral("the folder picker"), wait, &m_dest);
         m_steps.push_back({QStringLiteral("the saving-finished dialog"), wait,
                            [inside]() { return !Picker() && inside("SavingFinishDlg", "OkBtn") != nullptr; },
                            [this, inside]() {
@@ -1347,13 +1375,7 @@ private:
                            },
                            typeIfOpen(m_dest)});
         // 5. The window closed, Yes to the question.
-        m_steps.push_back({QStringLiteral("the main window, to close"), wait,
-                           []() { return ByName(QStringLiteral("Q_Dialog")) && !ByName(QStringLiteral("SavingFinishDlg")); },
-                           []() { ByName(QStringLiteral("Q_Dialog"))->close(); }, {}});
-        m_steps.push_back({QStringLiteral("the exit question, \"Yes\""), wait,
-                           [inside]() { return inside("CloseDlg", "YesBtn") != nullptr; },
-                           press("CloseDlg", "YesBtn"), {}});
-        m_steps.push_back({QStringLiteral("the program's end"), wait, []() { return false; }, {}, {}});
+        PushRepairExitSteps(wait, "Q_Dialog", "SavingFinishDlg");
     }
 
     // The video repair program's road.
@@ -1361,8 +1383,9 @@ private:
     {
         const int wait = 90000;
         const auto inside = &EnabledIn;
-        const auto pickerReady = &PickerReady;
         const auto typeIfOpen = &TypeIfOpen;
+        // Notices and dialogs shown by exec(): the press comes from the
+        // driver's queue, once the dialog's own loop runs.
         const auto press = &Press;
         // The repair page's list: the shown tree of 14 columns.
         const auto results = []() -> QTreeWidget * {
@@ -1391,8 +1414,7 @@ private:
         m_steps.push_back({QStringLiteral("the start page's add button"), wait,
                            [addButton]() { return addButton() != nullptr; },
                            [addButton]() { Click(addButton()); }, {}});
-        m_steps.push_back({QStringLiteral("the file picker, the damaged video"), wait, pickerReady,
-                           [this]() { TypeIntoPicker(m_photo); }, {}});
+        PushPickerStep(QStringLiteral("the file picker, the damaged video"), wait, &m_photo);
         // 2. Repair: the video awaits an advance repair.
         m_steps.push_back({QStringLiteral("the video listed, \"Repair\""), wait,
                            []() {
@@ -1401,42 +1423,17 @@ private:
                            },
                            []() { Click(ByName<QAbstractButton>(QStringLiteral("RepairBtn"))); },
                            typeIfOpen(m_photo)});
-        m_steps.push_back({QStringLiteral("the first run's notice"), 2 * wait,
-                           [inside]() { return inside("repairFinishDialog", "OkBtn") != nullptr; },
-                           [notice]() { notice(QStringLiteral("first run")); }, {}});
-        m_steps.push_back({QStringLiteral("\"Advance Repair\" on the row"), wait,
-                           []() { return !ByName(QStringLiteral("repairFinishDialog")) && Button(QStringLiteral("Advance Repair")); },
-                           []() { Click(Button(QStringLiteral("Advance Repair"))); }, {}});
-        m_steps.push_back({QStringLiteral("the advice's \"Next\""), wait,
-                           [inside]() { return inside("AdvancedRepair", "NextBtn") != nullptr; },
-                           press("AdvancedRepair", "NextBtn"), {}});
-        // 3. The sample chosen, Repair with it.
-        m_steps.push_back({QStringLiteral("the sample dialog's \"Browse\""), wait,
-                           [inside]() { return inside("ReferenceFileDlg", "RefBrowse_Btn") != nullptr; },
-                           press("ReferenceFileDlg", "RefBrowse_Btn"), {}});
-        m_steps.push_back({QStringLiteral("the file picker, the sample"), wait, pickerReady,
-                           [this]() { TypeIntoPicker(m_sample); }, {}});
-        m_steps.push_back({QStringLiteral("the sample taken, \"Repair\""), wait,
-                           [inside]() { return !Picker() && inside("ReferenceFileDlg", "RefRepairBtn") != nullptr; },
-                           press("ReferenceFileDlg", "RefRepairBtn"), typeIfOpen(m_sample)});
-        m_steps.push_back({QStringLiteral("the sample run's notice"), 2 * wait,
-                           [inside]() { return inside("repairFinishDialog", "OkBtn") != nullptr; },
-                           [notice]() { notice(QStringLiteral("sample run")); }, {}});
+        // 2-3. "Advance Repair", the sample chosen, Repair with it.
+        PushSampleRepairSteps(wait, QStringLiteral("\"Advance Repair\" on the row"), notice);
         // 4. Save Repaired Files into the empty folder.
-        m_steps.push_back({QStringLiteral("\"Save Repaired Files\""), wait,
-                           []() {
-                               auto *save = ByName<QAbstractButton>(QStringLiteral("saveBtn"));
-                               return !ByName(QStringLiteral("repairFinishDialog")) && save && save->isEnabled();
-                           },
-                           []() { Click(ByName<QAbstractButton>(QStringLiteral("saveBtn"))); }, {}});
+        PushSaveRepairedStep(wait, "saveBtn");
         m_steps.push_back({QStringLiteral("the save dialog's custom location"), wait,
                            [inside]() { return inside("SaveDlg", "customLoc") != nullptr; },
                            press("SaveDlg", "customLoc"), {}});
         m_steps.push_back({QStringLiteral("the save dialog's \"Browse\""), wait,
                            [inside]() { return inside("SaveDlg", "LocBrowse_Btn") != nullptr; },
                            press("SaveDlg", "LocBrowse_Btn"), {}});
-        m_steps.push_back({QStringLiteral("the folder picker"), wait, pickerReady,
-                           [this]() { TypeIntoPicker(m_dest); }, {}});
+        PushPickerStep(QStringLiteral("the folder picker"), wait, &m_dest);
         m_steps.push_back({QStringLiteral("the folder taken, \"Save\""), wait,
                            [inside]() { return !Picker() && inside("SaveDlg", "Save") != nullptr; },
                            press("SaveDlg", "Save"), typeIfOpen(m_dest)});
@@ -1450,13 +1447,7 @@ private:
                            },
                            {}});
         // 5. The window closed, Yes to the question.
-        m_steps.push_back({QStringLiteral("the main window, to close"), wait,
-                           []() { return ByName(QStringLiteral("VideoRepairWin")) && !ByName(QStringLiteral("RefDialog")); },
-                           []() { ByName(QStringLiteral("VideoRepairWin"))->close(); }, {}});
-        m_steps.push_back({QStringLiteral("the exit question, \"Yes\""), wait,
-                           [inside]() { return inside("CloseDlg", "YesBtn") != nullptr; },
-                           press("CloseDlg", "YesBtn"), {}});
-        m_steps.push_back({QStringLiteral("the program's end"), wait, []() { return false; }, {}, {}});
+        PushRepairExitSteps(wait, "VideoRepairWin", "RefDialog");
     }
 
     QString m_photo;
