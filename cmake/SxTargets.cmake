@@ -83,11 +83,52 @@ function(_sx_use_pch target)
   target_link_libraries(${target} PRIVATE sx_pch)
 endfunction()
 
+# A library's sources are compiled in batches of this many (unity build):
+# each batch parses the folder's headers and Qt's once instead of once per
+# source. A source that must not share a batch is listed in
+# cmake/unity_alone.txt (docs/testing.md, "What the build costs").
+option(SX_UNITY "Compile the libraries' sources in batches" ON)
+set(SX_UNITY_BATCH 8 CACHE STRING "Sources per batch of a library's unity build")
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/unity_alone.txt)
+file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/unity_alone.txt _sx_unity_alone REGEX "^[^#]")
+list(TRANSFORM _sx_unity_alone REPLACE "[ \t]*#.*$" "")
+set(SX_UNITY_ALONE ${_sx_unity_alone})
+
+# At the end of a folder, when its libraries have all their sources
+# (target_sources too): those of cmake/unity_alone.txt, and generated ones
+# (compiled resources: each holds the same file-local names as every other),
+# are compiled alone.
+function(_sx_unity_alone_sources)
+  get_property(_targets DIRECTORY PROPERTY SX_UNITY_TARGETS)
+  foreach(_target IN LISTS _targets)
+    get_target_property(_sources ${_target} SOURCES)
+    foreach(_source IN LISTS _sources)
+      if(_source MATCHES "^\\$<")
+        continue()
+      endif()
+      get_filename_component(_abs ${_source} ABSOLUTE)
+      file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${_abs})
+      if(_abs MATCHES "^${CMAKE_BINARY_DIR}/" OR _rel IN_LIST SX_UNITY_ALONE)
+        set_source_files_properties(${_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # sx_add_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # A static library of one source folder; its folder's parent is the include root.
 function(sx_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  if(SX_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${SX_UNITY_BATCH})
+    get_property(_deferred DIRECTORY PROPERTY SX_UNITY_ALONE_DEFERRED)
+    if(NOT _deferred)
+      set_property(DIRECTORY PROPERTY SX_UNITY_ALONE_DEFERRED TRUE)
+      cmake_language(DEFER CALL _sx_unity_alone_sources)
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY SX_UNITY_TARGETS ${name})
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
