@@ -21,6 +21,7 @@
 #include "ui/kit/ImageCreatedMessageDlg.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitGeometry.h"
+#include "ui/kit/KitList.h"
 #include "ui/kit/ListPagePresses.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/QRoundProgressBar.h"
@@ -191,20 +192,14 @@ void ImageCreationWdgt::BuildPage()
 
     m_pTree = new MyTreeWidget(this);
     m_pTree->setObjectName(QStringLiteral("ImageVolumeTree"));
-    m_pHeader = new CustomHeader(m_pTree);
+    m_pHeader = InstallListHeader(m_pTree, 5, {ImageColumnId},
+                                  {{ImageColumnName, 400},
+                                   {ImageColumnSize, 90},
+                                   {ImageColumnFileSystem, 100},
+                                   {ImageColumnPath, 100}});
     m_pHeader->setObjectName(QStringLiteral("ImageVolumeHeader"));
-    if (m_pHeader->CheckBox())
-        m_pHeader->CheckBox()->hide();
     m_pHeader->setFont(QFont(QStringLiteral("Roboto"), 10));
     m_pHeader->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_pTree->setHeader(m_pHeader);
-    m_pTree->setColumnCount(5);
-    m_pTree->setColumnWidth(ImageColumnName, Scaled(400));
-    m_pTree->setColumnWidth(ImageColumnSize, Scaled(90));
-    m_pTree->setColumnWidth(ImageColumnFileSystem, Scaled(100));
-    m_pTree->setColumnWidth(ImageColumnPath, Scaled(100));
-    m_pTree->setColumnHidden(ImageColumnId, true);
-    m_pHeader->setStretchLastSection(true);
     m_pTree->setFrameShape(QFrame::NoFrame);
     m_pTree->setUniformRowHeights(true);
     m_pTree->setFont(QFont(QStringLiteral("Roboto"), 10));

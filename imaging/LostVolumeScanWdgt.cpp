@@ -23,6 +23,7 @@
 #include "ui/kit/ExtendedSmallMessageDlg.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitGeometry.h"
+#include "ui/kit/KitList.h"
 #include "ui/kit/ListPagePresses.h"
 #include "ui/kit/KitStyles.h"
 #include "ui/kit/MsgIconKind.h"
@@ -258,26 +259,20 @@ void LostVolumeScanWdgt::BuildPage()
 
     m_pTree = new MyTreeWidget(this);
     m_pTree->setObjectName(QStringLiteral("LostVolumeTree"));
-    m_pHeader = new CustomHeader(m_pTree);
+    m_pHeader = InstallListHeader(m_pTree, 8, {LostColumnId, LostColumnRowCode},
+                                  {{LostColumnName, 230},
+                                   {LostColumnId, 50},
+                                   {LostColumnType, 100},
+                                   {LostColumnKind, 100},
+                                   {LostColumnSize, 100},
+                                   {LostColumnRowCode, 110}});
     m_pHeader->setObjectName(QStringLiteral("LostVolumeHeader"));
-    if (m_pHeader->CheckBox())
-        m_pHeader->CheckBox()->hide();
-    m_pTree->setHeader(m_pHeader);
-    m_pTree->setColumnCount(8);
     m_pTree->setMinimumSize(Scaled(730), Scaled(220));
     m_pTree->setIconSize(QSize(Scaled(26), Scaled(26)));
     m_pTree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pTree->setFocusPolicy(Qt::NoFocus);
     m_pTree->setFont(QFont(QStringLiteral("Roboto"), 10));
-    m_pHeader->setStretchLastSection(true);
-    m_pTree->setColumnWidth(LostColumnName, Scaled(230));
-    m_pTree->setColumnWidth(LostColumnId, Scaled(50));
-    for (int column : {LostColumnType, LostColumnKind, LostColumnSize})
-        m_pTree->setColumnWidth(column, Scaled(100));
-    m_pTree->setColumnWidth(LostColumnRowCode, Scaled(110));
-    m_pTree->setColumnHidden(LostColumnId, true);
-    m_pTree->setColumnHidden(LostColumnRowCode, true);
 
     CreateDeepScanSlider();
 

@@ -13,6 +13,7 @@
 #include "raid_vm/raid_engine/RaidVolumeChoice.h"
 #include "ui/kit/CustomHeader.h"
 #include "ui/kit/KitButtons.h"
+#include "ui/kit/KitList.h"
 #include "ui/kit/KitStyles.h"
 #include "ui/kit/ListPagePresses.h"
 #include "ui/kit/LostBackButton.h"
@@ -133,33 +134,22 @@ void RAIDZozozudi::BuildPageLayout()
 
     m_pRaidList = new MyTreeWidget(host);
     m_pRaidList->setFrameShape(QFrame::NoFrame);
-    m_pListHeader = new CustomHeader(m_pRaidList);
-    m_pRaidList->setHeader(m_pListHeader);
-    if (m_pListHeader->CheckBox())
-        m_pListHeader->CheckBox()->hide();
-    m_pRaidList->setColumnCount(ColumnCount);
+    const int language = ActiveLanguage();
+    const int typeWidth = language == LanguageFR || language == LanguageES ? 120 : 80;
+    m_pListHeader = InstallListHeader(m_pRaidList, ColumnCount, {int(ColumnId), 7, 8, 9},
+                                      {{ColumnMediaName, 150},
+                                       {ColumnLabel, 100},
+                                       {ColumnType, typeWidth},
+                                       {ColumnSize, 80},
+                                       {ColumnFileSystem, 80},
+                                       {ColumnDiskNumber, 80}});
     m_pRaidList->setUniformRowHeights(true);
     m_pRaidList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pRaidList->setTextElideMode(Qt::ElideMiddle);
     m_pRaidList->setFocusPolicy(Qt::StrongFocus);
     m_pRaidList->setFont(Roboto(10));
     m_pRaidList->setIconSize(QSize(Scaled(26), Scaled(26)));
-    for (int hidden : {int(ColumnId), 7, 8, 9})
-        m_pRaidList->setColumnHidden(hidden, true);
-    const int language = ActiveLanguage();
-    const int typeWidth = language == LanguageFR || language == LanguageES ? 120 : 80;
-    const int widths[][2] = {{ColumnMediaName, 150}, {ColumnLabel, 100}, {ColumnType, typeWidth},
-                             {ColumnSize, 80},       {ColumnFileSystem, 80}, {ColumnDiskNumber, 80}};
-    for (const auto &w : widths)
-        m_pListHeader->resizeSection(w[0], Scaled(w[1]));
-    m_pListHeader->setStretchLastSection(true);
-    if (QTreeWidgetItem *header = m_pRaidList->headerItem()) {
-        for (int column = 0; column < ColumnCount; ++column) {
-            header->setFont(column, Roboto(10));
-            header->setForeground(column, QBrush(Qt::white));
-            header->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
-        }
-    }
+    StyleHeaderTexts(m_pRaidList, ColumnCount, Roboto(10), QBrush(Qt::white));
 
     auto *buttons = new QGridLayout;
     buttons->setContentsMargins(0, 0, 0, 0);

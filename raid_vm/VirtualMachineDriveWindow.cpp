@@ -12,6 +12,7 @@
 #include "raid_vm/engine/VmImageDrives.h"
 #include "ui/kit/CustomHeader.h"
 #include "ui/kit/KitButtons.h"
+#include "ui/kit/KitList.h"
 #include "ui/kit/KitStyles.h"
 #include "ui/kit/ListPagePresses.h"
 #include "ui/kit/LostBackButton.h"
@@ -74,32 +75,17 @@ void VirtualMachineDriveWindow::BuildPageLayout()
 
     m_pDriveTree = new MyTreeWidget(this);
     m_pDriveTree->setFrameShape(QFrame::NoFrame);
-    m_pTreeHeader = new CustomHeader(m_pDriveTree);
-    m_pDriveTree->setHeader(m_pTreeHeader);
-    if (m_pTreeHeader->CheckBox())
-        m_pTreeHeader->CheckBox()->hide();
+    m_pTreeHeader = InstallListHeader(m_pDriveTree, ColumnCount, {ColumnId, ColumnKind, ColumnVirtualType},
+                                      {{ColumnDrive, 300}, {ColumnType, 150}, {ColumnFs, 150}, {ColumnSize, 120}});
     m_pDriveTree->setUniformRowHeights(true);
-    m_pDriveTree->setColumnCount(ColumnCount);
-    for (int hidden : {ColumnId, ColumnKind, ColumnVirtualType})
-        m_pDriveTree->setColumnHidden(hidden, true);
-    const int widths[][2] = {{ColumnDrive, 300}, {ColumnType, 150}, {ColumnFs, 150}, {ColumnSize, 120}};
-    for (const auto &w : widths)
-        m_pTreeHeader->resizeSection(w[0], Scaled(w[1]));
     m_pDriveTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_pDriveTree->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_pDriveTree->setTextElideMode(Qt::ElideMiddle);
     m_pDriveTree->setFocusPolicy(Qt::WheelFocus);
     m_pDriveTree->setFont(Roboto(10));
     m_pDriveTree->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_pTreeHeader->setStretchLastSection(true);
     m_pTreeHeader->setCascadingSectionResizes(false);
-    if (QTreeWidgetItem *header = m_pDriveTree->headerItem()) {
-        for (int column = 0; column < ColumnCount; ++column) {
-            header->setFont(column, Roboto(10));
-            header->setForeground(column, QBrush(Qt::white));
-            header->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
-        }
-    }
+    StyleHeaderTexts(m_pDriveTree, ColumnCount, Roboto(10), QBrush(Qt::white));
 
     auto *content = new QGridLayout;
     content->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,7 @@
 #include "ui/kit/CustomHeader.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitGeometry.h"
+#include "ui/kit/KitList.h"
 #include "ui/kit/ResultViews.h"
 
 #include <QCheckBox>
@@ -15,27 +16,13 @@ MyTreeWidget *CreateImageFileList(QWidget *parent, CustomHeader **header, int co
 {
     auto *list = new MyTreeWidget(parent);
     list->setFrameShape(QFrame::NoFrame);
-    auto *view = new CustomHeader(list);
-    list->setHeader(view);
-    if (view->CheckBox())
-        view->CheckBox()->hide();
-    list->setColumnCount(columns);
-    for (int column : hidden)
-        list->setColumnHidden(column, true);
-    for (const auto &w : widths)
-        view->resizeSection(w.first, Scaled(w.second));
+    CustomHeader *view = InstallListHeader(list, columns, hidden, widths);
     view->setSectionsClickable(true);
-    view->setStretchLastSection(true);
     list->setTextElideMode(Qt::ElideMiddle);
     list->setUniformRowHeights(true);
     list->setMinimumWidth(Scaled(255));
     list->setIconSize(QSize(Scaled(26), Scaled(26)));
-    if (QTreeWidgetItem *item = list->headerItem()) {
-        for (int column = 0; column < columns; ++column) {
-            item->setFont(column, QFont(QStringLiteral("Roboto"), 10));
-            item->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
-        }
-    }
+    StyleHeaderTexts(list, columns, QFont(QStringLiteral("Roboto"), 10));
     *header = view;
     return list;
 }

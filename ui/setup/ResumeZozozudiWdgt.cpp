@@ -6,6 +6,7 @@
 #include "core/window/WindowHelpers.h"
 #include "ui/kit/CustomHeader.h"
 #include "ui/kit/KitButtons.h"
+#include "ui/kit/KitList.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/PageShell.h"
 #include "ui/kit/ProgressDlg.h"
@@ -158,35 +159,19 @@ void ResumeZozozudiWdgt::BuildLayout()
     m_pScanList = new MyTreeWidget(this);
     m_pScanList->setFrameShadow(QFrame::Plain);
     m_pScanList->setFrameShape(QFrame::NoFrame);
-    m_pListHeader = new CustomHeader(m_pScanList);
+    m_pListHeader = InstallListHeader(m_pScanList, 7, {3, 4}, {{0, 280}, {1, 150}, {2, 90}, {5, 90}, {6, 90}});
     Translucent(m_pListHeader);
-    m_pScanList->setHeader(m_pListHeader);
-    if (m_pListHeader->CheckBox())
-        m_pListHeader->CheckBox()->hide();
     m_pScanList->setUniformRowHeights(true);
     m_pScanList->setAutoFillBackground(true);
-    m_pScanList->setColumnCount(7);
     m_pScanList->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_pScanList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_pScanList->setColumnHidden(3, true);
-    m_pScanList->setColumnHidden(4, true);
-    const int widths[][2] = {{0, 280}, {1, 150}, {2, 90}, {5, 90}, {6, 90}};
-    for (const auto &w : widths)
-        m_pListHeader->resizeSection(w[0], Scaled(w[1]));
     setMouseTracking(true);
     m_pScanList->setFont(Roboto(10));
     m_pScanList->setTextElideMode(Qt::ElideMiddle);
     m_pScanList->setFocusPolicy(Qt::StrongFocus);
-    m_pListHeader->setStretchLastSection(true);
     m_pListHeader->setCascadingSectionResizes(false);
     m_pListHeader->setSectionsClickable(true);
-    if (QTreeWidgetItem *header = m_pScanList->headerItem()) {
-        for (int column : {0, 1, 2, 5, 6}) {
-            header->setFont(column, Roboto(10));
-            header->setForeground(column, QBrush(Qt::white));
-            header->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
-        }
-    }
+    StyleHeaderTexts(m_pScanList, {0, 1, 2, 5, 6}, Roboto(10), QBrush(Qt::white));
     ApplyScrollBarStyle();
 
     QGridLayout *buttons = Grid();

@@ -5,7 +5,10 @@
 // preview placeholder, the archive tree's keys, and pictures of tiles,
 // menus and placeholder in the three themes.
 #include "imaging/LostVolumeScanWdgt.h"
+#include "ui/kit/CustomHeader.h"
 #include "ui/kit/DriveTiles.h"
+#include "ui/kit/KitGeometry.h"
+#include "ui/kit/KitList.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitLabels.h"
 #include "ui/kit/KitStyles.h"
@@ -15,6 +18,7 @@
 
 #include "KitTestSupport.h"
 
+#include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QMimeData>
@@ -22,6 +26,7 @@
 #include <QStyle>
 #include <QSignalSpy>
 #include <QTextEdit>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -301,6 +306,7 @@ private slots:
     void archiveTreeKeys_data();
     void archiveTreeKeys();
     void badInput();
+    void listHeader();
 
     void pictures();
 };
@@ -1514,6 +1520,40 @@ void TestKitWidgets::pictures()
             }
         }
     }
+}
+
+// The list header the list pages share: the columns, their widths at the
+// scale (a hidden column's kept for when it shows), the hidden select-all
+// box, and the header texts' look with and without a colour.
+void TestKitWidgets::listHeader()
+{
+    QTreeWidget list;
+    CustomHeader *header = InstallListHeader(&list, 5, {1, 3}, {{0, 200}, {1, 70}, {2, 90}});
+    QCOMPARE(list.header(), static_cast<QHeaderView *>(header));
+    QCOMPARE(list.columnCount(), 5);
+    QVERIFY(header->stretchLastSection());
+    if (header->CheckBox())
+        QVERIFY(header->CheckBox()->isHidden());
+    for (int column = 0; column < 5; ++column)
+        QCOMPARE(list.isColumnHidden(column), column == 1 || column == 3);
+    QCOMPARE(header->sectionSize(0), Scaled(200));
+    QCOMPARE(header->sectionSize(2), Scaled(90));
+    list.setColumnHidden(1, false);
+    QCOMPARE(header->sectionSize(1), Scaled(70));
+
+    const QBrush before = list.headerItem()->foreground(4);
+    StyleHeaderTexts(&list, {0, 2}, QFont(QStringLiteral("Roboto"), 10), QBrush(Qt::white));
+    for (int column : {0, 2}) {
+        QCOMPARE(list.headerItem()->font(column).family(), QStringLiteral("Roboto"));
+        QCOMPARE(list.headerItem()->foreground(column).color(), QColor(Qt::white));
+        QCOMPARE(list.headerItem()->textAlignment(column), int(Qt::AlignLeft | Qt::AlignVCenter));
+    }
+    QCOMPARE(list.headerItem()->foreground(4), before);
+    StyleHeaderTexts(&list, 5, QFont(QStringLiteral("Roboto"), 9));
+    QCOMPARE(list.headerItem()->font(4).pointSize(), 9);
+    QCOMPARE(list.headerItem()->textAlignment(4), int(Qt::AlignLeft | Qt::AlignVCenter));
+    QCOMPARE(list.headerItem()->foreground(4), before);
+    QCOMPARE(list.headerItem()->foreground(0).color(), QColor(Qt::white));
 }
 
 QTEST_MAIN(TestKitWidgets)
