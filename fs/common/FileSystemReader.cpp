@@ -313,6 +313,12 @@ void FileSystemReader::TakeSavedSource(const ScanInfoSourceFields &fields, quint
     SourceSectors = sectors;
 }
 
+void FileSystemReader::TakeSavedScanMode(quint8 mode)
+{
+    gApp.QuickScanFlag = mode == 1 ? 1 : 0;
+    gApp.DeepScanFlag = mode == 2 ? 1 : 0;
+}
+
 void FileSystemReader::ClearFoundCounts()
 {
     QMutexLocker lock(&gApp.FoundModelMutex);

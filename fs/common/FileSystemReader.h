@@ -200,6 +200,25 @@ protected:
     // and the reader's image-read flag and volume start, end and length.
     void TakeSavedSource(const ScanInfoSourceFields &fields, quint8 imageRead, qint64 start, qint64 end,
                          qint64 sectors);
+    // The restore of a reader whose header keeps its volume in a
+    // ScanInfoVolumeFields `volume`: the header parsed by `parse` (as the
+    // readers' Parse...ScanInfoHeader), a damaged one refused; then `start`
+    // (the reader's reset), the saved source, `take(header)` for the
+    // reader's own fields, and FinishRestore.
+    template <class Header, class Parse, class Start, class Take>
+    bool RestoreVolumeScanInfo(const char *data, qsizetype size, Parse parse, Start start, Take take)
+    {
+        Header h;
+        if (!parse(data, size, h, nullptr))
+            return RefuseDamagedScanInfo();
+        start();
+        TakeSavedSource(h, h.volume.imageRead, h.volume.start, h.volume.end, h.volume.sectors);
+        take(const_cast<const Header &>(h));
+        return FinishRestore(h.source);
+    }
+    // A saved scan mode (1 quick, 2 deep, else neither) into the program's
+    // quick- and deep-scan marks.
+    static void TakeSavedScanMode(quint8 mode);
     // The found counters of the model start again for the restored scan.
     static void ClearFoundCounts();
     // The end every restore shares: the counters cleared, a fresh signature

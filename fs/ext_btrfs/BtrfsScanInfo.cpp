@@ -145,23 +145,24 @@ void BTRFS::SaveScanInfoHeader(QByteArray &header, const ScanInfoSourceFields &s
 
 bool BTRFS::RestoreFromScanInfo(const char *header, qsizetype size)
 {
-    BtrfsScanInfoHeader h;
-    if (!ParseBtrfsScanInfoHeader(header, size, h))
-        return RefuseDamagedScanInfo();
-    ResetScanData();
-    InitScanState();
-    TakeSavedSource(h, h.volume.imageRead, h.volume.start, h.volume.end, h.volume.sectors);
-    VolumeStartSector = h.volume.start;
-    NodeSize = h.nodeSize;
-    NasKind = h.nasKind;
-    gApp.QuickScanFlag = h.scanMode == 1 ? 1 : 0;
-    gApp.DeepScanFlag = h.scanMode == 2 ? 1 : 0;
-    if (!FinishRestore(h.source))
+    const bool restored = RestoreVolumeScanInfo<BtrfsScanInfoHeader>(
+        header, size, ParseBtrfsScanInfoHeader,
+        [this] {
+            ResetScanData();
+            InitScanState();
+        },
+        [this](const BtrfsScanInfoHeader &h) {
+            VolumeStartSector = h.volume.start;
+            NodeSize = h.nodeSize;
+            NasKind = h.nasKind;
+            TakeSavedScanMode(h.scanMode);
+        });
+    if (!restored)
         return false;
     // The extents of a volume of several devices are logical addresses: its
     // device set is opened again at the first read, when the loaded drive
     // list names the members (a volume of one device reads as before).
-    if (h.nasKind == 0) {
+    if (NasKind == 0) {
         std::vector<quint8> block(btrfs::kSuperblockBytes, 0);
         auto info = std::make_unique<btrfs::SuperblockInfo>();
         if (ReadOwnBytes(btrfs::kSuperblockOffset, block.data(), btrfs::kSuperblockBytes)

@@ -139,26 +139,27 @@ QByteArray LinuxFileSys::SavedSuperblockBlock() const
 
 bool LinuxFileSys::RestoreFromScanInfo(const char *header, qsizetype size)
 {
-    ExtScanInfoHeader h;
-    if (!ParseExtScanInfoHeader(header, size, h))
-        return RefuseDamagedScanInfo();
-    ResetScanData();
-    InitScanState();
-    TakeSavedSource(h, h.volume.imageRead, h.volume.start, h.volume.end, h.volume.sectors);
-    InodesPerSector = h.inodesPerSector;
-    InodeSize = h.inodeSize;
-    DescriptorTableSector = h.descriptorTableSector;
-    SectorsPerBlock = h.sectorsPerBlock;
-    InodesPerGroup = h.inodesPerGroup;
-    InodeCount = h.inodeCount;
-    SuperblockBaseSector = h.superblockBase;
-    BlockCount = h.blockCount;
-    InodeTableSectorsPerGroup = InodesPerSector ? InodesPerGroup / InodesPerSector : 0;
-    m_fatSectorsPerCluster = h.fatSectorsPerCluster;
-    NtfsSectorsPerCluster = h.ntfsSectorsPerCluster;
-    // The groups come with the state blocks; until then none is known.
-    m_restoredGroupCount = h.groupCount;
-    return FinishRestore(h.source);
+    return RestoreVolumeScanInfo<ExtScanInfoHeader>(
+        header, size, ParseExtScanInfoHeader,
+        [this] {
+            ResetScanData();
+            InitScanState();
+        },
+        [this](const ExtScanInfoHeader &h) {
+            InodesPerSector = h.inodesPerSector;
+            InodeSize = h.inodeSize;
+            DescriptorTableSector = h.descriptorTableSector;
+            SectorsPerBlock = h.sectorsPerBlock;
+            InodesPerGroup = h.inodesPerGroup;
+            InodeCount = h.inodeCount;
+            SuperblockBaseSector = h.superblockBase;
+            BlockCount = h.blockCount;
+            InodeTableSectorsPerGroup = InodesPerSector ? InodesPerGroup / InodesPerSector : 0;
+            m_fatSectorsPerCluster = h.fatSectorsPerCluster;
+            NtfsSectorsPerCluster = h.ntfsSectorsPerCluster;
+            // The groups come with the state blocks; until then none is known.
+            m_restoredGroupCount = h.groupCount;
+        });
 }
 
 bool LinuxFileSys::RestoreSavedState(const QByteArray &groups, quint32 count, const QByteArray &superblock)

@@ -128,17 +128,17 @@ void QAPFS::SaveScanInfoHeader(QByteArray &header, const ScanInfoSourceFields &s
 
 bool QAPFS::RestoreFromScanInfo(const char *header, qsizetype size)
 {
-    ApfsScanInfoHeader h;
-    if (!ParseApfsScanInfoHeader(header, size, h))
-        return RefuseDamagedScanInfo();
-    ResetScanData();
-    InitScanState();
-    TakeSavedSource(h, h.volume.imageRead, h.volume.start, h.volume.end, h.volume.sectors);
-    BlockSize = h.blockSize;
-    BlockCount = 0;
-    gApp.QuickScanFlag = h.scanMode == 1 ? 1 : 0;
-    gApp.DeepScanFlag = h.scanMode == 2 ? 1 : 0;
-    return FinishRestore(h.source);
+    return RestoreVolumeScanInfo<ApfsScanInfoHeader>(
+        header, size, ParseApfsScanInfoHeader,
+        [this] {
+            ResetScanData();
+            InitScanState();
+        },
+        [this](const ApfsScanInfoHeader &h) {
+            BlockSize = h.blockSize;
+            BlockCount = 0;
+            TakeSavedScanMode(h.scanMode);
+        });
 }
 
 bool QAPFS::RestoreObjectNode(const QByteArray &node)

@@ -185,31 +185,31 @@ void MacFileSys::SaveScanInfoState(QByteArray &header, const ScanInfoSourceField
 
 bool MacFileSys::RestoreFromScanInfo(const char *header, qsizetype size)
 {
-    HfsScanInfoHeader h;
-    if (!ParseHfsScanInfoHeader(header, size, h))
-        return RefuseDamagedScanInfo();
-    ResetScanData();
-    InitScanState();
-    TakeSavedSource(h, h.volume.imageRead, h.volume.start, h.volume.end, h.volume.sectors);
-    VolumeKind = h.volumeKind;
-    SectorsPerBlock = h.sectorsPerBlock;
-    PrivateDataFolderId = h.privateDataFolder;
-    NtfsClusterSectors = h.ntfsClusterSectors;
-    FatClusterSectors = h.fatClusterSectors;
-    NextRemnantId = h.nextRemnantId;
-    ExtentsExtentCount = h.extentsExtentCount;
-    CatalogNodeSize = h.catalogNodeSize;
-    ExtentsNodeSize = h.extentsNodeSize;
-    ClassicStartSector = h.classicStart;
-    CatalogHeader = h.catalog;
-    ExtentsHeader = h.extents;
-    VolumeHeader = h.volumeHeader;
-    Mdb = h.mdb;
-    gApp.QuickScanFlag = h.scanMode == 1 ? 1 : 0;
-    gApp.DeepScanFlag = h.scanMode == 2 ? 1 : 0;
-    // FAT remnants of a restored scan show their creation times.
-    FatTimeChoice = 2;
-    return FinishRestore(h.source);
+    return RestoreVolumeScanInfo<HfsScanInfoHeader>(
+        header, size, ParseHfsScanInfoHeader,
+        [this] {
+            ResetScanData();
+            InitScanState();
+        },
+        [this](const HfsScanInfoHeader &h) {
+            VolumeKind = h.volumeKind;
+            SectorsPerBlock = h.sectorsPerBlock;
+            PrivateDataFolderId = h.privateDataFolder;
+            NtfsClusterSectors = h.ntfsClusterSectors;
+            FatClusterSectors = h.fatClusterSectors;
+            NextRemnantId = h.nextRemnantId;
+            ExtentsExtentCount = h.extentsExtentCount;
+            CatalogNodeSize = h.catalogNodeSize;
+            ExtentsNodeSize = h.extentsNodeSize;
+            ClassicStartSector = h.classicStart;
+            CatalogHeader = h.catalog;
+            ExtentsHeader = h.extents;
+            VolumeHeader = h.volumeHeader;
+            Mdb = h.mdb;
+            TakeSavedScanMode(h.scanMode);
+            // FAT remnants of a restored scan show their creation times.
+            FatTimeChoice = 2;
+        });
 }
 
 bool MacFileSys::RestoreSavedLists(const QByteArray lists[4])
