@@ -227,9 +227,6 @@ public:
     // walked into folders of kind 1 (below "FAT Folders" when their parent is
     // unknown) and their files.
     void SearchFatRemnants();
-    // The type of the file that begins in `sector` (the candidates in
-    // HeaderCandidateMap).
-    bool MatchFileHeader(const quint8 *sector);
     // Identifies and sizes the file that begins in `sector` at
     // `absoluteSector`; `mode` null asks only whether a header starts here.
     bool IdentifyRawFile(const quint8 *sector, char16_t *extension, const platform::RawDevice *handle,
@@ -301,7 +298,6 @@ public:
     quint32 FatFolderCount = 0;
     quint8 RawRootMade = 0;
     quint32 RawRootId = 0;
-    QMultiHash<quint16, quint16> HeaderCandidateMap;
     ExtensionFolderList TypeGroupList;    // the File Type view's extension folders
     QMutex IdentifyMutex;
 

@@ -79,11 +79,6 @@ ReaderDispatch::Source CexFAT::DispatchSource()
     return ReaderDispatch::SourceOf(this, DriveNumber, VolumeStart, VolumeLength, Removable != 0, ImageMode != 0);
 }
 
-bool CexFAT::MatchFileHeader(const quint8 *sector)
-{
-    return m_dispatch.MatchInto(RawEngine(), DispatchSource(), sector, SectorBytes(), HeaderCandidateMap);
-}
-
 bool CexFAT::IdentifyRawFile(const quint8 *sector, char16_t *extension, const platform::RawDevice *handle,
                              const void *mode, FoundEntry *entry, quint64 absoluteSector, bool recordVideoAtoms,
                              quint8 *found)

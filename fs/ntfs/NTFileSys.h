@@ -6,7 +6,7 @@
 // one reader object (this one, reached through GlobalApp::NtfsReader), a scan
 // thread that runs it (QNTFSThread), role operations with one name in all
 // readers (ResetScanData, ConnectRawFileSysSignals, RestoreFromScanInfo,
-// MatchFileHeader, IdentifyRawFile, ...) and one set of loop rules:
+// IdentifyRawFile, ...) and one set of loop rules:
 //  - pause: while GlobalApp::ScanPaused is set the loop waits on the scan
 //    thread's wait condition (the thread's mutex is released meanwhile);
 //  - stop: GlobalApp::ScanStopRequested ends the loop;
@@ -465,21 +465,18 @@ public:
     ExtensionFolderList TypeGroupList;
 
     // --- Signature engine roles --------------------------------------------------
-    // The candidate types whose signature lies in the sector's first bytes,
-    // into HeaderCandidateMap; true when there is one. Under IdentifyMutex.
-    bool MatchFileHeader(const quint8 *sector);
     // Whether a file of a chosen category begins in `sector` (one sector at
-    // the absolute `absoluteSector`), sized by its type's finder: 1 and the
-    // size in `entry` (its extent block filled when it has one), the type's
-    // extension in `extension` (33 units, may be null) and the finder's
-    // detail in GlobalApp::RawFileExt; else 0. `mode` null only probes
+    // the absolute `absoluteSector`), sized by its type's finder: true and
+    // the size in `entry` (its extent block filled when it has one), the
+    // type's extension in `extension` (33 units, may be null) and the
+    // finder's detail in GlobalApp::RawFileExt; else false. `mode` null only probes
     // whether any known header begins there (`entry` may then be null).
     // *found: 1 when the search may go on after the file (the finder's out
     // flag, and user-defined types). The whole call holds IdentifyMutex, so
     // a preview from the GUI thread waits for the scan's identification.
-    int IdentifyRawFile(const quint8 *sector, char16_t *extension, const platform::RawDevice *handle,
-                        const void *mode, FoundEntry *entry, quint64 absoluteSector, bool recordVideoAtoms,
-                        quint8 *found);
+    bool IdentifyRawFile(const quint8 *sector, char16_t *extension, const platform::RawDevice *handle,
+                         const void *mode, FoundEntry *entry, quint64 absoluteSector, bool recordVideoAtoms,
+                         quint8 *found);
 
     // --- Members -------------------------------------------------------------------
     // The source (the base's fields under this reader's names).

@@ -41,20 +41,13 @@ ReaderDispatch::Source NTFileSys::DispatchSource()
     return ReaderDispatch::SourceOf(this, DriveNumber, PartitionFirstSector, VolumeSectors, RemovableMedia != 0, ImageRead != 0);
 }
 
-bool NTFileSys::MatchFileHeader(const quint8 *sector)
-{
-    return m_dispatch.MatchInto(RawEngine(), DispatchSource(), sector, SectorBytes(), HeaderCandidateMap);
-}
-
-int NTFileSys::IdentifyRawFile(const quint8 *sector, char16_t *extension, const platform::RawDevice *handle,
+bool NTFileSys::IdentifyRawFile(const quint8 *sector, char16_t *extension, const platform::RawDevice *handle,
                                const void *mode, FoundEntry *entry, quint64 absoluteSector, bool recordVideoAtoms,
                                quint8 *found)
 {
     Q_UNUSED(handle);
     return m_dispatch.Identify(RawEngine(), DispatchSource(), IdentifyMutex, sector, SectorBytes(), extension, mode,
-                               entry, absoluteSector, recordVideoAtoms, found)
-               ? 1
-               : 0;
+                               entry, absoluteSector, recordVideoAtoms, found);
 }
 
 void NTFileSys::AddRawFile(quint64 cluster, quint64 absoluteSector, const quint8 *sector,

@@ -303,8 +303,8 @@ void TstNtfsClusterSearch::identification()
     quint8 found = 0;
     static const int full = 1;
     const QByteArray sector = m_source.image.mid(int(at * 512), 512);
-    QCOMPARE(reader->IdentifyRawFile(reinterpret_cast<const quint8 *>(sector.constData()), extension, nullptr,
-                                     probe ? nullptr : &full, probe ? nullptr : &t, quint64(at), false, &found),
+    QCOMPARE(int(reader->IdentifyRawFile(reinterpret_cast<const quint8 *>(sector.constData()), extension, nullptr,
+                                         probe ? nullptr : &full, probe ? nullptr : &t, quint64(at), false, &found)),
              result);
     if (!probe && result == 1) {
         QCOMPARE(QString::fromUtf16(extension), QString::fromLatin1(extensionText.split(',').first()));
