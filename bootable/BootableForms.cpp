@@ -12,21 +12,14 @@
 
 using formparts::Make;
 
+using formparts::FlatButton;
+using formparts::PictureLabel;
+
 namespace {
 
 QFrame *MakeBackground(QDialog *dialog, const QRect &rect)
 {
-    auto *frame = Make<QFrame>(dialog, "frame", rect);
-    frame->setFrameShape(QFrame::Box);
-    frame->setFrameShadow(QFrame::Raised);
-    return frame;
-}
-
-QPushButton *MakeFlatButton(QWidget *parent, const char *name, const QRect &rect)
-{
-    auto *button = Make<QPushButton>(parent, name, rect);
-    button->setFlat(true);
-    return button;
+    return formparts::BorderFrame(dialog, rect, QFrame::Box, QFrame::Raised);
 }
 
 } // namespace
@@ -66,16 +59,15 @@ void Dialog::setupUi(QDialog *dialog)
     label_3 = Make<QLabel>(frame, "label_3", QRect(2, 2, 527, 26));
     label = Make<QLabel>(frame, "label", QRect(100, 46, 420, 16));
     DiskComboBox = Make<QComboBox>(frame, "DiskComboBox", QRect(100, 66, 351, 24));
-    ImageLabel = Make<QLabel>(frame, "ImageLabel", QRect(20, 51, 64, 64));
-    ImageLabel->setPixmap(QPixmap(QStringLiteral(":/images/Bootable.png")));
+    ImageLabel = PictureLabel(frame, "ImageLabel", QRect(20, 51, 64, 64), QStringLiteral(":/images/Bootable.png"));
     ImageLabel->setAlignment(Qt::AlignCenter);
     label_2 = Make<QLabel>(frame, "label_2", QRect(100, 96, 430, 35));
     label_2->setWordWrap(true);
     progressBar = Make<QProgressBar>(frame, "progressBar", QRect(100, 130, 388, 23));
     progressBar->setRange(0, 100);
     ProcessLabel = Make<QLabel>(frame, "ProcessLabel", QRect(485, 127, 30, 30));
-    CreateBootable = MakeFlatButton(frame, "CreateBootable", QRect(242, 167, 145, 23));
-    CancelButton = MakeFlatButton(frame, "CancelButton", QRect(408, 167, 101, 23));
+    CreateBootable = FlatButton(frame, "CreateBootable", QRect(242, 167, 145, 23));
+    CancelButton = FlatButton(frame, "CancelButton", QRect(408, 167, 101, 23));
     retranslateUi(dialog);
 }
 
@@ -93,17 +85,16 @@ void WarningDlg::setupUi(QDialog *dialog)
 {
     formparts::BeginForm(dialog, "WarningDlg", QSize(489, 172));
     frame = MakeBackground(dialog, QRect(0, 0, 489, 172));
-    ImageLabel = Make<QLabel>(frame, "ImageLabel", QRect(15, 54, 66, 66));
+    ImageLabel = PictureLabel(frame, "ImageLabel", QRect(15, 54, 66, 66), QStringLiteral(":/images/img_warning.png"));
     ImageLabel->setFrameShape(QFrame::NoFrame);
-    ImageLabel->setPixmap(QPixmap(QStringLiteral(":/images/img_warning.png")));
     InfoLabel = Make<QLabel>(frame, "InfoLabel", QRect(95, 50, 381, 80));
     InfoLabel->setFrameShape(QFrame::NoFrame);
     InfoLabel->setWordWrap(true);
     HeaderLabel = Make<QLabel>(frame, "HeaderLabel", QRect(3, 3, 484, 26));
     HeaderLabel->setFrameShape(QFrame::NoFrame);
     HeaderLabel->setAlignment(Qt::AlignCenter);
-    OkButton = MakeFlatButton(frame, "OkButton", QRect(252, 137, 101, 23));
-    CancelButton = MakeFlatButton(frame, "CancelButton", QRect(375, 137, 101, 23));
+    OkButton = FlatButton(frame, "OkButton", QRect(252, 137, 101, 23));
+    CancelButton = FlatButton(frame, "CancelButton", QRect(375, 137, 101, 23));
     retranslateUi(dialog);
 }
 
@@ -120,9 +111,8 @@ void InfoDialog::setupUi(QDialog *dialog)
     frame = MakeBackground(dialog, QRect(0, 0, 400, 140));
     HeaderLabel = Make<QLabel>(frame, "HeaderLabel", QRect(2, 2, 397, 26));
     HeaderLabel->setAlignment(Qt::AlignCenter);
-    ImageLbl = Make<QLabel>(frame, "ImageLbl", QRect(5, 44, 67, 67));
-    ImageLbl->setScaledContents(true);
-    ImageLbl->setPixmap(QPixmap(QStringLiteral(":/images/img_SelectRegion.png")));
+    ImageLbl = PictureLabel(frame, "ImageLbl", QRect(5, 44, 67, 67), QStringLiteral(":/images/img_SelectRegion.png"),
+                            true);
     label = Make<QLabel>(frame, "label", QRect(77, 43, 312, 40));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
@@ -130,8 +120,8 @@ void InfoDialog::setupUi(QDialog *dialog)
     label_2->setFrameShape(QFrame::NoFrame);
     label_2->setWordWrap(true);
     label_2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    CancelButton = MakeFlatButton(frame, "CancelButton", QRect(330, 134, 81, 26));
-    RecreateButton = MakeFlatButton(frame, "RecreateButton", QRect(160, 134, 150, 26));
+    CancelButton = FlatButton(frame, "CancelButton", QRect(330, 134, 81, 26));
+    RecreateButton = FlatButton(frame, "RecreateButton", QRect(160, 134, 150, 26));
     retranslateUi(dialog);
 }
 

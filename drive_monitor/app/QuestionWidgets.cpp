@@ -2,6 +2,7 @@
 
 #include "drive_monitor/MonitorState.h"
 #include "ui/about_box/AboutBoxParts.h"
+#include "ui/repair_kit/FormParts.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -26,42 +27,29 @@ void SetupWindow(QWidget *window, const char *name)
 
 QFrame *MakeFrame(QWidget *window)
 {
-    auto *frame = new QFrame(window);
-    frame->setObjectName(QStringLiteral("frame"));
-    frame->setGeometry(0, 0, 400, 140);
-    frame->setFrameShape(QFrame::Box);
-    frame->setFrameShadow(QFrame::Plain);
-    return frame;
+    return formparts::BorderFrame(window, QRect(0, 0, 400, 140), QFrame::Box);
 }
 
+// A flat button with white text in "Segoe UI" 9.
 QPushButton *MakeButton(QFrame *frame, const char *name, const QRect &geometry)
 {
-    auto *button = new QPushButton(frame);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
+    QPushButton *button = formparts::FlatButton(frame, name, geometry);
     QFont font(QStringLiteral("Segoe UI"), 9);
     font.setWeight(50);
     button->setFont(font);
     button->setStyleSheet(QStringLiteral("color: rgb(255, 255, 255);"));
-    button->setFlat(true);
     return button;
 }
 
 QLabel *MakeLabel(QFrame *frame, const char *name, const QRect &geometry)
 {
-    auto *label = new QLabel(frame);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    return label;
+    return formparts::Make<QLabel>(frame, name, geometry);
 }
 
 // The form's picture label: the information picture, stretched to it.
 QLabel *MakePictureLabel(QFrame *frame, const char *name, const QRect &geometry)
 {
-    QLabel *label = MakeLabel(frame, name, geometry);
-    label->setPixmap(QPixmap(QStringLiteral(":/images/img_SelectRegion.png")));
-    label->setScaledContents(true);
-    return label;
+    return formparts::PictureLabel(frame, name, geometry, QStringLiteral(":/images/img_SelectRegion.png"), true);
 }
 
 QString FormText(const char *context, const char *text)

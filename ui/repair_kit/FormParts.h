@@ -2,12 +2,18 @@
 // absolute rectangle (no layouts), the forms' fonts, the raise order that
 // sets their stacking, and the parts both programs' dialog forms use: the
 // bordered frame, the read-only path box, the link colours, the form's end.
+// Header-only: Bootwright's and the drive monitor's question forms, which
+// link no widget library of the suite, are made of the same pieces (the
+// frame, flat buttons, picture labels).
 #pragma once
 
 #include <QColor>
 #include <QDialog>
 #include <QFont>
 #include <QFrame>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
 #include <QMetaObject>
 #include <QPalette>
 #include <QRect>
@@ -73,13 +79,34 @@ inline void RaiseInOrder(std::initializer_list<QWidget *> order)
         widget->raise();
 }
 
-// The dialog's frame "frame": the shape given, a plain shadow.
-inline QFrame *BorderFrame(QWidget *parent, const QRect &rect, QFrame::Shape shape = QFrame::StyledPanel)
+// The dialog's frame "frame": the shape and shadow given.
+inline QFrame *BorderFrame(QWidget *parent, const QRect &rect, QFrame::Shape shape = QFrame::StyledPanel,
+                           QFrame::Shadow shadow = QFrame::Plain)
 {
     auto *frame = Make<QFrame>(parent, "frame", rect);
     frame->setFrameShape(shape);
-    frame->setFrameShadow(QFrame::Plain);
+    frame->setFrameShadow(shadow);
     return frame;
+}
+
+// A flat push button of the form.
+inline QPushButton *FlatButton(QWidget *parent, const char *name, const QRect &rect)
+{
+    auto *button = Make<QPushButton>(parent, name, rect);
+    button->setFlat(true);
+    return button;
+}
+
+// A label showing the picture at `path`, stretched to the label when
+// `scaled`.
+inline QLabel *PictureLabel(QWidget *parent, const char *name, const QRect &rect, const QString &path,
+                            bool scaled = false)
+{
+    auto *label = Make<QLabel>(parent, name, rect);
+    label->setPixmap(QPixmap(path));
+    if (scaled)
+        label->setScaledContents(true);
+    return label;
 }
 
 // The path box "RefPath_Edit": one read-only line without scroll bars in a

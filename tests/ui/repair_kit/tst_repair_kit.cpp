@@ -8,6 +8,7 @@
 #include "FakePlatform.h"
 #include "platform/FontSubstitutes.h"
 #include "ui/repair_kit/AboutDlg.h"
+#include "ui/repair_kit/FormParts.h"
 #include "ui/repair_kit/RepairLanguageMenu.h"
 #include "ui/repair_kit/RepairProgram.h"
 #include "ui/repair_kit/RepairTranslators.h"
@@ -15,11 +16,13 @@
 #include "ui/repair_kit/TitleStripDrag.h"
 
 #include <QDialog>
+#include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -104,6 +107,7 @@ private slots:
     void siblingKeys();
     void languageMenu_data();
     void languageMenu();
+    void formPieces();
 };
 
 void TestRepairKit::initTestCase()
@@ -641,4 +645,40 @@ void TestRepairKit::languageMenu()
 }
 
 QTEST_MAIN(TestRepairKit)
+// The form pieces the question forms share: the frame's shape and shadow,
+// the flat button and the picture label under their names and rectangles.
+void TestRepairKit::formPieces()
+{
+    QDialog dialog;
+    QFrame *plain = formparts::BorderFrame(&dialog, QRect(0, 0, 400, 140), QFrame::Box);
+    QCOMPARE(plain->objectName(), QStringLiteral("frame"));
+    QCOMPARE(plain->geometry(), QRect(0, 0, 400, 140));
+    QCOMPARE(plain->frameShape(), QFrame::Box);
+    QCOMPARE(plain->frameShadow(), QFrame::Plain);
+    QCOMPARE(formparts::BorderFrame(&dialog, QRect(), QFrame::Box, QFrame::Raised)->frameShadow(), QFrame::Raised);
+
+    QPushButton *button = formparts::FlatButton(plain, "OkButton", QRect(309, 106, 81, 26));
+    QCOMPARE(button->parent(), plain);
+    QCOMPARE(button->objectName(), QStringLiteral("OkButton"));
+    QCOMPARE(button->geometry(), QRect(309, 106, 81, 26));
+    QVERIFY(button->isFlat());
+
+    QPixmap picture(8, 8);
+    picture.fill(Qt::red);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("piece.png"));
+    QVERIFY(picture.save(path));
+    for (bool scaled : {false, true}) {
+        QLabel *label = formparts::PictureLabel(plain, "InageLbl", QRect(5, 30, 67, 67), path, scaled);
+        QCOMPARE(label->objectName(), QStringLiteral("InageLbl"));
+        QCOMPARE(label->geometry(), QRect(5, 30, 67, 67));
+        QVERIFY(label->pixmap() && label->pixmap()->size() == QSize(8, 8));
+        QCOMPARE(label->hasScaledContents(), scaled);
+    }
+    // A picture that does not load leaves the label without one.
+    QLabel *missing = formparts::PictureLabel(plain, "missing", QRect(), QStringLiteral(":/no/such.png"));
+    QVERIFY(!missing->pixmap() || missing->pixmap()->isNull());
+}
+
 #include "tst_repair_kit.moc"
