@@ -2,6 +2,7 @@
 
 #include "video_repair/engine/BoxScan.h"
 #include "video_repair/engine/GuidedExtraction.h"
+#include "video_repair/engine/ReferenceScanParts.h"
 #include "video_repair/engine/ReferenceSoundScan.h"
 #include "video_repair/engine/SampleStarts.h"
 #include "video_repair/engine/StartTable.h"
@@ -19,17 +20,11 @@ const QString AvcAacRoute::kVideoStream = QStringLiteral("video.h264");
 
 namespace {
 
-const QByteArray kStartCode("\x00\x00\x00\x01", 4);
 // Closes the sound chunk starts of "/audio.txt".
 const QByteArray kSoundRecordsEnd("\x21\x1A\x0B", 3);
 
 // The top-level boxes passed by their size on the way to the movie box.
 const FourCcSet kPassedBoxes = {"ftyp", "free", "meta", "wide", "uuid", "frea", "skip", "beam"};
-
-bool Is(const quint8 *bytes, const char *code)
-{
-    return std::memcmp(bytes, code, 4) == 0;
-}
 
 // A NAL unit of the reference at x: a zero top length byte and an H.264
 // header byte (slices, IDR slices, SEI, parameter sets, and the 0E/4E/6E
@@ -54,12 +49,7 @@ bool ReferenceUnitAt(WindowReader &file, quint64 x)
 class AvcReferenceScan
 {
 public:
-    struct Outputs
-    {
-        RebuildOutput *stream;
-        RebuildOutput *indexing;
-        RebuildOutput *records;
-    };
+    using Outputs = ReferenceScanOutputs;
 
     AvcReferenceScan(WindowReader &file, const std::atomic<bool> *stop, StreamRouteFacts &facts, const Outputs *out,
                      bool lpcmRules)
@@ -91,25 +81,24 @@ private:
                 return -1;
             q = quint64(at);
             const quint8 *w = m_file.Peek(q, 4);
-            if (Is(w, "mdat")) {
+            if (IsFourCc(w, "mdat")) {
                 return -1;
-            } else if (Is(w, "mvhd")) {
-                m_facts.MovieTimeScale = m_file.BigEndian32(q + 16);
-                m_facts.MovieDuration = m_file.BigEndian32(q + 20);
-            } else if (Is(w, "trak")) {
+            } else if (IsFourCc(w, "mvhd")) {
+                TakeMovieHeader(m_file, q, m_facts);
+            } else if (IsFourCc(w, "trak")) {
                 if (m_file.FindFourBytes(q, m_size, "vmhd", "vmhd", m_stop) < 0)
                     return -1;
                 m_inVideo = true;
-            } else if (m_inVideo && Is(w, "stsz")) {
-                m_facts.VideoSampleCount = m_file.BigEndian32(q + 12);
-            } else if (m_inVideo && m_out && Is(w, "stsd")) {
+            } else if (m_inVideo && IsFourCc(w, "stsz")) {
+                TakeVideoSampleCount(m_file, q, m_facts);
+            } else if (m_inVideo && m_out && IsFourCc(w, "stsd")) {
                 const qint64 after = ParameterSets(q);
                 if (after < 0)
                     return -1;
                 q = quint64(after);
                 continue;
-            } else if (m_inVideo && (Is(w, "stco") || Is(w, "co64"))) {
-                const quint64 width = Is(w, "co64") ? 8 : 4;
+            } else if (m_inVideo && (IsFourCc(w, "stco") || IsFourCc(w, "co64"))) {
+                const quint64 width = IsFourCc(w, "co64") ? 8 : 4;
                 if (!m_out) {
                     Judge(q, width);
                     return -1;
@@ -144,22 +133,13 @@ private:
         const quint64 pps = p + 3;
         if (sps + spsLength > m_size || pps > m_size || ppsLength > m_size - pps)
             return -1;
-        for (RebuildOutput *file : {m_out->stream, m_out->indexing}) {
-            file->Write(kStartCode);
-            file->CopyFrom(m_file, sps, spsLength);
-            file->Write(kStartCode);
-            file->CopyFrom(m_file, pps, ppsLength);
-        }
+        WriteParameterSet(m_out, m_file, sps, spsLength);
+        WriteParameterSet(m_out, m_file, pps, ppsLength);
         return qint64(pps + ppsLength);
     }
 
-    void Record(quint64 at) { m_out->records->Write(ReadFarBytes(m_file, at).data(), 3); }
-
-    quint64 ChunkOffset(quint64 q, quint64 width, quint64 i)
-    {
-        const quint8 *e = m_file.Peek(q + 12 + i * width, int(width));
-        return width == 8 ? ReadBigEndian64(e) : ReadBigEndian32(e);
-    }
+    void Record(quint64 at) { RecordUnitStart(*m_out, m_file, at); }
+    quint64 ChunkOffset(quint64 q, quint64 width, quint64 i) { return ChunkTableEntry(m_file, q, width, i); }
 
     // The units of the chunk at c, one after the other through their
     // lengths, as long as the data there look like units.
@@ -244,10 +224,10 @@ public:
             const quint8 *type = m_file.Peek(p, 4);
             if (size == 0)
                 break;
-            if (Is(type, "moov"))
+            if (IsFourCc(type, "moov"))
                 return ScanMovie(p, size, mediaData, why);
             quint64 step = size;
-            if (Is(type, "mdat")) {
+            if (IsFourCc(type, "mdat")) {
                 step = size == 1 ? ReadBigEndian64(m_file.Peek(p + 4, 8)) : size;
                 mediaData = step;
             } else if (!kPassedBoxes.Contains(type)) {
@@ -272,7 +252,7 @@ private:
                 break;
             q = quint64(at);
             const quint8 *w = m_file.Peek(q, 4);
-            if (Is(w, "trak")) {
+            if (IsFourCc(w, "trak")) {
                 if (m_file.FindFourBytes(q, m_size, "vmhd", "vmhd", m_stop) < 0)
                     break;
                 inVideo = true;
@@ -281,14 +261,13 @@ private:
                     return false;
                 }
             } else if (inVideo) {
-                const quint64 width = Is(w, "co64") ? 8 : 4;
+                const quint64 width = IsFourCc(w, "co64") ? 8 : 4;
                 const quint32 count = m_file.BigEndian32(q + 8);
                 if (count < 2 || q + 12 + width > m_size) {
                     *why = QStringLiteral("its video chunk table has fewer than 2 entries; a reference video is needed");
                     return false;
                 }
-                const quint8 *e = m_file.Peek(q + 12, int(width));
-                const quint64 first = width == 8 ? ReadBigEndian64(e) : ReadBigEndian32(e);
+                const quint64 first = ChunkTableEntry(m_file, q, width, 0);
                 if (first >= m_size || ReadFarBytes(m_file, first)[0] != 0) {
                     *why = QStringLiteral("its first video chunk does not begin with a NAL unit; a reference video is needed");
                     return false;

@@ -2,6 +2,7 @@
 
 #include "video_repair/engine/BoxScan.h"
 #include "video_repair/engine/HevcExtraction.h"
+#include "video_repair/engine/ReferenceScanParts.h"
 #include "video_repair/engine/ReferenceSoundScan.h"
 #include "video_repair/engine/SampleStarts.h"
 #include "video_repair/engine/StartTable.h"
@@ -22,17 +23,10 @@ const QString HevcMovieRoad::kVideoStream = QStringLiteral("video.hevc");
 
 namespace {
 
-const QByteArray kStartCode("\x00\x00\x00\x01", 4);
-
 // First header bytes of the HEVC units that open a picture: trailing,
 // skipped leading, IDR and clean random access pictures, delimiters and
 // prefix SEI (layer 0).
 const HeaderByteSet kFrameStartBytes = {0x02, 0x10, 0x12, 0x26, 0x28, 0x2A, 0x46, 0x4E};
-
-bool Is(const quint8 *bytes, const char *code)
-{
-    return std::memcmp(bytes, code, 4) == 0;
-}
 
 // The movie-box scan of the HEVC road over a reference or, for the check
 // without reference, over the damaged movie itself. It reads the movie
@@ -42,12 +36,8 @@ bool Is(const quint8 *bytes, const char *code)
 class HevcMovieScan
 {
 public:
-    struct Outputs
-    {
-        RebuildOutput *stream;   // "/video.hevc"
-        RebuildOutput *indexing; // "/Indexing"
-        RebuildOutput *records;  // "/videotext.txt"
-    };
+    // "/video.hevc", "/Indexing", "/videotext.txt".
+    using Outputs = ReferenceScanOutputs;
 
     HevcMovieScan(WindowReader &file, const std::atomic<bool> *stop, bool soundSection, StreamRouteFacts &facts,
                   const Outputs *out, bool pcmRules = false)
@@ -83,10 +73,9 @@ private:
                 return -1;
             q = quint64(at);
             const quint8 *w = m_file.Peek(q, 4);
-            if (Is(w, "mvhd")) {
-                m_facts.MovieTimeScale = m_file.BigEndian32(q + 16);
-                m_facts.MovieDuration = m_file.BigEndian32(q + 20);
-            } else if (Is(w, "trak")) {
+            if (IsFourCc(w, "mvhd")) {
+                TakeMovieHeader(m_file, q, m_facts);
+            } else if (IsFourCc(w, "trak")) {
                 // A track from which a "vmhd" lies ahead counts as the
                 // video track; the scan goes on inside it.
                 if (m_file.FindFourBytes(q, m_size, "vmhd", "vmhd", m_stop) < 0)
@@ -94,16 +83,16 @@ private:
                 m_inVideo = true;
                 q += 4;
                 continue;
-            } else if (m_inVideo && Is(w, "stsz")) {
-                m_facts.VideoSampleCount = m_file.BigEndian32(q + 12);
-            } else if (m_inVideo && Is(w, "stsd")) {
+            } else if (m_inVideo && IsFourCc(w, "stsz")) {
+                TakeVideoSampleCount(m_file, q, m_facts);
+            } else if (m_inVideo && IsFourCc(w, "stsd")) {
                 const qint64 after = ParameterSets(q);
                 if (after < 0)
                     return -1;
                 q = quint64(after);
                 continue;
-            } else if (m_inVideo && (Is(w, "stco") || Is(w, "co64"))) {
-                const quint64 width = Is(w, "co64") ? 8 : 4;
+            } else if (m_inVideo && (IsFourCc(w, "stco") || IsFourCc(w, "co64"))) {
+                const quint64 width = IsFourCc(w, "co64") ? 8 : 4;
                 if (!m_out) {
                     Judge(q, width);
                     return -1;
@@ -111,31 +100,18 @@ private:
                 WalkChunks(q, width);
                 m_inVideo = false;
                 return stopped ? -1 : qint64(q);
-            } else if (m_soundSection && Is(w, "stsd")) {
+            } else if (m_soundSection && IsFourCc(w, "stsd")) {
                 m_facts.SoundChannelCount = m_file.BigEndian32(q + 34);
                 m_facts.SoundSampleRate = m_file.BigEndian32(q + 42);
                 m_facts.HasSoundTrack = true;
-            } else if (m_soundSection && Is(w, "mdat")) {
+            } else if (m_soundSection && IsFourCc(w, "mdat")) {
                 return qint64(q);
             }
             ++q;
         }
     }
 
-    // One parameter set of `length` bytes at `at`, behind a start code, to
-    // "/video.hevc" and "/Indexing". False when it reaches past the end.
-    bool WriteParameterSet(quint64 at, quint32 length)
-    {
-        if (at > m_size || length > m_size - at)
-            return false;
-        if (m_out) {
-            for (RebuildOutput *file : {m_out->stream, m_out->indexing}) {
-                file->Write(kStartCode);
-                file->CopyFrom(m_file, at, length);
-            }
-        }
-        return true;
-    }
+    bool WriteParameterSet(quint64 at, quint32 length) { return ::WriteParameterSet(m_out, m_file, at, length); }
 
     // The parameter sets of the "hvcC" box after the "stsd" at `q`: the VPS
     // of its first array, the first SPS and the first PPS; answers where
@@ -178,7 +154,7 @@ private:
         return IsLengthPrefixedStart(b.data(), kHeaderSetA) || IsDelimiterStart(b.data());
     }
 
-    void Record(quint64 at) { m_out->records->Write(ReadFarBytes(m_file, at).data(), 3); }
+    void Record(quint64 at) { RecordUnitStart(*m_out, m_file, at); }
 
     // The chunk table at `q`: the start record of every chunk that opens
     // with a plausible unit, and of every unit the NAL walk from each chunk
@@ -191,8 +167,7 @@ private:
         const quint64 count = EntriesInFile(m_size, q + 12, m_file.BigEndian32(q + 8), width);
         std::unordered_set<quint64> walked;
         for (quint64 i = 0; i < count && !StopSeen(); ++i) {
-            const quint8 *e = m_file.Peek(q + 12 + i * width, int(width));
-            const quint64 c = width == 8 ? ReadBigEndian64(e) : ReadBigEndian32(e);
+            const quint64 c = ChunkTableEntry(m_file, q, width, i);
             if (c != 0 && c < m_size && UnitStartsAt(c))
                 Record(c + 4);
             if (i + 1 == count)
@@ -223,8 +198,7 @@ private:
             return;
         quint64 passed = 0;
         for (quint64 i = 0; i + 1 < count; ++i) {
-            const quint8 *e = m_file.Peek(q + 12 + i * width, int(width));
-            const quint64 c = width == 8 ? ReadBigEndian64(e) : ReadBigEndian32(e);
+            const quint64 c = ChunkTableEntry(m_file, q, width, i);
             const auto b = ReadFarBytes(m_file, c);
             if (c >= m_size || b[0] != 0)
                 return;

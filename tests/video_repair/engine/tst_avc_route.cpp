@@ -15,9 +15,13 @@
 #include "bench/VideoRepairJob.h"
 #include "core/ByteOrder.h"
 #include "platform/Platform.h"
+#include "platform/TargetFiles.h"
 #include "tests/support/FileBytes.h"
 #include "video_repair/engine/AdtsHeader.h"
 #include "video_repair/engine/AvcAacRoute.h"
+#include "video_repair/engine/RebuildOutput.h"
+#include "video_repair/engine/ReferenceScanParts.h"
+#include "video_repair/engine/StreamRoute.h"
 #include "video_repair/engine/FfmpegRunner.h"
 #include "video_repair/engine/ThreadVideoRepair.h"
 #include "video_repair/engine/TrackAnalysis.h"
@@ -189,6 +193,8 @@ class TestAvcRoute : public QObject
 private slots:
     void initTestCase();
     void init() { gVideoRepair.Reset(); }
+
+    void referenceScanParts();
 
     void extraction_data();
     void extraction();
@@ -790,4 +796,51 @@ void TestAvcRoute::badInputs()
 }
 
 QTEST_GUILESS_MAIN(TestAvcRoute)
+// The pieces both reference scans read and write with: the header facts, a
+// chunk table's entries of either width, a start record (zeros past the
+// end), and parameter sets behind start codes, refused whole when they
+// reach past the end.
+void TestAvcRoute::referenceScanParts()
+{
+    QByteArray data(64, '\0');
+    qToBigEndian<quint32>(600, data.data() + 16);   // "mvhd" at 0: time scale
+    qToBigEndian<quint32>(36000, data.data() + 20); // duration
+    qToBigEndian<quint32>(1234, data.data() + 12);  // "stsz" at 0: sample count
+    qToBigEndian<quint32>(0x11223344, data.data() + 24);
+    qToBigEndian<quint64>(Q_UINT64_C(0x0102030405060708), data.data() + 28);
+    data.replace(56, 8, QByteArray("\x67\xAA\xBB\xCC\x68\xEF\x41\x9A", 8));
+    WindowReader reader(data.constData(), quint64(data.size()));
+    StreamRouteFacts facts;
+    TakeMovieHeader(reader, 0, facts);
+    TakeVideoSampleCount(reader, 0, facts);
+    QCOMPARE(facts.MovieTimeScale, 600u);
+    QCOMPARE(facts.MovieDuration, 36000u);
+    QCOMPARE(facts.VideoSampleCount, 1234u);
+    QCOMPARE(ChunkTableEntry(reader, 0, 4, 3), quint64(0x11223344)); // 12 + 3 * 4
+    QCOMPARE(ChunkTableEntry(reader, 16, 8, 0), quint64(0x0102030405060708)); // 16 + 12
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const platform::TargetFolder target = platform::TargetFolder::OpenPath(folder.path());
+    RebuildOutput stream(target.CreateNew(QStringLiteral("stream")));
+    RebuildOutput indexing(target.CreateNew(QStringLiteral("indexing")));
+    RebuildOutput records(target.CreateNew(QStringLiteral("records")));
+    const ReferenceScanOutputs out{&stream, &indexing, &records};
+    QVERIFY(WriteParameterSet(&out, reader, 56, 4));
+    QVERIFY(WriteParameterSet(&out, reader, 60, 2));
+    QVERIFY(WriteParameterSet(nullptr, reader, 56, 8)); // checked, not written
+    QVERIFY(!WriteParameterSet(&out, reader, 60, 5));
+    QVERIFY(!WriteParameterSet(nullptr, reader, 65, 0));
+    QVERIFY(WriteParameterSet(&out, reader, 64, 0));
+    RecordUnitStart(out, reader, 61);
+    RecordUnitStart(out, reader, 63); // one byte in the file
+    for (RebuildOutput *file : {&stream, &indexing, &records})
+        QVERIFY(file->Close());
+    const QByteArray sets("\x00\x00\x00\x01\x67\xAA\xBB\xCC\x00\x00\x00\x01\x68\xEF\x00\x00\x00\x01", 18);
+    QCOMPARE(ReadFileBytes(folder.filePath(QStringLiteral("stream"))).toHex(' '), sets.toHex(' '));
+    QCOMPARE(ReadFileBytes(folder.filePath(QStringLiteral("indexing"))).toHex(' '), sets.toHex(' '));
+    QCOMPARE(ReadFileBytes(folder.filePath(QStringLiteral("records"))).toHex(' '),
+             QByteArray("\xEF\x41\x9A\x9A\x00\x00", 6).toHex(' '));
+}
+
 #include "tst_avc_route.moc"
