@@ -202,16 +202,17 @@ protected:
                          qint64 sectors);
     // The restore of a reader whose header keeps its volume in a
     // ScanInfoVolumeFields `volume`: the header parsed by `parse` (as the
-    // readers' Parse...ScanInfoHeader), a damaged one refused; then `start`
-    // (the reader's reset), the saved source, `take(header)` for the
-    // reader's own fields, and FinishRestore.
-    template <class Header, class Parse, class Start, class Take>
-    bool RestoreVolumeScanInfo(const char *data, qsizetype size, Parse parse, Start start, Take take)
+    // readers' Parse...ScanInfoHeader), a damaged one refused; then the
+    // reader's reset (its ResetScanData and InitScanState), the saved
+    // source, `take(header)` for the reader's own fields, and FinishRestore.
+    template <class Header, class Reader, class Parse, class Take>
+    bool RestoreVolumeScanInfo(Reader &reader, const char *data, qsizetype size, Parse parse, Take take)
     {
         Header h;
         if (!parse(data, size, h, nullptr))
             return RefuseDamagedScanInfo();
-        start();
+        reader.ResetScanData();
+        reader.InitScanState();
         TakeSavedSource(h, h.volume.imageRead, h.volume.start, h.volume.end, h.volume.sectors);
         take(const_cast<const Header &>(h));
         return FinishRestore(h.source);

@@ -60,6 +60,46 @@ ReaderDispatch::Source ReaderDispatch::SourceOf(FileSystemReader *reader, quint8
     return source;
 }
 
+ReaderDispatch::Source ReaderDispatch::SourceOf(FileSystemReader *reader)
+{
+    return SourceOf(reader, reader->DriveNumber, reader->SourceStart, reader->SourceSectors,
+                    reader->RemovableMedia != 0, reader->SourceImageRead != 0);
+}
+
+RawFileSys *ReaderDispatch::ReaderEngine(FileSystemReader *reader)
+{
+    return reader->RawEngine();
+}
+
+quint32 ReaderDispatch::ReaderSectorBytes(const FileSystemReader *reader)
+{
+    return reader->SectorBytes();
+}
+
+std::vector<quint16> ReaderDispatch::Match(FileSystemReader *reader, const quint8 *sector)
+{
+    RawFileSys *engine = reader->RawEngine();
+    return Match(engine, SourceOf(reader), sector, reader->SectorBytes());
+}
+
+bool ReaderDispatch::Identify(FileSystemReader *reader, QMutex &identifyMutex, const quint8 *sector,
+                              char16_t *extension, const void *mode, FoundEntry *entry, quint64 absoluteSector,
+                              bool recordVideoAtoms, quint8 *found)
+{
+    RawFileSys *engine = reader->RawEngine();
+    return Identify(engine, SourceOf(reader), identifyMutex, sector, reader->SectorBytes(), extension, mode, entry,
+                    absoluteSector, recordVideoAtoms, found);
+}
+
+bool ReaderDispatch::IdentifyItem(FileSystemReader *reader, QMutex &identifyMutex, const quint8 *sector,
+                                  quint64 absoluteSector, quint64 cluster, quint16 sectorOffset, quint8 *found,
+                                  qint64 *size, RawFileItem &item, QString &nameStore)
+{
+    RawFileSys *engine = reader->RawEngine();
+    return IdentifyItem(engine, SourceOf(reader), identifyMutex, sector, reader->SectorBytes(), absoluteSector,
+                        cluster, sectorOffset, found, size, item, nameStore);
+}
+
 std::vector<quint16> ReaderDispatch::Match(RawFileSys *engine, const Source &source, const quint8 *sector,
                                            quint32 sectorBytes)
 {

@@ -35,6 +35,10 @@ public:
     // `readsImage`, the reader's ReadSourceBytes is the alternate read.
     static Source SourceOf(FileSystemReader *reader, quint8 drive, qint64 start, qint64 sectors, bool removable,
                            bool readsImage);
+    // The source a reader's base keeps: its drive, SourceStart and
+    // SourceSectors, its removable mark and, when SourceImageRead, the
+    // image path.
+    static Source SourceOf(FileSystemReader *reader);
 
     explicit ReaderDispatch(RawReaderKind kind);
     ~ReaderDispatch();
@@ -72,6 +76,21 @@ public:
     bool IdentifyItem(RawFileSys *engine, const Source &source, QMutex &identifyMutex, const quint8 *sector,
                       quint32 sectorBytes, quint64 absoluteSector, quint64 cluster, quint16 sectorOffset,
                       quint8 *found, qint64 *size, RawFileItem &item, QString &nameStore);
+
+    // The same for a reader whose source is the one its base keeps
+    // (SourceOf(reader)), with its engine and sector size.
+    std::vector<quint16> Match(FileSystemReader *reader, const quint8 *sector);
+    template <class Map>
+    bool MatchInto(FileSystemReader *reader, const quint8 *sector, Map &candidates)
+    {
+        return MatchInto(ReaderEngine(reader), SourceOf(reader), sector, ReaderSectorBytes(reader), candidates);
+    }
+    bool Identify(FileSystemReader *reader, QMutex &identifyMutex, const quint8 *sector, char16_t *extension,
+                  const void *mode, FoundEntry *entry, quint64 absoluteSector, bool recordVideoAtoms, quint8 *found);
+    bool IdentifyItem(FileSystemReader *reader, QMutex &identifyMutex, const quint8 *sector, quint64 absoluteSector,
+                      quint64 cluster, quint16 sectorOffset, quint8 *found, qint64 *size, RawFileItem &item,
+                      QString &nameStore);
+
     // False when Identify would surely find nothing in `sector`: no
     // signature of the list lies in it and the source is not removable
     // (where a sector that matches nothing may still hold a movie atom to
@@ -79,6 +98,9 @@ public:
     static bool MayIdentify(const quint8 *sector, quint32 sectorBytes, bool removable);
 
 private:
+    static RawFileSys *ReaderEngine(FileSystemReader *reader);
+    static quint32 ReaderSectorBytes(const FileSystemReader *reader);
+
     RawReaderKind m_kind;
     std::unique_ptr<RawTypeDispatch> m_dispatch;
     RawFileSys *m_engine = nullptr;

@@ -146,11 +146,7 @@ void BTRFS::SaveScanInfoHeader(QByteArray &header, const ScanInfoSourceFields &s
 bool BTRFS::RestoreFromScanInfo(const char *header, qsizetype size)
 {
     const bool restored = RestoreVolumeScanInfo<BtrfsScanInfoHeader>(
-        header, size, ParseBtrfsScanInfoHeader,
-        [this] {
-            ResetScanData();
-            InitScanState();
-        },
+        *this, header, size, ParseBtrfsScanInfoHeader,
         [this](const BtrfsScanInfoHeader &h) {
             VolumeStartSector = h.volume.start;
             NodeSize = h.nodeSize;

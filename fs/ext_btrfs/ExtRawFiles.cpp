@@ -9,19 +9,13 @@
 #include "model/FoundEntry.h"
 #include "signatures/engine/RawTypeDispatch.h"
 
-ReaderDispatch::Source LinuxFileSys::DispatchSource()
-{
-    return ReaderDispatch::SourceOf(this, DriveNumber, VolumeStartSector, VolumeSectorCount, RemovableMedia != 0, AlternateReadPath != 0);
-}
-
 bool LinuxFileSys::IdentifyRawFile(const quint8 *sector, char16_t *extension, const void *mode, FoundEntry *entry,
                                    quint64 absoluteSector, qint64 firstBlock, quint8 *skip)
 {
     if (!sector)
         return false;
     if (mode && entry) {
-        const ReaderDispatch::Source source = DispatchSource();
-        RawTypeDispatch *d = m_dispatch.Get(RawEngine(), source);
+        RawTypeDispatch *d = m_dispatch.Get(RawEngine(), ReaderDispatch::SourceOf(this));
         if (!d)
             return false;
         // Block maps tell a file's size; extents leave it to the finders.
@@ -32,8 +26,7 @@ bool LinuxFileSys::IdentifyRawFile(const quint8 *sector, char16_t *extension, co
         else
             d->SizeByReader = nullptr;
     }
-    return m_dispatch.Identify(RawEngine(), DispatchSource(), m_identifyMutex, sector, SectorBytes(), extension, mode,
-                               entry, absoluteSector, false, skip);
+    return m_dispatch.Identify(this, m_identifyMutex, sector, extension, mode, entry, absoluteSector, false, skip);
 }
 
 qint64 LinuxFileSys::FindRawFileSize(FoundEntry *entry, qint64 firstBlock)

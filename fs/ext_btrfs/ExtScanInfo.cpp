@@ -140,11 +140,7 @@ QByteArray LinuxFileSys::SavedSuperblockBlock() const
 bool LinuxFileSys::RestoreFromScanInfo(const char *header, qsizetype size)
 {
     return RestoreVolumeScanInfo<ExtScanInfoHeader>(
-        header, size, ParseExtScanInfoHeader,
-        [this] {
-            ResetScanData();
-            InitScanState();
-        },
+        *this, header, size, ParseExtScanInfoHeader,
         [this](const ExtScanInfoHeader &h) {
             InodesPerSector = h.inodesPerSector;
             InodeSize = h.inodeSize;

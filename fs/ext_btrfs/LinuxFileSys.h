@@ -470,7 +470,6 @@ private:
     ContentFeedResult FeedRuns(const ExtBlockRun *runs, quint64 size, quint32 sectorOffset, bool cut,
                                const ContentSink &sink, bool stopAtUnreadable);
     SectorRead VolumeRead();
-    ReaderDispatch::Source DispatchSource();
     ReaderDispatch m_dispatch;
     QMutex m_identifyMutex;
     // The last window of an inode table read (sectors from the volume start).

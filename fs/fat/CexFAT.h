@@ -346,7 +346,6 @@ private:
     void ClearDeepSearchState();
     // "NTFS Folders" below the root, made once.
     void MakeNtfsFoldersEntry();
-    ReaderDispatch::Source DispatchSource();
 
     // The FAT copy, mapped read-only; the lock keeps a walk from seeing a
     // copy that a reset closes meanwhile.

@@ -74,18 +74,13 @@ bool IsExFatFolderCluster(const quint8 *data, quint64 bytes)
 
 // --- Identification ------------------------------------------------------------------------
 
-ReaderDispatch::Source CexFAT::DispatchSource()
-{
-    return ReaderDispatch::SourceOf(this, DriveNumber, VolumeStart, VolumeLength, Removable != 0, ImageMode != 0);
-}
-
 bool CexFAT::IdentifyRawFile(const quint8 *sector, char16_t *extension, const platform::RawDevice *handle,
                              const void *mode, FoundEntry *entry, quint64 absoluteSector, bool recordVideoAtoms,
                              quint8 *found)
 {
     Q_UNUSED(handle);
-    return m_dispatch.Identify(RawEngine(), DispatchSource(), IdentifyMutex, sector, SectorBytes(), extension, mode,
-                               entry, absoluteSector, recordVideoAtoms, found);
+    return m_dispatch.Identify(this, IdentifyMutex, sector, extension, mode, entry, absoluteSector, recordVideoAtoms,
+                               found);
 }
 
 void CexFAT::AddRawFile(quint32 cluster, quint64 absoluteSector, const quint8 *sector,
@@ -96,8 +91,7 @@ void CexFAT::AddRawFile(quint32 cluster, quint64 absoluteSector, const quint8 *s
     Q_UNUSED(handle);
     RawFileItem item;
     QString name;
-    if (!m_dispatch.IdentifyItem(RawEngine(), DispatchSource(), IdentifyMutex, sector, SectorBytes(), absoluteSector,
-                                 cluster, offset, found, size, item, name))
+    if (!m_dispatch.IdentifyItem(this, IdentifyMutex, sector, absoluteSector, cluster, offset, found, size, item, name))
         return;
     ++RawFileCount;
     BuildRawDataFolder(&item);

@@ -129,11 +129,7 @@ void QAPFS::SaveScanInfoHeader(QByteArray &header, const ScanInfoSourceFields &s
 bool QAPFS::RestoreFromScanInfo(const char *header, qsizetype size)
 {
     return RestoreVolumeScanInfo<ApfsScanInfoHeader>(
-        header, size, ParseApfsScanInfoHeader,
-        [this] {
-            ResetScanData();
-            InitScanState();
-        },
+        *this, header, size, ParseApfsScanInfoHeader,
         [this](const ApfsScanInfoHeader &h) {
             BlockSize = h.blockSize;
             BlockCount = 0;

@@ -186,11 +186,7 @@ void MacFileSys::SaveScanInfoState(QByteArray &header, const ScanInfoSourceField
 bool MacFileSys::RestoreFromScanInfo(const char *header, qsizetype size)
 {
     return RestoreVolumeScanInfo<HfsScanInfoHeader>(
-        header, size, ParseHfsScanInfoHeader,
-        [this] {
-            ResetScanData();
-            InitScanState();
-        },
+        *this, header, size, ParseHfsScanInfoHeader,
         [this](const HfsScanInfoHeader &h) {
             VolumeKind = h.volumeKind;
             SectorsPerBlock = h.sectorsPerBlock;

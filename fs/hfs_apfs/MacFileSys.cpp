@@ -270,14 +270,9 @@ bool MacFileSys::ReadBlock(quint32 block, quint64 sectorOffset, quint32 bytes, v
 
 // --- Files by their content ---------------------------------------------------------------------
 
-ReaderDispatch::Source MacFileSys::DispatchSource()
-{
-    return ReaderDispatch::SourceOf(this, DriveNumber, VolumeStartSector, VolumeSectors, RemovableMedia != 0, ImageSource != 0);
-}
-
 bool MacFileSys::MatchFileHeader(const quint8 *sector)
 {
-    return m_dispatch.MatchInto(RawEngine(), DispatchSource(), sector, SectorBytes(), HeaderCandidates);
+    return m_dispatch.MatchInto(this, sector, HeaderCandidates);
 }
 
 quint8 MacFileSys::IdentifyRawFile(const quint8 *sector, char16_t *extension, const void *mode, FoundEntry *entry,
@@ -285,8 +280,7 @@ quint8 MacFileSys::IdentifyRawFile(const quint8 *sector, char16_t *extension, co
 {
     if (!sector)
         return 0;
-    return m_dispatch.Identify(RawEngine(), DispatchSource(), Mutex, sector, SectorBytes(), extension, mode, entry,
-                               absoluteSector, false, skip)
+    return m_dispatch.Identify(this, Mutex, sector, extension, mode, entry, absoluteSector, false, skip)
                ? 1
                : 0;
 }

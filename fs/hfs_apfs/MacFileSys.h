@@ -423,7 +423,6 @@ private:
     FoundTreeFeed *m_feed = &m_ownFeed;
     ReaderRoles m_roles{*this, *this, RoleReaderKind::HfsPlus};
     ReaderDispatch m_dispatch;
-    ReaderDispatch::Source DispatchSource();
     std::vector<RoleParentRef> m_parentRefs; // ParentRefs as the roles read them
     quint32 m_listedFiles = 0;               // files that reached the memory check
     bool m_ntfsRootMade = false;

@@ -134,14 +134,9 @@ void QAPFS::InitScanState()
 
 // --- Signature matching -------------------------------------------------------------------
 
-ReaderDispatch::Source QAPFS::DispatchSource()
-{
-    return ReaderDispatch::SourceOf(this, DriveNumber, VolumeStartSector, VolumeSectorCount, RemovableMedia != 0, ImageSource != 0);
-}
-
 bool QAPFS::MatchFileHeader(const quint8 *sector)
 {
-    return !m_dispatch.Match(RawEngine(), DispatchSource(), sector, SectorBytes()).empty();
+    return !m_dispatch.Match(this, sector).empty();
 }
 
 bool QAPFS::IdentifyRawFile(const quint8 *sector, char16_t *extension, FoundEntry *entry, quint64 absoluteSector,
@@ -150,8 +145,8 @@ bool QAPFS::IdentifyRawFile(const quint8 *sector, char16_t *extension, FoundEntr
     // With an entry the file is sized into it (a full identification);
     // without one the sector is only tested.
     static const int fullIdentification = 1;
-    return m_dispatch.Identify(RawEngine(), DispatchSource(), Mutex, sector, SectorBytes(), extension,
-                               entry ? &fullIdentification : nullptr, entry, absoluteSector, false, found);
+    return m_dispatch.Identify(this, Mutex, sector, extension, entry ? &fullIdentification : nullptr, entry,
+                               absoluteSector, false, found);
 }
 
 // --- The roles' view of the folders ---------------------------------------------------------

@@ -357,7 +357,6 @@ private:
     void SortExtentSet(ApfsExtentSet *set);
     void FreeRecords();
     void FreeExtentSets();
-    ReaderDispatch::Source DispatchSource();
     ContentFeedResult FeedSignatureContent(const FoundEntry &entry, const std::function<bool(const quint8 *, quint32)> &sink);
     // Files with data among the records, counted up to `limit`.
     int CountFilesWithData(int limit);

@@ -557,11 +557,9 @@ private:
     void FreeLogFileRuns();
     void FreeEmptyDeletedFiles();
 
-    // The type dispatch over the reader's engine (made again for a new engine).
-    ReaderDispatch::Source DispatchSource();
-
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;
+    // The type dispatch over the reader's engine (made again for a new engine).
     ReaderDispatch m_dispatch;
     // Records are read at their entries' locations (FeedRemnantFile).
     bool m_recordsAtLocation = false;

@@ -36,18 +36,13 @@ constexpr quint32 kBitmapRecord = 6;
 
 // --- Identification ------------------------------------------------------------------------
 
-ReaderDispatch::Source NTFileSys::DispatchSource()
-{
-    return ReaderDispatch::SourceOf(this, DriveNumber, PartitionFirstSector, VolumeSectors, RemovableMedia != 0, ImageRead != 0);
-}
-
 bool NTFileSys::IdentifyRawFile(const quint8 *sector, char16_t *extension, const platform::RawDevice *handle,
                                const void *mode, FoundEntry *entry, quint64 absoluteSector, bool recordVideoAtoms,
                                quint8 *found)
 {
     Q_UNUSED(handle);
-    return m_dispatch.Identify(RawEngine(), DispatchSource(), IdentifyMutex, sector, SectorBytes(), extension, mode,
-                               entry, absoluteSector, recordVideoAtoms, found);
+    return m_dispatch.Identify(this, IdentifyMutex, sector, extension, mode, entry, absoluteSector, recordVideoAtoms,
+                               found);
 }
 
 void NTFileSys::AddRawFile(quint64 cluster, quint64 absoluteSector, const quint8 *sector,
@@ -57,8 +52,7 @@ void NTFileSys::AddRawFile(quint64 cluster, quint64 absoluteSector, const quint8
     Q_UNUSED(handle);
     RawFileItem item;
     QString name;
-    if (!m_dispatch.IdentifyItem(RawEngine(), DispatchSource(), IdentifyMutex, sector, SectorBytes(), absoluteSector,
-                                 cluster, offset, found, size, item, name))
+    if (!m_dispatch.IdentifyItem(this, IdentifyMutex, sector, absoluteSector, cluster, offset, found, size, item, name))
         return;
     ++RawFileCount;
     BuildRawDataFolder(&item);

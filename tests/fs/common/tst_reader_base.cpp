@@ -296,6 +296,25 @@ void TstReaderBase::dispatchSource()
     QCOMPARE(buffer, m_bytes.mid(5 * 512, 100));
     QVERIFY(!ReaderDispatch::SourceOf(&reader, 3, 8, 40, false, false).alternateRead);
 
+    // The source the base keeps: its fields, the image path while it reads
+    // the image.
+    reader.DriveNumber = 5;
+    reader.SourceStart = 6;
+    reader.SourceSectors = 30;
+    reader.RemovableMedia = 1;
+    const ReaderDispatch::Source kept = ReaderDispatch::SourceOf(&reader);
+    QCOMPARE(int(kept.drive), 5);
+    QCOMPARE(kept.start, qint64(6));
+    QCOMPARE(kept.sectors, qint64(30));
+    QVERIFY(kept.removable);
+    QVERIFY(kept.alternateRead);
+    QVERIFY(kept.alternateRead(7, buffer.data(), 100));
+    QCOMPARE(buffer, m_bytes.mid(7 * 512, 100));
+    reader.SourceImageRead = 0;
+    reader.RemovableMedia = 0;
+    QVERIFY(!ReaderDispatch::SourceOf(&reader).alternateRead);
+    QVERIFY(!ReaderDispatch::SourceOf(&reader).removable);
+
     ReaderDispatch dispatch(RawReaderKind::Ntfs);
     QMap<quint16, quint16> candidates{{7, 7}};
     QVERIFY(!dispatch.MatchInto(nullptr, source, nullptr, 512, candidates));
