@@ -12,6 +12,7 @@
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/QRoundProgressBar.h"
+#include "ui/kit/KitLabels.h"
 #include "ui/main/CustomScanWidget.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
 #include "ui/main/MainWindow.h"
@@ -115,11 +116,7 @@ void ForensicImagingWdgt::BuildPage()
     m_pTitleLabel->setObjectName(QStringLiteral("TitleLabel"));
     m_pTitleLabel->setFixedHeight(Scaled(30));
 
-    m_pAnimationLabel = new QLabel(this);
-    m_pAnimationLabel->setObjectName(QStringLiteral("AnimationLabel"));
-    m_pAnimationLabel->setFixedSize(Scaled(350), Scaled(140));
-    m_pAnimationLabel->setScaledContents(true);
-    m_pAnimationLabel->setAttribute(Qt::WA_TranslucentBackground);
+    m_pAnimationLabel = CreateBusyPicture(this, "AnimationLabel");
 
     frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("frame"));

@@ -21,6 +21,7 @@
 #include "ui/kit/ImageCreatedMessageDlg.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitGeometry.h"
+#include "ui/kit/KitLabels.h"
 #include "ui/kit/KitList.h"
 #include "ui/kit/ListPagePresses.h"
 #include "ui/kit/MsgIconKind.h"
@@ -169,11 +170,7 @@ void ImageCreationWdgt::BuildPage()
     m_pTitleLabel->setObjectName(QStringLiteral("TitleLabel"));
     m_pTitleLabel->setAlignment(Qt::AlignCenter);
 
-    m_pBusyLabel = new QLabel(this);
-    m_pBusyLabel->setObjectName(QStringLiteral("BusyLabel"));
-    m_pBusyLabel->setFixedSize(Scaled(350), Scaled(140));
-    m_pBusyLabel->setScaledContents(true);
-    m_pBusyLabel->setAttribute(Qt::WA_TranslucentBackground);
+    m_pBusyLabel = CreateBusyPicture(this, "BusyLabel");
 
     m_pDiskCaption = TextLabel(this, "DiskCaption");
     m_pDiskValue = TextLabel(this, "DiskValue");

@@ -23,6 +23,7 @@
 #include "ui/kit/ExtendedSmallMessageDlg.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitGeometry.h"
+#include "ui/kit/KitLabels.h"
 #include "ui/kit/KitList.h"
 #include "ui/kit/ListPagePresses.h"
 #include "ui/kit/KitStyles.h"
@@ -241,11 +242,7 @@ void LostVolumeScanWdgt::BuildPage()
     m_pBackButton->setObjectName(QStringLiteral("BackButton"));
     m_pBackButton->setFocusPolicy(Qt::NoFocus);
 
-    m_pBusyLabel = new QLabel(this);
-    m_pBusyLabel->setObjectName(QStringLiteral("BusyLabel"));
-    m_pBusyLabel->setFixedSize(Scaled(350), Scaled(140));
-    m_pBusyLabel->setScaledContents(true);
-    m_pBusyLabel->setAttribute(Qt::WA_TranslucentBackground);
+    m_pBusyLabel = CreateBusyPicture(this, "BusyLabel");
 
     m_pSelectedDiskLabel = PlainLabel(this, "SelectedDiskLabel", 10);
     m_pSelectedDiskValue = PlainLabel(this, "SelectedDiskValue", 10);

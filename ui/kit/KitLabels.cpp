@@ -195,3 +195,13 @@ void MyZipTreeWidget::keyPressEvent(QKeyEvent *event)
     }
     QTreeWidget::keyPressEvent(event);
 }
+
+QLabel *CreateBusyPicture(QWidget *parent, const char *objectName)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(objectName));
+    label->setFixedSize(Scaled(350), Scaled(140));
+    label->setScaledContents(true);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    return label;
+}

@@ -113,3 +113,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
+
+// The busy picture of the pages that work for a while (image creation, the
+// lost-volume scan, forensic imaging): a translucent 350 x 140 label at the
+// scale, its picture stretched to it, under `objectName`.
+QLabel *CreateBusyPicture(QWidget *parent, const char *objectName);

@@ -307,6 +307,7 @@ private slots:
     void archiveTreeKeys();
     void badInput();
     void listHeader();
+    void busyPicture();
 
     void pictures();
 };
@@ -1554,6 +1555,20 @@ void TestKitWidgets::listHeader()
     QCOMPARE(list.headerItem()->textAlignment(4), int(Qt::AlignLeft | Qt::AlignVCenter));
     QCOMPARE(list.headerItem()->foreground(4), before);
     QCOMPARE(list.headerItem()->foreground(0).color(), QColor(Qt::white));
+}
+
+// The busy picture of the working pages: its name, its scaled size, a
+// stretched picture on a translucent background.
+void TestKitWidgets::busyPicture()
+{
+    QWidget page;
+    QLabel *label = CreateBusyPicture(&page, "BusyLabel");
+    QCOMPARE(label->parent(), &page);
+    QCOMPARE(label->objectName(), QStringLiteral("BusyLabel"));
+    QCOMPARE(label->minimumSize(), QSize(Scaled(350), Scaled(140)));
+    QCOMPARE(label->maximumSize(), QSize(Scaled(350), Scaled(140)));
+    QVERIFY(label->hasScaledContents());
+    QVERIFY(label->testAttribute(Qt::WA_TranslucentBackground));
 }
 
 QTEST_MAIN(TestKitWidgets)
