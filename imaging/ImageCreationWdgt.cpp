@@ -583,16 +583,8 @@ void ImageCreationWdgt::EndJob(JobEnd end, const QString &reason)
 
     ShowCreatedImage(CreatedImagePath);
 
-    if (gApp.MainWnd) {
-        if (gApp.MainWnd->AboutAction)
-            gApp.MainWnd->AboutAction->setEnabled(true);
-        if (gApp.MainWnd->LabServicesButton) {
-            const std::unique_ptr<platform::SettingsStore> productKey =
-                platform::Settings().Open(platform::SettingsLocationForRegistryPath(gApp.SettingsRegPath));
-            gApp.MainWnd->LabServicesButton->setVisible(
-                productKey && productKey->Value(QStringLiteral("LabService"), false).toBool());
-        }
-    }
+    if (gApp.MainWnd)
+        gApp.MainWnd->RestoreChromeAfterJob();
     ShowJobResult(end, reason);
 }
 

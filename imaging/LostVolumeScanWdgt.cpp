@@ -786,16 +786,8 @@ void LostVolumeScanWdgt::OnFinishSearchLostVolume(quint8 mode)
         bar->StopButtonOnResult->hide();
         bar->PauseButton->hide();
     }
-    if (gApp.MainWnd) {
-        if (gApp.MainWnd->AboutAction)
-            gApp.MainWnd->AboutAction->setEnabled(true);
-        if (gApp.MainWnd->LabServicesButton) {
-            const std::unique_ptr<platform::SettingsStore> productKey =
-                platform::Settings().Open(platform::SettingsLocationForRegistryPath(gApp.SettingsRegPath));
-            gApp.MainWnd->LabServicesButton->setVisible(
-                productKey && productKey->Value(QStringLiteral("LabService"), false).toBool());
-        }
-    }
+    if (gApp.MainWnd)
+        gApp.MainWnd->RestoreChromeAfterJob();
 }
 
 void LostVolumeScanWdgt::OnExtensiveSearchLostVolume()

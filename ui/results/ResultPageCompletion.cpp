@@ -204,16 +204,8 @@ void ScanResultPageWdgt::OnHideMacFileSysWidget(const QString &)
     StoreScanTotals();
     UpdateStatusLine();
 
-    if (gApp.MainWnd) {
-        if (gApp.MainWnd->AboutAction)
-            gApp.MainWnd->AboutAction->setEnabled(true);
-        if (gApp.MainWnd->LabServicesButton) {
-            const std::unique_ptr<platform::SettingsStore> productKey
-                = platform::Settings().Open(platform::SettingsLocationForRegistryPath(gApp.SettingsRegPath));
-            gApp.MainWnd->LabServicesButton->setVisible(
-                productKey && productKey->Value(QStringLiteral("LabService"), false).toBool());
-        }
-    }
+    if (gApp.MainWnd)
+        gApp.MainWnd->RestoreChromeAfterJob();
     if (gApp.Product == ProductDataRecovery) {
         m_pExportFileListAction->setVisible(true);
         m_pExportFileListAction->setEnabled(true);
