@@ -275,9 +275,10 @@ void BTRFS::ScanBlocksForLostData()
                           && (ReadScanBlock(n * 512, buffer.data(), quint32(readSectors * 512))
                               || (readSectors > span && ReadScanBlock(n * 512, buffer.data(), quint32(span * 512))));
         if (!read) {
-            // Between the chunks of a device set nothing is mapped.
-            if (m_devices && !m_devices->ChunkAt(n * 512))
-                nextN = qMax(nextN, m_devices->NextChunkStart(n * 512) / 512 / kBlockSectors * kBlockSectors);
+            // Between the chunks of a device set nothing is mapped, and past
+            // the end of a chunk's members nothing reads.
+            if (m_devices)
+                nextN = qMax(nextN, m_devices->NextReadable(n * 512) / 512 / kBlockSectors * kBlockSectors);
             n = nextN;
             first = 0;
             continue;

@@ -18,6 +18,8 @@ constexpr quint64 kRaid0 = 1ULL << 3;
 constexpr quint64 kRaid10 = 1ULL << 6;
 constexpr quint64 kRaid5 = 1ULL << 7;
 constexpr quint64 kRaid6 = 1ULL << 8;
+// Every writer uses 64 KiB; anything from one 4 KiB sector up is read.
+constexpr quint64 kMinStripeLength = 4096;
 constexpr quint64 kMaxStripeLength = 1ULL << 30;
 
 int Bits(quint64 v)
@@ -117,8 +119,10 @@ const char *ParseChunk(const quint8 *data, quint32 bytes, quint64 logical, Chunk
     if (!fits)
         return "a chunk's stripe count does not fit its profile";
     if (Striped(c)) {
-        if (c.stripeLength == 0 || (c.stripeLength & (c.stripeLength - 1)) != 0 || c.stripeLength > kMaxStripeLength)
+        if (c.stripeLength == 0 || (c.stripeLength & (c.stripeLength - 1)) != 0)
             return "a striped chunk's stripe length is 0 or no power of two";
+        if (c.stripeLength < kMinStripeLength || c.stripeLength > kMaxStripeLength)
+            return "a striped chunk's stripe length is below 4 KiB or above 1 GiB";
         if (c.length % c.DataStripes() != 0)
             return "a striped chunk's length does not divide among its stripes";
     }
@@ -273,6 +277,53 @@ quint64 DeviceSet::NextChunkStart(quint64 logical) const
 {
     const auto it = m_chunks.lower_bound(logical);
     return it == m_chunks.end() ? LogicalEnd() : it->first;
+}
+
+quint64 DeviceSet::ReadableLength(const Chunk &chunk) const
+{
+    const quint32 d = chunk.DataStripes();
+    const bool striped = Striped(chunk);
+    quint64 reach = 0;
+    for (const ChunkStripe &s : chunk.stripes) {
+        const auto member = m_members.find(s.devId);
+        if (member == m_members.end())
+            continue;
+        // A member of unknown size may hold it all.
+        if (!member->second.bytes)
+            return chunk.length;
+        if (member->second.bytes <= s.offset)
+            continue;
+        const quint64 room = member->second.bytes - s.offset;
+        if (room >= chunk.DeviceBytes())
+            return chunk.length;
+        // A striped chunk puts one strip of each row on a device: so many
+        // whole or begun rows, each a strip on every data stripe.
+        const quint64 here = striped && chunk.stripeLength && d
+                                 ? (room + chunk.stripeLength - 1) / chunk.stripeLength * chunk.stripeLength * d
+                                 : room;
+        reach = qMax(reach, qMin(here, chunk.length));
+    }
+    return reach;
+}
+
+quint64 DeviceSet::NextReadable(quint64 logical) const
+{
+    const quint64 end = LogicalEnd();
+    quint64 at = logical;
+    // Each round moves past one chunk: as many rounds as there are chunks.
+    while (at < end) {
+        const Chunk *c = ChunkAt(at);
+        if (!c) {
+            at = NextChunkStart(at);
+            continue;
+        }
+        if (at - c->logical < ReadableLength(*c))
+            return at;
+        if (c->length > std::numeric_limits<quint64>::max() - c->logical)
+            return end;
+        at = c->logical + c->length;
+    }
+    return qMax(at, logical);
 }
 
 void DeviceSet::NoteMissingMembers()

@@ -61,7 +61,7 @@ struct Chunk
 
 // The chunk item at logical `logical` (data `bytes` long): null when it is
 // kept in `out`, else why not (short, no stripes, too many, a stripe
-// length of 0 or not a power of two, stripe counts the profile cannot
+// length of 0, not a power of two, below 4 KiB or above 1 GiB, stripe counts the profile cannot
 // have, several profiles at once, a length that is no whole number of
 // rows or runs past 2^64).
 const char *ParseChunk(const quint8 *data, quint32 bytes, quint64 logical, Chunk &out);
@@ -98,6 +98,11 @@ public:
     quint64 LogicalEnd() const;
     // The first chunk start at or after `logical` (LogicalEnd() when none).
     quint64 NextChunkStart(quint64 logical) const;
+    // The first logical byte at or after `logical` that some member may
+    // give (LogicalEnd() when none): what lies between chunks is passed
+    // over, and so is the part of a chunk past the end of every member its
+    // stripes lie on.
+    quint64 NextReadable(quint64 logical) const;
 
     // `bytes` at a logical address; `check` (when given) judges each whole
     // read, a copy or rebuild that fails it is passed over.
@@ -118,6 +123,9 @@ private:
         quint64 bytes = 0;
         MemberRead read;
     };
+    // How far into `chunk` its present members reach (an upper bound: a
+    // strip that reads may still fail its check).
+    quint64 ReadableLength(const Chunk &chunk) const;
     bool ReadDevice(const ChunkStripe &stripe, quint64 within, quint8 *buffer, quint32 bytes) const;
     bool ReadInChunk(const Chunk &chunk, quint64 offset, quint8 *buffer, quint32 bytes, const Check &check) const;
     bool ReadCopies(const Chunk &chunk, quint64 offset, quint8 *buffer, quint32 bytes, const Check &check) const;

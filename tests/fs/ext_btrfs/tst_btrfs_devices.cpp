@@ -103,6 +103,7 @@ private slots:
         QTest::newRow("stripes past the item") << ChunkItem(1 << 20, kRaid0, 4, 65536, 1, 2) << "shorter than its stripes";
         QTest::newRow("header cut") << ChunkItem(1 << 20, kRaid0, 2).left(0x20) << "shorter than its fields";
         QTest::newRow("stripe length 0") << ChunkItem(1 << 20, kRaid0, 2, 0) << "stripe length";
+        QTest::newRow("stripe length below a 4 KiB sector") << ChunkItem(1 << 20, kRaid0, 2, 2048) << "stripe length";
         QTest::newRow("stripe length no power of two") << ChunkItem(1 << 20, kRaid5, 3, 65537) << "stripe length";
         QTest::newRow("RAID10 without sub-stripes") << ChunkItem(1 << 20, kRaid10, 4, 65536, 1) << "stripe count";
         QTest::newRow("RAID10 of 3") << ChunkItem(1 << 20, kRaid10, 3, 65536, 2) << "stripe count";
@@ -277,6 +278,61 @@ private slots:
         QVERIFY(!set.Read(c.logical, out.data(), sl));
         set.NoteMissingMembers();
         QVERIFY(set.Notes().join(QLatin1Char('\n')).contains(QLatin1String("lose what lies on it")));
+    }
+
+    // A damaged chunk item may claim far more than its members hold: a
+    // walk over the logical space passes over what no member can give (a
+    // terabyte of unreadable chunk once took the deep scan minutes) and
+    // never over a byte that reads.
+    void nextReadable_data()
+    {
+        QTest::addColumn<quint64>("profile");
+        QTest::addColumn<quint16>("stripes");
+        QTest::addColumn<QList<int>>("memberMiB"); // 0: the member is missing
+        QTest::addColumn<quint64>("reach");
+        QTest::newRow("single") << quint64(0) << quint16(1) << QList<int>{1} << quint64(1 << 20);
+        QTest::newRow("RAID1, the larger copy counts") << kProfileRaid1 << quint16(2) << QList<int>{1, 2}
+                                                        << quint64(2 << 20);
+        QTest::newRow("RAID1, one member missing") << kProfileRaid1 << quint16(2) << QList<int>{1, 0}
+                                                    << quint64(1 << 20);
+        QTest::newRow("RAID0 of two") << kRaid0 << quint16(2) << QList<int>{1, 1} << quint64(2 << 20);
+        QTest::newRow("RAID5 of three") << kRaid5 << quint16(3) << QList<int>{1, 1, 1} << quint64(2 << 20);
+    }
+
+    void nextReadable()
+    {
+        QFETCH(quint64, profile);
+        QFETCH(quint16, stripes);
+        QFETCH(QList<int>, memberMiB);
+        QFETCH(quint64, reach);
+        Disks disks;
+        DeviceSet set;
+        for (int k = 0; k < memberMiB.size(); ++k) {
+            if (!memberMiB[k])
+                continue;
+            disks.bytes[quint64(k) + 1] = QByteArray(memberMiB[k] << 20, 'x');
+            disks.AddTo(set, quint64(k) + 1);
+        }
+        Chunk huge;
+        QVERIFY(!Parse(ChunkItem(1ULL << 40, profile, stripes, 65536, 1, -1, 0), huge));
+        QVERIFY(set.AddChunk(huge));
+        Chunk after;
+        QVERIFY(!Parse(ChunkItem(65536, 0, 1, 65536, 1, -1, 0), after));
+        after.logical = huge.logical + huge.length + (1ULL << 30);
+        QVERIFY(set.AddChunk(after));
+
+        const quint64 last = huge.logical + reach - 4096;
+        QByteArray out(4096, '\0');
+        QVERIFY(set.Read(last, out.data(), 4096));
+        QCOMPARE(set.NextReadable(last), last);
+        QCOMPARE(set.NextReadable(huge.logical), huge.logical);
+        QVERIFY(!set.Read(last + 4096, out.data(), 4096));
+        QCOMPARE(set.NextReadable(last + 4096), after.logical);
+        QCOMPARE(set.NextReadable(huge.logical + (1ULL << 39)), after.logical);
+        // Between chunks, and past the last.
+        QCOMPARE(set.NextReadable(huge.logical + huge.length), after.logical);
+        QCOMPARE(set.NextReadable(after.logical + after.length), set.LogicalEnd());
+        QCOMPARE(set.NextReadable(0), huge.logical);
     }
 };
 
