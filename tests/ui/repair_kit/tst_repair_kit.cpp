@@ -673,12 +673,12 @@ void TestRepairKit::formPieces()
         QLabel *label = formparts::PictureLabel(plain, "InageLbl", QRect(5, 30, 67, 67), path, scaled);
         QCOMPARE(label->objectName(), QStringLiteral("InageLbl"));
         QCOMPARE(label->geometry(), QRect(5, 30, 67, 67));
-        QVERIFY(label->pixmap() && label->pixmap()->size() == QSize(8, 8));
+        QCOMPARE(label->pixmap(Qt::ReturnByValue).size(), QSize(8, 8));
         QCOMPARE(label->hasScaledContents(), scaled);
     }
     // A picture that does not load leaves the label without one.
     QLabel *missing = formparts::PictureLabel(plain, "missing", QRect(), QStringLiteral(":/no/such.png"));
-    QVERIFY(!missing->pixmap() || missing->pixmap()->isNull());
+    QVERIFY(missing->pixmap(Qt::ReturnByValue).isNull());
 }
 
 #include "tst_repair_kit.moc"
