@@ -193,6 +193,7 @@ void TestRepairTiming::repaired_data()
         {"aac.mov", {"moov", "sound", "picture", "both", "head", "cut50", "cut60"}},
         {"aac.mp4", {"moov", "sound", "picture", "both", "head", "cut50", "cut60"}},
         {"aac_fast.mp4", {"moov", "sound", "picture", "both", "head", "cut50", "cut60"}},
+        {"aac_fast.mov", {"moov", "sound", "picture", "both", "head", "cut50"}},
         {"aac.m4v", {"sound"}},
         {"aac.3gp", {"sound"}},
         {"pcm.mov", {"moov", "sound", "picture", "both", "head", "cut50", "cut60"}},
