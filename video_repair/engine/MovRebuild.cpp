@@ -47,6 +47,7 @@ void ThreadVideoRepair::RebuildFromIndex(const QString &indexPath)
     m_VideoRuns.clear();
     m_SoundRuns.clear();
     m_MediaDataSize = 0;
+    m_FirstSoundOffset = ~quint64(0);
     m_VideoSampleCount = 0;
     m_SoundSampleCount = 0;
 
@@ -126,6 +127,8 @@ void ThreadVideoRepair::RebuildFromIndex(const QString &indexPath)
         if (record.size > std::numeric_limits<quint32>::max() || record.size > m_InputSize
             || record.offset > m_InputSize - record.size)
             continue;
+        if (record.kind == SampleKind::Audio && m_FirstSoundOffset == ~quint64(0))
+            m_FirstSoundOffset = record.offset;
         bool samePicture = false;
         if (unitRecords && record.kind == SampleKind::Video) {
             bool delimiter = false, slice = false;

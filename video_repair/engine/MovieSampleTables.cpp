@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 #include <cstring>
 #include <limits>
 
@@ -187,16 +189,14 @@ const TableTrack *MovieSampleTables::Find(const char *handler) const
     return nullptr;
 }
 
-bool ReadMovieSampleTables(WindowReader &movie, MovieSampleTables *tables, QString *why, quint64 limitBytes)
+namespace {
+
+// The tracks of the movie box whose type lies at `moovType`; an empty
+// `tables` with `why` when it does not fit or gives no whole track.
+bool ReadMovieBoxAt(WindowReader &movie, quint64 moovType, quint64 limitBytes, MovieSampleTables *tables, QString *why)
 {
     tables->tracks.clear();
-    qint64 moovType = -1;
-    WalkTopLevelBoxes(movie, 4, kSkippedTopBoxes, [&](quint64 at) { moovType = qint64(at); return -1; }, nullptr);
-    if (moovType < 4) {
-        *why = QStringLiteral("its movie box is not reached by its boxes");
-        return false;
-    }
-    const quint64 start = quint64(moovType) - 4;
+    const quint64 start = moovType - 4;
     const quint64 size = movie.BigEndian32(start);
     if (size < 8 || size > movie.Size() - start || size > limitBytes
         || size > quint64(std::numeric_limits<int>::max())) {
@@ -221,4 +221,40 @@ bool ReadMovieSampleTables(WindowReader &movie, MovieSampleTables *tables, QStri
         return false;
     }
     return true;
+}
+
+// A damaged head leaves no walk to a movie box behind the media data:
+// the "moov" types of the file are tried from the last one back (a movie
+// box written at the end is the last), at most this many of them. Four
+// bytes of media data that read "moov" by chance give no whole track.
+constexpr int kMostMovieBoxCandidates = 64;
+
+} // namespace
+
+bool ReadMovieSampleTables(WindowReader &movie, MovieSampleTables *tables, QString *why, quint64 limitBytes,
+                           const std::atomic<bool> *stop)
+{
+    tables->tracks.clear();
+    qint64 moovType = -1;
+    WalkTopLevelBoxes(movie, 4, kSkippedTopBoxes, [&](quint64 at) { moovType = qint64(at); return -1; }, stop);
+    if (moovType >= 4)
+        return ReadMovieBoxAt(movie, quint64(moovType), limitBytes, tables, why);
+
+    static const FourCcSet kMovieBox = {"moov"};
+    std::vector<quint64> found;
+    for (qint64 at = NextOfTypes(movie, 4, movie.Size(), kMovieBox, stop); at >= 4;
+         at = NextOfTypes(movie, quint64(at) + 4, movie.Size(), kMovieBox, stop)) {
+        found.push_back(quint64(at));
+        if (found.size() > size_t(kMostMovieBoxCandidates))
+            found.erase(found.begin());
+    }
+    if (movie.Failed() || (stop && stop->load())) {
+        *why = QStringLiteral("the search for its movie box did not end");
+        return false;
+    }
+    for (auto at = found.rbegin(); at != found.rend(); ++at)
+        if (ReadMovieBoxAt(movie, *at, limitBytes, tables, why))
+            return true;
+    *why = QStringLiteral("its movie box is not reached by its boxes nor found behind a damaged head");
+    return false;
 }

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <atomic>
 #include <vector>
 
 class WindowReader;
@@ -40,7 +41,9 @@ struct MovieSampleTables
 };
 
 // Reads the movie box reached by the top-level box walk of `movie` (at
-// most `limitBytes` of it). False with `why` when there is none or no
-// track of it gives a consistent table; `tables` then holds what was read.
+// most `limitBytes` of it); when the walk reaches none (the head of the
+// file is damaged), the last "moov" box of the file that gives a whole
+// track. False with `why` when there is none or no track of it gives a
+// consistent table; `tables` is then empty. `stop` ends the search.
 bool ReadMovieSampleTables(WindowReader &movie, MovieSampleTables *tables, QString *why,
-                           quint64 limitBytes = quint64(64) << 20);
+                           quint64 limitBytes = quint64(64) << 20, const std::atomic<bool> *stop = nullptr);

@@ -4,6 +4,7 @@
 // timestamps halved by ffmpeg and is joined with its sound again.
 #include "video_repair/engine/ThreadVideoRepair.h"
 
+#include "video_repair/engine/MovieSampleTables.h"
 #include "video_repair/engine/RebuildOutput.h"
 #include "video_repair/engine/TimedVideo.h"
 
@@ -42,6 +43,28 @@ qint64 FirstOf(WindowReader &file, quint64 from, const char *a, const char *b, c
     const qint64 x = file.FindFourBytes(from, file.Size(), a, b, stop);
     const qint64 y = file.FindFourBytes(from, x < 0 ? file.Size() : quint64(x), c, d, stop);
     return y >= 0 ? y : x;
+}
+
+// How long before the picture shown at `firstShown` seconds (from the
+// first picture of the movie's own tables) the sound that starts at byte
+// `firstSound` of the damaged movie is heard there; negative when after
+// it, 0 when the tables do not place that byte.
+double SoundLead(const MovieSampleTables &own, quint64 firstSound, double firstShown)
+{
+    const TableTrack *sound = own.Find("soun");
+    if (!sound || sound->timeScale == 0 || sound->samples.empty()
+        || !std::is_sorted(sound->samples.begin(), sound->samples.end(),
+                           [](const TableSample &a, const TableSample &b) { return a.offset < b.offset; }))
+        return 0;
+    // The sample holding the byte: the last one starting at or before it.
+    const auto after = std::upper_bound(sound->samples.begin(), sound->samples.end(), firstSound,
+                                        [](quint64 at, const TableSample &s) { return at < s.offset; });
+    if (after == sound->samples.begin())
+        return 0;
+    const TableSample &s = *(after - 1);
+    if (firstSound - s.offset >= s.size)
+        return 0;
+    return firstShown - double(s.decodeTime - sound->samples.front().decodeTime) / sound->timeScale;
 }
 
 } // namespace
@@ -136,12 +159,38 @@ void ThreadVideoRepair::TimeSowtPictures()
         return leave(why.isEmpty() ? QStringLiteral("the video stream cannot be read") : why);
     TimedVideoResult result;
     // The sound keeps the bytes of a hole as sound, so the pictures keep
-    // the slots of those the hole took.
-    if (!WriteTimedVideo(in, VideoCodec::Avc, timing, out, &gVideoRepair.RepairStopRequested, &result, &why, true))
+    // the slots of those the hole took: those the damaged movie's own
+    // tables give, where they survived, else by their order counts.
+    PictureSlots given;
+    std::vector<double> slotSeconds;
+    MovieSampleTables own;
+    if (m_InputFile.IsOpen()) {
+        WindowReader movie(m_InputFile);
+        QString none;
+        if (ReadMovieSampleTables(movie, &own, &none, quint64(64) << 20, &gVideoRepair.RepairStopRequested) && own.Find("vide")
+            && (!SlotsFromTable(*own.Find("vide"), VideoCodec::Avc,
+                                [&](quint64 at, char *bytes, qint64 count) { return movie.ReadFar(at, bytes, count) == count; },
+                                &gVideoRepair.RepairStopRequested, &given, &slotSeconds)
+                || movie.Failed()))
+            given = PictureSlots();
+    }
+    if (!WriteTimedVideo(in, VideoCodec::Avc, timing, out, &gVideoRepair.RepairStopRequested, &result, &why, true, given))
         return leave(why);
+    if (given.slotOf)
+        qDebug().noquote() << "sowt pictures" << (result.slotsGiven ? "placed by the movie's own tables" : "not all found in the movie's own tables");
     in.close();
-    const FfmpegResult join = RunFfmpeg(QStringList{QStringLiteral("-i"), m_RepairedFolder + QLatin1Char('/') + timed,
-                                                    QStringLiteral("-i"), repaired, QStringLiteral("-map"), QStringLiteral("0:v:0"),
+    // The movie starts with its first picture shown: sound the damage left
+    // from before it (the pictures in front of it were lost with the head
+    // of the movie) is skipped, sound that starts after it waits.
+    QStringList soundStart;
+    const double soundLead = result.slotsGiven ? SoundLead(own, m_FirstSoundOffset, slotSeconds[result.firstSlot]) : 0;
+    if (std::abs(soundLead) >= 0.001) {
+        soundStart << (soundLead > 0 ? QStringLiteral("-ss") : QStringLiteral("-itsoffset")) << QString::number(std::abs(soundLead), 'f', 6);
+        qDebug().noquote() << "sowt sound:" << soundLead << "s heard before the first picture shown" << (soundLead > 0 ? "skipped" : "");
+    }
+    const FfmpegResult join = RunFfmpeg(QStringList{QStringLiteral("-i"), m_RepairedFolder + QLatin1Char('/') + timed}
+                                            + soundStart
+                                            + QStringList{QStringLiteral("-i"), repaired, QStringLiteral("-map"), QStringLiteral("0:v:0"),
                                                     QStringLiteral("-map"), QStringLiteral("1:a:0"), QStringLiteral("-c"),
                                                     QStringLiteral("copy")}
                                             + TimedVideoTailOptions(result, timing) + QStringList{joined},
@@ -194,9 +243,11 @@ void ThreadVideoRepair::ReadTrackDurations(const QString &path)
             const qint64 media = file.FindFourBytes(quint64(track), file.Size(), "mdhd", "mdhd", stop);
             if (media < 0)
                 continue;
+            // In seconds with their fraction: whole seconds would make a
+            // 3.08 s video twice as long as its 2.97 s sound.
             const quint32 scale = file.BigEndian32(quint64(media) + 16);
             const quint32 duration = file.BigEndian32(quint64(media) + 20);
-            const double seconds = scale ? double(duration / scale) : 0.0;
+            const double seconds = scale ? double(duration) / scale : 0.0;
             (video ? VideoDurationSeconds : SoundDurationSeconds) = seconds;
             from = std::max(from, quint64(media) + 1);
         }

@@ -219,7 +219,7 @@ bool StreamRoute::ExtractionDone(bool stopped, quint64 unitsWritten, quint32 ave
     if (unitsWritten == 0)
         return Fail(noUnit);
     QString why;
-    if (!ReadMovieSampleTables(movie, &m_OwnTables, &why))
+    if (!ReadMovieSampleTables(movie, &m_OwnTables, &why, quint64(64) << 20, &gVideoRepair.RepairStopRequested))
         m_OwnTables.tracks.clear();
     qDebug().noquote() << m_Label << "own sample tables:" << (m_OwnTables.tracks.empty() ? why : QStringLiteral("%1 tracks").arg(m_OwnTables.tracks.size()));
     return true;
@@ -246,22 +246,24 @@ bool StreamRoute::TimeVideoStream(const QString &videoStream, VideoCodec codec, 
     TimedVideoResult result;
     PictureSlots given;
     if (!TimesFromOwnTables(codec, &given))
-        m_SoundTimes.clear();
+        m_SoundSamples.clear();
     const bool made = WriteTimedVideo(stream, codec, timing, timed, &gVideoRepair.RepairStopRequested, &result, why, false, given);
     // Pictures the tables do not all place are timed by their order
     // counts, and the sound runs on without gaps beside them.
-    if (given.slotOf && !result.slotsGiven) {
+    if (given.slotOf && !result.slotsGiven)
         qDebug().noquote() << m_Label << "pictures not all found in the movie's own tables; timed without them";
-        m_SoundTimes.clear();
-    }
     const AssemblyCounts &c = result.counts;
     qDebug().noquote() << m_Label << "timed video at" << timing.Text() << "fps:" << result.samples << "pictures,"
                        << result.leadFrames << "decoded before the first shown; left out:" << c.damaged << "damaged,"
                        << c.beforeStart << "before the first start," << c.missingRefs << "without their references,"
                        << c.unitsDropped << "units; in" << clock.elapsed() << "ms";
-    if (made && c.beforeStart > 0)
-        m_SoundTimes.clear(); // it counts the frames from the first one written
-    if (made && c.beforeStart > 0 && timing.Valid() && !DropLeadingSound(double(c.beforeStart) * timing.sampleDelta / timing.timeScale)) {
+    m_SoundTimes.clear();
+    if (made && result.slotsGiven) {
+        if (!SoundTimesFromOwnTables(result.firstSlot)) {
+            *why = QStringLiteral("the sound stream cannot be rewritten");
+            return false;
+        }
+    } else if (made && c.beforeStart > 0 && timing.Valid() && !DropLeadingSound(double(c.beforeStart) * timing.sampleDelta / timing.timeScale)) {
         *why = QStringLiteral("the sound stream cannot be rewritten");
         return false;
     }
@@ -279,19 +281,19 @@ constexpr int kMostSoundGaps = 64;
 
 bool StreamRoute::TimesFromOwnTables(VideoCodec codec, PictureSlots *given)
 {
-    m_SoundTimes.clear();
+    m_SoundSamples.clear();
+    m_SlotTimes.clear();
     const TableTrack *video = m_OwnTables.Find("vide");
     const TableTrack *sound = m_OwnTables.Find("soun");
     // Sound the extraction did not write frame by frame (PCM) cannot be
     // given its gaps, so the pictures keep none either.
     const bool withSound = !m_SoundFrameOffsets.empty();
-    if (!video || video->samples.empty() || withSound != (sound != nullptr) || !m_Job.m_InputFile.IsOpen())
+    if (!video || withSound != (sound != nullptr) || !m_Job.m_InputFile.IsOpen())
         return false;
 
     // The sound first: every frame written must be a sample of the table,
-    // in its order, from its first on. A gap is as many frame durations
-    // (1024 samples) as the table's times skip; the packets' time base at
-    // the filter is the muxer's choice, their duration is not.
+    // in its order; those in front of the first written were lost with the
+    // head of the movie. The times are set once the pictures are timed.
     if (withSound) {
         const quint32 rate = m_Facts.SoundSampleRate;
         if (rate == 0 || sound->timeScale != rate)
@@ -299,69 +301,100 @@ bool StreamRoute::TimesFromOwnTables(VideoCodec codec, PictureSlots *given)
         QHash<quint64, qint64> index;
         for (size_t j = 0; j < sound->samples.size(); ++j)
             index.insert(sound->samples[j].offset, qint64(j));
-        QStringList gaps;
-        qint64 previous = -1;
-        for (size_t n = 0; n < m_SoundFrameOffsets.size(); ++n) {
-            const qint64 j = index.value(m_SoundFrameOffsets[n], -1);
-            if (j < 0 || j <= previous || (n == 0 && j != 0))
+        std::vector<qint64> samples;
+        samples.reserve(m_SoundFrameOffsets.size());
+        int gaps = 0;
+        for (quint64 offset : m_SoundFrameOffsets) {
+            const qint64 j = index.value(offset, -1);
+            if (j < 0 || (!samples.empty() && j <= samples.back()))
                 return false;
-            if (previous >= 0 && j > previous + 1) {
-                const qint64 lost = qint64(sound->samples[size_t(j)].decodeTime - sound->samples[size_t(previous)].decodeTime) - 1024;
-                if (lost <= 0)
-                    return false;
-                gaps << QStringLiteral("gte(N\\,%1)*%2").arg(n).arg(QString::number(double(lost) / 1024, 'g', 12));
-            }
-            previous = j;
+            // A frame follows the one before it by one frame's duration
+            // (1024 samples) or more, never less.
+            if (!samples.empty() && qint64(sound->samples[size_t(j)].decodeTime - sound->samples[size_t(samples.back())].decodeTime)
+                                        < 1024 * (j - samples.back()))
+                return false;
+            // More gaps than the mux's filter takes: neither the sound nor
+            // the pictures keep theirs, so both stay in step.
+            if (!samples.empty() && j > samples.back() + 1 && ++gaps > kMostSoundGaps)
+                return false;
+            samples.push_back(j);
         }
-        if (gaps.size() > kMostSoundGaps)
-            return false;
-        if (!gaps.isEmpty())
-            m_SoundTimes = QStringLiteral("setts=ts=TS+(%1)*DURATION").arg(gaps.join(QLatin1Char('+')));
+        m_SoundSamples = std::move(samples);
     }
 
-    // Each picture's display slot: the rank of its sample's display time,
-    // found by its last unit.
-    std::vector<size_t> order(video->samples.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    auto shownAt = [&](size_t i) { return qint64(video->samples[i].decodeTime) + video->samples[i].compositionOffset; };
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return shownAt(a) < shownAt(b); });
-    auto slotOfKey = std::make_shared<QHash<QByteArray, qint64>>();
     WindowReader movie(m_Job.m_InputFile);
-    for (size_t r = 0; r < order.size(); ++r) {
-        if (Stopped())
-            return false;
-        const TableSample &s = video->samples[order[r]];
-        const QByteArray key = LastSliceKey(codec, s.size, [&](quint64 at, char *out, qint64 count) {
-            return movie.ReadFar(s.offset + at, out, count) == count;
-        });
-        if (key.isEmpty())
-            continue;
-        // A key two pictures share places neither.
-        slotOfKey->insert(key, slotOfKey->contains(key) ? -1 : qint64(r));
+    const bool placed = SlotsFromTable(*video, codec, [&](quint64 at, char *out, qint64 count) { return movie.ReadFar(at, out, count) == count; },
+                                       &gVideoRepair.RepairStopRequested, given, &m_SlotTimes);
+    return placed && !movie.Failed();
+}
+
+bool StreamRoute::SoundTimesFromOwnTables(quint64 firstSlot)
+{
+    const TableTrack *sound = m_OwnTables.Find("soun");
+    if (!sound || m_SoundSamples.empty() || firstSlot >= m_SlotTimes.size())
+        return true; // no sound, or none written frame by frame
+    // When each frame is heard, in samples from the table's first; the
+    // movie starts with the picture of `firstSlot`.
+    auto heard = [&](size_t k) { return qint64(sound->samples[size_t(m_SoundSamples[k])].decodeTime - sound->samples[0].decodeTime); };
+    const double start = m_SlotTimes[firstSlot] * sound->timeScale;
+    // The frames heard before it (beside pictures lost or left out in front
+    // of the first shown) leave the front of the stream; a frame heard
+    // less than half its duration before it stays.
+    size_t first = 0;
+    while (first < m_SoundSamples.size() && double(heard(first)) + 512 < start)
+        ++first;
+    if (first == m_SoundSamples.size()) {
+        qDebug().noquote() << m_Label << "sound: every frame heard before the first picture shown; not timed by the movie's own tables";
+        return true;
     }
-    if (movie.Failed())
+    quint64 dropped = 0;
+    if (!DropLeadingSoundFrames(first, &dropped))
         return false;
-    given->count = video->samples.size();
-    given->slotOf = [slotOfKey, codec](const QByteArray &sample) {
-        const QByteArray key = LastSliceKey(codec, sample);
-        return key.isEmpty() ? qint64(-1) : slotOfKey->value(key, -1);
-    };
+    if (dropped != first) {
+        qDebug().noquote() << m_Label << "sound: the stream holds fewer frames than the extraction wrote; not timed by the movie's own tables";
+        return true;
+    }
+
+    // The first frame kept starts as far behind the first picture as the
+    // table says; a gap is as many frame durations (1024 samples) as the
+    // table's times skip. The packets' time base at the filter is the
+    // muxer's choice, their duration is not.
+    QStringList terms;
+    const double lead = std::max(0.0, double(heard(first)) - start) / 1024;
+    if (lead >= 1.0 / 1024)
+        terms << QString::number(lead, 'g', 12);
+    for (size_t k = first + 1; k < m_SoundSamples.size(); ++k) {
+        if (m_SoundSamples[k] == m_SoundSamples[k - 1] + 1)
+            continue;
+        const qint64 lost = heard(k) - heard(k - 1) - 1024;
+        if (lost <= 0)
+            continue;
+        terms << QStringLiteral("gte(N\\,%1)*%2").arg(k - first).arg(QString::number(double(lost) / 1024, 'g', 12));
+    }
+    if (!terms.isEmpty())
+        m_SoundTimes = QStringLiteral("setts=ts=TS+(%1)*DURATION").arg(terms.join(QLatin1Char('+')));
     return true;
 }
 
 bool StreamRoute::DropLeadingSound(double seconds)
 {
+    const quint32 rate = AdtsHeaderRate(m_Facts.SoundSampleRate);
+    return DropLeadingSoundFrames(quint64(seconds * rate / 1024 + 0.5));
+}
+
+bool StreamRoute::DropLeadingSoundFrames(quint64 frames, quint64 *droppedFrames)
+{
+    quint64 none = 0;
+    quint64 &dropped = droppedFrames ? *droppedFrames : none;
+    dropped = 0;
     const QString name = kAudioStream;
     QFile in(WorkPath(name));
     if (!in.exists() || in.size() <= 7)
         return true; // no sound taken
-    const quint32 rate = AdtsHeaderRate(m_Facts.SoundSampleRate);
-    const quint64 frames = quint64(seconds * rate / 1024 + 0.5);
     if (frames == 0 || !in.open(QIODevice::ReadOnly))
         return frames == 0;
     // Past the frames through their ADTS lengths (the extraction wrote them).
     qint64 at = 0;
-    quint64 dropped = 0;
     for (; dropped < frames; ++dropped) {
         uchar h[7];
         if (!in.seek(at) || in.read(reinterpret_cast<char *>(h), 7) != 7 || h[0] != 0xFF || (h[1] & 0xF0) != 0xF0)

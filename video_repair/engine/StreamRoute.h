@@ -179,19 +179,29 @@ protected:
     // frames leave the front of "/audio.aac", so that the sound starts with
     // the first picture shown. False when the stream cannot be rewritten.
     bool DropLeadingSound(double seconds);
+    // The first `frames` ADTS frames of "/audio.aac" left out (fewer where
+    // the stream ends or a header does not read: `dropped` says how many).
+    bool DropLeadingSoundFrames(quint64 frames, quint64 *dropped = nullptr);
 
     // From the damaged movie's own sample tables, when they survived: the
-    // display slot of each picture (by its last slice) and the timestamps
-    // of the sound frames the extraction wrote, gaps where frames were
-    // lost ("setts" of the mux, in m_SoundTimes). False when they give no
-    // such times, and the pictures and sound run on without gaps.
+    // display slot of each picture (by its last slice) and the table
+    // sample of each sound frame the extraction wrote. False when they
+    // give none, and the pictures and sound run on without gaps.
     bool TimesFromOwnTables(VideoCodec codec, PictureSlots *given);
+    // Once the pictures took their slots, the movie starting with that of
+    // `firstSlot`: the sound frames heard before it leave the front of the
+    // stream, and the others get their table times, gaps where frames were
+    // lost and a late start where the first ones were ("setts" of the mux,
+    // in m_SoundTimes). False when the stream cannot be rewritten.
+    bool SoundTimesFromOwnTables(quint64 firstSlot);
 
     ThreadVideoRepair &m_Job;
     const char *m_Label;
     MovieSampleTables m_OwnTables;           // read after the extraction
     std::vector<quint64> m_SoundFrameOffsets; // the extraction's sound frames
     QString m_SoundTimes;                     // the sound's "setts" filter; empty: none
+    std::vector<qint64> m_SoundSamples;       // the table sample of each sound frame written
+    std::vector<double> m_SlotTimes;          // when each display slot of the table is shown, in seconds from the first
     RebuildOutput m_VideoStream; // the video stream, open down the chain
     RebuildOutput m_AudioStream; // "/audio.aac"
 };

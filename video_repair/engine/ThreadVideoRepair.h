@@ -173,7 +173,8 @@ public:
     // KeepWorkFiles); missing ones are passed over.
     void RemoveStreamWorkFiles();
     // A rebuilt video whose video track runs at least twice as long or as
-    // short as its sound (in whole seconds, rounded half away from zero):
+    // short as its sound (the ratio of their durations rounded half away
+    // from zero):
     // the video timestamps halved by ffmpeg and joined with the sound again
     // under the video's name; the rebuilt file stays when a step fails.
     void FixPlaybackSpeed();
@@ -184,7 +185,7 @@ public:
     // sound again, streams copied. The movie stays as it was when a step
     // fails (the log says which).
     void TimeSowtPictures();
-    // The durations, in whole seconds, of the last video and sound tracks
+    // The durations, in seconds, of the last video and sound tracks
     // of the movie at `path`; a track not found leaves its value.
     void ReadTrackDurations(const QString &path);
 
@@ -193,6 +194,9 @@ public:
     std::vector<quint32> m_VideoRuns;
     std::vector<quint32> m_SoundRuns;
     quint64 m_MediaDataSize = 0;
+    // Where in the damaged movie the first sound record copied lay; none
+    // when no sound was copied.
+    quint64 m_FirstSoundOffset = ~quint64(0);
     quint32 m_FileTypeBoxSize = 0;
     quint32 m_VideoSampleCount = 0;
     quint32 m_SoundSampleCount = 0;

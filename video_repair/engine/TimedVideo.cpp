@@ -1,14 +1,18 @@
 #include "video_repair/engine/TimedVideo.h"
 
+#include "video_repair/engine/MovieSampleTables.h"
+
 #include "core/ByteOrder.h"
 #include "video_repair/engine/BoxBuilder.h"
 #include "video_repair/engine/RebuildOutput.h"
 
+#include <QHash>
 #include <QIODevice>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -122,9 +126,10 @@ struct SampleRecord
     qint64 slot = -1; // the display slot a table gave it; -1: none
 };
 
-// The slots the table gave, when each shown picture has one below `count`,
-// no two share one and the first is 0.
-bool GivenSlots(const std::vector<SampleRecord> &samples, quint64 count, std::vector<quint64> *position)
+// The slots the table gave, when each shown picture has one below `count`
+// and no two share one; they are counted from the first one shown
+// (`*first`, above 0 where the pictures in front of it were lost).
+bool GivenSlots(const std::vector<SampleRecord> &samples, quint64 count, std::vector<quint64> *position, quint64 *first)
 {
     std::vector<quint64> given;
     position->assign(samples.size(), 0);
@@ -134,10 +139,15 @@ bool GivenSlots(const std::vector<SampleRecord> &samples, quint64 count, std::ve
         if (samples[i].slot < 0 || quint64(samples[i].slot) >= count)
             return false;
         given.push_back(quint64(samples[i].slot));
-        (*position)[i] = quint64(samples[i].slot);
     }
     std::sort(given.begin(), given.end());
-    return !given.empty() && given.front() == 0 && std::adjacent_find(given.begin(), given.end()) == given.end();
+    if (given.empty() || std::adjacent_find(given.begin(), given.end()) != given.end())
+        return false;
+    *first = given.front();
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (samples[i].shown)
+            (*position)[i] = quint64(samples[i].slot) - *first;
+    return true;
 }
 
 QByteArray FullBox(const char *type, quint8 version, quint32 flags, const QByteArray &body, bool *fits)
@@ -247,13 +257,15 @@ bool BuildTimedMovie(const std::vector<SampleRecord> &records, quint64 firstOffs
 {
     const quint64 delta = timing.sampleDelta;
     std::vector<quint64> position;
-    result->slotsGiven = givenSlots > 0 && GivenSlots(records, givenSlots, &position);
+    quint64 firstGiven = 0;
+    result->slotsGiven = givenSlots > 0 && GivenSlots(records, givenSlots, &position, &firstGiven);
     if (!result->slotsGiven)
         position = DisplayPositions(records, keepLostSlots);
+    result->firstSlot = result->slotsGiven ? firstGiven : 0;
     std::vector<quint64> shownAt; // display slots of the shown pictures, in decoding order
     std::vector<const SampleRecord *> samples;
     // Given slots: the pictures lost after the last one shown keep theirs.
-    quint64 lastSlot = result->slotsGiven ? givenSlots - 1 : 0;
+    quint64 lastSlot = result->slotsGiven ? givenSlots - 1 - firstGiven : 0;
     for (size_t i = 0; i < records.size(); ++i) {
         lastSlot = std::max(lastSlot, position[i]);
         if (records[i].shown) {
@@ -517,5 +529,38 @@ bool WriteTimedVideo(QIODevice &stream, VideoCodec codec, const FrameTiming &tim
         out.Discard();
         return false;
     }
+    return true;
+}
+
+bool SlotsFromTable(const TableTrack &video, VideoCodec codec, const SampleRead &read, const std::atomic<bool> *stop,
+                    PictureSlots *given, std::vector<double> *slotSeconds)
+{
+    *given = PictureSlots();
+    slotSeconds->clear();
+    if (video.samples.empty() || video.timeScale == 0)
+        return false;
+    // Each picture's display slot: the rank of its sample's display time.
+    std::vector<size_t> order(video.samples.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    auto shownAt = [&](size_t i) { return qint64(video.samples[i].decodeTime) + video.samples[i].compositionOffset; };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return shownAt(a) < shownAt(b); });
+    auto slotOfKey = std::make_shared<QHash<QByteArray, qint64>>();
+    for (size_t r = 0; r < order.size(); ++r) {
+        if (stop && stop->load())
+            return false;
+        const TableSample &s = video.samples[order[r]];
+        const QByteArray key = LastSliceKey(codec, s.size, [&](quint64 at, char *out, qint64 count) { return read(s.offset + at, out, count); });
+        if (key.isEmpty())
+            continue;
+        // A key two pictures share places neither.
+        slotOfKey->insert(key, slotOfKey->contains(key) ? -1 : qint64(r));
+    }
+    for (size_t r = 0; r < order.size(); ++r)
+        slotSeconds->push_back(double(shownAt(order[r]) - shownAt(order[0])) / video.timeScale);
+    given->count = video.samples.size();
+    given->slotOf = [slotOfKey, codec](const QByteArray &sample) {
+        const QByteArray key = LastSliceKey(codec, sample);
+        return key.isEmpty() ? qint64(-1) : slotOfKey->value(key, -1);
+    };
     return true;
 }

@@ -12,12 +12,15 @@
 
 #include "video_repair/engine/PictureAssembler.h"
 
+struct TableTrack;
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 class QIODevice;
 class RebuildOutput;
@@ -54,6 +57,9 @@ struct TimedVideoResult
     quint64 lastDuration = 0;
     bool stopped = false;
     bool slotsGiven = false; // every shown picture took its display slot from the given slots
+    // With given slots: the slot of the first picture shown, which the
+    // movie starts with (the pictures in front of it were lost).
+    quint64 firstSlot = 0;
 };
 
 // The display slots a table the movie kept gives: `slotOf` a picture's
@@ -73,8 +79,9 @@ struct PictureSlots
 // keep their display slots as well, where the gaps in their picture order
 // counts tell how many are missing (for sound that keeps its own gaps).
 // With `given` slots every picture shown takes the slot they give, when they
-// give one to each, distinct, below their count, the first at 0; the movie
-// then lasts the count's slots (result->slotsGiven). Otherwise the slots
+// give one to each, distinct and below their count; the movie then starts
+// with the first of them (result->firstSlot) and lasts to the end of the
+// count's slots (result->slotsGiven). Otherwise the slots
 // come from the picture order counts as without them.
 bool WriteTimedVideo(QIODevice &stream, VideoCodec codec, const FrameTiming &timing, RebuildOutput &out,
                      const std::atomic<bool> *stop, TimedVideoResult *result, QString *why, bool keepLostSlots = false,
@@ -89,6 +96,14 @@ bool WriteTimedVideo(QIODevice &stream, VideoCodec codec, const FrameTiming &tim
 using SampleRead = std::function<bool(quint64 at, char *out, qint64 count)>;
 QByteArray LastSliceKey(VideoCodec codec, quint64 size, const SampleRead &read);
 QByteArray LastSliceKey(VideoCodec codec, const QByteArray &sample);
+
+// The display slots the video track `video` of a damaged movie's own
+// sample tables gives its pictures (each sample's samples read through
+// `read`, found again by its last slice), and when each slot is shown, in
+// seconds from the first (`slotSeconds`). False when the track gives none
+// or `stop` was raised.
+bool SlotsFromTable(const TableTrack &video, VideoCodec codec, const SampleRead &read, const std::atomic<bool> *stop,
+                    PictureSlots *given, std::vector<double> *slotSeconds);
 
 // ffmpeg takes a sample's duration from the next sample's decoding time,
 // and for the last one of a movie with composition offsets from the frame

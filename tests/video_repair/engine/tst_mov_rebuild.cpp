@@ -523,14 +523,14 @@ void TestMovRebuild::trackDurations_data()
     s.timeScale = 1000;
     s.delta = 900;
     s.sizes = {1};
-    QTest::newRow("whole seconds: 1.9 s and 0.9 s") << QList<movie::Track>{v, s} << "1 0";
+    QTest::newRow("1.9 s and 0.9 s") << QList<movie::Track>{v, s} << "1.9 0.9";
     movie::Track noScale = s;
     noScale.timeScale = 0;
-    QTest::newRow("sound time scale 0") << QList<movie::Track>{v, noScale} << "1 0";
+    QTest::newRow("sound time scale 0") << QList<movie::Track>{v, noScale} << "1.9 0";
     movie::Track ten = v;
     ten.delta = 10000;
     QTest::newRow("no sound track leaves its value") << QList<movie::Track>{ten} << "10 7";
-    QTest::newRow("the last track of a kind counts") << QList<movie::Track>{v, ten, s} << "10 0";
+    QTest::newRow("the last track of a kind counts") << QList<movie::Track>{v, ten, s} << "10 0.9";
 }
 
 void TestMovRebuild::trackDurations()

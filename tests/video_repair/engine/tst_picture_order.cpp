@@ -418,25 +418,32 @@ void TestPictureOrder::givenSlots_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<bool>("taken");
-    QTest::newRow("each picture's own") << "own" << true;
-    QTest::newRow("two pictures in one slot") << "shared" << false;
-    QTest::newRow("a picture without one") << "missing" << false;
-    QTest::newRow("past the count") << "beyond" << false;
+    QTest::addColumn<bool>("head"); // the first group lost instead
+    QTest::newRow("each picture's own") << "own" << true << false;
+    QTest::newRow("two pictures in one slot") << "shared" << false << false;
+    QTest::newRow("a picture without one") << "missing" << false << false;
+    QTest::newRow("past the count") << "beyond" << false << false;
+    QTest::newRow("the first group lost") << "own" << true << true;
 }
 
 // Three pictures of the first group lost whole, and the table of the
 // movie gives every picture's slot: the pictures shown keep the original's
 // times and the video its length. A table that does not place every
 // picture shown, once each below its count, is not taken: the slots come
-// from the order counts (closed up without kept slots).
+// from the order counts (closed up without kept slots). With the first
+// group lost the movie starts with the first picture shown, at its slot.
 void TestPictureOrder::givenSlots()
 {
     QFETCH(QString, table);
     QFETCH(bool, taken);
+    QFETCH(bool, head);
     const Clip &c = m_clips[QStringLiteral("avc_baseline")];
     const QList<QByteArray> whole = AccessUnits(c.stream, c.codec);
     QList<QByteArray> units = whole;
-    units.erase(units.begin() + 5, units.begin() + 8);
+    if (head)
+        units.erase(units.begin(), units.begin() + 20);
+    else
+        units.erase(units.begin() + 5, units.begin() + 8);
     // Baseline: decoding order is display order, so a picture's slot is
     // the rank of the access unit that holds its last unit.
     int calls = 0;
@@ -467,24 +474,25 @@ void TestPictureOrder::givenSlots()
     QVERIFY2(t.made, qPrintable(t.why));
     QVERIFY(calls > 0);
     QCOMPARE(t.result.slotsGiven, taken);
+    QCOMPARE(t.result.firstSlot, quint64(head ? 20 : 0));
     QCOMPARE(DecodeErrors(t.path), QStringList());
     const QStringList was = FrameLines(c.movie), is = FrameLines(t.path);
-    QCOMPARE(is.size(), was.size() - 15); // 5 to 19 of the first group of 20
+    QCOMPARE(is.size(), was.size() - (head ? 20 : 15)); // 5 to 19 of the first group of 20
     auto time = [](const QString &l) { return l.section(QLatin1Char(','), 2, 2).trimmed(); };
+    const double frame = double(c.timing.sampleDelta) / c.timing.timeScale;
     auto hash = [](const QString &l) { return l.section(QLatin1Char(','), -1).trimmed(); };
     for (const QString &frame : is) {
         int r = 0;
         while (r < was.size() && hash(was[r]) != hash(frame))
             ++r;
         QVERIFY(r < was.size());
-        if (taken)
-            QCOMPARE(time(frame), time(was[r]));
+        if (taken) // in the lines' time base; decoding order is display order
+            QCOMPARE(time(frame).toLongLong(), time(was[r]).toLongLong() - (head ? time(was[20]).toLongLong() - time(was[0]).toLongLong() : 0));
     }
     auto length = [](const QString &path) {
         return oracle::Stream(path, QStringLiteral("v"), QStringLiteral("duration")).value(QStringLiteral("duration")).toString().toDouble();
     };
-    const double frame = double(c.timing.sampleDelta) / c.timing.timeScale;
-    const double expected = length(c.movie) - (taken ? 0 : 3) * frame;
+    const double expected = length(c.movie) - (head ? 20 : taken ? 0 : 3) * frame;
     QVERIFY2(qAbs(length(t.path) - expected) < 1e-3, qPrintable(QString::number(length(t.path))));
 }
 

@@ -191,11 +191,12 @@ void TestRepairTiming::repaired_data()
     // and place of the movie box.
     const QList<QPair<QString, QStringList>> described = {
         {"aac.mov", {"moov", "sound", "picture", "both", "head", "cut50", "cut60"}},
-        {"aac.mp4", {"moov", "sound", "picture", "both", "cut50"}},
-        {"aac_fast.mp4", {"moov", "sound"}},
+        {"aac.mp4", {"moov", "sound", "picture", "both", "head", "cut50", "cut60"}},
+        {"aac_fast.mp4", {"moov", "sound", "picture", "both", "head", "cut50", "cut60"}},
+        {"aac_fast.mov", {"moov", "sound", "picture", "both", "head", "cut50"}},
         {"aac.m4v", {"sound"}},
         {"aac.3gp", {"sound"}},
-        {"pcm.mov", {"moov", "sound", "cut60"}},
+        {"pcm.mov", {"moov", "sound", "picture", "both", "head", "cut50", "cut60"}},
         // Other sizes, B-frames or none, 44.1 and 48 kHz, and a sound whose
         // frames open otherwise than the reference's.
         {"noise44_bf0.mov", {"middle", "cut60"}},
@@ -318,6 +319,33 @@ void TestRepairTiming::repaired()
         ++at;
     }
 
+    // Where the movie's own tables survived (found behind a damaged head
+    // too), the pictures and AAC sound take their times: each picture is
+    // shown when the original showed it, less the time of the first shown.
+    const QString kind = QStringLiteral("codec_name,sample_rate,channels");
+    const QJsonObject sound = oracle::Stream(original, QStringLiteral("a:0"), kind);
+    const bool aac = sound.value(QStringLiteral("codec_name")).toString() == QLatin1String("aac");
+    bool tablesFound = false;
+    if (described && !moovOnly && (sound.isEmpty() || aac)) {
+        QFile file(damaged);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray data = file.readAll();
+        WindowReader reader(data.constData(), quint64(data.size()));
+        MovieSampleTables own;
+        QString why;
+        tablesFound = ReadMovieSampleTables(reader, &own, &why) && own.Find("vide") && int(own.Find("vide")->samples.size()) == n;
+    }
+    double firstShown = 0;
+    if (tablesFound && !frames.isEmpty()) {
+        firstShown = wasShown[before.indexOf(frames[0])];
+        for (int k = 0; k < frames.size(); ++k) {
+            const int r = int(before.indexOf(frames[k]));
+            QVERIFY(r >= 0);
+            QVERIFY2(std::abs(times[k] - (wasShown[r] - firstShown)) < frame / 2,
+                     qPrintable(QStringLiteral("picture %1 shown at %2 s, in the original at %3 s").arg(r).arg(times[k]).arg(wasShown[r])));
+        }
+    }
+
     // The picture lasts as long as the original's when every sample
     // survived, as the surviving ones when cut; pictures left out keep
     // their time.
@@ -341,8 +369,6 @@ void TestRepairTiming::repaired()
     // The sound ends with the picture: within a frame when both survived
     // whole; damage that cut both may leave the pictures decoded ahead of
     // their display (at most the stream's reordering depth) without sound.
-    const QString kind = QStringLiteral("codec_name,sample_rate,channels");
-    const QJsonObject sound = oracle::Stream(original, QStringLiteral("a:0"), kind);
     if (sound.isEmpty())
         return;
     const QJsonObject heard = oracle::Stream(repaired, QStringLiteral("a:0"), kind + QStringLiteral(",start_time,duration"));
@@ -360,23 +386,30 @@ void TestRepairTiming::repaired()
     const double videoEnd = Number(is, "start_time") + duration;
     const double soundEnd = Number(heard, "start_time") + Number(heard, "duration");
     qInfo("picture ends at %.3f s, sound at %.3f s", videoEnd, soundEnd);
+    const QVector<SoundPacket> originalSound = aac ? SoundPackets(original) : QVector<SoundPacket>();
+    // The AAC frames the damage took from the end of the sound: the sound
+    // ends with the last one it left, and where the pictures keep their
+    // slots to the end, that much before them.
+    double lostAtEnd = 0;
+    for (int i = int(originalSound.size()) - 1; i >= 0 && !moovOnly && lost.Reaches(originalSound[i].pos, originalSound[i].size); --i)
+        lostAtEnd += 1024 / Number(sound, "sample_rate");
     // Within a picture or an AAC frame, whichever lasts longer: the
     // original's edit list may hide the last frame's padding.
-    if (ownTables && sound.value(QStringLiteral("codec_name")).toString() == QLatin1String("aac")) {
+    if (ownTables && aac) {
         const QJsonObject wasHeard = oracle::Stream(original, QStringLiteral("a:0"), QStringLiteral("start_time,duration"));
-        const double originalEnd = Number(wasHeard, "start_time") + Number(wasHeard, "duration");
+        const double originalEnd = Number(wasHeard, "start_time") + Number(wasHeard, "duration") - lostAtEnd;
         const double slack = std::max(frame, 1024 / Number(sound, "sample_rate"));
-        QVERIFY2(std::abs(soundEnd - originalEnd) <= slack + 1e-6, qPrintable(QStringLiteral("the original's sound ends at %1 s").arg(originalEnd)));
+        QVERIFY2(std::abs(soundEnd - originalEnd) <= slack + 1e-6,
+                 qPrintable(QStringLiteral("the sound the damage left ends at %1 s in the original").arg(originalEnd)));
     }
-    QVERIFY(std::abs(videoEnd - soundEnd) <= (firstLost == n ? 1 : 4) * frame + 1e-6);
+    QVERIFY(std::abs(videoEnd - (ownTables ? lostAtEnd : 0) - soundEnd) <= (firstLost == n ? 1 : 4) * frame + 1e-6);
     // Every AAC frame the damage left comes back as it was, in order: none
     // merged with the next, cut in two or made of zeros or picture bytes,
     // the last one kept; those it reached are left out, and so are those
     // that played with the pictures left out in front of the first key
     // frame (the sound starts with the first picture shown).
-    if (sound.value(QStringLiteral("codec_name")).toString() != QLatin1String("aac"))
+    if (!aac)
         return;
-    const QVector<SoundPacket> originalSound = SoundPackets(original);
     QStringList left;
     for (const SoundPacket &p : originalSound) {
         QVERIFY(p.pos >= 0);
@@ -386,7 +419,16 @@ void TestRepairTiming::repaired()
     QStringList kept;
     for (const SoundPacket &p : got)
         kept << p.Bytes();
-    if (firstLost == 0 && nextKey < n) {
+    if (firstLost == 0 && tablesFound) {
+        // Those heard before the first picture shown (by more than half a
+        // frame) are left out.
+        const double rate = Number(sound, "sample_rate");
+        int heardBefore = 0;
+        for (const SoundPacket &p : originalSound)
+            if (!lost.Reaches(p.pos, p.size) && double(p.dts - originalSound[0].dts) + 512 < firstShown * rate)
+                ++heardBefore;
+        left = left.mid(std::min(heardBefore, int(left.size())));
+    } else if (firstLost == 0 && nextKey < n) {
         const int besideLeading = int(std::lround((nextKey - lastLost - 1) * frame * Number(sound, "sample_rate") / 1024));
         left = left.mid(std::min(besideLeading, int(left.size())));
     }
@@ -444,8 +486,10 @@ void TestRepairTiming::ownTables_data()
 {
     QTest::addColumn<QString>("movie"); // a damaged copy in the damaged movies' folder
     QTest::addColumn<QString>("original");
-    for (const char *row : {"aac_sound.mov", "aac_both.mov", "aac_sound.mp4", "aac_fast_sound.mp4",
-                            "aac_sound.3gp", "noise44_bf3_middle.mov", "noise48_hd_third.mp4"}) {
+    // A zeroed head leaves no walk to the movie box behind the media data:
+    // it is found by its type.
+    for (const char *row : {"aac_sound.mov", "aac_both.mov", "aac_sound.mp4", "aac_fast_sound.mp4", "aac_sound.3gp",
+                            "noise44_bf3_middle.mov", "noise48_hd_third.mp4", "aac_head.mov", "aac_head.mp4"}) {
         const QString name = QString::fromLatin1(row);
         const QString base = name.section(QLatin1Char('.'), 0, 0), ext = name.section(QLatin1Char('.'), 1);
         QTest::newRow(row) << name << base.left(base.lastIndexOf(QLatin1Char('_'))) + QLatin1Char('.') + ext;
