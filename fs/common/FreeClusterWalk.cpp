@@ -160,7 +160,7 @@ private:
             return;
         SizingAhead::Finds finds;
         qint64 ownEnd = 0;
-        const quint32 sectors = quint32(m_clusterBytes / m_sectorBytes);
+        const quint32 sectors = m_host.FilesStartClusters() ? 1 : quint32(m_clusterBytes / m_sectorBytes);
         for (quint64 i = 0; i < part.count; ++i) {
             const qint64 at = part.nothing[i] ? -1 : m_host.FirstSectorOf(part.first + i);
             if (at >= 0)

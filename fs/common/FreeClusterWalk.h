@@ -79,6 +79,9 @@ public:
         // The absolute sector of a cluster's first sector (the clusters'
         // sectors follow one another), for the sizing ahead.
         virtual qint64 FirstSectorOf(quint64 cluster) { Q_UNUSED(cluster); return -1; }
+        // True when the examination looks for files at a cluster's first
+        // sector only: the others are not sized ahead.
+        virtual bool FilesStartClusters() { return false; }
     };
 
     struct Geometry
