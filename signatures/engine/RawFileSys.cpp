@@ -41,16 +41,25 @@ bool RawFileSys::ReadSectors(quint8 drive, qint64 sector, void *buffer, quint32 
     const quint64 bytes = quint64(count) * SectorBytes();
     if (count == 0 || bytes > 0xFFFFFFFFu)
         return false;
+    const quint32 held = Held ? qMin(Held->Copy(sector, buffer, count), count) : 0;
+    if (held == count)
+        return true;
+    const quint64 heldBytes = quint64(held) * SectorBytes();
+    void *rest = static_cast<quint8 *>(buffer) + heldBytes;
+    const quint32 restBytes = quint32(bytes - heldBytes);
+    bool read = false;
     if (SourceRead) {
-        if (SourceRead(sector, buffer, quint32(bytes)))
-            return true;
-        std::memset(buffer, 0, size_t(bytes));
-        return false;
+        read = SourceRead(sector + held, rest, restBytes);
+    } else {
+        // The dispatcher counts in 512-byte units; an optical source's
+        // 2048-byte unit is four of them.
+        const quint32 units = UnitsPerSector * (UnitBytes / 512);
+        read = ReadWriteSectors(units, drive, sector + held, rest, restBytes) != 0;
     }
-    // The dispatcher counts in 512-byte units; an optical source's 2048-byte
-    // unit is four of them.
-    const quint32 units = UnitsPerSector * (UnitBytes / 512);
-    return ReadWriteSectors(units, drive, sector, buffer, quint32(bytes)) != 0;
+    // A failed read leaves zeros, as a whole read that failed would.
+    if (!read)
+        std::memset(buffer, 0, size_t(bytes));
+    return read;
 }
 
 quint32 ReadDwordInOrder(const quint8 *bytes, quint8 order)
