@@ -177,7 +177,7 @@ bool CompareWorkers(const QList<int> &counts, const QString &image, double image
     std::printf("\nworkers (%d cores usable, %d in the machine), %s, machine load %s\n", usable,
                 QThread::idealThreadCount(), cold ? "page cache dropped before each run" : "image cached",
                 qPrintable(MachineLoad()));
-    std::printf("                          seconds      MiB/s   x one   files\n");
+    std::printf("                          seconds      MiB/s   x one   files   finders read MiB (source / runs)\n");
     std::printf("dd bs=8M                  %8.3f  %9.1f\n", ddSeconds, imageMiB / ddSeconds);
     QStringList first;
     double one = 0;
@@ -188,7 +188,11 @@ bool CompareWorkers(const QList<int> &counts, const QString &image, double image
         ClearFoundModel();
         if (cold)
             DropCaches();
+        const quint64 sourceBefore = RawFileSys::BytesReadFromSource();
+        const quint64 heldBefore = RawFileSys::BytesCopiedFromHeld();
         double seconds = ScanOnce();
+        const double sourceMiB = double(RawFileSys::BytesReadFromSource() - sourceBefore) / (1 << 20);
+        const double heldMiB = double(RawFileSys::BytesCopiedFromHeld() - heldBefore) / (1 << 20);
         ClearFoundModel();
         if (cold)
             DropCaches();
@@ -200,8 +204,8 @@ bool CompareWorkers(const QList<int> &counts, const QString &image, double image
         }
         const bool equal = listed == first;
         same = same && equal;
-        std::printf("%-25d %8.3f  %9.1f  %6.2f  %6lld%s\n", n, seconds, imageMiB / seconds, one / seconds,
-                    qint64(listed.size()), equal ? "" : "  listing differs");
+        std::printf("%-25d %8.3f  %9.1f  %6.2f  %6lld   %8.0f / %.0f%s\n", n, seconds, imageMiB / seconds,
+                    one / seconds, qint64(listed.size()), sourceMiB, heldMiB, equal ? "" : "  listing differs");
     }
     SectorSearchPool::SetWorkerThreads(0);
     std::printf("machine load after: %s\n", qPrintable(MachineLoad()));

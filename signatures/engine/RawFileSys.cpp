@@ -4,6 +4,7 @@
 #include "core/GlobalApp.h"
 #include "disk/SectorAccess.h"
 
+#include <atomic>
 #include <cstring>
 
 RawFileSys::RawFileSys()
@@ -36,15 +37,35 @@ bool RawFileSys::SetSizeFromMaximum(FoundEntry *entry, quint32 maximumKb)
     return true;
 }
 
+namespace {
+std::atomic<quint64> gSourceBytes{0};
+std::atomic<quint64> gHeldBytes{0};
+} // namespace
+
+quint64 RawFileSys::BytesReadFromSource()
+{
+    return gSourceBytes.load();
+}
+
+quint64 RawFileSys::BytesCopiedFromHeld()
+{
+    return gHeldBytes.load();
+}
+
 bool RawFileSys::ReadSectors(quint8 drive, qint64 sector, void *buffer, quint32 count) const
 {
     const quint64 bytes = quint64(count) * SectorBytes();
     if (count == 0 || bytes > 0xFFFFFFFFu)
         return false;
     const quint32 held = Held ? qMin(Held->Copy(sector, buffer, count), count) : 0;
-    if (held == count)
+    if (held == count) {
+        gHeldBytes.fetch_add(bytes, std::memory_order_relaxed);
         return true;
+    }
     const quint64 heldBytes = quint64(held) * SectorBytes();
+    if (held)
+        gHeldBytes.fetch_add(heldBytes, std::memory_order_relaxed);
+    gSourceBytes.fetch_add(bytes - heldBytes, std::memory_order_relaxed);
     void *rest = static_cast<quint8 *>(buffer) + heldBytes;
     const quint32 restBytes = quint32(bytes - heldBytes);
     bool read = false;

@@ -130,6 +130,10 @@ public:
         virtual quint32 Copy(qint64 sector, void *buffer, quint32 count) const = 0;
     };
     const HeldSectors *Held = nullptr;
+    // Bytes every engine's ReadSectors took from the source and from held
+    // sectors since the program started (for the benches).
+    static quint64 BytesReadFromSource();
+    static quint64 BytesCopiedFromHeld();
 
     // Movie parts that lie apart on removable media: notes an orphan "mdat"
     // or "moov" atom at the start of a scanned sector, and after the scan
