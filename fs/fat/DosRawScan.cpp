@@ -456,9 +456,6 @@ void CDosPartition::RawScan()
         // they would be found a second time at these sectors.
         const size_t runBytes = size_t(count) * sectorBytes;
         std::memset(run.data(), 0, runBytes);
-        // The next run is read into the system's cache meanwhile.
-        if (end - runEnd > 0)
-            ReadSourceAhead(runEnd, quint64(qMin<qint64>(runSectors, end - runEnd)), handle);
         ReadSourceSectors(runStart, run.data(), count, handle);
 
         qint64 s = std::max(walk.next, runStart);
