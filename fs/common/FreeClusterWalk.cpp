@@ -475,7 +475,8 @@ bool FreeClusterWalk::WalkSector(const quint8 *bitmap)
             }
             quint64 q = 0;
             {
-                const SizingAhead::Scope sized(m_sizing ? &m_pieces[m_current].sized : nullptr);
+                const SizingAhead::Scope sized(m_sizing ? &m_pieces[m_current].sized : nullptr,
+                                               m_sizing ? m_sizing->Owner() : nullptr);
                 q = m_host.Examine(m_cluster, data, available);
             }
             if (m_host.Stopped()) {

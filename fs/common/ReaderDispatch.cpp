@@ -86,7 +86,7 @@ bool ReaderDispatch::Identify(RawFileSys *engine, const Source &source, QMutex &
     // A file sized ahead on a reading thread, as this dispatch would size it.
     const SizingAhead::Find *ahead = mode && entry && entry->extent
                                              && entry->extentKind == kExtentKindBlock
-                                         ? SizingAhead::Lookup(at, sector, sectorBytes)
+                                         ? SizingAhead::Lookup(d, at, sector, sectorBytes)
                                          : nullptr;
     if (ahead) {
         SizingAhead::CountTaken();

@@ -15,6 +15,7 @@
 namespace {
 
 thread_local const SizingAhead::Finds *tAheadFinds = nullptr;
+thread_local const RawTypeDispatch *tAheadOwner = nullptr;
 std::atomic<quint64> gAheadTaken{0};
 // Sectors sized between two looks at the stop request.
 constexpr quint32 kAheadStopCheck = 256;
@@ -66,6 +67,7 @@ public:
         find->skip = skip;
         find->detail = m_engine.RawFileDetailText;
         find->flags = m_engine.Flags;
+        find->category = m_dispatch.LastRawCategory;
     }
 
 private:
@@ -86,7 +88,7 @@ std::unique_ptr<SizingAhead> SizingAhead::Make(const FileSystemReader &reader, R
 }
 
 SizingAhead::SizingAhead(const RawTypeDispatch &scan, const RawFileSys &engine, quint32 sectorBytes)
-    : m_sectorBytes(sectorBytes), m_probe(new (std::nothrow) Worker(scan, engine))
+    : m_owner(&scan), m_sectorBytes(sectorBytes), m_probe(new (std::nothrow) Worker(scan, engine))
 {
 }
 
@@ -143,20 +145,24 @@ void SizingAhead::SizeSectors(qint64 first, const quint8 *bytes, quint32 count, 
         GiveBack(std::move(worker));
 }
 
-SizingAhead::Scope::Scope(const Finds *finds) : m_previous(tAheadFinds)
+SizingAhead::Scope::Scope(const Finds *finds, const RawTypeDispatch *owner)
+    : m_previousFinds(tAheadFinds), m_previousOwner(tAheadOwner)
 {
     tAheadFinds = finds;
+    tAheadOwner = owner;
 }
 
 SizingAhead::Scope::~Scope()
 {
-    tAheadFinds = m_previous;
+    tAheadFinds = m_previousFinds;
+    tAheadOwner = m_previousOwner;
 }
 
-const SizingAhead::Find *SizingAhead::Lookup(qint64 sector, const quint8 *bytes, quint32 sectorBytes)
+const SizingAhead::Find *SizingAhead::Lookup(const RawTypeDispatch *dispatch, qint64 sector, const quint8 *bytes,
+                                             quint32 sectorBytes)
 {
     const Finds *finds = tAheadFinds;
-    if (!finds || finds->empty() || !bytes)
+    if (!finds || finds->empty() || !bytes || !dispatch || dispatch != tAheadOwner)
         return nullptr;
     const auto it = std::lower_bound(finds->begin(), finds->end(), sector,
                                      [](const Find &f, qint64 s) { return f.sector < s; });

@@ -44,6 +44,7 @@ public:
         char16_t extension[33] = {};
         QString detail;
         RawFileFlags flags;
+        quint8 category = 0;        // the dispatch's LastRawCategory after it
     };
     using Finds = std::vector<Find>; // ascending by sector
 
@@ -65,21 +66,28 @@ public:
     // thread may call; it stops early at a stop request.
     void SizeSectors(qint64 first, const quint8 *bytes, quint32 count, Finds &out, qint64 *ownEnd);
 
-    // While it lives, the finds the examination on this thread may take.
+    // The reader's dispatch the finds stand for (compared, never used).
+    const RawTypeDispatch *Owner() const { return m_owner; }
+
+    // While it lives, the finds the examination on this thread may take on
+    // the dispatch `owner` (a null `finds`: none).
     class Scope
     {
     public:
-        explicit Scope(const Finds *finds);
+        Scope(const Finds *finds, const RawTypeDispatch *owner);
         ~Scope();
         Scope(const Scope &) = delete;
         Scope &operator=(const Scope &) = delete;
 
     private:
-        const Finds *m_previous;
+        const Finds *m_previousFinds;
+        const RawTypeDispatch *m_previousOwner;
     };
     // The find of the sector at absolute `sector` holding `bytes`, sized
-    // ahead for this thread's examination; null when there is none.
-    static const Find *Lookup(qint64 sector, const quint8 *bytes, quint32 sectorBytes);
+    // ahead for this thread's examination on `dispatch`; null when there is
+    // none (another reader's dispatch never takes them).
+    static const Find *Lookup(const RawTypeDispatch *dispatch, qint64 sector, const quint8 *bytes,
+                              quint32 sectorBytes);
     // Finds taken by the examinations since the program started.
     static quint64 Taken();
     static void CountTaken();
@@ -89,6 +97,7 @@ private:
     std::unique_ptr<Worker> TakeWorker();
     void GiveBack(std::unique_ptr<Worker> worker);
 
+    const RawTypeDispatch *const m_owner;
     const quint32 m_sectorBytes;
     // Set up as the reader's dispatch when made, and the pattern of every
     // worker's; asked where a sector's dispatch may run, it sizes nothing.
