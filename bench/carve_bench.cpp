@@ -17,6 +17,7 @@
 // PhotoRec exact (its report.xml offset and size, sha256 of its file).
 //
 // Usage: carve_bench [--size MiB] [--seed N] [--work DIR] [--stand-ins] [--hash ALGORITHM] [--workers LIST]
+//                    [--cold]
 //   --stand-ins: types without a size finder are sized by their maximum (cut
 //   at the image's end, no skip), as in the scan's test, to show what the
 //   scan detects; without it the program's own finders decide.
@@ -27,7 +28,11 @@
 //   --workers LIST: the scan once more for each count of worker threads in
 //   the list (default 1,2,4,8), beside `dd bs=8M` over the cached image in
 //   the same run; each run's listing (start, size, name of every file) must
-//   be the one-worker run's, else the program fails.
+//   be the one-worker run's, else the program fails. The machine's load
+//   averages are printed before and after.
+//   --cold: the workers' runs and dd with the page cache dropped before each
+//   (sync, then 3 into /proc/sys/vm/drop_caches: root; keep the work folder
+//   on a disk, not in /dev/shm).
 #include "SourceTree.h"
 #include "core/FileHashTable.h"
 #include "core/FileHashing.h"
@@ -54,6 +59,7 @@
 
 #include <cstdio>
 #include <sched.h>
+#include <unistd.h>
 #include <map>
 
 
@@ -131,9 +137,32 @@ QStringList Listing()
     return lines;
 }
 
-// The scan with 1, 2, 4, 8 ... workers beside dd over the same cached image.
-bool CompareWorkers(const QList<int> &counts, const QString &image, double imageMiB)
+// The machine's load averages (1, 5, 15 minutes) as /proc/loadavg gives them.
+QString MachineLoad()
 {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readLine()).section(QLatin1Char(' '), 0, 2);
+}
+
+// Writes the dirty pages out and drops the page cache (root only); false
+// when the system refused.
+bool DropCaches()
+{
+    ::sync();
+    QFile f(QStringLiteral("/proc/sys/vm/drop_caches"));
+    return f.open(QIODevice::WriteOnly) && f.write("3\n") == 2;
+}
+
+// The scan with 1, 2, 4, 8 ... workers beside dd over the same image, in the
+// page cache, or with the cache dropped before every run (`cold`).
+bool CompareWorkers(const QList<int> &counts, const QString &image, double imageMiB, bool cold)
+{
+    if (cold && !DropCaches()) {
+        std::fprintf(stderr, "cannot drop the page cache (root is needed)\n");
+        return false;
+    }
     QElapsedTimer t;
     t.start();
     QProcess dd;
@@ -145,8 +174,10 @@ bool CompareWorkers(const QList<int> &counts, const QString &image, double image
     cpu_set_t cores;
     CPU_ZERO(&cores);
     const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
-    std::printf("\nworkers (%d cores usable, %d in the machine)\n", usable, QThread::idealThreadCount());
-    std::printf("                          seconds      MiB/s   x one   files\n");
+    std::printf("\nworkers (%d cores usable, %d in the machine), %s, machine load %s\n", usable,
+                QThread::idealThreadCount(), cold ? "page cache dropped before each run" : "image cached",
+                qPrintable(MachineLoad()));
+    std::printf("                          seconds      MiB/s   x one   files   finders read MiB (source / runs)\n");
     std::printf("dd bs=8M                  %8.3f  %9.1f\n", ddSeconds, imageMiB / ddSeconds);
     QStringList first;
     double one = 0;
@@ -155,8 +186,16 @@ bool CompareWorkers(const QList<int> &counts, const QString &image, double image
         SectorSearchPool::SetWorkerThreads(n);
         // Best of two: the machine may be shared.
         ClearFoundModel();
+        if (cold)
+            DropCaches();
+        const quint64 sourceBefore = RawFileSys::BytesReadFromSource();
+        const quint64 heldBefore = RawFileSys::BytesCopiedFromHeld();
         double seconds = ScanOnce();
+        const double sourceMiB = double(RawFileSys::BytesReadFromSource() - sourceBefore) / (1 << 20);
+        const double heldMiB = double(RawFileSys::BytesCopiedFromHeld() - heldBefore) / (1 << 20);
         ClearFoundModel();
+        if (cold)
+            DropCaches();
         seconds = qMin(seconds, ScanOnce());
         const QStringList listed = Listing();
         if (first.isEmpty()) {
@@ -165,10 +204,11 @@ bool CompareWorkers(const QList<int> &counts, const QString &image, double image
         }
         const bool equal = listed == first;
         same = same && equal;
-        std::printf("%-25d %8.3f  %9.1f  %6.2f  %6lld%s\n", n, seconds, imageMiB / seconds, one / seconds,
-                    qint64(listed.size()), equal ? "" : "  listing differs");
+        std::printf("%-25d %8.3f  %9.1f  %6.2f  %6lld   %8.0f / %.0f%s\n", n, seconds, imageMiB / seconds,
+                    one / seconds, qint64(listed.size()), sourceMiB, heldMiB, equal ? "" : "  listing differs");
     }
     SectorSearchPool::SetWorkerThreads(0);
+    std::printf("machine load after: %s\n", qPrintable(MachineLoad()));
     return same;
 }
 
@@ -256,6 +296,7 @@ int main(int argc, char **argv)
     int seed = 1;
     QString work;
     bool standIns = false;
+    bool cold = false;
     QString hash;
     QList<int> workers = {1, 2, 4, 8};
     const QStringList args = app.arguments();
@@ -268,6 +309,8 @@ int main(int argc, char **argv)
             work = args[++i];
         else if (args[i] == QLatin1String("--stand-ins"))
             standIns = true;
+        else if (args[i] == QLatin1String("--cold"))
+            cold = true;
         else if (args[i] == QLatin1String("--hash") && i + 1 < args.size())
             hash = args[++i];
         else if (args[i] == QLatin1String("--workers") && i + 1 < args.size()) {
@@ -278,7 +321,7 @@ int main(int argc, char **argv)
         }
         else {
             std::fprintf(stderr, "usage: carve_bench [--size MiB] [--seed N] [--work DIR] [--stand-ins] "
-                                 "[--hash ALGORITHM] [--workers LIST]\n");
+                                 "[--hash ALGORITHM] [--workers LIST] [--cold]\n");
             return 2;
         }
     }
@@ -432,7 +475,7 @@ int main(int argc, char **argv)
                 total.theirExact);
     if (!hash.isEmpty())
         CompareHashing(hash, ours, imageFile);
-    const bool sameListing = workers.isEmpty() || CompareWorkers(workers, image, imageMiB);
+    const bool sameListing = workers.isEmpty() || CompareWorkers(workers, image, imageMiB, cold);
     gApp.SelectedDrive = nullptr;
     DeleteFatReader();
     FreeDrive(drive);

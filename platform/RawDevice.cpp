@@ -170,6 +170,13 @@ void RawDevice::Close()
     m_direct = false;
 }
 
+bool RawDevice::ReadAheadHint(qint64 offset, qint64 bytes) const
+{
+    if (m_fd < 0 || m_direct || offset < 0 || bytes <= 0)
+        return false;
+    return posix_fadvise(m_fd, off_t(offset), off_t(bytes), POSIX_FADV_WILLNEED) == 0;
+}
+
 qint64 RawDevice::ReadAt(qint64 offset, void *buffer, qint64 bytes) const
 {
     if (m_fd < 0 || offset < 0 || bytes < 0) {

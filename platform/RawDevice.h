@@ -69,6 +69,11 @@ public:
     // transferred, or -1 on an error (errno kept).
     qint64 ReadAt(qint64 offset, void *buffer, qint64 bytes) const;
     qint64 WriteAt(qint64 offset, const void *buffer, qint64 bytes) const;
+    // Tells the system these bytes will be read soon (posix_fadvise
+    // WILLNEED): it reads them into the cache in large requests of its own
+    // while the caller works. Nothing for a direct handle; false when the
+    // system refused.
+    bool ReadAheadHint(qint64 offset, qint64 bytes) const;
     // One read from the current position, looped the same way.
     qint64 Read(void *buffer, qint64 bytes) const;
     // fdatasync(2): true once every byte written through any handle of the

@@ -111,6 +111,10 @@ public:
     bool ReadSourceSectors(qint64 sector, void *buffer, quint32 count, SectorHandle handle = nullptr);
     // `bytes` from the start of an absolute sector (a part of a sector too).
     bool ReadSourceBytes(qint64 sector, void *buffer, quint32 bytes, SectorHandle handle = nullptr);
+    // Asks the system to read `count` sectors from an absolute sector into
+    // its cache ahead of the reads above (a plain image file, or the
+    // caller's device handle); reads nothing itself.
+    void ReadSourceAhead(qint64 sector, quint64 count, SectorHandle handle = nullptr);
     // True when the reads above may run on several threads at once (a plain
     // image file or device).
     bool SourceReadsConcurrently() const;

@@ -41,7 +41,8 @@ std::atomic<int> gReaderThreads{-1};
 class FreeClusterWalk::Readers
 {
 public:
-    Readers(Host &host, quint64 clusterBytes, unsigned threads) : m_host(host), m_clusterBytes(clusterBytes)
+    Readers(Host &host, quint64 clusterBytes, quint32 sectorBytes, SizingAhead *sizing, unsigned threads)
+        : m_host(host), m_clusterBytes(clusterBytes), m_sectorBytes(sectorBytes), m_sizing(sizing)
     {
         // Threads the system refuses are not there: with none at all, each
         // read is made by the walking thread when it waits for it.
@@ -63,7 +64,8 @@ public:
     }
     unsigned Threads() const { return unsigned(m_threads.size()); }
 
-    void Start(int batch, quint64 first, quint64 end, quint8 *buffer, quint8 *nothing, unsigned parts)
+    void Start(int batch, quint64 first, quint64 end, quint8 *buffer, quint8 *nothing, Piece *piece,
+               unsigned parts)
     {
         const quint64 count = end - first;
         const quint64 most = qMax<quint64>(1, count * m_clusterBytes / kPartBytes);
@@ -74,7 +76,8 @@ public:
             quint64 at = first;
             for (unsigned i = 0; i < parts; ++i) {
                 const quint64 next = first + count * (i + 1) / parts;
-                m_queue.push_back({batch, at, next - at, buffer + (at - first) * m_clusterBytes, nothing + (at - first)});
+                m_queue.push_back(
+                    {batch, at, next - at, buffer + (at - first) * m_clusterBytes, nothing + (at - first), piece});
                 at = next;
             }
             m_left[batch].fetch_add(int(parts));
@@ -106,6 +109,7 @@ private:
         quint64 count = 0;
         quint8 *buffer = nullptr;
         quint8 *nothing = nullptr;
+        Piece *piece = nullptr;
     };
 
     // Waits until `ready` or about a fifth of a millisecond has passed:
@@ -152,6 +156,21 @@ private:
             std::memset(part.buffer, 0, size_t(part.count * m_clusterBytes));
         for (quint64 i = 0; i < part.count; ++i)
             part.nothing[i] = m_host.HoldsNothing(part.buffer + i * m_clusterBytes) ? 1 : 0;
+        if (!m_sizing || !part.piece)
+            return;
+        SizingAhead::Finds finds;
+        qint64 ownEnd = 0;
+        const quint32 sectors = m_host.FilesStartClusters() ? 1 : quint32(m_clusterBytes / m_sectorBytes);
+        for (quint64 i = 0; i < part.count; ++i) {
+            const qint64 at = part.nothing[i] ? -1 : m_host.FirstSectorOf(part.first + i);
+            if (at >= 0)
+                m_sizing->SizeSectors(at, part.buffer + i * m_clusterBytes, sectors, finds, &ownEnd);
+        }
+        if (finds.empty())
+            return;
+        std::lock_guard<std::mutex> lock(part.piece->sizedMutex);
+        SizingAhead::Finds &sized = part.piece->sized;
+        sized.insert(sized.end(), std::make_move_iterator(finds.begin()), std::make_move_iterator(finds.end()));
     }
 
     void Finish(int batch)
@@ -184,6 +203,8 @@ private:
 
     Host &m_host;
     const quint64 m_clusterBytes;
+    const quint32 m_sectorBytes;
+    SizingAhead *const m_sizing;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_work;
@@ -260,8 +281,10 @@ bool FreeClusterWalk::Prepare()
         if (!piece.data || !piece.nothing)
             return false;
     }
-    if (reading)
-        m_readers.reset(new (std::nothrow) Readers(m_host, m_clusterBytes, threads));
+    if (reading) {
+        m_sizing = m_host.Sizing();
+        m_readers.reset(new (std::nothrow) Readers(m_host, m_clusterBytes, m_geo.sectorBytes, m_sizing, threads));
+    }
     m_pieceCount = m_readers ? kPieces : 2;
     return true;
 }
@@ -295,8 +318,9 @@ void FreeClusterWalk::Fill(Piece &piece, quint64 start, quint64 end, quint64 win
         return;
     }
     piece.batch = int(&piece - m_pieces);
+    piece.sized.clear();
     // A read waited for is shared with the walking thread.
-    m_readers->Start(piece.batch, start, end, piece.data.get(), piece.nothing.get(),
+    m_readers->Start(piece.batch, start, end, piece.data.get(), piece.nothing.get(), &piece,
                      m_readers->Threads() + (wait ? 1 : 0));
     if (wait)
         Settle(piece);
@@ -304,8 +328,11 @@ void FreeClusterWalk::Fill(Piece &piece, quint64 start, quint64 end, quint64 win
 
 void FreeClusterWalk::Settle(Piece &piece)
 {
-    if (piece.batch >= 0 && m_readers)
+    if (piece.batch >= 0 && m_readers) {
         m_readers->Wait(piece.batch);
+        std::sort(piece.sized.begin(), piece.sized.end(),
+                  [](const SizingAhead::Find &a, const SizingAhead::Find &b) { return a.sector < b.sector; });
+    }
     piece.batch = -1;
 }
 
@@ -446,7 +473,12 @@ bool FreeClusterWalk::WalkSector(const quint8 *bitmap)
                 ++b;
                 continue;
             }
-            const quint64 q = m_host.Examine(m_cluster, data, available);
+            quint64 q = 0;
+            {
+                const SizingAhead::Scope sized(m_sizing ? &m_pieces[m_current].sized : nullptr,
+                                               m_sizing ? m_sizing->Owner() : nullptr);
+                q = m_host.Examine(m_cluster, data, available);
+            }
             if (m_host.Stopped()) {
                 m_over = true;
                 return false;

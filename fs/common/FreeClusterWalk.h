@@ -29,13 +29,19 @@
 // shared among them; otherwise the pieces are read in turn on the walking
 // thread. A reading thread also asks the host whether each cluster it read
 // can hold anything at all (while the bytes are still in its cache); a
-// cluster that cannot is passed over as if examined. The examination itself
-// always runs on the walking thread, cluster after cluster.
+// cluster that cannot is passed over as if examined, and, when the host has
+// a sizing ahead, sizes the files its clusters may begin there
+// (SizingAhead). The examination itself always runs on the walking thread,
+// cluster after cluster, and takes those finds where it dispatches the same
+// sectors.
 #pragma once
 
 #include <QtGlobal>
 
+#include "fs/common/SizingAhead.h"
+
 #include <memory>
+#include <mutex>
 
 class FreeClusterWalk
 {
@@ -66,6 +72,16 @@ public:
         // reading threads, several at once, so it reads nothing but the bytes
         // and what does not change during the walk.
         virtual bool HoldsNothing(const quint8 *data) { Q_UNUSED(data); return false; }
+        // The reader's sizing ahead, or null: with reading threads, the files
+        // of the clusters they read are sized there (SizingAhead), and the
+        // examination takes their finds. Asked once, by Prepare.
+        virtual SizingAhead *Sizing() { return nullptr; }
+        // The absolute sector of a cluster's first sector (the clusters'
+        // sectors follow one another), for the sizing ahead.
+        virtual qint64 FirstSectorOf(quint64 cluster) { Q_UNUSED(cluster); return -1; }
+        // True when the examination looks for files at a cluster's first
+        // sector only: the others are not sized ahead.
+        virtual bool FilesStartClusters() { return false; }
     };
 
     struct Geometry
@@ -125,6 +141,10 @@ private:
         bool asked = false;      // `nothing` holds the answers
         int batch = -1;          // the running read, -1 when none
         quint64 windowEnd = 0;   // the end of the window it was read for
+        // The files sized ahead in it, in the order the parts of its read
+        // ended; sorted by sector when the read is settled.
+        std::mutex sizedMutex;
+        SizingAhead::Finds sized;
     };
     static constexpr int kPieces = 4;
 
@@ -149,6 +169,7 @@ private:
     int m_ahead[kPieces] = {};   // the pieces read ahead, in order
     int m_aheadCount = 0;
     quint64 m_bufferClusters = 1;
+    SizingAhead *m_sizing = nullptr;
     std::unique_ptr<Readers> m_readers;   // after the buffers: gone first
 
     const quint8 *m_bitmap = nullptr;  // the bitmap sector walked

@@ -29,6 +29,28 @@ bool ImageSourceReader::Read(const QString &path, quint32 units, quint64 sector,
     return ReadBytes(path, units, sector, buffer, quint64(count) * (units ? units : 1) * 512);
 }
 
+std::shared_ptr<platform::RawDevice> ImageSourceReader::File(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_file || m_path != path) {
+        auto opened = std::make_shared<platform::RawDevice>(platform::RawDevice::Open(path));
+        m_file = opened->IsOpen() ? opened : nullptr;
+        m_path = m_file ? path : QString();
+    }
+    return m_file;
+}
+
+void ImageSourceReader::ReadAhead(const QString &path, quint32 units, quint64 sector, quint64 bytes)
+{
+    units = units ? units : 1;
+    if (gApp.BitLockerMode || Engines().IsImageLoaded() || bytes == 0
+        || sector > quint64(std::numeric_limits<qint64>::max()) / (units * 512)
+        || bytes > quint64(std::numeric_limits<qint64>::max()))
+        return;
+    if (const std::shared_ptr<platform::RawDevice> file = File(path))
+        file->ReadAheadHint(qint64(sector * units * 512), qint64(bytes));
+}
+
 bool ImageSourceReader::ReadBytes(const QString &path, quint32 units, quint64 sector, void *buffer, quint64 bytes64)
 {
     units = units ? units : 1;
@@ -64,16 +86,7 @@ bool ImageSourceReader::ReadBytes(const QString &path, quint32 units, quint64 se
         return Engines().ForensicReadSectors(gApp.ImageFilePath, qint64(sector), buffer, bytes) ? true : failed();
     }
 
-    std::shared_ptr<platform::RawDevice> file;
-    {
-        QMutexLocker lock(&m_mutex);
-        if (!m_file || m_path != path) {
-            auto opened = std::make_shared<platform::RawDevice>(platform::RawDevice::Open(path));
-            m_file = opened->IsOpen() ? opened : nullptr;
-            m_path = m_file ? path : QString();
-        }
-        file = m_file;
-    }
+    const std::shared_ptr<platform::RawDevice> file = File(path);
     if (!file || sector > quint64(std::numeric_limits<qint64>::max()) / (units * 512))
         return failed();
     const qint64 got = file->ReadAt(qint64(sector * units * 512), buffer, bytes);

@@ -22,10 +22,14 @@ public:
     bool Read(const QString &path, quint32 units, quint64 sector, void *buffer, quint32 count);
     // The same for `bytes` from the start of the sector (a part of a sector too).
     bool ReadBytes(const QString &path, quint32 units, quint64 sector, void *buffer, quint64 bytes);
+    // Asks the system to read `bytes` from the sector on into its cache
+    // ahead of the reads (a plain image file only).
+    void ReadAhead(const QString &path, quint32 units, quint64 sector, quint64 bytes);
     // Closes the kept file (the reader's reset).
     void Close();
 
 private:
+    std::shared_ptr<platform::RawDevice> File(const QString &path);
     QMutex m_mutex;
     std::shared_ptr<platform::RawDevice> m_file;
     QString m_path;

@@ -3,10 +3,13 @@
 #include "core/GlobalApp.h"
 #include "fs/common/FileSystemReader.h"
 #include "fs/common/RawFileItem.h"
+#include "fs/common/SizingAhead.h"
+#include "model/FoundEntry.h"
 #include "signatures/engine/RawTypeDispatch.h"
 
 #include <QMutexLocker>
 
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -120,6 +123,29 @@ bool ReaderDispatch::Identify(RawFileSys *engine, const Source &source, QMutex &
     if (!d)
         return false;
     const qint64 at = qint64(qMin<quint64>(absoluteSector, quint64(std::numeric_limits<qint64>::max())));
+    // A file sized ahead on a reading thread, as this dispatch would size it.
+    const SizingAhead::Find *ahead = mode && entry && entry->extent
+                                             && entry->extentKind == kExtentKindBlock
+                                         ? SizingAhead::Lookup(d, at, sector, sectorBytes)
+                                         : nullptr;
+    if (ahead) {
+        SizingAhead::CountTaken();
+        FoundEntryExtent *extent = entry->extent;
+        const quint8 extentKind = entry->extentKind;
+        *entry = ahead->entry;
+        entry->extent = extent;
+        entry->extentKind = extentKind;
+        *extent = ahead->pictures;
+        if (extension)
+            std::memcpy(extension, ahead->extension, sizeof ahead->extension);
+        *skip = ahead->skip;
+        engine->RawFileDetailText = ahead->detail;
+        engine->Flags = ahead->flags;
+        if (!ahead->found)
+            return false;
+        gApp.RawFileExt = ahead->detail;
+        return true;
+    }
     if (!d->IdentifyRawFile(sector, sectorBytes, extension, nullptr, mode, entry, at, 0, recordVideoAtoms ? 1 : 0,
                             skip))
         return false;

@@ -104,6 +104,7 @@ bool SectorSearchPool::Start(int workers)
         if (!slot.buffer)
             return false;
     }
+    m_host.ReadAhead(m_first, qMin<quint64>(window * m_runSectors, span));
     // No more workers than runs.
     const int wanted = int(qMin<quint64>(quint64(workers), m_runCount));
     for (int i = 0; i < wanted; ++i) {
@@ -137,6 +138,11 @@ void SectorSearchPool::Work(Worker *worker)
             index = m_nextToFill++;
             slot = &m_slots[size_t(index % m_slots.size())];
         }
+        const quint64 ahead = index + m_slots.size();
+        if (ahead < m_runCount) {
+            const qint64 start = m_first + qint64(ahead * m_runSectors);
+            m_host.ReadAhead(start, quint64(qMin<qint64>(m_runSectors, m_end - start)));
+        }
         Fill(*worker, *slot, index);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -146,9 +152,49 @@ void SectorSearchPool::Work(Worker *worker)
     }
 }
 
+class SectorSearchPool::HeldRuns : public RawFileSys::HeldSectors
+{
+public:
+    HeldRuns(const SectorSearchPool &pool, quint64 from) : m_pool(pool), m_from(from) {}
+    quint32 Copy(qint64 sector, void *buffer, quint32 count) const override
+    {
+        return m_pool.CopyHeld(m_from, sector, static_cast<quint8 *>(buffer), count);
+    }
+
+private:
+    const SectorSearchPool &m_pool;
+    const quint64 m_from;
+};
+
+quint32 SectorSearchPool::CopyHeld(quint64 from, qint64 sector, quint8 *buffer, quint32 count) const
+{
+    quint32 copied = 0;
+    while (copied < count) {
+        const qint64 s = sector + qint64(copied);
+        if (s < m_first || s >= m_end)
+            break;
+        const quint64 index = quint64(s - m_first) / m_runSectors;
+        // A run before the worker's own may be given back and refilled.
+        if (index < from || index >= m_runCount)
+            break;
+        const Slot &slot = m_slots[size_t(index % m_slots.size())];
+        if (slot.held.index.load(std::memory_order_acquire) != index)
+            break;
+        const qint64 runStart = m_first + qint64(index * m_runSectors);
+        const quint64 runCount = quint64(qMin<qint64>(m_runSectors, m_end - runStart));
+        const quint64 into = quint64(s - runStart);
+        const quint32 n = quint32(qMin<quint64>(count - copied, runCount - into));
+        std::memcpy(buffer + size_t(copied) * m_sectorBytes, slot.buffer.get() + size_t(into) * m_sectorBytes,
+                    size_t(n) * m_sectorBytes);
+        copied += n;
+    }
+    return copied;
+}
+
 void SectorSearchPool::Fill(Worker &worker, Slot &slot, quint64 index)
 {
     Run &run = slot.run;
+    slot.held.index.store(kNoRun, std::memory_order_release);
     run.start = m_first + qint64(index * m_runSectors);
     run.count = quint32(qMin<qint64>(m_runSectors, m_end - run.start));
     run.bytes = nullptr;
@@ -160,8 +206,10 @@ void SectorSearchPool::Fill(Worker &worker, Slot &slot, quint64 index)
         return; // inside a file already listed: nothing here is dispatched
     quint8 *bytes = slot.buffer.get();
     std::memset(bytes, 0, size_t(run.count) * m_sectorBytes);
-    m_host.ReadRun(run.start, bytes, run.count);
+    if (m_host.ReadRun(run.start, bytes, run.count))
+        slot.held.index.store(index, std::memory_order_release);
     run.bytes = bytes;
+    const HeldRuns held(*this, index);
 
     // -2 marks a candidate this worker may size.
     for (qint64 s = std::max(run.start, m_floor.load(std::memory_order_relaxed)); s < runEnd; ++s) {
@@ -186,7 +234,7 @@ void SectorSearchPool::Fill(Worker &worker, Slot &slot, quint64 index)
         if (c.sector < ownEnd || c.sector < m_floor.load(std::memory_order_relaxed))
             continue;
         Find find;
-        worker.Size(bytes + size_t(c.sector - run.start) * m_sectorBytes, c.sector, &find);
+        worker.Size(bytes + size_t(c.sector - run.start) * m_sectorBytes, c.sector, &find, &held);
         if (find.found && find.skip) {
             const quint64 size = qMax<quint64>(find.entry.size, 1);
             const quint64 sectors = (size + m_sectorBytes - 1) / m_sectorBytes;

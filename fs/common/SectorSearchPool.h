@@ -21,11 +21,22 @@
 // is not sized, nor one inside a file the same worker found just before it
 // (left to the walk, which sizes it only when that file was not listed).
 //
+// While a worker sizes the files of a run, the finders read the sectors of
+// that run and of the runs after it that are read already from the window
+// (a run after the one being sized is never given back before it), and only
+// the rest from the source.
+//
+// The source is asked to read ahead what the window will take next: the
+// first window's runs at the start, then, as a worker takes a run, the run
+// one window further on, so that a cold source is read in large requests
+// while the workers look up what was read before.
+//
 // Workers stand still while the scan is paused (between runs) and end at a
 // stop request (between sectors), and so does the walk's wait for a run.
 #pragma once
 
 #include "model/FoundEntry.h"
+#include "signatures/engine/RawFileSys.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -71,15 +82,23 @@ public:
     {
     public:
         virtual ~Worker() = default;
-        virtual void Size(const quint8 *sector, qint64 sectorNumber, Find *find) = 0;
+        // `held`: the runs read so far from the sector's own on, which the
+        // finders read from memory (valid during the call only).
+        virtual void Size(const quint8 *sector, qint64 sectorNumber, Find *find,
+                          const RawFileSys::HeldSectors *held) = 0;
     };
     class Host
     {
     public:
         virtual ~Host() = default;
         // Reads `count` sectors from `start` into a zeroed buffer (what
-        // fails stays zeros). Called on several threads at once.
-        virtual void ReadRun(qint64 start, quint8 *buffer, quint32 count) = 0;
+        // fails stays zeros); true when all of it was read. Called on
+        // several threads at once.
+        virtual bool ReadRun(qint64 start, quint8 *buffer, quint32 count) = 0;
+        // Asks the source to read `count` sectors from `start` into the
+        // system's cache ahead of ReadRun (nothing is returned). Called on
+        // several threads at once.
+        virtual void ReadAhead(qint64 start, quint64 count) { Q_UNUSED(start); Q_UNUSED(count); }
         // 0: nothing to dispatch; 1: dispatch in order; 2: may be sized by
         // a worker. Called on several threads at once.
         virtual int WorkFor(const quint8 *sector) = 0;
@@ -113,15 +132,31 @@ public:
     void SetFloor(qint64 sector) { m_floor.store(sector, std::memory_order_relaxed); }
 
 private:
+    static constexpr quint64 kNoRun = ~quint64(0);
+    // A run index any thread may read (copied only while the slots are
+    // made, before the workers start).
+    struct HeldIndex
+    {
+        std::atomic<quint64> index{kNoRun};
+        HeldIndex() = default;
+        HeldIndex(const HeldIndex &other) : index(other.index.load()) {}
+    };
     struct Slot
     {
         Run run;
         std::unique_ptr<quint8[]> buffer;
         bool ready = false;
         bool stopped = false;
+        // The run whose bytes the buffer holds, all of them read; kNoRun
+        // while it is being read or refilled.
+        HeldIndex held;
     };
+    class HeldRuns;
     void Work(Worker *worker);
     void Fill(Worker &worker, Slot &slot, quint64 index);
+    // Copies sectors from `sector` on out of the runs from `from` on that
+    // are held; how many.
+    quint32 CopyHeld(quint64 from, qint64 sector, quint8 *buffer, quint32 count) const;
 
     Host &m_host;
     const qint64 m_first;

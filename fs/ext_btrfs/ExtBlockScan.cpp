@@ -11,7 +11,9 @@
 #include "fs/common/FreeClusterWalk.h"
 #include "fs/common/RawFileItem.h"
 #include "fs/common/SectorTests.h"
+#include "fs/common/SizingAhead.h"
 #include "model/FoundEntry.h"
+#include "signatures/engine/RawTypeDispatch.h"
 
 #include <QCoreApplication>
 
@@ -74,6 +76,13 @@ public:
     }
 
     bool ReadsConcurrently() override { return r.SourceReadsConcurrently(); }
+    SizingAhead *Sizing() override { return sizing; }
+    qint64 FirstSectorOf(quint64 block) override
+    {
+        return r.VolumeStartSector + qint64(block * r.SectorsPerBlock);
+    }
+    bool FilesStartClusters() override { return true; }
+    SizingAhead *sizing = nullptr;
 
     bool HoldsNothing(const quint8 *data) override
     {
@@ -202,7 +211,9 @@ void LinuxFileSys::ScanUnusedBlocks()
     emit ProcessInfo(Tr("Scanning unused blocks"));
     emit SetMaxProgressValue(100000);
     m_tablesCoverList = TablesCoverHeaderList();
+    const std::unique_ptr<SizingAhead> sizing = MakeSizingAhead();
     BlockScanHost host(*this, false);
+    host.sizing = sizing.get();
     std::vector<quint8> bitmap(sectorBytes);
     for (quint32 g = 0; g < GroupCount && g < m_groups.size(); ++g) {
         if (WaitWhilePausedOrStopped())
@@ -238,6 +249,19 @@ void LinuxFileSys::ScanUnusedBlocks()
     }
 }
 
+std::unique_ptr<SizingAhead> LinuxFileSys::MakeSizingAhead()
+{
+    // A block map sizes the files of its volume, on the reader's dispatch
+    // only (IdentifyRawFile).
+    if (InodeSize == 128)
+        return nullptr;
+    RawTypeDispatch *d = m_dispatch.Get(RawEngine(), DispatchSource());
+    if (!d)
+        return nullptr;
+    d->SizeByReader = nullptr;
+    return SizingAhead::Make(*this, d, RawEngine(), SectorBytes());
+}
+
 void LinuxFileSys::ScanAllBlocks()
 {
     if (!SectorsPerBlock) {
@@ -252,7 +276,9 @@ void LinuxFileSys::ScanAllBlocks()
     if (firstData >= end)
         return;
     m_tablesCoverList = TablesCoverHeaderList();
+    const std::unique_ptr<SizingAhead> sizing = MakeSizingAhead();
     BlockScanHost host(*this, true);
+    host.sizing = sizing.get();
     FreeClusterWalk::Geometry geometry;
     geometry.sectorBytes = SectorBytes();
     geometry.units = SectorUnits;

@@ -33,9 +33,11 @@
 #include <QMutex>
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 class QCryptographicHash;
+class SizingAhead;
 struct FoundEntry;
 struct ScanInfoSourceFields;
 struct VolumeRecord;
@@ -418,6 +420,8 @@ private:
     void AddFatRemnantFile(FoundEntry &entry, const QString &name);
     bool ExamineDirectoryBlock(quint64 block, const quint8 *data);
     quint64 AddRawFileHit(quint64 block, const quint8 *data);
+    // The free-space walks' sizing ahead; null where a block map sizes files.
+    std::unique_ptr<SizingAhead> MakeSizingAhead();
     void EnsureRootRecord();
     static bool TablesCoverHeaderList();
     bool m_tablesCoverList = false;

@@ -238,8 +238,15 @@ public:
         m_dispatch.AlternateRead = scan.AlternateRead;
     }
 
-    void Size(const quint8 *sector, qint64 sectorNumber, SectorSearchPool::Find *find) override
+    void Size(const quint8 *sector, qint64 sectorNumber, SectorSearchPool::Find *find,
+              const RawFileSys::HeldSectors *held) override
     {
+        struct Holding
+        {
+            RawFileSys &engine;
+            ~Holding() { engine.Held = nullptr; }
+        } holding{m_engine};
+        m_engine.Held = held;
         static const int kFullDispatch = 1;
         FoundEntry scratch{};
         FoundEntryExtent pictures{};
@@ -276,10 +283,11 @@ public:
         m_probe.RecordVideoAtom = scan.RecordVideoAtom;
     }
 
-    void ReadRun(qint64 start, quint8 *buffer, quint32 count) override
+    bool ReadRun(qint64 start, quint8 *buffer, quint32 count) override
     {
-        m_reader.ReadSourceSectors(start, buffer, count, m_handle);
+        return m_reader.ReadSourceSectors(start, buffer, count, m_handle);
     }
+    void ReadAhead(qint64 start, quint64 count) override { m_reader.ReadSourceAhead(start, count, m_handle); }
     int WorkFor(const quint8 *sector) override
     {
         switch (m_probe.WorkFor(sector, qsizetype(m_sectorBytes))) {

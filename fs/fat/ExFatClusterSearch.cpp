@@ -14,6 +14,7 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "fs/common/FreeClusterWalk.h"
+#include "fs/common/SizingAhead.h"
 #include "fs/common/NodeChain.h"
 #include "fs/common/SectorTests.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -383,7 +384,14 @@ void CexFAT::SearchFreeClusters()
         class Host : public FreeClusterWalk::Host
         {
         public:
-            Host(CexFAT &r, const platform::RawDevice *h) : m_r(r), m_handle(h) {}
+            Host(CexFAT &r, const platform::RawDevice *h, SizingAhead *sizing) : m_r(r), m_handle(h), m_sizing(sizing)
+            {
+            }
+            SizingAhead *Sizing() override { return m_sizing; }
+            qint64 FirstSectorOf(quint64 cluster) override
+            {
+                return qint64(quint64(m_r.VolumeStart) + m_r.ClusterToSector(quint32(cluster)));
+            }
             bool Stopped() override { return m_r.WaitWhilePausedOrStopped() || gApp.LowMemoryStop; }
             void CheckPoint(quint64 cluster, bool ask) override
             {
@@ -418,7 +426,11 @@ void CexFAT::SearchFreeClusters()
         private:
             CexFAT &m_r;
             const platform::RawDevice *m_handle;
-        } host(*this, handle);
+            SizingAhead *m_sizing;
+        };
+        const std::unique_ptr<SizingAhead> sizing =
+            SizingAhead::Make(*this, m_dispatch.Get(RawEngine(), DispatchSource()), RawEngine(), sectorBytes);
+        Host host(*this, handle, sizing.get());
 
         FreeClusterWalk::Geometry geometry;
         geometry.sectorBytes = sectorBytes;

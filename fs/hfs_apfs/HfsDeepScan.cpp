@@ -18,6 +18,7 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/common/FreeClusterWalk.h"
+#include "fs/common/SizingAhead.h"
 #include "fs/common/NodeChain.h"
 #include "fs/common/RawFileItem.h"
 #include "fs/common/SectorTests.h"
@@ -481,7 +482,12 @@ quint64 MacFileSys::ExamineFreeBlock(quint64 block, const quint8 *data, quint64 
 class HfsFreeBlockHost : public FreeClusterWalk::Host
 {
 public:
-    HfsFreeBlockHost(MacFileSys &r, SectorHandle handle) : m_r(r), m_handle(handle) {}
+    HfsFreeBlockHost(MacFileSys &r, SectorHandle handle, SizingAhead *sizing)
+        : m_r(r), m_handle(handle), m_sizing(sizing)
+    {
+    }
+    SizingAhead *Sizing() override { return m_sizing; }
+    qint64 FirstSectorOf(quint64 block) override { return m_r.BlockSector(block); }
     bool Stopped() override { return m_r.WaitWhilePausedOrStopped() || gApp.LowMemoryStop; }
     void CheckPoint(quint64 block, bool ask) override
     {
@@ -515,6 +521,7 @@ public:
 private:
     MacFileSys &m_r;
     SectorHandle m_handle;
+    SizingAhead *m_sizing;
 };
 
 // --- The search --------------------------------------------------------------------------------------
@@ -616,7 +623,9 @@ void MacFileSys::SearchUnusedBlocks()
 
     DeepSearch state;
         m_deep = &state;
-    HfsFreeBlockHost host(*this, handle);
+    const std::unique_ptr<SizingAhead> sizing =
+        SizingAhead::Make(*this, m_dispatch.Get(RawEngine(), DispatchSource()), RawEngine(), sectorBytes);
+    HfsFreeBlockHost host(*this, handle, sizing.get());
     FreeClusterWalk::Geometry geometry;
     geometry.sectorBytes = sectorBytes;
     geometry.units = units;

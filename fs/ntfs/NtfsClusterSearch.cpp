@@ -15,6 +15,7 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/common/FreeClusterWalk.h"
+#include "fs/common/SizingAhead.h"
 #include "fs/common/NodeChain.h"
 #include "fs/common/SectorTests.h"
 #include "model/FoundModel.h"
@@ -198,7 +199,12 @@ void NTFileSys::WalkFreeClusters(const std::vector<RunRecord> &bitmap)
     class Host : public FreeClusterWalk::Host
     {
     public:
-        Host(NTFileSys &r, quint64 total) : m_r(r), m_total(total) {}
+        Host(NTFileSys &r, quint64 total, SizingAhead *sizing) : m_r(r), m_total(total), m_sizing(sizing) {}
+        SizingAhead *Sizing() override { return m_sizing; }
+        qint64 FirstSectorOf(quint64 cluster) override
+        {
+            return m_r.PartitionFirstSector + qint64(cluster * m_r.SectorsPerCluster);
+        }
         bool Stopped() override { return m_r.WaitWhilePausedOrStopped(); }
         void CheckPoint(quint64 cluster, bool ask) override
         {
@@ -224,7 +230,11 @@ void NTFileSys::WalkFreeClusters(const std::vector<RunRecord> &bitmap)
     private:
         NTFileSys &m_r;
         quint64 m_total;
-    } host(*this, totalSectors);
+        SizingAhead *m_sizing;
+    };
+    const std::unique_ptr<SizingAhead> sizing =
+        SizingAhead::Make(*this, m_dispatch.Get(RawEngine(), DispatchSource()), RawEngine(), sectorBytes);
+    Host host(*this, totalSectors, sizing.get());
 
     FreeClusterWalk::Geometry geometry;
     geometry.sectorBytes = sectorBytes;

@@ -4,6 +4,7 @@
 #include "core/GlobalApp.h"
 #include "disk/SectorAccess.h"
 
+#include <atomic>
 #include <cstring>
 
 RawFileSys::RawFileSys()
@@ -36,21 +37,50 @@ bool RawFileSys::SetSizeFromMaximum(FoundEntry *entry, quint32 maximumKb)
     return true;
 }
 
+namespace {
+std::atomic<quint64> gSourceBytes{0};
+std::atomic<quint64> gHeldBytes{0};
+} // namespace
+
+quint64 RawFileSys::BytesReadFromSource()
+{
+    return gSourceBytes.load();
+}
+
+quint64 RawFileSys::BytesCopiedFromHeld()
+{
+    return gHeldBytes.load();
+}
+
 bool RawFileSys::ReadSectors(quint8 drive, qint64 sector, void *buffer, quint32 count) const
 {
     const quint64 bytes = quint64(count) * SectorBytes();
     if (count == 0 || bytes > 0xFFFFFFFFu)
         return false;
-    if (SourceRead) {
-        if (SourceRead(sector, buffer, quint32(bytes)))
-            return true;
-        std::memset(buffer, 0, size_t(bytes));
-        return false;
+    const quint32 held = Held ? qMin(Held->Copy(sector, buffer, count), count) : 0;
+    if (held == count) {
+        gHeldBytes.fetch_add(bytes, std::memory_order_relaxed);
+        return true;
     }
-    // The dispatcher counts in 512-byte units; an optical source's 2048-byte
-    // unit is four of them.
-    const quint32 units = UnitsPerSector * (UnitBytes / 512);
-    return ReadWriteSectors(units, drive, sector, buffer, quint32(bytes)) != 0;
+    const quint64 heldBytes = quint64(held) * SectorBytes();
+    if (held)
+        gHeldBytes.fetch_add(heldBytes, std::memory_order_relaxed);
+    gSourceBytes.fetch_add(bytes - heldBytes, std::memory_order_relaxed);
+    void *rest = static_cast<quint8 *>(buffer) + heldBytes;
+    const quint32 restBytes = quint32(bytes - heldBytes);
+    bool read = false;
+    if (SourceRead) {
+        read = SourceRead(sector + held, rest, restBytes);
+    } else {
+        // The dispatcher counts in 512-byte units; an optical source's
+        // 2048-byte unit is four of them.
+        const quint32 units = UnitsPerSector * (UnitBytes / 512);
+        read = ReadWriteSectors(units, drive, sector + held, rest, restBytes) != 0;
+    }
+    // A failed read leaves zeros, as a whole read that failed would.
+    if (!read)
+        std::memset(buffer, 0, size_t(bytes));
+    return read;
 }
 
 quint32 ReadDwordInOrder(const quint8 *bytes, quint8 order)

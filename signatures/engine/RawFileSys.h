@@ -118,6 +118,22 @@ public:
     // absolute `sector`): a reader whose sectors are not the drive's, as a
     // BTRFS volume over several devices.
     std::function<bool(qint64 sector, void *buffer, quint32 bytes)> SourceRead;
+    // Source sectors already in memory (a parallel scan's runs): ReadSectors
+    // copies from it what it holds from the first sector asked on and
+    // reads only the rest.
+    class HeldSectors
+    {
+    public:
+        virtual ~HeldSectors() = default;
+        // Copies the sectors from `sector` on that are held, at most
+        // `count`, into `buffer`; how many it copied.
+        virtual quint32 Copy(qint64 sector, void *buffer, quint32 count) const = 0;
+    };
+    const HeldSectors *Held = nullptr;
+    // Bytes every engine's ReadSectors took from the source and from held
+    // sectors since the program started (for the benches).
+    static quint64 BytesReadFromSource();
+    static quint64 BytesCopiedFromHeld();
 
     // Movie parts that lie apart on removable media: notes an orphan "mdat"
     // or "moov" atom at the start of a scanned sector, and after the scan

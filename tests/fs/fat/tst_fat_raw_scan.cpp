@@ -783,7 +783,8 @@ QStringList TstFatRawScan::ScanSamples(int workers, quint32 runSectors, bool rem
 
 // The real finders over the sample image: any number of workers and any
 // run size list the same entries in the same order as the scan on its own
-// thread (runs of 7 sectors cut through nearly every sample).
+// thread (runs of 7 sectors cut through nearly every sample), the workers'
+// finders reading what the runs already hold from memory.
 void TstFatRawScan::workersListTheSame_data()
 {
     QTest::addColumn<int>("workers");
@@ -807,7 +808,10 @@ void TstFatRawScan::workersListTheSame()
         alone[removable] = ScanSamples(1, 0, removable);
     const QStringList &expected = alone[removable];
     QVERIFY(expected.size() > 40);
+    const quint64 heldBefore = RawFileSys::BytesCopiedFromHeld();
     const QStringList listed = ScanSamples(workers, runSectors, removable);
+    // The workers' finders read the runs already read from memory.
+    QVERIFY(RawFileSys::BytesCopiedFromHeld() > heldBefore);
     QCOMPARE(listed.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
         QCOMPARE(listed[i], expected[i]);

@@ -11,7 +11,9 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "fs/common/FreeClusterWalk.h"
 #include "fs/common/NodeChain.h"
+#include "fs/common/SizingAhead.h"
 #include "fs/common/ReaderSource.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -491,6 +493,72 @@ private slots:
             QVERIFY(!files.contains(QStringLiteral("FAT Folders/ROOT.TXT")));
             QVERIFY(files.contains(QStringLiteral("FAT Folders/DOCS/note.txt")));
         }
+    }
+
+    // Copies of the photo in free blocks after the layout's pieces, several
+    // across the ends of the walk's 1 MiB buffers (256 blocks): the scan
+    // lists the same entries (path, location, size) in the same order with
+    // 0, 1, 2, 4 and 8 reading threads, the photos where they were written;
+    // with reading threads the finds sized there are taken.
+    void readingThreadsListAsOneThread()
+    {
+        QByteArray image = ReadAll(Path("deep.raw"));
+        const QByteArray photo = ReadAll(Path("photo.jpg"));
+        QVERIFY(!photo.isEmpty());
+        const auto *header = reinterpret_cast<const quint8 *>(image.constData()) + 1024;
+        const quint32 blocks = ReadBigEndian32(header + 44);
+        QCOMPARE(ReadBigEndian32(header + 40), kBlock);
+        const auto *bitmap = reinterpret_cast<const quint8 *>(image.constData()) + kBlock; // block 1
+        auto isFree = [&](quint32 b) { return b < blocks && !(bitmap[b / 8] & (0x80 >> (b % 8))); };
+        const quint32 need = (quint32(photo.size()) + kBlock - 1) / kBlock;
+        QList<quint32> placed;
+        int crossing = 0;
+        for (quint32 b = SpareBlock() + 16; b + need < blocks && placed.size() < 12; ++b) {
+            // Ending one block past a buffer's end, or every 32 blocks.
+            const bool crosses = (b + need) % 256 == 1;
+            if (!crosses && b % 32 != 16)
+                continue;
+            bool free = true;
+            for (quint32 k = 0; k < need && free; ++k)
+                free = isFree(b + k);
+            if (!free || (!placed.isEmpty() && b < placed.last() + need + 2))
+                continue;
+            image.replace(int(b * kBlock), photo.size(), photo);
+            placed << b;
+            crossing += crosses ? 1 : 0;
+        }
+        QVERIFY2(placed.size() >= 6 && crossing >= 1, qPrintable(QStringLiteral("%1 of %2 blocks free from %3").arg(placed.size()).arg(blocks).arg(SpareBlock())));
+        QFile f(Path("photos.raw"));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(image) == image.size());
+        f.close();
+
+        QStringList first;
+        for (int threads : {0, 1, 2, 4, 8}) {
+            FreeClusterWalk::SetReaderThreads(threads);
+            const quint64 takenBefore = SizingAhead::Taken();
+            DeepScan(f.fileName());
+            const quint64 taken = SizingAhead::Taken() - takenBefore;
+            QStringList listing;
+            QList<quint64> photos;
+            for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+                if (!(e->attributes & kAttrFile))
+                    continue;
+                const QString path = PathOf(e);
+                listing << QStringLiteral("%1 %2 %3").arg(path).arg(e->location).arg(e->size);
+                if (path.startsWith(QLatin1String("Raw Data/JPEG/")))
+                    photos << e->location;
+            }
+            if (threads == 0) {
+                first = listing;
+                QCOMPARE(taken, quint64(0));
+                for (quint32 b : placed)
+                    QVERIFY2(photos.contains(quint64(b) * 8), qPrintable(QString::number(b)));
+            } else {
+                QCOMPARE(listing, first);
+                QVERIFY(taken >= quint64(placed.size()));
+            }
+        }
+        FreeClusterWalk::SetReaderThreads(-1);
     }
 
     // A stop at the walk's first check point ends it within the first

@@ -1,0 +1,183 @@
+#include "fs/common/SizingAhead.h"
+
+#include "core/GlobalApp.h"
+#include "disk/SectorAccess.h"
+#include "fs/common/FileSystemReader.h"
+#include "signatures/engine/RawTypeDispatch.h"
+
+#include <QMutex>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+thread_local const SizingAhead::Finds *tAheadFinds = nullptr;
+thread_local const RawTypeDispatch *tAheadOwner = nullptr;
+std::atomic<quint64> gAheadTaken{0};
+// Sectors sized between two looks at the stop request.
+constexpr quint32 kAheadStopCheck = 256;
+
+} // namespace
+
+// A dispatch and engine of one thread, set up as the reader's.
+class SizingAhead::Worker
+{
+public:
+    Worker(const RawTypeDispatch &scan, const RawFileSys &engine) : m_dispatch(scan.Policy(), m_engine, m_mutex)
+    {
+        m_engine.UnitBytes = engine.UnitBytes;
+        m_engine.UnitsPerSector = engine.UnitsPerSector;
+        m_engine.EncryptedSource = engine.EncryptedSource;
+        m_engine.SourceRead = engine.SourceRead;
+        m_dispatch.Drive = scan.Drive;
+        m_dispatch.SourceSectorCount = scan.SourceSectorCount;
+        m_dispatch.RemovableMedia = scan.RemovableMedia;
+        m_dispatch.AlternateRead = scan.AlternateRead;
+        // Only asked whether they are there: WorkFor leaves the sectors they
+        // concern to the reader's own dispatch (a reader that sets its own
+        // sizing later has no sizing ahead).
+        m_dispatch.RecordVideoAtom = scan.RecordVideoAtom;
+        m_dispatch.SizeByReader = scan.SizeByReader;
+    }
+    // A worker as this one was set up (on no thread's dispatch yet).
+    Worker(const Worker &pattern) : Worker(pattern.m_dispatch, pattern.m_engine) {}
+
+    RawTypeDispatch::SectorWork WorkFor(const quint8 *sector, quint32 bytes) const
+    {
+        return m_dispatch.WorkFor(sector, qsizetype(bytes));
+    }
+
+    void Size(const quint8 *sector, quint32 bytes, qint64 at, Find *find)
+    {
+        static const int kFullDispatch = 1;
+        FoundEntry scratch{};
+        FoundEntryExtent pictures{};
+        scratch.extent = &pictures;
+        scratch.extentKind = kExtentKindBlock;
+        quint8 skip = 0;
+        // A sector any thread may size notes no movie atom (WorkFor).
+        find->found = m_dispatch.IdentifyRawFile(sector, qsizetype(bytes), find->extension, nullptr, &kFullDispatch,
+                                                 &scratch, at, 0, 0, &skip);
+        scratch.extent = nullptr;
+        find->entry = scratch;
+        find->pictures = pictures;
+        find->skip = skip;
+        find->detail = m_engine.RawFileDetailText;
+        find->flags = m_engine.Flags;
+        find->category = m_dispatch.LastRawCategory;
+    }
+
+private:
+    RawFileSys m_engine;
+    QMutex m_mutex;
+    RawTypeDispatch m_dispatch;
+};
+
+std::unique_ptr<SizingAhead> SizingAhead::Make(const FileSystemReader &reader, RawTypeDispatch *dispatch,
+                                               const RawFileSys *engine, quint32 sectorBytes)
+{
+    if (!dispatch || !engine || !sectorBytes || !reader.SourceReadsConcurrently() || !ConcurrentSectorReads())
+        return nullptr;
+    std::unique_ptr<SizingAhead> ahead(new (std::nothrow) SizingAhead(*dispatch, *engine, sectorBytes));
+    if (!ahead || !ahead->m_probe)
+        return nullptr;
+    return ahead;
+}
+
+SizingAhead::SizingAhead(const RawTypeDispatch &scan, const RawFileSys &engine, quint32 sectorBytes)
+    : m_owner(&scan), m_sectorBytes(sectorBytes), m_probe(new (std::nothrow) Worker(scan, engine))
+{
+}
+
+SizingAhead::~SizingAhead() = default;
+
+std::unique_ptr<SizingAhead::Worker> SizingAhead::TakeWorker()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_idle.empty()) {
+        std::unique_ptr<Worker> worker = std::move(m_idle.back());
+        m_idle.pop_back();
+        return worker;
+    }
+    return std::unique_ptr<Worker>(new (std::nothrow) Worker(*m_probe));
+}
+
+void SizingAhead::GiveBack(std::unique_ptr<Worker> worker)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_idle.push_back(std::move(worker));
+}
+
+void SizingAhead::SizeSectors(qint64 first, const quint8 *bytes, quint32 count, Finds &out, qint64 *ownEnd)
+{
+    if (!bytes || first < 0 || !gApp.SignatureSearchOn)
+        return;
+    std::unique_ptr<Worker> worker;
+    for (quint32 i = 0; i < count; ++i) {
+        if (i % kAheadStopCheck == 0 && gApp.ScanStopRequested)
+            break;
+        const qint64 at = first + qint64(i);
+        const quint8 *sector = bytes + size_t(i) * m_sectorBytes;
+        // Inside a file found just before: the examination passes over it
+        // (or, when it did not list it, sizes what lies there itself).
+        if (at < *ownEnd || m_probe->WorkFor(sector, m_sectorBytes) != RawTypeDispatch::SectorWork::AnyThread)
+            continue;
+        if (!worker) {
+            worker = TakeWorker();
+            if (!worker)
+                return;
+        }
+        Find find;
+        find.sector = at;
+        find.bytes.assign(sector, sector + m_sectorBytes);
+        worker->Size(sector, m_sectorBytes, at, &find);
+        if (find.found && find.skip == 1 && find.entry.size > m_sectorBytes) {
+            const quint64 sectors = (find.entry.size + m_sectorBytes - 1) / m_sectorBytes;
+            *ownEnd = sectors >= quint64(std::numeric_limits<qint64>::max() - at) ? std::numeric_limits<qint64>::max()
+                                                                               : at + qint64(sectors);
+        }
+        out.push_back(std::move(find));
+    }
+    if (worker)
+        GiveBack(std::move(worker));
+}
+
+SizingAhead::Scope::Scope(const Finds *finds, const RawTypeDispatch *owner)
+    : m_previousFinds(tAheadFinds), m_previousOwner(tAheadOwner)
+{
+    tAheadFinds = finds;
+    tAheadOwner = owner;
+}
+
+SizingAhead::Scope::~Scope()
+{
+    tAheadFinds = m_previousFinds;
+    tAheadOwner = m_previousOwner;
+}
+
+const SizingAhead::Find *SizingAhead::Lookup(const RawTypeDispatch *dispatch, qint64 sector, const quint8 *bytes,
+                                             quint32 sectorBytes)
+{
+    const Finds *finds = tAheadFinds;
+    if (!finds || finds->empty() || !bytes || !dispatch || dispatch != tAheadOwner)
+        return nullptr;
+    const auto it = std::lower_bound(finds->begin(), finds->end(), sector,
+                                     [](const Find &f, qint64 s) { return f.sector < s; });
+    if (it == finds->end() || it->sector != sector || it->bytes.size() != sectorBytes
+        || std::memcmp(it->bytes.data(), bytes, sectorBytes) != 0)
+        return nullptr;
+    return &*it;
+}
+
+quint64 SizingAhead::Taken()
+{
+    return gAheadTaken.load();
+}
+
+void SizingAhead::CountTaken()
+{
+    gAheadTaken.fetch_add(1, std::memory_order_relaxed);
+}
