@@ -255,7 +255,7 @@ std::unique_ptr<SizingAhead> LinuxFileSys::MakeSizingAhead()
     // only (IdentifyRawFile).
     if (InodeSize == 128)
         return nullptr;
-    RawTypeDispatch *d = m_dispatch.Get(RawEngine(), DispatchSource());
+    RawTypeDispatch *d = m_dispatch.Get(RawEngine(), ReaderDispatch::SourceOf(this));
     if (!d)
         return nullptr;
     d->SizeByReader = nullptr;

@@ -429,7 +429,7 @@ void CexFAT::SearchFreeClusters()
             SizingAhead *m_sizing;
         };
         const std::unique_ptr<SizingAhead> sizing =
-            SizingAhead::Make(*this, m_dispatch.Get(RawEngine(), DispatchSource()), RawEngine(), sectorBytes);
+            SizingAhead::Make(*this, m_dispatch.Get(RawEngine(), ReaderDispatch::SourceOf(this)), RawEngine(), sectorBytes);
         Host host(*this, handle, sizing.get());
 
         FreeClusterWalk::Geometry geometry;

@@ -624,7 +624,7 @@ void MacFileSys::SearchUnusedBlocks()
     DeepSearch state;
         m_deep = &state;
     const std::unique_ptr<SizingAhead> sizing =
-        SizingAhead::Make(*this, m_dispatch.Get(RawEngine(), DispatchSource()), RawEngine(), sectorBytes);
+        SizingAhead::Make(*this, m_dispatch.Get(RawEngine(), ReaderDispatch::SourceOf(this)), RawEngine(), sectorBytes);
     HfsFreeBlockHost host(*this, handle, sizing.get());
     FreeClusterWalk::Geometry geometry;
     geometry.sectorBytes = sectorBytes;

@@ -233,7 +233,7 @@ void NTFileSys::WalkFreeClusters(const std::vector<RunRecord> &bitmap)
         SizingAhead *m_sizing;
     };
     const std::unique_ptr<SizingAhead> sizing =
-        SizingAhead::Make(*this, m_dispatch.Get(RawEngine(), DispatchSource()), RawEngine(), sectorBytes);
+        SizingAhead::Make(*this, m_dispatch.Get(RawEngine(), ReaderDispatch::SourceOf(this)), RawEngine(), sectorBytes);
     Host host(*this, totalSectors, sizing.get());
 
     FreeClusterWalk::Geometry geometry;
