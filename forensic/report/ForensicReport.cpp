@@ -646,13 +646,14 @@ private:
 
 // QtGui's PDF engine deflates every page stream at zlib's default level,
 // and the pages of a report of many records are long runs of glyph
-// operators (several tens of MB for ten thousand records): at that level
+// operators (over 100 MB for ten thousand records): at that level
 // the compression takes most of the report's time. While a report is drawn
 // on this thread, the engine's streams are deflated at the fastest level
-// instead (about four times as fast on these streams, a larger file, the
+// instead (two to three times as fast on these streams, a larger file, the
 // same content). The engine starts its streams with deflateInit_, which
-// this program defines below: every other call, and every call of another
-// thread, goes on with the level it asked for.
+// this program defines below (the dynamic linker binds QtGui's call to the
+// program's own definition before zlib's): every other call, and every call
+// of another thread, goes on with the level it asked for.
 thread_local bool tFastDeflate = false;
 
 class FastDeflateScope
