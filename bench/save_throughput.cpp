@@ -71,7 +71,8 @@
 // wrote. The files', the logs' and the report's shares are told apart by
 // runs without logs and without the report. Before the timing the saved
 // tree equals the source tree (sha256), every file has its log and the
-// report holds a record per file (pdftotext).
+// report holds a record per file (pdftotext). The load averages before and
+// after the timed runs are printed beside the times.
 //
 // Prints one line per comparison:
 //   <what> ours=S peer=S ratio=R   (ratio = peer seconds / our seconds)
@@ -872,6 +873,16 @@ bool MakeReportImage(const QString &work, int files)
                      .arg(Quote(image), Quote(src)));
 }
 
+// The system's load averages (1, 5 and 15 minutes), printed beside the
+// times: on a shared machine they tell how far the figures are upper bounds.
+QString LoadAverages()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
 int ReportBench(const QString &work, int files)
 {
     if (!MakeReportImage(work, files))
@@ -911,6 +922,7 @@ int ReportBench(const QString &work, int files)
     std::printf("sha256: saved tree equals the source tree; %d logs, %d records\n", files, files);
 
     std::vector<double> plain, withLogs, whole, peer;
+    const QString loadBefore = LoadAverages();
     for (int i = 0; i < 3; ++i) {
         plain.push_back(run(false, false));
         withLogs.push_back(run(true, false));
@@ -923,6 +935,8 @@ int ReportBench(const QString &work, int files)
     }
     QSavingFilesThread::InstallReportWriter({});
     const double f = Median(plain), l = Median(withLogs), w = Median(whole), p = Median(peer);
+    std::printf("load averages %s before the timed runs, %s after\n", qPrintable(loadBefore),
+                qPrintable(LoadAverages()));
     std::printf("files=%d: files and hashes %.3f s, logs %.3f s, report %.3f s\n", files, f, l - f, w - l);
     std::printf("save, hashes, logs and report vs tsk_recover -a + md5sum + sha256sum: ours=%.3f peer=%.3f ratio=%.2f\n",
                 w, p, p / w);

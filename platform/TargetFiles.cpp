@@ -371,6 +371,15 @@ QString TargetFolder::Path() const
     return m_path;
 }
 
+quint64 TargetFolder::FreeBytes(bool *known) const
+{
+    struct statvfs fs {};
+    const bool asked = m_fd >= 0 && ::fstatvfs(m_fd, &fs) == 0;
+    if (known)
+        *known = asked;
+    return asked ? quint64(fs.f_bavail) * quint64(fs.f_frsize) : 0;
+}
+
 // --- Destination against source -----------------------------------------------------------
 
 namespace {

@@ -94,6 +94,10 @@ public:
     // The absolute path of the folder as the system reported it when first
     // asked (for messages).
     QString Path() const;
+    // Bytes an unprivileged writer may still use on the file system that
+    // holds this folder (one call on its descriptor); 0 with `known` false
+    // when that cannot be asked.
+    quint64 FreeBytes(bool *known = nullptr) const;
 
 private:
     explicit TargetFolder(int fd) : m_fd(fd) {}

@@ -8,7 +8,10 @@
 #include "model/FoundEntry.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QLocale>
+
+#include <cstdlib>
 
 namespace {
 
@@ -185,8 +188,35 @@ QString StampText(const StampFields &f, const QString &format)
     if (f.year < 1000 || f.year > 9999 || !QDate::isValid(f.year, f.month, f.day)
         || !QTime::isValid(f.hour, f.minute, f.second))
         return QString();
+    // A save run asks for two dates of every file (log and report), and the
+    // files of one folder mostly share them: the texts are kept per thread,
+    // as a local date and time costs a look at the time zone. The key holds
+    // every field, the format and the TZ variable, so a text never outlives
+    // what it was made from.
+    struct Memo
+    {
+        QHash<QPair<quint64, QString>, QString> texts;
+        QByteArray zone;
+    };
+    thread_local Memo memo;
+    const char *tz = std::getenv("TZ");
+    if (memo.zone != QByteArray(tz ? tz : "\x01")) {
+        memo.texts.clear();
+        memo.zone = QByteArray(tz ? tz : "\x01");
+    }
+    const quint64 packed = (quint64(f.year) << 40) | (quint64(f.month) << 32) | (quint64(f.day) << 24)
+        | (quint64(f.hour) << 16) | (quint64(f.minute) << 8) | quint64(f.second);
+    const QPair<quint64, QString> key(packed, format);
+    const auto known = memo.texts.constFind(key);
+    if (known != memo.texts.cend())
+        return known.value();
     const QDateTime moment(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second));
-    return QLocale::system().toString(moment, format.isEmpty() ? QStringLiteral("MMM dd, yyyy hh:mm AP") : format);
+    const QString text =
+        QLocale::system().toString(moment, format.isEmpty() ? QStringLiteral("MMM dd, yyyy hh:mm AP") : format);
+    if (memo.texts.size() >= 4096)
+        memo.texts.clear();
+    memo.texts.insert(key, text);
+    return text;
 }
 
 QString EntryStampText(const FoundEntry &entry, quint8 fileSysKind, bool creation, StampUse use,
@@ -203,7 +233,9 @@ QString LogMomentText(const QDateTime &moment)
     thread_local QString text;
     const qint64 now = moment.toMSecsSinceEpoch() / 60000;
     if (now != minute || text.isEmpty()) {
-        text = QLocale::system().toString(moment, QStringLiteral("MMM dd, yyyy hh:mm AP"));
+        // The moment may come in UTC (cheap to take for every file): the
+        // text is the local time's.
+        text = QLocale::system().toString(moment.toLocalTime(), QStringLiteral("MMM dd, yyyy hh:mm AP"));
         minute = now;
     }
     return text;

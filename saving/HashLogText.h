@@ -51,7 +51,8 @@ QString StampText(const StampFields &fields, const QString &format = QString());
 QString EntryStampText(const FoundEntry &entry, quint8 fileSysKind, bool creation, StampUse use,
                        const QString &format = QString());
 
-// The "MMM dd, yyyy hh:mm AP" text of a moment in the system locale.
+// The "MMM dd, yyyy hh:mm AP" text of a moment in the system locale, in
+// local time (a UTC moment is shown as the local time it is).
 QString LogMomentText(const QDateTime &moment);
 
 // The label of a value line in a hash log: "MD5: ", "SHA3_224: " ...

@@ -758,7 +758,10 @@ void QSavingFilesThread::StopForSpace(const QString &why)
 bool QSavingFilesThread::RoomFor(quint64 bytes, const FoundEntry *e)
 {
     bool known = false;
-    const quint64 free = platform::FreeBytesAt(targetPath, &known);
+    // Asked before every file: through the open destination's descriptor
+    // once the run has it (one call, no walk of the path).
+    const quint64 free = m_destination && m_destination->IsOpen() ? m_destination->FreeBytes(&known)
+                                                                  : platform::FreeBytesAt(targetPath, &known);
     // A destination whose space cannot be asked is left to the writes' own errors.
     if (!known || free >= bytes)
         return true;
@@ -948,6 +951,30 @@ QSavingFilesThread::TargetChoice QSavingFilesThread::GetUniqueFileName(const pla
         return chosen();
     }
     return chosen();
+}
+
+platform::TargetFile QSavingFilesThread::OpenUniqueTarget(const platform::TargetFolder &folder, const QString &name,
+                                                          quint32 id, const QString &suffix, TargetChoice *choice,
+                                                          int *error, const QString &never)
+{
+    const QString cleaned = SafeName(name, id, m_nameRule);
+    const QString first = FitName(cleaned + suffix);
+    if (first != never) {
+        platform::TargetFile file = folder.CreateNew(first);
+        if (file.IsOpen()) {
+            *choice = TargetChoice();
+            choice->action = TargetAction::Create;
+            choice->name = first;
+            NoteChangedName(name, cleaned, folder.Path() + QLatin1Char('/') + first);
+            return file;
+        }
+    }
+    *choice = GetUniqueFileName(folder, name, id, suffix);
+    if (choice->action == TargetAction::Skip || (!never.isEmpty() && choice->name == never)) {
+        choice->action = TargetAction::Skip;
+        return {};
+    }
+    return OpenTarget(folder, *choice, error);
 }
 
 platform::TargetFile QSavingFilesThread::OpenTarget(const platform::TargetFolder &folder,
@@ -1237,11 +1264,11 @@ bool QSavingFilesThread::WritePlain(FoundEntry *e, const CopyWalk &walk)
     if (m_folders.empty())
         return false;
     const platform::TargetFolder &folder = *m_folders.back();
-    const TargetChoice choice = GetUniqueFileName(folder, currentFileName, e->id);
+    TargetChoice choice;
+    int error = 0;
+    platform::TargetFile file = OpenUniqueTarget(folder, currentFileName, e->id, QString(), &choice, &error);
     if (choice.action == TargetAction::Skip)
         return false;
-    int error = 0;
-    platform::TargetFile file = OpenTarget(folder, choice, &error);
     if (!file.IsOpen()) {
         RecordFailure(e, error == EINVAL && choice.action == TargetAction::Overwrite
                              ? tr("\"%1\" is not a regular file and was not replaced").arg(choice.name)

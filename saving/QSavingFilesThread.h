@@ -241,6 +241,14 @@ public:
     // The chosen target created, or opened for overwriting; not open for Skip.
     static platform::TargetFile OpenTarget(const platform::TargetFolder &folder, const TargetChoice &choice,
                                            int *error);
+    // GetUniqueFileName and OpenTarget in one: the first name is created
+    // exclusively at once (one call where asking whether it exists took
+    // two); when anything of that name is there, or that create fails, the
+    // target goes the usual way (question, answers, its own error). A choice
+    // that would be `never` (the saved file beside a log) is a Skip.
+    platform::TargetFile OpenUniqueTarget(const platform::TargetFolder &folder, const QString &name, quint32 id,
+                                          const QString &suffix, TargetChoice *choice, int *error,
+                                          const QString &never = QString());
 
     // The entry's last-write time as this system stores it: seconds since
     // 1970 UTC; false when the entry has none usable.

@@ -89,11 +89,12 @@ void QSavingFilesThread::WriteHashLogFile(FoundEntry *e)
     if (FitName(stem + QStringLiteral(".cfg")) == savedName)
         stem = FitName(savedName, kMaxTargetNameBytes - 5);
     for (const auto &values : records) {
-        const TargetChoice choice = GetUniqueFileName(folder, stem, e->id, QStringLiteral(".cfg"));
-        if (choice.action == TargetAction::Skip || choice.name == savedName)
-            continue;
+        TargetChoice choice;
         int error = 0;
-        platform::TargetFile file = OpenTarget(folder, choice, &error);
+        platform::TargetFile file =
+            OpenUniqueTarget(folder, stem, e->id, QStringLiteral(".cfg"), &choice, &error, savedName);
+        if (choice.action == TargetAction::Skip)
+            continue;
         const QString where = folder.Path() + QLatin1Char('/') + choice.name;
         if (!file.IsOpen()) {
             m_logProblems << tr("%1: the hash log cannot be created (%2)")
@@ -101,7 +102,7 @@ void QSavingFilesThread::WriteHashLogFile(FoundEntry *e)
             continue;
         }
         in.values = values;
-        in.writtenAt = QDateTime::currentDateTime();
+        in.writtenAt = QDateTime::currentDateTimeUtc();
         const QByteArray text = HashLogBytes(in);
         const bool written = file.WriteAll(text.constData(), text.size(), &error);
         int closeError = 0;

@@ -39,6 +39,8 @@
 #include <memory>
 #include <cstdio>
 
+#include <zlib.h>
+
 namespace {
 
 QString Tr(const char *text)
@@ -642,7 +644,41 @@ private:
     QVector<QLine> m_rules;
 };
 
+// QtGui's PDF engine deflates every page stream at zlib's default level,
+// and the pages of a report of many records are long runs of glyph
+// operators (over 100 MB for ten thousand records): at that level
+// the compression takes most of the report's time. While a report is drawn
+// on this thread, the engine's streams are deflated at the fastest level
+// instead (two to three times as fast on these streams, a larger file, the
+// same content). The engine starts its streams with deflateInit_, which
+// this program defines below (the dynamic linker binds QtGui's call to the
+// program's own definition before zlib's): every other call, and every call
+// of another thread, goes on with the level it asked for.
+thread_local bool tFastDeflate = false;
+
+class FastDeflateScope
+{
+public:
+    FastDeflateScope() : m_was(tFastDeflate) { tFastDeflate = true; }
+    ~FastDeflateScope() { tFastDeflate = m_was; }
+    FastDeflateScope(const FastDeflateScope &) = delete;
+    FastDeflateScope &operator=(const FastDeflateScope &) = delete;
+
+private:
+    bool m_was;
+};
+
 } // namespace
+
+// zlib's deflateInit_ is deflateInit2_ with the default window, memory
+// level and strategy; the same here, with the level above while a report
+// is drawn.
+extern "C" int deflateInit_(z_streamp stream, int level, const char *version, int streamSize)
+{
+    if (tFastDeflate && level == Z_DEFAULT_COMPRESSION)
+        level = Z_BEST_SPEED;
+    return deflateInit2_(stream, level, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY, version, streamSize);
+}
 
 QString WriteForensicReport(QSavingFilesThread &thread, const QString &folder, QString *problem)
 {
@@ -666,6 +702,7 @@ QString WriteForensicReport(QSavingFilesThread &thread, const QString &folder, Q
     }
     bool drawn = false;
     {
+        const FastDeflateScope fastDeflate;
         QPdfWriter writer(&file);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 10, 20, 10),
                                          QPageLayout::Point));

@@ -347,6 +347,18 @@ private slots:
         QCOMPARE(EntryStampText(e, quint8(kind), true, StampUse::Report), report);
     }
 
+    // The run takes each log's moment in UTC (no zone lookup per file): the
+    // log still shows the local time it was.
+    void momentInLocalTime()
+    {
+        qputenv("TZ", "JST-9");
+        tzset();
+        const QString text = LogMomentText(QDateTime(QDate(2024, 3, 7), QTime(7, 5, 30), Qt::UTC));
+        qputenv("TZ", "UTC");
+        tzset();
+        QCOMPARE(text, QStringLiteral("Mar 07, 2024 04:05 PM"));
+    }
+
     void rules_data()
     {
         QTest::addColumn<Rule>("rule");
