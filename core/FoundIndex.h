@@ -68,11 +68,13 @@ class FoundIndex
         const Node &at(quint32 n) const { return blocks[(n - 1) >> kBlockShift][(n - 1) & (kBlockNodes - 1)]; }
         quint32 bucketOf(const K &key) const
         {
-            // A prime number of buckets: neighbouring keys (the ids of one
-            // scan) stay in neighbouring buckets, which keeps walks over them
-            // in the cache, and keys in steps of any size below the prime
-            // (sector and cluster positions) still spread over all buckets.
-            return quint32(quint64(key) % buckets.size());
+            // Keys spread evenly over a prime number of buckets, so that a
+            // walk that leaves a key's values meets a filled bucket within a
+            // few steps (ids taken in order would leave the buckets past the
+            // newest id empty, and every such walk would cross them), and
+            // keys in steps of a power of two (sector and cluster positions)
+            // do not crowd into a few buckets.
+            return quint32((quint64(key) * 0x9E3779B97F4A7C15ull) % buckets.size());
         }
         // The first bucket count of at least `wanted` (the largest prime
         // below each power of two from 16 to 2^31).
