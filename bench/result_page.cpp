@@ -40,10 +40,18 @@
 //        result_page --save [FOLDER [files folders [largest]]]
 //        result_page --export [FOLDER [files folders]]
 //        result_page --export-model [folders [big-folder-files]]
+//        result_page --entries [N [FOLDER [headless]]]   (default 1000000 /usr)
 //        result_page --listing [IMAGE [folders [big-folder-files]]]   (default - 50 1000000)
 // --listing runs the details listing of the big folder alone (the model
 // built without the page), hidden and on screen, beside fls -r -p over
 // IMAGE when given ("-" or "" for none).
+// --entries adds N entries named as the files and folders under FOLDER
+// (its list repeated under top folders of their own) headless, with the
+// File Type filing, and prints the time, the heap per entry of each part of
+// the model (records, names, each index) and the peak resident size; then
+// through the page on screen (the folder tree), the deleted list of every
+// tenth file and the details rows of the fullest folder, each with its heap
+// per entry and the peak resident size ("headless" stops before the page).
 // --ntfs and --save run the roads of ResultPageRoads.h over an image kept
 // in FOLDER (built there by make_ntfs_many.sh or make_fat_save_bench.sh
 // with the other arguments when missing; default in $TMPDIR or /tmp);
@@ -51,6 +59,7 @@
 // --export exports the folder tree of a FAT32 image of many small files
 // (make_fat_list_bench.sh) as the HTML file list beside fls -m's body file
 // (ResultPageExport.h); --export-model exports road A's model the same way.
+#include "ProcessStatus.h"
 #include "ResultPageExport.h"
 #include "ResultPageRoads.h"
 
@@ -59,6 +68,8 @@
 #include "core/StartupChoices.h"
 #include "core/widgets/Startup.h"
 #include "model/FoundModel.h"
+#include "model/ExtensionFolders.h"
+#include "model/FileTypeView.h"
 #include "ui/kit/FileMask.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/ResultViews.h"
@@ -74,6 +85,9 @@
 #include <QApplication>
 #include <QMutexLocker>
 #include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QListView>
 #include <QProcess>
 #include <QScrollBar>
@@ -542,6 +556,308 @@ int ListingRoad(quint32 folders, quint32 bigFiles, const QString &image)
 
 } // namespace
 
+// --- Road E: N entries with the names of a real file list --------------------
+
+struct TemplateEntry
+{
+    int parent = -1; // index of the parent folder in the template; -1 the copy's top folder
+    bool folder = false;
+    std::u16string name;
+};
+
+// The files and folders under `top` (symbolic links not followed), parents
+// before their children, at most `limit`.
+std::vector<TemplateEntry> ReadFileList(const QString &top, quint32 limit)
+{
+    std::vector<TemplateEntry> list;
+    QHash<QString, int> folders;
+    QDirIterator it(top, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext() && list.size() < limit) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString parentPath = info.path();
+        int parent = -1;
+        if (parentPath != top) {
+            const auto found = folders.constFind(parentPath);
+            if (found == folders.cend())
+                continue;
+            parent = found.value();
+        }
+        TemplateEntry e;
+        e.parent = parent;
+        e.folder = info.isDir() && !info.isSymLink();
+        const QString name = info.fileName().left(kMaxEntryNameUnits);
+        e.name.assign(reinterpret_cast<const char16_t *>(name.utf16()), size_t(name.size()));
+        if (e.folder)
+            folders.insert(path, int(list.size()));
+        list.push_back(std::move(e));
+    }
+    return list;
+}
+
+qint64 PeakResidentKb()
+{
+    return StatusKb("VmHWM:");
+}
+
+// Inserts `total` entries: copies of the template, each under a top folder
+// of its own below the root, the files filed in the File Type view.
+// `drain` drops the requests as a GUI thread would take them.
+quint32 InsertCopies(FoundTreeFeed &feed, const std::vector<TemplateEntry> &list, quint32 total, bool drain,
+                     ExtensionFolderList &typeFolders, double *fileTypeSeconds)
+{
+    CreateRootEntryAndItem(feed, RootKindNtfs);
+    quint32 count = 1;
+    quint32 nextId = 16;
+    std::vector<FoundEntry *> files;
+    double typeSeconds = 0;
+    const auto fileByType = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (FoundEntry *e : files)
+            FileEntryByType(feed, typeFolders, e, RootKindNtfs);
+        files.clear();
+        typeSeconds += Seconds(start);
+    };
+    for (quint32 copy = 0; count < total; ++copy) {
+        FoundEntry top = FolderRecord(nextId++, 5, FsNtfs);
+        top.location = top.id;
+        const quint32 topId = top.id;
+        AddFolderEntry(feed, top, copy == 0 ? QStringLiteral("usr") : QStringLiteral("usr %1").arg(copy));
+        ++count;
+        const quint32 base = nextId;
+        nextId += quint32(list.size());
+        for (size_t i = 0; i < list.size() && count < total; ++i) {
+            const TemplateEntry &t = list[i];
+            FoundEntry r = t.folder ? FolderRecord(base + quint32(i), t.parent < 0 ? topId : base + quint32(t.parent),
+                                                   FsNtfs)
+                                    : FoundEntry{};
+            if (!t.folder) {
+                r.id = base + quint32(i);
+                r.parentId = t.parent < 0 ? topId : base + quint32(t.parent);
+                r.fsKind = FsNtfs;
+                r.attributes = kAttrFile;
+                r.size = 4096 + i % 100000;
+            }
+            r.location = r.id;
+            if (t.folder) {
+                AddFolderEntry(feed, r, QString(reinterpret_cast<const QChar *>(t.name.data()), int(t.name.size())));
+            } else if (FoundEntry *e = InsertFoundEntry(feed, r, t.name, RootKindNtfs)) {
+                files.push_back(e);
+            }
+            ++count;
+            if ((count & 65535) == 0) {
+                fileByType();
+                if (drain)
+                    feed.TakeAll();
+            }
+        }
+    }
+    fileByType();
+    if (drain)
+        feed.TakeAll();
+    if (fileTypeSeconds)
+        *fileTypeSeconds = typeSeconds;
+    return count;
+}
+
+// Heap bytes an index gives back when emptied.
+template <typename Index>
+size_t HeapOfIndex(Index &index)
+{
+    const size_t before = HeapWithMappedBlocks();
+    index.clear();
+    return before - std::min(before, HeapWithMappedBlocks());
+}
+
+int EntriesRoad(quint32 total, const QString &top, const QStringList &only)
+{
+    const std::vector<TemplateEntry> list = ReadFileList(top, std::min<quint32>(total, 2000000));
+    if (list.empty()) {
+        std::fprintf(stderr, "no entries under %s\n", qPrintable(top));
+        return 1;
+    }
+    size_t nameUnits = 0;
+    quint32 templateFolders = 0;
+    std::vector<quint32> children(list.size() + 1, 0);
+    for (const TemplateEntry &t : list) {
+        nameUnits += t.name.size();
+        templateFolders += t.folder ? 1 : 0;
+        ++children[size_t(t.parent + 1)];
+    }
+    std::printf("entries: %u, copies of the %zu entries under %s (%u folders, names of %.1f units on average)\n",
+                total, list.size(), qPrintable(top), templateFolders, double(nameUnits) / double(list.size()));
+    std::fflush(stdout);
+
+    // Headless, with the File Type filing, and what each part holds.
+    ClearFoundModel();
+    malloc_trim(0);
+    const size_t heapStart = HeapWithMappedBlocks();
+    const qint64 peakStart = PeakResidentKb();
+    const qint64 residentStart = StatusKb("VmRSS:");
+    ExtensionFolderList typeFolders;
+    auto start = std::chrono::steady_clock::now();
+    quint32 entries = 0;
+    double typeSeconds = 0;
+    {
+        FoundTreeFeed feed;
+        entries = InsertCopies(feed, list, total, true, typeFolders, &typeSeconds);
+    }
+    const double headlessSeconds = Seconds(start);
+    const size_t heapModel = HeapWithMappedBlocks() - heapStart;
+    const qint64 residentModel = StatusKb("VmRSS:") - residentStart;
+    const qint64 peakModel = PeakResidentKb();
+    size_t recordBytes = 0, nameBytes = 0, records = 0;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        ++records;
+        recordBytes += malloc_usable_size(const_cast<FoundEntry *>(e)) + sizeof(size_t);
+        if (e->name)
+            nameBytes += malloc_usable_size(e->name) + sizeof(size_t);
+    }
+    const double n = double(entries);
+    std::printf("insertion (headless, File Type filing included): %.3f s, %.0f entries/s; File Type filing %.3f s\n",
+                headlessSeconds, n / headlessSeconds, typeSeconds);
+    std::printf("model heap per entry: %.0f bytes (resident %.0f); peak resident %lld MB (%lld MB before)\n",
+                double(heapModel) / n, double(residentModel) * 1024.0 / n, static_cast<long long>(peakModel / 1024),
+                static_cast<long long>(peakStart / 1024));
+    {
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        const size_t typeFiles = HeapOfIndex(gApp.TypeExtensionFiles);
+        const size_t ids = HeapOfIndex(gApp.FoundIdIndex);
+        const size_t childrenIndex = HeapOfIndex(gApp.FoundChildrenIndex);
+        const size_t parents = HeapOfIndex(gApp.FoundParentIndex);
+        const size_t locations = HeapOfIndex(gApp.FoundLocationIndex);
+        const size_t rawKeys = HeapOfIndex(gApp.FoundRawKeyIndex);
+        const size_t known = typeFiles + ids + childrenIndex + parents + locations + rawKeys + recordBytes + nameBytes;
+        std::printf("  per entry: records %.0f (%zu records, %zu bytes each with the allocator's header), names %.0f, "
+                    "id index %.0f, children index %.0f, parent index %.0f, location index %.0f, raw key index %.0f, "
+                    "File Type files index %.0f, the rest %.0f\n",
+                    double(recordBytes) / n, records, records ? recordBytes / records : 0, double(nameBytes) / n,
+                    double(ids) / n, double(childrenIndex) / n, double(parents) / n, double(locations) / n,
+                    double(rawKeys) / n, double(typeFiles) / n,
+                    (double(heapModel) - double(known)) / n);
+    }
+    std::fflush(stdout);
+    ClearFoundModel();
+    typeFolders.Clear();
+    malloc_trim(0);
+    if (only.contains(QLatin1String("headless")))
+        return 0;
+
+    // Through the page, on screen.
+    auto *page = new ScanResultPageWdgt;
+    page->InitScanView();
+    page->SelectInitialListMode();
+    page->resize(1200, 800);
+    page->show();
+    QCoreApplication::processEvents();
+    const size_t heapPage = HeapWithMappedBlocks();
+    qint64 longestGap = 0;
+    QElapsedTimer tick;
+    tick.start();
+    QTimer gapTimer;
+    QObject::connect(&gapTimer, &QTimer::timeout, [&] { longestGap = std::max(longestGap, tick.restart()); });
+    gapTimer.start(10);
+    std::atomic<bool> inserted{false};
+    std::chrono::steady_clock::time_point endSignal;
+    double pageSeconds = 0;
+    ExtensionFolderList pageTypeFolders;
+    QThread *worker = QThread::create([&] {
+        const auto begin = std::chrono::steady_clock::now();
+        InsertCopies(page->TreeFeed(), list, total, false, pageTypeFolders, nullptr);
+        pageSeconds = Seconds(begin);
+        endSignal = std::chrono::steady_clock::now();
+        emit page->HideMacFileSysWidget(QString());
+        emit page->SetExpandedTree();
+        emit page->ShowRootChildItems(true);
+        inserted = true;
+    });
+    start = std::chrono::steady_clock::now();
+    worker->start();
+    double shownSeconds = -1;
+    while (true) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!inserted)
+            continue;
+        QTreeWidgetItem *root = page->m_pNormalListTree->topLevelItem(0);
+        if (root && root->isExpanded() && AllMarked()) {
+            shownSeconds = Seconds(endSignal);
+            break;
+        }
+        if (Seconds(start) > 3600)
+            break;
+    }
+    worker->wait();
+    delete worker;
+    gapTimer.stop();
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+    const size_t heapAfterPage = HeapWithMappedBlocks() - heapPage;
+    std::printf("insertion through the page: %.3f s (%.2f x headless); end signal to root shown and all marked "
+                "%.3f s; longest GUI gap %lld ms\n",
+                pageSeconds, pageSeconds / headlessSeconds, shownSeconds, static_cast<long long>(longestGap));
+    std::printf("page heap per entry: %.0f bytes (the page's trees add %.0f beside headless); peak resident %lld MB\n",
+                double(heapAfterPage) / n, (double(heapAfterPage) - double(heapModel)) / n,
+                static_cast<long long>(PeakResidentKb() / 1024));
+    std::fflush(stdout);
+
+    // The deleted list: every tenth file deleted.
+    quint32 deletedFiles = 0;
+    for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        if ((e->attributes & kAttrFile) && e->id % 10 == 0) {
+            e->entryFlags |= kEntryDeleted;
+            ++deletedFiles;
+        }
+    }
+    const size_t heapBeforeDeleted = HeapWithMappedBlocks();
+    gApp.DetailsViewActive = 1;
+    const auto deletedStart = std::chrono::steady_clock::now();
+    page->m_pDeletedListButton->click();
+    while (page->m_pFileMask->isVisible() || page->m_DeletedFilterThread.isRunning()
+           || page->m_pDeletedListTree->topLevelItemCount() == 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (Seconds(deletedStart) > 3600)
+            break;
+    }
+    const double deletedSeconds = Seconds(deletedStart);
+    int deletedItems = 0;
+    for (QTreeWidgetItemIterator it(page->m_pDeletedListTree); *it; ++it)
+        ++deletedItems;
+    malloc_trim(0);
+    const double deletedBytes = double(qint64(HeapWithMappedBlocks()) - qint64(heapBeforeDeleted));
+    std::printf("deleted list of %u deleted files: %d folders in %.3f s, %.0f bytes per deleted file, %.0f per entry; "
+                "peak resident %lld MB\n",
+                deletedFiles, deletedItems, deletedSeconds, deletedFiles ? deletedBytes / deletedFiles : 0.0,
+                deletedBytes / n, static_cast<long long>(PeakResidentKb() / 1024));
+    std::fflush(stdout);
+
+    // The rows of the template's fullest folder in the details view.
+    gApp.ResultViewMode = 1;
+    gApp.DetailsViewActive = 1;
+    size_t fullest = 0;
+    quint32 fullestCount = 0;
+    for (size_t i = 1; i < children.size(); ++i) {
+        if (list[i - 1].folder && children[i] > fullestCount) {
+            fullest = i;
+            fullestCount = children[i];
+        }
+    }
+    if (fullest) {
+        const ListingFigures listing = ListBigFolder(page, 16 + 1 + quint32(fullest - 1));
+        PrintListing(listing);
+    }
+    const size_t heapEnd = HeapWithMappedBlocks();
+    std::printf("in all: %.0f heap bytes per entry (model, File Type view, folder tree, deleted list, rows); "
+                "peak resident %lld MB, %.0f bytes per entry\n",
+                double(heapEnd - heapStart) / n, static_cast<long long>(PeakResidentKb() / 1024),
+                double(PeakResidentKb() - peakStart) * 1024.0 / n);
+    std::fflush(stdout);
+    page->CleanFoundLists();
+    delete page;
+    ClearFoundModel();
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -570,6 +886,11 @@ int main(int argc, char **argv)
                                args.size() > 2 ? args[2].toUInt() : 1000000u,
                                QDir(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")))
                                    .filePath(QStringLiteral("sx-result-page-export")));
+    if (!args.isEmpty() && args[0] == QLatin1String("--entries")) {
+        const QStringList only = args.value(3).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        return EntriesRoad(args.value(1, QStringLiteral("1000000")).toUInt(), args.value(2, QStringLiteral("/usr")),
+                           only);
+    }
     if (!args.isEmpty() && args[0] == QLatin1String("--listing"))
         return ListingRoad(args.value(2, QStringLiteral("50")).toUInt(), args.value(3, QStringLiteral("1000000")).toUInt(),
                            args.value(1) == QLatin1String("-") ? QString() : args.value(1));

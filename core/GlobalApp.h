@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/FileHeaderRecord.h"
+#include "core/FoundIndex.h"
 #include "core/RaidCandidates.h"
 #include "core/RaidRecords.h"
 
@@ -401,11 +402,11 @@ public:
     // Multi-hashes: ids repeat across the file systems of one scan (an NTFS
     // scan's FAT remnants, a raw folder), so lookups take all values of a key
     // (newest first) and choose by fsKind and the folder bit.
-    QMultiHash<quint32, FoundEntry *> FoundIdIndex;       // id -> record
-    QMultiHash<quint32, FoundEntry *> FoundChildrenIndex; // parentId -> record
-    QMultiHash<quint32, quint32> FoundParentIndex;        // id -> parentId
-    QMultiHash<quint64, quint32> FoundLocationIndex;      // location -> parentId
-    QMultiHash<quint32, quint32> FoundRawKeyIndex;        // rawKey -> id
+    FoundIndex<quint32, FoundEntry *> FoundIdIndex;       // id -> record
+    FoundIndex<quint32, FoundEntry *> FoundChildrenIndex; // parentId -> record
+    FoundIndex<quint32, quint32> FoundParentIndex;        // id -> parentId
+    FoundIndex<quint64, quint32> FoundLocationIndex;      // location -> parentId
+    FoundIndex<quint32, quint32> FoundRawKeyIndex;        // rawKey -> id
     // Per-folder entry counts of signature scans, in order of first sight.
     FolderCountNode *FolderCountList = nullptr;
     FolderCountNode *FolderCountListTail = nullptr;
@@ -464,7 +465,7 @@ public:
     QList<int> TypeExtensionIdList;           // folder ids in order of first filing
     QMultiHash<quint32, quint32> TypeCategoryExtensions; // category id -> folder id
     QHash<quint32, quint32> TypeCategorySet;  // every category used -> itself
-    QMultiHash<quint32, FoundEntry *> TypeExtensionFiles; // folder id -> filed file
+    FoundIndex<quint32, FoundEntry *> TypeExtensionFiles; // folder id -> filed file
 
     // --- Optical-disc nodes ---------------------------------------------------
     FoundTreeNode *CurrentDiscItem = nullptr; // the disc root's item

@@ -33,7 +33,7 @@ struct KindTexts
 
 // The entries of `id` in `index`, in the index's order, taken under the
 // model lock.
-QList<FoundEntry *> IndexValues(const QMultiHash<quint32, FoundEntry *> &index, quint32 id)
+QList<FoundEntry *> IndexValues(const FoundIndex<quint32, FoundEntry *> &index, quint32 id)
 {
     QMutexLocker lock(&gApp.FoundModelMutex);
     return index.values(id);

@@ -77,7 +77,7 @@ void FindFile::FindNext(const QString &text)
 
 void FindFile::ReleaseWalk()
 {
-    m_Walk = QMultiHash<quint32, FoundEntry *>();
+    m_Walk = FoundIndex<quint32, FoundEntry *>();
     m_WalkNext = m_Walk.constEnd();
     m_nWalkPosition = -1;
 }

@@ -16,6 +16,8 @@
 // the entries of the old one.
 #pragma once
 
+#include "core/FoundIndex.h"
+
 #include <QIcon>
 #include <QMultiHash>
 #include <QObject>
@@ -78,8 +80,8 @@ private:
 
     bool m_bFound = false;
     bool m_bFirstSearch = false;
-    QMultiHash<quint32, FoundEntry *> m_Walk;
-    QMultiHash<quint32, FoundEntry *>::const_iterator m_WalkNext;
+    FoundIndex<quint32, FoundEntry *> m_Walk;
+    FoundIndex<quint32, FoundEntry *>::const_iterator m_WalkNext;
     // The VisitedCount that m_WalkNext stands at; -1 when there is no walk.
     qint64 m_nWalkPosition = -1;
 };

@@ -1,0 +1,371 @@
+// A compact multi-valued hash for the model's indexes of found entries
+// (id -> record, parent -> child and the like), with the part of
+// QMultiHash's interface the program uses and the same order of the values
+// of one key: the newest first, all values of a key next to each other in
+// a walk over the whole index.
+//
+// QMultiHash spends one heap block per value (32 to 48 bytes with the
+// allocator's header) and a pointer per bucket. Here a value is a packed
+// node of 12 to 16 bytes in blocks of 4,096, chained by 32-bit numbers, and
+// a bucket is a 32-bit number, so ten million values take some 200 MB
+// instead of 500. Copies share the data until one of them changes (as
+// QMultiHash's do), so a walk over a copy is not disturbed by inserts into
+// the original.
+#pragma once
+
+#include <QList>
+#include <QMultiHash>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+template <typename K, typename V>
+class FoundIndex
+{
+    static_assert(sizeof(K) % 4 == 0 && alignof(V) <= 8, "keys of 4 or 8 bytes");
+    // The key in 32-bit words, so that a node of a 64-bit key and a 32-bit
+    // value takes 16 bytes and not 24.
+    struct Node
+    {
+        V value;
+        quint32 keyWords[sizeof(K) / 4];
+        quint32 next; // number of the next node of the chain (1-based); 0 ends it
+
+        K key() const
+        {
+            K k;
+            std::memcpy(&k, keyWords, sizeof(K));
+            return k;
+        }
+        void setKey(const K &k) { std::memcpy(keyWords, &k, sizeof(K)); }
+    };
+    static constexpr quint32 kBlockShift = 12;
+    static constexpr quint32 kBlockNodes = 1u << kBlockShift;
+
+    struct Data
+    {
+        std::vector<std::unique_ptr<Node[]>> blocks;
+        std::vector<quint32> buckets; // first node of each chain
+        quint32 used = 0;             // node numbers handed out (the highest one)
+        quint32 freeList = 0;         // removed nodes, chained through next
+        int count = 0;
+
+        Data() = default;
+        Data(const Data &o) : buckets(o.buckets), used(o.used), freeList(o.freeList), count(o.count)
+        {
+            blocks.reserve(o.blocks.size());
+            for (const auto &b : o.blocks) {
+                blocks.emplace_back(new Node[kBlockNodes]);
+                std::copy(b.get(), b.get() + kBlockNodes, blocks.back().get());
+            }
+        }
+        Node &at(quint32 n) { return blocks[(n - 1) >> kBlockShift][(n - 1) & (kBlockNodes - 1)]; }
+        const Node &at(quint32 n) const { return blocks[(n - 1) >> kBlockShift][(n - 1) & (kBlockNodes - 1)]; }
+        quint32 bucketOf(const K &key) const
+        {
+            // Keys spread evenly over a prime number of buckets, so that a
+            // walk that leaves a key's values meets a filled bucket within a
+            // few steps (ids taken in order would leave the buckets past the
+            // newest id empty, and every such walk would cross them), and
+            // keys in steps of a power of two (sector and cluster positions)
+            // do not crowd into a few buckets.
+            return quint32((quint64(key) * 0x9E3779B97F4A7C15ull) % buckets.size());
+        }
+        // The first bucket count of at least `wanted` (the largest prime
+        // below each power of two from 16 to 2^31).
+        static size_t bucketCountFor(size_t wanted)
+        {
+            static const quint32 kPrimes[] = {13u, 31u, 61u, 127u, 251u, 509u, 1021u, 2039u, 4093u, 8191u,
+                                              16381u, 32749u, 65521u, 131071u, 262139u, 524287u, 1048573u,
+                                              2097143u, 4194301u, 8388593u, 16777213u, 33554393u, 67108859u,
+                                              134217689u, 268435399u, 536870909u, 1073741789u, 2147483647u};
+            for (quint32 p : kPrimes)
+                if (p >= wanted)
+                    return p;
+            return kPrimes[sizeof(kPrimes) / sizeof(kPrimes[0]) - 1];
+        }
+        quint32 newNode()
+        {
+            if (freeList) {
+                const quint32 n = freeList;
+                freeList = at(n).next;
+                return n;
+            }
+            if ((used & (kBlockNodes - 1)) == 0)
+                blocks.emplace_back(new Node[kBlockNodes]);
+            return ++used;
+        }
+        // Re-chains every node into `size` buckets, keeping each chain's order.
+        void rehash(size_t size)
+        {
+            std::vector<quint32> fresh(size, 0);
+            std::vector<quint32> chain;
+            std::swap(buckets, fresh);
+            for (quint32 head : fresh) {
+                chain.clear();
+                for (quint32 n = head; n; n = at(n).next)
+                    chain.push_back(n);
+                for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+                    Node &node = at(*it);
+                    quint32 &b = buckets[bucketOf(node.key())];
+                    node.next = b;
+                    b = *it;
+                }
+            }
+        }
+        // First node of `key` and the node before it (0 when it heads its chain).
+        quint32 find(const K &key, quint32 *before = nullptr) const
+        {
+            if (buckets.empty())
+                return 0;
+            quint32 prev = 0;
+            for (quint32 n = buckets[bucketOf(key)]; n; prev = n, n = at(n).next) {
+                if (at(n).key() == key) {
+                    if (before)
+                        *before = prev;
+                    return n;
+                }
+            }
+            return 0;
+        }
+    };
+
+public:
+    class const_iterator
+    {
+    public:
+        const_iterator() = default;
+        K key() const { return m_d->at(m_node).key(); }
+        const V &value() const { return m_d->at(m_node).value; }
+        const V &operator*() const { return value(); }
+        const V *operator->() const { return &value(); }
+        const_iterator &operator++()
+        {
+            m_node = m_d->at(m_node).next;
+            if (!m_node)
+                settle(m_bucket + 1);
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator was = *this;
+            ++*this;
+            return was;
+        }
+        bool operator==(const const_iterator &o) const { return m_node == o.m_node && (!m_node || m_d == o.m_d); }
+        bool operator!=(const const_iterator &o) const { return !(*this == o); }
+
+    private:
+        friend class FoundIndex;
+        const_iterator(const Data *d, quint32 bucket, quint32 node) : m_d(d), m_bucket(bucket), m_node(node) {}
+        // The first node at or after `bucket`.
+        void settle(size_t bucket)
+        {
+            for (; bucket < m_d->buckets.size(); ++bucket) {
+                if (m_d->buckets[bucket]) {
+                    m_bucket = quint32(bucket);
+                    m_node = m_d->buckets[bucket];
+                    return;
+                }
+            }
+            m_node = 0;
+        }
+        const Data *m_d = nullptr;
+        quint32 m_bucket = 0;
+        quint32 m_node = 0;
+    };
+    using iterator = const_iterator;
+
+    FoundIndex() = default;
+    FoundIndex(const QMultiHash<K, V> &hash) { *this = hash; }
+    FoundIndex &operator=(const QMultiHash<K, V> &hash)
+    {
+        clear();
+        reserve(hash.size());
+        // QMultiHash walks a key's values newest first: inserted oldest first.
+        for (const K &key : hash.uniqueKeys()) {
+            const QList<V> values = hash.values(key);
+            for (auto it = values.crbegin(); it != values.crend(); ++it)
+                insert(key, *it);
+        }
+        return *this;
+    }
+    operator QMultiHash<K, V>() const
+    {
+        QMultiHash<K, V> hash;
+        hash.reserve(size());
+        for (const K &key : uniqueKeys()) {
+            const QList<V> values = this->values(key);
+            for (auto it = values.crbegin(); it != values.crend(); ++it)
+                hash.insert(key, *it);
+        }
+        return hash;
+    }
+
+    int size() const { return m_d ? m_d->count : 0; }
+    int count() const { return size(); }
+    bool isEmpty() const { return size() == 0; }
+    int capacity() const { return m_d ? int(m_d->buckets.size()) : 0; }
+    bool isSharedWith(const FoundIndex &o) const { return m_d == o.m_d; }
+
+    // Heap bytes of the index's nodes and buckets.
+    size_t memoryBytes() const
+    {
+        return m_d ? m_d->blocks.size() * kBlockNodes * sizeof(Node) + m_d->buckets.capacity() * sizeof(quint32)
+                   : 0;
+    }
+
+    void clear() { m_d.reset(); }
+
+    void reserve(int wanted)
+    {
+        if (wanted <= capacity())
+            return;
+        Data &d = detach();
+        d.rehash(Data::bucketCountFor(size_t(wanted)));
+    }
+
+    void insert(const K &key, const V &value)
+    {
+        Data &d = detach();
+        if (d.count == std::numeric_limits<int>::max())
+            return;
+        if (size_t(d.count) >= d.buckets.size())
+            d.rehash(Data::bucketCountFor(d.buckets.size() + 1));
+        const quint32 n = d.newNode();
+        Node &node = d.at(n);
+        node.setKey(key);
+        node.value = value;
+        quint32 before = 0;
+        const quint32 first = d.find(key, &before);
+        // Ahead of the key's other values, or at the head of the chain.
+        quint32 &link = (first && before) ? d.at(before).next : d.buckets[d.bucketOf(key)];
+        node.next = first ? first : link;
+        link = n;
+        ++d.count;
+    }
+
+    const_iterator constFind(const K &key) const
+    {
+        if (!m_d)
+            return const_iterator();
+        const quint32 n = m_d->find(key);
+        return n ? const_iterator(m_d.get(), m_d->bucketOf(key), n) : cend();
+    }
+    const_iterator find(const K &key) const { return constFind(key); }
+    bool contains(const K &key) const { return m_d && m_d->find(key) != 0; }
+    bool contains(const K &key, const V &value) const
+    {
+        for (auto it = constFind(key); it != cend() && it.key() == key; ++it)
+            if (it.value() == value)
+                return true;
+        return false;
+    }
+    int count(const K &key) const
+    {
+        int n = 0;
+        for (auto it = constFind(key); it != cend() && it.key() == key; ++it)
+            ++n;
+        return n;
+    }
+    V value(const K &key, const V &fallback = V()) const
+    {
+        const quint32 n = m_d ? m_d->find(key) : 0;
+        return n ? m_d->at(n).value : fallback;
+    }
+    QList<V> values(const K &key) const
+    {
+        QList<V> list;
+        for (auto it = constFind(key); it != cend() && it.key() == key; ++it)
+            list.append(it.value());
+        return list;
+    }
+    QList<V> values() const
+    {
+        QList<V> list;
+        list.reserve(size());
+        for (auto it = cbegin(); it != cend(); ++it)
+            list.append(it.value());
+        return list;
+    }
+    QList<K> uniqueKeys() const
+    {
+        QList<K> keys;
+        for (auto it = cbegin(); it != cend(); ++it)
+            if (keys.isEmpty() || !(keys.last() == it.key()))
+                keys.append(it.key());
+        return keys;
+    }
+    std::pair<const_iterator, const_iterator> equal_range(const K &key) const
+    {
+        const_iterator first = constFind(key);
+        const_iterator last = first;
+        while (last != cend() && last.key() == key)
+            ++last;
+        return {first, last};
+    }
+
+    // Removes every value of `key`; the number removed.
+    int remove(const K &key) { return removeIf(key, [](const V &) { return true; }); }
+    // Removes every `value` filed under `key`; the number removed.
+    int remove(const K &key, const V &value)
+    {
+        return removeIf(key, [&value](const V &v) { return v == value; });
+    }
+
+    const_iterator cbegin() const
+    {
+        if (!m_d)
+            return const_iterator();
+        const_iterator it(m_d.get(), 0, 0);
+        it.settle(0);
+        return it;
+    }
+    const_iterator cend() const { return const_iterator(m_d.get(), 0, 0); }
+    const_iterator constBegin() const { return cbegin(); }
+    const_iterator constEnd() const { return cend(); }
+    const_iterator begin() const { return cbegin(); }
+    const_iterator end() const { return cend(); }
+
+private:
+    Data &detach()
+    {
+        if (!m_d)
+            m_d = std::make_shared<Data>();
+        else if (m_d.use_count() > 1)
+            m_d = std::make_shared<Data>(*m_d);
+        return *m_d;
+    }
+
+    template <typename Pred>
+    int removeIf(const K &key, Pred pred)
+    {
+        if (!contains(key))
+            return 0;
+        Data &d = detach();
+        quint32 before = 0;
+        quint32 n = d.find(key, &before);
+        int removed = 0;
+        while (n && d.at(n).key() == key) {
+            const quint32 next = d.at(n).next;
+            if (pred(d.at(n).value)) {
+                (before ? d.at(before).next : d.buckets[d.bucketOf(key)]) = next;
+                d.at(n).next = d.freeList;
+                d.freeList = n;
+                ++removed;
+            } else {
+                before = n;
+            }
+            n = next;
+        }
+        d.count -= removed;
+        return removed;
+    }
+
+    std::shared_ptr<Data> m_d;
+};

@@ -1,0 +1,137 @@
+// The compact index of found entries beside QMultiHash as the oracle: the
+// values of every key in the same order (newest first) after random runs of
+// inserts and removals, each key's values next to each other in a walk over
+// the whole index, copies that stay as they were while the original changes,
+// and the round trip through QMultiHash.
+#include "core/FoundIndex.h"
+
+#include <QtTest>
+
+#include <map>
+#include <random>
+
+namespace {
+
+template <typename K, typename V>
+QString Difference(const FoundIndex<K, V> &index, const QMultiHash<K, V> &oracle)
+{
+    if (index.size() != oracle.size())
+        return QStringLiteral("size %1, expected %2").arg(index.size()).arg(oracle.size());
+    for (const K &key : oracle.uniqueKeys()) {
+        if (index.values(key) != oracle.values(key) || index.value(key) != oracle.value(key)
+            || index.count(key) != oracle.count(key) || !index.contains(key))
+            return QStringLiteral("values of key %1").arg(quint64(key));
+        const auto range = index.equal_range(key);
+        int n = 0;
+        for (auto it = range.first; it != range.second; ++it, ++n)
+            if (!(it.key() == key) || it.value() != oracle.values(key).value(n))
+                return QStringLiteral("range of key %1").arg(quint64(key));
+        if (n != oracle.count(key))
+            return QStringLiteral("range length of key %1").arg(quint64(key));
+    }
+    std::map<K, int> groups;
+    int walked = 0;
+    bool first = true;
+    K last{};
+    for (auto it = index.cbegin(); it != index.cend(); ++it, ++walked) {
+        if ((first || !(it.key() == last)) && groups[it.key()]++)
+            return QStringLiteral("values of key %1 apart in the walk").arg(quint64(it.key()));
+        first = false;
+        last = it.key();
+    }
+    if (walked != oracle.size() || index.uniqueKeys().size() != oracle.uniqueKeys().size())
+        return QStringLiteral("walk of %1 values").arg(walked);
+    return QString();
+}
+
+} // namespace
+
+class TstFoundIndex : public QObject
+{
+    Q_OBJECT
+private slots:
+    void matchesQMultiHash_data();
+    void matchesQMultiHash();
+    void copiesKeepTheirValues();
+    void emptyIndex();
+};
+
+void TstFoundIndex::matchesQMultiHash_data()
+{
+    QTest::addColumn<quint32>("keys");
+    QTest::addColumn<quint64>("step");
+    QTest::newRow("few keys, long groups") << 7u << quint64(1);
+    QTest::newRow("ids") << 5000u << quint64(1);
+    QTest::newRow("sector positions") << 3000u << quint64(512);
+    QTest::newRow("positions past 4 GiB") << 3000u << (quint64(1) << 32);
+}
+
+void TstFoundIndex::matchesQMultiHash()
+{
+    QFETCH(quint32, keys);
+    QFETCH(quint64, step);
+    std::mt19937 random(keys);
+    FoundIndex<quint64, quint32> index;
+    QMultiHash<quint64, quint32> oracle;
+    for (int i = 0; i < 40000; ++i) {
+        const quint64 key = quint64(random() % keys) * step;
+        const quint32 value = random() % 40;
+        const int op = int(random() % 10);
+        if (op < 7) {
+            index.insert(key, value);
+            oracle.insert(key, value);
+        } else if (op < 9) {
+            QCOMPARE(index.remove(key, value), oracle.remove(key, value));
+        } else if (random() % 8 == 0) {
+            QCOMPARE(index.remove(key), oracle.remove(key));
+        }
+    }
+    QVERIFY2(Difference(index, oracle).isEmpty(), qPrintable(Difference(index, oracle)));
+    index.reserve(index.size() * 4);
+    QVERIFY2(Difference(index, oracle).isEmpty(), qPrintable(Difference(index, oracle)));
+
+    const QMultiHash<quint64, quint32> back = index;
+    QCOMPARE(back, oracle);
+    FoundIndex<quint64, quint32> again;
+    again = back;
+    QVERIFY2(Difference(again, oracle).isEmpty(), qPrintable(Difference(again, oracle)));
+}
+
+void TstFoundIndex::copiesKeepTheirValues()
+{
+    FoundIndex<quint32, quint32> index;
+    for (quint32 i = 0; i < 1000; ++i)
+        index.insert(i % 10, i);
+    const FoundIndex<quint32, quint32> copy = index;
+    QVERIFY(copy.isSharedWith(index));
+    // A walk over the copy while the original grows and loses values.
+    auto walk = copy.cbegin();
+    for (quint32 i = 0; i < 5000; ++i)
+        index.insert(i, i);
+    index.remove(3);
+    QVERIFY(!copy.isSharedWith(index));
+    int walked = 0;
+    for (; walk != copy.cend(); ++walk)
+        ++walked;
+    QCOMPARE(walked, 1000);
+    QCOMPARE(copy.count(3), 100);
+    QCOMPARE(copy.values(3).first(), 993u);
+    QCOMPARE(index.count(3), 0);
+    QCOMPARE(index.size(), 1000 - 100 + 5000 - 1);
+}
+
+void TstFoundIndex::emptyIndex()
+{
+    FoundIndex<quint32, void *> index;
+    QVERIFY(index.isEmpty() && index.cbegin() == index.cend());
+    QVERIFY(!index.contains(1) && index.constFind(1) == index.cend());
+    QCOMPARE(index.value(1), nullptr);
+    QCOMPARE(index.remove(1), 0);
+    QCOMPARE(index.memoryBytes(), size_t(0));
+    index.insert(1, nullptr);
+    index.clear();
+    QVERIFY(index.isEmpty() && index.values(1).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TstFoundIndex)
+#include "tst_found_index.moc"

@@ -1,0 +1,120 @@
+// The memory the result model holds per found entry. A million entries (a
+// tree of folders of files with names of realistic lengths, NTFS kind, every
+// file filed in the File Type view) are added as a quick scan adds them; the
+// bytes are counted from what the model holds: every record and name block
+// as the allocator hands it out, and every index's nodes and buckets. The
+// count does not depend on the machine or its load, and the bound sits a
+// little above today's figure, so that a change that makes an entry much
+// larger fails here.
+#include "core/GlobalApp.h"
+#include "model/ExtensionFolders.h"
+#include "model/FileTypeView.h"
+#include "model/FoundModel.h"
+
+#include "FakePlatform.h"
+
+#include <QtTest>
+
+#include <malloc.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A name of 4 to 40 units, about 17 on average (as the names of a system's
+// program and library files), with one of a few extensions or none.
+std::u16string NameOf(quint32 i)
+{
+    static const char16_t *const kExtensions[] = {u".so", u".h", u".py", u".gz", u".png", u"", u".txt", u".conf"};
+    std::u16string name = u"f";
+    const quint32 length = 3 + (i * 2654435761u >> 16) % 26;
+    for (quint32 k = 0; k < length; ++k)
+        name += char16_t(u'a' + (i + k * 7) % 26);
+    name += kExtensions[i % 8];
+    return name;
+}
+
+// Heap block the allocator holds for `p` (its header included).
+size_t BlockBytes(void *p)
+{
+    return p ? malloc_usable_size(p) + sizeof(size_t) : 0;
+}
+
+} // namespace
+
+class TstFoundModelMemory : public QObject
+{
+    Q_OBJECT
+private slots:
+    void millionEntriesStayWithinTheBound();
+
+private:
+    fakes::MemorySettingsProvider m_settings;
+};
+
+void TstFoundModelMemory::millionEntriesStayWithinTheBound()
+{
+    platform::ScopedSettings settings(&m_settings);
+    ClearFoundModel();
+    gApp.Product = ProductDataRecovery;
+    gApp.ScanInfoLoadActive = 0;
+    gApp.LocationScanActive = 0;
+    gApp.ScanStopRequested = 0;
+    FoundTreeFeed feed;
+    ExtensionFolderList typeFolders;
+    QVERIFY(CreateRootEntryAndItem(feed, RootKindNtfs));
+
+    constexpr quint32 kEntries = 1000000;
+    constexpr quint32 kFilesPerFolder = 24;
+    quint32 count = 1;
+    quint32 nextId = 16;
+    std::vector<quint32> folders;
+    while (count < kEntries) {
+        // Folders under the root and under earlier folders, a tree of some depth.
+        const quint32 folderId = nextId++;
+        FoundEntry folder = FolderRecord(folderId, folders.size() < 16 ? 5 : folders[folders.size() / 2], FsNtfs);
+        folder.location = folder.id;
+        QVERIFY(AddFolderEntry(feed, folder, QString::fromStdU16String(NameOf(folder.id))));
+        folders.push_back(folderId);
+        ++count;
+        for (quint32 k = 0; k < kFilesPerFolder && count < kEntries; ++k, ++count) {
+            FoundEntry file{};
+            file.id = nextId++;
+            file.parentId = folderId;
+            file.fsKind = FsNtfs;
+            file.attributes = kAttrFile;
+            file.size = 1000 + k;
+            file.location = file.id;
+            FoundEntry *e = InsertFoundEntry(feed, file, NameOf(file.id), RootKindNtfs);
+            QVERIFY(e);
+            QVERIFY(FileEntryByType(feed, typeFolders, e, RootKindNtfs));
+        }
+        if ((count & 0xFFFF) < kFilesPerFolder + 1)
+            feed.TakeAll();
+    }
+    feed.TakeAll();
+
+    size_t records = 0, names = 0, listed = 0;
+    for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        ++listed;
+        records += BlockBytes(e);
+        names += BlockBytes(e->name);
+    }
+    const size_t indexes = gApp.FoundIdIndex.memoryBytes() + gApp.FoundChildrenIndex.memoryBytes()
+                           + gApp.FoundParentIndex.memoryBytes() + gApp.FoundLocationIndex.memoryBytes()
+                           + gApp.FoundRawKeyIndex.memoryBytes() + gApp.TypeExtensionFiles.memoryBytes();
+    // The File Type view's folders are entries of the list as well.
+    QVERIFY(listed >= kEntries);
+    QCOMPARE(gApp.FoundIdIndex.size(), int(listed));
+    QVERIFY(gApp.TypeExtensionFiles.size() >= int(kEntries - kEntries / (kFilesPerFolder + 1) - 1));
+
+    const double perEntry = double(records + names + indexes) / double(kEntries);
+    qInfo("bytes per entry: %.1f (records %.1f, names %.1f, indexes %.1f)", perEntry, double(records) / kEntries,
+          double(names) / kEntries, double(indexes) / kEntries);
+    QVERIFY2(perEntry < 340.0, qPrintable(QStringLiteral("%1 bytes per entry").arg(perEntry, 0, 'f', 1)));
+    ClearFoundModel();
+}
+
+QTEST_GUILESS_MAIN(TstFoundModelMemory)
+#include "tst_found_model_memory.moc"
