@@ -445,12 +445,24 @@ quint32 ReadImageFileSectors512(qint64 lba, void *buffer, quint32 bytes)
 
 // --- The dispatchers ------------------------------------------------------------------
 
+bool PlainDriveSource()
+{
+    return !(gApp.VirtualRaidMode || ActiveNasMode().mode || gApp.VmImageMode || gApp.ImageFileMode
+             || Engines().IsImageLoaded() || gApp.BitLockerMode);
+}
+
 bool SourceCanBeOpened(quint8 drive)
 {
-    if (gApp.VirtualRaidMode || ActiveNasMode().mode || gApp.VmImageMode || gApp.ImageFileMode
-        || Engines().IsImageLoaded() || gApp.BitLockerMode)
+    if (!PlainDriveSource())
         return true;
     return OpenDrive(drive).IsOpen();
+}
+
+RawDevice OpenJobSource(quint8 drive)
+{
+    if (!PlainDriveSource())
+        return {};
+    return OpenDrive(drive);
 }
 
 bool StopRequestedForChunk()

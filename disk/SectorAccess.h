@@ -63,6 +63,17 @@ platform::RawDevice OpenDrive(quint8 drive);
 // open (its layer answers for itself), or the drive's node opens for
 // reading (a disk node needs the rights to read it).
 bool SourceCanBeOpened(quint8 drive);
+// True when reads go to the drive's own node: no RAID set, NAS array,
+// virtual-machine disk, image file, forensic image or BitLocker volume is
+// open.
+bool PlainDriveSource();
+// For a job that reads one source from its start to its end: the drive's
+// node opened once while the source is plain. Reads through it keep
+// reaching the device the job started on when the drive list is rebuilt
+// under it (a disk attached or removed moves the numbers). Not open for a
+// layered source or a node that does not open: the job then reads through
+// the dispatcher by number.
+platform::RawDevice OpenJobSource(quint8 drive);
 
 // What one chunk read settled (ReadSectorChunk).
 struct SectorChunkRead
@@ -83,11 +94,12 @@ bool StopRequestedForChunk();
 
 template <typename OnBadSector>
 SectorChunkRead ReadSectorChunk(quint32 units, quint8 drive, qint64 firstSector, qint64 sectors,
-                                quint32 sectorBytes, char *buffer, bool skipBadSectors, OnBadSector onBadSector)
+                                quint32 sectorBytes, char *buffer, bool skipBadSectors, OnBadSector onBadSector,
+                                SectorHandle handle = nullptr)
 {
     SectorChunkRead result;
     // A failed read leaves its buffer zeroed (the dispatcher's rule).
-    if (ReadWriteSectors(units, drive, firstSector, buffer, quint32(sectors * sectorBytes), nullptr, 0)) {
+    if (ReadWriteSectors(units, drive, firstSector, buffer, quint32(sectors * sectorBytes), handle, 0)) {
         result.settled = sectors;
         return result;
     }
@@ -98,7 +110,7 @@ SectorChunkRead ReadSectorChunk(quint32 units, quint8 drive, qint64 firstSector,
                 result.settled = i;
                 return result;
             }
-            if (!ReadWriteSectors(units, drive, firstSector + i, buffer + i * sectorBytes, sectorBytes, nullptr, 0))
+            if (!ReadWriteSectors(units, drive, firstSector + i, buffer + i * sectorBytes, sectorBytes, handle, 0))
                 onBadSector();
         }
     }

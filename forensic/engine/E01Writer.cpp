@@ -611,7 +611,8 @@ void E01Writer::Run()
             QByteArray &buffer = buffers[current];
             std::memset(buffer.data(), 0, size_t(bytes));
             const SectorChunkRead read = ReadSectorChunk(m_case.m_sectorUnits, m_case.m_driveNumber, h, s, m_sectorBytes,
-                                                         buffer.data(), skipBadSectors, onBadSector);
+                                                         buffer.data(), skipBadSectors, onBadSector,
+                                                         m_case.EvidenceHandle());
             if (read.settled < s)
                 break; // stopped during the re-reads
             if (m_level != 0 && !CompressBlock(buffer.constData(), bytes)) {

@@ -112,6 +112,7 @@ void ForensicCreateCase::ClearState()
         m_reportFile.close();
     if (m_image.isOpen())
         m_image.close();
+    m_evidenceDevice.Close();
 }
 
 QString ForensicCreateCase::FragmentExtension(quint32 n)
@@ -214,6 +215,9 @@ void ForensicCreateCase::BeginCase()
         m_sectorUnits = qMax<quint32>(evidence->Volume()->SectorUnits, 1);
         m_driveNumber = evidence->Volume()->DriveNumber;
     }
+    m_evidenceDevice.Close();
+    if (evidence && (IsDiskEvidenceKind(evidence->Kind) || IsVolumeEvidenceKind(evidence->Kind)))
+        m_evidenceDevice = OpenJobSource(m_driveNumber);
 
     m_reportFile.setFileName(ReportPath());
     m_reportSaved = m_reportFile.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -267,8 +271,14 @@ bool ForensicCreateCase::SkipBadSectorsSetting() const
 bool ForensicCreateCase::EvidenceCanBeOpened() const
 {
     const Drive *evidence = gApp.SelectedDrive;
-    return evidence && (IsDiskEvidenceKind(evidence->Kind) || IsVolumeEvidenceKind(evidence->Kind))
-           && SourceCanBeOpened(m_driveNumber);
+    if (!evidence || !(IsDiskEvidenceKind(evidence->Kind) || IsVolumeEvidenceKind(evidence->Kind)))
+        return false;
+    return PlainDriveSource() ? m_evidenceDevice.IsOpen() : SourceCanBeOpened(m_driveNumber);
+}
+
+SectorHandle ForensicCreateCase::EvidenceHandle() const
+{
+    return m_evidenceDevice.IsOpen() ? &m_evidenceDevice : nullptr;
 }
 
 void ForensicCreateCase::SendSectorRead(qint64 sector)
@@ -425,7 +435,7 @@ void ForensicCreateCase::WriteDdImage()
             lastChunk = o.FirstSector + pos;
             std::memset(buffer.data(), 0, size_t(sectors * sectorBytes));
             const SectorChunkRead read = ReadSectorChunk(m_sectorUnits, m_driveNumber, lastChunk, sectors, sectorBytes,
-                                                         buffer.data(), skipBadSectors, onBadSector);
+                                                         buffer.data(), skipBadSectors, onBadSector, EvidenceHandle());
             if (read.chunkFailed && !finalChunk) {
                 stepFailed = true;
                 ++counter;

@@ -18,6 +18,8 @@
 #pragma once
 
 #include "forensic/engine/ForensicImagingOptions.h"
+#include "disk/SectorAccess.h"
+#include "platform/RawDevice.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -177,6 +179,7 @@ private:
     void FinishReports();
     bool SkipBadSectorsSetting() const;
     bool EvidenceCanBeOpened() const;
+    SectorHandle EvidenceHandle() const;
     // Appends the block to the image (fragments: across them), hashing it
     // and, with verification, reading it back; false on the first failure.
     bool WriteBlock(const char *data, qint64 bytes);
@@ -195,6 +198,10 @@ private:
     quint32 m_tableEntryLimit = 16375;  // entries per E01 table
     quint32 m_sectorUnits = 1;
     quint8 m_driveNumber = 0;
+    // The evidence's device, opened once when the case begins (a plain
+    // drive): the image holds that device's sectors even when the drive
+    // list is rebuilt while it is written.
+    platform::RawDevice m_evidenceDevice;
     QFile m_reportFile;
     bool m_reportSaved = false;
     bool m_pdfReportSaved = false;

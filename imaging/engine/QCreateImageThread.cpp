@@ -116,6 +116,7 @@ void QCreateImageThread::run()
     const ImageSource geometry = source ? ImageSourceOf(*source) : ImageSource{};
     m_sectorUnits = geometry.SourceSectorBytes() / 512;
     m_driveNumber = geometry.driveNumber;
+    m_sourceDevice = geometry.valid ? OpenJobSource(m_driveNumber) : platform::RawDevice();
 
     QString failure;
     if (!gApp.ScanStopRequested) {
@@ -149,6 +150,7 @@ void QCreateImageThread::run()
     if (gApp.ImagingWriteFailed)
         emit DiskSpaceFullWarning();
 
+    m_sourceDevice.Close();
     gApp.ScanRunning = 0;
     gApp.ScanStopRequested = 0;
     m_startText.clear();
@@ -235,7 +237,8 @@ qint64 QCreateImageThread::ReadRequest(qint64 firstSector, qint64 sectors, bool 
                                                      ++gApp.BadSectorCounter;
                                                      emit BadSectorValue();
                                                      emit CreateBadImageProgressValue();
-                                                 });
+                                                 },
+                                                 m_sourceDevice.IsOpen() ? &m_sourceDevice : nullptr);
     if (read.chunkFailed && !finalRequest) {
         gApp.ImagingStepReadFailed = 1;
         ++m_progress;

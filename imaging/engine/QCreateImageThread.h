@@ -10,6 +10,8 @@
 // job.
 #pragma once
 
+#include "platform/RawDevice.h"
+
 #include <QIODevice>
 #include <QMutex>
 #include <QString>
@@ -92,6 +94,10 @@ private:
     quint32 m_sectorUnits = 1; // of the sector dispatcher's requests (4 for a disc)
     quint32 m_sectorBytes = 512; // one source sector
     quint8 m_driveNumber = 0;
+    // The source's device, opened once for the copy (a plain drive): the
+    // image holds that device's sectors even when the drive list is
+    // rebuilt during the copy.
+    platform::RawDevice m_sourceDevice;
     bool m_skipBadSectors = false;
     qint64 m_start = 0;
     qint64 m_end = 0;

@@ -651,6 +651,55 @@ private slots:
         QTest::newRow("88 rows: two pages full") << 88 << 0 << 2;
     }
 
+    // The drive list rebuilt while the case runs (a disk attached before
+    // the evidence moves its number to another device): the image and its
+    // hashes are still the evidence's, in both formats.
+    void evidence_kept_when_the_list_changes()
+    {
+        QFETCH(bool, e01);
+        const QString a = m_work.filePath(QStringLiteral("evidence-a.bin"));
+        const QString b = m_work.filePath(QStringLiteral("evidence-b.bin"));
+        for (const QString &path : {a, b}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray bytes(12 * 1024 * 1024, '\0');
+            QRandomGenerator generator(path == a ? 1u : 2u);
+            generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            QCOMPARE(f.write(bytes), qint64(bytes.size()));
+        }
+        EvidenceNodes nodes;
+        nodes.disks.nodes[0] = a;
+        const qint64 sectors = QFileInfo(a).size() / 512;
+        const DriveHolder drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, sectors);
+        gApp.SelectedDrive = drive.get();
+        const QString dest = NewCase(HashSha256, false, 0, 0, sectors);
+        if (e01)
+            CurrentImagingOptions().OutputFormat = ForensicImageE01;
+        ThreadForensicCreateCase thread;
+        CaseLog log(thread);
+        // On the job's thread, at its first progress text: number 0 now
+        // leads to the other file.
+        const QMetaObject::Connection moved =
+            QObject::connect(CaseCreator(), &ForensicCreateCase::CreateCaseSectorRead, &thread,
+                             [&nodes, b] { nodes.disks.nodes[0] = b; }, Qt::DirectConnection);
+        RunCase(thread, log);
+        QObject::disconnect(moved);
+        ForensicCreateCase *writer = CaseCreator();
+        QCOMPARE(int(writer->Outcome()), int(CaseOutcome::Completed));
+        QCOMPARE(nodes.disks.nodes.value(0), b);
+        QCOMPARE(writer->SectorsWritten(), sectors);
+        QCOMPARE(writer->HashResults().at(0).acquisition, ToolDigest(HashMd5, a));
+        QCOMPARE(writer->HashResults().at(2).acquisition, ToolDigest(HashSha256, a));
+        if (!e01)
+            QCOMPARE(FileSha256(dest + QStringLiteral("/Case.001")), FileSha256(a));
+    }
+    void evidence_kept_when_the_list_changes_data()
+    {
+        QTest::addColumn<bool>("e01");
+        QTest::newRow("dd") << false;
+        QTest::newRow("E01") << true;
+    }
+
     void cases_without_an_image()
     {
         QFETCH(QString, how);

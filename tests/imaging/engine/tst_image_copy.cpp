@@ -354,6 +354,41 @@ private slots:
 
     // Sectors that fail, from one ddrescue mapfile for both: ddrescue's
     // test mode gives the reference copy and its count of bad bytes.
+    // The drive list rebuilt during the copy (a disk attached before the
+    // source moves its number to another device): the image still holds
+    // the source's sectors.
+    void source_kept_when_the_list_changes()
+    {
+        const QString a = m_work.filePath(QStringLiteral("source-a.bin"));
+        const QString b = m_work.filePath(QStringLiteral("source-b.bin"));
+        for (const QString &path : {a, b}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray bytes(12 * 1024 * 1024, '\0');
+            QRandomGenerator generator(path == a ? 1u : 2u);
+            generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            QCOMPARE(f.write(bytes), qint64(bytes.size()));
+        }
+        const qint64 count = QFileInfo(a).size() / 512;
+        fakes::FakeDiskEnumerator disks;
+        disks.nodes[0] = a;
+        platform::ScopedDisks useDisks(&disks);
+        const DrivePtr drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, count, QStringLiteral("Imaging Test Disk"));
+        const QString image = m_work.filePath(QStringLiteral("moved.img"));
+        QCreateImageThread thread;
+        JobLog log(thread);
+        // On the job's thread, at its first progress text: number 0 now
+        // leads to the other file.
+        const QMetaObject::Connection moved = QObject::connect(
+            &thread, &QCreateImageThread::CreateImageSectorRead, &thread, [&disks, b] { disks.nodes[0] = b; },
+            Qt::DirectConnection);
+        RunJob(thread, *drive, image, 0, count);
+        QObject::disconnect(moved);
+        QCOMPARE(log.Ends().last(), QStringLiteral("success"));
+        QCOMPARE(disks.nodes.value(0), b);
+        QCOMPARE(DdSha256(image, 0, count), DdSha256(a, 0, count));
+    }
+
     void unreadable_sectors()
     {
         QFETCH(bool, skipSetting);
