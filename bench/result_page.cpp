@@ -99,6 +99,7 @@
 #include <QTreeView>
 #include <QTreeWidgetItemIterator>
 
+#include <functional>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -259,6 +260,47 @@ bool AllMarked()
             return false;
     }
     return true;
+}
+
+// Inserts on a thread of its own, as a scan's thread does, then sends the
+// scan's end signals, the events running meanwhile; returns once the root
+// is shown expanded with everything marked, or after `limitSeconds`.
+// `shownSeconds`: from the end signal to the root shown (-1 when it did
+// not show).
+double InsertThroughPage(ScanResultPageWdgt *page, const std::function<void()> &insert, double limitSeconds,
+                         double &shownSeconds)
+{
+    std::atomic<bool> inserted{false};
+    std::chrono::steady_clock::time_point endSignal;
+    double insertSeconds = 0;
+    QThread *worker = QThread::create([&] {
+        const auto begin = std::chrono::steady_clock::now();
+        insert();
+        insertSeconds = Seconds(begin);
+        endSignal = std::chrono::steady_clock::now();
+        emit page->HideMacFileSysWidget(QString());
+        emit page->SetExpandedTree();
+        emit page->ShowRootChildItems(true);
+        inserted = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    worker->start();
+    shownSeconds = -1;
+    while (true) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!inserted)
+            continue;
+        QTreeWidgetItem *root = page->m_pNormalListTree->topLevelItem(0);
+        if (root && root->isExpanded() && AllMarked()) {
+            shownSeconds = Seconds(endSignal);
+            break;
+        }
+        if (Seconds(start) > limitSeconds)
+            break;
+    }
+    worker->wait();
+    delete worker;
+    return insertSeconds;
 }
 
 double Ms(std::chrono::steady_clock::time_point since)
@@ -758,37 +800,10 @@ int EntriesRoad(quint32 total, const QString &top, const QStringList &only)
     QTimer gapTimer;
     QObject::connect(&gapTimer, &QTimer::timeout, [&] { longestGap = std::max(longestGap, tick.restart()); });
     gapTimer.start(10);
-    std::atomic<bool> inserted{false};
-    std::chrono::steady_clock::time_point endSignal;
-    double pageSeconds = 0;
     ExtensionFolderList pageTypeFolders;
-    QThread *worker = QThread::create([&] {
-        const auto begin = std::chrono::steady_clock::now();
-        InsertCopies(page->TreeFeed(), list, total, false, pageTypeFolders, nullptr);
-        pageSeconds = Seconds(begin);
-        endSignal = std::chrono::steady_clock::now();
-        emit page->HideMacFileSysWidget(QString());
-        emit page->SetExpandedTree();
-        emit page->ShowRootChildItems(true);
-        inserted = true;
-    });
-    start = std::chrono::steady_clock::now();
-    worker->start();
     double shownSeconds = -1;
-    while (true) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!inserted)
-            continue;
-        QTreeWidgetItem *root = page->m_pNormalListTree->topLevelItem(0);
-        if (root && root->isExpanded() && AllMarked()) {
-            shownSeconds = Seconds(endSignal);
-            break;
-        }
-        if (Seconds(start) > 3600)
-            break;
-    }
-    worker->wait();
-    delete worker;
+    const double pageSeconds = InsertThroughPage(
+        page, [&] { InsertCopies(page->TreeFeed(), list, total, false, pageTypeFolders, nullptr); }, 3600, shownSeconds);
     gapTimer.stop();
     QCoreApplication::processEvents();
     malloc_trim(0);
@@ -949,36 +964,9 @@ int main(int argc, char **argv)
     });
     gapTimer.start(10);
 
-    std::atomic<bool> inserted{false};
-    std::chrono::steady_clock::time_point endSignal;
-    double pageSeconds = 0;
-    QThread *worker = QThread::create([&] {
-        const auto begin = std::chrono::steady_clock::now();
-        Insert(page->TreeFeed(), folders, bigFiles, false);
-        pageSeconds = Seconds(begin);
-        endSignal = std::chrono::steady_clock::now();
-        emit page->HideMacFileSysWidget(QString());
-        emit page->SetExpandedTree();
-        emit page->ShowRootChildItems(true);
-        inserted = true;
-    });
-    start = std::chrono::steady_clock::now();
-    worker->start();
     double shownSeconds = -1;
-    while (true) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!inserted)
-            continue;
-        QTreeWidgetItem *root = page->m_pNormalListTree->topLevelItem(0);
-        if (root && root->isExpanded() && AllMarked()) {
-            shownSeconds = Seconds(endSignal);
-            break;
-        }
-        if (Seconds(start) > 600)
-            break;
-    }
-    worker->wait();
-    delete worker;
+    const double pageSeconds =
+        InsertThroughPage(page, [&] { Insert(page->TreeFeed(), folders, bigFiles, false); }, 600, shownSeconds);
     gapTimer.stop();
     page->hide();
     const double pageBytes = double(HeapInUse() - before) / double(entries);
