@@ -16,6 +16,7 @@
 
 #include "CaseTestRun.h"
 #include "FakePlatform.h"
+#include "FileBytes.h"
 #include "FaultyDisk.h"
 #include "FixtureRun.h"
 #include "HashOracle.h"
@@ -659,14 +660,8 @@ private slots:
         QFETCH(bool, e01);
         const QString a = m_work.filePath(QStringLiteral("evidence-a.bin"));
         const QString b = m_work.filePath(QStringLiteral("evidence-b.bin"));
-        for (const QString &path : {a, b}) {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QByteArray bytes(12 * 1024 * 1024, '\0');
-            QRandomGenerator generator(path == a ? 1u : 2u);
-            generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-            QCOMPARE(f.write(bytes), qint64(bytes.size()));
-        }
+        QVERIFY(WriteFileBytes(a, SeededBytes(12 * 1024 * 1024, 1)));
+        QVERIFY(WriteFileBytes(b, SeededBytes(12 * 1024 * 1024, 2)));
         EvidenceNodes nodes;
         nodes.disks.nodes[0] = a;
         const qint64 sectors = QFileInfo(a).size() / 512;

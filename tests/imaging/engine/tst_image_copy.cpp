@@ -9,6 +9,7 @@
 #include "imaging/engine/QCreateImageThread.h"
 
 #include "FakePlatform.h"
+#include "FileBytes.h"
 #include "FaultyDisk.h"
 #include "ProgramOutput.h"
 #include "TestPaths.h"
@@ -361,14 +362,8 @@ private slots:
     {
         const QString a = m_work.filePath(QStringLiteral("source-a.bin"));
         const QString b = m_work.filePath(QStringLiteral("source-b.bin"));
-        for (const QString &path : {a, b}) {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QByteArray bytes(12 * 1024 * 1024, '\0');
-            QRandomGenerator generator(path == a ? 1u : 2u);
-            generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-            QCOMPARE(f.write(bytes), qint64(bytes.size()));
-        }
+        QVERIFY(WriteFileBytes(a, SeededBytes(12 * 1024 * 1024, 1)));
+        QVERIFY(WriteFileBytes(b, SeededBytes(12 * 1024 * 1024, 2)));
         const qint64 count = QFileInfo(a).size() / 512;
         fakes::FakeDiskEnumerator disks;
         disks.nodes[0] = a;
