@@ -25,9 +25,9 @@ constexpr quint32 kAheadStopCheck = 256;
 class SizingAhead::Worker
 {
 public:
-    // Only asked whether they are there: WorkFor leaves the sectors the
-    // reader's movie-atom note and own sizing concern to the reader's own
-    // dispatch (a reader that sets its own sizing later has no sizing ahead).
+    // WorkFor leaves the sectors the reader's movie-atom note concerns, and
+    // its own sizing unless that is marked for any thread, to the reader's
+    // own dispatch (a reader that sets its own sizing later has none ahead).
     Worker(const RawTypeDispatch &scan, const RawFileSys &engine) : m_own(scan, engine, true) {}
     // A worker as this one was set up (on no thread's dispatch yet).
     Worker(const Worker &pattern) : Worker(pattern.m_own.Dispatch(), pattern.m_own.Engine()) {}

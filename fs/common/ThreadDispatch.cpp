@@ -14,6 +14,7 @@ ThreadDispatch::ThreadDispatch(const RawTypeDispatch &scan, const RawFileSys &en
     if (readerHooks) {
         m_dispatch.RecordVideoAtom = scan.RecordVideoAtom;
         m_dispatch.SizeByReader = scan.SizeByReader;
+        m_dispatch.SizeByReaderAnyThread = scan.SizeByReaderAnyThread;
     }
 }
 

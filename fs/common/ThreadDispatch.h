@@ -16,7 +16,8 @@ class ThreadDispatch
 {
 public:
     // `readerHooks`: the reader's movie-atom note and own sizing are taken
-    // too, only for WorkFor to see them (their sectors stay the reader's).
+    // too: for WorkFor to see them (their sectors stay the reader's), and
+    // the own sizing to run here when it is marked for any thread.
     ThreadDispatch(const RawTypeDispatch &scan, const RawFileSys &engine, bool readerHooks);
     ThreadDispatch(const ThreadDispatch &) = delete;
     ThreadDispatch &operator=(const ThreadDispatch &) = delete;
