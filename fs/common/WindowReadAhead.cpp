@@ -4,6 +4,7 @@
 #include "fs/common/FreeClusterWalk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -112,10 +113,51 @@ void WindowReadAhead::Fill(Window &window)
         return;
     const quint64 span = qMin(m_layout.windowUnits, total - window.start);
     const quint64 readUnits = qMin(m_layout.readUnits, total - window.start);
-    std::memset(window.data.get(), 0, size_t(readUnits) * 512);
-    window.read = m_host.ReadWindow(window.start, span, readUnits, window.data.get());
+    // The window in parts of whole sectors, one a thread (a copy out of the
+    // page cache is as fast as one core copies); when a part does not read,
+    // the window is read as one, as the scan reads it.
+    const quint64 ups = m_layout.unitsPerSector;
+    const quint64 sectors = (readUnits + ups - 1) / ups;
+    const int parts = int(qMin<quint64>(quint64(m_threads), qMax<quint64>(1, sectors / 256)));
+    const quint64 each = (sectors + quint64(parts) - 1) / quint64(parts) * ups;
+    std::atomic<bool> partsRead{true};
+    auto readPart = [&](int part) {
+        const quint64 from = quint64(part) * each;
+        if (from >= readUnits)
+            return;
+        const quint64 units = qMin(each, readUnits - from);
+        quint8 *at = window.data.get() + from * 512;
+        std::memset(at, 0, size_t(units) * 512);
+        if (!m_host.ReadPart(window.start + from, units, at))
+            partsRead = false;
+    };
+    RunParts(parts, readPart);
+    window.read = partsRead;
+    if (!window.read) {
+        std::memset(window.data.get(), 0, size_t(readUnits) * 512);
+        window.read = m_host.ReadWindow(window.start, span, readUnits, window.data.get());
+    }
     if (window.read && gApp.SignatureSearchOn && !gApp.ScanStopRequested)
         SizeFree(window, span);
+}
+
+void WindowReadAhead::RunParts(int parts, const std::function<void(int)> &run)
+{
+    std::vector<std::thread> helpers;
+    int inlineFrom = parts;
+    for (int part = 1; part < parts; ++part) {
+        try {
+            helpers.emplace_back(run, part);
+        } catch (const std::exception &) {
+            inlineFrom = part;
+            break;
+        }
+    }
+    run(0);
+    for (int part = inlineFrom; part < parts; ++part)
+        run(part);
+    for (std::thread &t : helpers)
+        t.join();
 }
 
 void WindowReadAhead::SizeFree(Window &window, quint64 span)
@@ -176,21 +218,7 @@ void WindowReadAhead::SizeFree(Window &window, quint64 span)
             found[size_t(part)].clear();
         }
     };
-    std::vector<std::thread> helpers;
-    int inline_from = parts;
-    for (int part = 1; part < parts; ++part) {
-        try {
-            helpers.emplace_back(sizePart, part);
-        } catch (const std::exception &) {
-            inline_from = part;
-            break;
-        }
-    }
-    sizePart(0);
-    for (int part = inline_from; part < parts; ++part)
-        sizePart(part);
-    for (std::thread &t : helpers)
-        t.join();
+    RunParts(parts, sizePart);
     size_t count = 0;
     for (const SizingAhead::Finds &f : found)
         count += f.size();

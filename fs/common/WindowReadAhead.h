@@ -3,9 +3,9 @@
 // with the files of their free sectors sized there.
 //
 // While the scanning thread examines one window, a reading thread reads the
-// next into a second buffer and sizes, on itself and on further threads
-// (each on its own part of the window's free sectors), the files that may
-// begin in those sectors (SizingAhead). The scanning thread takes the next
+// next into a second buffer and sizes the files that may begin in its free
+// sectors (SizingAhead), each on itself and on further threads (each part
+// of the window's read, then each part of its free sectors, on one). The scanning thread takes the next
 // window when it gets to it: read and sized already when it follows the one
 // examined, else read (and sized) now. It examines every unit in order, as
 // before, and under a SizingAhead::Scope of the window's finds its dispatch
@@ -18,6 +18,7 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -33,6 +34,10 @@ public:
         // after it up to `readUnits` into `buffer` (zeroed); false when the
         // window does not read. Called on the reading thread.
         virtual bool ReadWindow(quint64 start, quint64 span, quint64 readUnits, quint8 *buffer) = 0;
+        // Reads `units` units from unit `start` (whole sectors) into
+        // `buffer` (zeroed); false when they do not all read. Called on
+        // several reading threads at once, on parts of one window.
+        virtual bool ReadPart(quint64 start, quint64 units, quint8 *buffer) = 0;
     };
     // Free sectors [first, end) of the engine's size, counted from the
     // volume's start.
@@ -84,6 +89,8 @@ private:
     void Join();
     void Fill(Window &window);
     void SizeFree(Window &window, quint64 span);
+    // Runs `run` for parts 0 to parts - 1, part 0 on this thread.
+    static void RunParts(int parts, const std::function<void(int)> &run);
 
     Host &m_host;
     SizingAhead &m_sizing;

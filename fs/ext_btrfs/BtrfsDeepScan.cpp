@@ -256,6 +256,10 @@ public:
         return r.ReadScanBlock(start * 512, buffer, quint32(readUnits * 512))
                || (readUnits > span && r.ReadScanBlock(start * 512, buffer, quint32(span * 512)));
     }
+    bool ReadPart(quint64 start, quint64 units, quint8 *buffer) override
+    {
+        return r.ReadScanBlock(start * 512, buffer, quint32(units * 512));
+    }
 
 private:
     BTRFS &r;

@@ -434,6 +434,10 @@ public:
         Q_UNUSED(span);
         return r.ReadContainerUnits(start, quint32(readUnits), buffer);
     }
+    bool ReadPart(quint64 start, quint64 units, quint8 *buffer) override
+    {
+        return r.ReadContainerUnits(start, quint32(units), buffer);
+    }
 
 private:
     QAPFS &r;
