@@ -482,10 +482,13 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("blocksRead");
-        QTest::newRow("phase 1, the free-space tree") << QStringLiteral("Gathering unused blocks information") << false;
-        QTest::newRow("phase 2, after the first file") << QStringLiteral("Reading Sector ") << true;
+        QTest::addColumn<int>("readers");
+        QTest::newRow("phase 1, the free-space tree") << QStringLiteral("Gathering unused blocks information") << false
+                                                      << 0;
+        QTest::newRow("phase 2, after the first file") << QStringLiteral("Reading Sector ") << true << 0;
+        QTest::newRow("phase 2, four reading threads") << QStringLiteral("Reading Sector ") << true << 4;
         QTest::newRow("phase 4, the gathering") << QStringLiteral("Gathering all files and folders information")
-                                               << true;
+                                               << true << 0;
     }
 
     // A stop ends the phase it comes in; what was found before it is still
@@ -495,6 +498,8 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(bool, blocksRead);
+        QFETCH(int, readers);
+        FreeClusterWalk::SetReaderThreads(readers);
         const QString image = Path(QStringLiteral("plain.img"));
         BTRFS &whole = DeepScan(image);
         const QStringList all = Listing();

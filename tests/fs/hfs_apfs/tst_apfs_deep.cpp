@@ -490,9 +490,19 @@ private slots:
 
     // A stop ends the sector scan at the first free unit after it: asked
     // at unit 1023, after the leaves at units 712 and 808, it ends the scan
-    // at 1024 (free from 880 on); what was collected is still listed.
+    // at 1024 (free from 880 on); what was collected is still listed, with
+    // reading threads too.
+    void stopKeepsTheTree_data()
+    {
+        QTest::addColumn<int>("readers");
+        QTest::newRow("the scan's thread alone") << 0;
+        QTest::newRow("four reading threads") << 4;
+    }
+
     void stopKeepsTheTree()
     {
+        QFETCH(int, readers);
+        FreeClusterWalk::SetReaderThreads(readers);
         const QStringList expected = ApfsOracleListing(m_dir);
         QAPFS &r = Prepare(Path(QStringLiteral("apfs.raw")));
         QStringList texts;
