@@ -23,6 +23,8 @@
 //                   [--times] [--hash CODES] [--save-info FILE]
 //                   [--save DIR [--zip single|per-file]] [--location PATH] [--password TEXT]
 //                   [--stop-after MS] [--workers N] IMAGE
+// --workers N: the raw scan's signature workers; the other readers' deep
+// scans read ahead on N - 1 reading threads beside their own (1: none).
 //        scan_image --load-info FILE [--password TEXT] [--save-info FILE] [--save DIR [--zip ...]]
 // ntfs, fat, exfat, hfs, ext: IMAGE is one volume, the reader finds its kind
 // (FAT12, 16 or 32; HFS+ or HFSX) and geometry itself; raw: IMAGE is a whole disk, searched for
@@ -145,6 +147,7 @@
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/QAPFS.h"
 #include "fs/hfs_apfs/ThreadMacFileSys.h"
+#include "fs/common/FreeClusterWalk.h"
 #include "fs/common/SectorSearchPool.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/QNTFSThread.h"
@@ -237,6 +240,9 @@ QString ParseArguments(const QStringList &args, Options &o)
             if (!value(n) || n.toInt() < 1)
                 return QStringLiteral("--workers needs a count of 1 or more");
             SectorSearchPool::SetWorkerThreads(n.toInt());
+            // The free-space walks and the sector scans of the readers: the
+            // scan's own thread and N - 1 reading threads.
+            FreeClusterWalk::SetReaderThreads(n.toInt() - 1);
         } else if (a == QLatin1String("--categories")) {
             if (!value(o.categories))
                 return QStringLiteral("--categories needs one value");

@@ -263,15 +263,20 @@ void FreeClusterWalk::SetReaderThreads(int threads)
     gReaderThreads = threads;
 }
 
+int FreeClusterWalk::ReaderThreads()
+{
+    const int chosen = gReaderThreads;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return chosen >= 0 ? chosen : cores > 2 ? int(qMin(kMostReaders, cores - 1)) : 0;
+}
+
 bool FreeClusterWalk::Prepare()
 {
     if (m_pieceCount)
         return true;
     // Two reading threads at the least beside the walking one, or none: one
     // thread that reads while the other examines gains little.
-    const int chosen = gReaderThreads;
-    const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned threads = chosen >= 0 ? unsigned(chosen) : cores > 2 ? qMin(kMostReaders, cores - 1) : 0;
+    const unsigned threads = unsigned(ReaderThreads());
     const bool reading = m_host.ReadsConcurrently() && threads > 0;
     const int count = reading ? kPieces : 2;
     for (int i = 0; i < count; ++i) {

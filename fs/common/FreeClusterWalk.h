@@ -99,6 +99,8 @@ public:
     // concurrently; -1 (the default): one less than the cores, at most 6,
     // none on fewer than 3 cores.
     static void SetReaderThreads(int threads);
+    // The reading threads that setting gives on this machine.
+    static int ReaderThreads();
     // An examination's step through the `sectorsPerCluster` sectors of a
     // free cluster once sector `*sector` went to the signature search
     // (`found` 1 and `size` bytes: the file it found). A file larger than a

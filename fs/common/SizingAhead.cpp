@@ -3,9 +3,8 @@
 #include "core/GlobalApp.h"
 #include "disk/SectorAccess.h"
 #include "fs/common/FileSystemReader.h"
+#include "fs/common/ThreadDispatch.h"
 #include "signatures/engine/RawTypeDispatch.h"
-
-#include <QMutex>
 
 #include <algorithm>
 #include <cstring>
@@ -26,54 +25,29 @@ constexpr quint32 kAheadStopCheck = 256;
 class SizingAhead::Worker
 {
 public:
-    Worker(const RawTypeDispatch &scan, const RawFileSys &engine) : m_dispatch(scan.Policy(), m_engine, m_mutex)
-    {
-        m_engine.UnitBytes = engine.UnitBytes;
-        m_engine.UnitsPerSector = engine.UnitsPerSector;
-        m_engine.EncryptedSource = engine.EncryptedSource;
-        m_engine.SourceRead = engine.SourceRead;
-        m_dispatch.Drive = scan.Drive;
-        m_dispatch.SourceSectorCount = scan.SourceSectorCount;
-        m_dispatch.RemovableMedia = scan.RemovableMedia;
-        m_dispatch.AlternateRead = scan.AlternateRead;
-        // Only asked whether they are there: WorkFor leaves the sectors they
-        // concern to the reader's own dispatch (a reader that sets its own
-        // sizing later has no sizing ahead).
-        m_dispatch.RecordVideoAtom = scan.RecordVideoAtom;
-        m_dispatch.SizeByReader = scan.SizeByReader;
-    }
+    // WorkFor leaves the sectors the reader's movie-atom note concerns, and
+    // its own sizing unless that is marked for any thread, to the reader's
+    // own dispatch (a reader that sets its own sizing later has none ahead).
+    Worker(const RawTypeDispatch &scan, const RawFileSys &engine) : m_own(scan, engine, true) {}
     // A worker as this one was set up (on no thread's dispatch yet).
-    Worker(const Worker &pattern) : Worker(pattern.m_dispatch, pattern.m_engine) {}
+    Worker(const Worker &pattern) : Worker(pattern.m_own.Dispatch(), pattern.m_own.Engine()) {}
 
     RawTypeDispatch::SectorWork WorkFor(const quint8 *sector, quint32 bytes) const
     {
-        return m_dispatch.WorkFor(sector, qsizetype(bytes));
+        return m_own.Dispatch().WorkFor(sector, qsizetype(bytes));
     }
 
     void Size(const quint8 *sector, quint32 bytes, qint64 at, Find *find)
     {
-        static const int kFullDispatch = 1;
-        FoundEntry scratch{};
-        FoundEntryExtent pictures{};
-        scratch.extent = &pictures;
-        scratch.extentKind = kExtentKindBlock;
-        quint8 skip = 0;
         // A sector any thread may size notes no movie atom (WorkFor).
-        find->found = m_dispatch.IdentifyRawFile(sector, qsizetype(bytes), find->extension, nullptr, &kFullDispatch,
-                                                 &scratch, at, 0, 0, &skip);
-        scratch.extent = nullptr;
-        find->entry = scratch;
-        find->pictures = pictures;
-        find->skip = skip;
-        find->detail = m_engine.RawFileDetailText;
-        find->flags = m_engine.Flags;
-        find->category = m_dispatch.LastRawCategory;
+        find->found = m_own.Identify(sector, bytes, at, 0, find->extension, &find->entry, &find->pictures, &find->skip);
+        find->detail = m_own.Engine().RawFileDetailText;
+        find->flags = m_own.Engine().Flags;
+        find->category = m_own.Dispatch().LastRawCategory;
     }
 
 private:
-    RawFileSys m_engine;
-    QMutex m_mutex;
-    RawTypeDispatch m_dispatch;
+    ThreadDispatch m_own;
 };
 
 std::unique_ptr<SizingAhead> SizingAhead::Make(const FileSystemReader &reader, RawTypeDispatch *dispatch,

@@ -41,6 +41,8 @@
 #include <vector>
 
 class QCryptographicHash;
+class SizingAhead;
+class WindowReadAhead;
 struct FoundEntry;
 struct ScanInfoSourceFields;
 
@@ -270,6 +272,11 @@ public:
     // A block of the scan at a volume byte offset; through a device set the
     // parts that cannot be read are zeros, false when nothing of it reads.
     bool ReadScanBlock(quint64 offset, quint8 *buffer, quint32 bytes);
+    class BlockReadHost;
+    // The deep scan's blocks read and sized ahead on reading threads, or
+    // null (no such threads, a device set, no sizing ahead).
+    std::unique_ptr<WindowReadAhead> MakeBlockReadAhead(BlockReadHost &host, quint64 units, quint64 m,
+                                                        std::unique_ptr<SizingAhead> &sizing);
     // A file found by its content entered under its "Raw Data" folder.
     void AddRawFileEntry(FoundEntry &entry, const QString &name);
     // The type dispatch: a test of the sector, and (with an entry) the

@@ -19,6 +19,8 @@
 #include "fs/common/RawFileItem.h"
 #include "fs/common/ReaderSource.h"
 #include "fs/common/SectorTests.h"
+#include "fs/common/SizingAhead.h"
+#include "fs/common/WindowReadAhead.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 #include "signatures/engine/RawTypeDispatch.h"
@@ -244,15 +246,65 @@ bool BTRFS::ReadScanBlock(quint64 offset, quint8 *buffer, quint32 bytes)
     return any;
 }
 
+// The blocks read (and their free sectors sized) ahead on reading threads.
+class BTRFS::BlockReadHost : public WindowReadAhead::Host
+{
+public:
+    explicit BlockReadHost(BTRFS &reader) : r(reader) {}
+    bool ReadWindow(quint64 start, quint64 span, quint64 readUnits, quint8 *buffer) override
+    {
+        return r.ReadScanBlock(start * 512, buffer, quint32(readUnits * 512))
+               || (readUnits > span && r.ReadScanBlock(start * 512, buffer, quint32(span * 512)));
+    }
+    bool ReadPart(quint64 start, quint64 units, quint8 *buffer) override
+    {
+        return r.ReadScanBlock(start * 512, buffer, quint32(units * 512));
+    }
+
+private:
+    BTRFS &r;
+};
+
+std::unique_ptr<WindowReadAhead> BTRFS::MakeBlockReadAhead(BlockReadHost &host, quint64 units, quint64 m,
+                                                           std::unique_ptr<SizingAhead> &sizing)
+{
+    // A device set reads through its members' chunk maps on this thread only.
+    if (m_devices || m_devicesPending || !gApp.SignatureSearchOn || WindowReadAhead::Threads() <= 0)
+        return nullptr;
+    sizing = SizingAhead::Make(*this, m_dispatch.Get(RawEngine(), DispatchSource()), RawEngine(), SectorBytes());
+    if (!sizing)
+        return nullptr;
+    std::vector<WindowReadAhead::Range> free;
+    try {
+        free.reserve(FreeRanges.size());
+        for (const BtrfsFreeRange &range : FreeRanges)
+            if (range.firstSector < range.endSector)
+                free.push_back({range.firstSector, range.endSector});
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    WindowReadAhead::Layout layout;
+    layout.windowUnits = kBlockSectors;
+    layout.readUnits = kReadSectors;
+    layout.totalUnits = m;
+    layout.unitsPerSector = quint32(units);
+    layout.absoluteBase = qMax<qint64>(SourceStart, 0);
+    return WindowReadAhead::Make(host, sizing.get(), layout, std::move(free));
+}
+
 void BTRFS::ScanBlocksForLostData()
 {
     const quint64 units = SectorUnits ? SectorUnits : 1;
     const quint64 m = quint64(SourceSectorsRead()) * units; // 512-byte sectors
     emit SetMaxProgressValue(100);
+    BlockReadHost host(*this);
+    std::unique_ptr<SizingAhead> sizing;
+    const std::unique_ptr<WindowReadAhead> ahead = MakeBlockReadAhead(host, units, m, sizing);
     // A volume smaller than a block read needs no more.
     std::vector<quint8> buffer;
     try {
-        buffer.assign(size_t(qMin(kReadSectors, m)) * 512, 0);
+        if (!ahead)
+            buffer.assign(size_t(qMin(kReadSectors, m)) * 512, 0);
     } catch (const std::bad_alloc &) {
         return;
     }
@@ -268,12 +320,17 @@ void BTRFS::ScanBlocksForLostData()
         const quint64 readSectors = qMin(kReadSectors, m - n);
         quint64 nextN = n + kBlockSectors;
         quint64 nextFirst = 0;
-        std::fill(buffer.begin(), buffer.begin() + ptrdiff_t(readSectors * 512), quint8(0));
-        // Sectors beyond the block that cannot be read do not cost the
-        // block its own.
-        const bool read = first < span
-                          && (ReadScanBlock(n * 512, buffer.data(), quint32(readSectors * 512))
-                              || (readSectors > span && ReadScanBlock(n * 512, buffer.data(), quint32(span * 512))));
+        const quint8 *data = buffer.data();
+        const SizingAhead::Finds *finds = nullptr;
+        bool read = false;
+        if (first < span && ahead) {
+            read = ahead->Take(n, &data, &finds);
+        } else if (first < span) {
+            std::fill(buffer.begin(), buffer.begin() + ptrdiff_t(readSectors * 512), quint8(0));
+            // Sectors beyond the block that cannot be read do not cost the
+            // block its own.
+            read = host.ReadWindow(n, span, readSectors, buffer.data());
+        }
         if (!read) {
             // Between the chunks of a device set nothing is mapped, and past
             // the end of a chunk's members nothing reads.
@@ -283,6 +340,7 @@ void BTRFS::ScanBlocksForLostData()
             first = 0;
             continue;
         }
+        const SizingAhead::Scope scope(finds, sizing ? sizing->Owner() : nullptr);
         for (quint64 j = first; j < span; ++j) {
             const quint64 u = n + j;
             if (j % kCheckEvery == 0 || j == first) {
@@ -294,7 +352,7 @@ void BTRFS::ScanBlocksForLostData()
                 emit ProcessInfo(Tr("Reading Sector ") + QString::number(u) + Tr(" of ") + QString::number(m));
                 emit SetProgressValue(static_cast<unsigned long>(u * 100 / m));
             }
-            const quint8 *sector = buffer.data() + j * 512;
+            const quint8 *sector = data + j * 512;
             if (LooksLikeLeafStart(sector)) {
                 ParseFoundLeaf(u, sector, (readSectors - j) * 512, node);
                 if (gApp.ScanStopRequested) {

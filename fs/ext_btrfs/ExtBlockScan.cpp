@@ -251,14 +251,24 @@ void LinuxFileSys::ScanUnusedBlocks()
 
 std::unique_ptr<SizingAhead> LinuxFileSys::MakeSizingAhead()
 {
-    // A block map sizes the files of its volume, on the reader's dispatch
-    // only (IdentifyRawFile).
-    if (InodeSize == 128)
-        return nullptr;
     RawTypeDispatch *d = m_dispatch.Get(RawEngine(), ReaderDispatch::SourceOf(this));
-    if (!d)
+    if (!d || !SectorsPerBlock)
         return nullptr;
-    d->SizeByReader = nullptr;
+    // A block map sizes the files of its volume (IdentifyRawFile): on the
+    // reading threads from the block the sector begins, which reads the
+    // volume only.
+    if (InodeSize == 128) {
+        const qint64 start = VolumeStartSector;
+        const qint64 perBlock = SectorsPerBlock;
+        d->SizeByReader = [this, start, perBlock](const FileHeaderRecord &, FoundEntry *found, qint64 sector,
+                                                  quint8 *) {
+            FindRawFileSize(found, sector >= start ? (sector - start) / perBlock : 0);
+        };
+        d->SizeByReaderAnyThread = true;
+    } else {
+        d->SizeByReader = nullptr;
+        d->SizeByReaderAnyThread = false;
+    }
     return SizingAhead::Make(*this, d, RawEngine(), SectorBytes());
 }
 

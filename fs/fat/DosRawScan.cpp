@@ -11,6 +11,7 @@
 #include "fs/common/ReaderSignatureEngine.h"
 #include "fs/common/SectorSearchPool.h"
 #include "fs/common/SectorTests.h"
+#include "fs/common/ThreadDispatch.h"
 #include "fs/common/ReaderLoop.h"
 #include "model/FoundModel.h"
 #include "signatures/engine/RawFileSys.h"
@@ -226,48 +227,31 @@ class RawSizingWorker : public SectorSearchPool::Worker
 {
 public:
     RawSizingWorker(const RawTypeDispatch &scan, const RawFileSys &engine, quint32 sectorBytes)
-        : m_dispatch(scan.Policy(), m_engine, m_mutex), m_sectorBytes(sectorBytes)
+        : m_own(scan, engine, false), m_sectorBytes(sectorBytes)
     {
-        m_engine.UnitBytes = engine.UnitBytes;
-        m_engine.UnitsPerSector = engine.UnitsPerSector;
-        m_engine.EncryptedSource = engine.EncryptedSource;
-        m_engine.SourceRead = engine.SourceRead;
-        m_dispatch.Drive = scan.Drive;
-        m_dispatch.SourceSectorCount = scan.SourceSectorCount;
-        m_dispatch.RemovableMedia = scan.RemovableMedia;
-        m_dispatch.AlternateRead = scan.AlternateRead;
     }
 
     void Size(const quint8 *sector, qint64 sectorNumber, SectorSearchPool::Find *find,
               const RawFileSys::HeldSectors *held) override
     {
+        RawFileSys &engine = m_own.Engine();
         struct Holding
         {
             RawFileSys &engine;
             ~Holding() { engine.Held = nullptr; }
-        } holding{m_engine};
-        m_engine.Held = held;
-        static const int kFullDispatch = 1;
-        FoundEntry scratch{};
-        FoundEntryExtent pictures{};
-        scratch.extent = &pictures;
-        scratch.extentKind = kExtentKindBlock;
+        } holding{engine};
+        engine.Held = held;
         quint8 skip = 0;
-        find->found = m_dispatch.IdentifyRawFile(sector, qsizetype(m_sectorBytes), find->extension, nullptr,
-                                                 &kFullDispatch, &scratch, sectorNumber, 0, 1, &skip);
-        scratch.extent = nullptr;
-        find->entry = scratch;
-        find->pictures = pictures;
+        find->found = m_own.Identify(sector, m_sectorBytes, sectorNumber, 1, find->extension, &find->entry,
+                                     &find->pictures, &skip);
         find->skip = find->found ? skip : 0;
-        find->category = m_dispatch.LastRawCategory;
+        find->category = m_own.Dispatch().LastRawCategory;
         if (find->found)
-            find->detail = m_engine.RawFileDetailText;
+            find->detail = engine.RawFileDetailText;
     }
 
 private:
-    RawFileSys m_engine;
-    QMutex m_mutex;
-    RawTypeDispatch m_dispatch;
+    ThreadDispatch m_own;
     const quint32 m_sectorBytes;
 };
 

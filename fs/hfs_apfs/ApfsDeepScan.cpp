@@ -17,6 +17,8 @@
 #include "fs/common/NodeChain.h"
 #include "fs/common/RawFileItem.h"
 #include "fs/common/SectorTests.h"
+#include "fs/common/SizingAhead.h"
+#include "fs/common/WindowReadAhead.h"
 #include "fs/common/ReaderLoop.h"
 #include "fs/common/ReaderSource.h"
 #include "model/FoundEntry.h"
@@ -422,6 +424,55 @@ bool QAPFS::TestFreeUnit(quint64 position, const quint8 *unit, quint64 *skipUnit
     return true;
 }
 
+// The windows read (and their free sectors sized) ahead on reading threads.
+class QAPFS::WindowReadHost : public WindowReadAhead::Host
+{
+public:
+    explicit WindowReadHost(QAPFS &reader) : r(reader) {}
+    bool ReadWindow(quint64 start, quint64 span, quint64 readUnits, quint8 *buffer) override
+    {
+        Q_UNUSED(span);
+        return r.ReadContainerUnits(start, quint32(readUnits), buffer);
+    }
+    bool ReadPart(quint64 start, quint64 units, quint8 *buffer) override
+    {
+        return r.ReadContainerUnits(start, quint32(units), buffer);
+    }
+
+private:
+    QAPFS &r;
+};
+
+std::unique_ptr<WindowReadAhead> QAPFS::MakeWindowReadAhead(WindowReadHost &host, quint64 total,
+                                                            std::unique_ptr<SizingAhead> &sizing)
+{
+    // Blocks of an encrypted container are read (and decrypted) here only.
+    if (BlockSourceOverride || !FreeRangeList || !gApp.SignatureSearchOn || WindowReadAhead::Threads() <= 0)
+        return nullptr;
+    sizing = SizingAhead::Make(*this, m_dispatch.Get(RawEngine(), ReaderDispatch::SourceOf(this)), RawEngine(),
+                               SectorBytes());
+    if (!sizing)
+        return nullptr;
+    const quint32 sectorUnits = SectorUnits ? SectorUnits : 1;
+    const quint64 spb = qMax<quint64>(BlockSize / (sectorUnits * 512), 1);
+    const quint64 most = quint64(std::numeric_limits<qint64>::max()) / spb;
+    std::vector<WindowReadAhead::Range> free;
+    try {
+        for (const ApfsFreeRange *range = FreeRangeList; range; range = range->next)
+            if (range->firstBlock < range->endBlock && range->firstBlock < most)
+                free.push_back({qint64(range->firstBlock * spb), qint64(qMin(range->endBlock, most) * spb)});
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    WindowReadAhead::Layout layout;
+    layout.windowUnits = kApfsWindowUnits;
+    layout.readUnits = kApfsWindowReadUnits;
+    layout.totalUnits = total;
+    layout.unitsPerSector = sectorUnits;
+    layout.absoluteBase = qMax<qint64>(VolumeStartSector, 0);
+    return WindowReadAhead::Make(host, sizing.get(), layout, std::move(free));
+}
+
 void QAPFS::ScanVolumeSectors()
 {
     gApp.PhaseText = Tr("Phase 1 of 4");
@@ -432,9 +483,13 @@ void QAPFS::ScanVolumeSectors()
     if (!BlockSourceOverride && VolumeSectorCount > 0)
         total = qMin<quint64>(total, quint64(VolumeSectorCount) * (SectorUnits ? SectorUnits : 1));
     const quint32 unitsPerBlock = qMax<quint32>(BlockSize / 512, 1);
+    WindowReadHost host(*this);
+    std::unique_ptr<SizingAhead> sizing;
+    const std::unique_ptr<WindowReadAhead> ahead = MakeWindowReadAhead(host, total, sizing);
     std::vector<quint8> window;
     try {
-        window.assign(size_t(kApfsWindowReadUnits) * 512, 0);
+        if (!ahead)
+            window.assign(size_t(kApfsWindowReadUnits) * 512, 0);
     } catch (const std::bad_alloc &) {
         return;
     }
@@ -449,14 +504,23 @@ void QAPFS::ScanVolumeSectors()
             break;
         const quint64 span = qMin<quint64>(kApfsWindowUnits, total - start);
         const quint32 readUnits = quint32(qMin<quint64>(span + (kApfsWindowReadUnits - kApfsWindowUnits), total - start));
-        std::fill(window.begin(), window.end(), 0);
-        if (!ReadContainerUnits(start, readUnits, window.data())) {
+        const quint8 *data = window.data();
+        const SizingAhead::Finds *finds = nullptr;
+        bool read;
+        if (ahead) {
+            read = ahead->Take(start, &data, &finds);
+        } else {
+            std::fill(window.begin(), window.end(), 0);
+            read = ReadContainerUnits(start, readUnits, window.data());
+        }
+        if (!read) {
             start += kApfsWindowUnits;
             offset = 0;
             continue;
         }
         quint64 nextStart = start + kApfsWindowUnits;
         quint64 nextOffset = 0;
+        const SizingAhead::Scope scope(finds, sizing ? sizing->Owner() : nullptr);
         for (quint64 at = offset; at < span; ++at) {
             const quint64 p = start + at;
             if (at % 4096 == 0) {
@@ -470,7 +534,7 @@ void QAPFS::ScanVolumeSectors()
                 emit ProcessInfo(Tr("Reading Sector ") + QString::number(p) + Tr(" of ") + QString::number(total));
                 emit SetProgress(static_cast<unsigned long>(total ? p * 100 / total : 0));
             }
-            const quint8 *unit = &window[size_t(at) * 512];
+            const quint8 *unit = data + size_t(at) * 512;
             if (IsApfsLeafCandidate(unit, qMax(BlockCount, NextObjectId))) {
                 auto *node = new ApfsFoundNode;
                 node->encrypted = 0;

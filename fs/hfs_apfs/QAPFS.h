@@ -32,6 +32,8 @@
 #include <vector>
 
 class AesXtsContext;
+class SizingAhead;
+class WindowReadAhead;
 struct Drive;
 class QCryptographicHash;
 struct ContentFeedResult;
@@ -125,6 +127,11 @@ public:
     // Runs of clear bits (least significant first) into FreeRangeList.
     void ScanFreeBitmap(quint64 bitmap, quint64 firstBlock, quint32 blockCount, quint32 freeCount, quint32 blockSize);
     void ScanVolumeSectors();
+    class WindowReadHost;
+    // The deep scan's windows read and sized ahead on reading threads, or
+    // null (no such threads, an encrypted container, no sizing ahead).
+    std::unique_ptr<WindowReadAhead> MakeWindowReadAhead(WindowReadHost &host, quint64 total,
+                                                         std::unique_ptr<SizingAhead> &sizing);
     void ParseFoundNode(ApfsFoundNode *node);
     // A file found by its content under its type folder; the category
     // filter, a size past the volume made 0, the extent words copied.

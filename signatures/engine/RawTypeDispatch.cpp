@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <limits>
 
@@ -188,22 +189,83 @@ RawTypeDispatch::SectorWork RawTypeDispatch::WorkFor(const quint8 *sector, qsize
 {
     if (!sector || available <= 0 || gApp.ActiveHeaderList.empty())
         return SectorWork::None;
-    if (policy_.listOrder || SizeByReader)
+    if (SizeByReader && !SizeByReaderAnyThread)
         return SectorWork::InOrder;
-    thread_local std::vector<quint16> candidates;
-    if (!gApp.MatchSignatureTables(sector, available, candidates)) {
-        const bool atom = policy_.recordsOrphanAtoms && RemovableMedia && RecordVideoAtom && available >= 512
-                          && RawFileSys::MayHoldVideoAtom(sector);
-        return atom ? SectorWork::InOrder : SectorWork::None;
+    thread_local std::vector<quint16> ids;
+    thread_local std::vector<const FileHeaderRecord *> candidates;
+    candidates.clear();
+    if (policy_.listOrder) {
+        // The first bytes the list's signatures have at each of their
+        // offsets, made again for another list: a sector none of them lies
+        // in needs no walk of the list.
+        struct Heads
+        {
+            const FileHeaderRecord *list = nullptr;
+            size_t size = 0;
+            std::vector<std::pair<quint64, std::bitset<256>>> atOffset;
+        };
+        thread_local Heads heads;
+        const std::vector<FileHeaderRecord> &list = gApp.ActiveHeaderList;
+        if (heads.list != list.data() || heads.size != list.size()) {
+            heads.list = list.data();
+            heads.size = list.size();
+            heads.atOffset.clear();
+            for (const FileHeaderRecord &record : list) {
+                if (record.signatureLength == 0)
+                    continue;
+                auto it = std::find_if(heads.atOffset.begin(), heads.atOffset.end(),
+                                       [&](const auto &h) { return h.first == record.signatureOffset; });
+                if (it == heads.atOffset.end())
+                    it = heads.atOffset.insert(heads.atOffset.end(), {quint64(record.signatureOffset), {}});
+                it->second.set(record.signature[0]);
+            }
+        }
+        bool maybe = false;
+        for (const auto &h : heads.atOffset)
+            if (h.first < quint64(available) && h.second.test(sector[h.first])) {
+                maybe = true;
+                break;
+            }
+        if (!maybe)
+            return SectorWork::None;
+        // The records of the active list whose signature lies here, in list
+        // order (MatchHeaderList's walk, into a set of this thread's own).
+        for (const FileHeaderRecord &record : list) {
+            const quint32 length = qMin<quint32>(record.signatureLength, kMaxSignatureLength);
+            if (length == 0 || record.signatureOffset > quint64(available)
+                || quint64(record.signatureOffset) + length > quint64(available))
+                continue;
+            // The first byte before the call: most records differ there.
+            if (sector[record.signatureOffset] != quint8(record.signature[0])
+                || std::memcmp(sector + record.signatureOffset, record.signature.data(), length) != 0)
+                continue;
+            // The reader's own sizing takes every candidate.
+            if (SizeByReader)
+                return SectorWork::AnyThread;
+            candidates.push_back(&record);
+        }
+        if (candidates.empty())
+            return SectorWork::None;
+    } else {
+        if (!gApp.MatchSignatureTables(sector, available, ids)) {
+            const bool atom = policy_.recordsOrphanAtoms && RemovableMedia && RecordVideoAtom && available >= 512
+                              && RawFileSys::MayHoldVideoAtom(sector);
+            return atom ? SectorWork::InOrder : SectorWork::None;
+        }
+        for (quint16 id : ids) {
+            const auto it = gApp.HeaderRecordById.constFind(id);
+            if (it != gApp.HeaderRecordById.cend())
+                candidates.push_back(*it);
+        }
     }
     // A type sized up to the next file tries the finders of the headers
     // that follow it.
     auto upToNext = [&](RawFallbackSizing sizing) { return sizing == RawFallbackSizing::UpToNextFile; };
+    const bool filtered = !policy_.listOrder || policy_.categoryFilter;
     bool kept = false;
-    for (quint16 id : candidates) {
-        const auto it = gApp.HeaderRecordById.constFind(id);
-        if (it == gApp.HeaderRecordById.cend()
-            || !CategoryKeepsType(gApp.ScanCategoryFlags, (*it)->group, id))
+    for (const FileHeaderRecord *record : candidates) {
+        const quint16 id = record->typeId;
+        if (filtered && !CategoryKeepsType(gApp.ScanCategoryFlags, record->group, id))
             continue;
         kept = true;
         if (IsMovieFinderType(id))

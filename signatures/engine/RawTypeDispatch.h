@@ -85,6 +85,10 @@ public:
     // candidates are sized as the policy says.
     std::function<void(const FileHeaderRecord &record, FoundEntry *entry, qint64 startSector, quint8 *skipFlag)>
         SizeByReader;
+    // Set when SizeByReader reads nothing but the source and the reader's
+    // fixed geometry, and its result follows from the start sector alone:
+    // a dispatch on another thread may then call it (WorkFor).
+    bool SizeByReaderAnyThread = false;
 
     // Fills the candidate set with the type ids whose signature lies in the
     // sector; compares nothing past `available` bytes. Call under the
@@ -112,7 +116,7 @@ public:
     // InOrder: only on this dispatch, in source order: a movie type (its
     // finder numbers and records the movies it finds), a finder not
     // registered for any thread, an orphan movie atom to note, or a reader's
-    // own sizing. AnyThread: a dispatch of the same policy and source on an
+    // own sizing that is not marked for any thread. AnyThread: a dispatch of the same policy and source on an
     // engine of its own finds exactly what this one would. Any thread may
     // ask: it reads the sector, the tables and the registry only.
     enum class SectorWork : quint8 { None, InOrder, AnyThread };

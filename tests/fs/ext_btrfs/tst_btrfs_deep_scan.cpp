@@ -16,7 +16,9 @@
 
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "fs/common/FreeClusterWalk.h"
 #include "fs/common/ReaderSource.h"
+#include "fs/common/SizingAhead.h"
 #include "fs/ext_btrfs/BTRFS.h"
 #include "model/FileTypeView.h"
 #include "model/FoundEntry.h"
@@ -325,6 +327,7 @@ private slots:
         gApp.ImageFileMode = 0;
         gApp.ScanStopRequested = 0;
         m_drive.reset();
+        FreeClusterWalk::SetReaderThreads(-1);
     }
 
     void cleanupTestCase() { DeleteBtrfsReader(); }
@@ -479,10 +482,13 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("blocksRead");
-        QTest::newRow("phase 1, the free-space tree") << QStringLiteral("Gathering unused blocks information") << false;
-        QTest::newRow("phase 2, after the first file") << QStringLiteral("Reading Sector ") << true;
+        QTest::addColumn<int>("readers");
+        QTest::newRow("phase 1, the free-space tree") << QStringLiteral("Gathering unused blocks information") << false
+                                                      << 0;
+        QTest::newRow("phase 2, after the first file") << QStringLiteral("Reading Sector ") << true << 0;
+        QTest::newRow("phase 2, four reading threads") << QStringLiteral("Reading Sector ") << true << 4;
         QTest::newRow("phase 4, the gathering") << QStringLiteral("Gathering all files and folders information")
-                                               << true;
+                                               << true << 0;
     }
 
     // A stop ends the phase it comes in; what was found before it is still
@@ -492,6 +498,8 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(bool, blocksRead);
+        QFETCH(int, readers);
+        FreeClusterWalk::SetReaderThreads(readers);
         const QString image = Path(QStringLiteral("plain.img"));
         BTRFS &whole = DeepScan(image);
         const QStringList all = Listing();
@@ -684,6 +692,82 @@ private slots:
         for (const FoundEntry *e : Files()) {
             const QByteArray bytes = image.mid(int(e->location * 512 * units), int(e->size));
             QCOMPARE(ContentSha(r, e), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        }
+    }
+
+    // Copies of the photo in the plain volume's free ranges, four across the
+    // ends of the scan's blocks (16,384 sectors): the deep scan lists the
+    // same entries (path, location, size) in the same order with 0, 1, 2, 4
+    // and 8 reading threads, the photos where they were written; with
+    // reading threads the finds sized there are taken.
+    void readingThreadsListAsOneThread()
+    {
+        QByteArray image = ReadAll(Path(QStringLiteral("plain.img")));
+        QVERIFY(!image.isEmpty());
+        std::vector<BtrfsFreeRange> ranges;
+        {
+            BTRFS &r = Open(Path(QStringLiteral("plain.img")));
+            QVERIFY(r.ReadSuperblock());
+            r.FindFreeSpaceTreeRoot(r.Superblock->rootTree);
+            r.ReadFreeSpaceTree(r.Superblock->freeSpaceTree);
+            ranges.assign(r.FreeRanges.begin(), r.FreeRanges.end());
+            cleanup();
+        }
+        const qint64 need = (m_jpeg.size() + 511) / 512;
+        const qint64 sectors = image.size() / 512;
+        auto isFree = [&](qint64 first) {
+            for (const BtrfsFreeRange &range : ranges)
+                if (first >= range.firstSector && first + need <= range.endSector)
+                    return true;
+            return false;
+        };
+        QList<qint64> placed;
+        auto place = [&](qint64 s) {
+            for (qint64 p : placed)
+                if (s < p + need + 2 && p < s + need + 2)
+                    return false;
+            if (!isFree(s))
+                return false;
+            image.replace(int(s * 512), m_jpeg.size(), m_jpeg);
+            placed << s;
+            return true;
+        };
+        int crossing = 0;
+        // Across a block's end (a few sectors to most of the file past it).
+        for (qint64 end = 16384; end < sectors && crossing < 4; end += 16384)
+            crossing += place(end - 3 - (crossing * need) / 4) ? 1 : 0;
+        for (qint64 s = 100; s + need < sectors && placed.size() < 12; s += 1000)
+            place(s);
+        QVERIFY2(crossing >= 1 && placed.size() >= 6,
+                 qPrintable(QStringLiteral("%1 placed, %2 across").arg(placed.size()).arg(crossing)));
+        const QString path = Path(QStringLiteral("photos.img"));
+        QVERIFY(WriteAll(path, image));
+        image.clear();
+
+        QStringList first;
+        for (int threads : {0, 1, 2, 4, 8}) {
+            FreeClusterWalk::SetReaderThreads(threads);
+            const quint64 takenBefore = SizingAhead::Taken();
+            DeepScan(path);
+            const quint64 taken = SizingAhead::Taken() - takenBefore;
+            QCOMPARE(gApp.ScanWasStopped.load(), quint8(0));
+            QStringList listing;
+            QList<qint64> photos;
+            for (const FoundEntry *e : Files()) {
+                listing << QStringLiteral("%1 %2 %3").arg(EntryPath(e)).arg(e->location).arg(e->size);
+                if ((e->entryFlags & kEntryRemnantOrSignature) && e->size == quint64(m_jpeg.size()))
+                    photos << qint64(e->location);
+            }
+            if (threads == 0) {
+                first = listing;
+                QCOMPARE(taken, quint64(0));
+                for (qint64 s : placed)
+                    QVERIFY2(photos.contains(s), qPrintable(QString::number(s)));
+            } else {
+                QCOMPARE(listing, first);
+                QVERIFY2(taken >= quint64(placed.size()), qPrintable(QString::number(taken)));
+            }
+            cleanup();
         }
     }
 

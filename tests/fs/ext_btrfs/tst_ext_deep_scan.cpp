@@ -12,10 +12,13 @@
 #include "PhotoRecReport.h"
 #include "ProgramOutput.h"
 
+#include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
+#include "fs/common/FreeClusterWalk.h"
 #include "fs/common/ReaderSource.h"
+#include "fs/common/SizingAhead.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "model/FileTypeView.h"
 #include "model/FoundEntry.h"
@@ -98,6 +101,7 @@ class TestExtDeepScan : public QObject
 
     QTemporaryDir m_dir;
     DrivePtr m_drive;
+    QScopedPointer<QTemporaryDir> m_ext; // make_ext.sh's volumes, made by the first row that needs them
     QString Path(const QString &name) const { return m_dir.filePath(name); }
 
     LinuxFileSys &Open(const QString &image)
@@ -280,6 +284,118 @@ private slots:
             QCOMPARE(ContentSha(r, hit), FileSha(Path(QStringLiteral("src/") + file)));
         }
         r.ResetScanData();
+    }
+
+    void readingThreadsListAsOneThread_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("image");
+        QTest::newRow("block maps, 128-byte inodes") << "make_ext.sh" << "ext2";
+        QTest::newRow("block maps on ext4") << "make_ext.sh" << "ext4_noext";
+        QTest::newRow("extents, 4 KiB blocks") << "make_ext_deep.sh" << "deep_4k";
+    }
+
+    // Copies of the photo in free blocks (debugfs ffb), four across the ends
+    // of the walk's 1 MiB buffers: the deep scan lists the same entries
+    // (path, location, size) in the same order with 0, 1, 2, 4 and 8
+    // reading threads, the copies where they were written; with reading
+    // threads the finds sized there are taken.
+    void readingThreadsListAsOneThread()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, image);
+        QString dir = m_dir.path();
+        if (script == QLatin1String("make_ext.sh")) {
+            if (m_ext.isNull()) {
+                m_ext.reset(new QTemporaryDir);
+                QString error;
+                if (!RunFixtureScript(script, {m_ext->path()}, 300000, &error)) {
+                    if (error.contains(QLatin1String("missing")))
+                        QSKIP(qPrintable(error));
+                    QFAIL(qPrintable(error));
+                }
+            }
+            dir = m_ext->path();
+        }
+        const QString source = dir + QLatin1Char('/') + image + QStringLiteral(".img");
+        QFile in(source);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.readAll();
+        in.close();
+        const auto *sb = reinterpret_cast<const quint8 *>(bytes.constData()) + 1024;
+        const quint32 blockBytes = 1024u << ReadLittleEndian32(sb + 24);
+        const quint32 blocks = ReadLittleEndian32(sb + 4);
+        QVERIFY(blockBytes <= 65536 && quint64(blocks) * blockBytes <= quint64(bytes.size()));
+        QSet<quint32> free;
+        const QString ffb = RunProgram(QStringLiteral("debugfs"),
+                                       {QStringLiteral("-R"), QStringLiteral("ffb %1 1").arg(blocks), source});
+        for (const QString &word : ffb.section(QLatin1Char(':'), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            free.insert(word.toUInt());
+        QVERIFY2(free.size() > 1000, qPrintable(ffb.left(200)));
+        QFile photoFile(Path(QStringLiteral("src/photo.jpg")));
+        QVERIFY(photoFile.open(QIODevice::ReadOnly));
+        const QByteArray photo = photoFile.readAll();
+        QVERIFY(photo.size() > 1024);
+        const quint32 need = (quint32(photo.size()) + blockBytes - 1) / blockBytes;
+        const quint32 perBuffer = (1u << 20) / blockBytes;
+        QList<quint32> placed;
+        auto place = [&](quint32 b) {
+            for (quint32 p : placed)
+                if (b < p + need + 2 && p < b + need + 2)
+                    return false;
+            for (quint32 k = 0; k < need; ++k)
+                if (!free.contains(b + k))
+                    return false;
+            bytes.replace(int(quint64(b) * blockBytes), photo.size(), photo);
+            placed << b;
+            return true;
+        };
+        int crossing = 0;
+        for (quint32 end = perBuffer; end < blocks && crossing < 4; end += perBuffer)
+            crossing += place(end - 1 - quint32(crossing) % need) ? 1 : 0;
+        for (quint32 b = 50; b + need < blocks && placed.size() < 12; b += blocks / 16)
+            for (quint32 k = 0; k < 64 && !place(b + k); ++k) {
+            }
+        QVERIFY2(crossing >= 2 && placed.size() >= 6,
+                 qPrintable(QStringLiteral("%1 placed, %2 across").arg(placed.size()).arg(crossing)));
+        const QString path = Path(QStringLiteral("copies.img"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size());
+        out.close();
+        bytes.clear();
+
+        QStringList first;
+        for (int threads : {0, 1, 2, 4, 8}) {
+            FreeClusterWalk::SetReaderThreads(threads);
+            const quint64 takenBefore = SizingAhead::Taken();
+            LinuxFileSys &r = Open(path);
+            DeepScan(r);
+            const quint64 taken = SizingAhead::Taken() - takenBefore;
+            QCOMPARE(gApp.ScanWasStopped.load(), quint8(0));
+            QStringList listing;
+            QList<quint64> photos;
+            for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+                if (e == gApp.FoundListHead || IsFolderEntry(*e) || e->typeState == kTypeLevelCategory
+                    || e->typeState == kTypeLevelExtension || !e->parentAttached)
+                    continue;
+                const QString where = FoundPath(e);
+                listing << QStringLiteral("%1 %2 %3").arg(where).arg(e->location).arg(e->size);
+                if (where.startsWith(QLatin1String("Raw Data/")))
+                    photos << e->location;
+            }
+            r.ResetScanData();
+            if (threads == 0) {
+                first = listing;
+                QCOMPARE(taken, quint64(0));
+                for (quint32 b : placed)
+                    QVERIFY2(photos.contains(b), qPrintable(QString::number(b)));
+            } else {
+                QCOMPARE(listing, first);
+                QVERIFY2(taken >= quint64(placed.size()), qPrintable(QString::number(taken)));
+            }
+        }
+        FreeClusterWalk::SetReaderThreads(-1);
+        QFile::remove(path);
     }
 
     // Every file PhotoRec's free-space run recovers is found at the same

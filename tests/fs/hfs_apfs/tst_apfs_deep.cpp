@@ -11,7 +11,9 @@
 #include "disk/DriveRecords.h"
 #include "disk/MacVolumes.h"
 #include "fs/common/ContentFeed.h"
+#include "fs/common/FreeClusterWalk.h"
 #include "fs/common/NodeChain.h"
+#include "fs/common/SizingAhead.h"
 #include "fs/hfs_apfs/APFSVol.h"
 #include "fs/hfs_apfs/QAPFS.h"
 
@@ -245,6 +247,7 @@ private slots:
         gApp.ImageFileMode = 0;
         gApp.ScanStopRequested = 0;
         gApp.ScanWasStopped = 0;
+        FreeClusterWalk::SetReaderThreads(-1);
     }
 
     void cleanupTestCase()
@@ -370,11 +373,136 @@ private slots:
         QCOMPARE(r.FreeRangeList->endBlock, r.BlockCount);
     }
 
+    // A sparse copy of the 2 GiB container with copies of its first JPEG in
+    // free blocks, six across the ends of the scan's windows (2,048 blocks):
+    // the deep scan lists the same entries (path, location, size) in the
+    // same order with 0, 1, 2, 4 and 8 reading threads, the copies where they
+    // were written; with reading threads the finds sized there are taken.
+    void readingThreadsListAsOneThread()
+    {
+        if (!m_deepMade)
+            QSKIP("the deep fixture could not be made here");
+        QFile places(Path(QStringLiteral("places.tsv")));
+        QVERIFY(places.open(QIODevice::ReadOnly));
+        QList<Range> taken; // the blocks of the files written there
+        quint64 jpegBlock = 0;
+        qint64 jpegSize = 0;
+        for (const QString &line : QString::fromUtf8(places.readAll()).split('\n', Qt::SkipEmptyParts)) {
+            const QStringList f = line.split('\t');
+            QCOMPARE(f.size(), 5);
+            const quint64 block = f[1].toULongLong();
+            taken.append({block, block + (f[2].toULongLong() + 4095) / 4096});
+            if (f[0] == QLatin1String("window.jpg")) {
+                jpegBlock = block;
+                jpegSize = f[2].toLongLong();
+            }
+        }
+        QVERIFY(jpegSize > 0);
+        QList<Range> free;
+        {
+            QAPFS &r = Prepare(Path(QStringLiteral("deep.img")));
+            r.ReadContainerSuperblock();
+            free = RawFreeRanges(r);
+            cleanup();
+            init();
+        }
+        QFile source(Path(QStringLiteral("deep.img")));
+        QFile copy(Path(QStringLiteral("copies.img")));
+        QVERIFY(source.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(copy.resize(source.size()));
+        const QByteArray zeros(1 << 20, 0);
+        for (qint64 at = 0; at < source.size(); at += zeros.size()) {
+            const QByteArray chunk = source.read(zeros.size());
+            if (chunk != zeros.left(chunk.size()))
+                QVERIFY(copy.seek(at) && copy.write(chunk) == chunk.size());
+        }
+        QVERIFY(source.seek(qint64(jpegBlock) * 4096));
+        const QByteArray jpeg = source.read(jpegSize);
+        const quint64 need = (quint64(jpegSize) + 4095) / 4096;
+        auto fits = [&](quint64 block) {
+            for (const Range &t : taken)
+                if (block < t.second + 1 && t.first < block + need + 1)
+                    return false;
+            for (const Range &f : free)
+                if (block >= f.first && block + need <= f.second)
+                    return true;
+            return false;
+        };
+        QList<quint64> placed;
+        int crossing = 0;
+        // From one block before a window's end to all but one past it, and
+        // some inside windows.
+        for (quint64 end = 2 * 2048; end < 524288 && crossing < 6; end += 2048 * 7) {
+            const quint64 block = end - 1 - quint64(crossing) % need;
+            if (!fits(block))
+                continue;
+            QVERIFY(copy.seek(qint64(block) * 4096) && copy.write(jpeg) == jpeg.size());
+            taken.append({block, block + need});
+            placed << block;
+            ++crossing;
+        }
+        for (quint64 block = 3000; block < 524288 && placed.size() < 12; block += 21000) {
+            if (!fits(block))
+                continue;
+            QVERIFY(copy.seek(qint64(block) * 4096) && copy.write(jpeg) == jpeg.size());
+            taken.append({block, block + need});
+            placed << block;
+        }
+        copy.close();
+        QVERIFY2(crossing >= 3 && placed.size() >= 8,
+                 qPrintable(QStringLiteral("%1 placed, %2 across").arg(placed.size()).arg(crossing)));
+
+        QStringList first;
+        for (int threads : {0, 1, 2, 4, 8}) {
+            FreeClusterWalk::SetReaderThreads(threads);
+            const quint64 takenBefore = SizingAhead::Taken();
+            QAPFS &r = Prepare(copy.fileName());
+            r.RunDeepScan();
+            const quint64 sized = SizingAhead::Taken() - takenBefore;
+            QCOMPARE(gApp.ScanWasStopped.load(), quint8(0));
+            QStringList listing;
+            QList<quint64> jpegs;
+            for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+                if (e->attributes & kAttrFolder)
+                    continue;
+                listing << QStringLiteral("%1 %2 %3 %4")
+                               .arg(e->name ? QString::fromUtf16(e->name) : QString())
+                               .arg(e->parentId)
+                               .arg(e->location)
+                               .arg(e->size);
+                if (e->size == quint64(jpegSize))
+                    jpegs << e->location;
+            }
+            if (threads == 0) {
+                first = listing;
+                QCOMPARE(sized, quint64(0));
+                for (quint64 block : placed)
+                    QVERIFY2(jpegs.contains(block * 8), qPrintable(QString::number(block)));
+            } else {
+                QCOMPARE(listing, first);
+                QVERIFY2(sized >= quint64(placed.size()), qPrintable(QString::number(sized)));
+            }
+            cleanup();
+            init();
+        }
+        QFile::remove(copy.fileName());
+    }
+
     // A stop ends the sector scan at the first free unit after it: asked
     // at unit 1023, after the leaves at units 712 and 808, it ends the scan
-    // at 1024 (free from 880 on); what was collected is still listed.
+    // at 1024 (free from 880 on); what was collected is still listed, with
+    // reading threads too.
+    void stopKeepsTheTree_data()
+    {
+        QTest::addColumn<int>("readers");
+        QTest::newRow("the scan's thread alone") << 0;
+        QTest::newRow("four reading threads") << 4;
+    }
+
     void stopKeepsTheTree()
     {
+        QFETCH(int, readers);
+        FreeClusterWalk::SetReaderThreads(readers);
         const QStringList expected = ApfsOracleListing(m_dir);
         QAPFS &r = Prepare(Path(QStringLiteral("apfs.raw")));
         QStringList texts;
