@@ -138,9 +138,10 @@ RecordReadStatus ReadFoundEntryRecord(const quint8 *data, size_t size, size_t &o
     if (size - pos < nameUnits * 2 + blocks)
         return RecordReadStatus::Truncated;
 
-    std::u16string name(nameUnits, u'\0');
+    // Into the caller's string: a reader that reuses one record reuses its buffer.
+    out.name.resize(nameUnits);
     for (size_t i = 0; i < nameUnits; ++i)
-        name[i] = char16_t(ReadLittleEndian16(data + pos + 2 * i));
+        out.name[i] = char16_t(ReadLittleEndian16(data + pos + 2 * i));
     pos += nameUnits * 2;
 
     std::unique_ptr<FoundEntryForks> forks;
@@ -162,7 +163,6 @@ RecordReadStatus ReadFoundEntryRecord(const quint8 *data, size_t size, size_t &o
     }
 
     out.entry = e;
-    out.name = std::move(name);
     out.forks = std::move(forks);
     out.extent = std::move(extent);
     offset = pos;
