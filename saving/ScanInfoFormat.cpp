@@ -549,7 +549,13 @@ bool WriteScanInfoEntryAtCursor(QIODevice &file)
     gScanInfo.EntryWriteCursor = entry->next;
     if (!IsStoredScanInfoEntry(*entry))
         return true;
-    QByteArray record;
+    // One array for every record this thread writes: its room stays.
+    thread_local QByteArray record = [] {
+        QByteArray bytes;
+        bytes.reserve(1024);
+        return bytes;
+    }();
+    record.resize(0);
     AppendScanInfoEntry(record, *entry);
     return file.write(record) == record.size();
 }
@@ -684,6 +690,12 @@ bool ScanInfoImage::NextEntry(LoadedFoundEntry &out)
         problem = QStringLiteral("the file cannot be read past byte %1").arg(rest->cursor.Offset());
     rest.reset();
     return false;
+}
+
+quint64 ScanInfoImage::EntryRecordsAtMost() const
+{
+    const quint64 held = entries.size() - entriesTaken;
+    return held + (rest && !rest->ended ? quint64(rest->cursor.Left()) / (1 + kFoundEntryBytes) : 0);
 }
 
 ScanInfoImage ParseScanInfoFile(const char *data, qsizetype size)

@@ -230,6 +230,9 @@ struct ScanInfoImage
     // from the file a window at a time, so that a load holds one record and
     // not a copy of every entry); false after the last one.
     bool NextEntry(LoadedFoundEntry &out);
+    // The most entry records NextEntry can still give: those held, and as
+    // many of the shortest record as the rest of the file has room for.
+    quint64 EntryRecordsAtMost() const;
     size_t entriesTaken = 0;
     std::shared_ptr<ScanInfoEntryStream> rest;
 

@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
 #include <cstring>
 #include <memory>
 
@@ -537,6 +538,19 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
             CreateFileTypeTreeRoot(feed);
         }
     };
+    {
+        // The indexes get room for the file's entries at once rather than
+        // growing and rehashing step by step: the header's count, at most
+        // what the rest of the file can hold.
+        const quint64 room = std::min<quint64>(std::min<quint64>(maximum, image.EntryRecordsAtMost()),
+                                               quint64(std::numeric_limits<int>::max() / 2));
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        const auto grow = [room](auto &index) { index.reserve(int(quint64(index.size()) + room)); };
+        grow(gApp.FoundIdIndex);
+        grow(gApp.FoundChildrenIndex);
+        grow(gApp.FoundParentIndex);
+        grow(gApp.FoundLocationIndex);
+    }
     // One record at a time: the file's entries are never all held beside the model.
     LoadedFoundEntry loaded;
     while (!gApp.ScanStopRequested && image.NextEntry(loaded)) {
