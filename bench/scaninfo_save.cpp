@@ -9,7 +9,9 @@
 //
 //   names: the template's entries, folders and mean name length
 //   model: entries, build time, resident bytes per entry of the built model
-//   save: seconds, MiB/s; cp seconds, MiB/s; ratio (save speed / cp speed)
+//   save: seconds, MiB/s; cp seconds, MiB/s; ratio (save speed / cp speed);
+//     cp followed by `sync -d` of the copy, and that ratio (a save ends
+//     with its file's data on the disk: QSaveFile syncs before it renames)
 //   load: seconds, MiB/s; cp seconds, MiB/s; ratio (load speed / cp speed)
 //   memory: the peak resident size (VmHWM, reset before the load) and the
 //     resident bytes per entry the load added, beside the built model's
@@ -71,15 +73,25 @@ bool ResetPeakResident()
     return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
-// cp SOURCE TARGET, timed; the copy removed afterwards.
-double TimedCopy(const QString &source, const QString &target, bool *ok)
+struct CopyTimes
 {
+    double cp = 0;     // cp SOURCE TARGET
+    double synced = 0; // the same, then `sync -d TARGET` (its data on the disk, as a save's is)
+};
+
+// cp SOURCE TARGET, timed, and then the copy's data written to the disk; the
+// copy removed afterwards.
+CopyTimes TimedCopy(const QString &source, const QString &target, bool *ok)
+{
+    CopyTimes t;
     QElapsedTimer timer;
     timer.start();
     *ok = QProcess::execute(QStringLiteral("cp"), {source, target}) == 0;
-    const double seconds = Seconds(timer);
+    t.cp = Seconds(timer);
+    *ok = *ok && QProcess::execute(QStringLiteral("sync"), {QStringLiteral("-d"), target}) == 0;
+    t.synced = Seconds(timer);
     QFile::remove(target);
-    return seconds;
+    return t;
 }
 
 quint64 NameAndSizeHash(const char16_t *name, quint64 size)
@@ -258,15 +270,16 @@ int main(int argc, char **argv)
     const double saveSeconds = Seconds(timer);
     const qint64 bytes = QFileInfo(path).size();
     bool copied = false;
-    const double saveCopySeconds = TimedCopy(path, copy, &copied);
+    const CopyTimes saveCopy = TimedCopy(path, copy, &copied);
     if (!copied)
         return Fail(QStringLiteral("cp failed"));
     if (!keep.isEmpty() && QProcess::execute(QStringLiteral("cp"), {path, keep}) != 0)
         return Fail(QStringLiteral("cannot keep the file as %1").arg(keep));
     const double mib = double(bytes) / (1024.0 * 1024.0);
     std::printf("file: %lld bytes, %.1f per entry\n", static_cast<long long>(bytes), double(bytes) / entries);
-    std::printf("save: %.3f s, %.1f MiB/s; cp %.3f s, %.1f MiB/s; ratio %.2f\n", saveSeconds, mib / saveSeconds,
-                saveCopySeconds, mib / saveCopySeconds, saveCopySeconds / saveSeconds);
+    std::printf("save: %.3f s, %.1f MiB/s; cp %.3f s, %.1f MiB/s; ratio %.2f; cp + sync -d %.3f s, ratio %.2f\n",
+                saveSeconds, mib / saveSeconds, saveCopy.cp, mib / saveCopy.cp, saveCopy.cp / saveSeconds,
+                saveCopy.synced, saveCopy.synced / saveSeconds);
     std::fflush(stdout);
 
     // Empty, then load back.
@@ -291,11 +304,11 @@ int main(int argc, char **argv)
         const double loadSeconds = Seconds(timer);
         const qint64 peakKb = StatusKb("VmHWM:");
         const qint64 residentKb = StatusKb("VmRSS:");
-        const double loadCopySeconds = TimedCopy(path, copy, &copied);
+        const CopyTimes loadCopy = TimedCopy(path, copy, &copied);
         if (!copied)
             return Fail(QStringLiteral("cp failed"));
         std::printf("load: %.3f s, %.1f MiB/s; cp %.3f s, %.1f MiB/s; ratio %.2f%s\n", loadSeconds, mib / loadSeconds,
-                    loadCopySeconds, mib / loadCopySeconds, loadCopySeconds / loadSeconds,
+                    loadCopy.cp, mib / loadCopy.cp, loadCopy.cp / loadSeconds,
                     status.isEmpty() ? "" : qPrintable(QStringLiteral(" (said: %1)").arg(status.join(QLatin1String("; ")))));
         std::printf("memory: peak resident %lld MB during the load (%s), %lld MB before it; the load added %.0f "
                     "resident bytes per entry at its peak, %.0f after it; the built model %.0f\n",
