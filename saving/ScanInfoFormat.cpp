@@ -49,7 +49,8 @@ struct Cursor
     // file ends); false when they are not there.
     bool Ensure(qsizetype bytes)
     {
-        if (Held() >= bytes || !device)
+        // A count in the file may ask for more than an array holds.
+        if (Held() >= bytes || !device || quint64(bytes) > kLargestBlock)
             return Held() >= bytes;
         if (at > 0) {
             window.remove(0, int(at));
