@@ -1,17 +1,39 @@
-// Bench: keeps a scan of ENTRIES found entries (default 1,000,000: a root
-// folder, folders of 1,000 files each) in a scan-information file through
-// the scan-information thread, parses the file back, and copies the file
-// with cp on the same disk as the peer. Prints one line:
+// Bench: a FAT scan of ENTRIES found entries named as the files and folders
+// of a real file list (FileListEntries.h: NAMES, default /usr, repeated under
+// top folders of their own; the files filed in the File Type view) is kept
+// in a scan-information file through the scan-information thread, the file
+// copied with cp; then the model is emptied, the file loaded back through
+// the thread into the model (its tree requests drained as the page drains
+// them) and copied with cp again. Nothing is dropped from the page cache:
+// cp and the thread read and write the same file in the same run. Prints:
 //
-//   entries=N bytes=N save_seconds=S save_MiB/s=R parse_seconds=S cp_seconds=S cp_MiB/s=R ratio=R
+//   names: the template's entries, folders and mean name length
+//   model: entries, build time, resident bytes per entry of the built model
+//   save: seconds, MiB/s; cp seconds, MiB/s; ratio (save speed / cp speed);
+//     cp followed by `sync -d` of the copy, and that ratio (a save ends
+//     with its file's data on the disk: QSaveFile syncs before it renames)
+//   load: seconds, MiB/s; cp seconds, MiB/s; ratio (load speed / cp speed)
+//   memory: the peak resident size (VmHWM, reset before the load) and the
+//     resident bytes per entry the load added, beside the built model's
+//   check: the loaded entries against the saved ones: count, every name and
+//     size (in list order), and a sample of records field by field
 //
-// ratio: the save's MiB/s over cp's (the goal is 0.5 or more).
+// The goal: both ratios 0.5 or more, and the load's bytes per entry no more
+// than the built model's. Exit status 1 when a check fails.
 //
-// Usage: scaninfo_save [--entries N] [--dir FOLDER]   (FOLDER: a temporary folder)
+// Usage: scaninfo_save [--entries N] [--names FOLDER] [--dir FOLDER] [--keep FILE]
+//   N: default 1,000,000; FOLDER for --dir: where the files go (default the
+//   temporary folder); --keep copies the written file to FILE (to compare
+//   the files two builds write).
+#include "FileListEntries.h"
+#include "ProcessStatus.h"
+
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/fat/DosPartition.h"
 #include "model/FoundEntry.h"
+#include "model/FoundEntryRecord.h"
+#include "model/FoundModel.h"
 #include "saving/ScanInfoFormat.h"
 #include "saving/ThreadForSavingScanInfo.h"
 
@@ -23,15 +45,19 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-int Fail(const char *message)
+int Fail(const QString &message)
 {
-    std::fprintf(stderr, "scaninfo_save: %s\n", message);
+    std::fprintf(stderr, "scaninfo_save: %s\n", qPrintable(message));
     return 2;
 }
 
@@ -40,104 +66,308 @@ double Seconds(const QElapsedTimer &t)
     return qMax(t.nsecsElapsed() / 1e9, 1e-9);
 }
 
+// Resets the process's peak resident size to its resident size now.
+bool ResetPeakResident()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+struct CopyTimes
+{
+    double cp = 0;     // cp SOURCE TARGET
+    double synced = 0; // the same, then `sync -d TARGET` (its data on the disk, as a save's is)
+};
+
+// cp SOURCE TARGET, timed, and then the copy's data written to the disk; the
+// copy removed afterwards.
+CopyTimes TimedCopy(const QString &source, const QString &target, bool *ok)
+{
+    CopyTimes t;
+    QElapsedTimer timer;
+    timer.start();
+    *ok = QProcess::execute(QStringLiteral("cp"), {source, target}) == 0;
+    t.cp = Seconds(timer);
+    *ok = *ok && QProcess::execute(QStringLiteral("sync"), {QStringLiteral("-d"), target}) == 0;
+    t.synced = Seconds(timer);
+    QFile::remove(target);
+    return t;
+}
+
+quint64 NameAndSizeHash(const char16_t *name, quint64 size)
+{
+    quint64 h = 1469598103934665603ull ^ size;
+    for (const char16_t *p = name; p && *p; ++p)
+        h = (h ^ quint64(*p)) * 1099511628211ull;
+    return h;
+}
+
+// One saved record, kept whole for the field-by-field check.
+struct Sample
+{
+    size_t index = 0; // among the stored entries after the root
+    quint8 bytes[kFoundEntryBytes] = {};
+    std::u16string name;
+    bool extent = false;
+    FoundEntryExtent extentBlock{};
+};
+
+// Offsets of the 128 stored bytes that belong to the views (marks, the File
+// Type filing, the list states), which the model sets again on a load.
+bool IsViewByte(int offset)
+{
+    return offset == 87 || (offset >= 88 && offset <= 96) || offset == 102 || offset == 103 || offset == 109;
+}
+
+// The stored entries of the model's list after the root, in list order.
+template <typename Visit>
+void ForEachStoredEntry(Visit visit)
+{
+    bool root = true;
+    size_t index = 0;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        if (!IsStoredScanInfoEntry(*e))
+            continue;
+        if (root) {
+            root = false;
+            continue;
+        }
+        visit(index++, *e);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    quint32 count = 1000000;
-    QString folder;
+    quint32 total = 1000000;
+    QString folder, names = QStringLiteral("/usr"), keep;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--entries") && i + 1 < args.size())
-            count = args[++i].toUInt();
+            total = args[++i].toUInt();
         else if (args[i] == QLatin1String("--dir") && i + 1 < args.size())
             folder = args[++i];
+        else if (args[i] == QLatin1String("--names") && i + 1 < args.size())
+            names = args[++i];
+        else if (args[i] == QLatin1String("--keep") && i + 1 < args.size())
+            keep = args[++i];
         else
-            return Fail("usage: scaninfo_save [--entries N] [--dir FOLDER]");
+            return Fail(QStringLiteral("usage: scaninfo_save [--entries N] [--names FOLDER] [--dir FOLDER] "
+                                       "[--keep FILE]"));
     }
-    if (count < 1)
-        return Fail("--entries needs a positive number");
+    if (total < 2)
+        return Fail(QStringLiteral("--entries needs 2 or more"));
     QTemporaryDir temporary(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/scaninfo_save-XXXXXX")
                                              : folder + QStringLiteral("/scaninfo_save-XXXXXX"));
     if (!temporary.isValid())
-        return Fail("cannot make the work folder");
+        return Fail(QStringLiteral("cannot make the work folder"));
 
-    // The scan: a FAT volume image, a root, then folders of 1,000 files.
+    const std::vector<filelist::TemplateEntry> list = filelist::ReadFileList(names, std::min<quint32>(total, 2000000));
+    if (list.empty())
+        return Fail(QStringLiteral("no entries under %1").arg(names));
+    size_t nameUnits = 0, templateFolders = 0;
+    for (const filelist::TemplateEntry &t : list) {
+        nameUnits += t.name.size();
+        templateFolders += t.folder ? 1 : 0;
+    }
+    std::printf("names: %zu entries under %s (%zu folders), %.1f units on average\n", list.size(), qPrintable(names),
+                templateFolders, double(nameUnits) / double(list.size()));
+    std::fflush(stdout);
+
+    // The scanned volume: a FAT volume image whose source file exists, so
+    // that the load finds it again.
+    const QString source = temporary.filePath(QStringLiteral("source.img"));
+    {
+        QFile f(source);
+        if (!f.open(QIODevice::WriteOnly) || !f.resize(2048 * 512))
+            return Fail(QStringLiteral("cannot make the source image"));
+    }
     gApp.Product = ProductDataRecovery;
+    gApp.ScanStopRequested = 0;
+    gApp.ScanInfoLoadActive = 0;
+    gApp.LocationScanActive = 0;
+    CDosPartition *fat = EnsureFatReader();
+    fat->FatSize = 0;
+    fat->SectorsPerCluster = 0;
+    fat->SectorUnits = 1;
+    fat->DriveNumber = 255;
+    fat->VolumeStartSector = 0;
+    fat->VolumeSectorCount = 2048;
+    fat->VolumeEndSector = 2047;
+    fat->SetSourcePathText(source);
     Drive *drive = NewDrive(DriveKindVolumeImage);
     drive->Volume()->FileSysKind = FileSysFat;
+    drive->Volume()->FsCode = 1;
     drive->Volume()->SectorUnits = 1;
-    drive->Volume()->SectorCount = 1 << 22;
-    drive->SetImagePath(QStringLiteral("/images/bench.img"));
+    drive->Volume()->SectorCount = 2048;
+    drive->SetImagePath(source);
+    drive->SetDisplayName(QStringLiteral("Volume"));
     gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
-    EnsureFatReader()->SetSourcePathText(QStringLiteral("/images/bench.img"));
 
-    std::vector<FoundEntry> entries(count);
-    std::vector<std::u16string> names(count);
-    quint32 folderId = 2;
-    for (quint32 i = 0; i < count; ++i) {
-        FoundEntry &e = entries[i];
-        e = FoundEntry{};
-        e.id = i + 2;
-        e.fsKind = FsFat;
-        e.location = i;
-        if (i == 0 || i % 1001 == 1) {
-            e.attributes = kAttrFolder;
-            e.parentId = i == 0 ? 0 : 2;
-            names[i] = i == 0 ? std::u16string() : QStringLiteral("Folder %1").arg(i).toStdU16String();
-            folderId = e.id;
-        } else {
-            e.attributes = kAttrFile;
-            e.parentId = folderId;
-            e.size = quint64(i) * 37;
-            e.entryFlags = i % 7 == 0 ? kEntryDeleted : 0;
-            names[i] = QStringLiteral("document number %1.docx").arg(i).toStdU16String();
-        }
-        e.name = names[i].data();
-        e.next = i + 1 < count ? &entries[i + 1] : nullptr;
-    }
-    gApp.FoundListHead = &entries.front();
-    gApp.FoundListTail = &entries.back();
-    gApp.FoundEntryCount = count;
-
-    const QString path = temporary.filePath(QStringLiteral("scan.dat"));
+    // The model, as a scan leaves it.
+    ClearFoundModel();
+    malloc_trim(0);
+    const qint64 residentBeforeModel = StatusKb("VmRSS:");
     QElapsedTimer timer;
     timer.start();
+    ExtensionFolderList typeFolders;
+    quint32 entries = 0;
+    {
+        FoundTreeFeed feed;
+        entries = filelist::InsertCopies(feed, list, total, true, typeFolders, nullptr, RootKindFat);
+    }
+    const double buildSeconds = Seconds(timer);
+    const qint64 modelKb = StatusKb("VmRSS:") - residentBeforeModel;
+    quint32 files = 0, folders = 0;
+    quint64 bytesFound = 0;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        if (e->attributes & kAttrFile) {
+            ++files;
+            bytesFound += e->size;
+        } else if (IsStoredScanInfoEntry(*e)) {
+            ++folders;
+        }
+    }
+    gApp.FoundEntryCount = entries;
+    gApp.FoundFileCount = files;
+    gApp.FoundFolderCount = folders;
+    gApp.FoundTotalBytes = bytesFound;
+    std::printf("model: %u entries (%u files, %u folders) built in %.3f s, %.0f resident bytes per entry\n", entries,
+                files, folders, buildSeconds, double(modelKb) * 1024.0 / double(entries));
+    std::fflush(stdout);
+
+    // What the check compares: every name and size, and a sample of records.
+    std::vector<quint64> savedHashes;
+    savedHashes.reserve(entries);
+    std::vector<Sample> samples;
+    const size_t sampleStep = std::max<size_t>(1, entries / 2000);
+    ForEachStoredEntry([&](size_t index, const FoundEntry &e) {
+        savedHashes.push_back(NameAndSizeHash(e.name, e.size));
+        if (index % sampleStep == 0) {
+            Sample s;
+            s.index = index;
+            EncodeFoundEntry(e, s.bytes);
+            s.name = e.name ? std::u16string(e.name) : std::u16string();
+            s.extent = e.extent != nullptr;
+            if (e.extent)
+                s.extentBlock = *e.extent;
+            samples.push_back(std::move(s));
+        }
+    });
+
+    const QString path = temporary.filePath(QStringLiteral("scan.dat"));
+    const QString copy = temporary.filePath(QStringLiteral("copy.dat"));
+    timer.restart();
     {
         ThreadForSavingScanInfo thread;
         thread.SetSaveParams(reinterpret_cast<const char16_t *>(path.utf16()), 1, 1);
         thread.wait();
         if (!gApp.ScanInfoStored)
-            return Fail(qPrintable(thread.LastError()));
+            return Fail(thread.LastError());
     }
-    const double save = Seconds(timer);
+    const double saveSeconds = Seconds(timer);
     const qint64 bytes = QFileInfo(path).size();
-
-    timer.restart();
-    ScanInfoImage image;
-    QString error;
-    if (!ReadScanInfoFile(path, image, &error))
-        return Fail(qPrintable(error));
-    const double parse = Seconds(timer);
-    if (image.damaged || image.entries.size() != count)
-        return Fail("the file did not parse back whole");
-
-    timer.restart();
-    const int cp = QProcess::execute(QStringLiteral("cp"), {path, temporary.filePath(QStringLiteral("copy.dat"))});
-    const double copy = Seconds(timer);
-    if (cp != 0)
-        return Fail("cp failed");
-
+    bool copied = false;
+    const CopyTimes saveCopy = TimedCopy(path, copy, &copied);
+    if (!copied)
+        return Fail(QStringLiteral("cp failed"));
+    if (!keep.isEmpty() && QProcess::execute(QStringLiteral("cp"), {path, keep}) != 0)
+        return Fail(QStringLiteral("cannot keep the file as %1").arg(keep));
     const double mib = double(bytes) / (1024.0 * 1024.0);
-    std::printf("entries=%u bytes=%lld save_seconds=%.3f save_MiB/s=%.1f parse_seconds=%.3f cp_seconds=%.3f "
-                "cp_MiB/s=%.1f ratio=%.2f\n",
-                count, static_cast<long long>(bytes), save, mib / save, parse, copy, mib / copy,
-                (mib / save) / (mib / copy));
+    std::printf("file: %lld bytes, %.1f per entry\n", static_cast<long long>(bytes), double(bytes) / entries);
+    std::printf("save: %.3f s, %.1f MiB/s; cp %.3f s, %.1f MiB/s; ratio %.2f; cp + sync -d %.3f s, ratio %.2f\n",
+                saveSeconds, mib / saveSeconds, saveCopy.cp, mib / saveCopy.cp, saveCopy.cp / saveSeconds,
+                saveCopy.synced, saveCopy.synced / saveSeconds);
+    std::fflush(stdout);
 
-    gApp.FoundListHead = gApp.FoundListTail = nullptr;
+    // Empty, then load back.
+    ClearFoundModel();
+    typeFolders.Clear();
+    gApp.ScanInfoStored = 0;
+    malloc_trim(0);
+    const qint64 residentBeforeLoad = StatusKb("VmRSS:");
+    const bool peakReset = ResetPeakResident();
+    QStringList status;
+    timer.restart();
+    {
+        FoundTreeFeed feed;
+        ThreadForSavingScanInfo thread;
+        thread.SetTreeFeed(&feed);
+        QObject::connect(&thread, &ThreadForSavingScanInfo::ScanFileStatus, [&](const QString &s) { status << s; });
+        thread.SetLoadParams(reinterpret_cast<const char16_t *>(path.utf16()), 0, QString(), 0, 0);
+        // The page takes the tree requests as they come.
+        while (!thread.wait(20))
+            feed.TakeAll();
+        feed.TakeAll();
+        const double loadSeconds = Seconds(timer);
+        const qint64 peakKb = StatusKb("VmHWM:");
+        const qint64 residentKb = StatusKb("VmRSS:");
+        const CopyTimes loadCopy = TimedCopy(path, copy, &copied);
+        if (!copied)
+            return Fail(QStringLiteral("cp failed"));
+        std::printf("load: %.3f s, %.1f MiB/s; cp %.3f s, %.1f MiB/s; ratio %.2f%s\n", loadSeconds, mib / loadSeconds,
+                    loadCopy.cp, mib / loadCopy.cp, loadCopy.cp / loadSeconds,
+                    status.isEmpty() ? "" : qPrintable(QStringLiteral(" (said: %1)").arg(status.join(QLatin1String("; ")))));
+        std::printf("memory: peak resident %lld MB during the load (%s), %lld MB before it; the load added %.0f "
+                    "resident bytes per entry at its peak, %.0f after it; the built model %.0f\n",
+                    static_cast<long long>(peakKb / 1024), peakReset ? "reset before it" : "not reset: whole run",
+                    static_cast<long long>(residentBeforeLoad / 1024),
+                    double(peakKb - residentBeforeLoad) * 1024.0 / double(entries),
+                    double(residentKb - residentBeforeLoad) * 1024.0 / double(entries),
+                    double(modelKb) * 1024.0 / double(entries));
+        std::fflush(stdout);
+    }
+
+    // The check.
+    size_t loaded = 0, nameOrSizeDiffers = 0, firstDiffers = 0;
+    size_t sampleAt = 0, samplesDiffer = 0;
+    QStringList sampleFaults;
+    ForEachStoredEntry([&](size_t index, const FoundEntry &e) {
+        ++loaded;
+        if (index >= savedHashes.size() || savedHashes[index] != NameAndSizeHash(e.name, e.size)) {
+            if (nameOrSizeDiffers++ == 0)
+                firstDiffers = index;
+        }
+        if (sampleAt < samples.size() && samples[sampleAt].index == index) {
+            const Sample &s = samples[sampleAt++];
+            quint8 now[kFoundEntryBytes];
+            EncodeFoundEntry(e, now);
+            QStringList offsets;
+            for (int k = 0; k < kFoundEntryBytes; ++k)
+                if (!IsViewByte(k) && now[k] != s.bytes[k])
+                    offsets << QString::number(k);
+            const std::u16string name = e.name ? std::u16string(e.name) : std::u16string();
+            // A FAT file's extent block is stored; an all-zero one comes back as none.
+            const FoundEntryExtent none{};
+            const FoundEntryExtent &was = s.extent ? s.extentBlock : none;
+            const FoundEntryExtent &is = e.extent ? *e.extent : none;
+            const bool extentDiffers = std::memcmp(&was, &is, sizeof was) != 0;
+            if (!offsets.isEmpty() || name != s.name || extentDiffers) {
+                ++samplesDiffer;
+                if (sampleFaults.size() < 5)
+                    sampleFaults << QStringLiteral("entry %1: bytes %2%3%4")
+                                        .arg(index)
+                                        .arg(offsets.join(QLatin1Char(',')))
+                                        .arg(name != s.name ? QStringLiteral(", name") : QString())
+                                        .arg(extentDiffers ? QStringLiteral(", extent") : QString());
+            }
+        }
+    });
+    const bool countOk = loaded == savedHashes.size();
+    const bool ok = countOk && nameOrSizeDiffers == 0 && samplesDiffer == 0 && sampleAt == samples.size();
+    std::printf("check: %zu entries saved after the root, %zu loaded (%s); names and sizes: %zu differ%s; "
+                "%zu of %zu sampled records differ field by field%s%s\n",
+                savedHashes.size(), loaded, countOk ? "equal" : "NOT EQUAL", nameOrSizeDiffers,
+                nameOrSizeDiffers ? qPrintable(QStringLiteral(" (first at %1)").arg(firstDiffers)) : "",
+                samplesDiffer, samples.size(), sampleFaults.isEmpty() ? "" : ": ",
+                qPrintable(sampleFaults.join(QLatin1String("; "))));
+    std::printf("verdict: %s\n", ok ? "loaded entries equal the saved ones" : "MISMATCH");
+
+    ClearFoundModel();
     gApp.SelectedDrive = nullptr;
     FreeGlobalDriveList();
     DeleteFatReader();
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -622,6 +622,25 @@ VolumeRecord *LoadStoredVolumeRecord(const char *data, qsizetype size)
     return volume;
 }
 
+qint64 StoredDriveBytes(const char *data, qsizetype size)
+{
+    qint64 need = kDriveBytes;
+    if (!data || size < need)
+        return need;
+    const quint8 kind = quint8(data[SX_AT(Drive, Kind)]);
+    if (IsDiskKind(kind)) {
+        need += kDiskRecordBytes + kDiskIdentityBytes;
+        if (size < need || !StoresSmartRecords(kind))
+            return need;
+        const quint8 count = quint8(data[need - kDiskIdentityBytes + qint64(offsetof(DiskIdentity, SmartAttributeCount))]);
+        return need + qint64(count) * kSmartAttributeRecordBytes;
+    }
+    need += kVolumeRecordBytes;
+    if (size < need)
+        return need;
+    return need + 4 * qint64(ReadLittleEndian32(data + kDriveBytes + SX_AT(VolumeRecord, FatCopyCount)));
+}
+
 Drive *LoadStoredDrive(const char *data, qsizetype size, qsizetype *consumed, QString *error)
 {
     QString ignored;

@@ -385,6 +385,11 @@ Drive *LoadStoredDriveNode(const char *data, qsizetype size, qsizetype *consumed
 // a reason in *error when the bytes end early, the kind is unknown, a text
 // length exceeds its field, or a count exceeds what follows.
 Drive *LoadStoredDrive(const char *data, qsizetype size, qsizetype *consumed, QString *error);
+// The bytes the stored Drive at data[0..size) takes, as far as those bytes
+// tell: the node's; with the node, its records'; with the records, their
+// SMART or FAT-copy positions'. A reader that holds fewer reads up to that
+// many and asks again; LoadStoredDrive succeeds only with all of them.
+qint64 StoredDriveBytes(const char *data, qsizetype size);
 
 // The records alone, as a disk image stores its source in front of its
 // trailer: DiskRecord + DiskIdentity (no SMART records), or VolumeRecord.

@@ -95,28 +95,31 @@ void AppendFoundEntryRecord(QByteArray &out, const FoundEntry &e, std::u16string
     const size_t zero = name.substr(0, length).find(u'\0');
     if (zero != std::u16string_view::npos)
         length = zero;
+    const bool forks = RecordCarriesForks(e);
+    const bool extent = RecordCarriesExtent(e);
 
-    out.append(char(quint8(length)));
-    quint8 bytes[kFoundEntryBytes];
-    EncodeFoundEntry(e, bytes);
-    out.append(reinterpret_cast<const char *>(bytes), kFoundEntryBytes);
-    for (size_t i = 0; i < length; ++i) {
-        quint8 unit[2];
-        WriteLittleEndian16(unit, quint16(name[i]));
-        out.append(reinterpret_cast<const char *>(unit), 2);
-    }
-    if (RecordCarriesForks(e)) {
+    // The whole record in place: one size change of `out`, then the fields.
+    const int start = out.size();
+    out.resize(start + int(1 + kFoundEntryBytes + 2 * length + (forks ? kForksBytes : 0) + (extent ? kExtentBytes : 0)));
+    auto *at = reinterpret_cast<quint8 *>(out.data()) + start;
+    *at++ = quint8(length);
+    EncodeFoundEntry(e, at);
+    at += kFoundEntryBytes;
+    for (size_t i = 0; i < length; ++i, at += 2)
+        WriteLittleEndian16(at, quint16(name[i]));
+    if (forks) {
         if (e.forks)
-            out.append(reinterpret_cast<const char *>(e.forks->bytes), int(kForksBytes));
+            std::memcpy(at, e.forks->bytes, kForksBytes);
         else
-            out.append(int(kForksBytes), '\0');
+            std::memset(at, 0, kForksBytes);
+        at += kForksBytes;
     }
-    if (RecordCarriesExtent(e)) {
-        quint8 block[kExtentBytes] = {};
+    if (extent) {
         if (e.extent)
             for (int i = 0; i < 4; ++i)
-                WriteLittleEndian32(block + 4 * i, e.extent->values[i]);
-        out.append(reinterpret_cast<const char *>(block), int(kExtentBytes));
+                WriteLittleEndian32(at + 4 * i, e.extent->values[i]);
+        else
+            std::memset(at, 0, kExtentBytes);
     }
 }
 
@@ -138,9 +141,10 @@ RecordReadStatus ReadFoundEntryRecord(const quint8 *data, size_t size, size_t &o
     if (size - pos < nameUnits * 2 + blocks)
         return RecordReadStatus::Truncated;
 
-    std::u16string name(nameUnits, u'\0');
+    // Into the caller's string: a reader that reuses one record reuses its buffer.
+    out.name.resize(nameUnits);
     for (size_t i = 0; i < nameUnits; ++i)
-        name[i] = char16_t(ReadLittleEndian16(data + pos + 2 * i));
+        out.name[i] = char16_t(ReadLittleEndian16(data + pos + 2 * i));
     pos += nameUnits * 2;
 
     std::unique_ptr<FoundEntryForks> forks;
@@ -162,7 +166,6 @@ RecordReadStatus ReadFoundEntryRecord(const quint8 *data, size_t size, size_t &o
     }
 
     out.entry = e;
-    out.name = std::move(name);
     out.forks = std::move(forks);
     out.extent = std::move(extent);
     offset = pos;

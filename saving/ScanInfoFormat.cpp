@@ -11,8 +11,117 @@
 
 #include <cstring>
 
+namespace scaninforead {
+
+// The largest block a QByteArray holds; a longer state block is refused.
+constexpr quint64 kLargestBlock = 0x7FFF0000;
+// The longest entry record: length byte, fields, 255 name units, forks, extent.
+constexpr qsizetype kLongestEntryRecord = 1 + kFoundEntryBytes + 2 * 255 + 168 + 16;
+// What a file's cursor reads at a time.
+constexpr qsizetype kFileWindowBytes = 4 << 20;
+
+// A reading cursor that never passes the end: over bytes in memory, or over
+// an open file through a window of a few MiB that slides on as the bytes are
+// taken (the bytes before `at` are never looked at again).
+struct Cursor
+{
+    const char *data = nullptr;
+    qsizetype size = 0;  // bytes at `data`
+    qsizetype at = 0;    // within `data`
+    // A file's cursor: the device, its window, the file offset of data[0]
+    // and the file's length (cut to what could be read when a read fails
+    // or the file ends early).
+    QIODevice *device = nullptr;
+    QByteArray window;
+    quint64 base = 0;
+    quint64 total = 0;
+    bool readFailed = false;
+
+    Cursor(const char *bytes, qsizetype length) : data(bytes), size(bytes ? length : 0), total(quint64(size)) {}
+    Cursor(QIODevice &file, quint64 length) : device(&file), total(length) {}
+
+    // Bytes from here to the end of the file (or of the bytes).
+    qsizetype Left() const { return qsizetype(total - (base + quint64(at))); }
+    qsizetype Held() const { return size - at; }
+    quint64 Offset() const { return base + quint64(at); }
+
+    // At least `bytes` bytes from `at` held at data (fewer only where the
+    // file ends); false when they are not there.
+    bool Ensure(qsizetype bytes)
+    {
+        // A count in the file may ask for more than an array holds.
+        if (Held() >= bytes || !device || quint64(bytes) > kLargestBlock)
+            return Held() >= bytes;
+        if (at > 0) {
+            window.remove(0, int(at));
+            base += quint64(at);
+            at = 0;
+        }
+        const qsizetype want = qMin<qsizetype>(qMax(bytes, kFileWindowBytes), Left());
+        while (window.size() < want) {
+            const int held = window.size();
+            window.resize(int(want));
+            const qint64 got = device->read(window.data() + held, want - held);
+            window.resize(held + int(qMax<qint64>(got, 0)));
+            if (got <= 0) {
+                readFailed = got < 0;
+                total = base + quint64(window.size());
+                break;
+            }
+        }
+        data = window.constData();
+        size = window.size();
+        return Held() >= bytes;
+    }
+
+    // Up to `bytes` bytes (fewer when the data ends); `whole` tells whether
+    // all of them were there.
+    QByteArray Take(quint64 bytes, bool &whole)
+    {
+        if (bytes > kLargestBlock) {
+            whole = false;
+            return {};
+        }
+        const qsizetype n = bytes > quint64(Left()) ? Left() : qsizetype(bytes);
+        const qsizetype fromWindow = qMin(n, Held());
+        QByteArray out(data + at, int(fromWindow));
+        at += fromWindow;
+        if (fromWindow < n) {
+            // A large block goes from the file straight into its array.
+            out.resize(int(n));
+            qsizetype read = fromWindow;
+            while (read < n) {
+                const qint64 got = device->read(out.data() + read, n - read);
+                if (got <= 0) {
+                    readFailed = got < 0;
+                    break;
+                }
+                read += qsizetype(got);
+            }
+            out.resize(int(read));
+            base += quint64(read - fromWindow);
+            if (read < n)
+                total = Offset();
+        }
+        whole = quint64(out.size()) == bytes;
+        return out;
+    }
+    bool Peek32(quint32 &value, qsizetype offset = 0)
+    {
+        if (!Ensure(offset + 4))
+            return false;
+        value = ReadLittleEndian32(data + at + offset);
+        return true;
+    }
+};
+
+} // namespace scaninforead
+
 namespace {
 
+using scaninforead::Cursor;
+using scaninforead::kLargestBlock;
+using scaninforead::kLongestEntryRecord;
 namespace O = ScanInfoOffset;
 namespace S = ScanInfoSourceBlockOffset;
 
@@ -64,33 +173,6 @@ bool SelectedCarriesDisk(quint8 kind)
            || kind == DriveKindRemovableDiskImage;
 }
 
-// A reading cursor that never passes the end.
-struct Cursor
-{
-    const char *data;
-    qsizetype size;
-    qsizetype at = 0;
-
-    qsizetype Left() const { return size - at; }
-    // Up to `bytes` bytes (fewer when the data ends); `whole` tells whether
-    // all of them were there.
-    QByteArray Take(quint64 bytes, bool &whole)
-    {
-        const qsizetype n = bytes > quint64(Left()) ? Left() : qsizetype(bytes);
-        whole = quint64(n) == bytes;
-        QByteArray out(data + at, n);
-        at += n;
-        return out;
-    }
-    bool Peek32(quint32 &value, qsizetype offset = 0) const
-    {
-        if (Left() < offset + 4)
-            return false;
-        value = ReadLittleEndian32(data + at + offset);
-        return true;
-    }
-};
-
 // Reads the state blocks into the image, checking every count against what
 // is left.
 class StateReader
@@ -112,8 +194,13 @@ public:
             return true;
         const quint64 fit = quint64(c.Left()) / recordBytes;
         const quint64 n = qMin(count, fit);
+        if (n * recordBytes > kLargestBlock)
+            return Fail("a state block is larger than a scan can hold");
         bool whole = false;
-        img.state.push_back({kind, quint32(n), c.Take(n * recordBytes, whole)});
+        QByteArray taken = c.Take(n * recordBytes, whole);
+        if (!whole)
+            return Fail("the file cannot be read inside its state records");
+        img.state.push_back({kind, quint32(n), std::move(taken)});
         if (n < count)
             return Fail("the file ends inside its state records");
         return true;
@@ -124,6 +211,8 @@ public:
     {
         if (bytes == 0)
             return true;
+        if (bytes > kLargestBlock)
+            return Fail("a state block is larger than a scan can hold");
         bool whole = false;
         QByteArray taken = c.Take(bytes, whole);
         img.state.push_back({kind, whole ? 1u : 0u, std::move(taken)});
@@ -141,8 +230,13 @@ public:
             const quint64 bytes = quint64(fixedBytes) + quint64(n) * quint64(elementBytes);
             if (bytes > quint64(c.Left()))
                 return Fail("a state node runs past the end of the file");
+            if (bytes > kLargestBlock)
+                return Fail("a state block is larger than a scan can hold");
             bool whole = false;
-            img.state.push_back({kind, 1, c.Take(bytes, whole)});
+            QByteArray taken = c.Take(bytes, whole);
+            if (!whole)
+                return Fail("the file cannot be read inside its state nodes");
+            img.state.push_back({kind, 1, std::move(taken)});
         }
         return true;
     }
@@ -456,7 +550,13 @@ bool WriteScanInfoEntryAtCursor(QIODevice &file)
     gScanInfo.EntryWriteCursor = entry->next;
     if (!IsStoredScanInfoEntry(*entry))
         return true;
-    QByteArray record;
+    // One array for every record this thread writes: its room stays.
+    thread_local QByteArray record = [] {
+        QByteArray bytes;
+        bytes.reserve(1024);
+        return bytes;
+    }();
+    record.resize(0);
     AppendScanInfoEntry(record, *entry);
     return file.write(record) == record.size();
 }
@@ -469,10 +569,27 @@ const ScanInfoBlock *ScanInfoImage::Block(ScanInfoBlockKind kind) const
     return nullptr;
 }
 
-ScanInfoImage ParseScanInfoFile(const char *data, qsizetype size)
+namespace {
+
+// One stored drive at the cursor, its bytes read in first.
+Drive *TakeStoredDrive(Cursor &c, QString &why)
 {
-    ScanInfoImage img;
-    Cursor c{data, data ? size : 0};
+    for (;;) {
+        const qint64 need = StoredDriveBytes(c.data + c.at, c.Held());
+        if (need <= c.Held() || need > c.Left() || !c.Ensure(qsizetype(need)))
+            break;
+    }
+    qsizetype used = 0;
+    Drive *d = LoadStoredDrive(c.data + c.at, c.Held(), &used, &why);
+    if (d)
+        c.at += used;
+    return d;
+}
+
+// The blocks before the entry records; false (the image damaged) when the
+// file ends inside them or one is refused.
+bool ParseHead(Cursor &c, ScanInfoImage &img)
+{
     bool whole = false;
     img.header = c.Take(kScanInfoHeaderBytes, whole);
     img.header.append(QByteArray(kScanInfoHeaderBytes - img.header.size(), '\0'));
@@ -481,57 +598,121 @@ ScanInfoImage ParseScanInfoFile(const char *data, qsizetype size)
     if (!whole) {
         img.damaged = true;
         img.problem = QStringLiteral("the file ends inside its first blocks");
-        return img;
+        return false;
     }
     if (!StateReader(c, img).Read())
-        return img;
+        return false;
 
     const quint16 drives = ReadLittleEndian16(img.header.constData() + O::DriveCount);
     for (quint16 i = 0; i < drives; ++i) {
-        qsizetype used = 0;
         QString why;
-        Drive *d = LoadStoredDrive(c.data + c.at, c.Left(), &used, &why);
+        Drive *d = TakeStoredDrive(c, why);
         if (!d) {
             img.damaged = true;
             img.problem = why;
-            return img;
+            return false;
         }
         img.drives.emplace_back(d);
-        c.at += used;
     }
 
+    c.Ensure(kDriveBytes + kDiskRecordBytes + kDiskIdentityBytes + kVolumeRecordBytes);
     qsizetype used = 0;
     QString why;
-    Drive *selected = LoadStoredDriveNode(c.data + c.at, c.Left(), &used, &why);
+    Drive *selected = LoadStoredDriveNode(c.data + c.at, c.Held(), &used, &why);
     if (!selected) {
         img.damaged = true;
         img.problem = why;
-        return img;
+        return false;
     }
     img.selected.reset(selected);
     c.at += used;
     if (SelectedCarriesVolume(selected->Kind)) {
-        selected->Record = LoadStoredVolumeRecord(c.data + c.at, c.Left());
+        selected->Record = LoadStoredVolumeRecord(c.data + c.at, c.Held());
         c.at += selected->Record ? kVolumeRecordBytes : 0;
     } else if (SelectedCarriesDisk(selected->Kind)) {
-        selected->Record = LoadStoredDiskRecord(c.data + c.at, c.Left());
+        selected->Record = LoadStoredDiskRecord(c.data + c.at, c.Held());
         c.at += selected->Record ? kDiskRecordBytes + kDiskIdentityBytes : 0;
     }
     if (!selected->Record && (SelectedCarriesVolume(selected->Kind) || SelectedCarriesDisk(selected->Kind))) {
         img.damaged = true;
         img.problem = QStringLiteral("the file ends inside the scanned drive's record");
-        return img;
+        return false;
     }
+    return true;
+}
 
-    // Entry records up to the end; a record cut by the end closes the list.
-    const auto *bytes = reinterpret_cast<const quint8 *>(c.data);
+// The next entry record at the cursor; false at the end of the records,
+// with `cut` set when the data ends inside one (or cannot be read further).
+bool NextEntryAt(Cursor &c, LoadedFoundEntry &out, bool &cut)
+{
+    c.Ensure(kLongestEntryRecord);
     size_t offset = size_t(c.at);
+    const RecordReadStatus status =
+        ReadFoundEntryRecord(reinterpret_cast<const quint8 *>(c.data), size_t(c.size), offset, out);
+    if (status == RecordReadStatus::Ok) {
+        c.at = qsizetype(offset);
+        return true;
+    }
+    cut = status == RecordReadStatus::Truncated || c.readFailed;
+    return false;
+}
+
+} // namespace
+
+// The rest of an open file: its entry records, read in turn.
+struct ScanInfoEntryStream
+{
+    QFile file;
+    scaninforead::Cursor cursor;
+    bool ended = false;
+
+    explicit ScanInfoEntryStream(const QString &path) : file(path), cursor(file, 0) {}
+};
+
+bool ScanInfoImage::NextEntry(LoadedFoundEntry &out)
+{
+    if (entriesTaken < entries.size()) {
+        out = std::move(entries[entriesTaken++]);
+        if (entriesTaken == entries.size()) {
+            entries.clear();
+            entries.shrink_to_fit();
+            entriesTaken = 0;
+        }
+        return true;
+    }
+    if (!rest || rest->ended)
+        return false;
+    bool cut = false;
+    if (NextEntryAt(rest->cursor, out, cut))
+        return true;
+    rest->ended = true;
+    entriesCut = entriesCut || cut;
+    if (rest->cursor.readFailed && problem.isEmpty())
+        problem = QStringLiteral("the file cannot be read past byte %1").arg(rest->cursor.Offset());
+    rest.reset();
+    return false;
+}
+
+quint64 ScanInfoImage::EntryRecordsAtMost() const
+{
+    const quint64 held = entries.size() - entriesTaken;
+    return held + (rest && !rest->ended ? quint64(rest->cursor.Left()) / (1 + kFoundEntryBytes) : 0);
+}
+
+ScanInfoImage ParseScanInfoFile(const char *data, qsizetype size)
+{
+    ScanInfoImage img;
+    Cursor c(data, size);
+    if (!ParseHead(c, img))
+        return img;
+    // Entry records up to the end; a record cut by the end closes the list.
     for (;;) {
         LoadedFoundEntry entry;
-        const RecordReadStatus status = ReadFoundEntryRecord(bytes, size_t(c.size), offset, entry);
-        img.entriesCut = status == RecordReadStatus::Truncated;
-        if (status != RecordReadStatus::Ok)
+        bool cut = false;
+        if (!NextEntryAt(c, entry, cut)) {
+            img.entriesCut = cut;
             break;
+        }
         img.entries.push_back(std::move(entry));
     }
     return img;
@@ -539,19 +720,23 @@ ScanInfoImage ParseScanInfoFile(const char *data, qsizetype size)
 
 bool ReadScanInfoFile(const QString &path, ScanInfoImage &image, QString *error)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    image = ScanInfoImage();
+    auto stream = std::make_shared<ScanInfoEntryStream>(path);
+    if (path.isEmpty() || !stream->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         if (error)
             *error = QStringLiteral("The scan information file \"%1\" cannot be opened.").arg(path);
         return false;
     }
-    const QByteArray all = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    stream->cursor.total = quint64(qMax<qint64>(stream->file.size(), 0));
+    const bool head = ParseHead(stream->cursor, image);
+    if (stream->cursor.readFailed) {
         if (error)
             *error = QStringLiteral("The scan information file \"%1\" cannot be read.").arg(path);
         return false;
     }
-    image = ParseScanInfoFile(all.constData(), all.size());
+    // The entry records stay in the file until NextEntry reads them.
+    if (head)
+        image.rest = std::move(stream);
     return true;
 }
 

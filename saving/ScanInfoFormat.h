@@ -12,9 +12,9 @@
 //   6. the found-entry records up to the end of the file.
 //
 // Everything is little-endian and written field by field; pointers inside
-// stored records are zeros. The file is outside input: ParseScanInfoFile
-// checks every count against the bytes that remain before it takes them and
-// never touches program state.
+// stored records are zeros. The file is outside input: the parser checks
+// every count against the bytes that remain before it takes them and never
+// touches program state.
 #pragma once
 
 #include "disk/DriveRecords.h"
@@ -204,6 +204,9 @@ struct ScanInfoDriveDeleter
 };
 using ScanInfoDrivePtr = std::unique_ptr<Drive, ScanInfoDriveDeleter>;
 
+// The entry records of an open file that ReadScanInfoFile has not read yet.
+struct ScanInfoEntryStream;
+
 // A whole file, detached from the program.
 struct ScanInfoImage
 {
@@ -212,12 +215,26 @@ struct ScanInfoImage
     std::vector<ScanInfoBlock> state;
     std::vector<ScanInfoDrivePtr> drives;
     ScanInfoDrivePtr selected;
+    // The entry records: every one of bytes ParseScanInfoFile parsed; none
+    // of a file ReadScanInfoFile read (NextEntry reads them from the file).
     std::vector<LoadedFoundEntry> entries;
     // Where the file ends early or a record is refused: what was read stays.
     bool damaged = false;
     QString problem;
-    // The file ends inside an entry record: the records before it are kept.
+    // The file ends inside an entry record (or cannot be read further): the
+    // records before it are kept. Of a file read by ReadScanInfoFile, known
+    // once NextEntry has given its last record.
     bool entriesCut = false;
+
+    // The next entry record into `out` (moved out of `entries`, then read
+    // from the file a window at a time, so that a load holds one record and
+    // not a copy of every entry); false after the last one.
+    bool NextEntry(LoadedFoundEntry &out);
+    // The most entry records NextEntry can still give: those held, and as
+    // many of the shortest record as the rest of the file has room for.
+    quint64 EntryRecordsAtMost() const;
+    size_t entriesTaken = 0;
+    std::shared_ptr<ScanInfoEntryStream> rest;
 
     quint8 FileSysKind() const { return quint8(header.at(0)); }
     // The first block of a kind; null when absent.
@@ -225,7 +242,8 @@ struct ScanInfoImage
 };
 
 ScanInfoImage ParseScanInfoFile(const char *data, qsizetype size);
-// Reads the file; false with a sentence when it cannot be read.
+// Reads the file's blocks before its entry records and keeps the file open
+// for NextEntry; false with a sentence when it cannot be opened or read.
 bool ReadScanInfoFile(const QString &path, ScanInfoImage &image, QString *error);
 
 // --- Checks before a file is loaded (any thread; only the first two blocks) ---

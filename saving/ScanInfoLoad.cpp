@@ -1,9 +1,10 @@
 // ThreadForSavingScanInfo's load: a saved scan becomes the live scan again
-// without rescanning. The file is read whole and parsed first (every count
-// checked against the bytes that remain); the reader of its kind takes the
-// header and finds the source again, takes its state back, the drive list
-// and the scanned drive are rebuilt, and the stored entries go into the
-// result model as if the reader had just found them.
+// without rescanning. The blocks before the entries are read and parsed
+// first (every count checked against the bytes that remain); the reader of
+// its kind takes the header and finds the source again, takes its state
+// back, the drive list and the scanned drive are rebuilt, and the stored
+// entries, read from the file a window at a time, go into the result model
+// as if the reader had just found them.
 #include "saving/ThreadForSavingScanInfo.h"
 
 #include "core/ByteOrder.h"
@@ -35,6 +36,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
 #include <cstring>
 #include <memory>
 
@@ -536,9 +538,22 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
             CreateFileTypeTreeRoot(feed);
         }
     };
-    for (LoadedFoundEntry &loaded : image.entries) {
-        if (gApp.ScanStopRequested)
-            break;
+    {
+        // The indexes get room for the file's entries at once rather than
+        // growing and rehashing step by step: the header's count, at most
+        // what the rest of the file can hold.
+        const quint64 room = std::min<quint64>(std::min<quint64>(maximum, image.EntryRecordsAtMost()),
+                                               quint64(std::numeric_limits<int>::max() / 2));
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        const auto grow = [room](auto &index) { index.reserve(int(quint64(index.size()) + room)); };
+        grow(gApp.FoundIdIndex);
+        grow(gApp.FoundChildrenIndex);
+        grow(gApp.FoundParentIndex);
+        grow(gApp.FoundLocationIndex);
+    }
+    // One record at a time: the file's entries are never all held beside the model.
+    LoadedFoundEntry loaded;
+    while (!gApp.ScanStopRequested && image.NextEntry(loaded)) {
         FoundEntry record = loaded.entry;
         record.next = record.prev = nullptr;
         record.name = nullptr;

@@ -199,6 +199,20 @@ private slots:
             QCOMPARE(b.FatCopies[2], 0xFFFFFFFFu);
             QCOMPARE(Masked(b, {}).mid(557), QByteArray(152, '\0'));
         }
+        // A reader that takes as many bytes as StoredDriveBytes asks for,
+        // from none, ends with the whole stored drive, and one byte fewer
+        // does not load.
+        qsizetype held = 0;
+        for (int step = 0; step < 4; ++step) {
+            const qint64 need = StoredDriveBytes(stored.constData(), held);
+            QVERIFY(need >= held);
+            if (need == held)
+                break;
+            held = qsizetype(need);
+        }
+        QCOMPARE(held, qsizetype(stored.size()));
+        QCOMPARE(StoredDriveBytes((stored + QByteArray("tail")).constData(), stored.size() + 4), qint64(stored.size()));
+        QVERIFY(!Load(stored.left(stored.size() - 1)));
         // Storing what was read gives the same bytes again.
         QCOMPARE(StoreDrive(*loaded), stored);
         FreeDrive(loaded);

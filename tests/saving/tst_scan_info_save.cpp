@@ -137,6 +137,8 @@ private slots:
     void progressAndStoredRecords_data();
     void progressAndStoredRecords();
     void twoSavesDifferOnlyInDate();
+    void fileReadAsBytesParse_data();
+    void fileReadAsBytesParse();
     void failuresKeepNothing_data();
     void failuresKeepNothing();
     void stopKeepsNothing();
@@ -286,6 +288,57 @@ void TestScanInfoSave::progressAndStoredRecords()
 // Two saves of one scan differ only in the date text; saving over an
 // existing file replaces it. A BitLocker volume's record is stored without
 // its unlock context, the live record keeps it.
+void TestScanInfoSave::fileReadAsBytesParse_data()
+{
+    QTest::addColumn<int>("dropped"); // bytes cut off the file's end
+    QTest::newRow("whole") << 0;
+    QTest::newRow("cut in the last record's extent") << 1;
+    QTest::newRow("cut in the last record's fields") << 150;
+    QTest::newRow("cut after a record's length byte") << 170; // "FILE39999.TXT": 171 bytes
+}
+
+// A saved file of several MiB read from the file a window at a time gives
+// the head, the records and the cut that parsing all of its bytes gives.
+void TestScanInfoSave::fileReadAsBytesParse()
+{
+    QFETCH(int, dropped);
+    HandModel model(40000);
+    const QString path = m_dir.filePath(QStringLiteral("windows.dat"));
+    QCOMPARE(Save(path).status, QStringList());
+    QByteArray bytes = ReadAll(path);
+    QVERIFY(bytes.size() > 5 << 20);
+    bytes.chop(dropped);
+    QVERIFY(WriteAll(path, bytes));
+    ScanInfoImage parsed = ParseScanInfoFile(bytes.constData(), bytes.size());
+    QVERIFY2(!parsed.damaged, qPrintable(parsed.problem));
+    QCOMPARE(parsed.entriesCut, dropped != 0);
+    QCOMPARE(int(parsed.entries.size()), dropped == 0 ? 40000 : 39999);
+
+    ScanInfoImage read;
+    QString error;
+    QVERIFY(ReadScanInfoFile(path, read, &error));
+    QVERIFY(read.entries.empty());
+    QCOMPARE(read.header, parsed.header);
+    QCOMPARE(read.sourceBlock, parsed.sourceBlock);
+    QVERIFY(read.selected && read.selected->Volume());
+    QCOMPARE(read.drives.size(), parsed.drives.size());
+    QVERIFY(read.EntryRecordsAtMost() >= parsed.entries.size());
+    QVERIFY(read.EntryRecordsAtMost() <= quint64(bytes.size()) / 129);
+    LoadedFoundEntry e;
+    size_t n = 0;
+    while (read.NextEntry(e)) {
+        QVERIFY(n < parsed.entries.size());
+        const LoadedFoundEntry &want = parsed.entries[n++];
+        QCOMPARE(e.entry.id, want.entry.id);
+        QCOMPARE(e.entry.size, want.entry.size);
+        QVERIFY(e.name == want.name);
+        QCOMPARE(bool(e.extent), bool(want.extent));
+    }
+    QCOMPARE(n, parsed.entries.size());
+    QCOMPARE(read.entriesCut, parsed.entriesCut);
+    QVERIFY(!read.NextEntry(e));
+}
+
 void TestScanInfoSave::twoSavesDifferOnlyInDate()
 {
     HandModel model(40);
