@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QVector>
 #include <QWindow>
@@ -141,6 +142,9 @@ struct Step
     // too busy to act on is given again, but not so soon that a late answer
     // to the first click and the repeat undo each other.
     std::function<void()> nudge;
+    // The nudge's interval: shorter for a nudge that only answers what is
+    // shown (the questions on the way out), which a repeat cannot undo.
+    int nudgeMs = 5000;
 };
 
 // The shown file picker answered with `path`, as a user types it.
@@ -169,6 +173,15 @@ inline std::function<void()> TypeIfOpen(const QString &path)
 }
 
 // Runs the steps in order, one poll every 50 ms, writing each into the log.
+//
+// A step's readiness is judged only once the program has finished handling
+// the driver's last action: a handler that keeps the window painting
+// (QCoreApplication::processEvents while it lists rows or hands a check
+// down) lets the poll's timer fire inside it, where the next step may look
+// ready (the status line cleared, the rows half listed) while the page still
+// refuses input, and an action given then is dropped. A modal dialog or menu
+// that the action opens runs an event loop of its own, one level deeper:
+// there the steps go on, since the dialog is what they answer.
 class StepDriver : public QObject
 {
 public:
@@ -223,6 +236,15 @@ private:
         if (m_index >= m_steps.size())
             return;
         const Step &step = m_steps[m_index];
+        if (!m_acting.isEmpty() && QThread::currentThread()->loopLevel() <= m_acting.last()) {
+            // Inside the program's handling of the last action.
+            if (m_stepClock.elapsed() > step.timeoutMs)
+                Fail(QStringLiteral("step %1 timed out after %2 ms while the program handled the action before it: %3")
+                         .arg(m_index + 1)
+                         .arg(step.timeoutMs)
+                         .arg(step.what));
+            return;
+        }
         if (step.ready()) {
             Log(QStringLiteral("step %1 ready after %2 ms: %3").arg(m_index + 1).arg(m_stepClock.elapsed()).arg(step.what));
             std::function<void()> act = step.act;
@@ -233,14 +255,15 @@ private:
                 m_actPending = true;
                 QTimer::singleShot(0, this, [this, act]() {
                     m_actPending = false;
-                    act();
+                    Acting(act);
                 });
             }
             return;
         }
-        if (step.nudge && m_stepClock.elapsed() - m_lastNudge > 5000) {
+        if (step.nudge && m_stepClock.elapsed() - m_lastNudge > step.nudgeMs) {
             m_lastNudge = m_stepClock.elapsed();
-            Log(QStringLiteral("  nudge: ") + step.what);
+            if (step.nudgeMs >= 5000)
+                Log(QStringLiteral("  nudge: ") + step.what);
             // Queued like an action: a press that opens a menu or a dialog
             // does not return while it is open, and a timer's slot is not
             // called again before it has returned.
@@ -248,7 +271,7 @@ private:
             m_actPending = true;
             QTimer::singleShot(0, this, [this, nudge]() {
                 m_actPending = false;
-                nudge();
+                Acting(nudge);
             });
             return;
         }
@@ -256,8 +279,18 @@ private:
             Fail(QStringLiteral("step %1 timed out after %2 ms: %3").arg(m_index + 1).arg(step.timeoutMs).arg(step.what));
     }
 
+    // Runs an action, noting the event-loop level it runs at while it runs.
+    void Acting(const std::function<void()> &action)
+    {
+        m_acting.push_back(QThread::currentThread()->loopLevel());
+        action();
+        m_acting.pop_back();
+    }
+
     QString m_shot;
     QFile m_log;
+    // The event-loop levels of the actions still running, innermost last.
+    QVector<int> m_acting;
     int m_index = 0;
     bool m_actPending = false;
     qint64 m_lastNudge = 0;
