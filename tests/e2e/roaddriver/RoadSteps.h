@@ -138,7 +138,7 @@ struct Step
     int timeoutMs;
     std::function<bool()> ready;
     std::function<void()> act;
-    // Called while not ready, five seconds apart: a click the program was
+    // Called while not ready, nudgeMs apart: a click the program was
     // too busy to act on is given again, but not so soon that a late answer
     // to the first click and the repeat undo each other.
     std::function<void()> nudge;
