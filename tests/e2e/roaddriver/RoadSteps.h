@@ -181,7 +181,9 @@ inline std::function<void()> TypeIfOpen(const QString &path)
 // ready (the status line cleared, the rows half listed) while the page still
 // refuses input, and an action given then is dropped. A modal dialog or menu
 // that the action opens runs an event loop of its own, one level deeper:
-// there the steps go on, since the dialog is what they answer.
+// there the steps go on, since the dialog is what they answer. A deeper
+// loop with no modal dialog or menu shown is the handler's own wait (a
+// listing's sort on a worker thread): the program is still handling.
 class StepDriver : public QObject
 {
 public:
@@ -236,8 +238,7 @@ private:
         if (m_index >= m_steps.size())
             return;
         const Step &step = m_steps[m_index];
-        if (!m_acting.isEmpty() && QThread::currentThread()->loopLevel() <= m_acting.last()) {
-            // Inside the program's handling of the last action.
+        if (Handling()) {
             if (m_stepClock.elapsed() > step.timeoutMs)
                 Fail(QStringLiteral("step %1 timed out after %2 ms while the program handled the action before it: %3")
                          .arg(m_index + 1)
@@ -277,6 +278,16 @@ private:
         }
         if (m_stepClock.elapsed() > step.timeoutMs)
             Fail(QStringLiteral("step %1 timed out after %2 ms: %3").arg(m_index + 1).arg(step.timeoutMs).arg(step.what));
+    }
+
+    // Whether this poll runs inside the program's handling of an action.
+    bool Handling() const
+    {
+        if (m_acting.isEmpty())
+            return false;
+        if (QThread::currentThread()->loopLevel() <= m_acting.last())
+            return true;
+        return !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
     }
 
     // Runs an action, noting the event-loop level it runs at while it runs.
