@@ -39,6 +39,8 @@ start=$(mmls "$ewf/case.E01" | awk '/Win95 FAT32/ { print $3 + 0; exit }')
 before=$(cd "$ewf" && sha256sum case.E01 case.E02 case.E03)
 
 run=$work/run dest=$work/dest status=0
+# The video sink named is Qt's first choice on X11, so that Qt does not try
+# every sink GStreamer has (main_road.sh).
 mkdir -p "$run/home/run" "$dest" "$run/tsk" "${SX_ROAD_KEEP:-$run}"
 chmod 700 "$run/home/run"
 env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
@@ -46,6 +48,7 @@ env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYL
   XDG_DATA_HOME="$run/home/data" XDG_RUNTIME_DIR="$run/home/run" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
   QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=roaddriver \
   QT_GSTREAMER_PLAYBIN_AUDIOSINK=fakesink \
+  QT_GSTREAMER_WINDOW_VIDEOSINK=xvimagesink QT_GSTREAMER_WIDGET_VIDEOSINK=xvimagesink \
   SX_ROAD=forensic SX_ROAD_FORENSIC_IMAGE="$ewf/case.E02" SX_ROAD_LABEL=FAT32 SX_ROAD_DEST="$dest" \
   SX_ROAD_LOG="$run/road.log" SX_ROAD_SHOT="$run/screen.png" SX_ROAD_PAGE="${SX_ROAD_KEEP:-$run}/forensic_road_page.png" \
   timeout -k 5 300 bash "$here/with_xvfb.sh" "-screen 0 1600x1000x24" "$program" > "$run/program.log" 2>&1 || status=$?

@@ -83,11 +83,18 @@ start() {
   [ "$label" = DISK ] && label="($(basename "$device"))"
   [ "$label" = VOLUME ] && label="Local Disk ($(basename "$device"))"
   echo "== $name ($leg): $img on $device"
+  # GStreamer's plugin list is kept between the starts, as a user's cache
+  # keeps it (each fresh cache folder would have it rebuilt, about 2 s). The
+  # video sink named is Qt's first choice on X11: without it, and without
+  # that sink installed, Qt tries every video sink GStreamer has, and the
+  # DRM sink's search for a graphics device that a machine without one does
+  # not have takes 1 to 5 s of every start; Qt finds no window sink either way.
   env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
     HOME="$run/home" XDG_CONFIG_HOME="$run/home/config" XDG_CACHE_HOME="$run/home/cache" \
     XDG_DATA_HOME="$run/home/data" XDG_RUNTIME_DIR="$run/home/run" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
     QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=roaddriver \
-    QT_GSTREAMER_PLAYBIN_AUDIOSINK=fakesink \
+    QT_GSTREAMER_PLAYBIN_AUDIOSINK=fakesink GST_REGISTRY="$work/gst-registry.bin" \
+    QT_GSTREAMER_WINDOW_VIDEOSINK=xvimagesink QT_GSTREAMER_WIDGET_VIDEOSINK=xvimagesink \
     SX_ROAD_LABEL="$label" SX_ROAD_DEST="$dest" SX_ROAD_LOG="$run/$leg.log" SX_ROAD_SHOT="$run/screen.png" \
     SX_ROAD_PAGE="${SX_ROAD_KEEP:-$run}/main_road_${name}_${leg}_page.png" "$@" \
     timeout -k 5 300 bash "$here/with_xvfb.sh" "-screen 0 1600x1000x24" "$program" > "$run/$leg.program.log" 2>&1 || status=$?

@@ -11,7 +11,8 @@ fi
 # an X server of its own, with fresh settings below RUN/home, the roaddriver
 # plugin acting with the SX_ROAD_* settings given; its output in
 # RUN/program.log, its road's log printed. At most LIMIT seconds. Returns
-# the program's exit status.
+# the program's exit status. The video sink named is Qt's first choice on
+# X11, so that Qt does not try every sink GStreamer has (main_road.sh).
 road_run() {
   local run=$1 limit=$2 program=$3 plugins=$4 status=0
   shift 4
@@ -20,6 +21,7 @@ road_run() {
     XDG_DATA_HOME="$run/home/data" XDG_RUNTIME_DIR="$run/home/run" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
     QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=roaddriver \
     QT_GSTREAMER_PLAYBIN_AUDIOSINK=fakesink \
+    QT_GSTREAMER_WINDOW_VIDEOSINK=xvimagesink QT_GSTREAMER_WIDGET_VIDEOSINK=xvimagesink \
     SX_ROAD_LOG="$run/road.log" SX_ROAD_SHOT="$run/screen.png" "$@" \
     timeout -k 5 "$limit" bash "$here/with_xvfb.sh" "-screen 0 1600x1000x24" "$program" > "$run/program.log" 2>&1 || status=$?
   cat "$run/road.log" 2>/dev/null || true

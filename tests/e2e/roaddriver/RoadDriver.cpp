@@ -124,7 +124,6 @@
 #include <QMediaPlayer>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -949,13 +948,20 @@ private:
         return nullptr;
     }
 
+    // A user's double-click as the window system gives it: a click, then a
+    // press that Qt follows with the double-click, then its release.
+    // (QTest::mouseDClick alone sends a press and the double-click: a tree
+    // view whose row was not selected is still selecting from that press and
+    // ignores the double-click.)
     static void DoubleClickRow(const QString &text)
     {
         QPoint at;
         if (!RowWith(text, &at))
             return;
         QWidget *viewport = ByName<QTreeWidget>(QStringLiteral("RightTree"))->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
     }
 
     // Before Recover: the photo's folder opened from the file list, the
@@ -1016,6 +1022,7 @@ private:
                            [this]() {
                                // A double-click the busy page let pass is given again.
                                if (!ByName(QStringLiteral("PreviewWindow"))) {
+                                   Log(QStringLiteral("  no preview window: \"clip.mp4\" double-clicked again"));
                                    WatchMoviePlayer();
                                    DoubleClickRow(QStringLiteral("clip.mp4"));
                                }
@@ -1249,13 +1256,16 @@ private:
                                },
                                {}});
         }
+        // Each question the way out asks is answered once it shows; the
+        // next one comes after the program has handled that answer.
         m_steps.push_back({QStringLiteral("the program's end"), wait, []() { return false; }, {},
-                           []() {
+                           [this]() {
                                if (QAbstractButton *no = Button(QStringLiteral("No"))) {
-                                   QPointer<QAbstractButton> target(no);
-                                   QTimer::singleShot(0, [target]() { Click(target.data()); });
+                                   Log(QStringLiteral("  on the way out: \"No\""));
+                                   Click(no);
                                }
-                           }});
+                           },
+                           200});
     }
 
     // The repair programs' dialogs: the enabled button `button` of the shown

@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QVector>
 #include <QWindow>
@@ -137,10 +138,13 @@ struct Step
     int timeoutMs;
     std::function<bool()> ready;
     std::function<void()> act;
-    // Called while not ready, five seconds apart: a click the program was
+    // Called while not ready, nudgeMs apart: a click the program was
     // too busy to act on is given again, but not so soon that a late answer
     // to the first click and the repeat undo each other.
     std::function<void()> nudge;
+    // The nudge's interval: shorter for a nudge that only answers what is
+    // shown (the questions on the way out), which a repeat cannot undo.
+    int nudgeMs = 5000;
 };
 
 // The shown file picker answered with `path`, as a user types it.
@@ -169,6 +173,17 @@ inline std::function<void()> TypeIfOpen(const QString &path)
 }
 
 // Runs the steps in order, one poll every 50 ms, writing each into the log.
+//
+// A step's readiness is judged only once the program has finished handling
+// the driver's last action: a handler that keeps the window painting
+// (QCoreApplication::processEvents while it lists rows or hands a check
+// down) lets the poll's timer fire inside it, where the next step may look
+// ready (the status line cleared, the rows half listed) while the page still
+// refuses input, and an action given then is dropped. A modal dialog or menu
+// that the action opens runs an event loop of its own, one level deeper:
+// there the steps go on, since the dialog is what they answer. A deeper
+// loop with no modal dialog or menu shown is the handler's own wait (a
+// listing's sort on a worker thread): the program is still handling.
 class StepDriver : public QObject
 {
 public:
@@ -223,6 +238,14 @@ private:
         if (m_index >= m_steps.size())
             return;
         const Step &step = m_steps[m_index];
+        if (Handling()) {
+            if (m_stepClock.elapsed() > step.timeoutMs)
+                Fail(QStringLiteral("step %1 timed out after %2 ms while the program handled the action before it: %3")
+                         .arg(m_index + 1)
+                         .arg(step.timeoutMs)
+                         .arg(step.what));
+            return;
+        }
         if (step.ready()) {
             Log(QStringLiteral("step %1 ready after %2 ms: %3").arg(m_index + 1).arg(m_stepClock.elapsed()).arg(step.what));
             std::function<void()> act = step.act;
@@ -233,14 +256,15 @@ private:
                 m_actPending = true;
                 QTimer::singleShot(0, this, [this, act]() {
                     m_actPending = false;
-                    act();
+                    Acting(act);
                 });
             }
             return;
         }
-        if (step.nudge && m_stepClock.elapsed() - m_lastNudge > 5000) {
+        if (step.nudge && m_stepClock.elapsed() - m_lastNudge > step.nudgeMs) {
             m_lastNudge = m_stepClock.elapsed();
-            Log(QStringLiteral("  nudge: ") + step.what);
+            if (step.nudgeMs >= 5000)
+                Log(QStringLiteral("  nudge: ") + step.what);
             // Queued like an action: a press that opens a menu or a dialog
             // does not return while it is open, and a timer's slot is not
             // called again before it has returned.
@@ -248,7 +272,7 @@ private:
             m_actPending = true;
             QTimer::singleShot(0, this, [this, nudge]() {
                 m_actPending = false;
-                nudge();
+                Acting(nudge);
             });
             return;
         }
@@ -256,8 +280,28 @@ private:
             Fail(QStringLiteral("step %1 timed out after %2 ms: %3").arg(m_index + 1).arg(step.timeoutMs).arg(step.what));
     }
 
+    // Whether this poll runs inside the program's handling of an action.
+    bool Handling() const
+    {
+        if (m_acting.isEmpty())
+            return false;
+        if (QThread::currentThread()->loopLevel() <= m_acting.last())
+            return true;
+        return !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
+    }
+
+    // Runs an action, noting the event-loop level it runs at while it runs.
+    void Acting(const std::function<void()> &action)
+    {
+        m_acting.push_back(QThread::currentThread()->loopLevel());
+        action();
+        m_acting.pop_back();
+    }
+
     QString m_shot;
     QFile m_log;
+    // The event-loop levels of the actions still running, innermost last.
+    QVector<int> m_acting;
     int m_index = 0;
     bool m_actPending = false;
     qint64 m_lastNudge = 0;
