@@ -35,6 +35,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <limits>
 #include <cstring>
@@ -551,9 +552,38 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
         grow(gApp.FoundParentIndex);
         grow(gApp.FoundLocationIndex);
     }
-    // One record at a time: the file's entries are never all held beside the model.
-    LoadedFoundEntry loaded;
-    while (!gApp.ScanStopRequested && image.NextEntry(loaded)) {
+    // A few records at a time: the file's entries are never all held beside
+    // the model. The indexes' buckets and chains of a batch are asked for
+    // before its first insert, so that their fetches from memory overlap
+    // (each insert would otherwise wait for its own, one after the other).
+    constexpr int kBatch = 16;
+    std::array<LoadedFoundEntry, kBatch> batch;
+    int batchSize = 0;
+    int batchNext = 0;
+    const auto fetchBatch = [&]() {
+        batchNext = 0;
+        batchSize = 0;
+        while (batchSize < kBatch && image.NextEntry(batch[size_t(batchSize)]))
+            ++batchSize;
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        for (int i = 0; i < batchSize; ++i) {
+            const FoundEntry &r = batch[size_t(i)].entry;
+            gApp.FoundIdIndex.prefetchBucket(r.id);
+            gApp.FoundChildrenIndex.prefetchBucket(r.parentId);
+            gApp.FoundParentIndex.prefetchBucket(r.id);
+            gApp.FoundLocationIndex.prefetchBucket(r.location);
+        }
+        for (int i = 0; i < batchSize; ++i) {
+            const FoundEntry &r = batch[size_t(i)].entry;
+            gApp.FoundIdIndex.prefetchChain(r.id);
+            gApp.FoundChildrenIndex.prefetchChain(r.parentId);
+            gApp.FoundParentIndex.prefetchChain(r.id);
+            gApp.FoundLocationIndex.prefetchChain(r.location);
+        }
+        return batchSize > 0;
+    };
+    while (!gApp.ScanStopRequested && (batchNext < batchSize || fetchBatch())) {
+        LoadedFoundEntry &loaded = batch[size_t(batchNext++)];
         FoundEntry record = loaded.entry;
         record.next = record.prev = nullptr;
         record.name = nullptr;
