@@ -553,37 +553,56 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
         grow(gApp.FoundLocationIndex);
     }
     // A few records at a time: the file's entries are never all held beside
-    // the model. The indexes' buckets and chains of a batch are asked for
-    // before its first insert, so that their fetches from memory overlap
-    // (each insert would otherwise wait for its own, one after the other).
+    // the model. Two batches take turns: while one is inserted, the buckets
+    // of the indexes for the next one are on their way from memory, and the
+    // heads of its chains are asked for before the finished batch is read
+    // again, so that the fetches overlap the work instead of each insert
+    // waiting for its own, one after the other.
     constexpr int kBatch = 16;
-    std::array<LoadedFoundEntry, kBatch> batch;
-    int batchSize = 0;
+    std::array<std::array<LoadedFoundEntry, kBatch>, 2> batches;
+    std::array<int, 2> sizes{0, 0};
+    int current = 1; // the batch being inserted
     int batchNext = 0;
-    const auto fetchBatch = [&]() {
-        batchNext = 0;
-        batchSize = 0;
-        while (batchSize < kBatch && image.NextEntry(batch[size_t(batchSize)]))
-            ++batchSize;
+    bool started = false;
+    const auto readBatch = [&](int which) {
+        int n = 0;
+        while (n < kBatch && image.NextEntry(batches[size_t(which)][size_t(n)]))
+            ++n;
+        sizes[size_t(which)] = n;
         QMutexLocker lock(&gApp.FoundModelMutex);
-        for (int i = 0; i < batchSize; ++i) {
-            const FoundEntry &r = batch[size_t(i)].entry;
+        for (int i = 0; i < n; ++i) {
+            const FoundEntry &r = batches[size_t(which)][size_t(i)].entry;
             gApp.FoundIdIndex.prefetchBucket(r.id);
             gApp.FoundChildrenIndex.prefetchBucket(r.parentId);
             gApp.FoundParentIndex.prefetchBucket(r.id);
             gApp.FoundLocationIndex.prefetchBucket(r.location);
         }
-        for (int i = 0; i < batchSize; ++i) {
-            const FoundEntry &r = batch[size_t(i)].entry;
-            gApp.FoundIdIndex.prefetchChain(r.id);
-            gApp.FoundChildrenIndex.prefetchChain(r.parentId);
-            gApp.FoundParentIndex.prefetchChain(r.id);
-            gApp.FoundLocationIndex.prefetchChain(r.location);
-        }
-        return batchSize > 0;
     };
-    while (!gApp.ScanStopRequested && (batchNext < batchSize || fetchBatch())) {
-        LoadedFoundEntry &loaded = batch[size_t(batchNext++)];
+    const auto nextBatch = [&]() {
+        if (!started) {
+            started = true;
+            readBatch(0);
+        }
+        const int next = current ^ 1;
+        if (sizes[size_t(next)] == 0)
+            return false;
+        {
+            QMutexLocker lock(&gApp.FoundModelMutex);
+            for (int i = 0; i < sizes[size_t(next)]; ++i) {
+                const FoundEntry &r = batches[size_t(next)][size_t(i)].entry;
+                gApp.FoundIdIndex.prefetchChain(r.id);
+                gApp.FoundChildrenIndex.prefetchChain(r.parentId);
+                gApp.FoundParentIndex.prefetchChain(r.id);
+                gApp.FoundLocationIndex.prefetchChain(r.location);
+            }
+        }
+        readBatch(current);
+        current = next;
+        batchNext = 0;
+        return true;
+    };
+    while (!gApp.ScanStopRequested && (batchNext < sizes[size_t(current)] || nextBatch())) {
+        LoadedFoundEntry &loaded = batches[size_t(current)][size_t(batchNext++)];
         FoundEntry record = loaded.entry;
         record.next = record.prev = nullptr;
         record.name = nullptr;
