@@ -623,12 +623,16 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
             // Guards against the file: a folder that is its own parent, a
             // folder id met before, or a parent chain leading back to it.
             bool refused = record.id == record.parentId;
-            for (const FoundEntry *e : gApp.FoundIdIndex.values(record.id))
-                refused = refused || (IsFolderEntry(*e) && e->fsKind == record.fsKind);
-            quint32 up = record.parentId;
-            for (int guard = 0; !refused && up > 1 && guard < 4096; ++guard) {
-                refused = up == record.id;
-                up = GetParentIdOf(up);
+            {
+                QMutexLocker lock(&gApp.FoundModelMutex);
+                for (auto it = gApp.FoundIdIndex.constFind(record.id);
+                     !refused && it != gApp.FoundIdIndex.cend() && it.key() == record.id; ++it)
+                    refused = IsFolderEntry(**it) && (*it)->fsKind == record.fsKind;
+                quint32 up = record.parentId;
+                for (int guard = 0; !refused && up > 1 && guard < 4096; ++guard) {
+                    refused = up == record.id;
+                    up = gApp.FoundParentIndex.value(up, 0);
+                }
             }
             if (!refused) {
                 ++gApp.FoundFolderCount;
