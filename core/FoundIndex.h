@@ -123,8 +123,13 @@ class FoundIndex
         {
             if (buckets.empty())
                 return 0;
+            return findIn(bucketOf(key), key, before);
+        }
+        // The same within the chain of `bucket`, the key's bucket.
+        quint32 findIn(quint32 bucket, const K &key, quint32 *before) const
+        {
             quint32 prev = 0;
-            for (quint32 n = buckets[bucketOf(key)]; n; prev = n, n = at(n).next) {
+            for (quint32 n = buckets[bucket]; n; prev = n, n = at(n).next) {
                 if (at(n).key() == key) {
                     if (before)
                         *before = prev;
@@ -241,13 +246,32 @@ public:
         Node &node = d.at(n);
         node.setKey(key);
         node.value = value;
+        const quint32 bucket = d.bucketOf(key);
         quint32 before = 0;
-        const quint32 first = d.find(key, &before);
+        const quint32 first = d.findIn(bucket, key, &before);
         // Ahead of the key's other values, or at the head of the chain.
-        quint32 &link = (first && before) ? d.at(before).next : d.buckets[d.bucketOf(key)];
+        quint32 &link = (first && before) ? d.at(before).next : d.buckets[bucket];
         node.next = first ? first : link;
         link = n;
         ++d.count;
+    }
+
+    // Hints for a caller about to insert or look up many keys whose buckets
+    // and chains are far apart in memory: asks the processor to fetch the
+    // bucket of `key` (the first step) and then the head of its chain (the
+    // second, once the bucket has arrived), so that the fetches of a batch of
+    // keys overlap instead of each insert waiting for its own. Nothing changes.
+    void prefetchBucket(const K &key) const
+    {
+        if (m_d && !m_d->buckets.empty())
+            prefetch(&m_d->buckets[m_d->bucketOf(key)]);
+    }
+    void prefetchChain(const K &key) const
+    {
+        if (!m_d || m_d->buckets.empty())
+            return;
+        if (const quint32 n = m_d->buckets[m_d->bucketOf(key)])
+            prefetch(&m_d->at(n));
     }
 
     const_iterator constFind(const K &key) const
@@ -333,6 +357,18 @@ public:
     const_iterator end() const { return cend(); }
 
 private:
+    template <typename T>
+    static void prefetch(const T *p)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        // GCC 12 drops __builtin_prefetch once this is inlined into a member
+        // of the caller; the instruction itself stays.
+        asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char *>(p)));
+#else
+        __builtin_prefetch(p);
+#endif
+    }
+
     Data &detach()
     {
         if (!m_d)

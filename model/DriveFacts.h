@@ -28,6 +28,9 @@ struct DriveFacts
 DriveFacts DriveFactsOf(const Drive *drive);
 // The facts of GlobalApp::SelectedDrive.
 DriveFacts SelectedDriveFacts();
+// The same without the texts (names, label, root path, identity): what
+// IsCategoryPathDrive reads, cheap enough to ask for every inserted entry.
+DriveFacts SelectedDriveKindFacts();
 
 // Which texts a root caption may use.
 enum class RootNameRule {

@@ -607,7 +607,7 @@ FoundEntry *InsertFoundEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16st
         const bool photo = gApp.Product == ProductPhotoRecovery;
         if (gApp.LocationScanActive == 0
             && (gApp.Product == ProductDataRecovery || photo)) {
-            const DriveFacts drive = SelectedDriveFacts();
+            const DriveFacts drive = SelectedDriveKindFacts();
             if (IsCategoryPathDrive(drive)) {
                 const bool disk = drive.driveKind == 0 || drive.driveKind == 4 || drive.driveKind == 6
                                   || drive.driveKind == 9;
@@ -687,7 +687,8 @@ FoundEntry *InsertFoundEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16st
         }
 
         const std::u16string_view given = EntryName(name);
-        const QString idText = QString::number(record.id);
+        // An entry without a name is shown by its id.
+        const QString idText = given.empty() ? QString::number(record.id) : QString();
         const std::u16string_view shown = given.empty() ? NameView(idText) : given;
 
         e = NewCopyOf(record, shown, loading);

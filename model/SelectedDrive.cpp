@@ -37,3 +37,19 @@ DriveFacts SelectedDriveFacts()
 {
     return DriveFactsOf(gApp.SelectedDrive);
 }
+
+DriveFacts SelectedDriveKindFacts()
+{
+    DriveFacts facts;
+    const Drive *drive = gApp.SelectedDrive;
+    if (!drive)
+        return facts;
+    facts.present = true;
+    facts.driveKind = drive->Kind;
+    if (const VolumeRecord *volume = drive->Volume()) {
+        facts.hasVolume = true;
+        facts.volumeRawMark = volume->RawRegion;
+        facts.fileSysKind = volume->FileSysKind;
+    }
+    return facts;
+}

@@ -35,6 +35,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <limits>
 #include <cstring>
@@ -551,9 +552,57 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
         grow(gApp.FoundParentIndex);
         grow(gApp.FoundLocationIndex);
     }
-    // One record at a time: the file's entries are never all held beside the model.
-    LoadedFoundEntry loaded;
-    while (!gApp.ScanStopRequested && image.NextEntry(loaded)) {
+    // A few records at a time: the file's entries are never all held beside
+    // the model. Two batches take turns: while one is inserted, the buckets
+    // of the indexes for the next one are on their way from memory, and the
+    // heads of its chains are asked for before the finished batch is read
+    // again, so that the fetches overlap the work instead of each insert
+    // waiting for its own, one after the other.
+    constexpr int kBatch = 16;
+    std::array<std::array<LoadedFoundEntry, kBatch>, 2> batches;
+    std::array<int, 2> sizes{0, 0};
+    int current = 1; // the batch being inserted
+    int batchNext = 0;
+    bool started = false;
+    const auto readBatch = [&](int which) {
+        int n = 0;
+        while (n < kBatch && image.NextEntry(batches[size_t(which)][size_t(n)]))
+            ++n;
+        sizes[size_t(which)] = n;
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        for (int i = 0; i < n; ++i) {
+            const FoundEntry &r = batches[size_t(which)][size_t(i)].entry;
+            gApp.FoundIdIndex.prefetchBucket(r.id);
+            gApp.FoundChildrenIndex.prefetchBucket(r.parentId);
+            gApp.FoundParentIndex.prefetchBucket(r.id);
+            gApp.FoundLocationIndex.prefetchBucket(r.location);
+        }
+    };
+    const auto nextBatch = [&]() {
+        if (!started) {
+            started = true;
+            readBatch(0);
+        }
+        const int next = current ^ 1;
+        if (sizes[size_t(next)] == 0)
+            return false;
+        {
+            QMutexLocker lock(&gApp.FoundModelMutex);
+            for (int i = 0; i < sizes[size_t(next)]; ++i) {
+                const FoundEntry &r = batches[size_t(next)][size_t(i)].entry;
+                gApp.FoundIdIndex.prefetchChain(r.id);
+                gApp.FoundChildrenIndex.prefetchChain(r.parentId);
+                gApp.FoundParentIndex.prefetchChain(r.id);
+                gApp.FoundLocationIndex.prefetchChain(r.location);
+            }
+        }
+        readBatch(current);
+        current = next;
+        batchNext = 0;
+        return true;
+    };
+    while (!gApp.ScanStopRequested && (batchNext < sizes[size_t(current)] || nextBatch())) {
+        LoadedFoundEntry &loaded = batches[size_t(current)][size_t(batchNext++)];
         FoundEntry record = loaded.entry;
         record.next = record.prev = nullptr;
         record.name = nullptr;
@@ -574,12 +623,16 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
             // Guards against the file: a folder that is its own parent, a
             // folder id met before, or a parent chain leading back to it.
             bool refused = record.id == record.parentId;
-            for (const FoundEntry *e : gApp.FoundIdIndex.values(record.id))
-                refused = refused || (IsFolderEntry(*e) && e->fsKind == record.fsKind);
-            quint32 up = record.parentId;
-            for (int guard = 0; !refused && up > 1 && guard < 4096; ++guard) {
-                refused = up == record.id;
-                up = GetParentIdOf(up);
+            {
+                QMutexLocker lock(&gApp.FoundModelMutex);
+                for (auto it = gApp.FoundIdIndex.constFind(record.id);
+                     !refused && it != gApp.FoundIdIndex.cend() && it.key() == record.id; ++it)
+                    refused = IsFolderEntry(**it) && (*it)->fsKind == record.fsKind;
+                quint32 up = record.parentId;
+                for (int guard = 0; !refused && up > 1 && guard < 4096; ++guard) {
+                    refused = up == record.id;
+                    up = gApp.FoundParentIndex.value(up, 0);
+                }
             }
             if (!refused) {
                 ++gApp.FoundFolderCount;
