@@ -896,13 +896,23 @@ int ReportBench(const QString &work, int files, const QString &keepReport)
     const QString out = work + QStringLiteral("/out");
     gApp.HashAlgorithmList = {HashMd5, HashSha256};
     gApp.HashDuringSavingOn = 1;
+    // The report's own time too (the writer timed on the saving thread):
+    // it does not hang on the spread of two runs' totals.
+    double reportSeconds = 0;
+    const QSavingFilesThread::ReportWriter timedReport = [&reportSeconds](QSavingFilesThread &t, const QString &folder,
+                                                                          QString *problem) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString path = WriteForensicReport(t, folder, problem);
+        reportSeconds = timer.nsecsElapsed() / 1e9;
+        return path;
+    };
     const auto run = [&](bool logs, bool report) {
         QDir(out).removeRecursively();
         QDir().mkpath(out);
         FileHashTable.Free();
         gApp.SaveHashInLogOn = logs ? 1 : 0;
-        QSavingFilesThread::InstallReportWriter(report ? QSavingFilesThread::ReportWriter(&WriteForensicReport)
-                                                       : QSavingFilesThread::ReportWriter());
+        QSavingFilesThread::InstallReportWriter(report ? timedReport : QSavingFilesThread::ReportWriter());
         Mark([](const FoundEntry *) { return true; });
         return Save(out + QStringLiteral("/ours"), false);
     };
@@ -934,12 +944,13 @@ int ReportBench(const QString &work, int files, const QString &keepReport)
         return 0;
     }
 
-    std::vector<double> plain, withLogs, whole, peer;
+    std::vector<double> plain, withLogs, whole, peer, reportAlone;
     const QString loadBefore = LoadAverages();
     for (int i = 0; i < 3; ++i) {
         plain.push_back(run(false, false));
         withLogs.push_back(run(true, false));
         whole.push_back(run(true, true));
+        reportAlone.push_back(reportSeconds);
         const QString tsk = out + QStringLiteral("/tsk");
         peer.push_back(TimeShell(QStringLiteral("tsk_recover -a %1 %2 >/dev/null && cd %2 && "
                                                 "find . -type f -print0 | xargs -0 md5sum >/dev/null && "
@@ -950,7 +961,8 @@ int ReportBench(const QString &work, int files, const QString &keepReport)
     const double f = Median(plain), l = Median(withLogs), w = Median(whole), p = Median(peer);
     std::printf("load averages %s before the timed runs, %s after\n", qPrintable(loadBefore),
                 qPrintable(LoadAverages()));
-    std::printf("files=%d: files and hashes %.3f s, logs %.3f s, report %.3f s\n", files, f, l - f, w - l);
+    std::printf("files=%d: files and hashes %.3f s, logs %.3f s, report %.3f s (the report's own time %.3f s)\n", files,
+                f, l - f, w - l, Median(reportAlone));
     std::printf("save, hashes, logs and report vs tsk_recover -a + md5sum + sha256sum: ours=%.3f peer=%.3f ratio=%.2f\n",
                 w, p, p / w);
     FileHashTable.Free();

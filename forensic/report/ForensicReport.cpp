@@ -204,6 +204,8 @@ private:
         if (m_laidOut.size() >= 4096)
             m_laidOut.clear();
         QVector<QGlyphRun> runs;
+        if (PlainLayout(text, runs))
+            return *m_laidOut.insert(key, runs);
         QTextLayout layout(text, *m_font, p.device());
         layout.beginLayout();
         QTextLine line = layout.createLine();
@@ -220,6 +222,50 @@ private:
             }
         }
         return *m_laidOut.insert(key, runs);
+    }
+
+    // Latin letters, digits and signs (U+0020 to U+02FF) take no shaping in
+    // the report's fonts, which prefer none: their glyphs and advances come
+    // from the font as the painter's text engine takes them, without the
+    // cost of a text layout. Other text, or text the font lacks a glyph for
+    // (a fallback font's), goes through QTextLayout.
+    bool PlainLayout(const QString &text, QVector<QGlyphRun> &runs)
+    {
+        for (const QChar c : text)
+            if (c.unicode() < 0x20 || c.unicode() >= 0x300)
+                return false;
+        QRawFont &raw = m_rawFonts[m_font];
+        if (!raw.isValid()) {
+            // The font at the size the painter draws it on this device.
+            QTextLayout layout(QStringLiteral("0"), *m_font, p.device());
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            layout.endLayout();
+            const QList<QGlyphRun> sample = line.isValid() ? line.glyphRuns() : QList<QGlyphRun>();
+            if (sample.isEmpty())
+                return false;
+            raw = sample.first().rawFont();
+            if (!raw.isValid())
+                return false;
+        }
+        const QVector<quint32> glyphs = raw.glyphIndexesForString(text);
+        if (glyphs.size() != text.size() || glyphs.contains(0))
+            return false;
+        if (glyphs.isEmpty())
+            return true;
+        const QVector<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+        QVector<QPointF> positions(glyphs.size());
+        qreal x = 0;
+        for (int i = 0; i < glyphs.size(); ++i) {
+            positions[i] = QPointF(x, 0);
+            x += advances[i].x();
+        }
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        runs.append(run);
+        return true;
     }
 
     // Consecutive texts go out as one run of glyphs a font, in the order
@@ -724,6 +770,7 @@ private:
     QVector<QPair<QRect, QString>> m_labels;
     QVector<QLine> m_rules;
     QHash<QPair<const QFont *, QString>, QVector<QGlyphRun>> m_laidOut;
+    QHash<const QFont *, QRawFont> m_rawFonts;
     QRawFont m_glyphFont;
     QVector<quint32> m_glyphIndexes;
     QVector<QPointF> m_glyphPositions;
