@@ -112,6 +112,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 const char *const kBenchProgram = "save_throughput";
@@ -898,12 +899,21 @@ int ReportBench(const QString &work, int files, const QString &keepReport)
     gApp.HashDuringSavingOn = 1;
     // The report's own time too (the writer timed on the saving thread):
     // it does not hang on the spread of two runs' totals.
-    double reportSeconds = 0;
-    const QSavingFilesThread::ReportWriter timedReport = [&reportSeconds](QSavingFilesThread &t, const QString &folder,
-                                                                          QString *problem) {
+    // Its processor time as well: on a loaded machine the wall time also
+    // counts the waits for a core.
+    double reportSeconds = 0, reportCpuSeconds = 0;
+    const auto threadCpu = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+    };
+    const QSavingFilesThread::ReportWriter timedReport = [&](QSavingFilesThread &t, const QString &folder,
+                                                             QString *problem) {
         QElapsedTimer timer;
         timer.start();
+        const double cpu = threadCpu();
         const QString path = WriteForensicReport(t, folder, problem);
+        reportCpuSeconds = threadCpu() - cpu;
         reportSeconds = timer.nsecsElapsed() / 1e9;
         return path;
     };
@@ -944,13 +954,14 @@ int ReportBench(const QString &work, int files, const QString &keepReport)
         return 0;
     }
 
-    std::vector<double> plain, withLogs, whole, peer, reportAlone;
+    std::vector<double> plain, withLogs, whole, peer, reportAlone, reportCpu;
     const QString loadBefore = LoadAverages();
     for (int i = 0; i < 3; ++i) {
         plain.push_back(run(false, false));
         withLogs.push_back(run(true, false));
         whole.push_back(run(true, true));
         reportAlone.push_back(reportSeconds);
+        reportCpu.push_back(reportCpuSeconds);
         const QString tsk = out + QStringLiteral("/tsk");
         peer.push_back(TimeShell(QStringLiteral("tsk_recover -a %1 %2 >/dev/null && cd %2 && "
                                                 "find . -type f -print0 | xargs -0 md5sum >/dev/null && "
@@ -961,8 +972,9 @@ int ReportBench(const QString &work, int files, const QString &keepReport)
     const double f = Median(plain), l = Median(withLogs), w = Median(whole), p = Median(peer);
     std::printf("load averages %s before the timed runs, %s after\n", qPrintable(loadBefore),
                 qPrintable(LoadAverages()));
-    std::printf("files=%d: files and hashes %.3f s, logs %.3f s, report %.3f s (the report's own time %.3f s)\n", files,
-                f, l - f, w - l, Median(reportAlone));
+    std::printf("files=%d: files and hashes %.3f s, logs %.3f s, report %.3f s (the report's own time %.3f s, "
+                "processor %.3f s)\n",
+                files, f, l - f, w - l, Median(reportAlone), Median(reportCpu));
     std::printf("save, hashes, logs and report vs tsk_recover -a + md5sum + sha256sum: ours=%.3f peer=%.3f ratio=%.2f\n",
                 w, p, p / w);
     FileHashTable.Free();
