@@ -63,7 +63,7 @@
 // (icat into a file first). Before the timing the stored value equals
 // openssl's digest.
 //
-//        save_throughput --report [--files N] WORKDIR
+//        save_throughput --report [--files N] [--keep-report FILE] WORKDIR
 // N small files (default 10,000, 1 to 4 KiB, in folders of 500) on a FAT32
 // image (WORKDIR/report.img, reused) saved with MD5 and SHA-256 computed
 // while saving, a hash log beside each file and the case report at the
@@ -72,7 +72,9 @@
 // runs without logs and without the report. Before the timing the saved
 // tree equals the source tree (sha256), every file has its log and the
 // report holds a record per file (pdftotext). The load averages before and
-// after the timed runs are printed beside the times.
+// after the timed runs are printed beside the times. With
+// --keep-report FILE the checked run's report is copied to FILE and the
+// timed runs are left out (to compare two builds' reports).
 //
 // Prints one line per comparison:
 //   <what> ours=S peer=S ratio=R   (ratio = peer seconds / our seconds)
@@ -110,6 +112,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 const char *const kBenchProgram = "save_throughput";
@@ -883,7 +886,7 @@ QString LoadAverages()
     return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
-int ReportBench(const QString &work, int files)
+int ReportBench(const QString &work, int files, const QString &keepReport)
 {
     if (!MakeReportImage(work, files))
         return Fail(QStringLiteral("cannot make the image"));
@@ -894,13 +897,32 @@ int ReportBench(const QString &work, int files)
     const QString out = work + QStringLiteral("/out");
     gApp.HashAlgorithmList = {HashMd5, HashSha256};
     gApp.HashDuringSavingOn = 1;
+    // The report's own time too (the writer timed on the saving thread):
+    // it does not hang on the spread of two runs' totals.
+    // Its processor time as well: on a loaded machine the wall time also
+    // counts the waits for a core.
+    double reportSeconds = 0, reportCpuSeconds = 0;
+    const auto threadCpu = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+    };
+    const QSavingFilesThread::ReportWriter timedReport = [&](QSavingFilesThread &t, const QString &folder,
+                                                             QString *problem) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = threadCpu();
+        const QString path = WriteForensicReport(t, folder, problem);
+        reportCpuSeconds = threadCpu() - cpu;
+        reportSeconds = timer.nsecsElapsed() / 1e9;
+        return path;
+    };
     const auto run = [&](bool logs, bool report) {
         QDir(out).removeRecursively();
         QDir().mkpath(out);
         FileHashTable.Free();
         gApp.SaveHashInLogOn = logs ? 1 : 0;
-        QSavingFilesThread::InstallReportWriter(report ? QSavingFilesThread::ReportWriter(&WriteForensicReport)
-                                                       : QSavingFilesThread::ReportWriter());
+        QSavingFilesThread::InstallReportWriter(report ? timedReport : QSavingFilesThread::ReportWriter());
         Mark([](const FoundEntry *) { return true; });
         return Save(out + QStringLiteral("/ours"), false);
     };
@@ -914,19 +936,32 @@ int ReportBench(const QString &work, int files)
     Shell(QStringLiteral("pdftotext %1 - | grep -c '^Record '")
               .arg(Quote(root + QStringLiteral("/#Forensic Report/Forensic Report.pdf"))),
           &records);
+    if (!keepReport.isEmpty()) {
+        QFile::remove(keepReport);
+        if (!QFile::copy(root + QStringLiteral("/#Forensic Report/Forensic Report.pdf"), keepReport))
+            return Fail(QStringLiteral("cannot copy the report to %1").arg(keepReport));
+    }
     Shell(QStringLiteral("cd %1 && rm -rf '#Forensic Report' && find . -name '*.cfg' -delete").arg(Quote(root)));
     if (TreeSums(root) != TreeSums(work + QStringLiteral("/report-src")))
         return Fail(QStringLiteral("the saved files differ from the source files"));
     if (logs.trimmed().toInt() != files || records.trimmed().toInt() != files)
         return Fail(QStringLiteral("%1 logs and %2 records for %3 files").arg(logs.trimmed(), records.trimmed()).arg(files));
     std::printf("sha256: saved tree equals the source tree; %d logs, %d records\n", files, files);
+    if (!keepReport.isEmpty()) {
+        QSavingFilesThread::InstallReportWriter({});
+        FileHashTable.Free();
+        Finish(out);
+        return 0;
+    }
 
-    std::vector<double> plain, withLogs, whole, peer;
+    std::vector<double> plain, withLogs, whole, peer, reportAlone, reportCpu;
     const QString loadBefore = LoadAverages();
     for (int i = 0; i < 3; ++i) {
         plain.push_back(run(false, false));
         withLogs.push_back(run(true, false));
         whole.push_back(run(true, true));
+        reportAlone.push_back(reportSeconds);
+        reportCpu.push_back(reportCpuSeconds);
         const QString tsk = out + QStringLiteral("/tsk");
         peer.push_back(TimeShell(QStringLiteral("tsk_recover -a %1 %2 >/dev/null && cd %2 && "
                                                 "find . -type f -print0 | xargs -0 md5sum >/dev/null && "
@@ -937,7 +972,9 @@ int ReportBench(const QString &work, int files)
     const double f = Median(plain), l = Median(withLogs), w = Median(whole), p = Median(peer);
     std::printf("load averages %s before the timed runs, %s after\n", qPrintable(loadBefore),
                 qPrintable(LoadAverages()));
-    std::printf("files=%d: files and hashes %.3f s, logs %.3f s, report %.3f s\n", files, f, l - f, w - l);
+    std::printf("files=%d: files and hashes %.3f s, logs %.3f s, report %.3f s (the report's own time %.3f s, "
+                "processor %.3f s)\n",
+                files, f, l - f, w - l, Median(reportAlone), Median(reportCpu));
     std::printf("save, hashes, logs and report vs tsk_recover -a + md5sum + sha256sum: ours=%.3f peer=%.3f ratio=%.2f\n",
                 w, p, p / w);
     FileHashTable.Free();
@@ -958,6 +995,7 @@ int main(int argc, char **argv)
     QString fs = QStringLiteral("fat");
     bool hashOnly = false;
     bool report = false;
+    QString keepReport;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--fs") && i + 1 < args.size())
@@ -966,6 +1004,8 @@ int main(int argc, char **argv)
             hashOnly = true;
         else if (args[i] == QLatin1String("--report"))
             report = true;
+        else if (args[i] == QLatin1String("--keep-report") && i + 1 < args.size())
+            keepReport = QFileInfo(args[++i]).absoluteFilePath();
         else if (args[i] == QLatin1String("--image-mib") && i + 1 < args.size())
             imageMib = args[++i].toInt();
         else if (args[i] == QLatin1String("--big-mib") && i + 1 < args.size())
@@ -980,7 +1020,7 @@ int main(int argc, char **argv)
     if (report && fs == QLatin1String("fat") && !work.isEmpty()) {
         work = QFileInfo(work).absoluteFilePath();
         QDir().mkpath(work);
-        return ReportBench(work, args.contains(QLatin1String("--files")) ? files : 10000);
+        return ReportBench(work, args.contains(QLatin1String("--files")) ? files : 10000, keepReport);
     }
     if (hashOnly && fs == QLatin1String("fat") && !work.isEmpty()) {
         work = QFileInfo(work).absoluteFilePath();

@@ -25,6 +25,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QGlyphRun>
+#include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QPageLayout>
@@ -34,11 +36,17 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QSysInfo>
+#include <QTextLayout>
 
 #include <algorithm>
-#include <memory>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
 
+#include <dlfcn.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace {
@@ -151,7 +159,11 @@ public:
         Footer(true);
     }
 
-    bool End() { return p.end(); }
+    bool End()
+    {
+        FlushGlyphs();
+        return p.end();
+    }
 
 private:
     // The painter's font set only when it changes (thousands of rows).
@@ -166,21 +178,130 @@ private:
     }
 
     // One line of text, left-aligned in `r`, at the top or centred
-    // vertically: drawn from its base line, without the text layout a
+    // vertically: placed from its base line, without the text layout a
     // rectangle asks for (a report of many records draws a great many).
+    // The glyphs wait in the run of glyphs (see Glyphs()).
     void Line(const QRect &r, Qt::Alignment align, const QString &text)
     {
-        if (text.contains(QLatin1Char('\n'))) {
+        const int top = (align & Qt::AlignVCenter) ? r.top() + (r.height() - m_ascent - m_descent) / 2 : r.top();
+        if (text.contains(QLatin1Char('\n')) || !m_font) {
+            FlushGlyphs();
             p.drawText(r, int(align), text);
             return;
         }
-        const int top = (align & Qt::AlignVCenter) ? r.top() + (r.height() - m_ascent - m_descent) / 2 : r.top();
-        p.drawText(QPoint(r.left(), top + m_ascent), text);
+        Glyphs(QPointF(r.left(), top + m_ascent), text);
+    }
+
+    // A text's glyphs in the current font, laid out once while the cache
+    // holds them (the same labels and many of the same values stand on
+    // every record), their positions from the base-line origin.
+    const QVector<QGlyphRun> &LaidOut(const QString &text)
+    {
+        const QPair<const QFont *, QString> key(m_font, text);
+        auto it = m_laidOut.constFind(key);
+        if (it != m_laidOut.constEnd())
+            return *it;
+        if (m_laidOut.size() >= 4096)
+            m_laidOut.clear();
+        QVector<QGlyphRun> runs;
+        if (PlainLayout(text, runs))
+            return *m_laidOut.insert(key, runs);
+        QTextLayout layout(text, *m_font, p.device());
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid())
+            line.setLineWidth(1e6);
+        layout.endLayout();
+        if (line.isValid()) {
+            for (QGlyphRun run : line.glyphRuns()) {
+                QVector<QPointF> positions = run.positions();
+                for (QPointF &at : positions)
+                    at.ry() -= line.ascent();
+                run.setPositions(positions);
+                runs.append(run);
+            }
+        }
+        return *m_laidOut.insert(key, runs);
+    }
+
+    // Latin letters, digits and signs (U+0020 to U+02FF) take no shaping in
+    // the report's fonts, which prefer none: their glyphs and advances come
+    // from the font as the painter's text engine takes them, without the
+    // cost of a text layout. Other text, or text the font lacks a glyph for
+    // (a fallback font's), goes through QTextLayout.
+    bool PlainLayout(const QString &text, QVector<QGlyphRun> &runs)
+    {
+        for (const QChar c : text)
+            if (c.unicode() < 0x20 || c.unicode() >= 0x300)
+                return false;
+        QRawFont &raw = m_rawFonts[m_font];
+        if (!raw.isValid()) {
+            // The font at the size the painter draws it on this device.
+            QTextLayout layout(QStringLiteral("0"), *m_font, p.device());
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            layout.endLayout();
+            const QList<QGlyphRun> sample = line.isValid() ? line.glyphRuns() : QList<QGlyphRun>();
+            if (sample.isEmpty())
+                return false;
+            raw = sample.first().rawFont();
+            if (!raw.isValid())
+                return false;
+        }
+        const QVector<quint32> glyphs = raw.glyphIndexesForString(text);
+        if (glyphs.size() != text.size() || glyphs.contains(0))
+            return false;
+        if (glyphs.isEmpty())
+            return true;
+        const QVector<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+        QVector<QPointF> positions(glyphs.size());
+        qreal x = 0;
+        for (int i = 0; i < glyphs.size(); ++i) {
+            positions[i] = QPointF(x, 0);
+            x += advances[i].x();
+        }
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        runs.append(run);
+        return true;
+    }
+
+    // Consecutive texts go out as one run of glyphs a font, in the order
+    // drawn, where a drawText() call each would write a text object of its
+    // own: the same glyphs at the same places in a smaller page. The run is
+    // drawn before anything else is (FlushGlyphs()), so the page's
+    // drawing order stays.
+    void Glyphs(const QPointF &origin, const QString &text)
+    {
+        for (const QGlyphRun &run : LaidOut(text)) {
+            if (!m_glyphIndexes.isEmpty() && !(run.rawFont() == m_glyphFont))
+                FlushGlyphs();
+            m_glyphFont = run.rawFont();
+            m_glyphIndexes += run.glyphIndexes();
+            for (const QPointF &at : run.positions())
+                m_glyphPositions.append(origin + at);
+        }
+    }
+
+    void FlushGlyphs()
+    {
+        if (m_glyphIndexes.isEmpty())
+            return;
+        QGlyphRun run;
+        run.setRawFont(m_glyphFont);
+        run.setGlyphIndexes(m_glyphIndexes);
+        run.setPositions(m_glyphPositions);
+        p.drawGlyphRun(QPointF(0, 0), run);
+        m_glyphIndexes.clear();
+        m_glyphPositions.clear();
     }
 
     // --- Frame (the painter's font is the frame's after each part) ---------------------
     void FirstPageHeader()
     {
+        FlushGlyphs();
         frame->FirstPageHeader(Tr("Forensic Case Recovery Report"), QRect(2000, 1100, 5000, 300));
         m_font = nullptr;
     }
@@ -196,6 +317,7 @@ private:
             notice = Tr("The information contained in this report has been generated by the Tessarch profiling process.");
             maker = Tr("Tessarch is made by Vorlith.");
         }
+        FlushGlyphs();
         frame->Footer(notice, maker);
         m_font = nullptr;
         Use(m_row);
@@ -209,6 +331,7 @@ private:
     {
         FlushCells();
         Footer(false);
+        FlushGlyphs();
         pdf.newPage();
         ++page;
         cursorY = lineStep;
@@ -218,6 +341,7 @@ private:
             Line(QRect(labelX, int(cursorY) + 100, valueWidth, rowHeight), Qt::AlignLeft, title);
             cursorY += 2 * lineStep;
         }
+        FlushGlyphs();
         frame->Watermark();
     }
 
@@ -413,6 +537,7 @@ private:
 
     void FlushCells()
     {
+        FlushGlyphs();
         if (!m_fills.isEmpty()) {
             p.setPen(Qt::NoPen);
             p.setBrush(m_cellColour);
@@ -424,6 +549,7 @@ private:
             Use(m_row);
             for (const auto &label : qAsConst(m_labels))
                 Line(label.first, Qt::AlignLeft | Qt::AlignVCenter, label.second);
+            FlushGlyphs();
         }
         if (!m_rules.isEmpty())
             p.drawLines(m_rules);
@@ -456,6 +582,7 @@ private:
         if (image.isNull())
             return;
         Cell(Tr("File Preview"), QString(), height);
+        FlushGlyphs();
         p.drawImage(QPoint(3100, Y()), image);
         cursorY += quint32(height);
         if (cursorY > kPageBreakY) {
@@ -642,18 +769,27 @@ private:
     QVector<QRect> m_fills;
     QVector<QPair<QRect, QString>> m_labels;
     QVector<QLine> m_rules;
+    QHash<QPair<const QFont *, QString>, QVector<QGlyphRun>> m_laidOut;
+    QHash<const QFont *, QRawFont> m_rawFonts;
+    QRawFont m_glyphFont;
+    QVector<quint32> m_glyphIndexes;
+    QVector<QPointF> m_glyphPositions;
 };
 
-// QtGui's PDF engine deflates every page stream at zlib's default level,
-// and the pages of a report of many records are long runs of glyph
-// operators (over 100 MB for ten thousand records): at that level
-// the compression takes most of the report's time. While a report is drawn
-// on this thread, the engine's streams are deflated at the fastest level
-// instead (two to three times as fast on these streams, a larger file, the
-// same content). The engine starts its streams with deflateInit_, which
-// this program defines below (the dynamic linker binds QtGui's call to the
-// program's own definition before zlib's): every other call, and every call
-// of another thread, goes on with the level it asked for.
+// QtGui's PDF engine deflates every page stream through zlib at the
+// default level, and the pages of a report of many records are long runs
+// of glyph operators (over 100 MB for ten thousand records): at that level
+// the compression takes most of the report's time, and even zlib's fastest
+// level about a third. While a report is drawn on this thread, the
+// engine's streams are compressed whole by libdeflate at its fastest level
+// instead (about twice as fast as zlib's fastest on these streams, and a
+// smaller file; the same content). The engine starts its streams with
+// deflateInit_ and feeds them through deflate and deflateEnd, which this
+// program defines below (the dynamic linker binds QtGui's and zlib's own
+// calls to the program's definitions before zlib's): a stream begun under
+// the flag gathers its input until Z_FINISH and then hands out the
+// compressed bytes; every other stream, and every stream of another
+// thread, is zlib's own.
 thread_local bool tFastDeflate = false;
 
 class FastDeflateScope
@@ -668,16 +804,138 @@ private:
     bool m_was;
 };
 
+// A stream compressed whole: its input until Z_FINISH, then its zlib
+// bytes and how many of them were handed out.
+struct WholeStream
+{
+    std::vector<unsigned char> input;
+    std::vector<unsigned char> output;
+    size_t handedOut = 0;
+    bool compressed = false;
+};
+
+// The allocator slot of a whole stream holds this function (never called:
+// the stream's own memory is its WholeStream, in the opaque slot), so any
+// stream is told apart without a look-up; its state stays null, so zlib's
+// other calls refuse it instead of reading it.
+voidpf WholeStreamMark(voidpf, uInt, uInt)
+{
+    return Z_NULL;
+}
+
+void WholeStreamFree(voidpf, voidpf) {}
+
+WholeStream *WholeStreamOf(z_streamp stream)
+{
+    return stream && stream->zalloc == &WholeStreamMark ? static_cast<WholeStream *>(stream->opaque) : nullptr;
+}
+
+libdeflate_compressor *FastCompressor()
+{
+    thread_local const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor *)> compressor(
+        libdeflate_alloc_compressor(1), &libdeflate_free_compressor);
+    return compressor.get();
+}
+
+template <typename Function>
+Function ZlibOwn(const char *name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+int WholeDeflate(z_streamp stream, WholeStream &w, int flush)
+{
+    if (flush != Z_NO_FLUSH && flush != Z_FINISH)
+        return Z_STREAM_ERROR; // not asked for by the PDF engine
+    if (!w.compressed) {
+        if (stream->avail_in > 0) {
+            if (!stream->next_in)
+                return Z_STREAM_ERROR;
+            w.input.insert(w.input.end(), stream->next_in, stream->next_in + stream->avail_in);
+            stream->total_in += stream->avail_in;
+            stream->next_in += stream->avail_in;
+            stream->avail_in = 0;
+        }
+        if (flush != Z_FINISH)
+            return Z_OK;
+        libdeflate_compressor *compressor = FastCompressor();
+        if (!compressor)
+            return Z_MEM_ERROR;
+        w.output.resize(libdeflate_zlib_compress_bound(compressor, w.input.size()));
+        const size_t size =
+            libdeflate_zlib_compress(compressor, w.input.data(), w.input.size(), w.output.data(), w.output.size());
+        if (size < 6)
+            return Z_STREAM_ERROR;
+        w.output.resize(size);
+        std::vector<unsigned char>().swap(w.input);
+        w.compressed = true;
+        // The stream's trailer is the Adler-32 of the input, as zlib keeps it.
+        const unsigned char *end = w.output.data() + size;
+        stream->adler = (uLong(end[-4]) << 24) | (uLong(end[-3]) << 16) | (uLong(end[-2]) << 8) | uLong(end[-1]);
+    } else if (flush != Z_FINISH || stream->avail_in > 0) {
+        return Z_STREAM_ERROR; // input after the end
+    }
+    const size_t left = w.output.size() - w.handedOut;
+    if (left == 0)
+        return Z_STREAM_END;
+    if (stream->avail_out == 0 || !stream->next_out)
+        return Z_BUF_ERROR;
+    const size_t n = std::min<size_t>(left, stream->avail_out);
+    std::memcpy(stream->next_out, w.output.data() + w.handedOut, n);
+    w.handedOut += n;
+    stream->next_out += n;
+    stream->avail_out -= uInt(n);
+    stream->total_out += n;
+    return w.handedOut == w.output.size() ? Z_STREAM_END : Z_OK;
+}
+
 } // namespace
 
 // zlib's deflateInit_ is deflateInit2_ with the default window, memory
-// level and strategy; the same here, with the level above while a report
-// is drawn.
+// level and strategy; the same here, but for a stream begun at the
+// default level while a report is drawn, which is compressed whole.
 extern "C" int deflateInit_(z_streamp stream, int level, const char *version, int streamSize)
 {
-    if (tFastDeflate && level == Z_DEFAULT_COMPRESSION)
-        level = Z_BEST_SPEED;
-    return deflateInit2_(stream, level, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY, version, streamSize);
+    if (!tFastDeflate || level != Z_DEFAULT_COMPRESSION)
+        return deflateInit2_(stream, level, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY, version, streamSize);
+    if (!version || version[0] != ZLIB_VERSION[0] || streamSize != int(sizeof(z_stream)))
+        return Z_VERSION_ERROR;
+    if (!stream)
+        return Z_STREAM_ERROR;
+    auto *w = new (std::nothrow) WholeStream;
+    if (!w)
+        return Z_MEM_ERROR;
+    stream->msg = Z_NULL;
+    stream->state = Z_NULL;
+    stream->zalloc = &WholeStreamMark;
+    stream->zfree = &WholeStreamFree;
+    stream->opaque = w;
+    stream->total_in = stream->total_out = 0;
+    stream->adler = 1;
+    stream->data_type = Z_UNKNOWN;
+    return Z_OK;
+}
+
+extern "C" int deflate(z_streamp stream, int flush)
+{
+    if (WholeStream *w = WholeStreamOf(stream))
+        return WholeDeflate(stream, *w, flush);
+    static const auto own = ZlibOwn<int (*)(z_streamp, int)>("deflate");
+    return own ? own(stream, flush) : Z_STREAM_ERROR;
+}
+
+extern "C" int deflateEnd(z_streamp stream)
+{
+    if (WholeStream *w = WholeStreamOf(stream)) {
+        const bool ended = w->compressed && w->handedOut == w->output.size();
+        delete w;
+        stream->opaque = Z_NULL;
+        stream->zalloc = Z_NULL;
+        stream->zfree = Z_NULL;
+        return ended ? Z_OK : Z_DATA_ERROR;
+    }
+    static const auto own = ZlibOwn<int (*)(z_streamp)>("deflateEnd");
+    return own ? own(stream) : Z_STREAM_ERROR;
 }
 
 QString WriteForensicReport(QSavingFilesThread &thread, const QString &folder, QString *problem)

@@ -1,8 +1,9 @@
 // The forensic case report of a save run over the FAT32 volume of
 // make_report_volumes.sh, read back by poppler's tools: A4 pages
-// (pdfinfo), embedded fonts (pdffonts), and in `pdftotext -layout` every
-// record's rows against the tools (sizes, md5sum and sha256sum of the
-// saved files, offsets from istat, EXIF rows against exiftool -n), the
+// (pdfinfo), embedded fonts (pdffonts), streams that decode (qpdf
+// --check), and in `pdftotext -layout` every record's rows against the
+// tools (sizes, md5sum and sha256sum of the saved files, offsets from
+// istat, EXIF rows against exiftool -n), the
 // categories in their order, the evidence texts ("NA", cut and wrapped
 // values), the selection of the view, a stopped save, and damaged input
 // (a cut JPEG, a broken EXIF directory, a 20000 x 20000 PNG, control
@@ -114,9 +115,9 @@ private slots:
         QVERIFY(m_dir.isValid());
         qputenv("TZ", "UTC");
         tzset();
-        for (const char *tool : {"pdftotext", "pdfinfo", "pdffonts", "istat", "fls", "md5sum", "sha256sum"})
+        for (const char *tool : {"pdftotext", "pdfinfo", "pdffonts", "qpdf", "istat", "fls", "md5sum", "sha256sum"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                QSKIP("poppler-utils, sleuthkit and coreutils are needed");
+                QSKIP("poppler-utils, qpdf, sleuthkit and coreutils are needed");
         QString error;
         const QString dir = m_dir.filePath(QStringLiteral("fx"));
         QVERIFY2(RunFixtureScript(QStringLiteral("make_report_volumes.sh"), {dir}, 120000, &error), qPrintable(error));
@@ -183,6 +184,10 @@ private slots:
         for (const QString &line : fontLines)
             QVERIFY2(line.contains(QRegularExpression(QStringLiteral("\\s(yes)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"))),
                      qPrintable(r.fonts));
+        // Every stream decodes whole and the cross-reference table holds
+        // (the page streams are compressed by the program's own deflate).
+        const QString check = Tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), r.path});
+        QVERIFY2(check.contains(QStringLiteral("No syntax or stream encoding errors found")), qPrintable(check));
 
         // Evidence: the 70 characters cut to 61 and "...", an empty value
         // left out, the 200 characters of Notes on lines of 63, 63, 63, 11.
