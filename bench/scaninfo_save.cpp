@@ -27,6 +27,7 @@
 //   the files two builds write).
 #include "FileListEntries.h"
 #include "ProcessStatus.h"
+#include "tests/support/HandFatReader.h"
 
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
@@ -188,15 +189,7 @@ int main(int argc, char **argv)
     gApp.ScanStopRequested = 0;
     gApp.ScanInfoLoadActive = 0;
     gApp.LocationScanActive = 0;
-    CDosPartition *fat = EnsureFatReader();
-    fat->FatSize = 0;
-    fat->SectorsPerCluster = 0;
-    fat->SectorUnits = 1;
-    fat->DriveNumber = 255;
-    fat->VolumeStartSector = 0;
-    fat->VolumeSectorCount = 2048;
-    fat->VolumeEndSector = 2047;
-    fat->SetSourcePathText(source);
+    HandFatReader(source);
     Drive *drive = NewDrive(DriveKindVolumeImage);
     drive->Volume()->FileSysKind = FileSysFat;
     drive->Volume()->FsCode = 1;

@@ -12,6 +12,7 @@
 #include "saving/ScanInfoFormat.h"
 #include "saving/ThreadForSavingScanInfo.h"
 #include "FixtureRun.h"
+#include "HandFatReader.h"
 #include "ScanInfoSupport.h"
 
 #include <QDir>
@@ -140,15 +141,7 @@ void TestScanInfoLoad::cleanupTestCase()
 
 void TestScanInfoLoad::SaveHandFile(const QString &path, int files)
 {
-    CDosPartition *fat = EnsureFatReader();
-    fat->FatSize = 0;
-    fat->SectorsPerCluster = 0;
-    fat->SectorUnits = 1;
-    fat->DriveNumber = 255;
-    fat->VolumeStartSector = 0;
-    fat->VolumeSectorCount = 2048;
-    fat->VolumeEndSector = 2047;
-    fat->SetSourcePathText(m_source);
+    HandFatReader(m_source);
     Drive *d = SelectVolume(FileSysFat);
     d->SetImagePath(m_source);
     d->SetDisplayName(QStringLiteral("Volume"));
