@@ -158,7 +158,7 @@ void ThreadDriveClone::PrepareBootMedia(int diskIndex)
         return;
     }
     Fetched fetched = FetchBootFile(tr("boot image"), links.bootImageLink, links.bootImageSha256,
-                                    kBootImageMinimum, 5, downloads->path(), bootImage);
+                                    m_bootImageMinimum, 5, downloads->path(), bootImage);
     if (fetched == Fetched::Incomplete)
         emit IncompleteFile();
     if (fetched != Fetched::Ok || Stopped())

@@ -32,6 +32,9 @@ public:
     // it downloads (tests add their own certificate authority).
     void SetWriterEnvironment(const platform::UsbWriterEnvironment &environment) { m_writerEnv = environment; }
     void SetDownloadOptions(const platform::DownloadOptions &options) { m_downloadOptions = options; }
+    // The boot image's minimum, kBootImageMinimum unless lowered (tests run
+    // on small files); set before start().
+    void SetBootImageMinimum(qint64 bytes) { m_bootImageMinimum = bytes; }
 
     // From the erase on the run cannot be stopped and the window stays.
     bool IsWriting() const { return m_writing; }
@@ -68,6 +71,7 @@ private:
     UsbDrive m_drive;
     platform::UsbWriterEnvironment m_writerEnv;
     platform::DownloadOptions m_downloadOptions;
+    qint64 m_bootImageMinimum = kBootImageMinimum;
     std::atomic_bool m_writing{false};
     std::atomic_bool m_wroteDisk{false};
 };

@@ -1,5 +1,7 @@
 // The preparation run in its thread, its boot files served by a local
-// HTTPS server as sparse files at and one byte below their minimums: the
+// HTTPS server as sparse files at and one byte below their minimums (the
+// boot image at the program's own minimum where the minimum is tested;
+// elsewhere a small one, the run's minimum lowered to its size): the
 // self-test, 404s, plain http, empty links, digests missing or differing, a
 // file already in the media folder, a stop during a download, a system
 // without what the run needs; and (root) on a loop device shown as a USB
@@ -22,7 +24,11 @@ Q_DECLARE_METATYPE(QList<int>)
 
 namespace {
 
+// The small boot image, and the run's minimum where it is served.
 const QString kServedImage = QStringLiteral("boot.wim");
+constexpr qint64 kSmallImageMinimum = qint64(3) << 20;
+// The boot image at the program's minimum.
+const QString kFullImage = QStringLiteral("full.wim");
 const QString kServedManager = QStringLiteral("bootmgr.efi");
 
 QByteArray FileBytes(const QString &path)
@@ -73,8 +79,10 @@ private:
     // Runs the thread to its end and records its signals.
     RunRecord Run();
     void SetLinks(const QString &image, const QString &manager, const QString &imageSha, const QString &managerSha);
-    // The server's two files at their minimums, with their digests.
-    void SetServedLinks();
+    // The server's small boot image and its boot manager, with their
+    // digests ("@": the served file's), and the run's minimum lowered to
+    // the small image.
+    void SetServedLinks(const QString &imageSha = QStringLiteral("@"), const QString &managerSha = QStringLiteral("@"));
     // The loop device, in the made-up sysfs, as the stick of the run.
     void UseLoopAsStick(fakes::FakeSysfs &sys, const QString &node);
     static constexpr qint64 kStickBytes = qint64(9) << 30;
@@ -86,6 +94,7 @@ private:
     std::unique_ptr<platform::ScopedPaths> m_scopedPaths;
     std::unique_ptr<ThreadDriveClone> m_thread;
     QString m_imageSha; // of the served boot.wim, upper case as a product key may hold it
+    QString m_fullImageSha; // of full.wim
     QString m_managerSha;
     QString m_media;
     UsbDrive m_drive;
@@ -96,14 +105,17 @@ void TestPreparationRun::initTestCase()
     m_server = std::make_unique<bootmedia::HttpsServer>();
     QVERIFY2(m_server->Port() > 0, "the local https server did not start");
     for (const auto &[name, bytes] : std::initializer_list<std::pair<QString, qint64>>{
-             {kServedImage, ThreadDriveClone::kBootImageMinimum},
+             {kServedImage, kSmallImageMinimum},
+             {kFullImage, ThreadDriveClone::kBootImageMinimum},
              {QStringLiteral("short.wim"), ThreadDriveClone::kBootImageMinimum - 1},
              {kServedManager, ThreadDriveClone::kBootManagerMinimum},
              {QStringLiteral("short.efi"), ThreadDriveClone::kBootManagerMinimum - 1}})
         QVERIFY(m_server->Serve(name, bytes));
     m_imageSha = QString::fromLatin1(FileSha256(m_server->Folder() + QLatin1Char('/') + kServedImage).toUpper());
+    m_fullImageSha = QString::fromLatin1(FileSha256(m_server->Folder() + QLatin1Char('/') + kFullImage).toUpper());
     m_managerSha = QString::fromLatin1(FileSha256(m_server->Folder() + QLatin1Char('/') + kServedManager));
     QCOMPARE(m_imageSha.size(), 64);
+    QCOMPARE(m_fullImageSha.size(), 64);
     QCOMPARE(m_managerSha.size(), 64);
 }
 
@@ -167,9 +179,12 @@ void TestPreparationRun::SetLinks(const QString &image, const QString &manager, 
     key.insert(QStringLiteral("Downloadbootmgr_Sha256"), managerSha);
 }
 
-void TestPreparationRun::SetServedLinks()
+void TestPreparationRun::SetServedLinks(const QString &imageSha, const QString &managerSha)
 {
-    SetLinks(m_server->Link(kServedImage), m_server->Link(kServedManager), m_imageSha, m_managerSha);
+    SetLinks(m_server->Link(kServedImage), m_server->Link(kServedManager),
+             imageSha == QLatin1String("@") ? m_imageSha : imageSha,
+             managerSha == QLatin1String("@") ? m_managerSha : managerSha);
+    m_thread->SetBootImageMinimum(kSmallImageMinimum);
 }
 
 void TestPreparationRun::UseLoopAsStick(fakes::FakeSysfs &sys, const QString &node)
@@ -204,6 +219,9 @@ void TestPreparationRun::downloads_data()
     QTest::addColumn<QString>("managerLink");
     QTest::addColumn<QString>("imageSha");    // "@": the served file's
     QTest::addColumn<QString>("managerSha");
+    // The boot image at the program's minimum (full.wim, short.wim) with
+    // the run's own minimum; else the small one (boot.wim) with it lowered.
+    QTest::addColumn<bool>("programMinimum");
     QTest::addColumn<QList<int>>("progress");
     QTest::addColumn<bool>("incomplete");
     QTest::addColumn<QString>("sentence");    // part of the run's last sentence; empty: none
@@ -212,35 +230,39 @@ void TestPreparationRun::downloads_data()
 
     const QString refused = QStringLiteral("is not a removable USB drive");
     const QString zeros(64, QLatin1Char('0'));
-    QTest::newRow("both at their minimum") << "@/boot.wim" << "@/bootmgr.efi" << "@" << "@" << QList<int>{5, 20, 35}
-                                           << false << refused << true << true;
-    QTest::newRow("boot image one byte short") << "@/short.wim" << "@/bootmgr.efi" << "@" << "@" << QList<int>{5}
-                                               << true << "" << false << false;
-    QTest::newRow("boot manager one byte short") << "@/boot.wim" << "@/short.efi" << "@" << "@" << QList<int>{5, 20}
-                                                 << true << "" << true << false;
-    QTest::newRow("boot image 404") << "@/gone.wim" << "@/bootmgr.efi" << "@" << "@" << QList<int>{5} << false
-                                    << "The boot image could not be downloaded: the server answered 404" << false << false;
+    QTest::newRow("both at their minimum") << "@/full.wim" << "@/bootmgr.efi" << "@" << "@" << true
+                                           << QList<int>{5, 20, 35} << false << refused << true << true;
+    QTest::newRow("boot image one byte short") << "@/short.wim" << "@/bootmgr.efi" << "@" << "@" << true
+                                               << QList<int>{5} << true << "" << false << false;
+    QTest::newRow("boot manager one byte short") << "@/boot.wim" << "@/short.efi" << "@" << "@" << false
+                                                 << QList<int>{5, 20} << true << "" << true << false;
+    QTest::newRow("boot image 404")
+        << "@/gone.wim" << "@/bootmgr.efi" << "@" << "@" << false << QList<int>{5} << false
+        << "The boot image could not be downloaded: the server answered 404" << false << false;
     QTest::newRow("boot manager over http")
-        << "@/boot.wim" << "http://127.0.0.1:1/bootmgr.efi" << "@" << "@" << QList<int>{5, 20} << false
+        << "@/boot.wim" << "http://127.0.0.1:1/bootmgr.efi" << "@" << "@" << false << QList<int>{5, 20} << false
         << "The boot manager could not be downloaded: the link is not an https address." << true << false;
-    QTest::newRow("boot image link empty") << "" << "@/bootmgr.efi" << "@" << "@" << QList<int>{} << false
+    QTest::newRow("boot image link empty") << "" << "@/bootmgr.efi" << "@" << "@" << false << QList<int>{} << false
                                            << "The download link of the boot image is not set" << false << false;
-    QTest::newRow("boot manager link empty") << "@/boot.wim" << "  " << "@" << "@" << QList<int>{5} << false
+    QTest::newRow("boot manager link empty") << "@/boot.wim" << "  " << "@" << "@" << false << QList<int>{5} << false
                                              << "The download link of the boot manager is not set" << true << false;
     // Without a digest nothing is fetched.
     const QString noDigest = QStringLiteral("could not be verified: the product key holds no SHA-256 digest for it.");
-    QTest::newRow("boot image without digest") << "@/boot.wim" << "@/bootmgr.efi" << "" << "@" << QList<int>{} << false
-                                               << "The boot image " + noDigest << false << false;
-    QTest::newRow("boot manager without digest") << "@/boot.wim" << "@/bootmgr.efi" << "@" << " " << QList<int>{5}
-                                                 << false << "The boot manager " + noDigest << true << false;
+    QTest::newRow("boot image without digest") << "@/boot.wim" << "@/bootmgr.efi" << "" << "@" << false << QList<int>{}
+                                               << false << "The boot image " + noDigest << false << false;
+    QTest::newRow("boot manager without digest") << "@/boot.wim" << "@/bootmgr.efi" << "@" << " " << false
+                                                 << QList<int>{5} << false << "The boot manager " + noDigest << true
+                                                 << false;
     QTest::newRow("boot image digest not hexadecimal")
-        << "@/boot.wim" << "@/bootmgr.efi" << QString(64, QLatin1Char('g')) << "@" << QList<int>{} << false
+        << "@/boot.wim" << "@/bootmgr.efi" << QString(64, QLatin1Char('g')) << "@" << false << QList<int>{} << false
         << "The boot image " + noDigest << false << false;
     const QString differs = QStringLiteral("could not be verified: its SHA-256 digest differs from the expected one.");
-    QTest::newRow("boot image digest differs") << "@/boot.wim" << "@/bootmgr.efi" << zeros << "@" << QList<int>{5}
-                                               << false << "The downloaded boot image " + differs << false << false;
-    QTest::newRow("boot manager digest differs") << "@/boot.wim" << "@/bootmgr.efi" << "@" << zeros << QList<int>{5, 20}
-                                                 << false << "The downloaded boot manager " + differs << true << false;
+    QTest::newRow("boot image digest differs") << "@/boot.wim" << "@/bootmgr.efi" << zeros << "@" << false
+                                               << QList<int>{5} << false << "The downloaded boot image " + differs
+                                               << false << false;
+    QTest::newRow("boot manager digest differs") << "@/boot.wim" << "@/bootmgr.efi" << "@" << zeros << false
+                                                 << QList<int>{5, 20} << false
+                                                 << "The downloaded boot manager " + differs << true << false;
 }
 
 void TestPreparationRun::downloads()
@@ -249,6 +271,7 @@ void TestPreparationRun::downloads()
     QFETCH(QString, managerLink);
     QFETCH(QString, imageSha);
     QFETCH(QString, managerSha);
+    QFETCH(bool, programMinimum);
     QFETCH(QList<int>, progress);
     QFETCH(bool, incomplete);
     QFETCH(QString, sentence);
@@ -257,8 +280,11 @@ void TestPreparationRun::downloads()
     const QString base = QStringLiteral("https://127.0.0.1:%1").arg(m_server->Port());
     imageLink.replace(QLatin1Char('@'), base);
     managerLink.replace(QLatin1Char('@'), base);
-    SetLinks(imageLink, managerLink, imageSha == QLatin1String("@") ? m_imageSha : imageSha,
+    const QString servedImageSha = programMinimum ? m_fullImageSha : m_imageSha;
+    SetLinks(imageLink, managerLink, imageSha == QLatin1String("@") ? servedImageSha : imageSha,
              managerSha == QLatin1String("@") ? m_managerSha : managerSha);
+    if (!programMinimum)
+        m_thread->SetBootImageMinimum(kSmallImageMinimum);
 
     const RunRecord record = Run();
     QCOMPARE(record.progress, progress);
@@ -272,7 +298,7 @@ void TestPreparationRun::downloads()
     const QFileInfo image(m_media + QStringLiteral("/sources/boot.wim"));
     QCOMPARE(image.exists(), imageMoved);
     if (imageMoved)
-        QCOMPARE(image.size(), ThreadDriveClone::kBootImageMinimum);
+        QCOMPARE(image.size(), programMinimum ? ThreadDriveClone::kBootImageMinimum : kSmallImageMinimum);
     const QFileInfo manager(m_media + QStringLiteral("/bootmgr.efi"));
     QCOMPARE(manager.exists(), managerMoved);
     if (managerMoved)
@@ -310,7 +336,7 @@ void TestPreparationRun::fileInMediaFolder()
     QCOMPARE(record.sentences.size(), 1);
     QVERIFY2(record.sentences[0].contains(QStringLiteral("is not a removable USB drive")), qPrintable(record.sentences[0]));
     QCOMPARE(FileSha256(target).toUpper(), m_imageSha.toLatin1());
-    QCOMPARE(QFileInfo(served).size(), ThreadDriveClone::kBootImageMinimum);
+    QCOMPARE(QFileInfo(served).size(), kSmallImageMinimum);
     struct stat kept {}, original {};
     QVERIFY(::stat(QFile::encodeName(target).constData(), &kept) == 0);
     QVERIFY(::stat(QFile::encodeName(served).constData(), &original) == 0);
@@ -386,9 +412,7 @@ void TestPreparationRun::unverifiedFileLeavesStick()
     QVERIFY(!loop.Node().isEmpty());
     fakes::FakeSysfs sys(m_dir->filePath(QStringLiteral("sys")));
     UseLoopAsStick(sys, loop.Node());
-    SetLinks(m_server->Link(kServedImage), m_server->Link(kServedManager),
-             imageSha == QLatin1String("@") ? m_imageSha : imageSha,
-             managerSha == QLatin1String("@") ? m_managerSha : managerSha);
+    SetServedLinks(imageSha, managerSha);
 
     const RunRecord record = Run();
     QCOMPARE(record.sentences.size(), 1);
