@@ -226,20 +226,16 @@ void QPreviewWindow::BuildPreviewArea()
         gApp.GetTextEditStyle(9)
         + QStringLiteral("QTextEdit{background-color: transparent; border: 0px;color:%1}")
               .arg(LightLook() ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF")));
-    m_pPlayer = new Player(m_pPreviewFrame);
-    m_pPlayer->setObjectName(QStringLiteral("PreviewPlayer"));
     BuildArchiveTree();
 
     auto *column = new QVBoxLayout(m_pPreviewFrame);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_pPreviewLabel);
-    column->addWidget(m_pPlayer);
     column->addWidget(m_pTextBrowser);
     column->addWidget(m_pPdfFrame);
     column->addWidget(m_pArchiveTree);
     m_pTextBrowser->hide();
-    m_pPlayer->hide();
     m_pPdfFrame->hide();
     m_pArchiveTree->hide();
 }
@@ -608,20 +604,33 @@ void QPreviewWindow::StopAndHidePlayer()
     m_pPlayer->hide();
 }
 
-bool QPreviewWindow::CanPlayMedia() const
+bool QPreviewWindow::CanPlayMedia()
 {
-    return m_pPlayer && m_pPlayer->mediaPlayer()->isAvailable();
+    return EnsurePlayer()->mediaPlayer()->isAvailable();
 }
 
 void QPreviewWindow::ShowPlayerWith(const QString &path)
 {
-    m_pPlayer->loadFile(path);
+    EnsurePlayer()->loadFile(path);
     m_pPlayer->show();
 }
 
 void QPreviewWindow::StartPlayer()
 {
-    m_pPlayer->mediaPlayer()->play();
+    EnsurePlayer()->mediaPlayer()->play();
+}
+
+Player *QPreviewWindow::EnsurePlayer()
+{
+    if (m_pPlayer)
+        return m_pPlayer;
+    m_pPlayer = new Player(m_pPreviewFrame);
+    m_pPlayer->setObjectName(QStringLiteral("PreviewPlayer"));
+    m_pPlayer->hide();
+    // Where it always stood: right below the preview label.
+    auto *column = static_cast<QVBoxLayout *>(m_pPreviewFrame->layout());
+    column->insertWidget(column->indexOf(m_pPreviewLabel) + 1, m_pPlayer);
+    return m_pPlayer;
 }
 
 void CentrePreviewWindow(QPreviewWindow *window, const QRect &area)

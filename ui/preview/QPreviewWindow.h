@@ -51,11 +51,17 @@ public:
     // The media player's part of the preview roads (the pages leave Qt
     // Multimedia to the window): playback stopped and the player hidden;
     // whether the media service is there to play videos; a file loaded and
-    // the player shown; playback started.
+    // the player shown; playback started. All but the first build the
+    // player when there is none yet.
     void StopAndHidePlayer();
-    bool CanPlayMedia() const;
+    bool CanPlayMedia();
     void ShowPlayerWith(const QString &path);
     void StartPlayer();
+    // The media player, built hidden in the preview area on its first use
+    // and kept for the window's life. Building it loads the multimedia back
+    // end, which can take seconds where no video sink answers at once, so
+    // only a media preview pays for it.
+    Player *EnsurePlayer();
 
     // The online list of previewable formats of the running product in the
     // interface language that is active now; empty when the build names no
@@ -70,7 +76,7 @@ public:
     QFrame *m_pPreviewFrame = nullptr;
     CustomPreviewLabel *m_pPreviewLabel = nullptr;
     QMovie *m_pLoadingMovie = nullptr;
-    // The media player, built once with the window and hidden.
+    // The media player; none until EnsurePlayer first builds it.
     Player *m_pPlayer = nullptr;
     QTextBrowser *m_pTextBrowser = nullptr;
     QFrame *m_pPdfFrame = nullptr;

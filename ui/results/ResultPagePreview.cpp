@@ -177,9 +177,9 @@ void ScanResultPageWdgt::ShowFilePreview(quint32 id, quint8 mask, int fsKind, co
 
     const QString notYet = tr("Preview is not available yet.");
     // Videos play only where the media service is there; audio always
-    // takes its road (the player then says what went wrong).
-    const bool playsVideo = w->CanPlayMedia();
-    if ((playsVideo && IsVideoFileExtension(name)) || IsAudioFileExtension(name)) {
+    // takes its road (the player then says what went wrong). Only a media
+    // file asks, as asking builds the player.
+    if ((IsVideoFileExtension(name) && w->CanPlayMedia()) || IsAudioFileExtension(name)) {
         DeleteTempPreviewFiles();
         w->m_pTextBrowser->clear();
         w->m_pTextBrowser->hide();

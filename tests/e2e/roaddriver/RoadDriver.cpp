@@ -1004,12 +1004,15 @@ private:
         m_steps.push_back({QStringLiteral("\"clip.mp4\" in the file list"), wait,
                            []() { return RowWith(QStringLiteral("clip.mp4"), nullptr) != nullptr; },
                            [this]() {
-                               WatchMoviePlayer();
                                DoubleClickRow(QStringLiteral("clip.mp4"));
+                               WatchMoviePlayer();
                            },
                            {}});
         m_steps.push_back({QStringLiteral("the movie played to its end, the time label at \"/ 00:03\""), wait,
-                           [this]() { return m_movieEnded && m_movieLabel.endsWith(QLatin1String("/ 00:03")); },
+                           [this]() {
+                               WatchMoviePlayer();
+                               return m_movieEnded && m_movieLabel.endsWith(QLatin1String("/ 00:03"));
+                           },
                            [this]() {
                                QString shot = m_preview;
                                shot.insert(shot.endsWith(QLatin1String(".png")) ? shot.size() - 4 : shot.size(),
@@ -1023,8 +1026,8 @@ private:
                                // A double-click the busy page let pass is given again.
                                if (!ByName(QStringLiteral("PreviewWindow"))) {
                                    Log(QStringLiteral("  no preview window: \"clip.mp4\" double-clicked again"));
-                                   WatchMoviePlayer();
                                    DoubleClickRow(QStringLiteral("clip.mp4"));
+                                   WatchMoviePlayer();
                                }
                            }});
         m_steps.push_back({QStringLiteral("the preview window closed after the movie"), wait,
@@ -1032,8 +1035,9 @@ private:
                            []() { Click(ByName<QAbstractButton>(QStringLiteral("PreviewCloseButton"))); }});
     }
 
-    // The preview window's media player (built hidden with the window):
-    // its end of media and the time label then.
+    // The preview window's media player (built by the first media preview
+    // and started before that preview returns): its end of media and the
+    // time label then. Nothing to watch before it exists.
     void WatchMoviePlayer()
     {
         if (m_movieWatched)

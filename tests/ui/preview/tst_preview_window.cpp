@@ -111,7 +111,28 @@ private slots:
         QVERIFY(!flags.testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(window->size(), QSize(650, 400));
 
-        // Every picture the window names is drawn for this theme.
+        window->show();
+        QCOMPARE(VisiblePreviewWidgets(window), QStringList{"PreviewLabel"});
+        QVERIFY(!window->m_pFormatsLink->isVisible() && !window->m_pKnowMoreLink->isVisible());
+        window->hide();
+
+        const QString themeName = QString::fromLatin1(QTest::currentDataTag());
+        page->ShowFilePreview(1, kAttrFile, 1, QStringLiteral("notes.xyz"));
+        QVERIFY(window->isVisible());
+        QCOMPARE(VisiblePreviewWidgets(window), QStringList{"PreviewLabel"});
+        // No media preview yet: no player (its back end is slow to load).
+        QVERIFY(!window->m_pPlayer);
+        // Built once, hidden, in the preview area right below the label.
+        Player *player = window->EnsurePlayer();
+        QVERIFY(player);
+        QCOMPARE(window->EnsurePlayer(), player);
+        QCOMPARE(player->parentWidget(), window->m_pPreviewFrame);
+        QCOMPARE(window->m_pPreviewFrame->layout()->indexOf(player),
+                 window->m_pPreviewFrame->layout()->indexOf(window->m_pPreviewLabel) + 1);
+        QVERIFY(!player->isVisible());
+        QCOMPARE(VisiblePreviewWidgets(window), QStringList{"PreviewLabel"});
+
+        // Every picture the window and its player name is drawn for this theme.
         QVERIFY(window->m_pLoadingMovie->isValid());
         QStringList missing;
         const QRegularExpression url(QStringLiteral("url\\((:[^)]+)\\)"));
@@ -124,19 +145,6 @@ private slots:
         }
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
 
-        window->show();
-        QCOMPARE(VisiblePreviewWidgets(window), QStringList{"PreviewLabel"});
-        QVERIFY(!window->m_pFormatsLink->isVisible() && !window->m_pKnowMoreLink->isVisible());
-        // The player is built with the window, in its preview area, hidden.
-        QVERIFY(window->m_pPlayer);
-        QCOMPARE(window->m_pPlayer->parentWidget(), window->m_pPreviewFrame);
-        QVERIFY(!window->m_pPlayer->isVisible());
-        window->hide();
-
-        const QString themeName = QString::fromLatin1(QTest::currentDataTag());
-        page->ShowFilePreview(1, kAttrFile, 1, QStringLiteral("notes.xyz"));
-        QVERIFY(window->isVisible());
-        QCOMPARE(VisiblePreviewWidgets(window), QStringList{"PreviewLabel"});
         SaveShot(window, QStringLiteral("not_supported_") + themeName);
         page->ShowNoPreview();
         SaveShot(window, QStringLiteral("no_preview_") + themeName);
@@ -153,7 +161,7 @@ private slots:
         auto page = std::make_unique<ScanResultPageWdgt>();
         QPreviewWindow *window = page->PreviewWindow();
         window->show();
-        window->m_pPlayer->show();
+        window->EnsurePlayer()->show();
         gApp.PreviewExtractBusy = 1;
         QTest::mouseClick(window->m_pCloseButton, Qt::LeftButton);
         QVERIFY(window->isVisible());

@@ -111,9 +111,14 @@ class TestMediaPreview : public QObject
         bool ended = false;
         QString label;
     };
+    // The preview builds the player on its first media file and starts it
+    // before it returns; the end comes through the event loop afterwards.
     Played OpenAndPlay(const std::function<void()> &open)
     {
         Played played;
+        open();
+        if (!ThePlayer())
+            return played;
         QMediaPlayer *media = ThePlayer()->mediaPlayer();
         const QMetaObject::Connection watch =
             connect(media, &QMediaPlayer::mediaStatusChanged, this, [&](QMediaPlayer::MediaStatus status) {
@@ -122,7 +127,6 @@ class TestMediaPreview : public QObject
                     played.label = ThePlayer()->timeLabel()->text();
                 }
             });
-        open();
         (void)QTest::qWaitFor([&] { return played.ended || media->error() != QMediaPlayer::NoError; },
                               kPlayTimeoutMs);
         disconnect(watch);
@@ -164,7 +168,8 @@ private slots:
     void cleanup()
     {
         if (m_page) {
-            ThePlayer()->mediaPlayer()->stop();
+            if (ThePlayer())
+                ThePlayer()->mediaPlayer()->stop();
             m_page->PreviewWindow()->hide();
             m_page->DeleteTempPreviewFiles();
         }
@@ -192,6 +197,7 @@ private slots:
         FoundEntry *entry = Entry(name);
         QVERIFY(entry);
         const Played played = OpenAndPlay([&] { m_page->OpenFilePreview(entry->id, kAttrFile, FsFat); });
+        QVERIFY(ThePlayer());
         QVERIFY2(played.ended, qPrintable(ThePlayer()->mediaPlayer()->errorString()));
         QVERIFY2(played.label.endsWith(total), qPrintable(played.label));
 
@@ -210,7 +216,7 @@ private slots:
         m_page->ShowFilePreview(Entry(QStringLiteral("NOTES.DAT"))->id, kAttrFile, FsFat, QStringLiteral("x.xyz"));
         QVERIFY(!QFile::exists(copy));
         QCOMPARE(ThePlayer()->mediaPlayer()->state(), QMediaPlayer::StoppedState);
-        QVERIFY(!ThePlayer()->isVisible());
+        QVERIFY(!ThePlayer() || !ThePlayer()->isVisible());
     }
 
     // A ".dat" file without "RIFF" and "CDXA": the document road in the
@@ -236,7 +242,7 @@ private slots:
         QCOMPARE(heard, said);
         QCOMPARE(LeftFiles(), QStringList());
         QVERIFY(m_page->TempPreviewFiles().isEmpty());
-        QVERIFY(!ThePlayer()->isVisible());
+        QVERIFY(!ThePlayer() || !ThePlayer()->isVisible());
         QPreviewWindow *window = m_page->PreviewWindow();
         QVERIFY(window->isVisible());
         if (noPreview) {
@@ -348,6 +354,7 @@ private slots:
         const QStringList digests = FrameDigests(m_page->TempPreviewFiles().first());
         QCOMPARE(digests.size(), 100);
         QCOMPARE(digests, FrameDigests(m_dir.filePath(QStringLiteral("camera.mov"))));
+        QVERIFY(ThePlayer());
         QVERIFY2(played.ended, qPrintable(ThePlayer()->mediaPlayer()->errorString()));
         QVERIFY2(played.label.endsWith(QLatin1String("/ 00:04")), qPrintable(played.label));
     }

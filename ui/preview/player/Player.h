@@ -2,8 +2,8 @@
 // time label, and a control row with the playback controls, a full-screen
 // button and two live analysis strips (a luminance histogram of the video
 // and one level bar per audio channel). The preview window builds one,
-// hidden, and keeps it for its whole life; the media preview loads one
-// file at a time with loadFile and starts it through mediaPlayer().
+// hidden, on its first media preview and keeps it; the media preview loads
+// one file at a time with loadFile and starts it through mediaPlayer().
 //
 // Status and track texts go only to the player's own window title, which
 // nothing shows while the player is embedded.
