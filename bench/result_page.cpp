@@ -263,6 +263,27 @@ bool AllMarked()
     return true;
 }
 
+// Opens the deleted list as its button does and waits, the events running,
+// until its filter has ended and it shows rows, or `limitSeconds` pass.
+// Returns the seconds it took; `items` counts the rows of its tree.
+double ShowDeletedList(ScanResultPageWdgt *page, double limitSeconds, int &items)
+{
+    gApp.DetailsViewActive = 1;
+    const auto start = std::chrono::steady_clock::now();
+    page->m_pDeletedListButton->click();
+    while (page->m_pFileMask->isVisible() || page->m_DeletedFilterThread.isRunning()
+           || page->m_pDeletedListTree->topLevelItemCount() == 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (Seconds(start) > limitSeconds)
+            break;
+    }
+    const double seconds = Seconds(start);
+    items = 0;
+    for (QTreeWidgetItemIterator it(page->m_pDeletedListTree); *it; ++it)
+        ++items;
+    return seconds;
+}
+
 // Inserts on a thread of its own, as a scan's thread does, then sends the
 // scan's end signals, the events running meanwhile; returns once the root
 // is shown expanded with everything marked, or after `limitSeconds`.
@@ -732,19 +753,8 @@ int EntriesRoad(quint32 total, const QString &top, const QStringList &only)
         }
     }
     const size_t heapBeforeDeleted = HeapWithMappedBlocks();
-    gApp.DetailsViewActive = 1;
-    const auto deletedStart = std::chrono::steady_clock::now();
-    page->m_pDeletedListButton->click();
-    while (page->m_pFileMask->isVisible() || page->m_DeletedFilterThread.isRunning()
-           || page->m_pDeletedListTree->topLevelItemCount() == 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (Seconds(deletedStart) > 3600)
-            break;
-    }
-    const double deletedSeconds = Seconds(deletedStart);
     int deletedItems = 0;
-    for (QTreeWidgetItemIterator it(page->m_pDeletedListTree); *it; ++it)
-        ++deletedItems;
+    const double deletedSeconds = ShowDeletedList(page, 3600, deletedItems);
     malloc_trim(0);
     const double deletedBytes = double(qint64(HeapWithMappedBlocks()) - qint64(heapBeforeDeleted));
     std::printf("deleted list of %u deleted files: %d folders in %.3f s, %.0f bytes per deleted file, %.0f per entry; "
@@ -1073,19 +1083,8 @@ int main(int argc, char **argv)
                 ++deletedFiles;
             }
         }
-        gApp.DetailsViewActive = 1;
-        const auto deletedStart = std::chrono::steady_clock::now();
-        page->m_pDeletedListButton->click();
-        while (page->m_pFileMask->isVisible() || page->m_DeletedFilterThread.isRunning()
-               || page->m_pDeletedListTree->topLevelItemCount() == 0) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (Seconds(deletedStart) > 600)
-                break;
-        }
-        const double deletedSeconds = Seconds(deletedStart);
         int deletedItems = 0;
-        for (QTreeWidgetItemIterator it(page->m_pDeletedListTree); *it; ++it)
-            ++deletedItems;
+        const double deletedSeconds = ShowDeletedList(page, 600, deletedItems);
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         std::printf("deleted list of %u deleted files: %d folders in %.3f s (target < 5.0), %u files counted, "
