@@ -120,12 +120,23 @@ void WindowReadAhead::Fill(Window &window)
     const quint64 sectors = (readUnits + ups - 1) / ups;
     const int parts = int(qMin<quint64>(quint64(m_threads), qMax<quint64>(1, sectors / 256)));
     const quint64 each = (sectors + quint64(parts) - 1) / quint64(parts) * ups;
+    // Where a part begins: where the source allows a read to be cut, in
+    // whole sectors (the host's cuts do not go down as the units go up).
+    auto partStart = [&](int part) -> quint64 {
+        const quint64 wanted = quint64(part) * each;
+        if (part <= 0 || wanted >= readUnits)
+            return part <= 0 ? 0 : readUnits;
+        const quint64 at = m_host.PartStart(window.start + wanted, window.start + readUnits);
+        const quint64 within = at > window.start ? at - window.start : 0;
+        return qBound(wanted, (within + ups - 1) / ups * ups, readUnits);
+    };
     std::atomic<bool> partsRead{true};
     auto readPart = [&](int part) {
-        const quint64 from = quint64(part) * each;
-        if (from >= readUnits)
+        const quint64 from = partStart(part);
+        const quint64 to = partStart(part + 1);
+        if (from >= to)
             return;
-        const quint64 units = qMin(each, readUnits - from);
+        const quint64 units = to - from;
         quint8 *at = window.data.get() + from * 512;
         std::memset(at, 0, size_t(units) * 512);
         if (!m_host.ReadPart(window.start + from, units, at))

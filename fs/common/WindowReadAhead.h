@@ -38,6 +38,11 @@ public:
         // `buffer` (zeroed); false when they do not all read. Called on
         // several reading threads at once, on parts of one window.
         virtual bool ReadPart(quint64 start, quint64 units, quint8 *buffer) = 0;
+        // The first unit at or after `unit` (below `end`, else `end`) where a
+        // part may begin: the parts, each read on its own, give what the
+        // window's one read gives; never less for a greater `unit`. Any unit
+        // by default.
+        virtual quint64 PartStart(quint64 unit, quint64 end) { Q_UNUSED(end); return unit; }
     };
     // Free sectors [first, end) of the engine's size, counted from the
     // volume's start.

@@ -274,7 +274,8 @@ public:
     bool ReadScanBlock(quint64 offset, quint8 *buffer, quint32 bytes);
     class BlockReadHost;
     // The deep scan's blocks read and sized ahead on reading threads, or
-    // null (no such threads, a device set, no sizing ahead).
+    // null (no such threads, no sizing ahead, a device set whose opening or
+    // checksums are not done).
     std::unique_ptr<WindowReadAhead> MakeBlockReadAhead(BlockReadHost &host, quint64 units, quint64 m,
                                                         std::unique_ptr<SizingAhead> &sizing);
     // A file found by its content entered under its "Raw Data" folder.

@@ -247,6 +247,10 @@ bool BTRFS::ReadScanBlock(quint64 offset, quint8 *buffer, quint32 bytes)
 }
 
 // The blocks read (and their free sectors sized) ahead on reading threads.
+// Through a device set a block is read in parts cut where the set's reads
+// are cut anyway (outside the chunks of copies, between the strips of a
+// striped chunk, at whole data sectors for their checksums): a part that
+// does not read whole has the block read as the scan's thread reads it.
 class BTRFS::BlockReadHost : public WindowReadAhead::Host
 {
 public:
@@ -258,7 +262,21 @@ public:
     }
     bool ReadPart(quint64 start, quint64 units, quint8 *buffer) override
     {
+        if (r.m_devices)
+            return r.ReadVolumeBytes(start * 512, buffer, quint32(units * 512));
         return r.ReadScanBlock(start * 512, buffer, quint32(units * 512));
+    }
+    quint64 PartStart(quint64 unit, quint64 end) override
+    {
+        if (!r.m_devices)
+            return unit;
+        // Whole data sectors and whole sectors of the source.
+        const quint64 sector = r.Superblock ? r.Superblock->sectorSize : kDefaultSectorSize;
+        const quint64 align = qMax<quint64>(sector, quint64(r.SectorBytes()));
+        if (!align || (align & (align - 1)) || unit > std::numeric_limits<quint64>::max() / 512
+            || end > std::numeric_limits<quint64>::max() / 512)
+            return end;
+        return (r.m_devices->NextCut(unit * 512, align, end * 512) + 511) / 512;
     }
 
 private:
@@ -268,8 +286,16 @@ private:
 std::unique_ptr<WindowReadAhead> BTRFS::MakeBlockReadAhead(BlockReadHost &host, quint64 units, quint64 m,
                                                            std::unique_ptr<SizingAhead> &sizing)
 {
-    // A device set reads through its members' chunk maps on this thread only.
-    if (m_devices || m_devicesPending || !gApp.SignatureSearchOn || WindowReadAhead::Threads() <= 0)
+    if (!gApp.SignatureSearchOn || WindowReadAhead::Threads() <= 0)
+        return nullptr;
+    // The reading threads read a device set as this thread does, through
+    // state set up here once: the set opened, the data checksums loaded;
+    // after that a read changes nothing the others read.
+    if (m_devicesPending)
+        OpenPendingDevices();
+    if (m_devices && m_chunksRead && m_dataSumsState != 2)
+        LoadDataChecksums();
+    if (m_devicesPending || (m_devices && m_chunksRead && m_dataSumsState != 2))
         return nullptr;
     sizing = SizingAhead::Make(*this, m_dispatch.Get(RawEngine(), DispatchSource()), RawEngine(), SectorBytes());
     if (!sizing)

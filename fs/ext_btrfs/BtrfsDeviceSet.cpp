@@ -326,6 +326,45 @@ quint64 DeviceSet::NextReadable(quint64 logical) const
     return qMax(at, logical);
 }
 
+quint64 DeviceSet::NextCut(quint64 logical, quint64 align, quint64 limit) const
+{
+    if (!align || (align & (align - 1)))
+        return limit;
+    const auto up = [align](quint64 v, quint64 *out) {
+        if (v > std::numeric_limits<quint64>::max() - (align - 1))
+            return false;
+        *out = (v + align - 1) & ~(align - 1);
+        return true;
+    };
+    quint64 at = 0;
+    if (!up(logical, &at))
+        return limit;
+    // Each round returns or moves past one chunk.
+    while (at < limit) {
+        const Chunk *c = ChunkAt(at);
+        if (!c || at == c->logical)
+            return at;
+        const quint64 end = c->length > std::numeric_limits<quint64>::max() - c->logical
+                                ? std::numeric_limits<quint64>::max()
+                                : c->logical + c->length;
+        const quint64 sl = c->stripeLength;
+        // Strips that begin at multiples of `align`: each read on its own
+        // (its copy or rebuild chosen for it alone).
+        if (Striped(*c) && sl && !(sl % align) && !(c->logical % align)) {
+            const quint64 within = at - c->logical;
+            const quint64 strips = within / sl + (within % sl ? 1 : 0);
+            if (strips <= (end - c->logical) / sl) {
+                const quint64 cut = c->logical + strips * sl;
+                if (cut < end)
+                    return qMin(cut, limit);
+            }
+        }
+        if (end == std::numeric_limits<quint64>::max() || !up(end, &at))
+            return limit;
+    }
+    return limit;
+}
+
 void DeviceSet::NoteMissingMembers()
 {
     // Per missing device and profile: chunks read degraded, chunks cut.

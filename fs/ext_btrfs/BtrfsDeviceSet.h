@@ -103,6 +103,14 @@ public:
     // over, and so is the part of a chunk past the end of every member its
     // stripes lie on.
     quint64 NextReadable(quint64 logical) const;
+    // The first logical byte at or after `logical`, a multiple of `align`
+    // (a power of two), where a read may be cut in two and still give, part
+    // by part, what the one read gives (each part read on its own, a part
+    // that fails making the whole fail): outside the chunks, at a chunk's
+    // start, or between two strips of a striped chunk; never inside a chunk
+    // of copies, whose copy is chosen for the whole of its piece. `limit`
+    // when there is none before it.
+    quint64 NextCut(quint64 logical, quint64 align, quint64 limit) const;
 
     // `bytes` at a logical address; `check` (when given) judges each whole
     // read, a copy or rebuild that fails it is passed over.
