@@ -20,18 +20,21 @@
 #include "fs/common/ReaderSource.h"
 #include "fs/common/SizingAhead.h"
 #include "fs/ext_btrfs/BTRFS.h"
+#include "fs/ext_btrfs/BtrfsDeviceSet.h"
 #include "model/FileTypeView.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstring>
+#include <map>
 #include <memory>
 
 namespace {
@@ -150,6 +153,51 @@ QByteArray FileLeaf(quint32 size, quint64 own, const QList<QPair<QByteArray, qui
     return node;
 }
 
+// The member images of a device set copied by CopySet, by device id.
+using SetMembers = std::map<quint64, QString>;
+
+// Writes `bytes` at logical byte `at` of a device set into its members, as
+// `chunks` lay it out: on every copy (the one stripe of a single chunk), or
+// strip by strip over RAID0 and RAID10 (on both copies of a strip there).
+// False when the bytes are not in one chunk of these profiles.
+bool WriteLogical(const std::map<quint64, btrfs::Chunk> &chunks, const SetMembers &members, quint64 at,
+                  const QByteArray &bytes)
+{
+    constexpr quint64 kRaid0 = 1ULL << 3, kRaid10 = 1ULL << 6, kParity = (1ULL << 7) | (1ULL << 8);
+    auto it = chunks.upper_bound(at);
+    if (it == chunks.begin())
+        return false;
+    const btrfs::Chunk &c = (--it)->second;
+    if (at - c.logical + quint64(bytes.size()) > c.length || (c.profile & kParity) || c.stripes.empty())
+        return false;
+    auto put = [&](const btrfs::ChunkStripe &stripe, quint64 offset, const char *data, qint64 n) {
+        QFile f(members.count(stripe.devId) ? members.at(stripe.devId) : QString());
+        return f.open(QIODevice::ReadWrite) && f.seek(qint64(stripe.offset + offset)) && f.write(data, n) == n;
+    };
+    const quint64 sl = c.stripeLength;
+    const quint64 n = c.stripes.size();
+    for (qint64 done = 0; done < bytes.size();) {
+        const quint64 o = at - c.logical + quint64(done);
+        const char *data = bytes.constData() + done;
+        qint64 piece = bytes.size() - done;
+        if (c.profile & (kRaid0 | kRaid10)) {
+            piece = qMin<qint64>(piece, qint64(sl - o % sl));
+            const quint64 nr = o / sl;
+            const quint64 sub = (c.profile & kRaid10) ? qMax<quint64>(c.subStripes, 1) : 1;
+            const quint64 factor = n / sub;
+            for (quint64 k = 0; k < sub; ++k)
+                if (!put(c.stripes[size_t((nr % factor) * sub + k)], (nr / factor) * sl + o % sl, data, piece))
+                    return false;
+        } else {
+            for (size_t k = 0; k < (c.profile == 0 ? 1 : c.stripes.size()); ++k)
+                if (!put(c.stripes[k], o, data, piece))
+                    return false;
+        }
+        done += piece;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestBtrfsDeepScan : public QObject
@@ -162,6 +210,70 @@ class TestBtrfsDeepScan : public QObject
     DrivePtr m_drive;
     QByteArray m_jpeg;
     QString Path(const QString &name) const { return m_dir.filePath(name); }
+    QString m_sets; // make_btrfs_raid.sh's volumes, made by the first row that needs them; "skipped ..." when not
+
+    // The members of make_btrfs_raid.sh's `name` copied (sparse) beside the
+    // fixture, by the device ids their superblocks give.
+    SetMembers CopySet(const QString &name)
+    {
+        SetMembers members;
+        for (int i = 1;; ++i) {
+            const QString member = QStringLiteral("%1/%2.%3.img").arg(m_sets, name).arg(i);
+            if (!QFileInfo::exists(member))
+                break;
+            const QString copy = Path(QStringLiteral("set.%1.img").arg(i));
+            QFile::remove(copy);
+            if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("--sparse=always"), member, copy}) != 0)
+                return {};
+            QFile f(copy);
+            if (!f.open(QIODevice::ReadOnly) || !f.seek(65536 + 0xC9))
+                return {};
+            const QByteArray id = f.read(8);
+            if (id.size() != 8)
+                return {};
+            members[btrfs::Le64(reinterpret_cast<const quint8 *>(id.constData()))] = copy;
+        }
+        return members;
+    }
+
+    // The device set of `members` but the device ids in `leftOut`, each a
+    // volume image of the drive list, as the scan thread sets it up (the
+    // first one selected).
+    BTRFS &OpenSet(const SetMembers &members, const QList<int> &leftOut)
+    {
+        ClearFoundModel();
+        FreeGlobalDriveList();
+        Drive *last = nullptr;
+        for (const auto &member : members) {
+            if (leftOut.contains(int(member.first)))
+                continue;
+            Drive *d = NewDrive(DriveKindVolumeImage);
+            VolumeRecord *v = d->Volume();
+            v->SectorUnits = 1;
+            v->SectorCount = QFileInfo(member.second).size() / 512;
+            v->EndSector = v->SectorCount - 1;
+            v->DriveNumber = 255;
+            v->FileSysKind = FileSysBtrfs;
+            d->SetImagePath(member.second);
+            (last ? last->Next : gApp.DriveList) = d;
+            last = d;
+        }
+        gApp.DriveListTail = last;
+        gApp.SelectedDrive = gApp.DriveList;
+        gApp.ImageFilePath = gApp.SelectedDrive->GetImagePath();
+        gApp.ImageFileMode = 1;
+        gApp.ScanStopRequested = 0;
+        gApp.ScanWasStopped = 0;
+        gApp.LowMemoryStop = 0;
+        gApp.QuickScanFlag = 0;
+        gApp.DeepScanFlag = 1;
+        BTRFS &r = *EnsureBtrfsReader();
+        r.ResetScanData();
+        r.InitScanState();
+        r.ConnectRawFileSysSignals(true);
+        gApp.SignatureSearchOn = 1;
+        return r;
+    }
 
     // The reader on `image` as the scan thread sets it up (a volume of
     // `sectors` sectors of `units` x 512 bytes; 0: the image's length).
@@ -327,6 +439,7 @@ private slots:
         gApp.ImageFileMode = 0;
         gApp.ScanStopRequested = 0;
         m_drive.reset();
+        FreeGlobalDriveList();
         FreeClusterWalk::SetReaderThreads(-1);
     }
 
@@ -695,26 +808,67 @@ private slots:
         }
     }
 
-    // Copies of the photo in the plain volume's free ranges, four across the
-    // ends of the scan's blocks (16,384 sectors): the deep scan lists the
-    // same entries (path, location, size) in the same order with 0, 1, 2, 4
-    // and 8 reading threads, the photos where they were written; with
-    // reading threads the finds sized there are taken.
+    void readingThreadsListAsOneThread_data()
+    {
+        QTest::addColumn<QString>("set"); // make_btrfs_raid.sh's volume, "" the plain one
+        QTest::addColumn<QList<int>>("leftOut");
+        QTest::newRow("one device") << QString() << QList<int>{};
+        QTest::newRow("RAID0 over 2: strips") << QStringLiteral("raid0") << QList<int>{};
+        QTest::newRow("RAID1 over 2: copies") << QStringLiteral("raid1") << QList<int>{};
+        QTest::newRow("RAID10 over 4, device 3 missing") << QStringLiteral("raid10") << QList<int>{3};
+    }
+
+    // Copies of the photo in the free ranges of the plain volume, or of a
+    // device set (written through its chunks), four across the ends of the
+    // scan's blocks (16,384 sectors): the deep scan lists the same entries
+    // (path, location, size) in the same order with 0, 1, 2, 4 and 8 reading
+    // threads, the photos where they were written; with reading threads the
+    // finds sized there are taken.
     void readingThreadsListAsOneThread()
     {
-        QByteArray image = ReadAll(Path(QStringLiteral("plain.img")));
-        QVERIFY(!image.isEmpty());
+        QFETCH(QString, set);
+        QFETCH(QList<int>, leftOut);
+        SetMembers members;
+        std::map<quint64, btrfs::Chunk> chunks;
+        QByteArray image;
+        qint64 sectors = 0;
         std::vector<BtrfsFreeRange> ranges;
-        {
+        if (set.isEmpty()) {
+            image = ReadAll(Path(QStringLiteral("plain.img")));
+            QVERIFY(!image.isEmpty());
+            sectors = image.size() / 512;
             BTRFS &r = Open(Path(QStringLiteral("plain.img")));
             QVERIFY(r.ReadSuperblock());
             r.FindFreeSpaceTreeRoot(r.Superblock->rootTree);
             r.ReadFreeSpaceTree(r.Superblock->freeSpaceTree);
             ranges.assign(r.FreeRanges.begin(), r.FreeRanges.end());
             cleanup();
+        } else {
+            if (m_sets.isEmpty()) {
+                m_sets = Path(QStringLiteral("sets"));
+                QString error;
+                if (!RunFixtureScript(QStringLiteral("make_btrfs_raid.sh"), {m_sets}, 300000, &error))
+                    QFAIL(qPrintable(error));
+                const QByteArray made = ReadAll(m_sets + QStringLiteral("/profiles.txt"));
+                if (made.startsWith("skipped"))
+                    m_sets = QString::fromUtf8(made);
+            }
+            if (m_sets.startsWith(QLatin1String("skipped")))
+                QSKIP(qPrintable(m_sets));
+            members = CopySet(set);
+            QVERIFY(members.size() >= 2);
+            BTRFS &r = OpenSet(members, {});
+            QVERIFY(r.ReadSuperblock());
+            QVERIFY(r.Devices());
+            chunks = r.Devices()->Chunks();
+            sectors = qint64(r.Devices()->LogicalEnd() / 512);
+            r.FindFreeSpaceTreeRoot(r.Superblock->rootTree);
+            r.ReadFreeSpaceTree(r.Superblock->freeSpaceTree);
+            ranges.assign(r.FreeRanges.begin(), r.FreeRanges.end());
+            cleanup();
         }
+        QVERIFY(!ranges.empty());
         const qint64 need = (m_jpeg.size() + 511) / 512;
-        const qint64 sectors = image.size() / 512;
         auto isFree = [&](qint64 first) {
             for (const BtrfsFreeRange &range : ranges)
                 if (first >= range.firstSector && first + need <= range.endSector)
@@ -728,7 +882,10 @@ private slots:
                     return false;
             if (!isFree(s))
                 return false;
-            image.replace(int(s * 512), m_jpeg.size(), m_jpeg);
+            if (set.isEmpty())
+                image.replace(int(s * 512), m_jpeg.size(), m_jpeg);
+            else if (!WriteLogical(chunks, members, quint64(s) * 512, m_jpeg))
+                return false;
             placed << s;
             return true;
         };
@@ -741,14 +898,22 @@ private slots:
         QVERIFY2(crossing >= 1 && placed.size() >= 6,
                  qPrintable(QStringLiteral("%1 placed, %2 across").arg(placed.size()).arg(crossing)));
         const QString path = Path(QStringLiteral("photos.img"));
-        QVERIFY(WriteAll(path, image));
-        image.clear();
+        if (set.isEmpty()) {
+            QVERIFY(WriteAll(path, image));
+            image.clear();
+        }
 
         QStringList first;
         for (int threads : {0, 1, 2, 4, 8}) {
             FreeClusterWalk::SetReaderThreads(threads);
             const quint64 takenBefore = SizingAhead::Taken();
-            DeepScan(path);
+            if (set.isEmpty()) {
+                DeepScan(path);
+            } else {
+                BTRFS &r = OpenSet(members, leftOut);
+                r.RunDeepScan();
+                QVERIFY(r.Devices());
+            }
             const quint64 taken = SizingAhead::Taken() - takenBefore;
             QCOMPARE(gApp.ScanWasStopped.load(), quint8(0));
             QStringList listing;
@@ -769,6 +934,8 @@ private slots:
             }
             cleanup();
         }
+        for (const auto &member : members)
+            QFile::remove(member.second);
     }
 
     void categoryLimited_data()
