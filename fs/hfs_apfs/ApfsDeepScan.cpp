@@ -446,7 +446,10 @@ private:
 std::unique_ptr<WindowReadAhead> QAPFS::MakeWindowReadAhead(WindowReadHost &host, quint64 total,
                                                             std::unique_ptr<SizingAhead> &sizing)
 {
-    // Blocks of an encrypted container are read (and decrypted) here only.
+    // The units are read as they lie (never decrypted, an encrypted
+    // container's too): any thread may read them. Blocks that tests and the
+    // fuzzer hand over (BlockSourceOverride) are read here only: their
+    // source need not allow reads from several threads.
     if (BlockSourceOverride || !FreeRangeList || !gApp.SignatureSearchOn || WindowReadAhead::Threads() <= 0)
         return nullptr;
     sizing = SizingAhead::Make(*this, m_dispatch.Get(RawEngine(), ReaderDispatch::SourceOf(this)), RawEngine(),

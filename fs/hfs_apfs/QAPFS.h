@@ -129,7 +129,7 @@ public:
     void ScanVolumeSectors();
     class WindowReadHost;
     // The deep scan's windows read and sized ahead on reading threads, or
-    // null (no such threads, an encrypted container, no sizing ahead).
+    // null (no such threads, blocks of BlockSourceOverride, no sizing ahead).
     std::unique_ptr<WindowReadAhead> MakeWindowReadAhead(WindowReadHost &host, quint64 total,
                                                          std::unique_ptr<SizingAhead> &sizing);
     void ParseFoundNode(ApfsFoundNode *node);

@@ -20,8 +20,9 @@ struct ApfsDriveDeleter
 using ApfsDrivePtr = std::unique_ptr<Drive, ApfsDriveDeleter>;
 
 // The found model cleared, `drive` the image's first listed volume and the
-// selected drive, the reader's scan state fresh and its source connected.
-inline QAPFS &PrepareApfsImageReader(const QString &path, ApfsDrivePtr &drive)
+// selected drive, the reader's scan state fresh and its source connected
+// (an encrypted volume unlocked with `password`).
+inline QAPFS &PrepareApfsImageReader(const QString &path, ApfsDrivePtr &drive, const QString &password = QString())
 {
     ClearFoundModel();
     APFSVol &probe = *InstallApfsVolumeProber();
@@ -39,6 +40,10 @@ inline QAPFS &PrepareApfsImageReader(const QString &path, ApfsDrivePtr &drive)
     QAPFS &r = *EnsureApfsReader();
     r.SwitchNoticeMs = 0;
     r.InitScanState();
+    if (!password.isEmpty()) {
+        r.SetVolumePassword(password);
+        r.PasswordGiven = true;
+    }
     if (!r.ConnectRawFileSysSignals(true))
         qFatal("the volume of %s did not open", qPrintable(path));
     return r;

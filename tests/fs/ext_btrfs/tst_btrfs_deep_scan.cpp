@@ -10,7 +10,8 @@
 // of the free ranges, which sectors of a free range are offered, files found
 // across a block's end, volumes of one block or less and a short last
 // block, the category filter, leaves without a superblock, and leaf-looking
-// sectors of garbage.
+// sectors of garbage. The reading threads list what the scan's thread lists
+// on the plain volume and on device sets of tests/fixtures/make_btrfs_raid.sh.
 #include "BtrfsEntries.h"
 #include "FixtureRun.h"
 

@@ -1,8 +1,10 @@
 // The APFS deep scan: the public macOS container (tests/fixtures/make_apfs.sh)
 // against fls and istat, a 2 GiB mkapfs container with files written into
 // its unallocated blocks and a 4 TiB one (tests/fixtures/make_apfs_deep.sh)
-// against pstat, sha256 and file; small containers held in memory for the
-// space manager's bounds and the leaf test.
+// against pstat, sha256 and file, the software-encrypted copy of the public
+// one (tests/fixtures/make_apfs_encrypted.sh) with files in its free blocks
+// for the reading threads; small containers held in memory for the space
+// manager's bounds and the leaf test.
 #include "ApfsImageReader.h"
 #include "ApfsLeaves.h"
 #include "FixtureRun.h"
@@ -18,6 +20,7 @@
 #include "fs/hfs_apfs/QAPFS.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QtTest>
 
 #include <algorithm>
@@ -159,12 +162,15 @@ class TestApfsDeep : public QObject
     bool m_deepMade = false;
     QString Path(const QString &name) const { return m_dir.filePath(name); }
 
-    QAPFS &Prepare(const QString &path)
+    QAPFS &Prepare(const QString &path, const QString &password = QString())
     {
         if (QAPFS *old = gApp.ApfsReader)
             old->ResetScanData();
-        return PrepareApfsImageReader(path, m_drive);
+        return PrepareApfsImageReader(path, m_drive, password);
     }
+    // make_apfs_encrypted.sh's folder, made by the first row that needs it;
+    // "skipped ..." when it cannot be made here.
+    QString m_encrypted;
 
     // icat's bytes of the public container's file `name` (its inode from fls).
     QByteArray IcatOfPublicFile(const QString &name) const
@@ -373,15 +379,45 @@ private slots:
         QCOMPARE(r.FreeRangeList->endBlock, r.BlockCount);
     }
 
-    // A sparse copy of the 2 GiB container with copies of its first JPEG in
-    // free blocks, six across the ends of the scan's windows (2,048 blocks):
-    // the deep scan lists the same entries (path, location, size) in the
-    // same order with 0, 1, 2, 4 and 8 reading threads, the copies where they
-    // were written; with reading threads the finds sized there are taken.
+    void readingThreadsListAsOneThread_data()
+    {
+        QTest::addColumn<bool>("encrypted");
+        QTest::newRow("a 2 GiB container") << false;
+        QTest::newRow("a software-encrypted container, unlocked") << true;
+    }
+
+    // A sparse copy of the 2 GiB container, or of the software-encrypted
+    // one (make_apfs_encrypted.sh, unlocked with its first password), with
+    // copies of the 2 GiB container's first JPEG in free blocks, six across
+    // the ends of the scan's windows (2,048 blocks) where the container is
+    // that long: the deep scan lists the same entries (path, location,
+    // size) in the same order with 0, 1, 2, 4 and 8 reading threads, the
+    // copies where they were written; with reading threads the finds sized
+    // there are taken.
     void readingThreadsListAsOneThread()
     {
+        QFETCH(bool, encrypted);
         if (!m_deepMade)
             QSKIP("the deep fixture could not be made here");
+        QString image = Path(QStringLiteral("deep.img"));
+        QString password;
+        if (encrypted) {
+            if (m_encrypted.isEmpty()) {
+                m_encrypted = Path(QStringLiteral("encrypted"));
+                QString error;
+                if (!RunFixtureScript(QStringLiteral("make_apfs_encrypted.sh"), {m_encrypted}, 60000, &error))
+                    m_encrypted = error.contains(QLatin1String("missing")) ? QStringLiteral("skipped: ") + error
+                                                                             : QStringLiteral("failed: ") + error;
+            }
+            if (m_encrypted.startsWith(QLatin1String("skipped")))
+                QSKIP(qPrintable(m_encrypted));
+            QVERIFY2(!m_encrypted.startsWith(QLatin1String("failed")), qPrintable(m_encrypted));
+            image = m_encrypted + QStringLiteral("/encrypted.raw");
+            QFile passwords(m_encrypted + QStringLiteral("/passwords.txt"));
+            QVERIFY(passwords.open(QIODevice::ReadOnly));
+            password = QString::fromUtf8(passwords.readLine()).trimmed();
+            QVERIFY(!password.isEmpty());
+        }
         QFile places(Path(QStringLiteral("places.tsv")));
         QVERIFY(places.open(QIODevice::ReadOnly));
         QList<Range> taken; // the blocks of the files written there
@@ -391,22 +427,34 @@ private slots:
             const QStringList f = line.split('\t');
             QCOMPARE(f.size(), 5);
             const quint64 block = f[1].toULongLong();
-            taken.append({block, block + (f[2].toULongLong() + 4095) / 4096});
+            if (!encrypted)
+                taken.append({block, block + (f[2].toULongLong() + 4095) / 4096});
             if (f[0] == QLatin1String("window.jpg")) {
                 jpegBlock = block;
                 jpegSize = f[2].toLongLong();
             }
         }
         QVERIFY(jpegSize > 0);
-        QList<Range> free;
+        QByteArray jpeg;
         {
-            QAPFS &r = Prepare(Path(QStringLiteral("deep.img")));
+            QFile deep(Path(QStringLiteral("deep.img")));
+            QVERIFY(deep.open(QIODevice::ReadOnly) && deep.seek(qint64(jpegBlock) * 4096));
+            jpeg = deep.read(jpegSize);
+            QCOMPARE(jpeg.size(), int(jpegSize));
+        }
+        QList<Range> free;
+        quint64 blocks = 0;
+        {
+            QAPFS &r = Prepare(image, password);
+            QVERIFY(!encrypted || r.EncryptedVolume);
             r.ReadContainerSuperblock();
             free = RawFreeRanges(r);
+            blocks = r.BlockCount;
             cleanup();
             init();
         }
-        QFile source(Path(QStringLiteral("deep.img")));
+        QVERIFY(!free.isEmpty() && blocks > 0);
+        QFile source(image);
         QFile copy(Path(QStringLiteral("copies.img")));
         QVERIFY(source.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QVERIFY(copy.resize(source.size()));
@@ -416,8 +464,6 @@ private slots:
             if (chunk != zeros.left(chunk.size()))
                 QVERIFY(copy.seek(at) && copy.write(chunk) == chunk.size());
         }
-        QVERIFY(source.seek(qint64(jpegBlock) * 4096));
-        const QByteArray jpeg = source.read(jpegSize);
         const quint64 need = (quint64(jpegSize) + 4095) / 4096;
         auto fits = [&](quint64 block) {
             for (const Range &t : taken)
@@ -432,7 +478,7 @@ private slots:
         int crossing = 0;
         // From one block before a window's end to all but one past it, and
         // some inside windows.
-        for (quint64 end = 2 * 2048; end < 524288 && crossing < 6; end += 2048 * 7) {
+        for (quint64 end = 2 * 2048; end < blocks && crossing < 6; end += 2048 * 7) {
             const quint64 block = end - 1 - quint64(crossing) % need;
             if (!fits(block))
                 continue;
@@ -441,7 +487,8 @@ private slots:
             placed << block;
             ++crossing;
         }
-        for (quint64 block = 3000; block < 524288 && placed.size() < 12; block += 21000) {
+        const quint64 step = blocks > 100000 ? 21000 : need + 3;
+        for (quint64 block = qMin<quint64>(3000, blocks / 8); block < blocks && placed.size() < 12; block += step) {
             if (!fits(block))
                 continue;
             QVERIFY(copy.seek(qint64(block) * 4096) && copy.write(jpeg) == jpeg.size());
@@ -449,14 +496,17 @@ private slots:
             placed << block;
         }
         copy.close();
-        QVERIFY2(crossing >= 3 && placed.size() >= 8,
-                 qPrintable(QStringLiteral("%1 placed, %2 across").arg(placed.size()).arg(crossing)));
+        if (encrypted)
+            QVERIFY2(placed.size() >= 2, qPrintable(QStringLiteral("%1 placed").arg(placed.size())));
+        else
+            QVERIFY2(crossing >= 3 && placed.size() >= 8,
+                     qPrintable(QStringLiteral("%1 placed, %2 across").arg(placed.size()).arg(crossing)));
 
         QStringList first;
         for (int threads : {0, 1, 2, 4, 8}) {
             FreeClusterWalk::SetReaderThreads(threads);
             const quint64 takenBefore = SizingAhead::Taken();
-            QAPFS &r = Prepare(copy.fileName());
+            QAPFS &r = Prepare(copy.fileName(), password);
             r.RunDeepScan();
             const quint64 sized = SizingAhead::Taken() - takenBefore;
             QCOMPARE(gApp.ScanWasStopped.load(), quint8(0));
