@@ -34,7 +34,9 @@
 // stand-in for the password question).
 // btrfs: IMAGE is one volume; --nas-kind 1|3 --tree-root ADDR give its
 // volume record as the NAS volume mapper fills it (the shared subvolume's
-// tree-root address), without them it is a plain volume.
+// tree-root address), without them it is a plain volume; --btrfs-member
+// FILE (once per other device) puts another device's image on the drive
+// list, where the reader finds the members of a volume of several devices.
 // --location PATH (exfat, quick mode): a location scan of one folder instead
 // of the whole volume. PATH is a folder where IMAGE is mounted (through a
 // loop device or as a file), or, when it is no folder of this system, the
@@ -196,6 +198,7 @@ struct Options
     QString location;
     QString nasKind;  // btrfs: the volume record's NAS kind
     QString treeRoot; // btrfs: its subvolume tree root
+    QStringList btrfsMembers; // btrfs: the images of the volume's other devices
     QString vm;       // a virtual-machine disk file, with start
     QString forensic; // a forensic image (E01, S01, Ex01, AFF, split DD, IMG, BIN), with start
     RaidOptions raid; // a virtual RAID set, with start
@@ -264,6 +267,11 @@ QString ParseArguments(const QStringList &args, Options &o)
         } else if (a == QLatin1String("--nas-kind")) {
             if (!value(o.nasKind))
                 return QStringLiteral("--nas-kind needs one value");
+        } else if (a == QLatin1String("--btrfs-member")) {
+            QString member;
+            if (!value(member) || member.isEmpty())
+                return QStringLiteral("--btrfs-member needs one value");
+            o.btrfsMembers << member;
         } else if (a == QLatin1String("--tree-root")) {
             if (!value(o.treeRoot))
                 return QStringLiteral("--tree-root needs one value");
@@ -348,6 +356,8 @@ QString ParseArguments(const QStringList &args, Options &o)
         && (o.fs != QLatin1String("btrfs") || (o.nasKind != QLatin1String("1") && o.nasKind != QLatin1String("3"))
             || o.treeRoot.toULongLong() == 0))
         return QStringLiteral("--nas-kind 1|3 and --tree-root ADDR go together, with --fs btrfs");
+    if (!o.btrfsMembers.isEmpty() && (o.fs != QLatin1String("btrfs") || o.image.isEmpty()))
+        return QStringLiteral("--btrfs-member goes with --fs btrfs and an image");
     if (mode != QLatin1String("quick") && mode != QLatin1String("deep"))
         return QStringLiteral("--mode must be quick or deep");
     o.deep = mode == QLatin1String("deep");
@@ -824,7 +834,7 @@ int main(int argc, char **argv)
     if (!error.isEmpty())
         return Fail(error + QStringLiteral(" (usage: scan_image --fs ntfs|fat|exfat|hfs|btrfs|ext|apfs|raw|aff4l --mode quick|deep "
                                            "[--categories LIST] [--times] [--hash CODES] [--save-info FILE] "
-                                           "[--save DIR [--zip single|per-file]] [--location PATH] [--stop-after MS] [--workers N] "
+                                           "[--save DIR [--zip single|per-file]] [--location PATH] [--stop-after MS] [--workers N] [--btrfs-member FILE ...] "
                                            "IMAGE | --vm FILE --start SECTOR | --forensic FILE --start SECTOR | --vm FILE --volume ID | --raid L,KB,ORDER,DELAY --member FILE|missing ... --start SECTOR)"));
     if (!options.stopAfter.isNull())
         StopAfter(options.stopAfter.toInt());
@@ -919,6 +929,22 @@ int main(int argc, char **argv)
             locations = std::make_unique<platform::ScopedLocations>(&inside);
         std::fprintf(stderr, "# location: %s\n", mounted ? "a folder of a mount" : "a path inside the volume");
     }
+    // The other devices of a BTRFS volume, as the drive list shows them.
+    Drive *lastMember = nullptr;
+    for (const QString &member : options.btrfsMembers) {
+        Drive *d = NewDrive(DriveKindVolumeImage);
+        VolumeRecord *v = d->Volume();
+        v->SectorUnits = 1;
+        v->SectorCount = QFileInfo(member).size() / 512;
+        v->EndSector = v->SectorCount - 1;
+        v->DriveNumber = 255;
+        v->FileSysKind = FileSysBtrfs;
+        v->FsCode = 1;
+        d->SetImagePath(QFileInfo(member).absoluteFilePath());
+        (lastMember ? lastMember->Next : gApp.DriveList) = d;
+        lastMember = d;
+        gApp.DriveListTail = d;
+    }
     gApfsPassword = options.password;
     const double seconds = road->scan(app, options.deep);
     int exitCode = Report(app, options, *road, sectorSize, seconds, imageBytes);
@@ -934,5 +960,7 @@ int main(int argc, char **argv)
     ClearFoundModel();
     DeleteReaders();
     FreeDrive(drive);
+    if (lastMember)
+        FreeGlobalDriveList();
     return exitCode;
 }
