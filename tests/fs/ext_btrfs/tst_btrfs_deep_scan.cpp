@@ -813,10 +813,13 @@ private slots:
     {
         QTest::addColumn<QString>("set"); // make_btrfs_raid.sh's volume, "" the plain one
         QTest::addColumn<QList<int>>("leftOut");
-        QTest::newRow("one device") << QString() << QList<int>{};
-        QTest::newRow("RAID0 over 2: strips") << QStringLiteral("raid0") << QList<int>{};
-        QTest::newRow("RAID1 over 2: copies") << QStringLiteral("raid1") << QList<int>{};
-        QTest::newRow("RAID10 over 4, device 3 missing") << QStringLiteral("raid10") << QList<int>{3};
+        QTest::addColumn<bool>("shortCopy");
+        QTest::newRow("one device") << QString() << QList<int>{} << false;
+        QTest::newRow("RAID0 over 2: strips") << QStringLiteral("raid0") << QList<int>{} << false;
+        QTest::newRow("RAID1 over 2: copies") << QStringLiteral("raid1") << QList<int>{} << false;
+        QTest::newRow("RAID10 over 4, device 3 missing") << QStringLiteral("raid10") << QList<int>{3} << false;
+        QTest::newRow("RAID1 over 2, a chunk's first copy cut short")
+            << QStringLiteral("raid1") << QList<int>{} << true;
     }
 
     // Copies of the photo in the free ranges of the plain volume, or of a
@@ -824,11 +827,18 @@ private slots:
     // scan's blocks (16,384 sectors): the deep scan lists the same entries
     // (path, location, size) in the same order with 0, 1, 2, 4 and 8 reading
     // threads, the photos where they were written; with reading threads the
-    // finds sized there are taken.
+    // finds sized there are taken. With a short copy, one more photo lies
+    // on the second copy of a chunk only (zeros on the first), and the first
+    // copy's device ends right after the photo's first sector, in the middle
+    // of a block: a read of that block, or of the photo, through the first
+    // copy fails, so the scan's thread reads them from the second copy and
+    // finds the photo; a reading thread that cut the block inside the chunk
+    // would read the part before that end from the first copy and miss it.
     void readingThreadsListAsOneThread()
     {
         QFETCH(QString, set);
         QFETCH(QList<int>, leftOut);
+        QFETCH(bool, shortCopy);
         SetMembers members;
         std::map<quint64, btrfs::Chunk> chunks;
         QByteArray image;
@@ -898,6 +908,41 @@ private slots:
             place(s);
         QVERIFY2(crossing >= 1 && placed.size() >= 6,
                  qPrintable(QStringLiteral("%1 placed, %2 across").arg(placed.size()).arg(crossing)));
+        if (shortCopy) {
+            bool cut = false;
+            // The last chunk first: the first copy's device is cut inside it.
+            for (auto it = chunks.crbegin(); it != chunks.crend() && !cut; ++it) {
+                const btrfs::Chunk &c = it->second;
+                if (c.profile != btrfs::kProfileRaid1 || c.stripes.size() != 2 || !members.count(c.stripes[0].devId))
+                    continue;
+                const qint64 chunkFirst = qint64((c.logical + 511) / 512);
+                const qint64 chunkEnd = qint64((c.logical + c.length) / 512);
+                for (qint64 block = (chunkFirst + 16383) / 16384 * 16384; block + 16384 <= chunkEnd && !cut;
+                     block += 16384) {
+                    // The photo's first sector right before the middle of the
+                    // block, where the first copy's device ends.
+                    const qint64 end = block + 8224;
+                    const qint64 s = end - 1;
+                    bool clear = isFree(s) && s + need < block + 16384;
+                    for (qint64 p : placed)
+                        clear = clear && (p + need + 2 <= block || p >= block + 16384 + 64);
+                    if (!clear)
+                        continue;
+                    std::map<quint64, btrfs::Chunk> second{{c.logical, c}}, first{{c.logical, c}};
+                    second.begin()->second.profile = 0;
+                    second.begin()->second.stripes = {c.stripes[1]};
+                    first.begin()->second.profile = 0;
+                    first.begin()->second.stripes = {c.stripes[0]};
+                    QVERIFY(WriteLogical(second, members, quint64(s) * 512, m_jpeg));
+                    QVERIFY(WriteLogical(first, members, quint64(s) * 512, QByteArray(m_jpeg.size(), 0)));
+                    QVERIFY(QFile::resize(members.at(c.stripes[0].devId),
+                                          qint64(c.stripes[0].offset + quint64(end) * 512 - c.logical)));
+                    placed << s;
+                    cut = true;
+                }
+            }
+            QVERIFY2(cut, "no block of a RAID1 chunk to place the photo in");
+        }
         const QString path = Path(QStringLiteral("photos.img"));
         if (set.isEmpty()) {
             QVERIFY(WriteAll(path, image));
