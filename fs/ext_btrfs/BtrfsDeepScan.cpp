@@ -247,10 +247,11 @@ bool BTRFS::ReadScanBlock(quint64 offset, quint8 *buffer, quint32 bytes)
 }
 
 // The blocks read (and their free sectors sized) ahead on reading threads.
-// Through a device set a block is read in parts cut where the set's reads
-// are cut anyway (outside the chunks of copies, between the strips of a
-// striped chunk, at whole data sectors for their checksums): a part that
-// does not read whole has the block read as the scan's thread reads it.
+// Through a device set a block is read in parts of whole data sectors (for
+// their checksums), each from the first place its pieces lie (the first
+// copy, a strip itself): as the one read of the block gives them. When a
+// part does not read so (a copy or a rebuild would be tried), the block is
+// read as the scan's thread reads it.
 class BTRFS::BlockReadHost : public WindowReadAhead::Host
 {
 public:
@@ -262,9 +263,13 @@ public:
     }
     bool ReadPart(quint64 start, quint64 units, quint8 *buffer) override
     {
-        if (r.m_devices)
-            return r.ReadVolumeBytes(start * 512, buffer, quint32(units * 512));
-        return r.ReadScanBlock(start * 512, buffer, quint32(units * 512));
+        if (!r.m_devices)
+            return r.ReadScanBlock(start * 512, buffer, quint32(units * 512));
+        // As ReadVolumeBytes, the set opened and its sums loaded before.
+        const quint64 offset = start * 512;
+        const quint32 bytes = quint32(units * 512);
+        return r.m_devices->ReadFirstChoice(offset, buffer, bytes)
+               && (r.m_dataSums.empty() || r.VerifyDataSectors(offset, buffer, bytes));
     }
     quint64 PartStart(quint64 unit, quint64 end) override
     {
@@ -273,10 +278,10 @@ public:
         // Whole data sectors and whole sectors of the source.
         const quint64 sector = r.Superblock ? r.Superblock->sectorSize : kDefaultSectorSize;
         const quint64 align = qMax<quint64>(sector, quint64(r.SectorBytes()));
-        if (!align || (align & (align - 1)) || unit > std::numeric_limits<quint64>::max() / 512
-            || end > std::numeric_limits<quint64>::max() / 512)
+        if (!align || (align & (align - 1)) || unit > (std::numeric_limits<quint64>::max() - align) / 512)
             return end;
-        return (r.m_devices->NextCut(unit * 512, align, end * 512) + 511) / 512;
+        const quint64 at = (unit * 512 + align - 1) / align * align / 512;
+        return qMin(at, end);
     }
 
 private:

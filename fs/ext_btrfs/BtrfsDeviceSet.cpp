@@ -326,45 +326,6 @@ quint64 DeviceSet::NextReadable(quint64 logical) const
     return qMax(at, logical);
 }
 
-quint64 DeviceSet::NextCut(quint64 logical, quint64 align, quint64 limit) const
-{
-    if (!align || (align & (align - 1)))
-        return limit;
-    const auto up = [align](quint64 v, quint64 *out) {
-        if (v > std::numeric_limits<quint64>::max() - (align - 1))
-            return false;
-        *out = (v + align - 1) & ~(align - 1);
-        return true;
-    };
-    quint64 at = 0;
-    if (!up(logical, &at))
-        return limit;
-    // Each round returns or moves past one chunk.
-    while (at < limit) {
-        const Chunk *c = ChunkAt(at);
-        if (!c || at == c->logical)
-            return at;
-        const quint64 end = c->length > std::numeric_limits<quint64>::max() - c->logical
-                                ? std::numeric_limits<quint64>::max()
-                                : c->logical + c->length;
-        const quint64 sl = c->stripeLength;
-        // Strips that begin at multiples of `align`: each read on its own
-        // (its copy or rebuild chosen for it alone).
-        if (Striped(*c) && sl && !(sl % align) && !(c->logical % align)) {
-            const quint64 within = at - c->logical;
-            const quint64 strips = within / sl + (within % sl ? 1 : 0);
-            if (strips <= (end - c->logical) / sl) {
-                const quint64 cut = c->logical + strips * sl;
-                if (cut < end)
-                    return qMin(cut, limit);
-            }
-        }
-        if (end == std::numeric_limits<quint64>::max() || !up(end, &at))
-            return limit;
-    }
-    return limit;
-}
-
 void DeviceSet::NoteMissingMembers()
 {
     // Per missing device and profile: chunks read degraded, chunks cut.
@@ -454,6 +415,17 @@ bool DeviceSet::Read(quint64 logical, void *buffer, quint32 bytes, const Check &
         return c && bytes <= c->length - (logical - c->logical)
                && ReadInChunk(*c, logical - c->logical, out, bytes, check);
     }
+    return ReadPieces(logical, out, bytes, false);
+}
+
+bool DeviceSet::ReadFirstChoice(quint64 logical, void *buffer, quint32 bytes) const
+{
+    auto *out = static_cast<quint8 *>(buffer);
+    return out && ReadPieces(logical, out, bytes, true);
+}
+
+bool DeviceSet::ReadPieces(quint64 logical, quint8 *out, quint32 bytes, bool firstOnly) const
+{
     quint32 done = 0;
     while (done < bytes) {
         const quint64 at = logical + done;
@@ -464,7 +436,7 @@ bool DeviceSet::Read(quint64 logical, void *buffer, quint32 bytes, const Check &
             return false;
         const quint64 offset = at - c->logical;
         const quint32 piece = quint32(qMin<quint64>(bytes - done, c->length - offset));
-        if (!ReadInChunk(*c, offset, out + done, piece, {}))
+        if (!ReadInChunk(*c, offset, out + done, piece, {}, firstOnly))
             return false;
         done += piece;
     }
@@ -472,11 +444,11 @@ bool DeviceSet::Read(quint64 logical, void *buffer, quint32 bytes, const Check &
 }
 
 bool DeviceSet::ReadInChunk(const Chunk &chunk, quint64 offset, quint8 *buffer, quint32 bytes,
-                            const Check &check) const
+                            const Check &check, bool firstOnly) const
 {
     if (!Striped(chunk))
-        return ReadCopies(chunk, offset, buffer, bytes, check);
-    if (ReadStriped(chunk, offset, buffer, bytes, check, false))
+        return ReadCopies(chunk, offset, buffer, bytes, check, firstOnly);
+    if (ReadStriped(chunk, offset, buffer, bytes, check, false, firstOnly))
         return true;
     // A parity row's strips read but the whole fails its check: each strip
     // rebuilt from the others in turn.
@@ -484,10 +456,10 @@ bool DeviceSet::ReadInChunk(const Chunk &chunk, quint64 offset, quint8 *buffer, 
 }
 
 bool DeviceSet::ReadCopies(const Chunk &chunk, quint64 offset, quint8 *buffer, quint32 bytes,
-                           const Check &check) const
+                           const Check &check, bool firstOnly) const
 {
     // Single chunks have one copy whatever else their item lists.
-    const size_t copies = chunk.profile == 0 ? 1 : chunk.stripes.size();
+    const size_t copies = chunk.profile == 0 || firstOnly ? 1 : chunk.stripes.size();
     for (size_t c = 0; c < copies; ++c)
         if (ReadDevice(chunk.stripes[c], offset, buffer, bytes) && (!check || check(buffer, bytes)))
             return true;
@@ -495,7 +467,7 @@ bool DeviceSet::ReadCopies(const Chunk &chunk, quint64 offset, quint8 *buffer, q
 }
 
 bool DeviceSet::ReadStriped(const Chunk &chunk, quint64 offset, quint8 *buffer, quint32 bytes, const Check &check,
-                            bool rebuildAll) const
+                            bool rebuildAll, bool firstOnly) const
 {
     const quint64 sl = chunk.stripeLength;
     const quint32 n = quint32(chunk.stripes.size());
@@ -525,7 +497,7 @@ bool DeviceSet::ReadStriped(const Chunk &chunk, quint64 offset, quint8 *buffer, 
             const quint32 factor = dataStripes;
             const quint32 index = quint32(p.stripeNr % factor) * chunk.subStripes;
             const quint64 row = p.stripeNr / factor;
-            for (quint32 k = 0; k < chunk.subStripes; ++k) {
+            for (quint32 k = 0; k < (firstOnly ? 1u : quint32(chunk.subStripes)); ++k) {
                 const quint32 copy = index + (k + quint32(copyFirst)) % chunk.subStripes;
                 if (copy < n && ReadDevice(chunk.stripes[copy], row * sl + p.within, to, p.bytes))
                     return true;
@@ -533,7 +505,7 @@ bool DeviceSet::ReadStriped(const Chunk &chunk, quint64 offset, quint8 *buffer, 
             return false;
         }
         return ReadParityStrip(chunk, p.stripeNr / dataStripes, quint32(p.stripeNr % dataStripes), p.within, to,
-                               p.bytes, rebuild);
+                               p.bytes, rebuild, firstOnly);
     };
     if (!rebuildAll) {
         const int tries = check && (chunk.profile & kRaid10) ? chunk.subStripes : 1;
@@ -557,7 +529,7 @@ bool DeviceSet::ReadStriped(const Chunk &chunk, quint64 offset, quint8 *buffer, 
 }
 
 bool DeviceSet::ReadParityStrip(const Chunk &chunk, quint64 row, quint32 dataIndex, quint64 within, quint8 *buffer,
-                                quint32 bytes, bool rebuild) const
+                                quint32 bytes, bool rebuild, bool firstOnly) const
 {
     const quint32 n = quint32(chunk.stripes.size());
     const quint32 d = chunk.DataStripes();
@@ -570,6 +542,8 @@ bool DeviceSet::ReadParityStrip(const Chunk &chunk, quint64 row, quint32 dataInd
     const auto stripeOf = [&](quint32 i) { return chunk.stripes[size_t((row % n + i) % n)]; };
     if (!rebuild && ReadDevice(stripeOf(dataIndex), at, buffer, bytes))
         return true;
+    if (firstOnly)
+        return false;
     std::vector<QByteArray> strips(n);
     std::vector<bool> ok(n, false);
     for (quint32 i = 0; i < d + ParityStripes(chunk); ++i) {

@@ -103,18 +103,16 @@ public:
     // over, and so is the part of a chunk past the end of every member its
     // stripes lie on.
     quint64 NextReadable(quint64 logical) const;
-    // The first logical byte at or after `logical`, a multiple of `align`
-    // (a power of two), where a read may be cut in two and still give, part
-    // by part, what the one read gives (each part read on its own, a part
-    // that fails making the whole fail): outside the chunks, at a chunk's
-    // start, or between two strips of a striped chunk; never inside a chunk
-    // of copies, whose copy is chosen for the whole of its piece. `limit`
-    // when there is none before it.
-    quint64 NextCut(quint64 logical, quint64 align, quint64 limit) const;
 
     // `bytes` at a logical address; `check` (when given) judges each whole
     // read, a copy or rebuild that fails it is passed over.
     bool Read(quint64 logical, void *buffer, quint32 bytes, const Check &check = {}) const;
+    // `bytes` at a logical address, each piece from the first place Read
+    // tries for it (the first copy, the first of a strip's copies, a parity
+    // row's strip itself): false where Read would go on to another copy or
+    // a rebuild. Reads of adjacent ranges that all succeed so give what
+    // Read gives of them as one.
+    bool ReadFirstChoice(quint64 logical, void *buffer, quint32 bytes) const;
 
     // What the set says of itself: missing members and the chunks they cost,
     // stripes past a member's end, chunks refused. Each sentence once.
@@ -135,13 +133,19 @@ private:
     // strip that reads may still fail its check).
     quint64 ReadableLength(const Chunk &chunk) const;
     bool ReadDevice(const ChunkStripe &stripe, quint64 within, quint8 *buffer, quint32 bytes) const;
-    bool ReadInChunk(const Chunk &chunk, quint64 offset, quint8 *buffer, quint32 bytes, const Check &check) const;
-    bool ReadCopies(const Chunk &chunk, quint64 offset, quint8 *buffer, quint32 bytes, const Check &check) const;
+    // Without a check, chunk by chunk; `firstOnly`: from the first place
+    // each piece lies only (ReadFirstChoice).
+    bool ReadPieces(quint64 logical, quint8 *out, quint32 bytes, bool firstOnly) const;
+    bool ReadInChunk(const Chunk &chunk, quint64 offset, quint8 *buffer, quint32 bytes, const Check &check,
+                     bool firstOnly = false) const;
+    bool ReadCopies(const Chunk &chunk, quint64 offset, quint8 *buffer, quint32 bytes, const Check &check,
+                    bool firstOnly = false) const;
     bool ReadStriped(const Chunk &chunk, quint64 offset, quint8 *buffer, quint32 bytes, const Check &check,
-                     bool rebuildAll) const;
-    // One strip of a RAID5/6 row: read, or rebuilt from the others.
+                     bool rebuildAll, bool firstOnly = false) const;
+    // One strip of a RAID5/6 row: read, or rebuilt from the others (never
+    // with `firstOnly`).
     bool ReadParityStrip(const Chunk &chunk, quint64 row, quint32 dataIndex, quint64 within, quint8 *buffer,
-                         quint32 bytes, bool rebuild) const;
+                         quint32 bytes, bool rebuild, bool firstOnly = false) const;
 
     std::map<quint64, Member> m_members;
     std::map<quint64, Chunk> m_chunks; // by logical start

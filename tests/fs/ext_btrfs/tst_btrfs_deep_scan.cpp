@@ -832,8 +832,9 @@ private slots:
     // copy's device ends right after the photo's first sector, in the middle
     // of a block: a read of that block, or of the photo, through the first
     // copy fails, so the scan's thread reads them from the second copy and
-    // finds the photo; a reading thread that cut the block inside the chunk
-    // would read the part before that end from the first copy and miss it.
+    // finds the photo; a reading thread that read the block in parts, each
+    // from whichever copy reads it, would take the part before that end
+    // from the first copy and miss it.
     void readingThreadsListAsOneThread()
     {
         QFETCH(QString, set);

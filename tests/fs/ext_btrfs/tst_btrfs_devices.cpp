@@ -94,6 +94,70 @@ class TstBtrfsDevices : public QObject
     Q_OBJECT
 
 private slots:
+    // The first-choice read (the deep scan's reading threads) of a range
+    // over several strips, whole and cut into parts at whole 4 KiB
+    // sectors, gives what Read gives when every piece reads from its first
+    // place; with the first member gone it fails where Read goes on to
+    // another copy or a rebuild. The members' bytes differ, so a piece
+    // from another copy would show.
+    void firstChoice_data()
+    {
+        QTest::addColumn<quint64>("profile");
+        QTest::addColumn<quint16>("stripes");
+        QTest::addColumn<quint16>("subStripes");
+        QTest::addColumn<bool>("firstMissing");
+        QTest::addColumn<bool>("readDegraded"); // Read still gives the range
+        QTest::newRow("single") << quint64(0) << quint16(1) << quint16(1) << false << false;
+        QTest::newRow("RAID1") << kProfileRaid1 << quint16(2) << quint16(1) << false << false;
+        QTest::newRow("RAID1C3") << kProfileRaid1C3 << quint16(3) << quint16(1) << false << false;
+        QTest::newRow("RAID0") << kRaid0 << quint16(3) << quint16(1) << false << false;
+        QTest::newRow("RAID10") << kRaid10 << quint16(4) << quint16(2) << false << false;
+        QTest::newRow("RAID5") << kRaid5 << quint16(3) << quint16(1) << false << false;
+        QTest::newRow("RAID6") << kRaid6 << quint16(4) << quint16(1) << false << false;
+        QTest::newRow("RAID1, first copy missing") << kProfileRaid1 << quint16(2) << quint16(1) << true << true;
+        QTest::newRow("RAID10, first copy missing") << kRaid10 << quint16(4) << quint16(2) << true << true;
+        QTest::newRow("RAID5, a data strip missing") << kRaid5 << quint16(3) << quint16(1) << true << true;
+        QTest::newRow("RAID0, a strip missing") << kRaid0 << quint16(3) << quint16(1) << true << false;
+    }
+    void firstChoice()
+    {
+        QFETCH(quint64, profile);
+        QFETCH(quint16, stripes);
+        QFETCH(quint16, subStripes);
+        QFETCH(bool, firstMissing);
+        QFETCH(bool, readDegraded);
+        Disks disks;
+        DeviceSet set;
+        for (quint64 id = 1; id <= stripes; ++id) {
+            QByteArray bytes(4 << 20, '\0');
+            for (int i = 0; i < bytes.size(); i += 4096)
+                std::memset(bytes.data() + i, int(id * 16 + quint64(i / 4096) % 16), 4096);
+            disks.bytes[id] = bytes;
+            if (!(firstMissing && id == 1))
+                disks.AddTo(set, id);
+        }
+        Chunk c;
+        QVERIFY(!Parse(ChunkItem(6 << 20, profile, stripes, 65536, subStripes, -1, 0), c));
+        QVERIFY(set.AddChunk(c));
+        const quint64 at = c.logical + 3 * 4096;
+        const quint32 bytes = 300 * 1024;
+        QByteArray whole(int(bytes), '\0'), first(int(bytes), '\0'), parts(int(bytes), '\0');
+        const bool read = set.Read(at, whole.data(), bytes);
+        QCOMPARE(read, !firstMissing || readDegraded);
+        QCOMPARE(set.ReadFirstChoice(at, first.data(), bytes), !firstMissing);
+        bool partsRead = true;
+        for (quint32 from = 0; from < bytes;) {
+            const quint32 n = qMin<quint32>(bytes - from, 4096 * (1 + from % 7));
+            partsRead = set.ReadFirstChoice(at + from, parts.data() + from, n) && partsRead;
+            from += n;
+        }
+        QCOMPARE(partsRead, !firstMissing);
+        if (!firstMissing) {
+            QCOMPARE(first, whole);
+            QCOMPARE(parts, whole);
+        }
+    }
+
     void refusedChunks_data()
     {
         QTest::addColumn<QByteArray>("item");
