@@ -1,6 +1,7 @@
 #include "disk/SectorAccess.h"
 
 #include "core/GlobalApp.h"
+#include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "disk/NasArrays.h"
 #include "disk/NasSegment.h"
@@ -458,11 +459,21 @@ bool SourceCanBeOpened(quint8 drive)
     return OpenDrive(drive).IsOpen();
 }
 
-RawDevice OpenJobSource(quint8 drive)
+RawDevice OpenJobSource(quint8 drive, bool *listChanged)
 {
+    if (listChanged)
+        *listChanged = false;
     if (!PlainDriveSource())
         return {};
-    return OpenDrive(drive);
+    RawDevice device = OpenDrive(drive);
+    const PhysicalDisk *built = drive >= 0x80 ? PhysicalDiskOfDriveNumber(drive) : nullptr;
+    if (!device.IsOpen() || !built || !built->Identity.valid)
+        return device;
+    if (device.Identity().Same(built->Identity) && device.Size() == built->SizeBytes)
+        return device;
+    if (listChanged)
+        *listChanged = true;
+    return {};
 }
 
 bool StopRequestedForChunk()

@@ -50,13 +50,6 @@ CheckedCloneDisk DiskAsChecked(const Drive *drive)
     return disk;
 }
 
-bool SameStorage(const StorageIdentity &a, const StorageIdentity &b)
-{
-    if (!a.valid || !b.valid || a.blockDevice != b.blockDevice)
-        return false;
-    return a.blockDevice ? a.rdev == b.rdev : a.device == b.device && a.inode == b.inode;
-}
-
 QByteArray ReadProcFile(const char *path)
 {
     QFile file(QString::fromLatin1(path));
@@ -100,7 +93,7 @@ QString ChangedCloneDisksText()
 
 bool IsCheckedDisk(const RawDevice &device, const CheckedCloneDisk &checked)
 {
-    return device.IsOpen() && checked.bytes >= 0 && SameStorage(device.Identity(), checked.identity)
+    return device.IsOpen() && checked.bytes >= 0 && device.Identity().Same(checked.identity)
            && device.Size() == checked.bytes;
 }
 
@@ -109,7 +102,7 @@ bool NumberLeadsToCheckedDisk(quint8 driveNumber, const CheckedCloneDisk &checke
     if (driveNumber != checked.driveNumber || checked.node.isEmpty())
         return false;
     const QString node = DriveNodePath(driveNumber);
-    return !node.isEmpty() && SameStorage(platform::IdentityOfPath(node), checked.identity);
+    return !node.isEmpty() && platform::IdentityOfPath(node).Same(checked.identity);
 }
 
 QString CheckCloneDisks(const Drive *source, const Drive *destination, const CloneSystemFacts &facts,
