@@ -271,6 +271,14 @@ const PhysicalDisk *PhysicalDiskOfDriveNumber(quint8 drive)
     return nullptr;
 }
 
+bool IsListedDevice(quint8 drive, const platform::RawDevice &device)
+{
+    const PhysicalDisk *listed = drive >= kFirstDiskDrive ? PhysicalDiskOfDriveNumber(drive) : nullptr;
+    if (!listed || !listed->Identity.valid)
+        return true;
+    return device.IsOpen() && device.Identity().Same(listed->Identity) && device.Size() == listed->SizeBytes;
+}
+
 QString BuiltNodeOfDriveNumber(quint8 drive)
 {
     if (drive < kFirstDiskDrive)

@@ -44,6 +44,11 @@ const std::vector<PhysicalDisk> &PhysicalDiskList();
 // The disk of that drive number (0x80 + index) in the last enumeration;
 // null for a number it did not list.
 const PhysicalDisk *PhysicalDiskOfDriveNumber(quint8 drive);
+// False when the last enumeration listed that disk number with another
+// device or file, or another size, than `device` (open on the number's
+// node) has now: the user chose a disk that is no longer there. True for a
+// number it did not list, and for volume numbers.
+bool IsListedDevice(quint8 drive, const platform::RawDevice &device);
 
 // A disk of the last EnumeratePhysicalDrives whose node did not open.
 struct LeftOutDisk

@@ -466,10 +466,7 @@ RawDevice OpenJobSource(quint8 drive, bool *listChanged)
     if (!PlainDriveSource())
         return {};
     RawDevice device = OpenDrive(drive);
-    const PhysicalDisk *built = drive >= 0x80 ? PhysicalDiskOfDriveNumber(drive) : nullptr;
-    if (!device.IsOpen() || !built || !built->Identity.valid)
-        return device;
-    if (device.Identity().Same(built->Identity) && device.Size() == built->SizeBytes)
+    if (!device.IsOpen() || IsListedDevice(drive, device))
         return device;
     if (listChanged)
         *listChanged = true;

@@ -1,5 +1,6 @@
 #include "drive_monitor/tasks/CloneDiskChecks.h"
 
+#include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "disk/SectorAccess.h"
 #include "drive_monitor/tasks/QScanDriveThread.h"
@@ -26,6 +27,12 @@ QString NodeOf(const Drive *drive)
 {
     const DiskRecord *disk = drive ? drive->Disk() : nullptr;
     return disk ? DriveNodePath(disk->DriveNumber) : QString();
+}
+
+quint8 DriveNumberOf(const Drive *drive)
+{
+    const DiskRecord *disk = drive ? drive->Disk() : nullptr;
+    return disk ? disk->DriveNumber : 0;
 }
 
 // The disk as it is now: the node its number leads to, and that node's
@@ -121,7 +128,7 @@ QString CheckCloneDisks(const Drive *source, const Drive *destination, const Clo
     const RawDevice in = RawDevice::Open(sourceNode, RawDevice::Access::ReadOnly);
     if (!in.IsOpen())
         return DiskOpenFailureText(sourceNode, in.OpenError());
-    if (checked && !IsCheckedDisk(in, checked->source))
+    if ((checked && !IsCheckedDisk(in, checked->source)) || !IsListedDevice(DriveNumberOf(source), in))
         return ChangedCloneDisksText();
     // The same device twice: the exclusive open below would fail for the
     // wrong reason.
@@ -135,7 +142,7 @@ QString CheckCloneDisks(const Drive *source, const Drive *destination, const Clo
                                           RawDevice::Sharing::Exclusive);
     if (!out.IsOpen())
         return DestinationOpenFailureText(destinationNode, out.OpenError());
-    if (checked && !IsCheckedDisk(out, checked->destination))
+    if ((checked && !IsCheckedDisk(out, checked->destination)) || !IsListedDevice(DriveNumberOf(destination), out))
         return ChangedCloneDisksText();
     return CheckOpenCloneDisks(in, out, destinationNode, facts);
 }

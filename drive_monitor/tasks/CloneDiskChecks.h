@@ -3,7 +3,8 @@
 // a part of it or built on it (partitions, mapper and RAID devices, a loop
 // device whose file lies on the other disk), when it holds the running
 // system or active swap, when it is in use (mounted or held), when it is
-// smaller than the source or has other logical sectors. The clone page asks
+// smaller than the source or has other logical sectors, and when a disk is
+// no longer the device the drive list was built with. The clone page asks
 // before it starts; the clone thread asks again on its own open handles
 // before its first write.
 #pragma once

@@ -1,6 +1,7 @@
 #include "drive_monitor/tasks/ThreadDriveClone.h"
 
 #include "core/GlobalApp.h"
+#include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "disk/SectorAccess.h"
 #include "drive_monitor/tasks/AlignedBuffer.h"
@@ -129,9 +130,10 @@ void ThreadDriveClone::CopyDisk()
     }
     m_running = true;
 
-    // The disks the page checked and no others. Their numbers must still
-    // lead to them: the dispatcher keeps writes away from the device the
-    // source's number names.
+    // The disks the page checked and no others, still the devices the
+    // drive list was built with. Their numbers must still lead to them: the
+    // dispatcher keeps writes away from the device the source's number
+    // names.
     const QString sourceNode = m_checked.source.node;
     const QString targetNode = m_checked.destination.node;
     if (NodeOf(m_sourceDrive).isEmpty()) {
@@ -152,7 +154,7 @@ void ThreadDriveClone::CopyDisk()
         Fail(DiskOpenFailureText(sourceNode, source.OpenError()));
         return;
     }
-    if (!IsCheckedDisk(source, m_checked.source)) {
+    if (!IsCheckedDisk(source, m_checked.source) || !IsListedDevice(m_sourceDrive, source)) {
         Fail(ChangedCloneDisksText());
         return;
     }
@@ -162,7 +164,7 @@ void ThreadDriveClone::CopyDisk()
         Fail(DestinationOpenFailureText(targetNode, target.OpenError()));
         return;
     }
-    if (!IsCheckedDisk(target, m_checked.destination)) {
+    if (!IsCheckedDisk(target, m_checked.destination) || !IsListedDevice(m_targetDrive, target)) {
         Fail(ChangedCloneDisksText());
         return;
     }

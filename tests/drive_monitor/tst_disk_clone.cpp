@@ -12,6 +12,7 @@
 #include "TestPaths.h"
 
 #include "core/GlobalApp.h"
+#include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "drive_monitor/tasks/CloneDiskChecks.h"
 #include "drive_monitor/tasks/ThreadDriveClone.h"
@@ -151,6 +152,8 @@ void TestDiskClone::cleanup()
     m_source.reset();
     m_target.reset();
     m_disks.nodes.clear();
+    if (m_scopedDisks)
+        EnumeratePhysicalDrives(); // no disk is left listed
     m_stop = false;
     m_running = false;
 }
@@ -490,19 +493,24 @@ void TestDiskClone::faultyDisks()
 
 void TestDiskClone::changedAfterTheCheck_data()
 {
+    QTest::addColumn<bool>("listed"); // the drive list was built before, and the change follows the build
     QTest::addColumn<QString>("change");
     // The disk list built again: a number leads to another disk.
-    QTest::newRow("the destination's number leads to another disk") << "target number";
-    QTest::newRow("the source's number leads to another disk") << "source number";
+    QTest::newRow("the destination's number leads to another disk") << false << "target number";
+    QTest::newRow("the source's number leads to another disk") << false << "source number";
     // The same node now names another device.
-    QTest::newRow("another disk under the destination's node") << "target node";
-    QTest::newRow("another disk under the source's node") << "source node";
+    QTest::newRow("another disk under the destination's node") << false << "target node";
+    QTest::newRow("another disk under the source's node") << false << "source node";
+    // The same after the list was built, before the page's check.
+    QTest::newRow("listed, then another disk under the destination's node") << true << "target node";
+    QTest::newRow("listed, then another disk under the source's node") << true << "source node";
 }
 
-// Between the page's check and the start the disks change: the clone
-// writes to none of them.
+// Between the page's check (or the list's build) and the start the disks
+// change: the clone writes to none of them.
 void TestDiskClone::changedAfterTheCheck()
 {
+    QFETCH(bool, listed);
     QFETCH(QString, change);
 
     QTemporaryDir dir;
@@ -526,8 +534,7 @@ void TestDiskClone::changedAfterTheCheck()
     const QString targetLink = dir.filePath(QStringLiteral("target-disk"));
     QVERIFY(QFile::link(in, sourceLink) && QFile::link(out, targetLink));
 
-    CloneRecord record;
-    RunClone(sourceLink, targetLink, record, {}, [&] {
+    const auto changeDisks = [&] {
         const bool source = change.startsWith(QLatin1String("source"));
         if (change.endsWith(QLatin1String("number"))) {
             m_disks.nodes[source ? 0 : 1] = other;
@@ -535,7 +542,23 @@ void TestDiskClone::changedAfterTheCheck()
             const QString link = source ? sourceLink : targetLink;
             QVERIFY(QFile::remove(link) && QFile::link(other, link));
         }
-    });
+    };
+    CloneRecord record;
+    if (listed) {
+        m_disks.nodes[0] = sourceLink;
+        m_disks.nodes[1] = targetLink;
+        EnumeratePhysicalDrives();
+        QCOMPARE(int(PhysicalDiskList().size()), 2);
+        changeDisks();
+        const DriveHolder source = NewDiskDrive(1, 1);
+        const DriveHolder target = NewDiskDrive(1, 1);
+        target->Disk()->DriveNumber = 0x81;
+        QCOMPARE(CheckCloneDisks(source.get(), target.get(), CloneSystemFacts{}), ChangedCloneDisksText());
+        // The thread asks again for itself.
+        RunClone(sourceLink, targetLink, record);
+    } else {
+        RunClone(sourceLink, targetLink, record, {}, changeDisks);
+    }
     QCOMPARE(record.events, (QStringList{"failed", "finish"}));
     QVERIFY(m_thread->CloneFailed());
     QCOMPARE(m_thread->FailureReason(), ChangedCloneDisksText());
