@@ -91,7 +91,9 @@ double TimeClone(const QString &source, const QString &target)
     double seconds = -1;
     {
         ThreadDriveClone clone(running, stop);
-        clone.SetCloneTarget(to);
+        CheckedCloneDisks checked;
+        CheckCloneDisks(from, to, CloneSystemFacts{}, &checked);
+        clone.SetCloneTarget(to, checked);
         QElapsedTimer timer;
         timer.start();
         clone.StartClone();

@@ -262,6 +262,23 @@ const std::vector<LeftOutDisk> &LeftOutDiskList()
     return gLeftOutDisks;
 }
 
+const PhysicalDisk *PhysicalDiskOfDriveNumber(quint8 drive)
+{
+    for (const PhysicalDisk &disk : gPhysicalDisks) {
+        if (quint8(kFirstDiskDrive + disk.Index) == drive)
+            return &disk;
+    }
+    return nullptr;
+}
+
+bool IsListedDevice(quint8 drive, const platform::RawDevice &device)
+{
+    const PhysicalDisk *listed = drive >= kFirstDiskDrive ? PhysicalDiskOfDriveNumber(drive) : nullptr;
+    if (!listed || !listed->Identity.valid)
+        return true;
+    return device.IsOpen() && device.Identity().Same(listed->Identity) && device.Size() == listed->SizeBytes;
+}
+
 QString BuiltNodeOfDriveNumber(quint8 drive)
 {
     if (drive < kFirstDiskDrive)
@@ -377,6 +394,8 @@ void EnumeratePhysicalDrives()
         disk.BytesPerSector = geometry.bytesPerSector;
         disk.SizeSectors = geometry.sizeBytes / geometry.bytesPerSector;
         disk.Node = node;
+        disk.Identity = device.Identity();
+        disk.SizeBytes = device.Size();
         if (std::memcmp(buffer.constData(), "SYNOLOGY_SUPER_BLOCK", 21) == 0)
             disk.NasLayout = 1;
         else if (IsQnapDisk(disk))

@@ -12,6 +12,7 @@
 #include "disk/DriveRecords.h"
 #include "disk/NasVolumeFinder.h"
 #include "platform/DeviceEnumerators.h"
+#include "platform/RawDevice.h"
 
 #include <QMutex>
 #include <QString>
@@ -32,10 +33,22 @@ struct PhysicalDisk
     quint8 MediaType = 12;     // 12 fixed media, 11 removable media
     qint64 SizeSectors = 0;    // disk size in its own sectors
     QString Node;              // the device node the index named in that enumeration
+    // The device (or file) behind the node and its size in bytes, as that
+    // enumeration opened it.
+    platform::StorageIdentity Identity;
+    qint64 SizeBytes = -1;
 };
 
 // The disks of the last EnumeratePhysicalDrives; they stay until the next one.
 const std::vector<PhysicalDisk> &PhysicalDiskList();
+// The disk of that drive number (0x80 + index) in the last enumeration;
+// null for a number it did not list.
+const PhysicalDisk *PhysicalDiskOfDriveNumber(quint8 drive);
+// False when the last enumeration listed that disk number with another
+// device or file, or another size, than `device` (open on the number's
+// node) has now: the user chose a disk that is no longer there. True for a
+// number it did not list, and for volume numbers.
+bool IsListedDevice(quint8 drive, const platform::RawDevice &device);
 
 // A disk of the last EnumeratePhysicalDrives whose node did not open.
 struct LeftOutDisk

@@ -1,6 +1,7 @@
 #include "disk/SectorAccess.h"
 
 #include "core/GlobalApp.h"
+#include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "disk/NasArrays.h"
 #include "disk/NasSegment.h"
@@ -458,11 +459,18 @@ bool SourceCanBeOpened(quint8 drive)
     return OpenDrive(drive).IsOpen();
 }
 
-RawDevice OpenJobSource(quint8 drive)
+RawDevice OpenJobSource(quint8 drive, bool *listChanged)
 {
+    if (listChanged)
+        *listChanged = false;
     if (!PlainDriveSource())
         return {};
-    return OpenDrive(drive);
+    RawDevice device = OpenDrive(drive);
+    if (!device.IsOpen() || IsListedDevice(drive, device))
+        return device;
+    if (listChanged)
+        *listChanged = true;
+    return {};
 }
 
 bool StopRequestedForChunk()

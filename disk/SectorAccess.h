@@ -73,7 +73,13 @@ bool PlainDriveSource();
 // under it (a disk attached or removed moves the numbers). Not open for a
 // layered source or a node that does not open: the job then reads through
 // the dispatcher by number.
-platform::RawDevice OpenJobSource(quint8 drive);
+// A disk number of the last drive-list build opens only while it still
+// leads to the device that build listed (the same device or file, of the
+// same size), the one the user chose from the list; otherwise it is not
+// open and `listChanged`, when given, is set. The caller holds
+// DriveListBuildLock() from reading the number on, so that no build is
+// half done meanwhile.
+platform::RawDevice OpenJobSource(quint8 drive, bool *listChanged = nullptr);
 
 // What one chunk read settled (ReadSectorChunk).
 struct SectorChunkRead

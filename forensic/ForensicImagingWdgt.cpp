@@ -436,6 +436,8 @@ QString ForensicImagingWdgt::OutcomeMessage(CaseOutcome outcome)
     case CaseOutcome::ImageNotCreated: return tr("The image file could not be created.");
     case CaseOutcome::WriteFailed: return tr("Writing the image failed (disk full or write error).");
     case CaseOutcome::CompressionFailed: return tr("Compressing the image failed.");
+    case CaseOutcome::EvidenceChanged:
+        return tr("The disk list changed since the evidence drive was chosen: choose the drive again.");
     }
     return tr("Writing the image failed (disk full or write error).");
 }

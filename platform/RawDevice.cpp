@@ -67,6 +67,13 @@ bool StorageIdentity::Overlaps(const StorageIdentity &other) const
     return rdev == other.wholeDisk || other.rdev == wholeDisk;
 }
 
+bool StorageIdentity::Same(const StorageIdentity &other) const
+{
+    if (!valid || !other.valid || blockDevice != other.blockDevice)
+        return false;
+    return blockDevice ? rdev == other.rdev : device == other.device && inode == other.inode;
+}
+
 StorageIdentity IdentityOfPath(const QString &path)
 {
     struct stat st;

@@ -21,6 +21,8 @@ struct StorageIdentity
     quint64 wholeDisk = 0; // block device: the whole disk it belongs to (itself for a disk)
 
     bool Overlaps(const StorageIdentity &other) const;
+    // The same device (by its number) or the same file (by its inode).
+    bool Same(const StorageIdentity &other) const;
 };
 
 StorageIdentity IdentityOfPath(const QString &path);

@@ -96,6 +96,8 @@ void MainWindow::OnCloningStart()
     const QString different = tr("Select different destination disk.");
     QString reason;
     QString advice;
+    // The disks as the check finds them: the clone copies between these.
+    CheckedCloneDisks checked;
     if (DiskTaskBusy()) {
         reason = tr("A scan or a clone is still running.");
     } else if (!sourceDisk) {
@@ -112,7 +114,8 @@ void MainWindow::OnCloningStart()
         // The devices themselves: one disk under two names, a destination
         // in use, holding the running system, or with other sectors.
         reason = CheckCloneDisks(source, target,
-                                 CloneSystemFactsSource ? CloneSystemFactsSource() : CloneSystemFacts::Current());
+                                 CloneSystemFactsSource ? CloneSystemFactsSource() : CloneSystemFacts::Current(),
+                                 &checked);
         if (reason == CheckText("Source and destination disks are same.")
             || reason == CheckText("Destination disk size is smaller than source disk."))
             advice = different;
@@ -137,7 +140,7 @@ void MainWindow::OnCloningStart()
     m_pCloneDiskButton->setDown(true);
     page->ShowProgressView();
     ThreadDriveClone *worker = page->CloneThread();
-    worker->SetCloneTarget(target);
+    worker->SetCloneTarget(target, checked);
     CloneWorker = worker;
     worker->StartClone();
 }

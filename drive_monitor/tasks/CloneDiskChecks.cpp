@@ -1,5 +1,6 @@
 #include "drive_monitor/tasks/CloneDiskChecks.h"
 
+#include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "disk/SectorAccess.h"
 #include "drive_monitor/tasks/QScanDriveThread.h"
@@ -26,6 +27,34 @@ QString NodeOf(const Drive *drive)
 {
     const DiskRecord *disk = drive ? drive->Disk() : nullptr;
     return disk ? DriveNodePath(disk->DriveNumber) : QString();
+}
+
+quint8 DriveNumberOf(const Drive *drive)
+{
+    const DiskRecord *disk = drive ? drive->Disk() : nullptr;
+    return disk ? disk->DriveNumber : 0;
+}
+
+// The disk as it is now: the node its number leads to, and that node's
+// device and size as a read-only open sees them.
+CheckedCloneDisk DiskAsChecked(const Drive *drive)
+{
+    CheckedCloneDisk disk;
+    const DiskRecord *record = drive ? drive->Disk() : nullptr;
+    if (!record)
+        return disk;
+    disk.driveNumber = record->DriveNumber;
+    disk.node = DriveNodePath(record->DriveNumber);
+    if (disk.node.isEmpty())
+        return disk;
+    const RawDevice device = RawDevice::Open(disk.node, RawDevice::Access::ReadOnly);
+    if (device.IsOpen()) {
+        disk.identity = device.Identity();
+        disk.bytes = device.Size();
+    } else {
+        disk.identity = platform::IdentityOfPath(disk.node);
+    }
+    return disk;
 }
 
 QByteArray ReadProcFile(const char *path)
@@ -64,10 +93,34 @@ QString CheckCloneDisks(const Drive *source, const Drive *destination)
     return CheckCloneDisks(source, destination, CloneSystemFacts::Current());
 }
 
-QString CheckCloneDisks(const Drive *source, const Drive *destination, const CloneSystemFacts &facts)
+QString ChangedCloneDisksText()
 {
-    const QString sourceNode = NodeOf(source);
-    const QString destinationNode = NodeOf(destination);
+    return Tr("The disk list changed since the disks were chosen: choose the disks again.");
+}
+
+bool IsCheckedDisk(const RawDevice &device, const CheckedCloneDisk &checked)
+{
+    return device.IsOpen() && checked.bytes >= 0 && device.Identity().Same(checked.identity)
+           && device.Size() == checked.bytes;
+}
+
+bool NumberLeadsToCheckedDisk(quint8 driveNumber, const CheckedCloneDisk &checked)
+{
+    if (driveNumber != checked.driveNumber || checked.node.isEmpty())
+        return false;
+    const QString node = DriveNodePath(driveNumber);
+    return !node.isEmpty() && platform::IdentityOfPath(node).Same(checked.identity);
+}
+
+QString CheckCloneDisks(const Drive *source, const Drive *destination, const CloneSystemFacts &facts,
+                        CheckedCloneDisks *checked)
+{
+    if (checked) {
+        checked->source = DiskAsChecked(source);
+        checked->destination = DiskAsChecked(destination);
+    }
+    const QString sourceNode = checked ? checked->source.node : NodeOf(source);
+    const QString destinationNode = checked ? checked->destination.node : NodeOf(destination);
     if (sourceNode.isEmpty())
         return Tr("The source disk is no longer connected.");
     if (destinationNode.isEmpty())
@@ -75,6 +128,8 @@ QString CheckCloneDisks(const Drive *source, const Drive *destination, const Clo
     const RawDevice in = RawDevice::Open(sourceNode, RawDevice::Access::ReadOnly);
     if (!in.IsOpen())
         return DiskOpenFailureText(sourceNode, in.OpenError());
+    if ((checked && !IsCheckedDisk(in, checked->source)) || !IsListedDevice(DriveNumberOf(source), in))
+        return ChangedCloneDisksText();
     // The same device twice: the exclusive open below would fail for the
     // wrong reason.
     const StorageIdentity sourceId = in.Identity();
@@ -87,6 +142,8 @@ QString CheckCloneDisks(const Drive *source, const Drive *destination, const Clo
                                           RawDevice::Sharing::Exclusive);
     if (!out.IsOpen())
         return DestinationOpenFailureText(destinationNode, out.OpenError());
+    if ((checked && !IsCheckedDisk(out, checked->destination)) || !IsListedDevice(DriveNumberOf(destination), out))
+        return ChangedCloneDisksText();
     return CheckOpenCloneDisks(in, out, destinationNode, facts);
 }
 

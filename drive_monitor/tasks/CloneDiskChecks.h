@@ -3,7 +3,8 @@
 // a part of it or built on it (partitions, mapper and RAID devices, a loop
 // device whose file lies on the other disk), when it holds the running
 // system or active swap, when it is in use (mounted or held), when it is
-// smaller than the source or has other logical sectors. The clone page asks
+// smaller than the source or has other logical sectors, and when a disk is
+// no longer the device the drive list was built with. The clone page asks
 // before it starts; the clone thread asks again on its own open handles
 // before its first write.
 #pragma once
@@ -26,11 +27,37 @@ struct CloneSystemFacts
     static CloneSystemFacts Current();
 };
 
+// One disk as the check found it: its drive number, the node the number
+// led to, that node's identity and its size in bytes (-1 when it did not
+// open).
+struct CheckedCloneDisk
+{
+    quint8 driveNumber = 0;
+    QString node;
+    platform::StorageIdentity identity;
+    qint64 bytes = -1;
+};
+struct CheckedCloneDisks
+{
+    CheckedCloneDisk source, destination;
+};
+
 // Opens both disks (the destination exclusively, for the time of the check
 // only) and checks them; the reason for a refusal as a sentence, empty
-// when the copy may start.
+// when the copy may start. `checked`, when given, receives the two disks
+// the check looked at, whatever its answer: the clone copies between
+// exactly those.
 QString CheckCloneDisks(const Drive *source, const Drive *destination);
-QString CheckCloneDisks(const Drive *source, const Drive *destination, const CloneSystemFacts &facts);
+QString CheckCloneDisks(const Drive *source, const Drive *destination, const CloneSystemFacts &facts,
+                        CheckedCloneDisks *checked = nullptr);
+
+// Whether `device`, opened on the checked disk's node, is still that disk:
+// the same device or file, of the same size.
+bool IsCheckedDisk(const platform::RawDevice &device, const CheckedCloneDisk &checked);
+// Whether the drive number still leads to the checked disk's device.
+bool NumberLeadsToCheckedDisk(quint8 driveNumber, const CheckedCloneDisk &checked);
+// The refusal when a disk is no longer the one checked.
+QString ChangedCloneDisksText();
 
 // The same on handles already open: the source for reading, the
 // destination for writing and, for the in-use test, exclusively.

@@ -1,6 +1,7 @@
 #include "drive_monitor/tasks/ThreadDriveClone.h"
 
 #include "core/GlobalApp.h"
+#include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "disk/SectorAccess.h"
 #include "drive_monitor/tasks/AlignedBuffer.h"
@@ -61,11 +62,12 @@ ThreadDriveClone::~ThreadDriveClone()
     wait();
 }
 
-void ThreadDriveClone::SetCloneTarget(const Drive *destination)
+void ThreadDriveClone::SetCloneTarget(const Drive *destination, const CheckedCloneDisks &checked)
 {
     QMutexLocker lock(&m_mutex);
     const DiskRecord *disk = destination ? destination->Disk() : nullptr;
     m_targetDrive = disk ? disk->DriveNumber : 0;
+    m_checked = checked;
 }
 
 bool ThreadDriveClone::StartClone()
@@ -128,21 +130,42 @@ void ThreadDriveClone::CopyDisk()
     }
     m_running = true;
 
-    const QString sourceNode = NodeOf(m_sourceDrive);
-    const QString targetNode = NodeOf(m_targetDrive);
-    const RawDevice source = sourceNode.isEmpty()
-                                 ? RawDevice()
-                                 : RawDevice::Open(sourceNode, RawDevice::Access::ReadOnly, RawDevice::Caching::Direct);
+    // The disks the page checked and no others, still the devices the
+    // drive list was built with. Their numbers must still lead to them: the
+    // dispatcher keeps writes away from the device the source's number
+    // names.
+    const QString sourceNode = m_checked.source.node;
+    const QString targetNode = m_checked.destination.node;
+    if (NodeOf(m_sourceDrive).isEmpty()) {
+        Fail(DiskOpenFailureText(QString(), ENODEV));
+        return;
+    }
+    if (NodeOf(m_targetDrive).isEmpty()) {
+        Fail(DestinationOpenFailureText(QString(), ENODEV));
+        return;
+    }
+    if (!NumberLeadsToCheckedDisk(m_sourceDrive, m_checked.source)
+        || !NumberLeadsToCheckedDisk(m_targetDrive, m_checked.destination)) {
+        Fail(ChangedCloneDisksText());
+        return;
+    }
+    const RawDevice source = RawDevice::Open(sourceNode, RawDevice::Access::ReadOnly, RawDevice::Caching::Direct);
     if (!source.IsOpen()) {
         Fail(DiskOpenFailureText(sourceNode, source.OpenError()));
         return;
     }
-    RawDevice target = targetNode.isEmpty()
-                           ? RawDevice()
-                           : RawDevice::Open(targetNode, RawDevice::Access::WriteOnly, RawDevice::Caching::Direct,
-                                             RawDevice::Sharing::Exclusive);
+    if (!IsCheckedDisk(source, m_checked.source) || !IsListedDevice(m_sourceDrive, source)) {
+        Fail(ChangedCloneDisksText());
+        return;
+    }
+    RawDevice target = RawDevice::Open(targetNode, RawDevice::Access::WriteOnly, RawDevice::Caching::Direct,
+                                       RawDevice::Sharing::Exclusive);
     if (!target.IsOpen()) {
         Fail(DestinationOpenFailureText(targetNode, target.OpenError()));
+        return;
+    }
+    if (!IsCheckedDisk(target, m_checked.destination) || !IsListedDevice(m_targetDrive, target)) {
+        Fail(ChangedCloneDisksText());
         return;
     }
     // Asked again on the handles that will write: the disks may have

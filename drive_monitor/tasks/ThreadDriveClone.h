@@ -15,6 +15,7 @@
 // signals, queued, in the order they are emitted.
 #pragma once
 
+#include "drive_monitor/tasks/CloneDiskChecks.h"
 #include "platform/RawDevice.h"
 
 #include <QMutex>
@@ -40,8 +41,12 @@ public:
     // Asks a running copy to stop and waits for it.
     ~ThreadDriveClone() override;
 
-    // The destination of the next clone. Its drive number is copied now.
-    void SetCloneTarget(const Drive *destination);
+    // The destination of the next clone and the two disks as the page's
+    // check found them (CheckCloneDisks). The run opens exactly the checked
+    // nodes and fails, writing nothing, when a disk is no longer the one
+    // checked: a drive number that leads elsewhere (the disk list was
+    // built again) or a node that now names another device or size.
+    void SetCloneTarget(const Drive *destination, const CheckedCloneDisks &checked);
     // Starts a clone of the program's selected drive onto the destination.
     // Refused (false) while a clone runs.
     bool StartClone();
@@ -91,6 +96,7 @@ private:
     QMutex m_mutex; // held by run for the whole clone and by the setters
     quint8 m_sourceDrive = 0;
     quint8 m_targetDrive = 0;
+    CheckedCloneDisks m_checked;
 
     std::atomic<bool> m_cloneFailed{false};
     std::atomic<qint64> m_unreadable{0};

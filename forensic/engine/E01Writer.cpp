@@ -563,7 +563,7 @@ void E01Writer::Run()
 
     if (!m_case.EvidenceCanBeOpened()) {
         qCWarning(lcForensicCase) << "the evidence cannot be opened for reading, drive" << m_case.m_driveNumber;
-        m_case.SetOutcome(CaseOutcome::EvidenceNotOpened);
+        m_case.SetOutcome(m_case.m_evidenceChanged ? CaseOutcome::EvidenceChanged : CaseOutcome::EvidenceNotOpened);
         m_case.FinishReports();
         return;
     }

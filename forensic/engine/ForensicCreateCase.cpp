@@ -3,6 +3,7 @@
 #include "core/GlobalApp.h"
 #include "core/HashAlgorithmTable.h"
 #include "core/StartupChoices.h"
+#include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "disk/SectorAccess.h"
 #include "forensic/engine/CaseHasher.h"
@@ -162,6 +163,8 @@ QString ForensicCreateCase::OutcomeText(CaseOutcome outcome)
         return tr("Writing the image failed");
     case CaseOutcome::CompressionFailed:
         return tr("Compressing the image failed");
+    case CaseOutcome::EvidenceChanged:
+        return tr("The disk list changed since the evidence was chosen");
     }
     return {};
 }
@@ -206,18 +209,24 @@ void ForensicCreateCase::BeginCase()
     m_tableEntryLimit = 16375;
     PrepareHashes();
 
-    const Drive *evidence = gApp.SelectedDrive;
     m_driveNumber = 0;
-    if (evidence && IsDiskEvidenceKind(evidence->Kind) && evidence->Disk()) {
-        m_sectorUnits = qMax<quint32>(evidence->Disk()->SectorUnits, 1);
-        m_driveNumber = evidence->Disk()->DriveNumber;
-    } else if (evidence && IsVolumeEvidenceKind(evidence->Kind) && evidence->Volume()) {
-        m_sectorUnits = qMax<quint32>(evidence->Volume()->SectorUnits, 1);
-        m_driveNumber = evidence->Volume()->DriveNumber;
-    }
+    m_evidenceChanged = false;
     m_evidenceDevice.Close();
-    if (evidence && (IsDiskEvidenceKind(evidence->Kind) || IsVolumeEvidenceKind(evidence->Kind)))
-        m_evidenceDevice = OpenJobSource(m_driveNumber);
+    {
+        // The number is read and its device opened while no drive-list
+        // build is under way: the number then leads to the listed device.
+        QMutexLocker build(&DriveListBuildLock());
+        const Drive *evidence = gApp.SelectedDrive;
+        if (evidence && IsDiskEvidenceKind(evidence->Kind) && evidence->Disk()) {
+            m_sectorUnits = qMax<quint32>(evidence->Disk()->SectorUnits, 1);
+            m_driveNumber = evidence->Disk()->DriveNumber;
+        } else if (evidence && IsVolumeEvidenceKind(evidence->Kind) && evidence->Volume()) {
+            m_sectorUnits = qMax<quint32>(evidence->Volume()->SectorUnits, 1);
+            m_driveNumber = evidence->Volume()->DriveNumber;
+        }
+        if (evidence && (IsDiskEvidenceKind(evidence->Kind) || IsVolumeEvidenceKind(evidence->Kind)))
+            m_evidenceDevice = OpenJobSource(m_driveNumber, &m_evidenceChanged);
+    }
 
     m_reportFile.setFileName(ReportPath());
     m_reportSaved = m_reportFile.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -397,7 +406,7 @@ void ForensicCreateCase::WriteDdImage()
 
     if (!evidenceOpened) {
         qCWarning(lcForensicCase) << "the evidence cannot be opened for reading, drive" << m_driveNumber;
-        SetOutcome(CaseOutcome::EvidenceNotOpened);
+        SetOutcome(m_evidenceChanged ? CaseOutcome::EvidenceChanged : CaseOutcome::EvidenceNotOpened);
     } else if (!created) {
         SetOutcome(CaseOutcome::ImageNotCreated);
     } else {

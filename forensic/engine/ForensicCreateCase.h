@@ -48,6 +48,7 @@ enum class CaseOutcome : quint8 {
     ImageNotCreated,   // the (first) image file could not be created
     WriteFailed,       // a write, a later fragment, the read-back or the final flush failed
     CompressionFailed, // an E01 chunk could not be compressed
+    EvidenceChanged,   // the evidence's number leads to another disk than the listed one: no image
 };
 
 // One image hash: the digest of the data written and, with verification,
@@ -202,6 +203,9 @@ private:
     // drive): the image holds that device's sectors even when the drive
     // list is rebuilt while it is written.
     platform::RawDevice m_evidenceDevice;
+    // The evidence's disk is no longer the one the drive list was built
+    // with (OpenJobSource): no image is made.
+    bool m_evidenceChanged = false;
     QFile m_reportFile;
     bool m_reportSaved = false;
     bool m_pdfReportSaved = false;

@@ -2,6 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "disk/SectorAccess.h"
 #include "imaging/engine/ImageTrailer.h"
@@ -112,11 +113,19 @@ void QCreateImageThread::run()
     gApp.ImagingWriteFailed = 0;
     m_sectorsCopied = 0;
 
-    const auto source = CopyOfDrive(gApp.SelectedDrive);
-    const ImageSource geometry = source ? ImageSourceOf(*source) : ImageSource{};
-    m_sectorUnits = geometry.SourceSectorBytes() / 512;
-    m_driveNumber = geometry.driveNumber;
-    m_sourceDevice = geometry.valid ? OpenJobSource(m_driveNumber) : platform::RawDevice();
+    // The selected drive and its device are taken while no drive-list build
+    // is under way: its number then leads to the device the list shows.
+    std::unique_ptr<Drive, DriveFree> source;
+    ImageSource geometry;
+    bool listChanged = false;
+    {
+        QMutexLocker build(&DriveListBuildLock());
+        source = CopyOfDrive(gApp.SelectedDrive);
+        geometry = source ? ImageSourceOf(*source) : ImageSource{};
+        m_sectorUnits = geometry.SourceSectorBytes() / 512;
+        m_driveNumber = geometry.driveNumber;
+        m_sourceDevice = geometry.valid ? OpenJobSource(m_driveNumber, &listChanged) : platform::RawDevice();
+    }
 
     QString failure;
     if (!gApp.ScanStopRequested) {
@@ -124,6 +133,8 @@ void QCreateImageThread::run()
             failure = tr("No image file was chosen.");
         else if (!geometry.valid)
             failure = tr("The selected drive cannot be copied into an image.");
+        else if (listChanged)
+            failure = tr("The disk list changed since the disk was chosen: choose the disk again.");
         else
             failure = CopySectors(*source, geometry);
     }

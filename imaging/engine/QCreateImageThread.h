@@ -66,7 +66,9 @@ signals:
     void OnCreateImageAbort();
     void OnCreateImageSuccess();
     void DiskSpaceFullWarning();
-    // The image file could not be created; nothing was read.
+    // No copy was made, nothing was read: no image file was chosen, the
+    // drive cannot be imaged, its disk is no longer the one the drive list
+    // was built with, or the image file could not be created.
     void OnCreateImageFailed(const QString &reason);
 
 protected:

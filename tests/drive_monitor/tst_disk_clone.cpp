@@ -12,6 +12,7 @@
 #include "TestPaths.h"
 
 #include "core/GlobalApp.h"
+#include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "drive_monitor/tasks/CloneDiskChecks.h"
 #include "drive_monitor/tasks/ThreadDriveClone.h"
@@ -103,11 +104,15 @@ private slots:
     void refusals();
     void faultyDisks_data();
     void faultyDisks();
+    void changedAfterTheCheck_data();
+    void changedAfterTheCheck();
 
 private:
-    // Attaches both sides, sets the program's drives and runs one clone.
+    // Sets the program's drives, checks them as the page does and runs one
+    // clone of the checked disks; `afterCheck` runs between the check and
+    // the start.
     void RunClone(const QString &sourceNode, const QString &targetNode, CloneRecord &record,
-                  const std::function<void()> &whileRunning = {});
+                  const std::function<void()> &whileRunning = {}, const std::function<void()> &afterCheck = {});
     QString Fixture(const QString &name) const { return m_fixtures.filePath(name); }
     // A fresh copy of a fixture image in the test's own folder.
     QString CopyOf(const QString &name, QTemporaryDir &dir) const;
@@ -147,6 +152,8 @@ void TestDiskClone::cleanup()
     m_source.reset();
     m_target.reset();
     m_disks.nodes.clear();
+    if (m_scopedDisks)
+        EnumeratePhysicalDrives(); // no disk is left listed
     m_stop = false;
     m_running = false;
 }
@@ -159,7 +166,7 @@ QString TestDiskClone::CopyOf(const QString &name, QTemporaryDir &dir) const
 }
 
 void TestDiskClone::RunClone(const QString &sourceNode, const QString &targetNode, CloneRecord &record,
-                             const std::function<void()> &whileRunning)
+                             const std::function<void()> &whileRunning, const std::function<void()> &afterCheck)
 {
     m_disks.nodes[0] = sourceNode;
     m_disks.nodes[1] = targetNode;
@@ -169,7 +176,13 @@ void TestDiskClone::RunClone(const QString &sourceNode, const QString &targetNod
     gApp.SelectedDrive = m_source.get();
     m_thread = std::make_unique<ThreadDriveClone>(m_running, m_stop);
     record.Connect(*m_thread, this);
-    m_thread->SetCloneTarget(m_target.get());
+    // The thread asks again on its own handles, also what a refusal of the
+    // page's check is about.
+    CheckedCloneDisks checked;
+    CheckCloneDisks(m_source.get(), m_target.get(), CloneSystemFacts{}, &checked);
+    if (afterCheck)
+        afterCheck();
+    m_thread->SetCloneTarget(m_target.get(), checked);
     QVERIFY(m_thread->StartClone());
     if (whileRunning)
         whileRunning();
@@ -476,6 +489,81 @@ void TestDiskClone::faultyDisks()
         expected.replace(at, 512, targetBefore.mid(at, 512));
     }
     QVERIFY(FileBytes(targetImage) == expected);
+}
+
+void TestDiskClone::changedAfterTheCheck_data()
+{
+    QTest::addColumn<bool>("listed"); // the drive list was built before, and the change follows the build
+    QTest::addColumn<QString>("change");
+    // The disk list built again: a number leads to another disk.
+    QTest::newRow("the destination's number leads to another disk") << false << "target number";
+    QTest::newRow("the source's number leads to another disk") << false << "source number";
+    // The same node now names another device.
+    QTest::newRow("another disk under the destination's node") << false << "target node";
+    QTest::newRow("another disk under the source's node") << false << "source node";
+    // The same after the list was built, before the page's check.
+    QTest::newRow("listed, then another disk under the destination's node") << true << "target node";
+    QTest::newRow("listed, then another disk under the source's node") << true << "source node";
+}
+
+// Between the page's check (or the list's build) and the start the disks
+// change: the clone writes to none of them.
+void TestDiskClone::changedAfterTheCheck()
+{
+    QFETCH(bool, listed);
+    QFETCH(QString, change);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString sourceImage = Fixture(QStringLiteral("gpt.img"));
+    const QString targetImage = CopyOf(QStringLiteral("blank64.img"), dir);
+    const QString otherImage = CopyOf(QStringLiteral("mbr.img"), dir);
+    QVERIFY(!targetImage.isEmpty() && !otherImage.isEmpty());
+    const QStringList images{sourceImage, targetImage, otherImage};
+    QList<QByteArray> hashes;
+    for (const QString &image : images)
+        hashes << FileSha256Hex(image);
+    LoopDevices loops;
+    const QString in = loops.Attach(sourceImage);
+    const QString out = loops.Attach(targetImage);
+    const QString other = loops.Attach(otherImage);
+    QVERIFY(!in.isEmpty() && !out.isEmpty() && !other.isEmpty());
+    // The list names the disks by links, so that a node can come to name
+    // another device.
+    const QString sourceLink = dir.filePath(QStringLiteral("source-disk"));
+    const QString targetLink = dir.filePath(QStringLiteral("target-disk"));
+    QVERIFY(QFile::link(in, sourceLink) && QFile::link(out, targetLink));
+
+    const auto changeDisks = [&] {
+        const bool source = change.startsWith(QLatin1String("source"));
+        if (change.endsWith(QLatin1String("number"))) {
+            m_disks.nodes[source ? 0 : 1] = other;
+        } else {
+            const QString link = source ? sourceLink : targetLink;
+            QVERIFY(QFile::remove(link) && QFile::link(other, link));
+        }
+    };
+    CloneRecord record;
+    if (listed) {
+        m_disks.nodes[0] = sourceLink;
+        m_disks.nodes[1] = targetLink;
+        EnumeratePhysicalDrives();
+        QCOMPARE(int(PhysicalDiskList().size()), 2);
+        changeDisks();
+        const DriveHolder source = NewDiskDrive(1, 1);
+        const DriveHolder target = NewDiskDrive(1, 1);
+        target->Disk()->DriveNumber = 0x81;
+        QCOMPARE(CheckCloneDisks(source.get(), target.get(), CloneSystemFacts{}), ChangedCloneDisksText());
+        // The thread asks again for itself.
+        RunClone(sourceLink, targetLink, record);
+    } else {
+        RunClone(sourceLink, targetLink, record, {}, changeDisks);
+    }
+    QCOMPARE(record.events, (QStringList{"failed", "finish"}));
+    QVERIFY(m_thread->CloneFailed());
+    QCOMPARE(m_thread->FailureReason(), ChangedCloneDisksText());
+    for (int i = 0; i < images.size(); ++i)
+        QCOMPARE(FileSha256Hex(images.at(i)), hashes.at(i));
 }
 
 QTEST_MAIN(TestDiskClone)

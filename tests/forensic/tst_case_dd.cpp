@@ -8,6 +8,7 @@
 // pdftotext -layout.
 #include "core/FileHashing.h"
 #include "core/GlobalApp.h"
+#include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "forensic/engine/ForensicCreateCase.h"
 #include "forensic/engine/ThreadForensicCreateCase.h"
@@ -693,6 +694,81 @@ private slots:
         QTest::addColumn<bool>("e01");
         QTest::newRow("dd") << false;
         QTest::newRow("E01") << true;
+    }
+
+    // The disk behind the evidence's number changes between the list's
+    // build and the case: the case images the listed device or nothing,
+    // never the other one.
+    void evidence_checked_against_the_list()
+    {
+        QFETCH(bool, e01);
+        QFETCH(QString, change);
+        const QString a = m_work.filePath(QStringLiteral("listed-a.bin"));
+        const QString b = m_work.filePath(QStringLiteral("listed-b.bin"));
+        for (const QString &path : {a, b}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray bytes(4 * 1024 * 1024, '\0');
+            QRandomGenerator generator(path == a ? 3u : 4u);
+            generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            QCOMPARE(f.write(bytes), qint64(bytes.size()));
+        }
+        // The list names the disk by a link, so that the node can come to
+        // name another file.
+        const QString link = m_work.filePath(QStringLiteral("listed-disk"));
+        QFile::remove(link);
+        QVERIFY(QFile::link(a, link));
+        EvidenceNodes nodes;
+        nodes.disks.nodes[0] = link;
+        struct ListBuilt
+        {
+            fakes::FakeDiskEnumerator &disks;
+            ~ListBuilt()
+            {
+                disks.nodes.clear();
+                EnumeratePhysicalDrives(); // no disk is left listed
+            }
+        } built{nodes.disks};
+        EnumeratePhysicalDrives();
+        QVERIFY(PhysicalDiskOfDriveNumber(0x80));
+        if (change == QLatin1String("number")) {
+            nodes.disks.nodes[0] = b;
+        } else if (change == QLatin1String("node")) {
+            QVERIFY(QFile::remove(link));
+            QVERIFY(QFile::link(b, link));
+        }
+        const qint64 sectors = QFileInfo(a).size() / 512;
+        const DriveHolder drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, sectors);
+        gApp.SelectedDrive = drive.get();
+        const QString dest = NewCase(HashSha256, false, 0, 0, sectors);
+        if (e01)
+            CurrentImagingOptions().OutputFormat = ForensicImageE01;
+        ThreadForensicCreateCase thread;
+        CaseLog log(thread);
+        RunCase(thread, log);
+        ForensicCreateCase *writer = CaseCreator();
+        if (change == QLatin1String("none")) {
+            QCOMPARE(int(writer->Outcome()), int(CaseOutcome::Completed));
+            QCOMPARE(writer->HashResults().at(2).acquisition, ToolDigest(HashSha256, a));
+            return;
+        }
+        QCOMPARE(int(writer->Outcome()), int(CaseOutcome::EvidenceChanged));
+        QVERIFY(writer->HashResults().empty());
+        QCOMPARE(QDir(dest).entryList({QStringLiteral("Case.0*"), QStringLiteral("Case.E*")}, QDir::Files),
+                 QStringList());
+        const QStringList lines = ReportTextLines(dest + QStringLiteral("/Case.txt"));
+        QCOMPARE(ReportValue(lines, QStringLiteral("Acquisition Status")),
+                 ForensicCreateCase::OutcomeText(CaseOutcome::EvidenceChanged));
+    }
+    void evidence_checked_against_the_list_data()
+    {
+        QTest::addColumn<bool>("e01");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("dd, unchanged") << false << "none";
+        QTest::newRow("dd, the number leads to another disk") << false << "number";
+        QTest::newRow("dd, another disk under the listed node") << false << "node";
+        QTest::newRow("E01, unchanged") << true << "none";
+        QTest::newRow("E01, another disk under the listed node") << true << "node";
     }
 
     void cases_without_an_image()

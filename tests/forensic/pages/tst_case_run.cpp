@@ -359,6 +359,9 @@ void TestCaseRun::caseEnds_data()
                                   << "Writing the image failed (disk full or write error).";
     QTest::newRow("compression failed") << int(CaseOutcome::CompressionFailed) << false << "Case Not Created"
                                         << "Compressing the image failed.";
+    QTest::newRow("evidence changed") << int(CaseOutcome::EvidenceChanged) << true << "Case Not Created"
+                                      << "The disk list changed since the evidence drive was chosen: choose the "
+                                         "drive again.";
 }
 
 void TestCaseRun::caseEnds()

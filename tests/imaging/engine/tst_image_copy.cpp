@@ -4,6 +4,7 @@
 // GNU ddrescue's test mode on the same bad-sector map; the trailer's fields;
 // the refusals of a reader; steps, texts, stop and write failures.
 #include "core/GlobalApp.h"
+#include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "imaging/engine/ImageTrailer.h"
 #include "imaging/engine/QCreateImageThread.h"
@@ -382,6 +383,70 @@ private slots:
         QCOMPARE(log.Ends().last(), QStringLiteral("success"));
         QCOMPARE(disks.nodes.value(0), b);
         QCOMPARE(DdSha256(image, 0, count), DdSha256(a, 0, count));
+    }
+
+    // The disk behind the listed number changes between the list's build
+    // and the job: the job reads the listed device or nothing, never the
+    // other one.
+    void source_checked_against_the_list()
+    {
+        QFETCH(QString, change);
+        const QString a = m_work.filePath(QStringLiteral("listed-a.bin"));
+        const QString b = m_work.filePath(QStringLiteral("listed-b.bin"));
+        for (const QString &path : {a, b}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray bytes(4 * 1024 * 1024, '\0');
+            QRandomGenerator generator(path == a ? 3u : 4u);
+            generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            QCOMPARE(f.write(bytes), qint64(bytes.size()));
+        }
+        // The list names the disk by a link, so that the node can come to
+        // name another file.
+        const QString link = m_work.filePath(QStringLiteral("listed-disk"));
+        QFile::remove(link);
+        QVERIFY(QFile::link(a, link));
+        const qint64 count = QFileInfo(a).size() / 512;
+        fakes::FakeDiskEnumerator disks;
+        disks.nodes[0] = link;
+        platform::ScopedDisks useDisks(&disks);
+        struct ListBuilt
+        {
+            fakes::FakeDiskEnumerator &disks;
+            ~ListBuilt()
+            {
+                disks.nodes.clear();
+                EnumeratePhysicalDrives(); // no disk is left listed
+            }
+        } built{disks};
+        EnumeratePhysicalDrives();
+        QVERIFY(PhysicalDiskOfDriveNumber(0x80));
+        if (change == QLatin1String("number")) {
+            disks.nodes[0] = b;
+        } else if (change == QLatin1String("node")) {
+            QVERIFY(QFile::remove(link));
+            QVERIFY(QFile::link(b, link));
+        }
+        const DrivePtr drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, count, QStringLiteral("Imaging Test Disk"));
+        const QString image = m_work.filePath(QStringLiteral("listed-%1.img").arg(change));
+        QCreateImageThread thread;
+        JobLog log(thread);
+        RunJob(thread, *drive, image, 0, count);
+        if (change == QLatin1String("none")) {
+            QCOMPARE(log.Ends().last(), QStringLiteral("success"));
+            QCOMPARE(DdSha256(image, 0, count), DdSha256(a, 0, count));
+            return;
+        }
+        QCOMPARE(log.Ends().last(), QStringLiteral("failed"));
+        QCOMPARE(log.failure, QStringLiteral("The disk list changed since the disk was chosen: choose the disk again."));
+        QVERIFY(!QFileInfo::exists(image));
+    }
+    void source_checked_against_the_list_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("unchanged") << "none";
+        QTest::newRow("the number leads to another disk") << "number";
+        QTest::newRow("another disk under the listed node") << "node";
     }
 
     void unreadable_sectors()
