@@ -30,13 +30,6 @@ const int kFullIdentification = 1;
 // Bytes at a block's start that must not all be zero for the signature test.
 constexpr quint32 kHeadBytes = 16;
 
-bool StartsWithDotEntries(const quint8 *b, quint64 available)
-{
-    // "." (record length 12, name length 1) and ".." right after it.
-    return available >= 24 && ReadLittleEndian16(b + 4) == 12 && b[6] == 1 && b[8] == '.' && b[18] == 2
-           && b[20] == '.' && b[21] == '.';
-}
-
 } // namespace
 
 class LinuxFileSys::BlockScanHost : public FreeClusterWalk::Host

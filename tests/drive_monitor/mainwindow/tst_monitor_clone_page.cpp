@@ -223,7 +223,7 @@ bool TestMonitorClonePage::AttachFaultySource(const FaultyLoop &faulty, const QS
                                               LoopDevices &loops, QTemporaryDir &dir)
 {
     return Attach({{faulty.Image(), model, 512, false, faulty.node},
-                   {QStringLiteral("blank64.img"), QStringLiteral("Target")}},
+                   {QStringLiteral("blank64.img"), QStringLiteral("Target"), 512, true, {}}},
                   machine, loops, dir);
 }
 
@@ -405,8 +405,8 @@ void TestMonitorClonePage::startChecks()
     Machine machine;
     LoopDevices loops;
     const bool mounted = QTest::currentDataTag() == QLatin1String("mounted ext4 partition");
-    QVERIFY(Attach({{QStringLiteral("mbr.img"), QStringLiteral("Clone Source"), 512, false},
-                    {destination, QStringLiteral("Clone Target"), sectorSize, !destination.startsWith('#')}},
+    QVERIFY(Attach({{QStringLiteral("mbr.img"), QStringLiteral("Clone Source"), 512, false, {}},
+                    {destination, QStringLiteral("Clone Target"), sectorSize, !destination.startsWith('#'), {}}},
                    machine, loops, dir));
     const QString sourceNode = machine.disks.nodes.value(0);
     const QString targetNode = machine.disks.nodes.value(1);
@@ -484,9 +484,9 @@ void TestMonitorClonePage::cloneThroughThePage()
     LoopDevices loops;
     // A GPT disk with an EFI partition onto a larger disk holding an old
     // GPT, among a smaller one the list also offers.
-    QVERIFY(Attach({{QStringLiteral("gpt.img"), QStringLiteral("Clone Source"), 512, false},
-                    {QStringLiteral("blank32.img"), QStringLiteral("Small Disk")},
-                    {QStringLiteral("old96.img"), QStringLiteral("Big Disk")}},
+    QVERIFY(Attach({{QStringLiteral("gpt.img"), QStringLiteral("Clone Source"), 512, false, {}},
+                    {QStringLiteral("blank32.img"), QStringLiteral("Small Disk"), 512, true, {}},
+                    {QStringLiteral("old96.img"), QStringLiteral("Big Disk"), 512, true, {}}},
                    machine, loops, dir));
     const QString in = machine.disks.nodes.value(0);
     const QString out = machine.disks.nodes.value(2);
@@ -538,8 +538,8 @@ void TestMonitorClonePage::cloneThroughThePage()
     // equal copy checked by fsck.
     QTemporaryDir second;
     LoopDevices moreLoops;
-    QVERIFY(Attach({{QStringLiteral("mbr.img"), QStringLiteral("Clone Source"), 512, false},
-                    {QStringLiteral("blank64.img"), QStringLiteral("Equal Disk")}},
+    QVERIFY(Attach({{QStringLiteral("mbr.img"), QStringLiteral("Clone Source"), 512, false, {}},
+                    {QStringLiteral("blank64.img"), QStringLiteral("Equal Disk"), 512, true, {}}},
                    machine, moreLoops, second));
     window.FillDriveLists();
     window.m_pCloneDisk->SourceComboBox->setCurrentIndex(0);
