@@ -44,11 +44,12 @@ GlobalApp::~GlobalApp()
     ScanWorkBlock = nullptr;
     // Scan result model: the records with their names and blocks, the count
     // list, then the indexes.
-    FreeFoundList(FoundListHead);
+    FreeFoundList(FoundListHead, FoundPool);
     FoundListHead = FoundListTail = nullptr;
     for (FoundEntry *head : FoundRetiredLists)
-        FreeFoundList(head);
+        FreeFoundList(head, FoundPool);
     FoundRetiredLists.clear();
+    FoundPool.Release();
     while (FolderCountList) {
         FolderCountNode *next = FolderCountList->next;
         delete FolderCountList;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/FileHeaderRecord.h"
+#include "core/FoundEntryPool.h"
 #include "core/FoundIndex.h"
 #include "core/RaidCandidates.h"
 #include "core/RaidRecords.h"
@@ -399,6 +400,9 @@ public:
     // Heads of lists that a later root replaced: their records stay indexed
     // and alive until the model is cleared.
     std::vector<FoundEntry *> FoundRetiredLists;
+    // The records and names of loaded entries (FoundEntryPool.h); emptied
+    // with the model, after its lists.
+    FoundEntryPool FoundPool;
     // Multi-hashes: ids repeat across the file systems of one scan (an NTFS
     // scan's FAT remnants, a raw folder), so lookups take all values of a key
     // (newest first) and choose by fsKind and the folder bit.

@@ -113,8 +113,7 @@ FoundTreeNode *CreateDiscTypeTreeRootLocked(FoundTreeFeed &page)
     FoundEntry rootValues{};
     if (FoundEntry *head = gApp.FoundListHead) {
         if (char16_t *name = NewNameBuffer(caption)) {
-            delete[] head->name;
-            head->name = name;
+            ReplaceEntryName(head, name);
         }
         head->attributes = kAttrFolder;
         head->id = 1;

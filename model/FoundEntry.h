@@ -5,6 +5,8 @@
 // store and load every field explicitly as little-endian.
 #pragma once
 
+#include "core/FoundEntryPool.h"
+
 #include <QtGlobal>
 
 #include <cstddef>
@@ -180,8 +182,9 @@ inline bool CutSizeToData(FoundEntry &e, quint64 mapped)
     return true;
 }
 
-// Frees a record with its name and blocks (all model heap blocks are
-// allocated with new/new[]).
+// Frees a heap record with its name and blocks (all heap blocks of the
+// model are allocated with new/new[]; a record that may be pooled goes
+// through the form that takes the pool, below).
 inline void FreeFoundEntry(FoundEntry *e)
 {
     delete[] e->name;
@@ -196,6 +199,30 @@ inline void FreeFoundList(FoundEntry *head)
     while (head) {
         FoundEntry *next = head->next;
         FreeFoundEntry(head);
+        head = next;
+    }
+}
+
+// The same for the records of the model, some of which (those a load
+// brought back) live in the model's pool with their names: the blocks of
+// every record are freed, its name and the record itself only when they
+// are heap blocks (a pooled record may carry a heap name that replaced its
+// own). The pool's pieces go with the pool.
+inline void FreeFoundEntry(FoundEntry *e, const FoundEntryPool &pool)
+{
+    if (!pool.Holds(e->name))
+        delete[] e->name;
+    delete e->forks;
+    delete e->extent;
+    if (!pool.Holds(e))
+        delete e;
+}
+
+inline void FreeFoundList(FoundEntry *head, const FoundEntryPool &pool)
+{
+    while (head) {
+        FoundEntry *next = head->next;
+        FreeFoundEntry(head, pool);
         head = next;
     }
 }

@@ -185,10 +185,40 @@ bool AttachBlocks(FoundEntry *to, FoundEntry &from, bool takeOver)
     return true;
 }
 
+// A record of the model's pool with the zero-terminated name right behind
+// it (the caller holds the model mutex); null when memory runs out.
+FoundEntry *NewPooledRecord(std::u16string_view name)
+{
+    const size_t nameBytes = (name.size() + 1) * sizeof(char16_t);
+    void *piece = gApp.FoundPool.Allocate(sizeof(FoundEntry) + nameBytes);
+    if (!piece)
+        return nullptr;
+    auto *e = new (piece) FoundEntry{};
+    auto *units = reinterpret_cast<char16_t *>(static_cast<char *>(piece) + sizeof(FoundEntry));
+    if (!name.empty())
+        std::memcpy(units, name.data(), name.size() * sizeof(char16_t));
+    units[name.size()] = 0;
+    e->name = units;
+    return e;
+}
+
 // A new record (not yet in the list) with the caller's fields, its own name
-// buffer and blocks; null when an allocation fails (nothing is taken over then).
+// and blocks; null when an allocation fails (nothing is taken over then).
+// During a load (`takeOver`, the model mutex held) the record and its name
+// come from the model's pool and the blocks pass over; otherwise they are
+// heap copies.
 FoundEntry *NewCopyOf(FoundEntry &record, std::u16string_view name, bool takeOver)
 {
+    if (takeOver) {
+        FoundEntry *e = NewPooledRecord(name);
+        if (!e)
+            return nullptr;
+        char16_t *units = e->name;
+        CopyFields(e, record);
+        AttachBlocks(e, record, true);
+        e->name = units;
+        return e;
+    }
     FoundEntry *e = NewRecord();
     char16_t *buffer = e ? NewNameBuffer(name) : nullptr;
     if (!buffer) {
@@ -514,8 +544,7 @@ FoundTreeNode *CreateRootFolderTreeItemIndexed(FoundTreeFeed &feed)
     char16_t *buffer = NewNameBuffer(EntryName(NameView(caption)));
     if (!buffer)
         return nullptr;
-    delete[] root->name;
-    root->name = buffer;
+    ReplaceEntryName(root, buffer);
     root->treeItem = feed.NewNode();
     feed.Post(RootItemRequest(root->treeItem, RootItemStyle::FolderTreeIndexed, 1, *root, caption,
                               root->parentId));
@@ -770,6 +799,13 @@ void CountEntryUnderParent(quint32 folderId)
     CountEntryUnderParentLocked(folderId);
 }
 
+void ReplaceEntryName(FoundEntry *e, char16_t *name)
+{
+    if (!gApp.FoundPool.Holds(e->name))
+        delete[] e->name;
+    e->name = name;
+}
+
 int GetEntryNameLength(const char16_t *name)
 {
     if (!name)
@@ -859,6 +895,7 @@ void ClearFoundModel(const std::function<void(quint64 freed)> &progress)
     // the event loop turn finds an empty model and never a freed record.
     std::vector<FoundEntry *> lists;
     FolderCountNode *counts = nullptr;
+    FoundEntryPool pool;
     {
         QMutexLocker lock(&gApp.FoundModelMutex);
         lists.push_back(gApp.FoundListHead);
@@ -867,6 +904,9 @@ void ClearFoundModel(const std::function<void(quint64 freed)> &progress)
         gApp.FoundRetiredLists.clear();
         counts = gApp.FolderCountList;
         gApp.FolderCountList = gApp.FolderCountListTail = nullptr;
+        // The pooled records leave with their lists: a load that goes on
+        // meanwhile fills a fresh pool.
+        pool = std::move(gApp.FoundPool);
         gApp.FoundIdIndex.clear();
         gApp.FoundChildrenIndex.clear();
         gApp.FoundParentIndex.clear();
@@ -892,7 +932,7 @@ void ClearFoundModel(const std::function<void(quint64 freed)> &progress)
             FoundEntry *next = head->next;
             if (progress && freed % 50 == 0)
                 progress(freed);
-            FreeFoundEntry(head);
+            FreeFoundEntry(head, pool);
             ++freed;
             head = next;
         }
@@ -902,4 +942,5 @@ void ClearFoundModel(const std::function<void(quint64 freed)> &progress)
         delete counts;
         counts = next;
     }
+    pool.Release();
 }

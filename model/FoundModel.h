@@ -58,8 +58,9 @@ FoundEntry *AddFolderEntry(FoundTreeFeed &feed, FoundEntry &record, const QStrin
 // placeholder parent of a first orphan and, during a load, the hand-over to
 // the File Type view. Counting is the caller's business (NTFS id 0 entries
 // are taken back out). During a load (GlobalApp::ScanInfoLoadActive) the
-// record's forks and extent blocks pass to the model and the caller's
-// pointers are cleared; otherwise they are copied. Null when nothing was added.
+// new record and its name come from the model's pool (GlobalApp::FoundPool)
+// and the record's forks and extent blocks pass to the model, the caller's
+// pointers cleared; otherwise all are heap copies. Null when nothing was added.
 FoundEntry *InsertFoundEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16string_view name,
                              quint8 kind);
 
@@ -106,6 +107,11 @@ std::u16string_view NameView(const QString &name);
 char16_t *NewNameBuffer(std::u16string_view name);
 char16_t *NewNameBuffer(const QString &name);
 
+// Gives a record of the model `name` (a NewNameBuffer copy) in place of
+// its own, which is freed unless it lives in the model's pool. The caller
+// holds the model mutex.
+void ReplaceEntryName(FoundEntry *e, char16_t *name);
+
 // One more entry under the folder in the per-folder count list.
 void CountEntryUnderParent(quint32 folderId);
 
@@ -140,9 +146,9 @@ QString CategoryCaption(quint8 code);
 
 // --- Whole model ----------------------------------------------------------------
 
-// Frees every record with its name and blocks and the count list, empties
-// the indexes (the File Type view's too) and zeroes the counters (the
-// page's clean-up).
+// Frees every record with its name and blocks (the pooled ones of a load
+// with the pool) and the count list, empties the indexes (the File Type
+// view's too) and zeroes the counters (the page's clean-up).
 void ClearFoundModel();
 // The same, reporting the records freed so far before the first record and
 // every 50th (the page lets its wait dialog repaint there). The model is

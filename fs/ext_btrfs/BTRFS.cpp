@@ -1356,8 +1356,7 @@ void BTRFS::FileEntryNamed(BtrfsDirRecord *r)
     QMutexLocker lock(&gApp.FoundModelMutex);
     if (!r->entryNamed) {
         if (char16_t *name = NewNameBuffer(r->name)) {
-            delete[] e->name;
-            e->name = name;
+            ReplaceEntryName(e, name);
             r->entryNamed = true;
         }
     }

@@ -7,7 +7,10 @@
 
 #include <QtTest>
 
+#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -75,6 +78,8 @@ private slots:
     void loadHandsFilesToTheFileTypeView();
     void liveScanCopiesBlocksAndIndexesRawKeys();
     void countsPerFolderInOrderOfFirstSight();
+    void poolTellsItsPiecesFromHeapBlocks();
+    void loadedEntriesLiveInThePoolUntilCleared();
 
 private:
     FoundTreeFeed m_feed;
@@ -740,6 +745,105 @@ void TstFoundModel::countsPerFolderInOrderOfFirstSight()
         seen.append({n->folderId, n->count});
     QCOMPARE(seen, (QList<QPair<quint32, quint32>>{{9, 3}, {4, 2}, {12, 1}}));
     QCOMPARE(gApp.FolderCountNodes.value(4)->count, 2u);
+}
+
+void TstFoundModel::poolTellsItsPiecesFromHeapBlocks()
+{
+    FoundEntryPool pool;
+    QVERIFY(!pool.Holds(nullptr));
+    QVERIFY(!pool.Allocate(0));
+    QVERIFY(!pool.Allocate(FoundEntryPool::kChunkBytes + 1));
+    QVERIFY(pool.IsEmpty()); // a refused request takes no chunk
+
+    auto *first = static_cast<char *>(pool.Allocate(3));
+    auto *second = static_cast<char *>(pool.Allocate(8));
+    QVERIFY(first && second);
+    QCOMPARE(second - first, std::ptrdiff_t(8)); // rounded up to 8, in turn
+    QVERIFY(pool.Holds(first) && pool.Holds(second + 7));
+    QVERIFY(pool.Holds(first + FoundEntryPool::kChunkBytes - 1));
+    // A request that does not fit the rest of a chunk starts a new one.
+    auto *whole = static_cast<char *>(pool.Allocate(FoundEntryPool::kChunkBytes));
+    QVERIFY(whole);
+    QCOMPARE(pool.ChunkBytes(), 2 * FoundEntryPool::kChunkBytes);
+    QVERIFY(pool.Holds(whole) && pool.Holds(whole + FoundEntryPool::kChunkBytes - 1));
+    std::memset(whole, 0xA5, FoundEntryPool::kChunkBytes); // all of it is writable
+
+    auto heap = std::make_unique<char[]>(64);
+    QVERIFY(!pool.Holds(heap.get()));
+    FoundEntryPool moved = std::move(pool);
+    QVERIFY(pool.IsEmpty() && !pool.Holds(first));
+    QVERIFY(moved.Holds(first) && moved.Holds(whole));
+    moved.Release();
+    QVERIFY(moved.IsEmpty() && !moved.Holds(first));
+    QCOMPARE(moved.UsedBytes(), size_t(0));
+}
+
+// A load's records and names come from the model's pool, over several of its
+// chunks, beside heap records of a live scan; a pooled record may get a heap
+// name; clearing the model frees the heap parts and the pool (the sanitizer
+// build reports a leak or a double free), and a second load starts afresh.
+void TstFoundModel::loadedEntriesLiveInThePoolUntilCleared()
+{
+    const auto nameOf = [](quint32 i) {
+        std::u16string name = u"n" + std::u16string(size_t(i % 40), char16_t(u'a' + i % 26));
+        for (quint32 v = i; v; v /= 10)
+            name += char16_t(u'0' + v % 10);
+        return name;
+    };
+    for (int round = 0; round < 2; ++round) {
+        FoundEntry *root = CreateRootEntryAndItem(m_feed, RootKindNtfs);
+        QVERIFY(root && !gApp.FoundPool.Holds(root));
+        FoundEntry scanned = Entry(7, 5, FsNtfs, false, 1);
+        FoundEntry *live = InsertFoundEntry(m_feed, scanned, u"live", RootKindNtfs);
+        QVERIFY(live && !gApp.FoundPool.Holds(live) && !gApp.FoundPool.Holds(live->name));
+
+        gApp.ScanInfoLoadActive = 1;
+        constexpr quint32 kCount = 70000; // more than two chunks
+        std::vector<FoundEntry *> loaded;
+        for (quint32 i = 0; i < kCount; ++i) {
+            FoundEntry file = Entry(100 + i, 5, FsNtfs, false, i);
+            if (i % 1000 == 0)
+                file.extent = new FoundEntryExtent{{i, 1, 2, 3}};
+            const std::u16string name = nameOf(i);
+            FoundEntry *e = InsertFoundEntry(m_feed, file, name, RootKindNtfs);
+            QVERIFY(e);
+            QVERIFY(!file.extent);
+            loaded.push_back(e);
+        }
+        gApp.ScanInfoLoadActive = 0;
+        m_feed.TakeAll();
+        QVERIFY(gApp.FoundPool.ChunkBytes() >= 3 * FoundEntryPool::kChunkBytes);
+        for (quint32 i = 0; i < kCount; ++i) {
+            FoundEntry *e = loaded[i];
+            QVERIFY(gApp.FoundPool.Holds(e) && gApp.FoundPool.Holds(e->name));
+            QCOMPARE(e->id, 100 + i);
+            QCOMPARE(e->size, quint64(i));
+            QCOMPARE(std::u16string(e->name), nameOf(i));
+            QCOMPARE(e->extent != nullptr, i % 1000 == 0);
+        }
+        QCOMPARE(gApp.FoundIdIndex.value(100 + kCount - 1), loaded.back());
+        QCOMPARE(gApp.FoundListTail, loaded.back());
+
+        // A pooled record and a heap one take heap names in place of theirs.
+        {
+            QMutexLocker lock(&gApp.FoundModelMutex);
+            ReplaceEntryName(loaded[5], NewNameBuffer(std::u16string_view(u"renamed")));
+            ReplaceEntryName(root, NewNameBuffer(std::u16string_view(u"root")));
+        }
+        QCOMPARE(NameOf(loaded[5]), QStringLiteral("renamed"));
+        QVERIFY(!gApp.FoundPool.Holds(loaded[5]->name));
+        QCOMPARE(std::u16string(loaded[6]->name), nameOf(6)); // its neighbour untouched
+
+        quint64 reports = 0;
+        ClearFoundModel([&reports](quint64) {
+            ++reports;
+            // The model is empty (and its pool handed over) while the records are freed.
+            QVERIFY(!gApp.FoundListHead && gApp.FoundPool.IsEmpty());
+        });
+        QVERIFY(reports > kCount / 50);
+        QVERIFY(gApp.FoundPool.IsEmpty());
+        QCOMPARE(gApp.FoundIdIndex.size(), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstFoundModel)

@@ -1,0 +1,123 @@
+// Memory of the found entries a scan-information file brings back: each
+// record with its name right behind it, handed out in turn from large
+// chunks instead of two heap blocks per entry. Nothing is given back one
+// piece at a time; the whole pool goes when the model is cleared (the model
+// never frees a single entry before that). Holds() tells a piece of the
+// pool from a heap block, so that whatever frees a record or replaces a
+// name leaves the pool's pieces alone.
+//
+// Not locked: the model's pool is used under GlobalApp::FoundModelMutex.
+#pragma once
+
+#include <QtGlobal>
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <new>
+#include <utility>
+#include <vector>
+
+class FoundEntryPool
+{
+public:
+    // Chunk size: large enough that chunks are few (a binary search of a few
+    // hundred for ten million entries), small enough that an almost empty
+    // pool costs little.
+    static constexpr size_t kChunkBytes = size_t(4) << 20;
+    static constexpr size_t kAlign = 8;
+
+    FoundEntryPool() = default;
+    FoundEntryPool(const FoundEntryPool &) = delete;
+    FoundEntryPool &operator=(const FoundEntryPool &) = delete;
+    FoundEntryPool(FoundEntryPool &&o) noexcept { *this = std::move(o); }
+    FoundEntryPool &operator=(FoundEntryPool &&o) noexcept
+    {
+        if (this != &o) {
+            Release();
+            m_chunks = std::move(o.m_chunks);
+            m_at = o.m_at;
+            m_end = o.m_end;
+            m_used = o.m_used;
+            o.m_chunks.clear();
+            o.m_at = o.m_end = nullptr;
+            o.m_used = 0;
+        }
+        return *this;
+    }
+    ~FoundEntryPool() { Release(); }
+
+    // `bytes` (rounded up to 8) of 8-aligned memory, not initialised; null
+    // for a request larger than a chunk or when memory runs out.
+    void *Allocate(size_t bytes)
+    {
+        bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
+        if (bytes == 0 || bytes > kChunkBytes)
+            return nullptr;
+        if (size_t(m_end - m_at) < bytes && !NewChunk())
+            return nullptr;
+        char *p = m_at;
+        m_at += bytes;
+        m_used += bytes;
+        return p;
+    }
+
+    // Whether `p` points into one of the pool's chunks.
+    bool Holds(const void *p) const
+    {
+        if (!p || m_chunks.empty())
+            return false;
+        const char *c = static_cast<const char *>(p);
+        // The last chunk that starts at or before `p`.
+        auto it = std::upper_bound(m_chunks.begin(), m_chunks.end(), c,
+                                   [](const char *v, const char *start) { return std::less<const char *>()(v, start); });
+        if (it == m_chunks.begin())
+            return false;
+        --it;
+        return !std::less<const char *>()(c, *it) && std::less<const char *>()(c, *it + kChunkBytes);
+    }
+
+    // Gives every chunk back; every piece handed out is gone.
+    void Release()
+    {
+        for (char *chunk : m_chunks)
+            ::munmap(chunk, kChunkBytes);
+        m_chunks.clear();
+        m_at = m_end = nullptr;
+        m_used = 0;
+    }
+
+    bool IsEmpty() const { return m_chunks.empty(); }
+    // Bytes handed out, and bytes the chunks take.
+    size_t UsedBytes() const { return m_used; }
+    size_t ChunkBytes() const { return m_chunks.size() * kChunkBytes; }
+
+private:
+    bool NewChunk()
+    {
+        // Mapped rather than taken from the heap: a page costs nothing until a
+        // piece of it is used, and clearing the model gives every page back
+        // to the system at once instead of leaving it in the heap's free lists.
+        void *mapped = ::mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            return false;
+        char *chunk = static_cast<char *>(mapped);
+        try {
+            m_chunks.insert(std::upper_bound(m_chunks.begin(), m_chunks.end(), chunk, std::less<const char *>()),
+                            chunk);
+        } catch (const std::bad_alloc &) {
+            ::munmap(chunk, kChunkBytes);
+            return false;
+        }
+        m_at = chunk;
+        m_end = chunk + kChunkBytes;
+        return true;
+    }
+
+    std::vector<char *> m_chunks; // sorted by address
+    char *m_at = nullptr;         // the free rest of the newest chunk
+    char *m_end = nullptr;
+    size_t m_used = 0;
+};
