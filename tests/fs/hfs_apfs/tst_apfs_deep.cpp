@@ -557,6 +557,18 @@ private slots:
                     QCOMPARE(QCryptographicHash::hash(Walk(r, *e), QCryptographicHash::Sha256).toHex(), jpegSha);
                 }
             }
+            if (threads == 0 && encrypted) {
+                // A scan kept without the password: the encrypted copy is
+                // refused, never handed over as it lies; a plain one is read.
+                r.VolumeLocked = true;
+                for (quint64 block : placed) {
+                    const ContentFeedResult fed =
+                        r.FeedEntryContent(*jpegs.value(block * 8), [](const quint8 *, quint32) { return true; });
+                    QCOMPARE(fed.broken != nullptr, sealed.contains(block));
+                    QCOMPARE(fed.fed, sealed.contains(block) ? quint64(0) : quint64(jpegSize));
+                }
+                r.VolumeLocked = false;
+            }
             if (threads == 0) {
                 first = listing;
                 QCOMPARE(sized, quint64(0));
