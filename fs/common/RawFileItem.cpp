@@ -35,7 +35,7 @@ FoundEntry RawFileItemEntry(const RawFileItem &item, quint32 id, quint32 parentI
                             FoundEntryExtent &extent, qint64 sourceSectors, quint32 sectorBytes)
 {
     FoundEntry e{};
-    e.entryFlags = kEntryRemnantOrSignature;
+    e.entryFlags = quint8(kEntryRemnantOrSignature | (item.entryFlags & kEntryEncrypted));
     e.attributes = kAttrFile;
     e.location = item.cluster;
     e.size = item.size;

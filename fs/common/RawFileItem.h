@@ -23,6 +23,10 @@ struct RawFileItem
     quint8 detailValid = 0;
     quint8 rawDetail = 0;
     quint16 sectorOffset = 0;
+    // Further FoundEntry::entryFlags bits of the file's entry: kEntryEncrypted
+    // when its data lies encrypted and was identified decrypted (its sizing,
+    // preview and saving read it decrypted too).
+    quint8 entryFlags = 0;
 };
 
 // The item of a file that a reader's identification sized (`t` the filled

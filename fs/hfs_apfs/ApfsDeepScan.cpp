@@ -21,13 +21,18 @@
 #include "fs/common/WindowReadAhead.h"
 #include "fs/common/ReaderLoop.h"
 #include "fs/common/ReaderSource.h"
+#include "fs/hfs_apfs/AesXtsContext.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
+#include "signatures/engine/RawFileSys.h"
+#include "signatures/engine/RawTypeDispatch.h"
 
 #include <QCoreApplication>
 #include <QMap>
+#include <QMutexLocker>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <vector>
@@ -405,22 +410,120 @@ bool QAPFS::TestFreeUnit(quint64 position, const quint8 *unit, quint64 *skipUnit
     }
     if (!FreeRangeList || s < FreeRangeList->firstBlock * spb)
         return false;
-    if (!gApp.SignatureSearchOn || StartsWithZeros(unit) || !ReaderDispatch::MayIdentify(unit, SectorBytes(), RemovableMedia != 0))
+    if (!gApp.SignatureSearchOn || StartsWithZeros(unit))
         return false;
     const quint64 absolute = s + quint64(qMax<qint64>(VolumeStartSector, 0));
     RawFileItem item;
     QString name;
     quint8 goesOn = 0;
     qint64 bytes = 0;
-    const auto identify = [&](char16_t *extension, FoundEntry *t, quint8 *f) {
-        return IdentifyRawFile(unit, extension, t, absolute, f);
-    };
-    if (!IdentifyRawFileItem(identify, absolute, 0, &goesOn, &bytes, item, name))
+    bool found = false;
+    if (ReaderDispatch::MayIdentify(unit, SectorBytes(), RemovableMedia != 0)) {
+        const auto identify = [&](char16_t *extension, FoundEntry *t, quint8 *f) {
+            return IdentifyRawFile(unit, extension, t, absolute, f);
+        };
+        found = IdentifyRawFileItem(identify, absolute, 0, &goesOn, &bytes, item, name);
+    }
+    // The free blocks are the container's: a sibling volume's file lies
+    // there as it is, a deleted file of the encrypted volume encrypted. The
+    // bytes as they lie come first; a unit that starts no file so is tried
+    // decrypted, and a file found that way is sized, shown and saved
+    // decrypted (its entry says so).
+    if (!found && DecryptsFoundData()) {
+        const quint32 sectorBytes = SectorBytes();
+        m_decryptedUnit.assign(unit, unit + sectorBytes);
+        const quint8 *plain = m_decryptedUnit.data();
+        if (Crypto->DecryptSectors(m_decryptedUnit.data(), sectorBytes, s) && !StartsWithZeros(plain)
+            && ReaderDispatch::MayIdentify(plain, sectorBytes, RemovableMedia != 0)) {
+            goesOn = 0;
+            bytes = 0;
+            const auto identify = [&](char16_t *extension, FoundEntry *t, quint8 *f) {
+                return IdentifyDecryptedRawFile(plain, extension, t, absolute, f);
+            };
+            found = IdentifyRawFileItem(identify, absolute, 0, &goesOn, &bytes, item, name);
+            if (found)
+                item.entryFlags |= kEntryEncrypted;
+        }
+    }
+    if (!found)
         return false;
     Roles.BuildRawDataFolder(&item);
     ++RawFileCount;
     if (bytes > 0)
         *skipUnits = (quint64(bytes) + 511) / 512;
+    return true;
+}
+
+bool QAPFS::DecryptsFoundData() const
+{
+    return EncryptedVolume && !VolumeLocked && Crypto && Crypto->Unlocked();
+}
+
+bool QAPFS::ReadDecryptedSectors(qint64 sector, void *buffer, quint32 bytes)
+{
+    if (!buffer || bytes == 0 || !DecryptsFoundData())
+        return false;
+    const quint32 units = SectorUnits ? SectorUnits : 1;
+    const quint32 sectorBytes = units * 512;
+    const qint64 start = qMax<qint64>(VolumeStartSector, 0);
+    if (sector < start)
+        return false;
+    const quint64 relative = quint64(sector - start);
+    const quint64 sectors = (quint64(bytes) + sectorBytes - 1) / sectorBytes;
+    if (relative >= quint64(std::numeric_limits<qint64>::max()) / (2ull * units) || sectors * units > 0xFFFFFFFFu / 512)
+        return false;
+    // Whole sectors are read and decrypted; a part of one at the end is
+    // cut from a sector read on the side.
+    std::vector<quint8> whole;
+    auto *out = static_cast<quint8 *>(buffer);
+    if (bytes % sectorBytes) {
+        try {
+            whole.assign(size_t(sectors * sectorBytes), 0);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        out = whole.data();
+    }
+    if (!ReadContainerUnits(relative * units, quint32(sectors * units), out)
+        || !Crypto->DecryptSectors(out, sectors * sectorBytes, relative))
+        return false;
+    if (!whole.empty())
+        std::memcpy(buffer, whole.data(), bytes);
+    return true;
+}
+
+bool QAPFS::IdentifyDecryptedRawFile(const quint8 *plain, char16_t *extension, FoundEntry *entry,
+                                     quint64 absoluteSector, quint8 *found)
+{
+    RawFileSys *engine = RawEngine();
+    if (!plain || !entry || !engine || !DecryptsFoundData())
+        return false;
+    const std::function<bool(qint64, void *, quint32)> read = [this](qint64 at, void *buffer, quint32 bytes) {
+        return ReadDecryptedSectors(at, buffer, bytes);
+    };
+    ReaderDispatch::Source source = ReaderDispatch::SourceOf(this);
+    source.alternateRead = read;
+    static const int kFullIdentification = 1;
+    QMutexLocker lock(&Mutex);
+    RawTypeDispatch *d = m_decryptedDispatch.Get(engine, source);
+    if (!d)
+        return false;
+    // The size finders read through the engine: decrypted sectors while
+    // this file is sized (under the identify lock, which every other use of
+    // the engine takes too).
+    struct SourceReadSwap
+    {
+        RawFileSys &engine;
+        std::function<bool(qint64, void *, quint32)> kept;
+        ~SourceReadSwap() { engine.SourceRead = std::move(kept); }
+    } swap{*engine, std::move(engine->SourceRead)};
+    engine->SourceRead = read;
+    quint8 localFound = 0;
+    const qint64 at = qint64(qMin<quint64>(absoluteSector, quint64(std::numeric_limits<qint64>::max())));
+    if (!d->IdentifyRawFile(plain, SectorBytes(), extension, nullptr, &kFullIdentification, entry, at, 0, 0,
+                            found ? found : &localFound))
+        return false;
+    gApp.RawFileExt = d->DetailText();
     return true;
 }
 
@@ -446,10 +549,13 @@ private:
 std::unique_ptr<WindowReadAhead> QAPFS::MakeWindowReadAhead(WindowReadHost &host, quint64 total,
                                                             std::unique_ptr<SizingAhead> &sizing)
 {
-    // The units are read as they lie (never decrypted, an encrypted
-    // container's too): any thread may read them. Blocks that tests and the
-    // fuzzer hand over (BlockSourceOverride) are read here only: their
-    // source need not allow reads from several threads.
+    // The units are read as they lie (an encrypted container's too): any
+    // thread may read them, and the finds sized there are those of the
+    // bytes as they lie. A unit of an unlocked encrypted volume that starts
+    // no file so is decrypted and sized on the scan's thread
+    // (TestFreeUnit). Blocks that tests and the fuzzer hand over
+    // (BlockSourceOverride) are read here only: their source need not allow
+    // reads from several threads.
     if (BlockSourceOverride || !FreeRangeList || !gApp.SignatureSearchOn || WindowReadAhead::Threads() <= 0)
         return nullptr;
     sizing = SizingAhead::Make(*this, m_dispatch.Get(RawEngine(), ReaderDispatch::SourceOf(this)), RawEngine(),

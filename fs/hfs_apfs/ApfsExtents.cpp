@@ -170,7 +170,17 @@ ContentFeedResult QAPFS::FeedSignatureContent(const FoundEntry &entry, const Con
 {
     const quint32 units = SectorUnits ? SectorUnits : 1;
     const qint64 sourceEnd = qMax<qint64>(VolumeStartSector, 0) + qMax<qint64>(VolumeSectorCount, 0);
-    // Content found by its signature is read as it lies, never decrypted.
+    // Content found by its signature is read as it was identified: as it
+    // lies, or decrypted when it was found decrypted.
+    if (entry.entryFlags & kEntryEncrypted) {
+        ContentFeedResult result;
+        if (!DecryptsFoundData())
+            return result.Broken("the encrypted volume is locked");
+        const SectorRead decrypted = [this, units](qint64 sector, quint8 *buffer, quint32 count) {
+            return ReadDecryptedSectors(sector, buffer, count * units * 512);
+        };
+        return FeedContentFoundFile(entry, decrypted, units * 512, sourceEnd, sink);
+    }
     const SectorRead read = [this, units](qint64 sector, quint8 *buffer, quint32 count) {
         return ReadWriteSectorsApfs(units, 0, DriveNumber, sector, buffer, count * units * 512) > 0;
     };

@@ -16,7 +16,7 @@
 
 QAPFS::QAPFS(QObject *parent)
     : Crypto(std::make_unique<AesXtsContext>()), Roles(*this, *this, RoleReaderKind::Apfs),
-      m_dispatch(RawReaderKind::Apfs)
+      m_dispatch(RawReaderKind::Apfs), m_decryptedDispatch(RawReaderKind::Apfs)
 {
     setParent(parent);
     InitScanState();
@@ -66,6 +66,7 @@ void QAPFS::ResetScanData()
 {
     ReleaseSignatureEngine();
     m_dispatch.Reset();
+    m_decryptedDispatch.Reset();
     CloseImageSource();
     FreeRecords();
     FreeExtentSets();

@@ -372,6 +372,19 @@ private:
     // The signature test of a unit inside a free range; `skipUnits` the
     // units the found file covers.
     bool TestFreeUnit(quint64 position, const quint8 *unit, quint64 *skipUnits);
+    // Whether the unlocked volume's key decrypts what the deep scan finds in
+    // free space (an encrypted volume, unlocked, its key loaded).
+    bool DecryptsFoundData() const;
+    // `bytes` from the absolute `sector` on, read as they lie and decrypted
+    // with the volume's key (tweaks from the container's start); false when
+    // the read fails, the sector lies before the container or there is no
+    // key. Any thread may call.
+    bool ReadDecryptedSectors(qint64 sector, void *buffer, quint32 bytes);
+    // IdentifyRawFile (full, with an entry) of `plain`, the decrypted bytes
+    // of the sector at `absoluteSector`, its finders reading decrypted
+    // sectors too. On the scan's thread.
+    bool IdentifyDecryptedRawFile(const quint8 *plain, char16_t *extension, FoundEntry *entry, quint64 absoluteSector,
+                                  quint8 *found);
 
     QSet<quint64> m_omapNodesSeen;   // object-map nodes read in this walk
     QSet<quint64> m_treeNodesSeen;   // file-system tree nodes read in this walk
@@ -380,6 +393,8 @@ private:
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;
     ReaderDispatch m_dispatch;
+    ReaderDispatch m_decryptedDispatch; // reads decrypted sectors
+    std::vector<quint8> m_decryptedUnit; // the deep scan's unit, decrypted
     std::vector<RoleParentRef> m_referencedParents;
     std::vector<FoundEntry *> m_pendingHashes; // filed before every leaf was parsed
     bool m_hashNow = false;

@@ -21,6 +21,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QMap>
 #include <QtTest>
 
 #include <algorithm>
@@ -391,9 +392,14 @@ private slots:
     // copies of the 2 GiB container's first JPEG in free blocks, six across
     // the ends of the scan's windows (2,048 blocks) where the container is
     // that long: the deep scan lists the same entries (path, location,
-    // size) in the same order with 0, 1, 2, 4 and 8 reading threads, the
-    // copies where they were written; with reading threads the finds sized
-    // there are taken.
+    // size, flags) in the same order with 0, 1, 2, 4 and 8 reading threads,
+    // the copies where they were written; with reading threads the finds
+    // sized there are taken. In the encrypted container every other copy
+    // lies encrypted as the volume's deleted files do (apfs_xts_write.py,
+    // OpenSSL's XTS under the volume key): it is found decrypted and marked
+    // so, a plain copy as it lies, and either one's bytes as the saver and
+    // the preview read them are the JPEG's, on the scan's thread alone and
+    // with four reading threads.
     void readingThreadsListAsOneThread()
     {
         QFETCH(bool, encrypted);
@@ -496,12 +502,30 @@ private slots:
             placed << block;
         }
         copy.close();
-        if (encrypted)
+        QList<quint64> sealed; // the copies written encrypted
+        if (encrypted) {
             QVERIFY2(placed.size() >= 2, qPrintable(QStringLiteral("%1 placed").arg(placed.size())));
+            QFile plain(Path(QStringLiteral("window.jpg")));
+            QVERIFY(plain.open(QIODevice::WriteOnly | QIODevice::Truncate) && plain.write(jpeg) == jpeg.size());
+            plain.close();
+            for (int i = 0; i < placed.size(); i += 2) {
+                QString error;
+                QVERIFY2(RunFixtureScript(QStringLiteral("apfs_xts_write.py"),
+                                          {copy.fileName(), m_encrypted + QStringLiteral("/volume_key.hex"),
+                                           QString::number(placed[i]), plain.fileName()},
+                                          60000, &error),
+                         qPrintable(error));
+                sealed << placed[i];
+            }
+            QFile written(copy.fileName());
+            QVERIFY(written.open(QIODevice::ReadOnly) && written.seek(qint64(sealed.first()) * 4096));
+            QVERIFY(written.read(jpegSize) != jpeg);
+        }
         else
             QVERIFY2(crossing >= 3 && placed.size() >= 8,
                      qPrintable(QStringLiteral("%1 placed, %2 across").arg(placed.size()).arg(crossing)));
 
+        const QByteArray jpegSha = QCryptographicHash::hash(jpeg, QCryptographicHash::Sha256).toHex();
         QStringList first;
         for (int threads : {0, 1, 2, 4, 8}) {
             FreeClusterWalk::SetReaderThreads(threads);
@@ -511,26 +535,47 @@ private slots:
             const quint64 sized = SizingAhead::Taken() - takenBefore;
             QCOMPARE(gApp.ScanWasStopped.load(), quint8(0));
             QStringList listing;
-            QList<quint64> jpegs;
+            QMap<quint64, const FoundEntry *> jpegs;
             for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
                 if (e->attributes & kAttrFolder)
                     continue;
-                listing << QStringLiteral("%1 %2 %3 %4")
+                listing << QStringLiteral("%1 %2 %3 %4 %5")
                                .arg(e->name ? QString::fromUtf16(e->name) : QString())
                                .arg(e->parentId)
                                .arg(e->location)
-                               .arg(e->size);
+                               .arg(e->size)
+                               .arg(e->entryFlags);
                 if (e->size == quint64(jpegSize))
-                    jpegs << e->location;
+                    jpegs.insert(e->location, e);
+            }
+            if (threads == 0 || threads == 4) {
+                for (quint64 block : placed) {
+                    const FoundEntry *e = jpegs.value(block * 8, nullptr);
+                    QVERIFY2(e, qPrintable(QString::number(block)));
+                    QVERIFY(e->entryFlags & kEntryRemnantOrSignature);
+                    QCOMPARE(bool(e->entryFlags & kEntryEncrypted), sealed.contains(block));
+                    QCOMPARE(QCryptographicHash::hash(Walk(r, *e), QCryptographicHash::Sha256).toHex(), jpegSha);
+                }
+            }
+            if (threads == 0 && encrypted) {
+                // A scan kept without the password: the encrypted copy is
+                // refused, never handed over as it lies; a plain one is read.
+                r.VolumeLocked = true;
+                for (quint64 block : placed) {
+                    const ContentFeedResult fed =
+                        r.FeedEntryContent(*jpegs.value(block * 8), [](const quint8 *, quint32) { return true; });
+                    QCOMPARE(fed.broken != nullptr, sealed.contains(block));
+                    QCOMPARE(fed.fed, sealed.contains(block) ? quint64(0) : quint64(jpegSize));
+                }
+                r.VolumeLocked = false;
             }
             if (threads == 0) {
                 first = listing;
                 QCOMPARE(sized, quint64(0));
-                for (quint64 block : placed)
-                    QVERIFY2(jpegs.contains(block * 8), qPrintable(QString::number(block)));
             } else {
                 QCOMPARE(listing, first);
-                QVERIFY2(sized >= quint64(placed.size()), qPrintable(QString::number(sized)));
+                // The encrypted copies are sized on the scan's thread.
+                QVERIFY2(sized >= quint64(placed.size() - sealed.size()), qPrintable(QString::number(sized)));
             }
             cleanup();
             init();
