@@ -97,7 +97,6 @@
 #include <QListView>
 #include <QProcess>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QElapsedTimer>
 #include <QThread>
@@ -725,21 +724,11 @@ void ResponsivenessRoad(ScanResultPageWdgt *page, quint32 bigId, quint32 bigFile
     gApp.DetailsViewActive = 1;
     QCoreApplication::processEvents();
     QTreeWidget *left = page->m_pNormalListTree;
-    // The first copy's folders opened, as a user browsing them (the tree's
-    // signals held back: the page sizes the column on each expand).
-    if (QTreeWidgetItem *root = left->topLevelItem(0)) {
-        const QSignalBlocker quiet(left);
-        if (QTreeWidgetItem *first = root->childCount() ? root->child(0) : nullptr) {
-            std::vector<QTreeWidgetItem *> open{first};
-            while (!open.empty()) {
-                QTreeWidgetItem *item = open.back();
-                open.pop_back();
-                item->setExpanded(true);
-                for (int i = 0; i < item->childCount(); ++i)
-                    open.push_back(item->child(i));
-            }
-        }
-    }
+    // The first copy's folders opened at once, as a user browsing them.
+    QAbstractItemModel *leftModel = left->model();
+    const QModelIndex firstCopy = leftModel->index(0, 0, leftModel->index(0, 0));
+    if (firstCopy.isValid())
+        left->expandRecursively(firstCopy);
     left->resizeColumnToContents(0);
     QCoreApplication::processEvents();
     const qint64 leftStep = LongestScrollStep(left, 50);
