@@ -291,13 +291,22 @@ double ShowDeletedList(ScanResultPageWdgt *page, double limitSeconds, int &items
 
 // Inserts on a thread of its own, as a scan's thread does, then sends the
 // scan's end signals, the events running meanwhile; returns once the root
-// is shown expanded with everything marked, or after `limitSeconds`.
-// `shownSeconds`: from the end signal to the root shown (-1 when it did
-// not show).
+// is shown expanded, the end handled (everything marked) and the root's
+// rows listed, or after `limitSeconds`. `shownSeconds`: from the end signal
+// to the root shown (-1 when it did not show, or not everything was
+// marked: looked at afterwards, as a walk over millions of entries takes
+// long). The page's own slots take the end signals first: the two
+// connected here run after them.
 double InsertThroughPage(ScanResultPageWdgt *page, const std::function<void()> &insert, double limitSeconds,
                          double &shownSeconds)
 {
     std::atomic<bool> inserted{false};
+    bool endHandled = false;
+    bool rootListed = false;
+    const QMetaObject::Connection endConnection = QObject::connect(
+        page, &ScanResultPageWdgt::HideMacFileSysWidget, page, [&] { endHandled = true; }, Qt::QueuedConnection);
+    const QMetaObject::Connection rootConnection = QObject::connect(
+        page, &ScanResultPageWdgt::ShowRootChildItems, page, [&] { rootListed = true; }, Qt::QueuedConnection);
     std::chrono::steady_clock::time_point endSignal;
     double insertSeconds = 0;
     QThread *worker = QThread::create([&] {
@@ -318,8 +327,10 @@ double InsertThroughPage(ScanResultPageWdgt *page, const std::function<void()> &
         if (!inserted)
             continue;
         QTreeWidgetItem *root = page->m_pNormalListTree->topLevelItem(0);
-        if (root && root->isExpanded() && AllMarked()) {
+        if (root && root->isExpanded() && endHandled && rootListed) {
             shownSeconds = Seconds(endSignal);
+            if (!AllMarked())
+                shownSeconds = -1;
             break;
         }
         if (Seconds(start) > limitSeconds)
@@ -327,6 +338,8 @@ double InsertThroughPage(ScanResultPageWdgt *page, const std::function<void()> &
     }
     worker->wait();
     delete worker;
+    QObject::disconnect(endConnection);
+    QObject::disconnect(rootConnection);
     return insertSeconds;
 }
 
@@ -732,7 +745,7 @@ void ResponsivenessRoad(ScanResultPageWdgt *page, quint32 bigId, quint32 bigFile
     left->resizeColumnToContents(0);
     QCoreApplication::processEvents();
     const qint64 leftStep = LongestScrollStep(left, 50);
-    std::printf("folder tree scrolled 50 pages (%d items): longest step %lld ms (target <= 100)\n",
+    std::printf("folder tree scrolled 50 pages (%d items in the tree): longest step %lld ms (target <= 100)\n",
                 [&] {
                     int n = 0;
                     for (QTreeWidgetItemIterator it(left); *it; ++it)

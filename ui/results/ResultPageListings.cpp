@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QMutexLocker>
@@ -87,8 +88,16 @@ DetailsRowSpec FolderTreeRowSpec(const FoundEntry &e)
 }
 
 // Rows handed back to the view at a time after the sort. A view on screen
-// lays every row out again after each run, so there the runs double.
+// lays every row out again after each run, so there the runs double, up to
+// kHandBackRunMost: a run of half a million rows would hold the event loop
+// for longer than a user waits for an answer.
 constexpr int kHandBackRun = 16384;
+constexpr int kHandBackRunMost = 65536;
+
+int HandBackRun(const QTreeWidget &tree, int handedBack)
+{
+    return tree.isVisible() ? std::clamp(handedBack, kHandBackRun, kHandBackRunMost) : kHandBackRun;
+}
 
 // The order of `keys` worked out on a worker thread, the event loop served
 // until it is there.
@@ -122,7 +131,7 @@ void PutListedRowsInOrder(MyRightTreeWidget &tree, const DetailsSortKeys &keys, 
             back.Rest();
             break;
         }
-        back.Next(tree.isVisible() ? std::max(kHandBackRun, back.HandedBack()) : kHandBackRun);
+        back.Next(HandBackRun(tree, back.HandedBack()));
         QCoreApplication::processEvents();
         if (gPageState.CleaningFoundLists.load()) {
             back.Discard();
@@ -130,6 +139,9 @@ void PutListedRowsInOrder(MyRightTreeWidget &tree, const DetailsSortKeys &keys, 
         }
     }
 }
+
+// The longest stretch of gathering sort keys before the events run.
+constexpr qint64 kKeyStretchMs = 20;
 
 void ApplyTypeFolderCheck(QTreeWidgetItem &row, quint8 code)
 {
@@ -189,8 +201,9 @@ void ScanResultPageWdgt::RunDetailsListing(const DetailsListing &listing)
     };
     const auto yield = [&](int position) {
         // A view on screen lays every row out again after each addition:
-        // while it shows, rows join once they double those it holds.
-        if (!m_pRightTree->isVisible() || pending.size() >= m_pRightTree->topLevelItemCount())
+        // while it shows, rows join once they double those it holds (or
+        // once they make a longest hand-back run).
+        if (!m_pRightTree->isVisible() || pending.size() >= std::min(m_pRightTree->topLevelItemCount(), kHandBackRunMost))
             flush();
         m_pItemLoadProgress->setValue(position);
         QCoreApplication::processEvents();
@@ -241,6 +254,59 @@ void ScanResultPageWdgt::EndDetailsListing()
     m_pItemLoadProgress->hide();
     m_pRightTree->scrollToTop();
     gApp.RightPaneFillBusy = 0;
+}
+
+// A sort asked for by the header or by sortByColumn: rows of more than one
+// hand-back run have their keys gathered in stretches, their order worked
+// out on a worker thread and are handed back a run at a time, the events
+// served meanwhile and the page busy as during a listing (a folder clicked
+// meanwhile stays unlisted); a header click meanwhile is sorted by once
+// this sort ends. Fewer rows, or rows asked to be sorted while a listing
+// runs, are sorted at once.
+void ScanResultPageWdgt::SortListedRows(int column, Qt::SortOrder order)
+{
+    MyRightTreeWidget &tree = *m_pRightTree;
+    if (m_bSortingRows) {
+        m_bSortAgain = true;
+        return;
+    }
+    if (tree.topLevelItemCount() <= kHandBackRun || gApp.RightPaneFillBusy.load() || column < 0) {
+        SortDetailsRows(tree, column, order);
+        return;
+    }
+    m_bSortingRows = true;
+    gApp.RightPaneFillBusy = 1;
+    gPageState.ItemFillStopRequested = 0;
+    QElapsedTimer stretch;
+    while (true) {
+        m_bSortAgain = false;
+        const int count = tree.topLevelItemCount();
+        DetailsSortKeys keys(column);
+        keys.Reserve(count);
+        QTreeWidgetItem *root = tree.invisibleRootItem();
+        bool gathered = true;
+        stretch.start();
+        for (int i = 0; i < count; ++i) {
+            if ((i & 1023) == 1023 && stretch.elapsed() >= kKeyStretchMs) {
+                QCoreApplication::processEvents();
+                // The rows cleared away meanwhile (the result freed).
+                if (gPageState.CleaningFoundLists.load() || tree.topLevelItemCount() != count) {
+                    gathered = false;
+                    break;
+                }
+                stretch.restart();
+            }
+            keys.Add(*root->child(i));
+        }
+        if (gathered)
+            PutListedRowsInOrder(tree, keys, order);
+        if (!m_bSortAgain || gPageState.CleaningFoundLists.load())
+            break;
+        column = tree.header()->sortIndicatorSection();
+        order = tree.header()->sortIndicatorOrder();
+    }
+    gApp.RightPaneFillBusy = 0;
+    m_bSortingRows = false;
 }
 
 // --- Folder tree and File Type view -------------------------------------------------------------
