@@ -25,9 +25,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMutexLocker>
 #include <QProgressBar>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
@@ -143,6 +145,57 @@ void PutListedRowsInOrder(MyRightTreeWidget &tree, const DetailsSortKeys &keys, 
 // The longest stretch of gathering sort keys before the events run.
 constexpr qint64 kKeyStretchMs = 20;
 
+// Rows taken out of a details tree, deleted a stretch at a time while the
+// events run: deleting a million rows at once holds the page for a second.
+// It lives as a child of the tree; the rows left go with it.
+class RowsToDelete : public QObject
+{
+public:
+    RowsToDelete(QTreeWidget *tree, QList<QTreeWidgetItem *> rows)
+        : QObject(tree), m_Rows(std::move(rows)), m_Timer(this)
+    {
+        connect(&m_Timer, &QTimer::timeout, this, &RowsToDelete::Step);
+        m_Timer.start(0);
+    }
+    ~RowsToDelete() override
+    {
+        for (; m_Next < m_Rows.size(); ++m_Next)
+            delete m_Rows.at(m_Next);
+    }
+
+private:
+    void Step()
+    {
+        QElapsedTimer stretch;
+        stretch.start();
+        while (m_Next < m_Rows.size() && stretch.elapsed() < kKeyStretchMs / 2) {
+            for (int i = 0; i < 1024 && m_Next < m_Rows.size(); ++i)
+                delete m_Rows.at(m_Next++);
+        }
+        if (m_Next >= m_Rows.size()) {
+            m_Timer.stop();
+            m_Rows.clear();
+            deleteLater();
+        }
+    }
+
+    QList<QTreeWidgetItem *> m_Rows;
+    int m_Next = 0;
+    QTimer m_Timer;
+};
+
+// Empties the details tree; rows of more than one hand-back run are taken
+// out at once and deleted afterwards, a stretch at a time.
+void ClearDetailsRows(QTreeWidget &tree)
+{
+    if (tree.topLevelItemCount() <= kHandBackRun) {
+        tree.clear();
+        return;
+    }
+    tree.selectionModel()->clear();
+    new RowsToDelete(&tree, tree.invisibleRootItem()->takeChildren());
+}
+
 void ApplyTypeFolderCheck(QTreeWidgetItem &row, quint8 code)
 {
     if (code == 0)
@@ -162,7 +215,7 @@ bool ScanResultPageWdgt::BeginDetailsListing()
     if (gApp.RightPaneFillBusy.load())
         return false;
     m_pRightTree->setIconSize(QSize(int(16 * gApp.UiScale), int(16 * gApp.UiScale)));
-    m_pRightTree->clear();
+    ClearDetailsRows(*m_pRightTree);
     ApplyDetailsTreeLook(*m_pRightTree);
     m_pRightTree->setUniformRowHeights(true);
     return true;
