@@ -24,6 +24,8 @@
 
 namespace filelist {
 
+constexpr char16_t kBigFolderLastName[] = u"big folder's last file";
+
 struct TemplateEntry
 {
     int parent = -1; // index of the parent folder in the template; -1 the copy's top folder
@@ -66,10 +68,15 @@ inline std::vector<TemplateEntry> ReadFileList(const QString &top, quint32 limit
 // copies of the template, each under a top folder of its own below the
 // root, the files filed in the File Type view (its time in
 // `fileTypeSeconds`). `drain` drops the requests as a GUI thread would take
-// them. Gives the entries added, the root included.
+// them. With `bigFolderFiles`, the last of the `total` entries are that
+// many files in one folder of their own below the root ("big", its id in
+// `bigFolderId`), named as the template's files in turn but the last,
+// named kBigFolderLastName (a name to find). Gives the entries added, the
+// root included.
 inline quint32 InsertCopies(FoundTreeFeed &feed, const std::vector<TemplateEntry> &list, quint32 total, bool drain,
                             ExtensionFolderList &typeFolders, double *fileTypeSeconds,
-                            quint8 rootKind = RootKindNtfs)
+                            quint8 rootKind = RootKindNtfs, quint32 bigFolderFiles = 0,
+                            quint32 *bigFolderId = nullptr)
 {
     quint32 rootId = 5;
     quint8 fsKind = FsNtfs;
@@ -86,7 +93,8 @@ inline quint32 InsertCopies(FoundTreeFeed &feed, const std::vector<TemplateEntry
         files.clear();
         typeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    for (quint32 copy = 0; count < total; ++copy) {
+    const quint32 copiesEnd = bigFolderFiles && total > bigFolderFiles + 2 ? total - bigFolderFiles - 1 : total;
+    for (quint32 copy = 0; count < copiesEnd; ++copy) {
         FoundEntry top = FolderRecord(nextId++, rootId, fsKind);
         top.location = top.id;
         const quint32 topId = top.id;
@@ -94,7 +102,7 @@ inline quint32 InsertCopies(FoundTreeFeed &feed, const std::vector<TemplateEntry
         ++count;
         const quint32 base = nextId;
         nextId += quint32(list.size());
-        for (size_t i = 0; i < list.size() && count < total; ++i) {
+        for (size_t i = 0; i < list.size() && count < copiesEnd; ++i) {
             const TemplateEntry &t = list[i];
             FoundEntry r = t.folder ? FolderRecord(base + quint32(i), t.parent < 0 ? topId : base + quint32(t.parent),
                                                    fsKind)
@@ -112,6 +120,37 @@ inline quint32 InsertCopies(FoundTreeFeed &feed, const std::vector<TemplateEntry
             } else if (FoundEntry *e = InsertFoundEntry(feed, r, t.name, rootKind)) {
                 files.push_back(e);
             }
+            ++count;
+            if ((count & 65535) == 0) {
+                fileByType();
+                if (drain)
+                    feed.TakeAll();
+            }
+        }
+    }
+    if (count < total) {
+        FoundEntry big = FolderRecord(nextId++, rootId, fsKind);
+        big.location = big.id;
+        const quint32 bigId = big.id;
+        if (bigFolderId)
+            *bigFolderId = bigId;
+        AddFolderEntry(feed, big, QStringLiteral("big"));
+        ++count;
+        size_t t = 0;
+        for (quint32 i = 0; count < total; ++i) {
+            for (size_t tried = 0; tried < list.size() && list[t].folder; ++tried)
+                t = (t + 1) % list.size();
+            FoundEntry r{};
+            r.id = nextId++;
+            r.parentId = bigId;
+            r.fsKind = fsKind;
+            r.attributes = kAttrFile;
+            r.size = 4096 + (quint64(i) * 7919u) % 1000003u;
+            r.location = r.id;
+            const std::u16string_view name = count + 1 == total ? std::u16string_view(kBigFolderLastName) : list[t].name;
+            if (FoundEntry *e = InsertFoundEntry(feed, r, name, rootKind))
+                files.push_back(e);
+            t = (t + 1) % list.size();
             ++count;
             if ((count & 65535) == 0) {
                 fileByType();

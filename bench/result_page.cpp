@@ -52,6 +52,11 @@
 // through the page on screen (the folder tree), the deleted list of every
 // tenth file and the details rows of the fullest folder, each with its heap
 // per entry and the peak resident size ("headless" stops before the page).
+// The last tenth of the N entries (a million at most) are the files of one
+// folder; with the page in place, the GUI thread's longest gap (a 10 ms
+// timer) while the folder tree scrolls, that folder is listed, sorted by
+// size and by name from the header and scrolled, the root's box unmarks and
+// marks every entry, and names are found ("nogaps" leaves this out).
 // --ntfs and --save run the roads of ResultPageRoads.h over an image kept
 // in FOLDER (built there by make_ntfs_many.sh or make_fat_save_bench.sh
 // with the other arguments when missing; default in $TMPDIR or /tmp);
@@ -286,13 +291,22 @@ double ShowDeletedList(ScanResultPageWdgt *page, double limitSeconds, int &items
 
 // Inserts on a thread of its own, as a scan's thread does, then sends the
 // scan's end signals, the events running meanwhile; returns once the root
-// is shown expanded with everything marked, or after `limitSeconds`.
-// `shownSeconds`: from the end signal to the root shown (-1 when it did
-// not show).
+// is shown expanded, the end handled (everything marked) and the root's
+// rows listed, or after `limitSeconds`. `shownSeconds`: from the end signal
+// to the root shown (-1 when it did not show, or not everything was
+// marked: looked at afterwards, as a walk over millions of entries takes
+// long). The page's own slots take the end signals first: the two
+// connected here run after them.
 double InsertThroughPage(ScanResultPageWdgt *page, const std::function<void()> &insert, double limitSeconds,
                          double &shownSeconds)
 {
     std::atomic<bool> inserted{false};
+    bool endHandled = false;
+    bool rootListed = false;
+    const QMetaObject::Connection endConnection = QObject::connect(
+        page, &ScanResultPageWdgt::HideMacFileSysWidget, page, [&] { endHandled = true; }, Qt::QueuedConnection);
+    const QMetaObject::Connection rootConnection = QObject::connect(
+        page, &ScanResultPageWdgt::ShowRootChildItems, page, [&] { rootListed = true; }, Qt::QueuedConnection);
     std::chrono::steady_clock::time_point endSignal;
     double insertSeconds = 0;
     QThread *worker = QThread::create([&] {
@@ -313,8 +327,10 @@ double InsertThroughPage(ScanResultPageWdgt *page, const std::function<void()> &
         if (!inserted)
             continue;
         QTreeWidgetItem *root = page->m_pNormalListTree->topLevelItem(0);
-        if (root && root->isExpanded() && AllMarked()) {
+        if (root && root->isExpanded() && endHandled && rootListed) {
             shownSeconds = Seconds(endSignal);
+            if (!AllMarked())
+                shownSeconds = -1;
             break;
         }
         if (Seconds(start) > limitSeconds)
@@ -322,6 +338,8 @@ double InsertThroughPage(ScanResultPageWdgt *page, const std::function<void()> &
     }
     worker->wait();
     delete worker;
+    QObject::disconnect(endConnection);
+    QObject::disconnect(rootConnection);
     return insertSeconds;
 }
 
@@ -640,6 +658,171 @@ size_t HeapOfIndex(Index &index)
     return before - std::min(before, HeapWithMappedBlocks());
 }
 
+struct GapFigures
+{
+    double seconds = -1;  // from the action's start until `done` held; -1 when it did not
+    qint64 longestGap = 0; // of a 10 ms GUI timer, the action's own call included
+};
+
+// Runs `action` on the GUI thread, then the events until `done` holds (an
+// hour at most), a 10 ms GUI timer measuring the longest stretch the
+// thread did not come back to its event loop.
+GapFigures WatchGaps(const std::function<void()> &action, const std::function<bool()> &done)
+{
+    GapFigures f;
+    QElapsedTimer tick;
+    QTimer gapTimer;
+    QObject::connect(&gapTimer, &QTimer::timeout, [&] { f.longestGap = std::max(f.longestGap, tick.restart()); });
+    gapTimer.start(10);
+    tick.start();
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    while (true) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (done()) {
+            f.seconds = Seconds(start);
+            break;
+        }
+        if (Seconds(start) > 3600)
+            break;
+    }
+    // The last stretch, from the timer's last tick until the end was seen.
+    f.longestGap = std::max(f.longestGap, tick.elapsed());
+    gapTimer.stop();
+    return f;
+}
+
+// `steps` page steps down `view`, each painted: the longest step.
+qint64 LongestScrollStep(QAbstractItemView *view, int steps)
+{
+    QScrollBar *bar = view->verticalScrollBar();
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    qint64 longest = 0;
+    for (int i = 0; i < steps; ++i) {
+        QElapsedTimer step;
+        step.start();
+        bar->setValue(bar->value() + std::max(1, bar->pageStep()));
+        view->viewport()->repaint();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, step.elapsed());
+    }
+    return longest;
+}
+
+bool DetailsRowsInOrder(QTreeWidget *tree, int column, Qt::SortOrder order)
+{
+    const int rows = tree->topLevelItemCount();
+    const bool bySize = column == DetailsSizeColumn;
+    for (int i = 1; i < rows; ++i) {
+        const QTreeWidgetItem *a = tree->topLevelItem(i - 1);
+        const QTreeWidgetItem *b = tree->topLevelItem(i);
+        if (order == Qt::DescendingOrder)
+            std::swap(a, b);
+        const bool wrong = bySize ? b->text(DetailsByteCountColumn).toULongLong() < a->text(DetailsByteCountColumn).toULongLong()
+                                  : b->text(column).toLower() < a->text(column).toLower();
+        if (wrong)
+            return false;
+    }
+    return true;
+}
+
+// The page with everything in place: the folder tree scrolled, the folder
+// `bigId` of `bigFiles` files listed, sorted by name and by size and
+// scrolled, every entry unmarked and marked again by the root's box, and
+// names found; each with the GUI thread's longest gap (target <= 100 ms).
+void ResponsivenessRoad(ScanResultPageWdgt *page, quint32 bigId, quint32 bigFiles)
+{
+    gApp.ResultViewMode = 1;
+    gApp.DetailsViewActive = 1;
+    QCoreApplication::processEvents();
+    QTreeWidget *left = page->m_pNormalListTree;
+    // The first copy's folders opened at once, as a user browsing them.
+    QAbstractItemModel *leftModel = left->model();
+    const QModelIndex firstCopy = leftModel->index(0, 0, leftModel->index(0, 0));
+    if (firstCopy.isValid())
+        left->expandRecursively(firstCopy);
+    left->resizeColumnToContents(0);
+    QCoreApplication::processEvents();
+    const qint64 leftStep = LongestScrollStep(left, 50);
+    std::printf("folder tree scrolled 50 pages (%d items in the tree): longest step %lld ms (target <= 100)\n",
+                [&] {
+                    int n = 0;
+                    for (QTreeWidgetItemIterator it(left); *it; ++it)
+                        ++n;
+                    return n;
+                }(),
+                static_cast<long long>(leftStep));
+    std::fflush(stdout);
+
+    // The big folder clicked in the folder tree.
+    QTreeWidgetItem *bigItem = LookUpLeftItem(left, bigId);
+    if (!bigItem) {
+        std::printf("the big folder has no item in the folder tree\n");
+        return;
+    }
+    QTreeWidget *right = page->m_pRightTree;
+    const GapFigures listing = WatchGaps(
+        [&] {
+            left->setCurrentItem(bigItem);
+            emit left->itemClicked(bigItem, 0);
+        },
+        [&] { return !gApp.RightPaneFillBusy.load() && right->topLevelItemCount() >= int(bigFiles); });
+    std::printf("big folder clicked: %d rows listed in %.3f s, longest GUI gap %lld ms\n", right->topLevelItemCount(),
+                listing.seconds, static_cast<long long>(listing.longestGap));
+    std::fflush(stdout);
+
+    const auto sortBy = [&](int column, Qt::SortOrder order, const char *what) {
+        const GapFigures sort = WatchGaps([&] { right->header()->setSortIndicator(column, order); },
+                                          [&] { return !gApp.RightPaneFillBusy.load() && right->topLevelItemCount() >= int(bigFiles); });
+        const bool inOrder = DetailsRowsInOrder(right, column, order);
+        std::printf("sort of the %d rows by %s (header click): %.3f s, longest GUI gap %lld ms (target <= 100), %s\n",
+                    right->topLevelItemCount(), what, sort.seconds, static_cast<long long>(sort.longestGap),
+                    inOrder ? "in order" : "NOT in order");
+        std::fflush(stdout);
+    };
+    sortBy(DetailsSizeColumn, Qt::DescendingOrder, "size, descending");
+    sortBy(DetailsNameColumn, Qt::DescendingOrder, "name, descending");
+    sortBy(DetailsNameColumn, Qt::AscendingOrder, "name, ascending");
+    const qint64 rightStep = LongestScrollStep(right, 50);
+    std::printf("details listing scrolled 50 pages: longest step %lld ms (target <= 100)\n",
+                static_cast<long long>(rightStep));
+    std::fflush(stdout);
+
+    // Every entry unmarked, then marked, by the root's box.
+    QTreeWidgetItem *root = left->topLevelItem(0);
+    for (const bool on : {false, true}) {
+        const GapFigures mark = WatchGaps(
+            [&] {
+                root->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+                emit left->itemClicked(root, 0);
+            },
+            [&] { return !gApp.CheckPropagationBusy.load() && !gApp.RightPaneFillBusy.load(); });
+        quint32 wrong = 0;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            wrong += (e->treeMark == kMarkChecked) != on;
+        std::printf("root box %s: %.3f s, longest GUI gap %lld ms (target <= 100), %u entries not %s\n",
+                    on ? "checked (mark all)" : "unchecked", mark.seconds, static_cast<long long>(mark.longestGap),
+                    wrong, on ? "marked" : "unmarked");
+        std::fflush(stdout);
+    }
+
+    // Find by name: a name no entry holds (the whole walk), then one the
+    // big folder's last file holds.
+    gApp.DetailsViewActive = 0;
+    for (const QString &text : {QStringLiteral("no such name 7f3a"), QString::fromUtf16(filelist::kBigFolderLastName)}) {
+        FindFile finder;
+        bool ended = false;
+        QObject::connect(&finder, &FindFile::ShowFindNext, [&] { ended = true; });
+        QObject::connect(&finder, &FindFile::ClearSearchBox, [&] { ended = true; });
+        const GapFigures find = WatchGaps([&] { finder.FindFirst(text); }, [&] { return ended; });
+        std::printf("find \"%s\": %s in %.3f s, longest GUI gap %lld ms (target <= 100)\n", qPrintable(text),
+                    finder.Found() ? "found" : "not found", find.seconds, static_cast<long long>(find.longestGap));
+        std::fflush(stdout);
+    }
+    gApp.DetailsViewActive = 1;
+}
+
 int EntriesRoad(quint32 total, const QString &top, const QStringList &only)
 {
     const std::vector<TemplateEntry> list = ReadFileList(top, std::min<quint32>(total, 2000000));
@@ -655,8 +838,13 @@ int EntriesRoad(quint32 total, const QString &top, const QStringList &only)
         templateFolders += t.folder ? 1 : 0;
         ++children[size_t(t.parent + 1)];
     }
-    std::printf("entries: %u, copies of the %zu entries under %s (%u folders, names of %.1f units on average)\n",
-                total, list.size(), qPrintable(top), templateFolders, double(nameUnits) / double(list.size()));
+    // One folder of a tenth of the entries, at most a million files: the
+    // folder a user sorts, scrolls and finds in.
+    const quint32 bigFiles = std::min<quint32>(1000000, total / 10);
+    std::printf("entries: %u, copies of the %zu entries under %s (%u folders, names of %.1f units on average), "
+                "then one folder of %u files\n",
+                total, list.size(), qPrintable(top), templateFolders, double(nameUnits) / double(list.size()),
+                bigFiles);
     std::fflush(stdout);
 
     // Headless, with the File Type filing, and what each part holds.
@@ -671,7 +859,7 @@ int EntriesRoad(quint32 total, const QString &top, const QStringList &only)
     double typeSeconds = 0;
     {
         FoundTreeFeed feed;
-        entries = InsertCopies(feed, list, total, true, typeFolders, &typeSeconds);
+        entries = InsertCopies(feed, list, total, true, typeFolders, &typeSeconds, RootKindNtfs, bigFiles);
     }
     const double headlessSeconds = Seconds(start);
     const size_t heapModel = HeapWithMappedBlocks() - heapStart;
@@ -730,8 +918,13 @@ int EntriesRoad(quint32 total, const QString &top, const QStringList &only)
     gapTimer.start(10);
     ExtensionFolderList pageTypeFolders;
     double shownSeconds = -1;
+    quint32 bigId = 0;
     const double pageSeconds = InsertThroughPage(
-        page, [&] { InsertCopies(page->TreeFeed(), list, total, false, pageTypeFolders, nullptr); }, 3600, shownSeconds);
+        page,
+        [&] {
+            InsertCopies(page->TreeFeed(), list, total, false, pageTypeFolders, nullptr, RootKindNtfs, bigFiles, &bigId);
+        },
+        3600, shownSeconds);
     gapTimer.stop();
     QCoreApplication::processEvents();
     malloc_trim(0);
@@ -778,6 +971,9 @@ int EntriesRoad(quint32 total, const QString &top, const QStringList &only)
         const ListingFigures listing = ListBigFolder(page, 16 + 1 + quint32(fullest - 1));
         PrintListing(listing);
     }
+    std::fflush(stdout);
+    if (bigId && !only.contains(QLatin1String("nogaps")))
+        ResponsivenessRoad(page, bigId, bigFiles);
     const size_t heapEnd = HeapWithMappedBlocks();
     std::printf("in all: %.0f heap bytes per entry (model, File Type view, folder tree, deleted list, rows); "
                 "peak resident %lld MB, %.0f bytes per entry\n",

@@ -334,6 +334,31 @@ public:
         return {first, last};
     }
 
+    // Calls fn(key, value) for every value, in the order the nodes lie in
+    // memory (neither the walk's order nor a key's values' order): for passes
+    // over the whole index whose order does not matter, which then read the
+    // nodes, and the records inserted with them, front to back instead of
+    // all over the memory.
+    template <typename Fn>
+    void forEachStored(Fn fn) const
+    {
+        if (!m_d)
+            return;
+        const Data &d = *m_d;
+        std::vector<bool> removed;
+        if (d.freeList) {
+            removed.assign(size_t(d.used) + 1, false);
+            for (quint32 n = d.freeList; n; n = d.at(n).next)
+                removed[n] = true;
+        }
+        for (quint32 n = 1; n <= d.used; ++n) {
+            if (!removed.empty() && removed[n])
+                continue;
+            const Node &node = d.at(n);
+            fn(node.key(), node.value);
+        }
+    }
+
     // Removes every value of `key`; the number removed.
     int remove(const K &key) { return removeIf(key, [](const V &) { return true; }); }
     // Removes every `value` filed under `key`; the number removed.

@@ -1,8 +1,9 @@
 // The compact index of found entries beside QMultiHash as the oracle: the
 // values of every key in the same order (newest first) after random runs of
 // inserts and removals, each key's values next to each other in a walk over
-// the whole index, copies that stay as they were while the original changes,
-// and the round trip through QMultiHash.
+// the whole index and every value once in the pass in storage order, copies
+// that stay as they were while the original changes, and the round trip
+// through QMultiHash.
 #include "core/FoundIndex.h"
 
 #include <QtTest>
@@ -41,6 +42,14 @@ QString Difference(const FoundIndex<K, V> &index, const QMultiHash<K, V> &oracle
     }
     if (walked != oracle.size() || index.uniqueKeys().size() != oracle.uniqueKeys().size())
         return QStringLiteral("walk of %1 values").arg(walked);
+    // The pass in storage order meets every value once, removed ones never.
+    std::map<std::pair<K, V>, int> stored;
+    index.forEachStored([&stored](const K &key, const V &value) { ++stored[{key, value}]; });
+    std::map<std::pair<K, V>, int> expected;
+    for (auto it = oracle.cbegin(); it != oracle.cend(); ++it)
+        ++expected[{it.key(), it.value()}];
+    if (stored != expected)
+        return QStringLiteral("pass in storage order");
     return QString();
 }
 

@@ -156,7 +156,20 @@ void MyRightTreeWidget::setSortingEnabled(bool enable)
 {
     ShowSorting(enable);
     if (enable)
-        SortDetailsRows(*this, header()->sortIndicatorSection(), header()->sortIndicatorOrder());
+        SortRows(header()->sortIndicatorSection(), header()->sortIndicatorOrder());
+}
+
+void MyRightTreeWidget::SetRowSorter(std::function<void(int, Qt::SortOrder)> sorter)
+{
+    m_Sorter = std::move(sorter);
+}
+
+void MyRightTreeWidget::SortRows(int column, Qt::SortOrder order)
+{
+    if (m_Sorter)
+        m_Sorter(column, order);
+    else
+        SortDetailsRows(*this, column, order);
 }
 
 void MyRightTreeWidget::SortingOnInOrder()
@@ -176,7 +189,7 @@ void MyRightTreeWidget::ShowSorting(bool enable)
     if (!enable)
         return;
     connect(bar, &QHeaderView::sortIndicatorChanged, this,
-            [this](int column, Qt::SortOrder order) { SortDetailsRows(*this, column, order); });
+            [this](int column, Qt::SortOrder order) { SortRows(column, order); });
 }
 
 void MyRightTreeWidget::sortByColumn(int column, Qt::SortOrder order)
@@ -186,7 +199,7 @@ void MyRightTreeWidget::sortByColumn(int column, Qt::SortOrder order)
         header()->setSortIndicator(column, order);
     }
     header()->viewport()->update();
-    SortDetailsRows(*this, column, order);
+    SortRows(column, order);
 }
 
 void MyRightTreeWidget::mousePressEvent(QMouseEvent *event)

@@ -8,6 +8,8 @@
 // handling.
 #pragma once
 
+#include <functional>
+
 #include <QListWidget>
 #include <QTreeWidget>
 
@@ -89,6 +91,9 @@ public:
     // Switches sorting on for rows already put in the header's order.
     void SortingOnInOrder();
     void sortByColumn(int column, Qt::SortOrder order);
+    // What puts the rows in order instead of SortDetailsRows (the page's
+    // sort lets the events run while it works); empty for SortDetailsRows.
+    void SetRowSorter(std::function<void(int column, Qt::SortOrder order)> sorter);
 
 signals:
     void MousePressed();
@@ -100,8 +105,10 @@ protected:
 
 private:
     void ShowSorting(bool enable);
+    void SortRows(int column, Qt::SortOrder order);
 
     bool m_Sorting = false;
+    std::function<void(int, Qt::SortOrder)> m_Sorter;
 };
 
 // The thumbnail and column list (ImageItem rows).

@@ -1,4 +1,5 @@
 #include "ui/results/DetailsRows.h"
+#include "ui/results/LeftItemLookup.h"
 
 
 #include "core/FileHashTable.h"
@@ -538,13 +539,7 @@ quint8 *ListCheckByte(FoundEntry &entry, quint32 mode)
 
 QTreeWidgetItem *FindLeftItem(QTreeWidget *tree, quint64 id, int fsKind)
 {
-    if (!tree)
-        return nullptr;
-    const QString idText = QString::number(id);
-    const QString kindText = QString::number(fsKind);
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        if ((*it)->text(1) == idText && (fsKind < 0 || (*it)->text(8) == kindText))
-            return *it;
-    }
-    return nullptr;
+    // The first item in tree order, from the tree's kept lookup: a walk
+    // over a million folders comparing texts takes a user-visible time.
+    return LookUpLeftItem(tree, id, fsKind);
 }

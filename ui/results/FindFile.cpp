@@ -8,7 +8,10 @@
 #include "ui/results/ResultPageState.h"
 #include "ui/results/ScanResultPageWdgt.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QTreeWidgetItemIterator>
 
 qint32 FindFile::VisitedCount = 0;
@@ -84,42 +87,69 @@ void FindFile::ReleaseWalk()
 
 void FindFile::SearchEntries(const QString &text)
 {
-    if (ScanResultPageWdgt *page = gApp.ScanResultPageSelf) {
-        for (QTreeWidgetItemIterator it(page->m_pRightTree); *it; ++it)
-            (*it)->setSelected(false);
-    }
+    // A step already walking (the events run between its stretches) is
+    // not started again.
+    if (m_bWalking)
+        return;
+    if (ScanResultPageWdgt *page = gApp.ScanResultPageSelf)
+        page->m_pRightTree->clearSelection();
     m_bFound = false;
     if (text.isEmpty())
         return;
 
     const quint32 mode = gApp.ResultViewMode;
     FoundEntry *hit = nullptr;
-    {
-        QMutexLocker lock(&gApp.FoundModelMutex);
-        const auto &walk = m_Walk;
-        if (!m_Walk.isSharedWith(gApp.FoundChildrenIndex) || m_nWalkPosition != VisitedCount
-            || m_Walk.isEmpty()) {
-            // A new or changed index: step over the counted nodes again.
-            m_Walk = gApp.FoundChildrenIndex;
-            m_WalkNext = walk.constBegin();
-            for (qint32 i = 0; i < VisitedCount && m_WalkNext != walk.constEnd(); ++i)
-                ++m_WalkNext;
-        }
-        qint64 visited = 0;
-        for (; m_WalkNext != walk.constEnd(); ++m_WalkNext) {
-            ++visited;
-            const FoundEntry *e = m_WalkNext.value();
-            if (!e || !TakesPart(m_WalkNext.key(), *e, mode))
-                continue;
-            if (SearchedName(*e).contains(text, Qt::CaseInsensitive)) {
-                hit = m_WalkNext.value();
-                ++m_WalkNext;
-                break;
+    const QPointer<FindFile> alive(this);
+    m_bWalking = true;
+    QElapsedTimer stretch;
+    while (true) {
+        bool ended = false;
+        {
+            QMutexLocker lock(&gApp.FoundModelMutex);
+            const auto &walk = m_Walk;
+            if (!m_Walk.isSharedWith(gApp.FoundChildrenIndex) || m_nWalkPosition != VisitedCount
+                || m_Walk.isEmpty()) {
+                // A new or changed index: step over the counted nodes again.
+                m_Walk = gApp.FoundChildrenIndex;
+                m_WalkNext = walk.constBegin();
+                for (qint32 i = 0; i < VisitedCount && m_WalkNext != walk.constEnd(); ++i)
+                    ++m_WalkNext;
             }
+            // A stretch of the walk at a time, the events running between
+            // stretches, so that the page answers during a walk over
+            // millions of entries.
+            stretch.start();
+            qint64 visited = 0;
+            for (; m_WalkNext != walk.constEnd(); ++m_WalkNext) {
+                if ((visited & 4095) == 4095 && stretch.elapsed() >= kWalkStretchMs)
+                    break;
+                ++visited;
+                const FoundEntry *e = m_WalkNext.value();
+                if (!e || !TakesPart(m_WalkNext.key(), *e, mode))
+                    continue;
+                if (SearchedName(*e).contains(text, Qt::CaseInsensitive)) {
+                    hit = m_WalkNext.value();
+                    ++m_WalkNext;
+                    break;
+                }
+            }
+            ended = hit || m_WalkNext == walk.constEnd();
+            VisitedCount = qint32(qMin<qint64>(qint64(VisitedCount) + visited, std::numeric_limits<qint32>::max()));
+            m_nWalkPosition = VisitedCount;
         }
-        VisitedCount = qint32(qMin<qint64>(qint64(VisitedCount) + visited, std::numeric_limits<qint32>::max()));
-        m_nWalkPosition = VisitedCount;
+        if (ended)
+            break;
+        QCoreApplication::processEvents();
+        if (!alive)
+            return;
+        // The result is being freed: nothing to show.
+        if (gPageState.CleaningFoundLists.load()) {
+            m_bWalking = false;
+            ReleaseWalk();
+            return;
+        }
     }
+    m_bWalking = false;
 
     if (hit) {
         m_bFound = true;

@@ -13,7 +13,10 @@
 // program's copy from it, so an unchanged index is one still shared with the
 // held copy. After a change (or the release of the result) the walk starts
 // over from the counted position on the current index, and never touches
-// the entries of the old one.
+// the entries of the old one. A step walks in stretches of about 20 ms and
+// lets the events run between them (the same holds then: the index may
+// change meanwhile); a Find call while a step walks is not taken, and a
+// step ends without an answer when the result begins to be freed.
 #pragma once
 
 #include "core/FoundIndex.h"
@@ -78,8 +81,12 @@ private:
     // Drops the held copy of the index (the walk starts over next time).
     void ReleaseWalk();
 
+    // The longest stretch of a walk before the events run.
+    static constexpr qint64 kWalkStretchMs = 20;
+
     bool m_bFound = false;
     bool m_bFirstSearch = false;
+    bool m_bWalking = false;
     FoundIndex<quint32, FoundEntry *> m_Walk;
     FoundIndex<quint32, FoundEntry *>::const_iterator m_WalkNext;
     // The VisitedCount that m_WalkNext stands at; -1 when there is no walk.

@@ -21,11 +21,17 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QMutexLocker>
+#include <QThread>
 #include <QTreeWidgetItemIterator>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -113,6 +119,60 @@ void ForEachItemQuietly(QTreeWidget *tree, Visit visit)
     }
     model->blockSignals(blocked);
     tree->viewport()->update();
+}
+
+// The longest stretch of a walk over a whole left tree or over every entry
+// before the events run.
+constexpr qint64 kCheckStretchMs = 20;
+
+// As ForEachItemQuietly, for walks over a whole tree that may hold a
+// million folders: the items are visited in stretches of about 20 ms, the
+// events running between stretches with the page busy with checks (a box
+// clicked meanwhile is put back, leaving, saving and previews wait). Gives
+// false when the walk stopped early: `visit` said so, or the tree was
+// cleared meanwhile (the result freed).
+template<typename Visit>
+bool ForEachItemInStretches(QTreeWidget *tree, Visit visit)
+{
+    QAbstractItemModel *model = tree->model();
+    const int tops = tree->topLevelItemCount();
+    QElapsedTimer stretch;
+    stretch.start();
+    bool blocked = model->blockSignals(true);
+    bool whole = true;
+    int visited = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if ((++visited & 1023) == 0 && stretch.elapsed() >= kCheckStretchMs) {
+            model->blockSignals(blocked);
+            tree->viewport()->update();
+            const quint8 wasBusy = gApp.CheckPropagationBusy.load();
+            gApp.CheckPropagationBusy = 1;
+            QCoreApplication::processEvents();
+            gApp.CheckPropagationBusy = wasBusy;
+            if (gPageState.CleaningFoundLists.load() || tree->topLevelItemCount() != tops)
+                return false;
+            blocked = model->blockSignals(true);
+            stretch.restart();
+        }
+        if (!visit(*it)) {
+            whole = false;
+            break;
+        }
+    }
+    model->blockSignals(blocked);
+    tree->viewport()->update();
+    return whole;
+}
+
+// Runs `work` on a worker thread, the events served until it has ended.
+void RunAwayFromGui(const std::function<void()> &work)
+{
+    std::unique_ptr<QThread> worker(QThread::create(work));
+    QEventLoop wait;
+    QObject::connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);
+    worker->start();
+    wait.exec();
+    worker->wait();
 }
 
 } // namespace
@@ -395,10 +455,14 @@ void ScanResultPageWdgt::ApplyLeftItemCheck(QTreeWidgetItem *item)
         return;
     const Qt::CheckState state = item->checkState(0);
     if (item->text(2).toULongLong() == GetLeftRootParentId()) {
+        // Every item's record is written with its box.
         if (state == Qt::Checked)
             ApplyCheckToAll(kMarkChecked);
         else if (state == Qt::Unchecked)
             ApplyCheckToAll(kMarkUnchecked);
+        else
+            StoreLeftCheckTexts();
+        return;
     } else {
         const quint8 code = CodeOf(state);
         UpdateLinkListOnFolderCheck(item->text(1).toUInt(), code, item->text(8).toInt());
@@ -417,15 +481,26 @@ void ScanResultPageWdgt::ApplyCheckToAll(quint8 checkCode)
         return;
     const bool on = checkCode == kMarkChecked;
     const Qt::CheckState state = on ? Qt::Checked : Qt::Unchecked;
-    ForEachItemQuietly(left, [state](QTreeWidgetItem *item) {
+    const QString record = RecordOf(state);
+    // Millions of entries and a million folders take seconds: the entries
+    // are marked on a worker thread and the items in stretches, the events
+    // served meanwhile with the page busy with checks.
+    const quint8 wasBusy = gApp.CheckPropagationBusy.load();
+    gApp.CheckPropagationBusy = 1;
+    const bool whole = ForEachItemInStretches(left, [state, &record](QTreeWidgetItem *item) {
         item->setCheckState(0, state);
+        item->setText(kRecordColumn, record);
         return true;
     });
-    {
+    if (!whole) {
+        gApp.CheckPropagationBusy = wasBusy;
+        return;
+    }
+    RunAwayFromGui([mode, checkCode, on] {
         QMutexLocker lock(&gApp.FoundModelMutex);
-        for (FoundEntry *e : qAsConst(gApp.FoundChildrenIndex)) {
+        gApp.FoundChildrenIndex.forEachStored([mode, checkCode, on](quint32, FoundEntry *e) {
             if (!e)
-                continue;
+                return;
             switch (mode) {
             case 1:
                 e->treeMark = checkCode;
@@ -450,8 +525,9 @@ void ScanResultPageWdgt::ApplyCheckToAll(quint8 checkCode)
                 }
                 break;
             }
-        }
-    }
+        });
+    });
+    gApp.CheckPropagationBusy = wasBusy;
     ListSelectionCounters &counters = m_Selection[mode - 1];
     if (!on) {
         counters.MarkedBytes = 0;
@@ -579,8 +655,11 @@ void ScanResultPageWdgt::RecountLeftChecks()
     if (!ValidList(mode) || !left)
         return;
     qint32 marked = 0;
-    for (QTreeWidgetItemIterator it(left); *it; ++it)
-        marked += (*it)->checkState(0) != Qt::Unchecked;
+    if (!ForEachItemInStretches(left, [&marked](QTreeWidgetItem *item) {
+            marked += item->checkState(0) != Qt::Unchecked;
+            return true;
+        }))
+        return;
     ListSelectionCounters &counters = m_Selection[mode - 1];
     counters.MarkedFolders = marked;
     if (marked == 0) {
@@ -608,7 +687,7 @@ void ScanResultPageWdgt::StoreLeftCheckTexts()
     QTreeWidget *left = CurrentLeftTree();
     if (!left)
         return;
-    ForEachItemQuietly(left, [](QTreeWidgetItem *item) {
+    ForEachItemInStretches(left, [](QTreeWidgetItem *item) {
         item->setText(kRecordColumn, RecordOf(item->checkState(0)));
         return true;
     });

@@ -89,15 +89,16 @@ QString SizeOfDriveText(qint64 bytes)
 void ScanResultPageWdgt::MarkAllFoundChecked()
 {
     {
+        // In the order the records were stored: ten million of them in the
+        // index's own order take seconds of cache misses.
         QMutexLocker lock(&gApp.FoundModelMutex);
-        for (auto it = gApp.FoundIdIndex.cbegin(); it != gApp.FoundIdIndex.cend(); ++it) {
-            FoundEntry *entry = it.value();
+        gApp.FoundIdIndex.forEachStored([](quint32, FoundEntry *entry) {
             entry->treeMark = kMarkChecked;
             entry->typeMark = kMarkChecked;
             entry->viewReserved = 1;
             entry->typeViewMarked = 1;
             entry->selectionView = 1;
-        }
+        });
     }
     for (QTreeWidget *tree : std::initializer_list<QTreeWidget *>{m_pNormalListTree, m_pFileListTree,
                                                                   m_pDeletedListTree, m_pTagListTree,

@@ -569,6 +569,7 @@ void ScanResultPageWdgt::BuildRightTree()
 {
     m_pRightTree = new MyRightTreeWidget(this);
     m_pRightTree->setObjectName(QStringLiteral("RightTree"));
+    m_pRightTree->SetRowSorter([this](int column, Qt::SortOrder order) { SortListedRows(column, order); });
     m_pRightTree->setColumnCount(18);
     m_nRightTreeColumns = 18;
     m_pRightTreeHeader = new CustomHeader(m_pRightTree);

@@ -22,11 +22,14 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMutexLocker>
 #include <QProgressBar>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
@@ -87,8 +90,16 @@ DetailsRowSpec FolderTreeRowSpec(const FoundEntry &e)
 }
 
 // Rows handed back to the view at a time after the sort. A view on screen
-// lays every row out again after each run, so there the runs double.
+// lays every row out again after each run, so there the runs double, up to
+// kHandBackRunMost: a run of half a million rows would hold the event loop
+// for longer than a user waits for an answer.
 constexpr int kHandBackRun = 16384;
+constexpr int kHandBackRunMost = 65536;
+
+int HandBackRun(const QTreeWidget &tree, int handedBack)
+{
+    return tree.isVisible() ? std::clamp(handedBack, kHandBackRun, kHandBackRunMost) : kHandBackRun;
+}
 
 // The order of `keys` worked out on a worker thread, the event loop served
 // until it is there.
@@ -122,13 +133,67 @@ void PutListedRowsInOrder(MyRightTreeWidget &tree, const DetailsSortKeys &keys, 
             back.Rest();
             break;
         }
-        back.Next(tree.isVisible() ? std::max(kHandBackRun, back.HandedBack()) : kHandBackRun);
+        back.Next(HandBackRun(tree, back.HandedBack()));
         QCoreApplication::processEvents();
         if (gPageState.CleaningFoundLists.load()) {
             back.Discard();
             break;
         }
     }
+}
+
+// The longest stretch of gathering sort keys before the events run.
+constexpr qint64 kKeyStretchMs = 20;
+
+// Rows taken out of a details tree, deleted a stretch at a time while the
+// events run: deleting a million rows at once holds the page for a second.
+// It lives as a child of the tree; the rows left go with it.
+class RowsToDelete : public QObject
+{
+public:
+    RowsToDelete(QTreeWidget *tree, QList<QTreeWidgetItem *> rows)
+        : QObject(tree), m_Rows(std::move(rows)), m_Timer(this)
+    {
+        connect(&m_Timer, &QTimer::timeout, this, &RowsToDelete::Step);
+        m_Timer.start(0);
+    }
+    ~RowsToDelete() override
+    {
+        for (; m_Next < m_Rows.size(); ++m_Next)
+            delete m_Rows.at(m_Next);
+    }
+
+private:
+    void Step()
+    {
+        QElapsedTimer stretch;
+        stretch.start();
+        while (m_Next < m_Rows.size() && stretch.elapsed() < kKeyStretchMs / 2) {
+            for (int i = 0; i < 1024 && m_Next < m_Rows.size(); ++i)
+                delete m_Rows.at(m_Next++);
+        }
+        if (m_Next >= m_Rows.size()) {
+            m_Timer.stop();
+            m_Rows.clear();
+            deleteLater();
+        }
+    }
+
+    QList<QTreeWidgetItem *> m_Rows;
+    int m_Next = 0;
+    QTimer m_Timer;
+};
+
+// Empties the details tree; rows of more than one hand-back run are taken
+// out at once and deleted afterwards, a stretch at a time.
+void ClearDetailsRows(QTreeWidget &tree)
+{
+    if (tree.topLevelItemCount() <= kHandBackRun) {
+        tree.clear();
+        return;
+    }
+    tree.selectionModel()->clear();
+    new RowsToDelete(&tree, tree.invisibleRootItem()->takeChildren());
 }
 
 void ApplyTypeFolderCheck(QTreeWidgetItem &row, quint8 code)
@@ -150,7 +215,7 @@ bool ScanResultPageWdgt::BeginDetailsListing()
     if (gApp.RightPaneFillBusy.load())
         return false;
     m_pRightTree->setIconSize(QSize(int(16 * gApp.UiScale), int(16 * gApp.UiScale)));
-    m_pRightTree->clear();
+    ClearDetailsRows(*m_pRightTree);
     ApplyDetailsTreeLook(*m_pRightTree);
     m_pRightTree->setUniformRowHeights(true);
     return true;
@@ -189,8 +254,9 @@ void ScanResultPageWdgt::RunDetailsListing(const DetailsListing &listing)
     };
     const auto yield = [&](int position) {
         // A view on screen lays every row out again after each addition:
-        // while it shows, rows join once they double those it holds.
-        if (!m_pRightTree->isVisible() || pending.size() >= m_pRightTree->topLevelItemCount())
+        // while it shows, rows join once they double those it holds (or
+        // once they make a longest hand-back run).
+        if (!m_pRightTree->isVisible() || pending.size() >= std::min(m_pRightTree->topLevelItemCount(), kHandBackRunMost))
             flush();
         m_pItemLoadProgress->setValue(position);
         QCoreApplication::processEvents();
@@ -241,6 +307,59 @@ void ScanResultPageWdgt::EndDetailsListing()
     m_pItemLoadProgress->hide();
     m_pRightTree->scrollToTop();
     gApp.RightPaneFillBusy = 0;
+}
+
+// A sort asked for by the header or by sortByColumn: rows of more than one
+// hand-back run have their keys gathered in stretches, their order worked
+// out on a worker thread and are handed back a run at a time, the events
+// served meanwhile and the page busy as during a listing (a folder clicked
+// meanwhile stays unlisted); a header click meanwhile is sorted by once
+// this sort ends. Fewer rows, or rows asked to be sorted while a listing
+// runs, are sorted at once.
+void ScanResultPageWdgt::SortListedRows(int column, Qt::SortOrder order)
+{
+    MyRightTreeWidget &tree = *m_pRightTree;
+    if (m_bSortingRows) {
+        m_bSortAgain = true;
+        return;
+    }
+    if (tree.topLevelItemCount() <= kHandBackRun || gApp.RightPaneFillBusy.load() || column < 0) {
+        SortDetailsRows(tree, column, order);
+        return;
+    }
+    m_bSortingRows = true;
+    gApp.RightPaneFillBusy = 1;
+    gPageState.ItemFillStopRequested = 0;
+    QElapsedTimer stretch;
+    while (true) {
+        m_bSortAgain = false;
+        const int count = tree.topLevelItemCount();
+        DetailsSortKeys keys(column);
+        keys.Reserve(count);
+        QTreeWidgetItem *root = tree.invisibleRootItem();
+        bool gathered = true;
+        stretch.start();
+        for (int i = 0; i < count; ++i) {
+            if ((i & 1023) == 1023 && stretch.elapsed() >= kKeyStretchMs) {
+                QCoreApplication::processEvents();
+                // The rows cleared away meanwhile (the result freed).
+                if (gPageState.CleaningFoundLists.load() || tree.topLevelItemCount() != count) {
+                    gathered = false;
+                    break;
+                }
+                stretch.restart();
+            }
+            keys.Add(*root->child(i));
+        }
+        if (gathered)
+            PutListedRowsInOrder(tree, keys, order);
+        if (!m_bSortAgain || gPageState.CleaningFoundLists.load())
+            break;
+        column = tree.header()->sortIndicatorSection();
+        order = tree.header()->sortIndicatorOrder();
+    }
+    gApp.RightPaneFillBusy = 0;
+    m_bSortingRows = false;
 }
 
 // --- Folder tree and File Type view -------------------------------------------------------------

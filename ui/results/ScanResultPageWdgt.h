@@ -700,6 +700,10 @@ public:
     // The not-available message told the user why the scan ended: the end
     // shows no second notice.
     bool m_bEndExplained = false;
+    // A sort of the details rows is under way (SortListedRows); a header
+    // click came meanwhile.
+    bool m_bSortingRows = false;
+    bool m_bSortAgain = false;
 
 signals:
     // The user leaves the page (the main window shows the page the scan
@@ -958,6 +962,7 @@ private:
     // The shared procedure of the details listings.
     bool BeginDetailsListing();
     void RunDetailsListing(const DetailsListing &listing);
+    void SortListedRows(int column, Qt::SortOrder order);
     void EndDetailsListing();
     void FillDetailsForMemberList(QTreeWidget *leftTree, quint32 mode, quint32 folderId, int fsKind);
     // Navigation helpers.

@@ -480,6 +480,9 @@ private slots:
         AddSortTable(count);
         MyRightTreeWidget *tree = m_page->m_pRightTree;
         tree->header()->setSortIndicator(DetailsSizeColumn, Qt::DescendingOrder);
+        // The rows of an earlier listing would be taken out by the listing's
+        // start as well.
+        tree->clear();
         // The first run of the hand-back follows the take of every row.
         bool taken = false;
         auto connection = connect(tree->model(), &QAbstractItemModel::rowsInserted, [&] {
@@ -507,6 +510,50 @@ private slots:
         QCOMPARE(gApp.RightPaneFillBusy.load(), quint8(0));
         m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsNtfs));
         QCOMPARE(tree->topLevelItemCount(), count);
+        tree->header()->setSortIndicator(DetailsNameColumn, Qt::AscendingOrder);
+    }
+
+    // A header sort of more rows than one run back lets the events run: a
+    // header click meanwhile is sorted by once the first sort ends, and a
+    // listing asked for meanwhile is refused (the pane is busy), not run
+    // over the rows coming back. A listing that replaces that many rows
+    // shows its own rows at once; the old ones go afterwards.
+    void headerSortOfManyRows()
+    {
+        SelectVolume(FileSysNtfs);
+        const int count = 40000;
+        AddSortTable(count);
+        AddEntry(90, 5, kAttrFile, FsNtfs, 7, u"small.txt");
+        MyRightTreeWidget *tree = m_page->m_pRightTree;
+        tree->header()->setSortIndicator(DetailsNameColumn, Qt::AscendingOrder);
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsNtfs));
+        QCOMPARE(tree->topLevelItemCount(), count);
+
+        bool clicked = false;
+        bool refused = false;
+        auto connection = connect(tree->model(), &QAbstractItemModel::rowsInserted, [&] {
+            if (clicked || tree->topLevelItemCount() >= count)
+                return;
+            clicked = true;
+            tree->header()->setSortIndicator(DetailsSizeColumn, Qt::DescendingOrder);
+            m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 5, FsNtfs));
+            refused = tree->topLevelItemCount() < count;
+        });
+        tree->header()->setSortIndicator(DetailsTypeColumn, Qt::AscendingOrder);
+        disconnect(connection);
+        QVERIFY(clicked);
+        QVERIFY(refused);
+        QCOMPARE(tree->topLevelItemCount(), count);
+        for (int i = 1; i < count; ++i)
+            QVERIFY(tree->topLevelItem(i)->text(DetailsByteCountColumn).toULongLong()
+                    <= tree->topLevelItem(i - 1)->text(DetailsByteCountColumn).toULongLong());
+        QCOMPARE(gApp.RightPaneFillBusy.load(), quint8(0));
+
+        const int timers = tree->findChildren<QTimer *>().size();
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 5, FsNtfs));
+        QCOMPARE(IdsInOrder(tree), QStringList{QStringLiteral("90")});
+        QTRY_COMPARE(tree->findChildren<QTimer *>().size(), timers);
+        QCOMPARE(IdsInOrder(tree), QStringList{QStringLiteral("90")});
         tree->header()->setSortIndicator(DetailsNameColumn, Qt::AscendingOrder);
     }
 
