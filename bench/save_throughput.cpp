@@ -34,9 +34,11 @@
 // save's seconds, our peak resident size (VmHWM: the whole run, and the
 // save's own, reset before it) and tsk_recover's (GNU time's %M), the
 // files each side wrote, and the ratio of tsk_recover's time to the save's
-// and to scan and save together. Checked: each side wrote as many files as
-// the other, and for every 1000th file fls lists (deleted ones too) the
-// bytes saved at its path equal `icat IMAGE INODE`'s.
+// and to scan and save together. Checked: ours wrote every file that
+// `fls -r -p -F` lists (deleted ones too, no system files), tsk_recover
+// every one but the empty ones (it writes none), and for every 1000th of
+// them and every 100th deleted one the bytes each wrote at its path equal
+// `icat IMAGE INODE`'s.
 //
 //        save_throughput --fs ext [--big-mib N] WORKDIR
 // The 100,000-file ext4 volume of tests/fixtures/make_ext_bench.sh
@@ -475,33 +477,50 @@ qint64 CountFiles(const QString &dir)
     return out.trimmed().toLongLong();
 }
 
-// Every 1000th file fls lists in `image` (deleted ones too), compared with
-// the file at the same path below `root`; the count of files that differ
-// or are missing, the count compared in *compared.
-int CompareSample(const QString &image, const QString &root, const QString &scratch, int *compared)
+// The files of `image` as `fls -r -p -F -l` lists them (deleted ones too;
+// no system files, no named streams): "inode\tpath\tsize\tdeleted 0|1"
+// each; empty when fls fails.
+QStringList FlsFiles(const QString &image)
 {
     QString listing;
-    *compared = 0;
-    if (!Shell(QStringLiteral("fls -r -p -F %1").arg(Quote(image)), &listing))
-        return -1;
-    int bad = 0, index = 0;
+    QStringList files;
+    if (!Shell(QStringLiteral("fls -r -p -F -l %1").arg(Quote(image)), &listing))
+        return files;
     for (const QString &line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        // "r/r * 1234-128-1:\tpath" (the star for a deleted file).
-        const int tab = line.indexOf(QLatin1Char('\t'));
-        if (tab < 0 || !line.startsWith(QLatin1String("r/r")))
+        // "r/r 1234-128-1:\tpath\tmodified\taccessed\tchanged\tcreated\tsize\tuid\tgid", "-/r * ..."
+        // for a deleted one.
+        const QStringList c = line.split(QLatin1Char('\t'));
+        if (c.size() < 7 || c[0].mid(1, 2) != QLatin1String("/r") || c[1].startsWith(QLatin1Char('$'))
+            || c[1].contains(QLatin1Char(':')))
             continue;
-        const QString path = line.mid(tab + 1);
-        if (path.startsWith(QLatin1Char('$')) || path.contains(QLatin1Char(':')) || index++ % 1000)
-            continue;
-        QString head = line.left(tab);
+        QString head = c[0];
         head.chop(1); // the colon
-        const QString inode = head.section(QLatin1Char(' '), -1);
+        files << head.section(QLatin1Char(' '), -1) + QLatin1Char('\t') + c[1] + QLatin1Char('\t') + c[6]
+                     + (c[0].contains(QLatin1Char('*')) ? QStringLiteral("\t1") : QStringLiteral("\t0"));
+    }
+    return files;
+}
+
+// Every 1000th of `files` (FlsFiles) and every 100th deleted one compared
+// with the file at the same path below `root` (`withEmpty` false: empty files are not looked for);
+// the count of files that differ or are missing, the count compared in
+// *compared.
+int CompareSample(const QString &image, const QStringList &files, bool withEmpty, const QString &root,
+                  const QString &scratch, int *compared)
+{
+    int bad = 0, deleted = 0;
+    *compared = 0;
+    for (int i = 0; i < files.size(); ++i) {
+        const QStringList c = files[i].split(QLatin1Char('\t'));
+        const bool sampled = i % 1000 == 0 || (c[3] == QLatin1String("1") && deleted++ % 100 == 0);
+        if (!sampled || (!withEmpty && c[2].toLongLong() == 0))
+            continue;
         ++*compared;
         if (!Shell(QStringLiteral("icat %1 %2 > %3 && cmp -s %3 %4")
-                       .arg(Quote(image), inode, Quote(scratch), Quote(root + QLatin1Char('/') + path)))) {
+                       .arg(Quote(image), c[0], Quote(scratch), Quote(root + QLatin1Char('/') + c[1])))) {
             if (bad < 5)
-                std::fprintf(stderr, "save_throughput: %s (%s) differs or is missing below %s\n", qPrintable(path),
-                             qPrintable(inode), qPrintable(root));
+                std::fprintf(stderr, "save_throughput: %s (%s) differs or is missing below %s\n", qPrintable(c[1]),
+                             qPrintable(c[0]), qPrintable(root));
             ++bad;
         }
     }
@@ -554,7 +573,12 @@ int NtfsImageBench(QCoreApplication &app, const QString &work, const QString &im
     // The folder the volume's root was saved to: the parent of top00.
     Shell(QStringLiteral("find %1 -maxdepth 4 -type d -name top00 | head -1").arg(Quote(ours)), &oursRoot);
     oursRoot = QFileInfo(oursRoot.trimmed()).path();
-    bad = CompareSample(image, oursRoot, work + QStringLiteral("/icat.bin"), &compared);
+    const QStringList flsFiles = FlsFiles(image);
+    const qint64 emptyFiles = std::count_if(flsFiles.cbegin(), flsFiles.cend(), [](const QString &f) {
+        return f.section(QLatin1Char('\t'), 2, 2).toLongLong() == 0;
+    });
+    std::printf("fls: %lld files (%lld of them empty)\n", qint64(flsFiles.size()), emptyFiles);
+    bad = CompareSample(image, flsFiles, true, oursRoot, work + QStringLiteral("/icat.bin"), &compared);
     std::printf("ours: %lld files written; %d of %d sampled files equal icat's bytes (root %s)\n", oursFiles,
                 compared - bad, compared, qPrintable(oursRoot));
     std::fflush(stdout);
@@ -571,7 +595,8 @@ int NtfsImageBench(QCoreApplication &app, const QString &work, const QString &im
     timeFile.remove();
     const qint64 tskFiles = CountFiles(tsk);
     int tskCompared = 0;
-    const int tskBad = tskOk ? CompareSample(image, tsk, work + QStringLiteral("/icat.bin"), &tskCompared) : -1;
+    const int tskBad =
+        tskOk ? CompareSample(image, flsFiles, false, tsk, work + QStringLiteral("/icat.bin"), &tskCompared) : -1;
     std::printf("tsk_recover -e: %.3f s, peak resident %.0f MB, %lld files written; %d of %d sampled files equal "
                 "icat's bytes, machine load %s\n",
                 tskSeconds, tskPeakKb / 1024.0, tskFiles, tskCompared - tskBad, tskCompared, qPrintable(MachineLoad()));
@@ -583,8 +608,13 @@ int NtfsImageBench(QCoreApplication &app, const QString &work, const QString &im
         return Fail(QStringLiteral("tsk_recover -e failed"));
     if (bad || tskBad)
         return Fail(QStringLiteral("sampled files differ from icat's bytes"));
-    if (oursFiles != tskFiles)
-        return Fail(QStringLiteral("ours wrote %1 files, tsk_recover %2").arg(oursFiles).arg(tskFiles));
+    // tsk_recover writes no empty files.
+    if (oursFiles != flsFiles.size() || tskFiles != flsFiles.size() - emptyFiles)
+        return Fail(QStringLiteral("ours wrote %1 files, tsk_recover %2, of the %3 fls lists (%4 empty)")
+                        .arg(oursFiles)
+                        .arg(tskFiles)
+                        .arg(flsFiles.size())
+                        .arg(emptyFiles));
     return 0;
 }
 
