@@ -59,6 +59,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -128,12 +129,18 @@ QString Format(const QString &sample)
 }
 
 // The signature scan through its thread on the selected disk image; seconds.
+// The events the scan posts to this thread (its progress) are taken while it
+// runs, as the window's loop takes them: left queued they would add up with
+// the source's size.
 double ScanOnce()
 {
     QElapsedTimer t;
     QFileSysThread thread;
+    QEventLoop loop;
+    QObject::connect(&thread, &QThread::finished, &loop, &QEventLoop::quit);
     t.start();
     thread.StartScan(1);
+    loop.exec();
     thread.wait();
     return t.nsecsElapsed() / 1e9;
 }
