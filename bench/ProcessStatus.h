@@ -19,3 +19,11 @@ inline qint64 StatusKb(const char *key)
     }
     return 0;
 }
+
+// Resets the process's peak resident size (VmHWM) to its resident size now
+// (Linux 4.0 and later); false when the system refused.
+inline bool ResetPeakResident()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}

@@ -17,7 +17,7 @@
 // PhotoRec exact (its report.xml offset and size, sha256 of its file).
 //
 // Usage: carve_bench [--size MiB] [--seed N] [--work DIR] [--stand-ins] [--hash ALGORITHM] [--workers LIST]
-//                    [--cold]
+//                    [--cold] [--sparse SIZE]
 //   --stand-ins: types without a size finder are sized by their maximum (cut
 //   at the image's end, no skip), as in the scan's test, to show what the
 //   scan detects; without it the program's own finders decide.
@@ -33,6 +33,16 @@
 //   --cold: the workers' runs and dd with the page cache dropped before each
 //   (sync, then 3 into /proc/sys/vm/drop_caches: root; keep the work folder
 //   on a disk, not in /dev/shm).
+//   --sparse SIZE (bytes, or with K, M, G or T of 1024: 2T, 64G): instead of
+//   the comparison with PhotoRec, WORK/sparse.img is made (the image, then
+//   holes up to SIZE), read by `dd bs=8M` and scanned once by each count of
+//   --workers (default 8); printed are dd's and each scan's seconds and
+//   MiB/s, the scan's speed as a ratio of dd's, and the peak resident size
+//   of the sparse scan and of the image's own after it (VmHWM, reset
+//   before each). Each sparse listing must be the image's own with as many
+//   workers (the same files at the same offsets), else the program fails.
+//   sparse.img is removed at the end.
+#include "ProcessStatus.h"
 #include "SourceTree.h"
 #include "core/FileHashTable.h"
 #include "core/FileHashing.h"
@@ -49,6 +59,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -58,6 +69,7 @@
 #include <QXmlStreamReader>
 
 #include <cstdio>
+#include <limits>
 #include <sched.h>
 #include <unistd.h>
 #include <map>
@@ -117,12 +129,18 @@ QString Format(const QString &sample)
 }
 
 // The signature scan through its thread on the selected disk image; seconds.
+// The events the scan posts to this thread (its progress) are taken while it
+// runs, as the window's loop takes them: left queued they would add up with
+// the source's size.
 double ScanOnce()
 {
     QElapsedTimer t;
     QFileSysThread thread;
+    QEventLoop loop;
+    QObject::connect(&thread, &QThread::finished, &loop, &QEventLoop::quit);
     t.start();
     thread.StartScan(1);
+    loop.exec();
     thread.wait();
     return t.nsecsElapsed() / 1e9;
 }
@@ -212,6 +230,111 @@ bool CompareWorkers(const QList<int> &counts, const QString &image, double image
     return same;
 }
 
+// Bytes of a size such as 2T, 64G or 1048576 (K, M, G, T of 1024); 0 when
+// it is none.
+qint64 ParseSize(QString text)
+{
+    static const QString units = QStringLiteral("KMGT");
+    int shift = 0;
+    const int unit = text.isEmpty() ? -1 : units.indexOf(text.back().toUpper());
+    if (unit >= 0) {
+        shift = 10 * (unit + 1);
+        text.chop(1);
+    }
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    if (!ok || n <= 0 || n > (std::numeric_limits<qint64>::max() >> shift))
+        return 0;
+    return n << shift;
+}
+
+// A disk-image drive of `path`, selected, with a fresh FAT reader.
+Drive *SelectImage(const QString &path)
+{
+    Drive *drive = NewDrive(DriveKindDiskImage);
+    drive->SetImagePath(path);
+    drive->Disk()->SectorUnits = 1;
+    drive->Disk()->DriveNumber = 255;
+    gApp.SelectedDrive = drive;
+    DeleteFatReader();
+    EnsureFatReader();
+    return drive;
+}
+
+// The image, then holes up to `bytes`, scanned beside dd over the same file
+// with each count of workers; false when a listing differs from the image's
+// own or the sparse file cannot be made.
+bool CompareSparse(const QList<int> &counts, const QString &image, const QString &sparse, qint64 bytes)
+{
+    QFile::remove(sparse);
+    QProcess cp;
+    cp.start(QStringLiteral("cp"), {QStringLiteral("--sparse=always"), image, sparse});
+    if (!cp.waitForFinished(-1) || cp.exitCode() != 0 || !QFile::resize(sparse, bytes)) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(sparse));
+        QFile::remove(sparse);
+        return false;
+    }
+    const double sparseMiB = double(bytes) / (1 << 20);
+    std::printf("\nsparse image %s: %.0f MiB (%.0f MiB of it the image), machine load %s\n", qPrintable(sparse),
+                sparseMiB, double(QFileInfo(image).size()) / (1 << 20), qPrintable(MachineLoad()));
+    std::fflush(stdout);
+    QElapsedTimer t;
+    t.start();
+    QProcess dd;
+    dd.setStandardOutputFile(QProcess::nullDevice());
+    dd.setStandardErrorFile(QProcess::nullDevice());
+    dd.start(QStringLiteral("dd"), {QStringLiteral("if=") + sparse, QStringLiteral("of=/dev/null"), QStringLiteral("bs=8M")});
+    dd.waitForFinished(-1);
+    const double ddSeconds = t.nsecsElapsed() / 1e9;
+    std::printf("dd bs=8M        %9.3f s  %9.1f MiB/s   machine load after %s\n", ddSeconds, sparseMiB / ddSeconds,
+                qPrintable(MachineLoad()));
+    std::printf("workers   image files  image peak MB   sparse s      MiB/s   x dd   sparse peak MB   listing\n");
+    std::fflush(stdout);
+    bool same = true;
+    for (int n : counts) {
+        SectorSearchPool::SetWorkerThreads(n);
+        // The sparse scan first, on a heap that no scan of this count has
+        // used yet; then the image's own for its listing.
+        Drive *drive = SelectImage(sparse);
+        ClearFoundModel();
+        ResetPeakResident();
+        const double seconds = ScanOnce();
+        const qint64 sparsePeakKb = StatusKb("VmHWM:");
+        const QStringList listed = Listing();
+        ClearFoundModel();
+        gApp.SelectedDrive = nullptr;
+        DeleteFatReader();
+        FreeDrive(drive);
+
+        drive = SelectImage(image);
+        ResetPeakResident();
+        ScanOnce();
+        const qint64 imagePeakKb = StatusKb("VmHWM:");
+        const QStringList own = Listing();
+        const bool equal = listed == own;
+        same = same && equal;
+        std::printf("%-9d %11lld  %13.0f  %9.3f  %9.1f  %5.2f  %15.0f   %s (machine load %s)\n", n,
+                    qint64(own.size()), imagePeakKb / 1024.0, seconds, sparseMiB / seconds, ddSeconds / seconds,
+                    sparsePeakKb / 1024.0, equal ? "equal" : "differs", qPrintable(MachineLoad()));
+        std::fflush(stdout);
+        if (!equal) {
+            int shown = 0;
+            for (int i = 0; i < qMax(own.size(), listed.size()) && shown < 10; ++i)
+                if (own.value(i) != listed.value(i)) {
+                    std::printf("  image: %s\n  sparse: %s\n", qPrintable(own.value(i)), qPrintable(listed.value(i)));
+                    ++shown;
+                }
+        }
+        ClearFoundModel();
+        gApp.SelectedDrive = nullptr;
+        DeleteFatReader();
+        FreeDrive(drive);
+    }
+    SectorSearchPool::SetWorkerThreads(0);
+    QFile::remove(sparse);
+    return same;
+}
+
 QString Output(const QString &program, const QStringList &args)
 {
     QProcess p;
@@ -298,6 +421,8 @@ int main(int argc, char **argv)
     bool standIns = false;
     bool cold = false;
     QString hash;
+    qint64 sparseBytes = 0;
+    bool workersGiven = false;
     QList<int> workers = {1, 2, 4, 8};
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -313,7 +438,10 @@ int main(int argc, char **argv)
             cold = true;
         else if (args[i] == QLatin1String("--hash") && i + 1 < args.size())
             hash = args[++i];
+        else if (args[i] == QLatin1String("--sparse") && i + 1 < args.size() && (sparseBytes = ParseSize(args[i + 1])) > 0)
+            ++i;
         else if (args[i] == QLatin1String("--workers") && i + 1 < args.size()) {
+            workersGiven = true;
             workers.clear();
             for (const QString &n : args[++i].split(QLatin1Char(',')))
                 if (n.toInt() > 0)
@@ -321,7 +449,7 @@ int main(int argc, char **argv)
         }
         else {
             std::fprintf(stderr, "usage: carve_bench [--size MiB] [--seed N] [--work DIR] [--stand-ins] "
-                                 "[--hash ALGORITHM] [--workers LIST] [--cold]\n");
+                                 "[--hash ALGORITHM] [--workers LIST] [--cold] [--sparse SIZE]\n");
             return 2;
         }
     }
@@ -382,6 +510,16 @@ int main(int argc, char **argv)
                 const qint64 left = (sectors - c.startSector) * qint64(c.engine.SectorBytes());
                 return RawFileSys::SetSizeFromMaximum(c.entry, quint32(qMin<qint64>(c.maximumKb, left / 1024)));
             });
+    }
+    if (sparseBytes) {
+        if (sparseBytes < imageFile.size()) {
+            std::fprintf(stderr, "--sparse must be at least the image's size\n");
+            return 2;
+        }
+        const bool same = CompareSparse(workersGiven ? workers : QList<int>{8}, image,
+                                        work + QStringLiteral("/sparse.img"), sparseBytes);
+        DeleteFatReader();
+        return same ? 0 : 1;
     }
     Drive *drive = NewDrive(DriveKindDiskImage);
     drive->SetImagePath(image);

@@ -5,7 +5,8 @@
 // `testdisk /log /cmd IMAGE analyse,search` (in a scratch folder, for its
 // log), and the search's speed is printed as a ratio of cat's (target 0.8;
 // testdisk's quick search looks only at cylinder boundaries, its time is
-// for reference). With --extensive the search is the extensive one, its
+// for reference). The search's peak resident size (VmHWM, reset before
+// it) is printed beside its time. With --extensive the search is the extensive one, its
 // peers are the standard search over the same image (the extensive one's
 // rate is printed as a ratio of it, target 0.5) and testdisk's deeper
 // search (`analyse,search,search`), timed beside it.
@@ -14,6 +15,7 @@
 // sector size of the disk the image was taken from.
 //
 // Usage: lost_search [--extensive] [--peers] [--sector-size BYTES] IMAGE
+#include "ProcessStatus.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "imaging/engine/ThreadForSearchVolume.h"
@@ -103,7 +105,9 @@ int main(int argc, char **argv)
         return failure->isEmpty() ? double(timer.nsecsElapsed()) / 1e9 : -1.0;
     };
     QString failure;
+    ResetPeakResident();
     const double ours = timeSearch(extensive ? 1 : 0, &failure);
+    const qint64 peakKb = StatusKb("VmHWM:");
     if (!failure.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(failure));
         return 1;
@@ -115,8 +119,8 @@ int main(int argc, char **argv)
                         v->StartSector, v->SectorCount, qPrintable(v->GetFsName()), v->FsCode);
     }
     const double mb = double(bytes) / 1e6;
-    std::printf("lost_search %s %.1f GB: %.3f s (%.0f MB/s)\n", extensive ? "extensive" : "standard", mb / 1e3,
-                ours, mb / ours);
+    std::printf("lost_search %s %.1f GB: %.3f s (%.0f MB/s), peak resident %.1f MB\n",
+                extensive ? "extensive" : "standard", mb / 1e3, ours, mb / ours, peakKb / 1024.0);
     FreeGlobalDriveList();
     gApp.SelectedDrive = source;
     double standard = 0;

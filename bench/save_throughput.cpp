@@ -24,6 +24,22 @@
 // faster of `icat` and `ntfscat`. Before the timing the saved tree equals
 // tsk_recover's (sha256).
 //
+//        save_throughput --fs ntfs --image IMAGE [--files N] WORKDIR
+// An NTFS volume image that exists (read only; e.g. the million files of
+// tests/fixtures/make_ntfs_many.sh DIR 1000000 4000 8G), read by the NTFS
+// reader's quick scan, then every file it lists, deleted ones too, saved
+// into WORKDIR/ours, beside `tsk_recover -e IMAGE WORKDIR/tsk`, once each
+// (each output removed before the next run). With --files N the scan must
+// list at least N files below the root. Printed are the scan's and the
+// save's seconds, our peak resident size (VmHWM: the whole run, and the
+// save's own, reset before it) and tsk_recover's (GNU time's %M), the
+// files each side wrote, and the ratio of tsk_recover's time to the save's
+// and to scan and save together. Checked: ours wrote every file that
+// `fls -r -p -F` lists (deleted ones too, no system files), tsk_recover
+// every one but the empty ones (it writes none), and for every 1000th of
+// them and every 100th deleted one the bytes each wrote at its path equal
+// `icat IMAGE INODE`'s.
+//
 //        save_throughput --fs ext [--big-mib N] WORKDIR
 // The 100,000-file ext4 volume of tests/fixtures/make_ext_bench.sh
 // (WORKDIR/ext_bench.img) and an ext4 volume holding one random file of N
@@ -80,6 +96,7 @@
 //   <what> ours=S peer=S ratio=R   (ratio = peer seconds / our seconds)
 #include "NtfsBenchScan.h"
 #include "BenchShell.h"
+#include "ProcessStatus.h"
 #include "FatRootWalk.h"
 #include "forensic/report/ForensicReport.h"
 
@@ -124,6 +141,15 @@ QString Quote(const QString &s)
     QString q = s;
     q.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+// The machine's load averages (1, 5, 15 minutes) as /proc/loadavg gives them.
+QString MachineLoad()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readLine()).section(QLatin1Char(' '), 0, 2);
 }
 
 // The source files and the image made from them by mkfs.vfat and mcopy.
@@ -439,6 +465,156 @@ int NtfsBench(QCoreApplication &app, const QString &work, int imageMib, int bigM
                 faster, faster / ob);
     std::printf("single zip vs zip -q -6 -r: ours=%.3f peer=%.3f ratio=%.2f\n", oz, z, z / oz);
     QDir(out).removeRecursively();
+    return 0;
+}
+
+// Regular files below `dir`; -1 when find fails.
+qint64 CountFiles(const QString &dir)
+{
+    QString out;
+    if (!Shell(QStringLiteral("find %1 -type f | wc -l").arg(Quote(dir)), &out))
+        return -1;
+    return out.trimmed().toLongLong();
+}
+
+// The files of `image` as `fls -r -p -F -l` lists them (deleted ones too;
+// no system files, no named streams): "inode\tpath\tsize\tdeleted 0|1"
+// each; empty when fls fails.
+QStringList FlsFiles(const QString &image)
+{
+    QString listing;
+    QStringList files;
+    if (!Shell(QStringLiteral("fls -r -p -F -l %1").arg(Quote(image)), &listing))
+        return files;
+    for (const QString &line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        // "r/r 1234-128-1:\tpath\tmodified\taccessed\tchanged\tcreated\tsize\tuid\tgid", "-/r * ..."
+        // for a deleted one.
+        const QStringList c = line.split(QLatin1Char('\t'));
+        if (c.size() < 7 || c[0].mid(1, 2) != QLatin1String("/r") || c[1].startsWith(QLatin1Char('$'))
+            || c[1].contains(QLatin1Char(':')))
+            continue;
+        QString head = c[0];
+        head.chop(1); // the colon
+        files << head.section(QLatin1Char(' '), -1) + QLatin1Char('\t') + c[1] + QLatin1Char('\t') + c[6]
+                     + (c[0].contains(QLatin1Char('*')) ? QStringLiteral("\t1") : QStringLiteral("\t0"));
+    }
+    return files;
+}
+
+// Every 1000th of `files` (FlsFiles) and every 100th deleted one compared
+// with the file at the same path below `root` (`withEmpty` false: empty files are not looked for);
+// the count of files that differ or are missing, the count compared in
+// *compared.
+int CompareSample(const QString &image, const QStringList &files, bool withEmpty, const QString &root,
+                  const QString &scratch, int *compared)
+{
+    int bad = 0, deleted = 0;
+    *compared = 0;
+    for (int i = 0; i < files.size(); ++i) {
+        const QStringList c = files[i].split(QLatin1Char('\t'));
+        const bool sampled = i % 1000 == 0 || (c[3] == QLatin1String("1") && deleted++ % 100 == 0);
+        if (!sampled || (!withEmpty && c[2].toLongLong() == 0))
+            continue;
+        ++*compared;
+        if (!Shell(QStringLiteral("icat %1 %2 > %3 && cmp -s %3 %4")
+                       .arg(Quote(image), c[0], Quote(scratch), Quote(root + QLatin1Char('/') + c[1])))) {
+            if (bad < 5)
+                std::fprintf(stderr, "save_throughput: %s (%s) differs or is missing below %s\n", qPrintable(c[1]),
+                             qPrintable(c[0]), qPrintable(root));
+            ++bad;
+        }
+    }
+    QFile::remove(scratch);
+    return bad;
+}
+
+// The NTFS road on an image that exists: every file saved beside
+// tsk_recover -e, once each.
+int NtfsImageBench(QCoreApplication &app, const QString &work, const QString &image, qint64 wanted)
+{
+    if (!QFileInfo(image).isFile())
+        return Fail(QStringLiteral("no image at ") + image);
+    const QString ours = work + QStringLiteral("/ours"), tsk = work + QStringLiteral("/tsk");
+    QDir(ours).removeRecursively();
+    QDir(tsk).removeRecursively();
+    int result = 0;
+    double scanSeconds = 0, saveSeconds = 0;
+    qint64 listed = 0, oursFiles = 0, savePeakKb = 0, runPeakKb = 0;
+    int compared = 0, bad = 0;
+    QString oursRoot;
+    std::printf("image %s (%.0f MiB), machine load %s\n", qPrintable(image), QFileInfo(image).size() / 1048576.0,
+                qPrintable(MachineLoad()));
+    std::fflush(stdout);
+    ResetPeakResident();
+    QElapsedTimer timer;
+    timer.start();
+    RunNtfsScan(app, image, false, nullptr, [&] {
+        scanSeconds = timer.nsecsElapsed() / 1e9;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            if (!IsFolderEntry(*e))
+                ++listed;
+        if (listed < wanted) {
+            result = Fail(QStringLiteral("the scan lists %1 files, not %2").arg(listed).arg(wanted));
+            return;
+        }
+        Mark([](const FoundEntry *) { return true; });
+        ResetPeakResident();
+        saveSeconds = Save(ours, false);
+        savePeakKb = StatusKb("VmHWM:");
+    });
+    runPeakKb = qMax(StatusKb("VmHWM:"), savePeakKb);
+    if (result)
+        return result;
+    std::printf("ours: scan %.3f s (%lld files listed), save %.3f s, peak resident %.0f MB (the save's own %.0f MB), "
+                "machine load %s\n",
+                scanSeconds, listed, saveSeconds, runPeakKb / 1024.0, savePeakKb / 1024.0, qPrintable(MachineLoad()));
+    std::fflush(stdout);
+    oursFiles = CountFiles(ours);
+    // The folder the volume's root was saved to: the parent of top00.
+    Shell(QStringLiteral("find %1 -maxdepth 4 -type d -name top00 | head -1").arg(Quote(ours)), &oursRoot);
+    oursRoot = QFileInfo(oursRoot.trimmed()).path();
+    const QStringList flsFiles = FlsFiles(image);
+    const qint64 emptyFiles = std::count_if(flsFiles.cbegin(), flsFiles.cend(), [](const QString &f) {
+        return f.section(QLatin1Char('\t'), 2, 2).toLongLong() == 0;
+    });
+    std::printf("fls: %lld files (%lld of them empty)\n", qint64(flsFiles.size()), emptyFiles);
+    bad = CompareSample(image, flsFiles, true, oursRoot, work + QStringLiteral("/icat.bin"), &compared);
+    std::printf("ours: %lld files written; %d of %d sampled files equal icat's bytes (root %s)\n", oursFiles,
+                compared - bad, compared, qPrintable(oursRoot));
+    std::fflush(stdout);
+    QDir(ours).removeRecursively();
+
+    QString timed;
+    QElapsedTimer t;
+    t.start();
+    const bool tskOk = Shell(QStringLiteral("/usr/bin/time -f %M -o %1 tsk_recover -e %2 %3 >/dev/null && sync")
+                                 .arg(Quote(work + "/tsk-time.txt"), Quote(image), Quote(tsk)));
+    const double tskSeconds = t.nsecsElapsed() / 1e9;
+    QFile timeFile(work + QStringLiteral("/tsk-time.txt"));
+    const qint64 tskPeakKb = timeFile.open(QIODevice::ReadOnly) ? timeFile.readAll().trimmed().split('\n').last().toLongLong() : 0;
+    timeFile.remove();
+    const qint64 tskFiles = CountFiles(tsk);
+    int tskCompared = 0;
+    const int tskBad =
+        tskOk ? CompareSample(image, flsFiles, false, tsk, work + QStringLiteral("/icat.bin"), &tskCompared) : -1;
+    std::printf("tsk_recover -e: %.3f s, peak resident %.0f MB, %lld files written; %d of %d sampled files equal "
+                "icat's bytes, machine load %s\n",
+                tskSeconds, tskPeakKb / 1024.0, tskFiles, tskCompared - tskBad, tskCompared, qPrintable(MachineLoad()));
+    QDir(tsk).removeRecursively();
+    std::printf("save vs tsk_recover -e: ours=%.3f peer=%.3f ratio=%.2f (scan and save %.3f: ratio %.2f; target 0.9)\n",
+                saveSeconds, tskSeconds, tskSeconds / saveSeconds, scanSeconds + saveSeconds,
+                tskSeconds / (scanSeconds + saveSeconds));
+    if (!tskOk)
+        return Fail(QStringLiteral("tsk_recover -e failed"));
+    if (bad || tskBad)
+        return Fail(QStringLiteral("sampled files differ from icat's bytes"));
+    // tsk_recover writes no empty files.
+    if (oursFiles != flsFiles.size() || tskFiles != flsFiles.size() - emptyFiles)
+        return Fail(QStringLiteral("ours wrote %1 files, tsk_recover %2, of the %3 fls lists (%4 empty)")
+                        .arg(oursFiles)
+                        .arg(tskFiles)
+                        .arg(flsFiles.size())
+                        .arg(emptyFiles));
     return 0;
 }
 
@@ -996,6 +1172,7 @@ int main(int argc, char **argv)
     bool hashOnly = false;
     bool report = false;
     QString keepReport;
+    QString existingImage;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--fs") && i + 1 < args.size())
@@ -1012,10 +1189,12 @@ int main(int argc, char **argv)
             bigMib = args[++i].toInt();
         else if (args[i] == QLatin1String("--files") && i + 1 < args.size())
             files = args[++i].toInt();
+        else if (args[i] == QLatin1String("--image") && i + 1 < args.size())
+            existingImage = QFileInfo(args[++i]).absoluteFilePath();
         else if (work.isEmpty() && !args[i].startsWith(QLatin1String("--")))
             work = args[i];
         else
-            return Fail(QStringLiteral("usage: save_throughput [--image-mib N] [--big-mib N] [--files N] WORKDIR"));
+            return Fail(QStringLiteral("usage: save_throughput [--image-mib N] [--big-mib N] [--files N] [--image IMAGE] WORKDIR"));
     }
     if (report && fs == QLatin1String("fat") && !work.isEmpty()) {
         work = QFileInfo(work).absoluteFilePath();
@@ -1027,6 +1206,11 @@ int main(int argc, char **argv)
         QDir().mkpath(work);
         return HashBench(work, args.contains(QLatin1String("--image-mib")) ? imageMib : 1024,
                          args.contains(QLatin1String("--big-mib")) ? bigMib : 512);
+    }
+    if (fs == QLatin1String("ntfs") && !work.isEmpty() && !existingImage.isEmpty()) {
+        work = QFileInfo(work).absoluteFilePath();
+        QDir().mkpath(work);
+        return NtfsImageBench(app, work, existingImage, args.contains(QLatin1String("--files")) ? files : 0);
     }
     if (fs == QLatin1String("ntfs") && !work.isEmpty()) {
         work = QFileInfo(work).absoluteFilePath();
