@@ -67,13 +67,6 @@ double Seconds(const QElapsedTimer &t)
     return qMax(t.nsecsElapsed() / 1e9, 1e-9);
 }
 
-// Resets the process's peak resident size to its resident size now.
-bool ResetPeakResident()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
-
 struct CopyTimes
 {
     double cp = 0;     // cp SOURCE TARGET
