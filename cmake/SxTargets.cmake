@@ -153,18 +153,21 @@ find_program(SX_GOLD_LINKER ld.gold)
 # match.
 set(SX_TEST_OPTIMIZATION $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O0>)
 
-# A target's mocs_compilation.cpp (AUTOMOC) holds the moc output of the
-# headers among its sources or beside them (Foo.h of Foo.cpp) that declare a
-# Q_OBJECT, Q_GADGET or Q_NAMESPACE; a test's own classes are moc'ed into
-# tst_foo.moc, which its source includes. Without such a header the file is
-# empty, and compiling it with a precompiled header costs up to a second
-# for nothing.
-function(_sx_skip_pch_of_empty_mocs target)
+# The headers among a target's sources, or beside them (Foo.h of Foo.cpp),
+# that declare a Q_OBJECT, Q_GADGET or Q_NAMESPACE: AUTOMOC compiles their
+# moc output in the target's mocs_compilation.cpp. A test's own classes are
+# moc'ed into tst_foo.moc, which its source includes.
+function(_sx_moc_headers out)
+  set(_found)
   foreach(_source IN LISTS ARGN)
     if(_source MATCHES "^\\$<")
       continue()
     endif()
     get_filename_component(_abs ${_source} ABSOLUTE)
+    if(_abs MATCHES "^${CMAKE_BINARY_DIR}/")
+      # Generated (compiled resources, a key header): nothing to moc.
+      continue()
+    endif()
     get_filename_component(_ext ${_source} LAST_EXT)
     get_filename_component(_base ${_abs} NAME_WLE)
     get_filename_component(_dir ${_abs} DIRECTORY)
@@ -180,12 +183,98 @@ function(_sx_skip_pch_of_empty_mocs target)
     foreach(_header IN LISTS _headers)
       file(STRINGS ${_header} _moc REGEX "Q_(OBJECT|GADGET|NAMESPACE)" LIMIT_COUNT 1)
       if(_moc)
-        return()
+        list(APPEND _found ${_header})
       endif()
     endforeach()
   endforeach()
-  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
-    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  set(${out} ${_found} PARENT_SCOPE)
+endfunction()
+
+# Without such a header the file is empty, and compiling it with a
+# precompiled header costs up to a second for nothing.
+function(_sx_skip_pch_of_empty_mocs target)
+  _sx_moc_headers(_headers ${ARGN})
+  if(NOT _headers)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
+
+# A test whose classes are all declared in its sources (no header to moc)
+# gets no AUTOMOC: one moc run per source that includes its .moc, without
+# the include paths. AUTOMOC's step would start cmake, hand moc every
+# include path (moc then reads all of Qt's headers the source includes:
+# a third of a second, for the same output; a test class's declaration
+# depends on no macro of a header) and compile an empty
+# mocs_compilation.cpp: a tenth of a test's build on 2 cores.
+function(_sx_test_moc target)
+  _sx_moc_headers(_headers ${ARGN})
+  set(_mocs)
+  foreach(_source IN LISTS ARGN)
+    if(_source MATCHES "^\\$<" OR NOT _source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_filename_component(_abs ${_source} ABSOLUTE)
+    if(_abs MATCHES "^${CMAKE_BINARY_DIR}/")
+      continue()
+    endif()
+    file(STRINGS ${_abs} _includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*(\\.moc|moc_[^\">]*)[\">]")
+    foreach(_include IN LISTS _includes)
+      if(NOT _include MATCHES "[\"<]([^/\">]+\\.moc)[\">]")
+        # moc_foo.cpp or a .moc in another folder: AUTOMOC's business.
+        set(_headers ${_abs})
+        break()
+      endif()
+      list(APPEND _mocs "${_abs}|${CMAKE_MATCH_1}")
+    endforeach()
+  endforeach()
+  if(_headers)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    _sx_skip_pch_of_empty_mocs(${target} ${ARGN})
+    return()
+  endif()
+  set(_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
+  foreach(_moc IN LISTS _mocs)
+    string(REPLACE "|" ";" _moc "${_moc}")
+    list(GET _moc 0 _source)
+    list(GET _moc 1 _name)
+    add_custom_command(OUTPUT ${_dir}/${_name}
+      COMMAND Qt5::moc --output-dep-file --dep-file-path ${_dir}/${_name}.d -o ${_dir}/${_name} ${_source}
+      DEPENDS ${_source}
+      DEPFILE ${_dir}/${_name}.d
+      COMMENT "Moc of ${_name}"
+      VERBATIM)
+    target_sources(${target} PRIVATE ${_dir}/${_name})
+  endforeach()
+  target_include_directories(${target} PRIVATE ${_dir})
+endfunction()
+
+# sx_test_code(target): test code that is no QtTest executable (the guards
+# every test links, the drivers the end-to-end tests load into the
+# programs, a stand-in program) gets the test sources' flags: no debug
+# information unless SX_TEST_DEBUG_INFO, SX_TEST_OPTIMIZATION, and the test
+# precompiled header. Call it after the target's links.
+function(sx_test_code target)
+  if(SX_FUZZ)
+    return()
+  endif()
+  if(NOT SX_TEST_DEBUG_INFO)
+    target_compile_options(${target} PRIVATE -g0)
+  endif()
+  target_compile_options(${target} PRIVATE ${SX_TEST_OPTIMIZATION})
+  get_target_property(_links ${target} LINK_LIBRARIES)
+  _sx_brings_qt_network(_network ${_links})
+  set(_pch sx_test_pch)
+  if(_network)
+    set(_pch sx_test_pch_network)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${_pch})
+  target_link_libraries(${target} PRIVATE ${_pch})
+  get_target_property(_automoc ${target} AUTOMOC)
+  if(_automoc)
+    get_target_property(_sources ${target} SOURCES)
+    _sx_skip_pch_of_empty_mocs(${target} ${_sources})
+  endif()
 endfunction()
 
 # sx_add_qtest(name [ASAN] SOURCES ... LIBS ... [ENV VAR=value ...])
@@ -200,7 +289,7 @@ function(sx_add_qtest name)
   # sx_test_support brings the guards every test carries (tests/support/QtFaultGuard.h).
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} sx_test_support Qt5::Test)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  _sx_test_moc(${name} ${ARG_SOURCES})
   if(NOT SX_TEST_DEBUG_INFO)
     target_compile_options(${name} PRIVATE -g0)
     target_link_options(${name} PRIVATE -Wl,--strip-debug)
@@ -214,6 +303,16 @@ function(sx_add_qtest name)
   if(ARG_ASAN AND NOT SX_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=address -fno-omit-frame-pointer)
     target_link_options(${name} PRIVATE -fsanitize=address)
+    # The test's own sources at the tests' level; the library sources it
+    # checks keep the build's.
+    foreach(_source IN LISTS ARG_SOURCES)
+      if(NOT _source MATCHES "^\\$<")
+        get_filename_component(_abs ${_source} ABSOLUTE)
+        if(_abs MATCHES "^${CMAKE_SOURCE_DIR}/tests/")
+          set_property(SOURCE ${_source} APPEND PROPERTY COMPILE_OPTIONS ${SX_TEST_OPTIMIZATION})
+        endif()
+      endif()
+    endforeach()
     # Qt and the font libraries keep allocations until exit on purpose.
     list(APPEND _env "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
   elseif(NOT SX_FUZZ)
@@ -225,7 +324,6 @@ function(sx_add_qtest name)
     target_precompile_headers(${name} REUSE_FROM ${_pch})
     target_link_libraries(${name} PRIVATE ${_pch})
     target_compile_options(${name} PRIVATE ${SX_TEST_OPTIMIZATION})
-    _sx_skip_pch_of_empty_mocs(${name} ${ARG_SOURCES})
   endif()
   add_test(NAME ${name} COMMAND ${name})
   # A test not yet in tests/test_limits.txt gets this limit; the table's
