@@ -237,6 +237,21 @@ class TestBtrfsDeepScan : public QObject
         return members;
     }
 
+    // The reader in the state a deep scan of an image starts in.
+    static BTRFS &StartDeepScan()
+    {
+        gApp.ImageFileMode = 1;
+        gApp.ScanStopRequested = 0;
+        gApp.ScanWasStopped = 0;
+        gApp.LowMemoryStop = 0;
+        gApp.QuickScanFlag = 0;
+        gApp.DeepScanFlag = 1;
+        BTRFS &r = *EnsureBtrfsReader();
+        r.ResetScanData();
+        r.InitScanState();
+        return r;
+    }
+
     // The device set of `members` but the device ids in `leftOut`, each a
     // volume image of the drive list, as the scan thread sets it up (the
     // first one selected).
@@ -262,15 +277,7 @@ class TestBtrfsDeepScan : public QObject
         gApp.DriveListTail = last;
         gApp.SelectedDrive = gApp.DriveList;
         gApp.ImageFilePath = gApp.SelectedDrive->GetImagePath();
-        gApp.ImageFileMode = 1;
-        gApp.ScanStopRequested = 0;
-        gApp.ScanWasStopped = 0;
-        gApp.LowMemoryStop = 0;
-        gApp.QuickScanFlag = 0;
-        gApp.DeepScanFlag = 1;
-        BTRFS &r = *EnsureBtrfsReader();
-        r.ResetScanData();
-        r.InitScanState();
+        BTRFS &r = StartDeepScan();
         r.ConnectRawFileSysSignals(true);
         gApp.SignatureSearchOn = 1;
         return r;
@@ -292,15 +299,7 @@ class TestBtrfsDeepScan : public QObject
         v->DriveNumber = 255;
         gApp.SelectedDrive = m_drive.get();
         gApp.ImageFilePath = image;
-        gApp.ImageFileMode = 1;
-        gApp.ScanStopRequested = 0;
-        gApp.ScanWasStopped = 0;
-        gApp.LowMemoryStop = 0;
-        gApp.QuickScanFlag = 0;
-        gApp.DeepScanFlag = 1;
-        BTRFS &r = *EnsureBtrfsReader();
-        r.ResetScanData();
-        r.InitScanState();
+        BTRFS &r = StartDeepScan();
         TakeImageSource(m_drive.get());
         r.ConnectRawFileSysSignals(true);
         // As the scan thread starts a deep scan.

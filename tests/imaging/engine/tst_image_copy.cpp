@@ -393,14 +393,8 @@ private slots:
         QFETCH(QString, change);
         const QString a = m_work.filePath(QStringLiteral("listed-a.bin"));
         const QString b = m_work.filePath(QStringLiteral("listed-b.bin"));
-        for (const QString &path : {a, b}) {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QByteArray bytes(4 * 1024 * 1024, '\0');
-            QRandomGenerator generator(path == a ? 3u : 4u);
-            generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-            QCOMPARE(f.write(bytes), qint64(bytes.size()));
-        }
+        QVERIFY(WriteFileBytes(a, SeededBytes(4 * 1024 * 1024, 3)));
+        QVERIFY(WriteFileBytes(b, SeededBytes(4 * 1024 * 1024, 4)));
         // The list names the disk by a link, so that the node can come to
         // name another file.
         const QString link = m_work.filePath(QStringLiteral("listed-disk"));
