@@ -69,6 +69,10 @@ bool RawFileSys::ReadSectors(quint8 drive, qint64 sector, void *buffer, quint32 
     void *rest = static_cast<quint8 *>(buffer) + heldBytes;
     const quint32 restBytes = quint32(bytes - heldBytes);
     bool read = false;
+    // A failed read leaves zeros, as a whole read that failed would; the
+    // sector dispatcher clears its own part of the buffer then (the size
+    // finders' windows try reads of up to 20 MiB at a source's end).
+    size_t cleared = 0;
     if (SourceRead) {
         read = SourceRead(sector + held, rest, restBytes);
     } else {
@@ -76,10 +80,10 @@ bool RawFileSys::ReadSectors(quint8 drive, qint64 sector, void *buffer, quint32 
         // 2048-byte unit is four of them.
         const quint32 units = UnitsPerSector * (UnitBytes / 512);
         read = ReadWriteSectors(units, drive, sector + held, rest, restBytes) != 0;
+        cleared = restBytes;
     }
-    // A failed read leaves zeros, as a whole read that failed would.
     if (!read)
-        std::memset(buffer, 0, size_t(bytes));
+        std::memset(buffer, 0, size_t(bytes) - cleared);
     return read;
 }
 

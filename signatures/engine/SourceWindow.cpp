@@ -66,16 +66,27 @@ bool SourceWindow::LoadAt(quint64 offset)
     // A whole-window read fails where the source ends inside it (a device,
     // an image reader that refuses short reads) or where a sector in it is
     // unreadable: the rest is read in shorter pieces, so that the finder
-    // still gets every sector up to there.
+    // still gets every sector up to there. The pieces grow from one sector
+    // until one fails, then halve up to the last readable sector: a failed
+    // read costs its whole length (the buffer is cleared), and the file
+    // ends, or the bad sector lies, mostly far before the window's end.
     const quint32 count = quint32(capacity_ / sectorBytes_);
     quint32 got = 0;
     quint32 chunk = count;
+    bool growing = false;
     while (got < count && chunk > 0) {
         const quint32 n = qMin(chunk, count - got);
-        if (raw_.ReadSectors(drive_, sector + got, buffer_.data() + size_t(got) * sectorBytes_, n))
+        if (raw_.ReadSectors(drive_, sector + got, buffer_.data() + size_t(got) * sectorBytes_, n)) {
             got += n;
-        else
+            if (growing)
+                chunk = chunk <= count / 2 ? chunk * 2 : count;
+        } else if (got == 0 && chunk == count && count > 1) {
+            growing = true;
+            chunk = 1;
+        } else {
+            growing = false;
             chunk /= 2;
+        }
     }
     end_ = begin_ + quint64(got) * sectorBytes_;
     // Past what was read the buffer holds zeros; only what an earlier load
