@@ -18,6 +18,9 @@
 // the search reads it again itself, as it always did. Three buffers of a
 // batch are held at most; a stop ends the sizing within a few hundred
 // sectors and the reads within one part.
+//
+// The critical-information search reads its runs the same way (a sector
+// for a cluster, no sizing), each sector judged for a folder start.
 #pragma once
 
 #include "fs/common/SizingAhead.h"

@@ -492,6 +492,7 @@ private:
     RawTypeDispatch *m_dispatch = nullptr; // while a cluster search runs
     RawFileSys *m_searchEngine = nullptr;  // m_dispatch's engine
     class ClusterReadHost;
+    class RunReadHost;
 
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;
