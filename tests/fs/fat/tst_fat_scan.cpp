@@ -117,7 +117,7 @@ class TstFatScan : public QObject
     // readingThreadsListAsOneThread: the pictures written (start, size) and
     // the listing on the search's own thread.
     QMap<qint64, quint64> m_aheadStarts;
-    QStringList m_aheadListing;
+    QStringList m_aheadListing[2]; // intact, without boot sectors
 
     QString Image(const QString &name) const { return m_dir.filePath(name); }
 
@@ -840,23 +840,30 @@ private slots:
     // pictures are written into free clusters of the FAT32 volume across
     // the end of 8 MiB batches and of the reading threads' parts (made
     // 64 KiB here), at their starts, and the finds sized ahead are taken.
+    // Without the boot sectors the critical-information search before it
+    // reads its runs on the reading threads as well.
     void readingThreadsListAsOneThread_data()
     {
+        QTest::addColumn<bool>("noBoot");
         QTest::addColumn<int>("threads");
-        for (int threads : {0, 1, 2, 4, 8})
-            QTest::addRow("%d reading threads", threads) << threads;
+        for (bool noBoot : {false, true})
+            for (int threads : {0, 1, 2, 4, 8})
+                QTest::addRow("%s, %d reading threads", noBoot ? "no boot sectors" : "intact", threads)
+                    << noBoot << threads;
     }
 
     void readingThreadsListAsOneThread()
     {
+        QFETCH(bool, noBoot);
         QFETCH(int, threads);
-        const QString path = Image(QStringLiteral("ahead32.img"));
+        const QString intact = Image(QStringLiteral("ahead32.img"));
+        const QString path = noBoot ? Image(QStringLiteral("ahead32_noboot.img")) : intact;
         const qint64 batch = 16384 / 8; // clusters of a batch
         const qint64 part = 16;         // clusters of a part
         if (m_aheadStarts.isEmpty()) {
-            QFile::remove(path);
-            QVERIFY(QFile::copy(Image(QStringLiteral("scan32.img")), path));
-            QFile boot(path);
+            QFile::remove(intact);
+            QVERIFY(QFile::copy(Image(QStringLiteral("scan32.img")), intact));
+            QFile boot(intact);
             QVERIFY(boot.open(QIODevice::ReadOnly));
             const QByteArray b = boot.read(512);
             boot.close();
@@ -881,9 +888,14 @@ private slots:
                 for (int i = 0; i < bytes.size(); ++i)
                     bytes[i] = char(0x11 + (i * 7) % 200);
                 bytes.replace(0, 32, PictureHeader(quint32(p[2]), true));
-                Poke(path, start * 512, bytes);
+                Poke(intact, start * 512, bytes);
                 m_aheadStarts.insert(start, quint64(p[2]));
             }
+            // The boot sector and its backup zeroed.
+            QFile::remove(Image(QStringLiteral("ahead32_noboot.img")));
+            QVERIFY(QFile::copy(intact, Image(QStringLiteral("ahead32_noboot.img"))));
+            Poke(Image(QStringLiteral("ahead32_noboot.img")), 0, QByteArray(512, 0));
+            Poke(Image(QStringLiteral("ahead32_noboot.img")), 6 * 512, QByteArray(512, 0));
         }
         BuiltInFinders().Register(kBmpType, FindTestPictureSize, true);
         DosBatchAhead::SetPartBytes(quint64(part) * 4096);
@@ -913,8 +925,10 @@ private slots:
             return out;
         };
         quint64 taken = 0;
-        if (m_aheadListing.isEmpty()) {
-            m_aheadListing = listing(0, &taken);
+        QStringList &reference = m_aheadListing[noBoot];
+        if (reference.isEmpty()) {
+            reference = listing(0, &taken);
+            QVERIFY(!reference.isEmpty());
             QCOMPARE(taken, quint64(0));
             // Every picture at its start with its size, and the files fls
             // lists on the intact volume by their names.
@@ -934,7 +948,7 @@ private slots:
         }
         if (threads == 0)
             return;
-        QCOMPARE(listing(threads, &taken), m_aheadListing);
+        QCOMPARE(listing(threads, &taken), reference);
         QVERIFY2(taken >= quint64(m_aheadStarts.size()), qPrintable(QString::number(taken)));
     }
 };
