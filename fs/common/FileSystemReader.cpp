@@ -159,9 +159,29 @@ void FileSystemReader::CloseImageSource()
 
 // --- Reads ------------------------------------------------------------------------------
 
+namespace {
+thread_local bool tReadsUncounted = false;
+} // namespace
+
 void FileSystemReader::CountFailedRead()
 {
-    gApp.ReadErrorCount.fetch_add(1);
+    if (!tReadsUncounted)
+        gApp.ReadErrorCount.fetch_add(1);
+}
+
+FileSystemReader::UncountedReads::UncountedReads() : m_previous(tReadsUncounted)
+{
+    tReadsUncounted = true;
+}
+
+FileSystemReader::UncountedReads::~UncountedReads()
+{
+    tReadsUncounted = m_previous;
+}
+
+bool FileSystemReader::UncountedReads::Active()
+{
+    return tReadsUncounted;
 }
 
 namespace {

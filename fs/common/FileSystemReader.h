@@ -126,8 +126,22 @@ public:
     // The same in sectors of `units` x 512 bytes, for a reader that reads
     // the image in a unit of its own (`sector` counts in that unit).
     bool ReadImageSectors(quint32 units, qint64 sector, void *buffer, quint32 count);
-    // One failed read.
+    // One failed read (not counted on a thread inside an UncountedReads).
     static void CountFailedRead();
+    // While it lives, the failed reads of this thread are not counted: a
+    // read ahead whose failure the scan meets by reading again itself.
+    class UncountedReads
+    {
+    public:
+        UncountedReads();
+        ~UncountedReads();
+        UncountedReads(const UncountedReads &) = delete;
+        UncountedReads &operator=(const UncountedReads &) = delete;
+        static bool Active();
+
+    private:
+        bool m_previous;
+    };
 
     // The reader's signature engine, made (CreateReaderSignatureEngine) when
     // there is none; null only when it cannot be allocated.

@@ -3,6 +3,7 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "disk/SectorEngines.h"
+#include "fs/common/FileSystemReader.h"
 
 #include <cstring>
 #include <limits>
@@ -12,7 +13,7 @@ namespace {
 
 void CountFailedRead()
 {
-    gApp.ReadErrorCount.fetch_add(1);
+    FileSystemReader::CountFailedRead();
 }
 
 } // namespace

@@ -13,8 +13,12 @@
 
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
+#include "disk/SectorAccess.h"
+#include "fs/common/FreeClusterWalk.h"
 #include "fs/common/ReaderLoop.h"
 #include "fs/common/SectorTests.h"
+#include "fs/common/SizingAhead.h"
+#include "fs/fat/DosBatchAhead.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/NtfsRemnants.h"
 #include "model/FoundEntry.h"
@@ -25,6 +29,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -241,11 +246,35 @@ bool CDosPartition::ProbeFileHeader(quint32 cluster, qint64 absoluteSector, cons
     t.extent = &extent;
     t.extentKind = kExtentKindBlock;
     char16_t extension[33] = {};
-    if (!m_dispatch->IdentifyRawFile(sector, SectorBytes(), extension, nullptr, &t, &t, absoluteSector, 0, 1, skip))
-        return false;
+    QString detail;
+    quint8 category = 0;
+    // A file sized ahead on a reading thread, as this dispatch sizes it.
+    if (const SizingAhead::Find *ahead = SizingAhead::Lookup(m_dispatch, absoluteSector, sector, SectorBytes())) {
+        SizingAhead::CountTaken();
+        t = ahead->entry;
+        t.extent = &extent;
+        t.extentKind = kExtentKindBlock;
+        extent = ahead->pictures;
+        std::memcpy(extension, ahead->extension, sizeof extension);
+        *skip = ahead->skip;
+        if (m_searchEngine) {
+            m_searchEngine->RawFileDetailText = ahead->detail;
+            m_searchEngine->Flags = ahead->flags;
+        }
+        if (!ahead->found)
+            return false;
+        detail = ahead->detail;
+        category = ahead->category;
+    } else {
+        if (!m_dispatch->IdentifyRawFile(sector, SectorBytes(), extension, nullptr, &t, &t, absoluteSector, 0, 1,
+                                         skip))
+            return false;
+        detail = m_dispatch->DetailText();
+        category = m_dispatch->LastRawCategory;
+    }
     *size = qint64(t.size);
     MarkCluster(cluster);
-    LastRawCategory = m_dispatch->LastRawCategory;
+    LastRawCategory = category;
 
     FatRawFileRecord rec;
     rec.startSector = absoluteSector - VolumeStartSector;
@@ -256,7 +285,6 @@ bool CDosPartition::ProbeFileHeader(quint32 cluster, qint64 absoluteSector, cons
     rec.cameraMovieFlag = (t.detailFlags & kDetailRawValid) ? 1 : 0;
     std::memcpy(rec.pictures, extent.values, sizeof rec.pictures);
     rec.extension = QString::fromUtf16(extension, NameUnits(extension));
-    const QString detail = m_dispatch->DetailText();
     gApp.RawFileExt = detail;
     if (!detail.isEmpty()) {
         QString stem = detail;
@@ -267,6 +295,52 @@ bool CDosPartition::ProbeFileHeader(quint32 cluster, qint64 absoluteSector, cons
 }
 
 // --- The search -------------------------------------------------------------------------------------
+
+// The batches read ahead: what the search reads of them, read on the
+// reading threads without counting a failed read (the search reads such a
+// batch again itself), and the sectors the signature search may find
+// something at.
+class CDosPartition::ClusterReadHost : public DosBatchAhead::Host
+{
+public:
+    ClusterReadHost(CDosPartition &reader, SectorHandle handle) : r(reader), m_handle(handle) {}
+    bool ReadClusters(quint64 firstCluster, quint64 count, quint8 *buffer) override
+    {
+        const FileSystemReader::UncountedReads uncounted;
+        const quint32 sb = r.SectorBytes();
+        const qint64 spc = r.SectorsPerCluster;
+        qint64 first = r.ClusterToSector(firstCluster);
+        const qint64 sectors = qint64(count) * spc;
+        // Clusters 0 and 1 may begin before the volume, the last ones end
+        // after it: those sectors are zeros.
+        qint64 skipped = 0;
+        if (first < 0) {
+            skipped = std::min<qint64>(-first, sectors);
+            first = 0;
+        }
+        const qint64 wanted = std::max<qint64>(0, std::min<qint64>(sectors - skipped, r.VolumeSectorCount - first));
+        std::memset(buffer, 0, size_t(skipped) * sb);
+        std::memset(buffer + (skipped + wanted) * sb, 0, size_t(sectors - skipped - wanted) * sb);
+        return wanted <= 0 || r.ReadVolumeSectors(first, quint32(wanted), buffer + skipped * sb, m_handle);
+    }
+    quint8 JudgeSector(const quint8 *sector) override
+    {
+        if (IsFileRecordStart(sector))
+            return DosBatchAhead::kRecordStart;
+        const bool dispatch = gApp.SignatureSearchOn && !StartsWithZeros(sector)
+                              && r.m_dispatch->WorkFor(sector, r.SectorBytes()) != RawTypeDispatch::SectorWork::None;
+        return dispatch ? DosBatchAhead::kDispatch : 0;
+    }
+    qint64 FirstSectorOf(quint64 cluster) override
+    {
+        const qint64 relative = r.ClusterToSector(cluster);
+        return relative < 0 ? -1 : r.VolumeStartSector + relative;
+    }
+
+private:
+    CDosPartition &r;
+    SectorHandle m_handle;
+};
 
 void CDosPartition::SearchClusters(bool everyCluster)
 {
@@ -321,11 +395,51 @@ void CDosPartition::SearchClusters(bool everyCluster)
         engine->RecordVideoAtom(s, drive, at);
     };
     m_dispatch = &dispatch;
+    m_searchEngine = engine;
 
     platform::RawDevice drive;
     if (!AlternateRead)
         drive = OpenDrive(DriveNumber);
     const SectorHandle handle = drive.IsOpen() ? &drive : nullptr;
+
+    // Batches read ahead on reading threads where the source reads on
+    // several at once (not those of a small volume, a cluster each).
+    ClusterReadHost host(*this, handle);
+    std::unique_ptr<SizingAhead> sizing;
+    std::unique_ptr<DosBatchAhead> ahead;
+    const int threads = FreeClusterWalk::ReaderThreads();
+    if (perBatch > 1 && threads > 0 && SourceReadsConcurrently() && ConcurrentSectorReads()) {
+        if (gApp.SignatureSearchOn)
+            sizing = SizingAhead::Make(*this, &dispatch, engine, sb);
+        ahead = DosBatchAhead::Make(host, sizing.get(), perBatch, cb, sb, rangeEnd, threads);
+    }
+    if (ahead)
+        buffer = std::vector<quint8>(); // read here only when a batch read ahead did not read
+    // The next batch from `batch` on that holds a cluster the search
+    // examines (each one when it examines every cluster); rangeEnd if none.
+    auto nextExamined = [&](quint64 batch, quint64 nextCluster) -> quint64 {
+        if (everyCluster || !UsedClusterMap)
+            return batch;
+        const quint64 limit = std::min<quint64>(rangeEnd, UsedClusterMapBytes);
+        const quint64 from = std::max(batch, nextCluster);
+        if (from >= limit)
+            return rangeEnd;
+        const void *free = std::memchr(UsedClusterMap + from, 0, size_t(limit - from));
+        if (!free)
+            return rangeEnd;
+        const quint64 n = quint64(static_cast<const quint8 *>(free) - UsedClusterMap);
+        return n / perBatch * perBatch;
+    };
+    // The clusters of a batch not sized ahead: those in use or below `nextCluster`.
+    std::vector<quint8> usedNow(perBatch, 0);
+    auto usedOf = [&](quint64 batch, quint64 nextCluster) -> const quint8 * {
+        for (quint64 k = 0; k < perBatch; ++k) {
+            const quint64 n = batch + k;
+            usedNow[size_t(k)] = n < nextCluster || (UsedClusterMap && (n >= UsedClusterMapBytes || UsedClusterMap[n]));
+        }
+        return usedNow.data();
+    };
+    const quint64 batchBytes = quint64(perBatch) * cb;
 
     emit SetMaxProgressValue(100);
     quint64 nextCluster = 0; // clusters below it belong to a file found before
@@ -341,8 +455,38 @@ void CDosPartition::SearchClusters(bool everyCluster)
 
         const quint32 count = quint32(std::min<quint64>(perBatch, rangeEnd - b));
         bool loaded = false;
+        const quint8 *data = buffer.data();
+        const quint8 *look = nullptr;
+        std::optional<SizingAhead::Scope> scope;
         auto load = [&] {
             loaded = true;
+            if (ahead) {
+                DosBatchAhead::Batch batch;
+                const bool read = ahead->Take(b, &batch);
+                // The batches that follow, as far as the search can tell now.
+                quint64 next = b + perBatch;
+                for (int k = 1; k < DosBatchAhead::kSlots && next < rangeEnd && !gApp.ScanStopRequested; ++k) {
+                    next = nextExamined(next, nextCluster);
+                    if (next >= rangeEnd)
+                        break;
+                    ahead->Ahead(next, usedOf(next, nextCluster));
+                    next += perBatch;
+                }
+                if (read) {
+                    data = batch.data;
+                    look = batch.look;
+                    scope.emplace(batch.finds, sizing ? sizing->Owner() : nullptr);
+                    return;
+                }
+                try {
+                    buffer.resize(size_t(batchBytes));
+                } catch (const std::bad_alloc &) {
+                    // Nothing to examine it in.
+                    stop = true;
+                    return;
+                }
+                data = buffer.data();
+            }
             std::fill(buffer.begin(), buffer.end(), 0);
             // Clusters 0 and 1 may begin before the volume: those sectors stay zero.
             qint64 first = ClusterToSector(b);
@@ -360,6 +504,8 @@ void CDosPartition::SearchClusters(bool everyCluster)
         };
         if (everyCluster)
             load();
+        if (stop)
+            break;
 
         quint64 nextBatch = b + perBatch;
         for (quint32 s = 0; s < count && !stop; ++s) {
@@ -377,7 +523,10 @@ void CDosPartition::SearchClusters(bool everyCluster)
                 continue;
             if (!loaded)
                 load();
-            const quint8 *c = buffer.data() + s * cb;
+            if (stop)
+                break;
+            const quint8 *c = data + s * cb;
+            const quint8 *clusterLook = look ? look + quint64(s) * spc : nullptr;
             if (used) {
                 if (!flat && n >= 2)
                     TestDirectoryStart(quint32(n), c, true);
@@ -397,14 +546,17 @@ void CDosPartition::SearchClusters(bool everyCluster)
                 }
                 const quint8 *sector = c + quint64(i) * sb;
                 const qint64 relative = clusterSector + i;
-                if (IsFileRecordStart(sector)) {
+                // A sector judged on a reading thread is looked at only for what it may hold.
+                const quint8 judged = clusterLook ? clusterLook[i] : DosBatchAhead::kNotJudged;
+                if ((judged & DosBatchAhead::kRecordStart) && IsFileRecordStart(sector)) {
                     // A 1024-byte record spans two 512-byte sectors.
-                    const quint64 left = buffer.size() - quint64(sector - buffer.data());
+                    const quint64 left = batchBytes - quint64(sector - data);
                     TestFileRecords(quint32(n), i, sector, left);
                     i += sb == 512 ? 2 : 1;
                     continue;
                 }
-                if (!gApp.SignatureSearchOn || relative < 0 || StartsWithZeros(sector)) {
+                if (!gApp.SignatureSearchOn || relative < 0 || !(judged & DosBatchAhead::kDispatch)
+                    || StartsWithZeros(sector)) {
                     ++i;
                     continue;
                 }
@@ -436,8 +588,11 @@ void CDosPartition::SearchClusters(bool everyCluster)
     }
 
     // End of the search.
+    ahead.reset();
+    sizing.reset();
     drive.Close();
     m_dispatch = nullptr;
+    m_searchEngine = nullptr;
     if (gApp.NtfsReader && !gApp.NtfsReader->RemnantRecords.isEmpty() && !NtfsClusterElected)
         ElectNtfsClusterSize();
     buffer.clear();

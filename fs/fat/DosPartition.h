@@ -490,6 +490,9 @@ private:
     void RebuildUsedClusterMap();
     void SwitchToDeepScan();
     RawTypeDispatch *m_dispatch = nullptr; // while a cluster search runs
+    RawFileSys *m_searchEngine = nullptr;  // m_dispatch's engine
+    class ClusterReadHost;
+    class RunReadHost;
 
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;

@@ -6,12 +6,16 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "disk/SectorAccess.h"
+#include "fs/common/FreeClusterWalk.h"
 #include "fs/common/SectorTests.h"
+#include "fs/fat/DosBatchAhead.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -385,6 +389,27 @@ bool CDosPartition::LoadFatCopy()
 
 // --- Critical-information search ---------------------------------------------------------------
 
+// The runs of the search read ahead on reading threads (DosBatchAhead, a
+// sector for a cluster, counted from the volume's first sector), each sector
+// judged there: whether a folder starts there. A failed read is not counted
+// there: the search reads such a run again itself.
+class CDosPartition::RunReadHost : public DosBatchAhead::Host
+{
+public:
+    RunReadHost(CDosPartition &reader, SectorHandle handle) : r(reader), m_handle(handle) {}
+    bool ReadClusters(quint64 first, quint64 count, quint8 *buffer) override
+    {
+        const FileSystemReader::UncountedReads uncounted;
+        return r.ReadSourceSectors(r.VolumeStartSector + qint64(first), buffer, quint32(count), m_handle);
+    }
+    quint8 JudgeSector(const quint8 *sector) override { return IsFatFolderStart(sector) ? DosBatchAhead::kDispatch : 0; }
+    qint64 FirstSectorOf(quint64) override { return -1; }
+
+private:
+    CDosPartition &r;
+    SectorHandle m_handle;
+};
+
 bool CDosPartition::SearchCriticalInformation()
 {
     const quint32 units = SectorUnits ? SectorUnits : 1;
@@ -418,6 +443,14 @@ bool CDosPartition::SearchCriticalInformation()
 
     const qint64 volumeEnd = VolumeStartSector + VolumeSectorCount;
     const bool bigVolume = (VolumeSectorCount >> 21) > 250;
+    // Runs read ahead where the source reads on several threads at once.
+    RunReadHost host(*this, &drive);
+    std::unique_ptr<DosBatchAhead> ahead;
+    const int threads = FreeClusterWalk::ReaderThreads();
+    if (searched && threads > 0 && VolumeSectorCount > qint64(runSectors) && SourceReadsConcurrently()
+        && ConcurrentSectorReads())
+        ahead = DosBatchAhead::Make(host, nullptr, runSectors, sectorBytes, sectorBytes, quint64(VolumeSectorCount),
+                                    threads);
     for (qint64 runStart = VolumeStartSector; searched && runStart < volumeEnd; runStart += runSectors) {
         if (WaitWhilePausedOrStopped())
             break;
@@ -428,13 +461,31 @@ bool CDosPartition::SearchCriticalInformation()
             emit SetProgressValue(quint64(runStart - VolumeStartSector) * 100 / quint64(VolumeSectorCount));
 
         const quint32 count = quint32(std::min<qint64>(runSectors, volumeEnd - runStart));
-        std::fill(run.begin(), run.end(), 0);
-        ReadSourceSectors(runStart, run.data(), count, &drive);
+        const quint8 *data = run.data();
+        const quint8 *look = nullptr;
+        DosBatchAhead::Batch batch;
+        if (ahead && ahead->Take(quint64(runStart - VolumeStartSector), &batch)) {
+            data = batch.data;
+            look = batch.look;
+        } else {
+            std::fill(run.begin(), run.end(), 0);
+            ReadSourceSectors(runStart, run.data(), count, &drive);
+        }
+        if (ahead)
+            for (int k = 1; k < DosBatchAhead::kSlots; ++k)
+                ahead->Ahead(quint64(runStart - VolumeStartSector) + quint64(k) * runSectors, nullptr);
         CheckBadSectors();
 
         bool done = false;
         for (quint32 s = 0; s < count && !done; ++s) {
-            const quint8 *p = run.data() + quint64(s) * sectorBytes;
+            // A sector judged on a reading thread is looked at only where a folder starts.
+            if (look) {
+                const void *next = std::memchr(look + s, DosBatchAhead::kDispatch, count - s);
+                if (!next)
+                    break;
+                s = quint32(static_cast<const quint8 *>(next) - look);
+            }
+            const quint8 *p = data + quint64(s) * sectorBytes;
             if (!IsFatFolderStart(p))
                 continue;
             DirectoryStartRecord &r = DirectoryStartTable[DirectoryStartCount++];
@@ -447,6 +498,7 @@ bool CDosPartition::SearchCriticalInformation()
         if (done)
             break;
     }
+    ahead.reset();
     drive.Close();
 
     bool result = false;

@@ -5,6 +5,9 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "fs/common/FreeClusterWalk.h"
+#include "fs/common/SizingAhead.h"
+#include "fs/fat/DosBatchAhead.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "model/FileTypeView.h"
@@ -111,6 +114,10 @@ class TstFatScan : public QObject
     QTemporaryDir m_dir;
     CDosPartition *m_fat = nullptr;
     FoundTreeFeed m_feed;
+    // readingThreadsListAsOneThread: the pictures written (start, size) and
+    // the listing on the search's own thread.
+    QMap<qint64, quint64> m_aheadStarts;
+    QStringList m_aheadListing[2]; // intact, without boot sectors
 
     QString Image(const QString &name) const { return m_dir.filePath(name); }
 
@@ -151,6 +158,56 @@ class TstFatScan : public QObject
             out << qint64(e->location);
         std::sort(out.begin(), out.end());
         return out;
+    }
+
+    // ahead32.img: scan32.img with pictures written into free clusters
+    // (m_aheadStarts: their starts and sizes), and ahead32_noboot.img: the
+    // same without its boot sectors. Made once.
+    void WriteAheadImage()
+    {
+        if (!m_aheadStarts.isEmpty())
+            return;
+        const QString intact = Image(QStringLiteral("ahead32.img"));
+        const qint64 batch = 16384 / 8; // clusters of a batch
+        const qint64 part = 16;         // clusters of a part
+        QFile::remove(intact);
+        QVERIFY(QFile::copy(Image(QStringLiteral("scan32.img")), intact));
+        QFile boot(intact);
+        QVERIFY(boot.open(QIODevice::ReadOnly));
+        const QByteArray b = boot.read(512);
+        boot.close();
+        const quint8 *u = reinterpret_cast<const quint8 *>(b.constData());
+        QCOMPARE(qint64(u[13]), qint64(8));
+        const qint64 dataStart = ReadLittleEndian16(u + 14) + qint64(u[16]) * ReadLittleEndian32(u + 36);
+        auto sectorOf = [&](qint64 cluster) { return dataStart + (cluster - 2) * 8; };
+        // Cluster, sector in it and size: across each batch end from
+        // the third on (from the last cluster's first or a later
+        // sector), across a part end inside each of those batches,
+        // inside one cluster, and one of most of a batch.
+        QList<QList<qint64>> pictures;
+        QMap<qint64, quint64> starts;
+        for (qint64 k = 3; k <= 12; ++k) {
+            pictures.append({k * batch - 1, (k * 3) % 8, 9000 + 3000 * k});
+            pictures.append({k * batch + part * (k + 5) - 1, 7, 4700});
+            pictures.append({k * batch + 700, 2, 600});
+        }
+        pictures.append({13 * batch + 10, 0, 2000000});
+        for (const QList<qint64> &p : pictures) {
+            const qint64 start = sectorOf(p[0]) + p[1];
+            QByteArray bytes(int(p[2]), 0);
+            for (int i = 0; i < bytes.size(); ++i)
+                bytes[i] = char(0x11 + (i * 7) % 200);
+            bytes.replace(0, 32, PictureHeader(quint32(p[2]), true));
+            Poke(intact, start * 512, bytes);
+            starts.insert(start, quint64(p[2]));
+        }
+        // The boot sector and its backup zeroed.
+        QFile::remove(Image(QStringLiteral("ahead32_noboot.img")));
+        QVERIFY(QFile::copy(intact, Image(QStringLiteral("ahead32_noboot.img"))));
+        Poke(Image(QStringLiteral("ahead32_noboot.img")), 0, QByteArray(512, 0));
+        Poke(Image(QStringLiteral("ahead32_noboot.img")), 6 * 512, QByteArray(512, 0));
+        if (!QTest::currentTestFailed())
+            m_aheadStarts = starts;
     }
 
 private slots:
@@ -825,6 +882,119 @@ private slots:
         QCOMPARE(map[0], quint8(0));
         QCOMPARE(map[1], quint8(0));
         delete[] map;
+    }
+
+    // The cluster search with its batches read ahead, their sectors judged
+    // and their pictures sized on 1 to 8 reading threads lists what it
+    // lists on its own thread: the same entries in the same order. The
+    // pictures are written into free clusters of the FAT32 volume across
+    // the end of 8 MiB batches and of the reading threads' parts (made
+    // 64 KiB here), at their starts, and the finds sized ahead are taken.
+    // Without the boot sectors the critical-information search before it
+    // reads its runs on the reading threads as well.
+    void readingThreadsListAsOneThread_data()
+    {
+        QTest::addColumn<bool>("noBoot");
+        QTest::addColumn<int>("threads");
+        for (bool noBoot : {false, true})
+            for (int threads : {0, 1, 2, 4, 8})
+                QTest::addRow("%s, %d reading threads", noBoot ? "no boot sectors" : "intact", threads)
+                    << noBoot << threads;
+    }
+
+    void readingThreadsListAsOneThread()
+    {
+        QFETCH(bool, noBoot);
+        QFETCH(int, threads);
+        const QString intact = Image(QStringLiteral("ahead32.img"));
+        const QString path = noBoot ? Image(QStringLiteral("ahead32_noboot.img")) : intact;
+        const qint64 part = 16;         // clusters of a part
+        WriteAheadImage();
+        if (QTest::currentTestFailed())
+            return;
+        BuiltInFinders().Register(kBmpType, FindTestPictureSize, true);
+        DosBatchAhead::SetPartBytes(quint64(part) * 4096);
+        struct Restore
+        {
+            ~Restore()
+            {
+                FreeClusterWalk::SetReaderThreads(-1);
+                DosBatchAhead::SetPartBytes(0);
+                BuiltInFinders().Register(kBmpType, FindTestPictureSize);
+            }
+        } restore;
+        auto listing = [&](int readers, quint64 *taken) {
+            FreeClusterWalk::SetReaderThreads(readers);
+            Open(path);
+            const quint64 before = SizingAhead::Taken();
+            m_fat->DeepScan();
+            *taken = SizingAhead::Taken() - before;
+            QStringList out;
+            for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+                out << QStringLiteral("%1 %2 %3 %4 %5")
+                           .arg(NameOf(e))
+                           .arg(e->location)
+                           .arg(e->size)
+                           .arg(e->parentId)
+                           .arg(e->entryFlags);
+            return out;
+        };
+        quint64 taken = 0;
+        QStringList &reference = m_aheadListing[noBoot];
+        if (reference.isEmpty()) {
+            reference = listing(0, &taken);
+            QVERIFY(!reference.isEmpty());
+            QCOMPARE(taken, quint64(0));
+            // Every picture at its start with its size, and the files fls
+            // lists on the intact volume by their names.
+            QMap<qint64, quint64> found;
+            for (const FoundEntry *e : SignatureFiles())
+                found.insert(qint64(e->location), e->size);
+            for (auto it = m_aheadStarts.begin(); it != m_aheadStarts.end(); ++it)
+                QVERIFY2(found.value(it.key()) == it.value(), qPrintable(QString::number(it.key())));
+            QSet<QString> names;
+            for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+                names << NameOf(e).toLower();
+            const QMap<QString, FlsItem> fls = FlsTree(Image(QStringLiteral("scan32.img")));
+            QVERIFY(fls.size() >= 14);
+            for (auto it = fls.begin(); it != fls.end(); ++it)
+                if (!it->deleted)
+                    QVERIFY2(names.contains(it.key().section(QLatin1Char('/'), -1).toLower()), qPrintable(it.key()));
+        }
+        if (threads == 0)
+            return;
+        QCOMPARE(listing(threads, &taken), reference);
+        QVERIFY2(taken >= quint64(m_aheadStarts.size()), qPrintable(QString::number(taken)));
+    }
+
+    // A stop asked while the cluster search reads ahead on four threads
+    // ends it where it is: the pictures of the batches after it are not
+    // found, and the reading threads are gone when the scan returns.
+    void readingThreadsStop()
+    {
+        WriteAheadImage();
+        if (QTest::currentTestFailed())
+            return;
+        FreeClusterWalk::SetReaderThreads(4);
+        Open(Image(QStringLiteral("ahead32.img")));
+        const qint64 fourthBatch = 4 * 2048 * 8; // sectors
+        bool asked = false;
+        const auto connection = connect(m_fat, &FileSystemReader::ProcessInfo, this, [&](const QString &text) {
+            if (text.startsWith(QLatin1String("Reading Cluster "))
+                && text.section(QLatin1Char(' '), 2, 2).toLongLong() >= fourthBatch) {
+                gApp.ScanStopRequested = 1;
+                asked = true;
+            }
+        });
+        m_fat->DeepScan();
+        disconnect(connection);
+        FreeClusterWalk::SetReaderThreads(-1);
+        gApp.ScanStopRequested = 0;
+        QVERIFY(asked);
+        int found = 0;
+        for (const FoundEntry *e : SignatureFiles())
+            found += m_aheadStarts.contains(qint64(e->location)) ? 1 : 0;
+        QVERIFY2(found > 0 && found < 10, qPrintable(QString::number(found)));
     }
 };
 
