@@ -2,6 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "model/FoundModel.h"
+#include "ui/results/LeftTreeItem.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -69,6 +70,40 @@ const quint32 kCategoryIds[] = {kCategoryPhotos, kCategoryAudio,    kCategoryVid
 
 } // namespace
 
+QTreeWidgetItem *ItemsByHandle::value(FoundTreeNode *node) const
+{
+    const quintptr handle = reinterpret_cast<quintptr>(node);
+    if (m_first && handle >= m_first) {
+        const quintptr at = handle - m_first;
+        return at < m_items.size() ? m_items[at] : nullptr;
+    }
+    return m_older.value(node);
+}
+
+void ItemsByHandle::insert(FoundTreeNode *node, QTreeWidgetItem *item)
+{
+    const quintptr handle = reinterpret_cast<quintptr>(node);
+    if (!handle)
+        return;
+    if (!m_first)
+        m_first = handle;
+    if (handle < m_first) {
+        m_older.insert(node, item);
+        return;
+    }
+    const quintptr at = handle - m_first;
+    if (at >= m_items.size())
+        m_items.resize(at + 1, nullptr);
+    m_items[at] = item;
+}
+
+void ItemsByHandle::clear()
+{
+    m_first = 0;
+    std::vector<QTreeWidgetItem *>().swap(m_items);
+    m_older.clear();
+}
+
 FolderTreeItems::FolderTreeItems(FoundTreeFeed &feed, ResultTrees trees, ResultViewButtons buttons,
                                  QObject *parent)
     : QObject(parent), m_feed(feed), m_trees(trees), m_buttons(buttons)
@@ -128,7 +163,7 @@ QTreeWidgetItem *FolderTreeItems::MakeItem(const TreeItemRequest &r)
     if (QThread::currentThread() != QCoreApplication::instance()->thread())
         qFatal("FolderTreeItems: tree item made outside the GUI thread");
 
-    auto *item = new QTreeWidgetItem;
+    auto *item = new LeftTreeItem;
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     item->setText(CaptionColumn, r.caption);
     item->setCheckState(CaptionColumn, Qt::Unchecked);
@@ -136,11 +171,14 @@ QTreeWidgetItem *FolderTreeItems::MakeItem(const TreeItemRequest &r)
     item->setText(ParentColumn, r.parentColumn);
     item->setText(CheckColumn, QStringLiteral("0"));
     item->setText(FsKindColumn, QString::number(r.fsKind));
-    const QFont font(QStringLiteral("Roboto"), 10);
+    // One font and one brush for every item (a brush made per item holds
+    // its own copy of the colour).
     for (int column = 0; column < r.fontColumns; ++column)
-        item->setFont(column, font);
+        item->setFont(column, m_font);
     const int grey = ThemeGrey();
-    item->setForeground(CaptionColumn, QColor(grey, grey, grey));
+    if (m_captionBrush.style() != Qt::SolidPattern || m_captionBrush.color() != QColor(grey, grey, grey))
+        m_captionBrush = QBrush(QColor(grey, grey, grey));
+    item->setForeground(CaptionColumn, m_captionBrush);
     if (!r.iconGiven)
         item->setIcon(CaptionColumn, IconOf(QString::fromLatin1(r.deleted ? kDeletedFolderIcon : kFolderIcon)));
     else if (!r.icon.isEmpty())
