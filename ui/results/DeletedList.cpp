@@ -22,6 +22,7 @@
 #include "ui/results/DetailsRows.h"
 #include "ui/results/FolderTreeItems.h"
 #include "ui/results/LeftListCopies.h"
+#include "ui/results/LeftTreeItem.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -191,8 +192,10 @@ void ScanResultPageWdgt::BuildMemberList(const MemberListBytes &list)
     } else {
         phase(tr("Removing duplicate entries..."));
         master->clear();
-        for (int i = 0; i < m_pNormalListTree->topLevelItemCount(); ++i)
+        for (int i = 0; i < m_pNormalListTree->topLevelItemCount(); ++i) {
             master->addTopLevelItem(m_pNormalListTree->topLevelItem(i)->clone());
+            ReleaseColumnReserves(master->topLevelItem(master->topLevelItemCount() - 1));
+        }
 
         phase(tr("Filtering files..."));
         PruneOffPath(master, nullptr);

@@ -156,7 +156,7 @@ void FolderTreeItems::DrainRequests()
         Apply(request);
 }
 
-QTreeWidgetItem *FolderTreeItems::MakeItem(const TreeItemRequest &r)
+LeftTreeItem *FolderTreeItems::MakeItem(const TreeItemRequest &r)
 {
     // Widgets belong to the GUI thread; an item made anywhere else is a fault
     // of the caller, not something to paper over.
@@ -202,7 +202,7 @@ void FolderTreeItems::Apply(const TreeItemRequest &r)
         QTreeWidget *tree = TreeOf(r.tree);
         if (!tree)
             return;
-        QTreeWidgetItem *item = MakeItem(r);
+        LeftTreeItem *item = MakeItem(r);
         if (r.rootStyle == RootItemStyle::FileTypeTree) {
             item->setText(ViewModeColumn, QStringLiteral("2"));
             item->setText(LevelColumn, QStringLiteral("0"));
@@ -213,6 +213,7 @@ void FolderTreeItems::Apply(const TreeItemRequest &r)
             item->setToolTip(CaptionColumn, r.caption);
         tree->setIconSize(QSize(Scaled(16), Scaled(16)));
         tree->addTopLevelItem(item);
+        item->ReleaseColumnReserve();
         item->setExpanded(true);
         m_items.insert(r.node, item);
         if (tree == m_trees.folder)
@@ -235,8 +236,9 @@ void FolderTreeItems::Apply(const TreeItemRequest &r)
         QTreeWidgetItem *parent = m_items.value(r.parent);
         if (!parent)
             return;
-        QTreeWidgetItem *item = MakeItem(r);
+        LeftTreeItem *item = MakeItem(r);
         parent->addChild(item);
+        item->ReleaseColumnReserve();
         if (r.kind == TreeItemRequest::CategoryFolder) {
             if (QTreeWidget *tree = parent->treeWidget())
                 tree->setIconSize(QSize(Scaled(16), Scaled(16)));

@@ -15,6 +15,7 @@
 
 #include <vector>
 
+class LeftTreeItem;
 class QAbstractButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -93,7 +94,7 @@ public slots:
 
 private:
     void Apply(const TreeItemRequest &request);
-    QTreeWidgetItem *MakeItem(const TreeItemRequest &request);
+    LeftTreeItem *MakeItem(const TreeItemRequest &request);
     QTreeWidget *TreeOf(quint8 mode) const;
     void SetChecked(QAbstractButton *button, bool checked);
     QTreeWidgetItem *FirstFolderItemOf(quint32 id) const;

@@ -84,6 +84,42 @@ SharedValues &SharedOf(int role)
 
 enum class Held { No, Unchanged, Changed };
 
+// Tells the model of `item`'s tree that the `role` of one cell changed, as
+// QTreeWidgetItem::setData does; nothing for an item outside a tree or a
+// model that blocks its signals.
+void AnnounceCellChange(const QTreeWidgetItem &item, int column, int role)
+{
+    QTreeWidget *tree = item.treeWidget();
+    if (!tree)
+        return;
+    QAbstractItemModel *model = tree->model();
+    if (!model || model->signalsBlocked())
+        return;
+    static const QVector<int> kTextRoles{Qt::DisplayRole, Qt::EditRole};
+    const QVector<int> roles = (role == Qt::DisplayRole || role == Qt::EditRole) ? kTextRoles : QVector<int>{role};
+    const QModelIndex cell = (tree->*kIndexOf)(&item, column);
+    emit model->dataChanged(cell, cell, roles);
+    if (role != Qt::CheckStateRole)
+        return;
+    for (QTreeWidgetItem *up = item.parent(); up && (up->flags() & Qt::ItemIsAutoTristate); up = up->parent()) {
+        const QModelIndex upCell = (tree->*kIndexOf)(up, column);
+        emit model->dataChanged(upCell, upCell, roles);
+    }
+}
+
+// A tree that takes an item in one at a time reserves a list for each of
+// its columns in the item (a hundred bytes and more) whether the item uses
+// them or not. Assigning an item that was never in a tree, with the same
+// flags and child indicator, gives that back; for an item whose base
+// storage holds nothing, nothing the tree shows changes.
+void DropEmptyColumnLists(QTreeWidgetItem &item)
+{
+    static QTreeWidgetItem *const blank = new QTreeWidgetItem;
+    blank->setFlags(item.flags());
+    blank->setChildIndicatorPolicy(item.childIndicatorPolicy());
+    item.QTreeWidgetItem::operator=(*blank);
+}
+
 } // namespace
 
 LeftTreeItem::LeftTreeItem() : QTreeWidgetItem(kType) {}
@@ -103,6 +139,7 @@ QTreeWidgetItem *LeftTreeItem::clone() const
         copy->m_font = from.m_font;
         copy->m_foreground = from.m_foreground;
         copy->m_icon = from.m_icon;
+        copy->m_baseUsed = from.m_baseUsed;
         return copy;
     };
     LeftTreeItem *root = copyAlone(*this);
@@ -250,28 +287,36 @@ void LeftTreeItem::setData(int column, int role, const QVariant &value)
     }
     default: break;
     }
-    if (held == Held::No)
+    if (held == Held::No) {
+        m_baseUsed = true;
         QTreeWidgetItem::setData(column, role, value);
+    }
     else if (held == Held::Changed)
         Announce(column, role);
 }
 
+void LeftTreeItem::ReleaseColumnReserve()
+{
+    if (!m_baseUsed)
+        DropEmptyColumnLists(*this);
+}
+
+void ReleaseColumnReserves(QTreeWidgetItem *root)
+{
+    if (!root)
+        return;
+    std::vector<QTreeWidgetItem *> pending{root};
+    while (!pending.empty()) {
+        QTreeWidgetItem *item = pending.back();
+        pending.pop_back();
+        if (item->type() == LeftTreeItem::kType)
+            static_cast<LeftTreeItem *>(item)->ReleaseColumnReserve();
+        for (int i = 0; i < item->childCount(); ++i)
+            pending.push_back(item->child(i));
+    }
+}
+
 void LeftTreeItem::Announce(int column, int role) const
 {
-    QTreeWidget *tree = treeWidget();
-    if (!tree)
-        return;
-    QAbstractItemModel *model = tree->model();
-    if (!model || model->signalsBlocked())
-        return;
-    static const QVector<int> kTextRoles{Qt::DisplayRole, Qt::EditRole};
-    const QVector<int> roles = (role == Qt::DisplayRole || role == Qt::EditRole) ? kTextRoles : QVector<int>{role};
-    const QModelIndex cell = (tree->*kIndexOf)(this, column);
-    emit model->dataChanged(cell, cell, roles);
-    if (role != Qt::CheckStateRole)
-        return;
-    for (QTreeWidgetItem *up = parent(); up && (up->flags() & Qt::ItemIsAutoTristate); up = up->parent()) {
-        const QModelIndex upCell = (tree->*kIndexOf)(up, column);
-        emit model->dataChanged(upCell, upCell, roles);
-    }
+    AnnounceCellChange(*this, column, role);
 }

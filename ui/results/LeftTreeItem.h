@@ -30,6 +30,11 @@ public:
     QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant &value) override;
 
+    // Gives back the lists a tree reserves for each of its columns in an
+    // item it takes in one at a time (a hundred bytes and more), unless the
+    // base storage holds a value.
+    void ReleaseColumnReserve();
+
 private:
     // Field states beside the values: not set, or held by the base.
     static constexpr quint8 kUnset = 0;
@@ -50,4 +55,9 @@ private:
     std::array<quint8, kFontColumns> m_font{};
     quint8 m_foreground = kUnset; // column 0
     quint8 m_icon = kUnset;       // column 0
+    bool m_baseUsed = false;      // a value went to the base storage
 };
+
+// ReleaseColumnReserve for every LeftTreeItem of `root`'s subtree (root
+// included), after the subtree joined a tree.
+void ReleaseColumnReserves(QTreeWidgetItem *root);

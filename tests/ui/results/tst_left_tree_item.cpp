@@ -224,6 +224,9 @@ void TstLeftTreeItem::readsAndWritesAsAPlainItem()
         for (QTreeWidgetItem *item : {static_cast<QTreeWidgetItem *>(compactChild), plainChild})
             item->setData(w.column, w.role, w.value);
         QCOMPARE(Answers(*compactChild), Answers(*plainChild));
+        // Giving the tree's column reserve back loses nothing.
+        compactChild->ReleaseColumnReserve();
+        QCOMPARE(Answers(*compactChild), Answers(*plainChild));
         QCOMPARE(compactChanges.size(), plainChanges.size());
         if (!plainChanges.isEmpty()) {
             const QList<QVariant> a = compactChanges.takeLast(), b = plainChanges.takeLast();
@@ -292,7 +295,8 @@ void TstLeftTreeItem::copiesAreDeepAndAlike()
 
 // The folder tree and File Type tree a quick scan of a million entries
 // fills, and one copy of the folder tree (as the deleted list keeps of
-// it): the heap they add beside the model, per entry. The model is built
+// it, the column lists the trees reserve given back): the heap they add
+// beside the model, per entry. The model is built
 // twice the same way, once without items, so what is left is theirs.
 void TstLeftTreeItem::millionEntryFolderTreeStaysSmall()
 {
@@ -325,8 +329,10 @@ void TstLeftTreeItem::millionEntryFolderTreeStaysSmall()
     QTreeWidget copyTree;
     copyTree.setColumnCount(10);
     const size_t beforeCopy = HeapInUse();
-    for (int i = 0; i < folderTree.topLevelItemCount(); ++i)
+    for (int i = 0; i < folderTree.topLevelItemCount(); ++i) {
         copyTree.addTopLevelItem(folderTree.topLevelItem(i)->clone());
+        ReleaseColumnReserves(copyTree.topLevelItem(i));
+    }
     const size_t copy = HeapInUse() - beforeCopy;
 
     const double treesPerEntry = (double(withItems) - double(model)) / double(kEntries);
@@ -335,8 +341,8 @@ void TstLeftTreeItem::millionEntryFolderTreeStaysSmall()
           "(%.0f per item)",
           folderItems, treesPerEntry, treesPerEntry * kEntries / folderItems, copyPerEntry,
           copyPerEntry * kEntries / folderItems);
-    QVERIFY2(treesPerEntry < 60.0, qPrintable(QStringLiteral("%1 bytes per entry").arg(treesPerEntry, 0, 'f', 1)));
-    QVERIFY2(copyPerEntry < 30.0, qPrintable(QStringLiteral("%1 bytes per entry").arg(copyPerEntry, 0, 'f', 1)));
+    QVERIFY2(treesPerEntry < 45.0, qPrintable(QStringLiteral("%1 bytes per entry").arg(treesPerEntry, 0, 'f', 1)));
+    QVERIFY2(copyPerEntry < 27.0, qPrintable(QStringLiteral("%1 bytes per entry").arg(copyPerEntry, 0, 'f', 1)));
     copyTree.clear();
     folderTree.clear();
     typeTree.clear();
