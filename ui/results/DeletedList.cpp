@@ -357,7 +357,9 @@ void ScanResultPageWdgt::MarkListEntries(const MemberListBytes &list)
                 folder->*list.mark = kMarkChecked;
                 folder->*list.inList = 1;
                 SetLinkedListFlag(list, parentId, 1, folder->attributes, folder->fsKind);
-                ListedFolderKinds.insert(parentId, folder->fsKind);
+                // One node per folder and kind, not one per file in it.
+                if (!ListedFolderKinds.contains(parentId, folder->fsKind))
+                    ListedFolderKinds.insert(parentId, folder->fsKind);
                 ListedEntryIds.insert(parentId, parentId);
             }
         }
@@ -379,7 +381,7 @@ void ScanResultPageWdgt::MarkFolderTreePaths()
         (*it)->setText(kFilterColumn, kOffPath);
     QProgressBar *bar = m_pFileMask->progressBar;
     bar->setMaximum(ListedFolderKinds.size());
-    // One pass per distinct folder; the hash keeps a node per file.
+    // One pass per distinct folder.
     QSet<QPair<quint32, quint8>> seen;
     QList<QTreeWidgetItem *> onPath;
     for (auto node = ListedFolderKinds.cbegin(); node != ListedFolderKinds.cend(); ++node) {
