@@ -192,8 +192,18 @@ void ScanResultPageWdgt::BuildMemberList(const MemberListBytes &list)
     } else {
         phase(tr("Removing duplicate entries..."));
         master->clear();
+        // Only the items on the path are copied (a copy of the whole folder
+        // tree first would hold a second tree of a million items); the
+        // prune below then finds nothing left to take but what other kinds
+        // of items brought along.
+        const auto onPath = [](const QTreeWidgetItem &item) { return item.text(kFilterColumn) != kOffPath; };
         for (int i = 0; i < m_pNormalListTree->topLevelItemCount(); ++i) {
-            master->addTopLevelItem(m_pNormalListTree->topLevelItem(i)->clone());
+            const QTreeWidgetItem *top = m_pNormalListTree->topLevelItem(i);
+            if (!onPath(*top))
+                continue;
+            master->addTopLevelItem(top->type() == LeftTreeItem::kType
+                                        ? static_cast<const LeftTreeItem *>(top)->CloneKeeping(onPath)
+                                        : top->clone());
             ReleaseColumnReserves(master->topLevelItem(master->topLevelItemCount() - 1));
         }
 

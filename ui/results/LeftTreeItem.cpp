@@ -126,6 +126,11 @@ LeftTreeItem::LeftTreeItem() : QTreeWidgetItem(kType) {}
 
 QTreeWidgetItem *LeftTreeItem::clone() const
 {
+    return CloneKeeping([](const QTreeWidgetItem &) { return true; });
+}
+
+QTreeWidgetItem *LeftTreeItem::CloneKeeping(const std::function<bool(const QTreeWidgetItem &)> &keep) const
+{
     // Each copy joins its parent's copy before its own children do, so the
     // parent's walk over a new child's subtree sees one item, not a subtree.
     const auto copyAlone = [](const LeftTreeItem &from) {
@@ -149,6 +154,8 @@ QTreeWidgetItem *LeftTreeItem::clone() const
         pending.pop_back();
         for (int i = 0; i < from->childCount(); ++i) {
             const QTreeWidgetItem *child = from->child(i);
+            if (!keep(*child))
+                continue;
             if (child->type() != kType) {
                 to->addChild(child->clone());
                 continue;

@@ -17,6 +17,7 @@
 #include <QTreeWidgetItem>
 
 #include <array>
+#include <functional>
 
 class LeftTreeItem final : public QTreeWidgetItem
 {
@@ -27,6 +28,9 @@ public:
 
     // A deep copy, its children included, of the same kind.
     QTreeWidgetItem *clone() const override;
+    // The same, leaving out every descendant for which `keep` is false,
+    // with its subtree (items of other kinds are copied whole).
+    QTreeWidgetItem *CloneKeeping(const std::function<bool(const QTreeWidgetItem &)> &keep) const;
     QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant &value) override;
 

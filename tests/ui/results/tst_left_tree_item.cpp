@@ -291,6 +291,15 @@ void TstLeftTreeItem::copiesAreDeepAndAlike()
     // The copy is its own: a change to it leaves the original as it was.
     copy->child(0)->setText(1, QStringLiteral("7"));
     QCOMPARE(root->child(0)->text(1), QStringLiteral("100"));
+
+    // A copy that leaves out one folder leaves out its subtree, and only it.
+    std::unique_ptr<QTreeWidgetItem> kept(
+        root->CloneKeeping([](const QTreeWidgetItem &item) { return item.text(1) != QLatin1String("101"); }));
+    QCOMPARE(kept->childCount(), 2);
+    QCOMPARE(kept->child(0)->text(1), QStringLiteral("100"));
+    QCOMPARE(kept->child(1)->text(1), QStringLiteral("102"));
+    QCOMPARE(kept->child(1)->childCount(), 2);
+    QCOMPARE(kept->child(1)->child(1)->text(1), QStringLiteral("202"));
 }
 
 // The folder tree and File Type tree a quick scan of a million entries
