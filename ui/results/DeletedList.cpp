@@ -22,6 +22,7 @@
 #include "ui/results/DetailsRows.h"
 #include "ui/results/FolderTreeItems.h"
 #include "ui/results/LeftListCopies.h"
+#include "ui/results/LeftTreeItem.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -191,8 +192,20 @@ void ScanResultPageWdgt::BuildMemberList(const MemberListBytes &list)
     } else {
         phase(tr("Removing duplicate entries..."));
         master->clear();
-        for (int i = 0; i < m_pNormalListTree->topLevelItemCount(); ++i)
-            master->addTopLevelItem(m_pNormalListTree->topLevelItem(i)->clone());
+        // Only the items on the path are copied (a copy of the whole folder
+        // tree first would hold a second tree of a million items); the
+        // prune below then finds nothing left to take but what other kinds
+        // of items brought along.
+        const auto onPath = [](const QTreeWidgetItem &item) { return item.text(kFilterColumn) != kOffPath; };
+        for (int i = 0; i < m_pNormalListTree->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *top = m_pNormalListTree->topLevelItem(i);
+            if (!onPath(*top))
+                continue;
+            master->addTopLevelItem(top->type() == LeftTreeItem::kType
+                                        ? static_cast<const LeftTreeItem *>(top)->CloneKeeping(onPath)
+                                        : top->clone());
+            ReleaseColumnReserves(master->topLevelItem(master->topLevelItemCount() - 1));
+        }
 
         phase(tr("Filtering files..."));
         PruneOffPath(master, nullptr);
@@ -354,7 +367,9 @@ void ScanResultPageWdgt::MarkListEntries(const MemberListBytes &list)
                 folder->*list.mark = kMarkChecked;
                 folder->*list.inList = 1;
                 SetLinkedListFlag(list, parentId, 1, folder->attributes, folder->fsKind);
-                ListedFolderKinds.insert(parentId, folder->fsKind);
+                // One node per folder and kind, not one per file in it.
+                if (!ListedFolderKinds.contains(parentId, folder->fsKind))
+                    ListedFolderKinds.insert(parentId, folder->fsKind);
                 ListedEntryIds.insert(parentId, parentId);
             }
         }
@@ -376,7 +391,7 @@ void ScanResultPageWdgt::MarkFolderTreePaths()
         (*it)->setText(kFilterColumn, kOffPath);
     QProgressBar *bar = m_pFileMask->progressBar;
     bar->setMaximum(ListedFolderKinds.size());
-    // One pass per distinct folder; the hash keeps a node per file.
+    // One pass per distinct folder.
     QSet<QPair<quint32, quint8>> seen;
     QList<QTreeWidgetItem *> onPath;
     for (auto node = ListedFolderKinds.cbegin(); node != ListedFolderKinds.cend(); ++node) {

@@ -3,6 +3,7 @@
 #include "ui/results/FolderTreeItems.h"
 
 #include "core/GlobalApp.h"
+#include "ui/results/LeftTreeItem.h"
 
 #include <QTreeWidget>
 
@@ -13,10 +14,11 @@ void FolderTreeItems::ApplyTypeFolder(const TreeItemRequest &r)
     QTreeWidgetItem *parent = m_typeItemsById.value(r.parentId);
     if (!parent)
         return;
-    QTreeWidgetItem *item = MakeItem(r);
+    LeftTreeItem *item = MakeItem(r);
     item->setText(ViewModeColumn, QStringLiteral("2"));
     item->setText(LevelColumn, QString::number(r.level));
     parent->addChild(item);
+    item->ReleaseColumnReserve();
     m_items.insert(r.node, item);
     if (!m_typeItemsById.contains(r.id))
         m_typeItemsById.insert(r.id, item);

@@ -2,6 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "model/FoundModel.h"
+#include "ui/results/LeftTreeItem.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -69,6 +70,40 @@ const quint32 kCategoryIds[] = {kCategoryPhotos, kCategoryAudio,    kCategoryVid
 
 } // namespace
 
+QTreeWidgetItem *ItemsByHandle::value(FoundTreeNode *node) const
+{
+    const quintptr handle = reinterpret_cast<quintptr>(node);
+    if (m_first && handle >= m_first) {
+        const quintptr at = handle - m_first;
+        return at < m_items.size() ? m_items[at] : nullptr;
+    }
+    return m_older.value(node);
+}
+
+void ItemsByHandle::insert(FoundTreeNode *node, QTreeWidgetItem *item)
+{
+    const quintptr handle = reinterpret_cast<quintptr>(node);
+    if (!handle)
+        return;
+    if (!m_first)
+        m_first = handle;
+    if (handle < m_first) {
+        m_older.insert(node, item);
+        return;
+    }
+    const quintptr at = handle - m_first;
+    if (at >= m_items.size())
+        m_items.resize(at + 1, nullptr);
+    m_items[at] = item;
+}
+
+void ItemsByHandle::clear()
+{
+    m_first = 0;
+    std::vector<QTreeWidgetItem *>().swap(m_items);
+    m_older.clear();
+}
+
 FolderTreeItems::FolderTreeItems(FoundTreeFeed &feed, ResultTrees trees, ResultViewButtons buttons,
                                  QObject *parent)
     : QObject(parent), m_feed(feed), m_trees(trees), m_buttons(buttons)
@@ -121,14 +156,14 @@ void FolderTreeItems::DrainRequests()
         Apply(request);
 }
 
-QTreeWidgetItem *FolderTreeItems::MakeItem(const TreeItemRequest &r)
+LeftTreeItem *FolderTreeItems::MakeItem(const TreeItemRequest &r)
 {
     // Widgets belong to the GUI thread; an item made anywhere else is a fault
     // of the caller, not something to paper over.
     if (QThread::currentThread() != QCoreApplication::instance()->thread())
         qFatal("FolderTreeItems: tree item made outside the GUI thread");
 
-    auto *item = new QTreeWidgetItem;
+    auto *item = new LeftTreeItem;
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     item->setText(CaptionColumn, r.caption);
     item->setCheckState(CaptionColumn, Qt::Unchecked);
@@ -136,11 +171,14 @@ QTreeWidgetItem *FolderTreeItems::MakeItem(const TreeItemRequest &r)
     item->setText(ParentColumn, r.parentColumn);
     item->setText(CheckColumn, QStringLiteral("0"));
     item->setText(FsKindColumn, QString::number(r.fsKind));
-    const QFont font(QStringLiteral("Roboto"), 10);
+    // One font and one brush for every item (a brush made per item holds
+    // its own copy of the colour).
     for (int column = 0; column < r.fontColumns; ++column)
-        item->setFont(column, font);
+        item->setFont(column, m_font);
     const int grey = ThemeGrey();
-    item->setForeground(CaptionColumn, QColor(grey, grey, grey));
+    if (m_captionBrush.style() != Qt::SolidPattern || m_captionBrush.color() != QColor(grey, grey, grey))
+        m_captionBrush = QBrush(QColor(grey, grey, grey));
+    item->setForeground(CaptionColumn, m_captionBrush);
     if (!r.iconGiven)
         item->setIcon(CaptionColumn, IconOf(QString::fromLatin1(r.deleted ? kDeletedFolderIcon : kFolderIcon)));
     else if (!r.icon.isEmpty())
@@ -164,7 +202,7 @@ void FolderTreeItems::Apply(const TreeItemRequest &r)
         QTreeWidget *tree = TreeOf(r.tree);
         if (!tree)
             return;
-        QTreeWidgetItem *item = MakeItem(r);
+        LeftTreeItem *item = MakeItem(r);
         if (r.rootStyle == RootItemStyle::FileTypeTree) {
             item->setText(ViewModeColumn, QStringLiteral("2"));
             item->setText(LevelColumn, QStringLiteral("0"));
@@ -175,6 +213,7 @@ void FolderTreeItems::Apply(const TreeItemRequest &r)
             item->setToolTip(CaptionColumn, r.caption);
         tree->setIconSize(QSize(Scaled(16), Scaled(16)));
         tree->addTopLevelItem(item);
+        item->ReleaseColumnReserve();
         item->setExpanded(true);
         m_items.insert(r.node, item);
         if (tree == m_trees.folder)
@@ -197,8 +236,9 @@ void FolderTreeItems::Apply(const TreeItemRequest &r)
         QTreeWidgetItem *parent = m_items.value(r.parent);
         if (!parent)
             return;
-        QTreeWidgetItem *item = MakeItem(r);
+        LeftTreeItem *item = MakeItem(r);
         parent->addChild(item);
+        item->ReleaseColumnReserve();
         if (r.kind == TreeItemRequest::CategoryFolder) {
             if (QTreeWidget *tree = parent->treeWidget())
                 tree->setIconSize(QSize(Scaled(16), Scaled(16)));

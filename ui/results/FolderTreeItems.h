@@ -6,11 +6,16 @@
 
 #include "model/FoundTreeFeed.h"
 
+#include <QBrush>
+#include <QFont>
 #include <QHash>
 #include <QIcon>
 #include <QMultiHash>
 #include <QObject>
 
+#include <vector>
+
+class LeftTreeItem;
 class QAbstractButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -32,6 +37,23 @@ struct ResultViewButtons
     QAbstractButton *normalList = nullptr;
     QAbstractButton *fileList = nullptr;
     QAbstractButton *filteredList = nullptr;
+};
+
+// Tree items by their request handle. The feed hands handles out counting
+// up from one, so from the first handle after a clear a vector serves
+// (eight bytes per handle instead of a hash node per item); an older handle
+// goes to a hash.
+class ItemsByHandle
+{
+public:
+    QTreeWidgetItem *value(FoundTreeNode *node) const;
+    void insert(FoundTreeNode *node, QTreeWidgetItem *item);
+    void clear();
+
+private:
+    quintptr m_first = 0;
+    std::vector<QTreeWidgetItem *> m_items;
+    QHash<FoundTreeNode *, QTreeWidgetItem *> m_older;
 };
 
 class FolderTreeItems : public QObject
@@ -72,7 +94,7 @@ public slots:
 
 private:
     void Apply(const TreeItemRequest &request);
-    QTreeWidgetItem *MakeItem(const TreeItemRequest &request);
+    LeftTreeItem *MakeItem(const TreeItemRequest &request);
     QTreeWidget *TreeOf(quint8 mode) const;
     void SetChecked(QAbstractButton *button, bool checked);
     QTreeWidgetItem *FirstFolderItemOf(quint32 id) const;
@@ -82,7 +104,7 @@ private:
     FoundTreeFeed &m_feed;
     ResultTrees m_trees;
     ResultViewButtons m_buttons;
-    QHash<FoundTreeNode *, QTreeWidgetItem *> m_items;
+    ItemsByHandle m_items;
     // Folder-tree items by the id in their column 1, so a caption refresh
     // costs one lookup per count node instead of a walk of the whole tree.
     QMultiHash<quint32, QTreeWidgetItem *> m_folderItemsById;
@@ -91,4 +113,6 @@ private:
     QHash<quint32, QTreeWidgetItem *> m_typeItemsById;
     // The item pictures by path, read once for every item that shows them.
     QHash<QString, QIcon> m_icons;
+    const QFont m_font{QStringLiteral("Roboto"), 10};
+    QBrush m_captionBrush;
 };

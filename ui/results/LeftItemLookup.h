@@ -6,10 +6,9 @@
 // and record-text changes keep it.
 #pragma once
 
-#include <QHash>
 #include <QObject>
-#include <QString>
-#include <QVector>
+
+#include <vector>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -32,8 +31,16 @@ private:
     explicit LeftItemLookup(QTreeWidget *tree);
     void Rebuild();
 
+    // Every item whose column 1 holds a plain decimal, by that number and
+    // then in tree order (sixteen bytes an item).
+    struct Held
+    {
+        quint64 id;
+        QTreeWidgetItem *item;
+    };
+
     QTreeWidget *m_tree;
-    QHash<QString, QVector<QTreeWidgetItem *>> m_items;
+    std::vector<Held> m_items;
     bool m_stale = true;
     int m_rebuilds = 0;
 };

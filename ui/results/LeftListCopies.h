@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/FoundEntry.h"
+#include "ui/results/LeftTreeItem.h"
 
 #include <QSize>
 #include <QTreeWidget>
@@ -43,8 +44,10 @@ inline void RestoreMemberList(QTreeWidget *master, QTreeWidget *shown, quint32 l
 {
     shown->clear();
     shown->setIconSize(QSize(int(16 * uiScale), int(16 * uiScale)));
-    for (int i = 0; i < master->topLevelItemCount(); ++i)
+    for (int i = 0; i < master->topLevelItemCount(); ++i) {
         shown->addTopLevelItem(master->topLevelItem(i)->clone());
+        ReleaseColumnReserves(shown->topLevelItem(shown->topLevelItemCount() - 1));
+    }
     const QString code = QString::number(listCode);
     for (QTreeWidgetItemIterator it(shown); *it; ++it)
         (*it)->setText(6, code);

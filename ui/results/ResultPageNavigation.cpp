@@ -15,6 +15,7 @@
 #include "ui/results/FolderTreeItems.h"
 #include "ui/results/LeftItemLookup.h"
 #include "ui/results/LeftListCopies.h"
+#include "ui/results/LeftTreeItem.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -51,8 +52,10 @@ void PutCheckBack(QTreeWidgetItem *item)
 void CloneTopLevelItems(QTreeWidget *from, QTreeWidget *to)
 {
     to->clear();
-    for (int i = 0; i < from->topLevelItemCount(); ++i)
+    for (int i = 0; i < from->topLevelItemCount(); ++i) {
         to->addTopLevelItem(from->topLevelItem(i)->clone());
+        ReleaseColumnReserves(to->topLevelItem(to->topLevelItemCount() - 1));
+    }
 }
 
 } // namespace

@@ -379,8 +379,8 @@ public:
     void ShowEmptyDeletedList();
     bool DeletedListDeepScanOffered() const;
     // What the last build of the deleted or the tag list marked: every file
-    // and folder id, the folders with their kind (one node per file), and
-    // the folders of the master copy.
+    // and folder id, the folders with their kind (one node per folder and
+    // kind), and the folders of the master copy.
     QHash<quint32, quint32> ListedEntryIds;
     QMultiHash<quint32, quint8> ListedFolderKinds;
     QList<quint32> ListedFolderIds;

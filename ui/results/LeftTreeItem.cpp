@@ -1,0 +1,329 @@
+#include "ui/results/LeftTreeItem.h"
+
+#include <QAbstractItemModel>
+#include <QBrush>
+#include <QFont>
+#include <QIcon>
+#include <QTreeWidget>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// QTreeWidget's own index of an item's cell (it starts from the item's
+// row guess instead of searching its parent's children).
+struct TreeIndexAccess : QTreeWidget
+{
+    using QTreeWidget::indexFromItem;
+};
+constexpr QModelIndex (QTreeWidget::*kIndexOf)(const QTreeWidgetItem *, int) const = &TreeIndexAccess::indexFromItem;
+
+// "0" or a decimal without leading zeros that fits 32 bits.
+bool PlainDecimal(const QString &text, quint32 &number)
+{
+    const int size = text.size();
+    if (size == 0 || size > 10 || (size > 1 && text.at(0) == QLatin1Char('0')))
+        return false;
+    quint64 value = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        value = value * 10 + quint64(c.unicode() - u'0');
+    }
+    if (value > 0xFFFFFFFFull)
+        return false;
+    number = quint32(value);
+    return true;
+}
+
+// The values of one role that items share (a font, a colour, a picture),
+// in the GUI thread; an item keeps 1 + its value's place.
+struct SharedValues
+{
+    std::vector<QVariant> values;
+
+    static bool Same(int role, const QVariant &a, const QVariant &b)
+    {
+        switch (role) {
+        case Qt::FontRole: return qvariant_cast<QFont>(a) == qvariant_cast<QFont>(b);
+        case Qt::ForegroundRole: return qvariant_cast<QBrush>(a) == qvariant_cast<QBrush>(b);
+        case Qt::DecorationRole: return qvariant_cast<QIcon>(a).cacheKey() == qvariant_cast<QIcon>(b).cacheKey();
+        default: return false;
+        }
+    }
+
+    // 1 + the value's place, 0 when the table is full.
+    quint8 Place(int role, const QVariant &value)
+    {
+        for (size_t i = 0; i < values.size(); ++i)
+            if (Same(role, values[i], value))
+                return quint8(i + 1);
+        if (values.size() >= 254)
+            return 0;
+        values.push_back(value);
+        return quint8(values.size());
+    }
+};
+
+int TypeOfRole(int role)
+{
+    switch (role) {
+    case Qt::FontRole: return QMetaType::QFont;
+    case Qt::ForegroundRole: return QMetaType::QBrush;
+    case Qt::DecorationRole: return QMetaType::QIcon;
+    default: return QMetaType::UnknownType;
+    }
+}
+
+SharedValues &SharedOf(int role)
+{
+    static SharedValues fonts, brushes, icons;
+    return role == Qt::FontRole ? fonts : role == Qt::ForegroundRole ? brushes : icons;
+}
+
+enum class Held { No, Unchanged, Changed };
+
+// Tells the model of `item`'s tree that the `role` of one cell changed, as
+// QTreeWidgetItem::setData does; nothing for an item outside a tree or a
+// model that blocks its signals.
+void AnnounceCellChange(const QTreeWidgetItem &item, int column, int role)
+{
+    QTreeWidget *tree = item.treeWidget();
+    if (!tree)
+        return;
+    QAbstractItemModel *model = tree->model();
+    if (!model || model->signalsBlocked())
+        return;
+    static const QVector<int> kTextRoles{Qt::DisplayRole, Qt::EditRole};
+    const QVector<int> roles = (role == Qt::DisplayRole || role == Qt::EditRole) ? kTextRoles : QVector<int>{role};
+    const QModelIndex cell = (tree->*kIndexOf)(&item, column);
+    emit model->dataChanged(cell, cell, roles);
+    if (role != Qt::CheckStateRole)
+        return;
+    for (QTreeWidgetItem *up = item.parent(); up && (up->flags() & Qt::ItemIsAutoTristate); up = up->parent()) {
+        const QModelIndex upCell = (tree->*kIndexOf)(up, column);
+        emit model->dataChanged(upCell, upCell, roles);
+    }
+}
+
+// A tree that takes an item in one at a time reserves a list for each of
+// its columns in the item (a hundred bytes and more) whether the item uses
+// them or not. Assigning an item that was never in a tree, with the same
+// flags and child indicator, gives that back; for an item whose base
+// storage holds nothing, nothing the tree shows changes.
+void DropEmptyColumnLists(QTreeWidgetItem &item)
+{
+    static QTreeWidgetItem *const blank = new QTreeWidgetItem;
+    blank->setFlags(item.flags());
+    blank->setChildIndicatorPolicy(item.childIndicatorPolicy());
+    item.QTreeWidgetItem::operator=(*blank);
+}
+
+} // namespace
+
+LeftTreeItem::LeftTreeItem() : QTreeWidgetItem(kType) {}
+
+QTreeWidgetItem *LeftTreeItem::clone() const
+{
+    return CloneKeeping([](const QTreeWidgetItem &) { return true; });
+}
+
+QTreeWidgetItem *LeftTreeItem::CloneKeeping(const std::function<bool(const QTreeWidgetItem &)> &keep) const
+{
+    // Each copy joins its parent's copy before its own children do, so the
+    // parent's walk over a new child's subtree sees one item, not a subtree.
+    const auto copyAlone = [](const LeftTreeItem &from) {
+        auto *copy = new LeftTreeItem;
+        copy->QTreeWidgetItem::operator=(from);
+        copy->m_caption = from.m_caption;
+        copy->m_numbers = from.m_numbers;
+        copy->m_textSet = from.m_textSet;
+        copy->m_textInBase = from.m_textInBase;
+        copy->m_check = from.m_check;
+        copy->m_font = from.m_font;
+        copy->m_foreground = from.m_foreground;
+        copy->m_icon = from.m_icon;
+        copy->m_baseUsed = from.m_baseUsed;
+        return copy;
+    };
+    LeftTreeItem *root = copyAlone(*this);
+    std::vector<std::pair<const QTreeWidgetItem *, QTreeWidgetItem *>> pending{{this, root}};
+    while (!pending.empty()) {
+        const auto [from, to] = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < from->childCount(); ++i) {
+            const QTreeWidgetItem *child = from->child(i);
+            if (!keep(*child))
+                continue;
+            if (child->type() != kType) {
+                to->addChild(child->clone());
+                continue;
+            }
+            QTreeWidgetItem *copy = copyAlone(*static_cast<const LeftTreeItem *>(child));
+            to->addChild(copy);
+            pending.emplace_back(child, copy);
+        }
+    }
+    return root;
+}
+
+QVariant LeftTreeItem::data(int column, int role) const
+{
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        if (column >= 0 && column <= kNumberColumns && ((m_textSet >> column) & 1u))
+            return column == 0 ? QVariant(m_caption) : QVariant(QString::number(m_numbers[size_t(column - 1)]));
+        break;
+    case Qt::CheckStateRole:
+        if (column == 0 && m_check != kUnset && m_check != kInBase
+            && !((flags() & Qt::ItemIsAutoTristate) && childCount() > 0))
+            return QVariant(int(m_check - 1));
+        break;
+    case Qt::FontRole:
+    case Qt::ForegroundRole:
+    case Qt::DecorationRole: {
+        quint8 slot = kUnset;
+        if (role == Qt::FontRole && column >= 0 && column < kFontColumns)
+            slot = m_font[size_t(column)];
+        else if (role != Qt::FontRole && column == 0)
+            slot = role == Qt::ForegroundRole ? m_foreground : m_icon;
+        if (slot != kUnset && slot != kInBase)
+            return SharedOf(role).values[size_t(slot - 1)];
+        break;
+    }
+    default: break;
+    }
+    return QTreeWidgetItem::data(column, role);
+}
+
+bool LeftTreeItem::SetText(int column, const QVariant &value)
+{
+    const quint16 bit = quint16(1u << column);
+    if (value.userType() != QMetaType::QString) {
+        m_textSet &= quint16(~bit);
+        m_textInBase |= bit;
+        return false;
+    }
+    const QString text = value.toString();
+    if (column == 0) {
+        if ((m_textSet & bit) && m_caption == text)
+            return false;
+        m_caption = text;
+    } else {
+        quint32 number = 0;
+        if (!PlainDecimal(text, number)) {
+            m_textSet &= quint16(~bit);
+            m_textInBase |= bit;
+            return false;
+        }
+        quint32 &held = m_numbers[size_t(column - 1)];
+        if ((m_textSet & bit) && held == number)
+            return false;
+        held = number;
+    }
+    m_textSet |= bit;
+    return true;
+}
+
+bool LeftTreeItem::SetCheck(const QVariant &value)
+{
+    const int state = value.toInt();
+    const quint8 code = quint8(state + 1);
+    if (m_check == code)
+        return false;
+    m_check = code;
+    return true;
+}
+
+bool LeftTreeItem::SetShared(quint8 &slot, int role, const QVariant &value)
+{
+    const quint8 place = value.userType() == TypeOfRole(role) ? SharedOf(role).Place(role, value) : quint8(0);
+    if (place == 0) {
+        slot = kInBase;
+        return false;
+    }
+    if (slot == place)
+        return false;
+    slot = place;
+    return true;
+}
+
+void LeftTreeItem::setData(int column, int role, const QVariant &value)
+{
+    if (column < 0)
+        return;
+    Held held = Held::No;
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        if (column <= kNumberColumns && !((m_textInBase >> column) & 1u)) {
+            const bool changed = SetText(column, value);
+            if (!((m_textInBase >> column) & 1u))
+                held = changed ? Held::Changed : Held::Unchanged;
+        }
+        break;
+    case Qt::CheckStateRole:
+        // Tristate items keep the base's rules of their children's states.
+        if (column == 0 && m_check != kInBase) {
+            const bool plain = value.userType() == QMetaType::Int && value.toInt() >= Qt::Unchecked
+                               && value.toInt() <= Qt::Checked && !(flags() & Qt::ItemIsAutoTristate);
+            if (plain)
+                held = SetCheck(value) ? Held::Changed : Held::Unchanged;
+            else
+                m_check = kInBase;
+        }
+        break;
+    case Qt::FontRole:
+    case Qt::ForegroundRole:
+    case Qt::DecorationRole: {
+        quint8 *slot = nullptr;
+        if (role == Qt::FontRole && column < kFontColumns)
+            slot = &m_font[size_t(column)];
+        else if (role == Qt::ForegroundRole && column == 0)
+            slot = &m_foreground;
+        else if (role == Qt::DecorationRole && column == 0)
+            slot = &m_icon;
+        if (slot && *slot != kInBase) {
+            const bool changed = SetShared(*slot, role, value);
+            if (*slot != kInBase)
+                held = changed ? Held::Changed : Held::Unchanged;
+        }
+        break;
+    }
+    default: break;
+    }
+    if (held == Held::No) {
+        m_baseUsed = true;
+        QTreeWidgetItem::setData(column, role, value);
+    }
+    else if (held == Held::Changed)
+        Announce(column, role);
+}
+
+void LeftTreeItem::ReleaseColumnReserve()
+{
+    if (!m_baseUsed)
+        DropEmptyColumnLists(*this);
+}
+
+void ReleaseColumnReserves(QTreeWidgetItem *root)
+{
+    if (!root)
+        return;
+    std::vector<QTreeWidgetItem *> pending{root};
+    while (!pending.empty()) {
+        QTreeWidgetItem *item = pending.back();
+        pending.pop_back();
+        if (item->type() == LeftTreeItem::kType)
+            static_cast<LeftTreeItem *>(item)->ReleaseColumnReserve();
+        for (int i = 0; i < item->childCount(); ++i)
+            pending.push_back(item->child(i));
+    }
+}
+
+void LeftTreeItem::Announce(int column, int role) const
+{
+    AnnounceCellChange(*this, column, role);
+}
