@@ -90,7 +90,16 @@ child=$!
 status=0
 wait "$child" || status=$?
 child=
-if [ "$status" -ne 0 ] && ! server_runs; then
+# A server that is ending as the command fails is given five seconds.
+ending() {
+  local tries=50
+  while server_runs; do
+    [ "$tries" -gt 0 ] || return 1
+    tries=$((tries - 1))
+    sleep 0.1
+  done
+}
+if [ "$status" -ne 0 ] && ending; then
   server_status=0
   wait "$server" 2>/dev/null || server_status=$?
   server=
