@@ -105,6 +105,28 @@ QJsonObject FixtureStream(const QString &path, const QString &kind, const QStrin
     return *it;
 }
 
+// A repair's frames and its decode check in one ffmpeg run, which decodes
+// each stream once: the MD5 of every decoded frame of the first video
+// stream in display order (as DecodedFrameHashes), and the complaints of
+// decoding the streams ffmpeg picks itself (as DecodeErrors).
+QStringList DecodedFramesAndErrors(const QString &path, QStringList *errors)
+{
+    QString complaints;
+    const QString out = RunProgram(QStringLiteral("ffmpeg"),
+                                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-i"), path,
+                                    QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-f"), QStringLiteral("framemd5"),
+                                    QStringLiteral("-"), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
+                                   nullptr, &complaints);
+    for (const QString &line : complaints.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!line.startsWith(QLatin1String("[null @")) && !line.startsWith(QLatin1String("[framemd5 @")))
+            *errors << line;
+    QStringList hashes;
+    for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!line.startsWith(QLatin1Char('#')))
+            hashes << line.section(QLatin1Char(','), -1).trimmed();
+    return hashes;
+}
+
 // ffprobe's entries of a movie's first video and first sound stream, in
 // one run (empty objects where there is none).
 struct Streams
@@ -305,7 +327,8 @@ void TestRepairTiming::repaired()
     }
     const bool moovOnly = damage == QLatin1String("moov");
 
-    const QStringList errors = DecodeErrors(repaired);
+    QStringList errors;
+    const QStringList frames = DecodedFramesAndErrors(repaired, &errors);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     const QJsonObject was = FixtureStream(original, QStringLiteral("v:0"), QStringLiteral("r_frame_rate,start_time,duration"));
     const Streams repairedStreams = BothStreams(repaired, QStringLiteral("r_frame_rate,start_time,duration,codec_name,sample_rate,channels"));
@@ -323,7 +346,6 @@ void TestRepairTiming::repaired()
         m_packets.insert(original, Packets(original));
     }
     const QStringList before = m_frames.value(original);
-    const QStringList frames = DecodedFrameHashes(repaired);
     const VideoPackets packets = m_packets.value(original);
     QCOMPARE(packets.rank.size(), before.size());
     const int n = before.size();
