@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -99,6 +100,7 @@ class TstVmDisk : public QObject
 
     QTemporaryDir m_dir;
     VirtualMachineZozozudi m_vm;
+    QHash<QString, QByteArray> m_rawSums; // of disk.raw and gpt.raw
 
     QString Path(const QString &name) const { return m_dir.filePath(name); }
 
@@ -186,9 +188,14 @@ private slots:
         QCOMPARE(code, 0);
         QByteArray digest;
         QVERIFY(HashVirtualDisk(QFileInfo(reference).size(), &digest));
-        QCOMPARE(digest, Sha256Sum(reference));
+        const QByteArray referenceSum = Sha256Sum(reference);
+        QCOMPARE(digest, referenceSum);
+        // The raw disks the images were made from do not change: each is
+        // summed once.
         const QString source = image.startsWith(QLatin1String("vhdx/gpt")) ? QStringLiteral("gpt.raw") : QStringLiteral("disk.raw");
-        QCOMPARE(Sha256Sum(reference), Sha256Sum(Path(source)));
+        if (!m_rawSums.contains(source))
+            m_rawSums.insert(source, Sha256Sum(Path(source)));
+        QCOMPARE(referenceSum, m_rawSums.value(source));
         QFile::remove(reference);
     }
 

@@ -16,6 +16,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -204,6 +205,14 @@ class TestForensicImage : public QObject
     QTemporaryDir m_dir;
     QString m_fixture;
     QByteArray m_disk;
+    QHash<qint64, QByteArray> m_diskSums; // of its first N bytes, each N summed once
+
+    QByteArray DiskSum(qint64 bytes)
+    {
+        if (!m_diskSums.contains(bytes))
+            m_diskSums.insert(bytes, QCryptographicHash::hash(m_disk.left(int(bytes)), QCryptographicHash::Sha256).toHex());
+        return m_diskSums.value(bytes);
+    }
 
     QString Fixture(const QString &name) const { return m_fixture + QLatin1Char('/') + name; }
 
@@ -294,7 +303,7 @@ private slots:
         QVERIFY(Engines().IsImageLoaded());
         const ReadOutcome read = ReadWhole(bytes);
         QCOMPARE(read.failed, 0);
-        QCOMPARE(read.sha256, QCryptographicHash::hash(m_disk.left(int(bytes)), QCryptographicHash::Sha256).toHex());
+        QCOMPARE(read.sha256, DiskSum(bytes));
         QCOMPARE(parser.FailedReads(), quint64(0));
         // Past the end: zeros, and the read succeeds.
         QByteArray tail(4096, '\x5A');

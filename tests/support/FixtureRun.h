@@ -110,17 +110,29 @@ inline bool RunFixtureProgram(const QString &program, const QStringList &argumen
 // fixture-setup test (tests/CMakeLists.txt, sx_share_fixture), into
 // $SX_SHARED_FIXTURES/NAME; NAME.made beside it says it finished. A test
 // that makes it into one folder of its own gets a copy of that instead (its
-// files are its own to change). Without the variable or the mark (the test
-// run by itself, or the setup could not make it), -1: the test makes it.
+// files are its own to change); one that names some of its files after the
+// folder (a script's "DIR NAME..." form) gets a copy of those. Without the
+// variable or the mark (the test run by itself, or the setup could not make
+// it), or when a name is no file the setup made, -1: the test makes it.
 inline int CopySharedFixture(const QString &name, const QStringList &args, int timeoutMs, QString *error)
 {
     const QString shared = qEnvironmentVariable("SX_SHARED_FIXTURES");
-    if (shared.isEmpty() || args.size() != 1 || !QFileInfo::exists(shared + QLatin1Char('/') + name + QStringLiteral(".made")))
+    if (shared.isEmpty() || args.isEmpty() || !QFileInfo::exists(shared + QLatin1Char('/') + name + QStringLiteral(".made")))
         return -1;
+    const QString made = shared + QLatin1Char('/') + name;
+    QStringList sources;
+    if (args.size() == 1)
+        sources << made + QStringLiteral("/.");
+    for (const QString &file : args.mid(1)) {
+        if (file.isEmpty() || file.contains(QLatin1Char('/')) || file.startsWith(QLatin1Char('-'))
+            || !QFileInfo(made + QLatin1Char('/') + file).isFile())
+            return -1;
+        sources << made + QLatin1Char('/') + file;
+    }
     QDir().mkpath(args.first());
     return RunFixtureProgram(QStringLiteral("cp"),
-                             {QStringLiteral("-a"), QStringLiteral("--sparse=always"), QStringLiteral("--"),
-                              shared + QLatin1Char('/') + name + QStringLiteral("/."), args.first()},
+                             QStringList{QStringLiteral("-a"), QStringLiteral("--sparse=always"), QStringLiteral("--")} + sources
+                                 + QStringList{args.first()},
                              timeoutMs, error)
                ? 1
                : 0;

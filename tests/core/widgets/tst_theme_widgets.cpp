@@ -126,7 +126,9 @@ class TestThemeWidgets : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
+    void cleanupTestCase();
     void everySheetParses();
     void gradientsPaintTheirColours();
     void getters_data();
@@ -144,6 +146,14 @@ private slots:
     void mediumMessages();
     void longTextShownFromItsStart();
     void dialogPictures();
+
+private:
+    // The main window with its pages of the getters' and current-page rows:
+    // they read only whether a main window exists, which it is and which of
+    // its pages are shown, so one serves them all.
+    PageSet m_shared;
+    const PageSet &SharedPages();
+    void DropSharedPages();
 };
 
 void TestThemeWidgets::initTestCase()
@@ -155,8 +165,51 @@ void TestThemeWidgets::initTestCase()
     ScrollBarStyleSheet composer;
 }
 
+const PageSet &TestThemeWidgets::SharedPages()
+{
+    if (!m_shared.window) {
+        m_shared = MainWindowWithPages();
+        gApp.StartupMainWindow = nullptr;
+    }
+    gApp.MainWnd = m_shared.window;
+    for (QWidget *page : m_shared.pages)
+        page->hide();
+    m_shared.window->LostVolumeScanPage->SetSourcePageId(0);
+    return m_shared;
+}
+
+// Goes as each row's window went before: the window, then the engines.
+void TestThemeWidgets::DropSharedPages()
+{
+    if (!m_shared.window)
+        return;
+    gApp.MainWnd = m_shared.window;
+    delete m_shared.window;
+    m_shared = PageSet();
+    gApp.ScanResultPage = nullptr;
+    TearDownGlobalApp();
+}
+
+void TestThemeWidgets::init()
+{
+    const QLatin1String function(QTest::currentTestFunction());
+    if (function != QLatin1String("getters") && function != QLatin1String("currentPageId"))
+        DropSharedPages();
+}
+
+void TestThemeWidgets::cleanupTestCase()
+{
+    DropSharedPages();
+}
+
 void TestThemeWidgets::cleanup()
 {
+    if (m_shared.window) {
+        // No main window for the next row but its own.
+        gApp.MainWnd = nullptr;
+        gApp.DialogParent = nullptr;
+        return;
+    }
     delete gApp.StartupMainWindow;
     gApp.StartupMainWindow = nullptr;
     gApp.ScanResultPage = nullptr;
@@ -267,8 +320,7 @@ void TestThemeWidgets::getters()
     QFETCH(QString, background);
     QFETCH(int, textEdit);
     gApp.Theme = quint8(theme);
-    MainWindow *window = pageId < 0 ? nullptr : new MainWindow;
-    gApp.StartupMainWindow = window;
+    MainWindow *window = pageId < 0 ? nullptr : SharedPages().window;
     gApp.DialogParent = nullptr;
     QCOMPARE(gApp.GetDialogBorderStyle(pageId, false), border);
     QCOMPARE(gApp.GetDialogBorderStyle(pageId, true), mainWindowBorder);
@@ -312,7 +364,7 @@ void TestThemeWidgets::currentPageId()
     QFETCH(int, pageId);
     gApp.Theme = quint8(theme);
     if (mainWindow) {
-        const PageSet set = MainWindowWithPages();
+        const PageSet &set = SharedPages();
         set.window->LostVolumeScanPage->SetSourcePageId(source);
         for (const QString &name : shown)
             set.pages.value(name)->show();

@@ -126,6 +126,7 @@ private:
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
     void cleanup();
     void placeFloatingPanels_data();
     void placeFloatingPanels();
@@ -154,12 +155,27 @@ void TestWindowFrame::initTestCase()
 
 void TestWindowFrame::cleanupTestCase()
 {
+    MainWindowEnvironment::Forget(m_window);
     delete m_env;
+}
+
+// The rows of placeFloatingPanels share one window (each sets every look,
+// place and page it checks); it goes before the next function.
+static bool SharesWindow()
+{
+    return qstrcmp(QTest::currentTestFunction(), "placeFloatingPanels") == 0;
+}
+
+void TestWindowFrame::init()
+{
+    if (!SharesWindow())
+        MainWindowEnvironment::Forget(m_window);
 }
 
 void TestWindowFrame::cleanup()
 {
-    MainWindowEnvironment::Forget(m_window);
+    if (!SharesWindow())
+        MainWindowEnvironment::Forget(m_window);
     m_env->settings.stores.clear();
     m_env->UseEdition(ProductDataRecovery, 0, false);
     gApp.ScanPaused = 0;
@@ -206,7 +222,8 @@ void TestWindowFrame::placeFloatingPanels()
     QFETCH(int, source);
     QFETCH(int, expect);
     QFETCH(int, mode);
-    Shown();
+    if (!m_window)
+        Shown();
     ShowOnly(page);
     m_window->LostVolumeScanPage->SetSourcePageId(source);
     gApp.ScanPaused = paused ? 1 : 0;

@@ -13,6 +13,7 @@
 #include "video_repair/engine/MovieSampleTables.h"
 #include "video_repair/engine/WindowReader.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -90,6 +91,87 @@ QVector<SoundPacket> SoundPackets(const QString &path)
                            o.value(QStringLiteral("size")).toString().toLongLong(), o.value(QStringLiteral("data_hash")).toString()});
     }
     return packets;
+}
+
+// What ffprobe and the box walker say of the fixture's movies, which no
+// row changes (the repairs open them read-only): each asked once a run.
+QJsonObject FixtureStream(const QString &path, const QString &kind, const QString &entries)
+{
+    static QHash<QString, QJsonObject> known;
+    const QString key = path + QLatin1Char('\n') + kind + QLatin1Char('\n') + entries;
+    auto it = known.find(key);
+    if (it == known.end())
+        it = known.insert(key, oracle::Stream(path, kind, entries));
+    return *it;
+}
+
+// A repair's frames and its decode check in one ffmpeg run, which decodes
+// each stream once: the MD5 of every decoded frame of the first video
+// stream in display order (as DecodedFrameHashes), and the complaints of
+// decoding the streams ffmpeg picks itself (as DecodeErrors).
+QStringList DecodedFramesAndErrors(const QString &path, QStringList *errors)
+{
+    QString complaints;
+    const QString out = RunProgram(QStringLiteral("ffmpeg"),
+                                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-i"), path,
+                                    QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-f"), QStringLiteral("framemd5"),
+                                    QStringLiteral("-"), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
+                                   nullptr, &complaints);
+    for (const QString &line : complaints.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!line.startsWith(QLatin1String("[null @")) && !line.startsWith(QLatin1String("[framemd5 @")))
+            *errors << line;
+    QStringList hashes;
+    for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!line.startsWith(QLatin1Char('#')))
+            hashes << line.section(QLatin1Char(','), -1).trimmed();
+    return hashes;
+}
+
+// ffprobe's entries of a movie's first video and first sound stream, in
+// one run (empty objects where there is none).
+struct Streams
+{
+    QJsonObject video;
+    QJsonObject sound;
+};
+
+Streams BothStreams(const QString &path, const QString &entries)
+{
+    Streams both;
+    const QJsonArray all = QJsonDocument::fromJson(RunProgram(QStringLiteral("ffprobe"),
+                                                              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                                               QStringLiteral("stream=codec_type,") + entries, QStringLiteral("-of"),
+                                                               QStringLiteral("json"), path})
+                                                       .toUtf8())
+                               .object()
+                               .value(QStringLiteral("streams"))
+                               .toArray();
+    for (const QJsonValue &v : all) {
+        const QString type = v.toObject().value(QStringLiteral("codec_type")).toString();
+        if (type == QLatin1String("video") && both.video.isEmpty())
+            both.video = v.toObject();
+        else if (type == QLatin1String("audio") && both.sound.isEmpty())
+            both.sound = v.toObject();
+    }
+    return both;
+}
+
+QVector<SoundPacket> FixtureSoundPackets(const QString &path)
+{
+    static QHash<QString, QVector<SoundPacket>> known;
+    auto it = known.find(path);
+    if (it == known.end())
+        it = known.insert(path, SoundPackets(path));
+    return *it;
+}
+
+QJsonArray FixtureTracks(const QString &path)
+{
+    static QHash<QString, QJsonArray> known;
+    auto it = known.find(path);
+    if (it == known.end())
+        it = known.insert(path, oracle::Tracks(path));
+    return *it;
 }
 
 // The bytes the damage destroyed: [at, at + count).
@@ -245,10 +327,12 @@ void TestRepairTiming::repaired()
     }
     const bool moovOnly = damage == QLatin1String("moov");
 
-    const QStringList errors = DecodeErrors(repaired);
+    QStringList errors;
+    const QStringList frames = DecodedFramesAndErrors(repaired, &errors);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
-    const QJsonObject was = oracle::Stream(original, QStringLiteral("v:0"), QStringLiteral("r_frame_rate,start_time,duration"));
-    const QJsonObject is = oracle::Stream(repaired, QStringLiteral("v:0"), QStringLiteral("r_frame_rate,start_time,duration"));
+    const QJsonObject was = FixtureStream(original, QStringLiteral("v:0"), QStringLiteral("r_frame_rate,start_time,duration"));
+    const Streams repairedStreams = BothStreams(repaired, QStringLiteral("r_frame_rate,start_time,duration,codec_name,sample_rate,channels"));
+    const QJsonObject &is = repairedStreams.video;
     QCOMPARE(is.value(QStringLiteral("r_frame_rate")).toString(), was.value(QStringLiteral("r_frame_rate")).toString());
     const double frame = 1 / Rate(was.value(QStringLiteral("r_frame_rate")).toString());
 
@@ -262,13 +346,12 @@ void TestRepairTiming::repaired()
         m_packets.insert(original, Packets(original));
     }
     const QStringList before = m_frames.value(original);
-    const QStringList frames = DecodedFrameHashes(repaired);
     const VideoPackets packets = m_packets.value(original);
     QCOMPARE(packets.rank.size(), before.size());
     const int n = before.size();
     int firstLost = n, lastLost = n;
     if (lost.count > 0 && !moovOnly) {
-        const QJsonArray samples = oracle::Track(oracle::Tracks(original), QStringLiteral("vide")).value(QStringLiteral("samples")).toArray();
+        const QJsonArray samples = oracle::Track(FixtureTracks(original), QStringLiteral("vide")).value(QStringLiteral("samples")).toArray();
         for (int i = 0; i < samples.size(); ++i) {
             if (lost.Reaches(qint64(samples[i].toArray()[0].toDouble()), qint64(samples[i].toArray()[1].toDouble()))) {
                 firstLost = std::min(firstLost, i);
@@ -323,7 +406,7 @@ void TestRepairTiming::repaired()
     // too), the pictures and AAC sound take their times: each picture is
     // shown when the original showed it, less the time of the first shown.
     const QString kind = QStringLiteral("codec_name,sample_rate,channels");
-    const QJsonObject sound = oracle::Stream(original, QStringLiteral("a:0"), kind);
+    const QJsonObject sound = FixtureStream(original, QStringLiteral("a:0"), kind);
     const bool aac = sound.value(QStringLiteral("codec_name")).toString() == QLatin1String("aac");
     bool tablesFound = false;
     if (described && !moovOnly && (sound.isEmpty() || aac)) {
@@ -361,8 +444,8 @@ void TestRepairTiming::repaired()
     // original's, and the sound ends where the original's did.
     const QString counts = QStringLiteral("nb_frames");
     const bool ownTables = described && !moovOnly && lost.count > 0 && lost.at + lost.count <= QFileInfo(damaged).size()
-                        && oracle::Stream(damaged, QStringLiteral("v:0"), counts) == oracle::Stream(original, QStringLiteral("v:0"), counts)
-                        && oracle::Stream(damaged, QStringLiteral("a:0"), counts) == oracle::Stream(original, QStringLiteral("a:0"), counts);
+                        && oracle::Stream(damaged, QStringLiteral("v:0"), counts) == FixtureStream(original, QStringLiteral("v:0"), counts)
+                        && oracle::Stream(damaged, QStringLiteral("a:0"), counts) == FixtureStream(original, QStringLiteral("a:0"), counts);
     if (ownTables)
         QVERIFY2(std::abs(duration - Number(was, "duration")) <= frame + 1e-6, qPrintable(QString::number(duration)));
 
@@ -371,7 +454,7 @@ void TestRepairTiming::repaired()
     // their display (at most the stream's reordering depth) without sound.
     if (sound.isEmpty())
         return;
-    const QJsonObject heard = oracle::Stream(repaired, QStringLiteral("a:0"), kind + QStringLiteral(",start_time,duration"));
+    const QJsonObject &heard = repairedStreams.sound;
     QVERIFY(!heard.isEmpty());
     // The lpcm routes hand their sound to ffmpeg as AAC; the other routes
     // keep the original's codec.
@@ -386,7 +469,7 @@ void TestRepairTiming::repaired()
     const double videoEnd = Number(is, "start_time") + duration;
     const double soundEnd = Number(heard, "start_time") + Number(heard, "duration");
     qInfo("picture ends at %.3f s, sound at %.3f s", videoEnd, soundEnd);
-    const QVector<SoundPacket> originalSound = aac ? SoundPackets(original) : QVector<SoundPacket>();
+    const QVector<SoundPacket> originalSound = aac ? FixtureSoundPackets(original) : QVector<SoundPacket>();
     // The AAC frames the damage took from the end of the sound: the sound
     // ends with the last one it left, and where the pictures keep their
     // slots to the end, that much before them.
@@ -396,7 +479,7 @@ void TestRepairTiming::repaired()
     // Within a picture or an AAC frame, whichever lasts longer: the
     // original's edit list may hide the last frame's padding.
     if (ownTables && aac) {
-        const QJsonObject wasHeard = oracle::Stream(original, QStringLiteral("a:0"), QStringLiteral("start_time,duration"));
+        const QJsonObject wasHeard = FixtureStream(original, QStringLiteral("a:0"), QStringLiteral("start_time,duration"));
         const double originalEnd = Number(wasHeard, "start_time") + Number(wasHeard, "duration") - lostAtEnd;
         const double slack = std::max(frame, 1024 / Number(sound, "sample_rate"));
         QVERIFY2(std::abs(soundEnd - originalEnd) <= slack + 1e-6,
@@ -463,10 +546,10 @@ void TestRepairTiming::frameLengths()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray data = file.readAll();
     const auto *bytes = reinterpret_cast<const quint8 *>(data.constData());
-    const QJsonObject sound = oracle::Stream(path, QStringLiteral("a:0"), QStringLiteral("sample_rate,channels"));
+    const QJsonObject sound = FixtureStream(path, QStringLiteral("a:0"), QStringLiteral("sample_rate,channels"));
     const quint32 rate = sound.value(QStringLiteral("sample_rate")).toString().toUInt();
     const quint32 channels = quint32(sound.value(QStringLiteral("channels")).toInt());
-    const QVector<SoundPacket> packets = SoundPackets(path);
+    const QVector<SoundPacket> packets = FixtureSoundPackets(path);
     QVERIFY(packets.size() > 100);
     int joined = 0;
     for (int i = 0; i < packets.size(); ++i) {
@@ -517,9 +600,9 @@ void TestRepairTiming::ownTables()
     const TableTrack *video = tables.Find("vide");
     QVERIFY(sound && video);
     const QString path = m_damaged + QLatin1Char('/') + original;
-    const QVector<SoundPacket> packets = SoundPackets(path);
+    const QVector<SoundPacket> packets = FixtureSoundPackets(path);
     QCOMPARE(int(sound->samples.size()), int(packets.size()));
-    const bool aac = oracle::Stream(path, QStringLiteral("a:0"), QStringLiteral("codec_name")).value(QStringLiteral("codec_name")).toString()
+    const bool aac = FixtureStream(path, QStringLiteral("a:0"), QStringLiteral("codec_name")).value(QStringLiteral("codec_name")).toString()
                   == QLatin1String("aac");
     for (int i = 0; i < packets.size(); ++i) {
         QCOMPARE(qint64(sound->samples[size_t(i)].offset), packets[i].pos);
@@ -528,7 +611,7 @@ void TestRepairTiming::ownTables()
             QCOMPARE(qint64(sound->samples[size_t(i)].decodeTime) - qint64(sound->samples[0].decodeTime),
                      packets[i].dts - packets[0].dts);
     }
-    const QVector<double> shown = FrameTimes(path);
+    const QVector<double> shown = m_times.contains(path) ? m_times.value(path) : FrameTimes(path);
     QCOMPARE(int(video->samples.size()), int(shown.size()));
     QVERIFY(video->timeScale > 0 && sound->timeScale > 0);
 

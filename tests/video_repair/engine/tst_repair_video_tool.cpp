@@ -360,8 +360,10 @@ void TestRepairVideoTool::inputsAreOpenedReadOnly()
     const QString sums = Sums(m_files);
     const ToolRun r = RunTool(QStringList{QStringLiteral("--reference"), reference, QStringLiteral("--out"), out.path()} + m_files,
                               QStringLiteral("strace"),
-                              {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"), QStringLiteral("trace=openat,open,creat,truncate"),
-                               QStringLiteral("-o"), trace});
+                              // Only the calls traced stop the tool and ffmpeg
+                              // (a filter where the kernel has one).
+                              {QStringLiteral("-f"), QStringLiteral("--seccomp-bpf"), QStringLiteral("-qq"), QStringLiteral("-e"),
+                               QStringLiteral("trace=openat,open,creat,truncate"), QStringLiteral("-o"), trace});
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.out.size(), m_files.size() + 1);
 
