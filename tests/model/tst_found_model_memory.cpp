@@ -12,28 +12,14 @@
 #include "model/FoundModel.h"
 
 #include "FakePlatform.h"
+#include "SyntheticEntryTree.h"
 
 #include <QtTest>
 
 #include <malloc.h>
 
-#include <string>
-#include <vector>
 
 namespace {
-
-// A name of 4 to 40 units, about 17 on average (as the names of a system's
-// program and library files), with one of a few extensions or none.
-std::u16string NameOf(quint32 i)
-{
-    static const char16_t *const kExtensions[] = {u".so", u".h", u".py", u".gz", u".png", u"", u".txt", u".conf"};
-    std::u16string name = u"f";
-    const quint32 length = 3 + (i * 2654435761u >> 16) % 26;
-    for (quint32 k = 0; k < length; ++k)
-        name += char16_t(u'a' + (i + k * 7) % 26);
-    name += kExtensions[i % 8];
-    return name;
-}
 
 // Heap block the allocator holds for `p` (its header included).
 size_t BlockBytes(void *p)
@@ -63,37 +49,12 @@ void TstFoundModelMemory::millionEntriesStayWithinTheBound()
     gApp.ScanStopRequested = 0;
     FoundTreeFeed feed;
     ExtensionFolderList typeFolders;
-    QVERIFY(CreateRootEntryAndItem(feed, RootKindNtfs));
-
     constexpr quint32 kEntries = 1000000;
     constexpr quint32 kFilesPerFolder = 24;
-    quint32 count = 1;
-    quint32 nextId = 16;
-    std::vector<quint32> folders;
-    while (count < kEntries) {
-        // Folders under the root and under earlier folders, a tree of some depth.
-        const quint32 folderId = nextId++;
-        FoundEntry folder = FolderRecord(folderId, folders.size() < 16 ? 5 : folders[folders.size() / 2], FsNtfs);
-        folder.location = folder.id;
-        QVERIFY(AddFolderEntry(feed, folder, QString::fromStdU16String(NameOf(folder.id))));
-        folders.push_back(folderId);
-        ++count;
-        for (quint32 k = 0; k < kFilesPerFolder && count < kEntries; ++k, ++count) {
-            FoundEntry file{};
-            file.id = nextId++;
-            file.parentId = folderId;
-            file.fsKind = FsNtfs;
-            file.attributes = kAttrFile;
-            file.size = 1000 + k;
-            file.location = file.id;
-            FoundEntry *e = InsertFoundEntry(feed, file, NameOf(file.id), RootKindNtfs);
-            QVERIFY(e);
-            QVERIFY(FileEntryByType(feed, typeFolders, e, RootKindNtfs));
-        }
-        if ((count & 0xFFFF) < kFilesPerFolder + 1)
-            feed.TakeAll();
-    }
-    feed.TakeAll();
+    QVERIFY(AddSyntheticEntryTree(
+        feed, kEntries, kFilesPerFolder,
+        [&](FoundEntry *e) { return FileEntryByType(feed, typeFolders, e, RootKindNtfs); },
+        [&] { feed.TakeAll(); }));
 
     size_t records = 0, names = 0, listed = 0;
     for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {

@@ -9,6 +9,8 @@
 #include "ui/results/FolderTreeItems.h"
 #include "ui/results/LeftTreeItem.h"
 
+#include "SyntheticEntryTree.h"
+
 #include <QSignalSpy>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -77,51 +79,8 @@ size_t HeapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-// A name of 4 to 40 units, about 17 on average.
-std::u16string NameOf(quint32 i)
-{
-    static const char16_t *const kExtensions[] = {u".so", u".h", u".py", u".gz", u".png", u"", u".txt", u".conf"};
-    std::u16string name = u"f";
-    const quint32 length = 3 + (i * 2654435761u >> 16) % 26;
-    for (quint32 k = 0; k < length; ++k)
-        name += char16_t(u'a' + (i + k * 7) % 26);
-    name += kExtensions[i % 8];
-    return name;
-}
-
 constexpr quint32 kEntries = 1000000;
 constexpr quint32 kFilesPerFolder = 9; // a folder in ten entries, as a system's /usr
-
-// A million entries, folders of nine files in a tree of some depth, as a
-// quick scan adds them; `drain` takes the tree-item requests in batches.
-void AddEntries(FoundTreeFeed &feed, const std::function<void()> &drain)
-{
-    QVERIFY(CreateRootEntryAndItem(feed, RootKindNtfs));
-    quint32 count = 1;
-    quint32 nextId = 16;
-    std::vector<quint32> folders;
-    while (count < kEntries) {
-        const quint32 folderId = nextId++;
-        FoundEntry folder = FolderRecord(folderId, folders.size() < 16 ? 5 : folders[folders.size() / 2], FsNtfs);
-        folder.location = folder.id;
-        QVERIFY(AddFolderEntry(feed, folder, QString::fromStdU16String(NameOf(folder.id))));
-        folders.push_back(folderId);
-        ++count;
-        for (quint32 k = 0; k < kFilesPerFolder && count < kEntries; ++k, ++count) {
-            FoundEntry file{};
-            file.id = nextId++;
-            file.parentId = folderId;
-            file.fsKind = FsNtfs;
-            file.attributes = kAttrFile;
-            file.size = 1000 + k;
-            file.location = file.id;
-            QVERIFY(InsertFoundEntry(feed, file, NameOf(file.id), RootKindNtfs));
-        }
-        if ((count & 0xFFFF) < kFilesPerFolder + 1)
-            drain();
-    }
-    drain();
-}
 
 } // namespace
 
@@ -309,16 +268,18 @@ void TstLeftTreeItem::copiesAreDeepAndAlike()
 // twice the same way, once without items, so what is left is theirs.
 void TstLeftTreeItem::millionEntryFolderTreeStaysSmall()
 {
+    bool added = false;
     const auto modelOnly = [&] {
         FoundTreeFeed feed;
         const size_t before = HeapInUse();
-        AddEntries(feed, [&] { feed.TakeAll(); });
+        added = AddSyntheticEntryTree(feed, kEntries, kFilesPerFolder, {}, [&] { feed.TakeAll(); });
         const size_t held = HeapInUse() - before;
         ClearFoundModel();
         malloc_trim(0);
         return held;
     };
     const size_t model = modelOnly();
+    QVERIFY(added);
 
     FoundTreeFeed feed;
     QTreeWidget folderTree, typeTree;
@@ -327,7 +288,7 @@ void TstLeftTreeItem::millionEntryFolderTreeStaysSmall()
     size_t withItems = 0;
     {
         FolderTreeItems items(feed, ResultTrees{&folderTree, &typeTree});
-        AddEntries(feed, [&] { items.DrainRequests(); });
+        QVERIFY(AddSyntheticEntryTree(feed, kEntries, kFilesPerFolder, {}, [&] { items.DrainRequests(); }));
         withItems = HeapInUse() - before;
     }
     int folderItems = 0;

@@ -1,0 +1,66 @@
+// A large synthetic result tree for the memory tests: folders under the
+// root and under earlier folders (a tree of some depth), each with a fixed
+// number of files, NTFS kind, added as a quick scan adds them.
+#pragma once
+
+#include "model/FoundModel.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// A name of 4 to 40 units, about 17 on average (as the names of a system's
+// program and library files), with one of a few extensions or none.
+inline std::u16string SyntheticEntryName(quint32 i)
+{
+    static const char16_t *const kExtensions[] = {u".so", u".h", u".py", u".gz", u".png", u"", u".txt", u".conf"};
+    std::u16string name = u"f";
+    const quint32 length = 3 + (i * 2654435761u >> 16) % 26;
+    for (quint32 k = 0; k < length; ++k)
+        name += char16_t(u'a' + (i + k * 7) % 26);
+    name += kExtensions[i % 8];
+    return name;
+}
+
+// Adds the root and `entries` entries in all. `onFile` sees each file as it
+// is added (false stops with failure); `drain` takes the feed's pending
+// requests every 65,536 entries or so, and once at the end. False when an
+// entry could not be added.
+inline bool AddSyntheticEntryTree(FoundTreeFeed &feed, quint32 entries, quint32 filesPerFolder,
+                                  const std::function<bool(FoundEntry *)> &onFile,
+                                  const std::function<void()> &drain)
+{
+    if (!CreateRootEntryAndItem(feed, RootKindNtfs))
+        return false;
+    quint32 count = 1;
+    quint32 nextId = 16;
+    std::vector<quint32> folders;
+    while (count < entries) {
+        const quint32 folderId = nextId++;
+        FoundEntry folder = FolderRecord(folderId, folders.size() < 16 ? 5 : folders[folders.size() / 2], FsNtfs);
+        folder.location = folder.id;
+        if (!AddFolderEntry(feed, folder, QString::fromStdU16String(SyntheticEntryName(folder.id))))
+            return false;
+        folders.push_back(folderId);
+        ++count;
+        for (quint32 k = 0; k < filesPerFolder && count < entries; ++k, ++count) {
+            FoundEntry file{};
+            file.id = nextId++;
+            file.parentId = folderId;
+            file.fsKind = FsNtfs;
+            file.attributes = kAttrFile;
+            file.size = 1000 + k;
+            file.location = file.id;
+            FoundEntry *e = InsertFoundEntry(feed, file, SyntheticEntryName(file.id), RootKindNtfs);
+            if (!e || (onFile && !onFile(e)))
+                return false;
+        }
+        if ((count & 0xFFFF) < filesPerFolder + 1)
+            drain();
+    }
+    drain();
+    return true;
+}
