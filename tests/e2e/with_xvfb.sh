@@ -10,6 +10,13 @@
 # soon as its server is ready, however busy the machine. A server that
 # cannot start at all ends the wait at once.
 #
+# The server never resets (-noreset). By default an X server resets when
+# its last client leaves, and a client that connects during the reset is
+# refused: a program that opens a connection of its own to read the
+# screen's settings and closes it before Qt connects (as ours do), or our
+# own check below, would otherwise leave the next connection to chance on
+# a busy machine.
+#
 # Before the command starts, one client of our own (xdpyinfo) must reach
 # the server; a server that names a display but takes no client is ended
 # with its log printed and another one started, up to three in all. When
@@ -51,7 +58,7 @@ start_server() {
   rm -f "$work/display"
   mkfifo "$work/display"
   # shellcheck disable=SC2086 # the options are Xvfb's words
-  Xvfb -displayfd 3 -nolisten tcp $options 3> "$work/display" 2> "$work/xvfb.log" &
+  Xvfb -displayfd 3 -nolisten tcp -noreset $options 3> "$work/display" 2> "$work/xvfb.log" &
   server=$!
   read -r display < "$work/display" || true
   if [ -z "$display" ]; then

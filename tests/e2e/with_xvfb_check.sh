@@ -41,7 +41,7 @@ bash "$here/with_xvfb.sh" "-screen 0 640x480x24" bash -c 'xdpyinfo > /dev/null &
 # The server ends under the command: said, and the command's status kept.
 status=0
 bash "$here/with_xvfb.sh" "-screen 0 640x480x24" \
-  bash -c 'x=$(pgrep -x Xvfb -P "$(ps -o ppid= $$)"); kill "$x"
+  bash -c 'x=$(pgrep -x Xvfb -P "$PPID"); kill "$x"
            while [ -n "$(ps -o stat= -p "$x" | grep -v Z)" ]; do sleep 0.05; done; exit 5' \
   2> "$work/ended.err" || status=$?
 [ "$status" -eq 5 ] || fail "the command's status 5 came back as $status"
