@@ -1,6 +1,7 @@
 # ccache as compiler launcher. The cache lives outside the work tree (ccache's
 # own default under the user's cache folder), and the settings below keep hits
-# across fresh clones in other folders and with precompiled headers. The
+# with precompiled headers (across fresh clones in other folders only for
+# objects without one: clang's headers name the clone's folder). The
 # depend mode takes the headers from the compiler's dependency file instead of
 # running the preprocessor first: a cold build (a fresh machine's) pays for
 # the compile alone instead of a preprocessor run before it: about 5 % less

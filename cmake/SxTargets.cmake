@@ -143,8 +143,22 @@ endfunction()
 # without debug information too (the link would drop it anyway), which is a
 # fifth of a 2-core build's compile time.
 option(SX_TEST_DEBUG_INFO "Keep debug sections in test executables" OFF)
-# gold links the test executables in a third of the default linker's time.
-find_program(SX_GOLD_LINKER ld.gold)
+# gold links the test executables in a third of the default linker's time;
+# with clang, lld (gold warns about every symbol of clang's AddressSanitizer
+# runtime in the tests built with it).
+set(SX_TEST_LINKER)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  find_program(SX_LLD_LINKER ld.lld)
+  if(SX_LLD_LINKER)
+    set(SX_TEST_LINKER lld)
+  endif()
+endif()
+if(NOT SX_TEST_LINKER)
+  find_program(SX_GOLD_LINKER ld.gold)
+  if(SX_GOLD_LINKER)
+    set(SX_TEST_LINKER gold)
+  endif()
+endif()
 # The tests' own sources (not the libraries they test, which keep the
 # build's flags) are not optimised: -O0 compiles them in three quarters of
 # -O1's time (the tests' objects are two fifths of a cold build), and
@@ -300,8 +314,8 @@ function(sx_add_qtest name)
     target_compile_options(${name} PRIVATE -g0)
     target_link_options(${name} PRIVATE -Wl,--strip-debug)
   endif()
-  if(SX_GOLD_LINKER)
-    target_link_options(${name} PRIVATE -fuse-ld=gold)
+  if(SX_TEST_LINKER)
+    target_link_options(${name} PRIVATE -fuse-ld=${SX_TEST_LINKER})
   endif()
   # QtTest stops a test function after 5 minutes of its own, which a busy
   # 2-core machine reaches: ctest's limit below is the one that counts.
@@ -424,7 +438,7 @@ endfunction()
 # sx_add_fuzz(name SOURCES ... LIBS ...): a libFuzzer target (SX_FUZZ=ON only).
 # lld links one in a fifth of the default linker's time (gold warns about
 # every AddressSanitizer symbol).
-if(SX_FUZZ)
+if(SX_FUZZ AND NOT SX_LLD_LINKER)
   find_program(SX_LLD_LINKER ld.lld)
 endif()
 function(sx_add_fuzz name)

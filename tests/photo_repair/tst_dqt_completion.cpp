@@ -680,7 +680,9 @@ void TestDqtCompletion::catalogues()
     families.append({"1", {{1, &Quantization_StandardTables::Catalogue()}}});
 
     for (const Family &family : families) {
-        for (const auto &[v, lists] : family.lists) {
+        for (const auto &entry : family.lists) {
+            const auto v = entry.first;
+            const auto lists = entry.second;
             QVERIFY2(lists, family.name);
             auto check = [&](const CandidateSet &set, int tables) {
                 const QByteArray what = QByteArray(family.name) + " v=" + QByteArray::number(v);
