@@ -100,7 +100,7 @@ bool SectorSearchPool::Start(int workers)
     const size_t runBytes = size_t(m_runSectors) * m_sectorBytes;
     m_slots.resize(size_t(window));
     for (Slot &slot : m_slots) {
-        slot.buffer.reset(new (std::nothrow) quint8[runBytes]);
+        slot.buffer = AllocatePageAligned(runBytes);
         if (!slot.buffer)
             return false;
     }

@@ -35,6 +35,7 @@
 // stop request (between sectors), and so does the walk's wait for a run.
 #pragma once
 
+#include "core/PageAlignedBytes.h"
 #include "model/FoundEntry.h"
 #include "signatures/engine/RawFileSys.h"
 
@@ -144,7 +145,7 @@ private:
     struct Slot
     {
         Run run;
-        std::unique_ptr<quint8[]> buffer;
+        PageAlignedBlock buffer;
         bool ready = false;
         bool stopped = false;
         // The run whose bytes the buffer holds, all of them read; kNoRun

@@ -4,6 +4,7 @@
 // per-file format flags), and holds the size finders' shared helpers.
 #pragma once
 
+#include "core/PageAlignedBytes.h"
 #include "model/FoundEntry.h"
 
 #include <QObject>
@@ -93,7 +94,7 @@ public:
     // Left by the PDF finder for the illustration finder.
     quint32 PdfHandOverSize = 0;
     // Read buffers the size finders' windows reuse (SourceWindow).
-    std::vector<std::vector<quint8>> SpareBuffers;
+    std::vector<PageAlignedBytes> SpareBuffers;
 
     // Description of the file just sized (dimensions, titles, ...), finished
     // with "-" and the start sector by the finder; empty when none.

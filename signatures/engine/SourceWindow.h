@@ -8,6 +8,8 @@
 // finder, never by a field of the data.
 #pragma once
 
+#include "core/PageAlignedBytes.h"
+
 #include <QtGlobal>
 
 #include <vector>
@@ -70,7 +72,7 @@ private:
     quint8 drive_;
     qint64 startSector_;
     quint32 sectorBytes_;
-    std::vector<quint8> buffer_;
+    PageAlignedBytes buffer_;
     size_t capacity_ = 0; // the part of the buffer this window uses
     quint64 begin_ = 0;
     quint64 end_ = 0;
