@@ -84,6 +84,7 @@ SectorSearchPool::~SectorSearchPool()
     }
     m_taken.notify_all();
     m_ready.notify_all();
+    m_readEnded.notify_all();
     for (std::thread &t : m_threads)
         t.join();
 }
@@ -100,7 +101,7 @@ bool SectorSearchPool::Start(int workers)
     const size_t runBytes = size_t(m_runSectors) * m_sectorBytes;
     m_slots.resize(size_t(window));
     for (Slot &slot : m_slots) {
-        slot.buffer.reset(new (std::nothrow) quint8[runBytes]);
+        slot.buffer = AllocatePageAligned(runBytes);
         if (!slot.buffer)
             return false;
     }
@@ -177,6 +178,8 @@ quint32 SectorSearchPool::CopyHeld(quint64 from, qint64 sector, quint8 *buffer, 
         // A run before the worker's own may be given back and refilled.
         if (index < from || index >= m_runCount)
             break;
+        if (!WaitForRead(index))
+            break;
         const Slot &slot = m_slots[size_t(index % m_slots.size())];
         if (slot.held.index.load(std::memory_order_acquire) != index)
             break;
@@ -191,10 +194,28 @@ quint32 SectorSearchPool::CopyHeld(quint64 from, qint64 sector, quint8 *buffer, 
     return copied;
 }
 
+bool SectorSearchPool::WaitForRead(quint64 index) const
+{
+    // A run no worker has taken yet is read by the finder itself.
+    if (index >= m_nextToFill.load(std::memory_order_acquire))
+        return true;
+    const Slot &slot = m_slots[size_t(index % m_slots.size())];
+    if (slot.readEnded.index.load(std::memory_order_acquire) == index)
+        return true;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_quit && slot.readEnded.index.load(std::memory_order_acquire) != index) {
+        if (StopRequested())
+            return false;
+        m_readEnded.wait_for(lock, kStopLook);
+    }
+    return !m_quit;
+}
+
 void SectorSearchPool::Fill(Worker &worker, Slot &slot, quint64 index)
 {
     Run &run = slot.run;
     slot.held.index.store(kNoRun, std::memory_order_release);
+    slot.readEnded.index.store(kNoRun, std::memory_order_release);
     run.start = m_first + qint64(index * m_runSectors);
     run.count = quint32(qMin<qint64>(m_runSectors, m_end - run.start));
     run.bytes = nullptr;
@@ -202,12 +223,22 @@ void SectorSearchPool::Fill(Worker &worker, Slot &slot, quint64 index)
     run.finds.clear();
     slot.stopped = false;
     const qint64 runEnd = run.start + run.count;
-    if (m_floor.load(std::memory_order_relaxed) >= runEnd)
+    const auto readEnded = [this, &slot, index] {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            slot.readEnded.index.store(index, std::memory_order_release);
+        }
+        m_readEnded.notify_all();
+    };
+    if (m_floor.load(std::memory_order_relaxed) >= runEnd) {
+        readEnded();
         return; // inside a file already listed: nothing here is dispatched
+    }
     quint8 *bytes = slot.buffer.get();
     std::memset(bytes, 0, size_t(run.count) * m_sectorBytes);
     if (m_host.ReadRun(run.start, bytes, run.count))
         slot.held.index.store(index, std::memory_order_release);
+    readEnded();
     run.bytes = bytes;
     const HeldRuns held(*this, index);
 

@@ -23,8 +23,9 @@
 //
 // While a worker sizes the files of a run, the finders read the sectors of
 // that run and of the runs after it that are read already from the window
-// (a run after the one being sized is never given back before it), and only
-// the rest from the source.
+// (a run after the one being sized is never given back before it), waiting
+// for a run another worker is reading rather than reading it a second time,
+// and only the rest from the source.
 //
 // The source is asked to read ahead what the window will take next: the
 // first window's runs at the start, then, as a worker takes a run, the run
@@ -35,6 +36,7 @@
 // stop request (between sectors), and so does the walk's wait for a run.
 #pragma once
 
+#include "core/PageAlignedBytes.h"
 #include "model/FoundEntry.h"
 #include "signatures/engine/RawFileSys.h"
 
@@ -144,12 +146,14 @@ private:
     struct Slot
     {
         Run run;
-        std::unique_ptr<quint8[]> buffer;
+        PageAlignedBlock buffer;
         bool ready = false;
         bool stopped = false;
         // The run whose bytes the buffer holds, all of them read; kNoRun
         // while it is being read or refilled.
         HeldIndex held;
+        // The run whose read has ended, whole or not (or that was not read).
+        HeldIndex readEnded;
     };
     class HeldRuns;
     void Work(Worker *worker);
@@ -157,6 +161,9 @@ private:
     // Copies sectors from `sector` on out of the runs from `from` on that
     // are held; how many.
     quint32 CopyHeld(quint64 from, qint64 sector, quint8 *buffer, quint32 count) const;
+    // Waits while a worker reads run `index` (taken after run `from`, so
+    // still in its slot); false at a stop.
+    bool WaitForRead(quint64 index) const;
 
     Host &m_host;
     const qint64 m_first;
@@ -167,10 +174,11 @@ private:
     std::vector<Slot> m_slots;
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::vector<std::thread> m_threads;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_taken; // a slot given back, or the end
     std::condition_variable m_ready; // a run ready
-    quint64 m_nextToFill = 0;
+    mutable std::condition_variable m_readEnded; // a run's read ended
+    std::atomic<quint64> m_nextToFill{0}; // set under the mutex
     quint64 m_nextToWalk = 0;        // the run Next returns next
     bool m_holding = false;          // Next's last run is still out
     bool m_quit = false;

@@ -7,6 +7,7 @@
 
 #include "core/ForensicSettings.h"
 #include "core/GlobalApp.h"
+#include "core/PageAlignedBytes.h"
 #include "fs/common/NodeChain.h"
 #include "fs/common/ReaderSignatureEngine.h"
 #include "fs/common/SectorSearchPool.h"
@@ -417,7 +418,7 @@ void CDosPartition::RawScan()
     const bool pooled = workers > 1 && SourceReadsConcurrently() && ConcurrentSectorReads()
                         && RawScanOnWorkers(walk, workers);
 
-    std::vector<quint8> run;
+    PageAlignedBytes run;
     if (!pooled) {
         try {
             run.resize(size_t(runSectors) * sectorBytes);

@@ -4,6 +4,7 @@
 // per-file format flags), and holds the size finders' shared helpers.
 #pragma once
 
+#include "core/PageAlignedBytes.h"
 #include "model/FoundEntry.h"
 
 #include <QObject>
@@ -92,8 +93,14 @@ public:
     quint8 EncryptedSource = 0;
     // Left by the PDF finder for the illustration finder.
     quint32 PdfHandOverSize = 0;
-    // Read buffers the size finders' windows reuse (SourceWindow).
-    std::vector<std::vector<quint8>> SpareBuffers;
+    // Read buffers the size finders' windows reuse (SourceWindow), each with
+    // the length from its start that may not be zero.
+    struct SpareBuffer
+    {
+        PageAlignedBytes bytes;
+        size_t dirty = 0;
+    };
+    std::vector<SpareBuffer> SpareBuffers;
 
     // Description of the file just sized (dimensions, titles, ...), finished
     // with "-" and the start sector by the finder; empty when none.

@@ -25,17 +25,21 @@ SourceWindow::SourceWindow(RawFileSys &raw, quint8 drive, qint64 startSector, qu
     if (!spares.empty()) {
         size_t pick = 0;
         for (size_t i = 1; i < spares.size(); ++i) {
-            const bool fits = spares[i].size() >= capacity_;
-            const bool pickFits = spares[pick].size() >= capacity_;
-            if ((fits && (!pickFits || spares[i].size() < spares[pick].size()))
-                || (!fits && !pickFits && spares[i].size() > spares[pick].size()))
+            const size_t size = spares[i].bytes.size();
+            const size_t pickSize = spares[pick].bytes.size();
+            const bool fits = size >= capacity_;
+            const bool pickFits = pickSize >= capacity_;
+            if ((fits && (!pickFits || size < pickSize)) || (!fits && !pickFits && size > pickSize))
                 pick = i;
         }
-        buffer_ = std::move(spares[pick]);
+        buffer_ = std::move(spares[pick].bytes);
+        const size_t dirty = spares[pick].dirty;
         spares.erase(spares.begin() + qptrdiff(pick));
+        dirty_ = qMin(dirty, capacity_);
+        beyond_ = dirty > capacity_ ? dirty : 0;
     }
-    // A lent buffer comes back zeroed; it only ever grows, so that a big
-    // window after a small one is not cleared again.
+    // A buffer only ever grows (the new part zeroed), so that a big window
+    // after a small one is not cleared again.
     if (buffer_.size() < capacity_)
         buffer_.resize(capacity_);
 }
@@ -47,12 +51,10 @@ SourceWindow::SourceWindow(const SizeFinderCall &call, quint64 capacity)
 
 SourceWindow::~SourceWindow()
 {
-    if (raw_.SpareBuffers.size() < kMaxSpareBuffers) {
-        // Clearing only what was read here keeps a big window cheap for a
-        // small file.
-        std::memset(buffer_.data(), 0, dirty_);
-        raw_.SpareBuffers.push_back(std::move(buffer_));
-    }
+    // Not cleared here: the next window's load clears what it does not
+    // overwrite.
+    if (raw_.SpareBuffers.size() < kMaxSpareBuffers)
+        raw_.SpareBuffers.push_back({std::move(buffer_), beyond_ ? beyond_ : dirty_});
 }
 
 bool SourceWindow::LoadAt(quint64 offset)
@@ -60,8 +62,12 @@ bool SourceWindow::LoadAt(quint64 offset)
     const quint64 firstSector = offset / sectorBytes_;
     begin_ = firstSector * sectorBytes_;
     end_ = begin_;
-    if (startSector_ < 0 || firstSector > quint64(std::numeric_limits<qint64>::max() - startSector_))
+    if (startSector_ < 0 || firstSector > quint64(std::numeric_limits<qint64>::max() - startSector_)) {
+        std::memset(buffer_.data(), 0, dirty_);
+        dirty_ = 0;
+        loaded_ = true;
         return false;
+    }
     const qint64 sector = startSector_ + qint64(firstSector);
     // A whole-window read fails where the source ends inside it (a device,
     // an image reader that refuses short reads) or where a sector in it is
@@ -95,6 +101,7 @@ bool SourceWindow::LoadAt(quint64 offset)
     if (dirty_ > read)
         std::memset(buffer_.data() + read, 0, dirty_ - read);
     dirty_ = read;
+    loaded_ = true;
     return got > 0;
 }
 
@@ -145,7 +152,7 @@ qint64 SourceWindow::Find(quint64 from, quint64 limit, const char *needle, quint
 qint64 SourceWindow::FindInBuffer(quint64 from, quint64 limit, const char *needle, quint32 length) const
 {
     const quint64 bufferEnd = LoadLimit();
-    if (length == 0 || from < begin_ || length > bufferEnd - begin_)
+    if (!loaded_ || length == 0 || from < begin_ || length > bufferEnd - begin_)
         return -1;
     limit = qMin(limit, bufferEnd - length + 1);
     // Past End() the buffer holds zeros: a needle's last byte that is not
@@ -163,6 +170,6 @@ qint64 SourceWindow::FindInBuffer(quint64 from, quint64 limit, const char *needl
 
 bool SourceWindow::InBuffer(quint64 offset, const char *text, quint32 length) const
 {
-    return offset >= begin_ && offset - begin_ <= capacity_ && length <= capacity_ - (offset - begin_)
+    return loaded_ && offset >= begin_ && offset - begin_ <= capacity_ && length <= capacity_ - (offset - begin_)
         && std::memcmp(At(offset), text, length) == 0;
 }

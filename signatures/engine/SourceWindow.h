@@ -5,8 +5,12 @@
 // The buffer is lent by the engine (RawFileSys::SpareBuffers) and given back
 // when the window goes, so the big single reads of the finders (up to 20
 // MiB) allocate once per engine, not once per file. Its size is fixed by the
-// finder, never by a field of the data.
+// finder, never by a field of the data. A lent buffer keeps what the last
+// window read until a load overwrites or clears it, so that a window loaded
+// whole after another is not cleared in between.
 #pragma once
+
+#include "core/PageAlignedBytes.h"
 
 #include <QtGlobal>
 
@@ -44,7 +48,8 @@ public:
     // Whether the `bytes` bytes at `offset` are `text` (reloading as Need).
     bool Equals(quint64 offset, const char *text, quint32 bytes);
 
-    // The whole buffer from Begin() on: Capacity() bytes, zero past End().
+    // The whole buffer from Begin() on: Capacity() bytes, zero past End()
+    // once a load was made.
     const quint8 *Data() const { return buffer_.data(); }
     quint64 Begin() const { return begin_; }
     quint64 End() const { return end_; }
@@ -60,9 +65,11 @@ public:
     qint64 Find(quint64 from, quint64 limit, const char *needle, quint32 length, bool *failed = nullptr);
 
     // As Find, but within the buffer as loaded (zeros past End()), without
-    // reading: for the finders that read one big block and scan it.
+    // reading: for the finders that read one big block and scan it. Nothing
+    // is found before the first load.
     qint64 FindInBuffer(quint64 from, quint64 limit, const char *needle, quint32 length) const;
-    // Whether `text` stands at `offset` within the buffer as loaded.
+    // Whether `text` stands at `offset` within the buffer as loaded (false
+    // before the first load).
     bool InBuffer(quint64 offset, const char *text, quint32 length) const;
 
 private:
@@ -70,9 +77,11 @@ private:
     quint8 drive_;
     qint64 startSector_;
     quint32 sectorBytes_;
-    std::vector<quint8> buffer_;
+    PageAlignedBytes buffer_;
     size_t capacity_ = 0; // the part of the buffer this window uses
     quint64 begin_ = 0;
     quint64 end_ = 0;
-    size_t dirty_ = 0; // bytes from the start that may not be zero
+    size_t dirty_ = 0;  // bytes from the start that may not be zero, within the capacity
+    size_t beyond_ = 0; // the same past the capacity (a bigger window's), else 0
+    bool loaded_ = false;
 };

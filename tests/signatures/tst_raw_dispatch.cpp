@@ -3,6 +3,7 @@
 // candidate order, category choice, the ids without a finder, the size
 // checks, user-defined types sized forward, extensions, per-reader policies.
 #include "signatures/engine/RawTypeDispatch.h"
+#include "signatures/engine/SourceWindow.h"
 
 #include "SignatureTestSupport.h"
 #include "model/FoundEntry.h"
@@ -742,6 +743,48 @@ private slots:
         registry.Register(14, [](const SizeFinderCall &) { return true; });
         missing = registry.MissingFinderIds();
         QVERIFY(!has(14) && has(199));
+    }
+
+    // A window's buffer goes back to the engine with what it read still in
+    // it: the next window, smaller or bigger, loaded short (the source's
+    // end) or not at all (a failed read), holds zeros past what it read.
+    void reusedWindowsHoldZerosPastTheirEnd_data()
+    {
+        QTest::addColumn<quint64>("capacity");
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<int>("sectorsRead");
+        QTest::newRow("smaller, whole") << quint64(8 * 512) << qint64(4) << 8;
+        QTest::newRow("smaller, short") << quint64(8 * 512) << qint64(60) << 4;
+        QTest::newRow("same, short") << quint64(32 * 512) << qint64(50) << 14;
+        QTest::newRow("bigger, short") << quint64(48 * 512) << qint64(40) << 24;
+        QTest::newRow("failed read") << quint64(16 * 512) << qint64(64) << 0;
+    }
+    void reusedWindowsHoldZerosPastTheirEnd()
+    {
+        QFETCH(quint64, capacity);
+        QFETCH(qint64, start);
+        QFETCH(int, sectorsRead);
+        const QByteArray image(64 * 512, char(0xA5));
+        RawFileSys engine;
+        engine.SourceRead = [&image](qint64 sector, void *buffer, quint32 bytes) {
+            if (sector < 0 || sector * 512 + qint64(bytes) > image.size())
+                return false;
+            std::memcpy(buffer, image.constData() + sector * 512, bytes);
+            return true;
+        };
+        {
+            SourceWindow full(engine, 0, 0, 32 * 512);
+            QVERIFY(full.LoadAt(0));
+            QCOMPARE(full.End(), quint64(32 * 512));
+        }
+        SourceWindow next(engine, 0, start, capacity);
+        QCOMPARE(next.LoadAt(0), sectorsRead > 0);
+        const quint64 read = quint64(sectorsRead) * 512;
+        QCOMPARE(next.End(), read);
+        for (quint64 i = 0; i < next.Capacity(); ++i)
+            QCOMPARE(int(next.Data()[i]), i < read ? 0xA5 : 0);
+        const bool edge = read > 0 && read < next.Capacity();
+        QCOMPARE(next.FindInBuffer(0, next.Capacity(), "\xA5\0", 2), edge ? qint64(read) - 1 : qint64(-1));
     }
 };
 
