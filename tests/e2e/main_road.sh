@@ -76,6 +76,34 @@ trap cleanup EXIT
 
 bash "$here/../fixtures/make_main_road.sh" "$work"
 
+# A loop device's detach is announced as a change of its medium, and every
+# running program answers a storage change by listing its drives anew, in
+# the middle of whatever page it shows. The lanes below run programs at
+# once, so a lane detaches only while no program runs: a program holds the
+# "running" lock shared from its start to its end, a detach holds it
+# exclusively, and the "gate" lock, which a start passes and a detach holds
+# while it waits, keeps new starts back until the waiting detach is done.
+# run_program CMD...: CMD as a program start of this lane.
+run_program() {
+  local status=0
+  flock -x "$gate"
+  flock -s "$running"
+  flock -u "$gate"
+  "$@" || status=$?
+  flock -u "$running"
+  return "$status"
+}
+# detach DEV...: the devices detached while no program runs.
+detach() {
+  local status=0
+  flock -x "$gate"
+  flock -x "$running"
+  losetup -d "$@" || status=$?
+  flock -u "$running"
+  flock -u "$gate"
+  return "$status"
+}
+
 # start NAME LABEL LEG DEST [ENV...]: one program start over NAME.img,
 # attached read-only (a new loop device each time, as after a reboot), with
 # the driver's settings; the image must come out unchanged. The device is
@@ -93,7 +121,7 @@ start() {
   if [ "$device" = "$avoid" ]; then
     device=$(losetup --read-only --find --show "$img")
     devices+=("$device")
-    losetup -d "$avoid"
+    detach "$avoid"
     devices=("$device")
   fi
   last_device=$device
@@ -109,7 +137,7 @@ start() {
   # that sink installed, Qt tries every video sink GStreamer has, and the
   # DRM sink's search for a graphics device that a machine without one does
   # not have takes 1 to 5 s of every start; Qt finds no window sink either way.
-  env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
+  run_program env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
     HOME="$run/home" XDG_CONFIG_HOME="$run/home/config" XDG_CACHE_HOME="$run/home/cache" \
     XDG_DATA_HOME="$run/home/data" XDG_RUNTIME_DIR="$run/home/run" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
     QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=roaddriver \
@@ -129,7 +157,7 @@ start() {
   grep -q "Data saved successfully" "$run/$leg.log" || { echo "FAIL: $name ($leg): no \"Data saved successfully\""; exit 1; }
   # No style sheet Qt dropped, no missing connection, no painter misused.
   python3 "$here/qt_faults.py" "$run/$leg.program.log" || { echo "FAIL: $name ($leg): Qt printed the messages above"; exit 1; }
-  losetup -d "$device"
+  detach "$device"
   devices=()
   [ "$(sha256sum < "$img")" = "$before" ] || { echo "FAIL: $name ($leg): the image changed"; exit 1; }
   [ -d "$dest/#Root" ] || { echo "FAIL: $name ($leg): no #Root in the destination"; ls -R "$dest"; exit 1; }
@@ -175,7 +203,7 @@ road() {
   avoid=$last_device
   start "$name" "$label" resume "$run/resumed" SX_ROAD_SCANFILE="$run/kept.DAT" SX_ROAD_RESUME=1 "${secret[@]}"
   avoid=
-  losetup -d "$other"
+  detach "$other"
   others=()
   if [ -n "$password" ]; then
     grep -q "message: the password does not unlock the volume" "$run/resume.log" \
@@ -323,7 +351,8 @@ wants() { [ -z "${SX_ROAD_ONLY:-}" ] || [ "$SX_ROAD_ONLY" = "$1" ]; }
 # other. No two lanes hold volumes of one label, so each road's tile is still
 # the only one of its label; the devices are attached without partition
 # scanning, so another lane's attach or detach is no storage change for a
-# program (those are plain "change" events of a loop device).
+# program (those are plain "change" events of a loop device; the devices
+# themselves are made beforehand, below).
 lane_1() {
   if wants fat; then road fat SXROADFAT; fi
   if wants image; then image_road; fi
@@ -353,12 +382,26 @@ lane_3() {
   if wants whole; then whole_road extwhole; fi
 }
 
+# A loop device the kernel makes for an attach (losetup takes the first free
+# one and makes it when none is free) is announced as a new block device, a
+# storage change that every running program answers by listing its drives
+# anew. The lanes hold up to three devices each at once: as many free ones
+# are made here, before any program starts, so that the lanes only attach
+# and detach devices that exist.
+truncate -s 1M "$work/spare.img"
+for n in $(seq 9); do
+  others+=("$(losetup --read-only --find --show "$work/spare.img")")
+done
+for d in "${others[@]}"; do losetup -d "$d"; done
+others=()
+
 # Each lane in a subshell of its own, which detaches its own devices however
 # it ends; its output is printed once all have ended, lane by lane.
 trap 'exit 143' TERM INT
 for n in 1 2 3; do
   (
     lane=$n
+    exec {gate}>> "$work/gate.lock" {running}>> "$work/running.lock"
     devices=()
     others=()
     trap detach_own EXIT
