@@ -58,18 +58,58 @@ flock -w 1200 9 || { echo "FAIL: another run of this test held /tmp/sx-main-road
 work=$(mktemp -d /tmp/sx-main-road.XXXXXX)
 devices=()
 others=()
-cleanup() {
+lanes=()
+detach_own() {
   local d
   for d in "${devices[@]}" "${others[@]}"; do losetup -d "$d" 2>/dev/null || true; done
+}
+cleanup() {
+  local pid
+  # A lane's shell acts on the signal once its program start has ended:
+  # that start (the time limit's process) is ended first.
+  for pid in "${lanes[@]}"; do pkill -TERM -P "$pid" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; done
+  for pid in "${lanes[@]}"; do wait "$pid" 2>/dev/null || true; done
+  detach_own
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 bash "$here/../fixtures/make_main_road.sh" "$work"
 
+# A loop device's detach is announced as a change of its medium, and every
+# running program answers a storage change by listing its drives anew, in
+# the middle of whatever page it shows. The lanes below run programs at
+# once, so a lane detaches only while no program runs: a program holds the
+# "running" lock shared from its start to its end, a detach holds it
+# exclusively, and the "gate" lock, which a start passes and a detach holds
+# while it waits, keeps new starts back until the waiting detach is done.
+# run_program CMD...: CMD as a program start of this lane.
+run_program() {
+  local status=0
+  flock -x "$gate"
+  flock -s "$running"
+  flock -u "$gate"
+  "$@" || status=$?
+  flock -u "$running"
+  return "$status"
+}
+# detach DEV...: the devices detached while no program runs.
+detach() {
+  local status=0
+  flock -x "$gate"
+  flock -x "$running"
+  losetup -d "$@" || status=$?
+  flock -u "$running"
+  flock -u "$gate"
+  return "$status"
+}
+
 # start NAME LABEL LEG DEST [ENV...]: one program start over NAME.img,
 # attached read-only (a new loop device each time, as after a reboot), with
-# the driver's settings; the image must come out unchanged.
+# the driver's settings; the image must come out unchanged. The device is
+# never $avoid (the one the scan was kept from, for a resume): the lanes
+# below free and take devices beside it.
+avoid=
 start() {
   local name=$1 label=$2 leg=$3 dest=$4
   shift 4
@@ -78,22 +118,30 @@ start() {
   before=$(sha256sum < "$img")
   device=$(losetup --read-only --find --show "$img")
   devices+=("$device")
+  if [ "$device" = "$avoid" ]; then
+    device=$(losetup --read-only --find --show "$img")
+    devices+=("$device")
+    detach "$avoid"
+    devices=("$device")
+  fi
+  last_device=$device
   # A disk's tile names the disk by its device: "Untitled Disk (loop3)";
   # a volume without a label shows "Local Disk (loop3)".
   [ "$label" = DISK ] && label="($(basename "$device"))"
   [ "$label" = VOLUME ] && label="Local Disk ($(basename "$device"))"
   echo "== $name ($leg): $img on $device"
-  # GStreamer's plugin list is kept between the starts, as a user's cache
-  # keeps it (each fresh cache folder would have it rebuilt, about 2 s). The
+  # GStreamer's plugin list is kept between the starts of a lane (below), as
+  # a user's cache keeps it (each fresh cache folder would have it rebuilt,
+  # about 2 s), and no two programs write one list at once. The
   # video sink named is Qt's first choice on X11: without it, and without
   # that sink installed, Qt tries every video sink GStreamer has, and the
   # DRM sink's search for a graphics device that a machine without one does
   # not have takes 1 to 5 s of every start; Qt finds no window sink either way.
-  env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
+  run_program env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
     HOME="$run/home" XDG_CONFIG_HOME="$run/home/config" XDG_CACHE_HOME="$run/home/cache" \
     XDG_DATA_HOME="$run/home/data" XDG_RUNTIME_DIR="$run/home/run" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
     QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=roaddriver \
-    QT_GSTREAMER_PLAYBIN_AUDIOSINK=fakesink GST_REGISTRY="$work/gst-registry.bin" \
+    QT_GSTREAMER_PLAYBIN_AUDIOSINK=fakesink GST_REGISTRY="$work/gst-registry-$lane.bin" \
     QT_GSTREAMER_WINDOW_VIDEOSINK=xvimagesink QT_GSTREAMER_WIDGET_VIDEOSINK=xvimagesink \
     SX_ROAD_LABEL="$label" SX_ROAD_DEST="$dest" SX_ROAD_LOG="$run/$leg.log" SX_ROAD_SHOT="$run/screen.png" \
     SX_ROAD_PAGE="${SX_ROAD_KEEP:-$run}/main_road_${name}_${leg}_page.png" "$@" \
@@ -109,7 +157,7 @@ start() {
   grep -q "Data saved successfully" "$run/$leg.log" || { echo "FAIL: $name ($leg): no \"Data saved successfully\""; exit 1; }
   # No style sheet Qt dropped, no missing connection, no painter misused.
   python3 "$here/qt_faults.py" "$run/$leg.program.log" || { echo "FAIL: $name ($leg): Qt printed the messages above"; exit 1; }
-  losetup -d "$device"
+  detach "$device"
   devices=()
   [ "$(sha256sum < "$img")" = "$before" ] || { echo "FAIL: $name ($leg): the image changed"; exit 1; }
   [ -d "$dest/#Root" ] || { echo "FAIL: $name ($leg): no #Root in the destination"; ls -R "$dest"; exit 1; }
@@ -152,8 +200,10 @@ road() {
   local other
   other=$(losetup --find --show "$run/other.img")
   others+=("$other")
+  avoid=$last_device
   start "$name" "$label" resume "$run/resumed" SX_ROAD_SCANFILE="$run/kept.DAT" SX_ROAD_RESUME=1 "${secret[@]}"
-  losetup -d "$other"
+  avoid=
+  detach "$other"
   others=()
   if [ -n "$password" ]; then
     grep -q "message: the password does not unlock the volume" "$run/resume.log" \
@@ -167,13 +217,6 @@ road() {
     || { echo "FAIL: $name: the resumed recovery differs from the first"; exit 1; }
 }
 
-[ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != fat ] || road fat SXROADFAT
-[ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != ntfs ] || road ntfs SXROADNTFS
-if [ -f "$work/exfat.img" ]; then
-  [ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != exfat ] || road exfat SXROADEXFAT
-else
-  echo "exfat: no image (exfat-fuse or FUSE missing); that road is left out"
-fi
 # image_road: with fresh settings, "Create Image", the FAT volume's tile,
 # Create, an image file in an empty folder; the notice of success, the
 # created image's volume (the page's first entry) scanned, everything
@@ -207,7 +250,6 @@ image_road() {
   python3 "$here/main_road_check.py" "$work/fat.sums" "$run/tsk" "$run/dest/#Root"
 }
 
-[ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != image ] || image_road
 # lost_road: the FAT volume as the one partition of a disk at 2048 (the
 # intact copy), then the same disk with its partition entries (446-509)
 # zeroed; the wiped disk searched for lost partitions, its FAT32 partition
@@ -240,16 +282,6 @@ lost_road() {
   python3 "$here/main_road_check.py" "$work/fat.sums" "$run/tsk" "$run/dest/#Root"
 }
 
-[ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != lost ] || lost_road
-[ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != hfs ] || road hfs SXROADHFS "$work/hfs.img" "$work/hfs.sums" "" -o 2048
-[ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != apfs ] \
-  || road apfs apfs_test "$work/apfs.img" "$work/apfs.sums" "" -o 2048 -P apfs -B 107
-if [ -f "$work/apfsenc.img" ]; then
-  [ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != apfsenc ] \
-    || road apfsenc apfs_test "$work/apfs.img" "$work/apfs.sums" "$(cat "$work/apfsenc.password")" -o 2048 -P apfs -B 107
-else
-  echo "apfsenc: no image (python3-cryptography missing); that road is left out"
-fi
 # bitlocker_road: the pages' BitLocker volume (page.img, with page.plain,
 # the NTFS volume in the clear, beside it), scanned once with the recovery
 # password typed after a wrong one.
@@ -277,36 +309,117 @@ bitlocker_road() {
   python3 "$here/main_road_check.py" "$work/bitlocker.sums" "$run/tsk" "$run/dest/#Root"
 }
 
-[ -n "${SX_ROAD_ONLY:-}" ] && [ "$SX_ROAD_ONLY" != bitlocker ] || bitlocker_road
-# An ext4 partition of a disk: the program finds it through the disk's
-# partition table (the tile "/SXROADEXT (Volume 1)", its volume name), scans
-# and recovers it once.
-if [ -z "${SX_ROAD_ONLY:-}" ] || [ "$SX_ROAD_ONLY" = ext ]; then
-  run=$work/ext
+# ext_road: an ext4 partition of a disk; the program finds it through the
+# disk's partition table (the tile "/SXROADEXT (Volume 1)", its volume name),
+# scans and recovers it once.
+ext_road() {
+  local run=$work/ext
   mkdir -p "$run/home/run" "$run/dest" "$run/tsk" "${SX_ROAD_KEEP:-$run}"
   chmod 700 "$run/home/run"
   start ext SXROADEXT scan "$run/dest"
   tsk_recover -e -o 2048 "$work/ext.img" "$run/tsk" > /dev/null
   python3 "$here/main_road_check.py" "$work/ext.sums" "$run/tsk" "$run/dest/#Root"
-fi
-# The ext4 and HFS+ volumes of those disks written over a whole device, no
-# partition table (a disk formatted whole): the tile named by the volume's
-# name (blkid's LABEL), scanned and recovered once.
-if [ -z "${SX_ROAD_ONLY:-}" ] || [ "$SX_ROAD_ONLY" = whole ]; then
-  dd if="$work/ext.img" of="$work/extwhole.img" bs=1M skip=1 count=40 status=none
-  last=$(sgdisk -i 1 "$work/hfs.img" | sed -n 's/^Last sector: \([0-9]*\).*/\1/p')
-  dd if="$work/hfs.img" of="$work/hfswhole.img" bs=512 skip=2048 count=$((last - 2047)) status=none
-  for name in extwhole hfswhole; do
-    run=$work/$name
-    mkdir -p "$run/home/run" "$run/dest" "$run/tsk" "${SX_ROAD_KEEP:-$run}"
-    chmod 700 "$run/home/run"
-    label=$(blkid -p -o value -s LABEL "$work/$name.img")
-    [ -n "$label" ] || { echo "FAIL: $name: blkid finds no label"; exit 1; }
-    start "$name" "$label" scan "$run/dest"
-    tsk_recover -e "$work/$name.img" "$run/tsk" > /dev/null
-    sums=$work/ext.sums
-    [ "$name" = hfswhole ] && sums=$work/hfs.sums
-    python3 "$here/main_road_check.py" "$sums" "$run/tsk" "$run/dest/#Root"
-  done
-fi
+}
+# whole_road NAME: the ext4 (extwhole) or HFS+ (hfswhole) volume of those
+# disks written over a whole device, no partition table (a disk formatted
+# whole): the tile named by the volume's name (blkid's LABEL), scanned and
+# recovered once.
+whole_road() {
+  local name=$1 run=$work/$1 label last sums=$work/ext.sums
+  if [ "$name" = extwhole ]; then
+    dd if="$work/ext.img" of="$work/extwhole.img" bs=1M skip=1 count=40 status=none
+  else
+    last=$(sgdisk -i 1 "$work/hfs.img" | sed -n 's/^Last sector: \([0-9]*\).*/\1/p')
+    dd if="$work/hfs.img" of="$work/hfswhole.img" bs=512 skip=2048 count=$((last - 2047)) status=none
+    sums=$work/hfs.sums
+  fi
+  mkdir -p "$run/home/run" "$run/dest" "$run/tsk" "${SX_ROAD_KEEP:-$run}"
+  chmod 700 "$run/home/run"
+  label=$(blkid -p -o value -s LABEL "$work/$name.img")
+  [ -n "$label" ] || { echo "FAIL: $name: blkid finds no label"; exit 1; }
+  start "$name" "$label" scan "$run/dest"
+  tsk_recover -e "$work/$name.img" "$run/tsk" > /dev/null
+  python3 "$here/main_road_check.py" "$sums" "$run/tsk" "$run/dest/#Root"
+}
+
+# wants ROAD: SX_ROAD_ONLY is unset or names ROAD ("whole" names both
+# whole-device roads).
+wants() { [ -z "${SX_ROAD_ONLY:-}" ] || [ "$SX_ROAD_ONLY" = "$1" ]; }
+
+# The program mostly waits (its splash, the drive list's settle time), so
+# the roads run in three lanes at once, each lane's roads one after the
+# other. No two lanes hold volumes of one label, so each road's tile is still
+# the only one of its label; the devices are attached without partition
+# scanning, so another lane's attach or detach is no storage change for a
+# program (those are plain "change" events of a loop device; the devices
+# themselves are made beforehand, below).
+lane_1() {
+  if wants fat; then road fat SXROADFAT; fi
+  if wants image; then image_road; fi
+  if wants lost; then lost_road; fi
+  if wants bitlocker; then bitlocker_road; fi
+}
+lane_2() {
+  if wants ntfs; then road ntfs SXROADNTFS; fi
+  if [ -f "$work/exfat.img" ]; then
+    if wants exfat; then road exfat SXROADEXFAT; fi
+  else
+    echo "exfat: no image (exfat-fuse or FUSE missing); that road is left out"
+  fi
+  if wants hfs; then road hfs SXROADHFS "$work/hfs.img" "$work/hfs.sums" "" -o 2048; fi
+  if wants whole; then whole_road hfswhole; fi
+}
+lane_3() {
+  if wants apfs; then road apfs apfs_test "$work/apfs.img" "$work/apfs.sums" "" -o 2048 -P apfs -B 107; fi
+  if [ -f "$work/apfsenc.img" ]; then
+    if wants apfsenc; then
+      road apfsenc apfs_test "$work/apfs.img" "$work/apfs.sums" "$(cat "$work/apfsenc.password")" -o 2048 -P apfs -B 107
+    fi
+  else
+    echo "apfsenc: no image (python3-cryptography missing); that road is left out"
+  fi
+  if wants ext; then ext_road; fi
+  if wants whole; then whole_road extwhole; fi
+}
+
+# A loop device the kernel makes for an attach (losetup takes the first free
+# one and makes it when none is free) is announced as a new block device, a
+# storage change that every running program answers by listing its drives
+# anew. The lanes hold up to three devices each at once: as many free ones
+# are made here, before any program starts, so that the lanes only attach
+# and detach devices that exist.
+truncate -s 1M "$work/spare.img"
+for n in $(seq 9); do
+  others+=("$(losetup --read-only --find --show "$work/spare.img")")
+done
+for d in "${others[@]}"; do losetup -d "$d"; done
+others=()
+
+# Each lane in a subshell of its own, which detaches its own devices however
+# it ends; its output is printed once all have ended, lane by lane.
+trap 'exit 143' TERM INT
+for n in 1 2 3; do
+  (
+    lane=$n
+    exec {gate}>> "$work/gate.lock" {running}>> "$work/running.lock"
+    devices=()
+    others=()
+    trap detach_own EXIT
+    trap 'exit 143' TERM INT
+    "lane_$n"
+  ) > "$work/lane$n.log" 2>&1 &
+  lanes+=("$!")
+done
+failed=()
+for n in 1 2 3; do
+  status=0
+  wait "${lanes[$((n - 1))]}" || status=$?
+  [ "$status" = 0 ] || failed+=("lane $n (status $status)")
+done
+lanes=()
+for n in 1 2 3; do
+  echo "---- lane $n"
+  cat "$work/lane$n.log"
+done
+[ "${#failed[@]}" = 0 ] || { echo "FAIL: ${failed[*]}"; exit 1; }
 echo "PASS"
