@@ -12,6 +12,8 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 
+#include <cstring>
+
 // The volume image as the selected drive, read through the image-file
 // branch of the dispatcher.
 struct SelectedImage
@@ -54,6 +56,49 @@ inline QByteArray HashThroughDispatcher(qint64 bytes, bool *allRead)
         hash.addData(chunk.constData(), n);
     }
     return hash.result().toHex();
+}
+
+// The first `bytes` bytes as the dispatcher reads them in 64 KiB requests,
+// in one pass, against each file of `files`: the file's length must be its
+// count and its bytes the dispatcher's first that many. Empty when all
+// agree, else the first difference of each file that differs; *allRead
+// false when a request failed.
+inline QString DispatcherDiffers(qint64 bytes, const QList<QPair<QString, qint64>> &files, bool *allRead)
+{
+    QStringList differences;
+    QList<QFile *> opened;
+    QList<qint64> counts;
+    for (const auto &file : files) {
+        auto *f = new QFile(file.first);
+        if (!f->open(QIODevice::ReadOnly))
+            differences << QStringLiteral("%1 cannot be read").arg(file.first);
+        else if (f->size() != file.second || file.second > bytes)
+            differences << QStringLiteral("%1 holds %2 bytes, %3 compared").arg(file.first).arg(f->size()).arg(file.second);
+        opened << f;
+        counts << file.second;
+    }
+    QByteArray chunk(65536, '\0');
+    *allRead = true;
+    for (qint64 at = 0; at < bytes && differences.isEmpty(); at += chunk.size()) {
+        const int n = int(qMin<qint64>(chunk.size(), bytes - at));
+        *allRead = ReadWriteSectors(1, 0x80, at / 512, chunk.data(), quint32(n), nullptr, 0) && *allRead;
+        for (int i = 0; i < opened.size(); ++i) {
+            if (at >= counts[i])
+                continue;
+            const int wanted = int(qMin<qint64>(n, counts[i] - at));
+            const QByteArray theirs = opened[i]->read(wanted);
+            if (theirs.size() < wanted) {
+                differences << QStringLiteral("%1 ends at byte %2").arg(opened[i]->fileName()).arg(at + theirs.size());
+            } else if (std::memcmp(theirs.constData(), chunk.constData(), size_t(wanted)) != 0) {
+                int k = 0;
+                while (theirs[k] == chunk[k])
+                    ++k;
+                differences << QStringLiteral("%1 differs from byte %2").arg(opened[i]->fileName()).arg(at + k);
+            }
+        }
+    }
+    qDeleteAll(opened);
+    return differences.join(QLatin1String("; "));
 }
 
 inline QByteArray Sha256Sum(const QString &path)

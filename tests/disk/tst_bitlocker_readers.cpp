@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -146,21 +147,20 @@ class TstBitLockerReaders : public QObject
         return out;
     }
 
-    // The selected image's bytes as bdemount decrypts them; empty without FUSE.
-    QByteArray Bdemount(const QString &image, const QStringList &secret, qint64 *size)
+    // The selected image as bdemount decrypts it, mounted at *mount until
+    // it is unmounted there: the file that shows it; empty without FUSE.
+    QString Bdemount(const QString &image, const QStringList &secret, QString *mount)
     {
         if (!HaveFuse())
             return {};
-        const QString mount = Path(QStringLiteral("mnt"));
-        QDir().mkpath(mount);
+        const QString at = Path(QStringLiteral("mnt"));
+        QDir().mkpath(at);
         int code = -1;
-        RunProgram(QStringLiteral("bdemount"), secret + QStringList{image, mount}, &code);
+        RunProgram(QStringLiteral("bdemount"), secret + QStringList{image, at}, &code);
         if (code != 0)
             return {};
-        *size = QFileInfo(mount + QStringLiteral("/bde1")).size();
-        const QByteArray digest = Sha256Sum(mount + QStringLiteral("/bde1"));
-        RunProgram(QStringLiteral("umount"), {mount});
-        return digest;
+        *mount = at;
+        return at + QStringLiteral("/bde1");
     }
 
 private slots:
@@ -352,9 +352,6 @@ private slots:
         const QString given = kind == int(BitLockerSecret::StartupKeyFile) ? Path(secret) : secret;
         QVERIFY2(Unlock(selected, BitLockerSecret(kind), given, &why), qPrintable(why));
         QCOMPARE(selected.drive->Volume()->GetFsName(), QStringLiteral("NTFS"));
-        bool allRead = false;
-        QCOMPARE(HashThroughDispatcher(size, &allRead), Sha256Sum(Path(plain)));
-        QVERIFY(allRead);
 
         // Single 512-byte sectors inside the volume's larger sectors, and
         // one across the relocated header's end.
@@ -371,6 +368,7 @@ private slots:
         // encryption ends.
         const QString decrypted = Dislocker(path, dislocker, QStringLiteral("dislocker.out"), &why);
         QVERIFY2(!decrypted.isEmpty(), qPrintable(why));
+        const auto removeDecrypted = qScopeGuard([&] { QFile::remove(decrypted); });
         const qint64 theirSize = QFileInfo(decrypted).size();
         const BitLockerKeys *keys = BitLockerKeysOf(
             *reinterpret_cast<const BitLockerVolumeContext *>(selected.drive->Volume()->BitLockerContext));
@@ -383,24 +381,34 @@ private slots:
         } else {
             QCOMPARE(theirSize, size);
         }
-        QCOMPARE(HashThroughDispatcher(theirSize, &allRead), Sha256Sum(decrypted));
-        QFile::remove(decrypted);
 
+        // Every byte the dispatcher reads, in one pass, equals the plain
+        // volume's, dislocker-file's and bdemount's.
+        QList<QPair<QString, qint64>> readers{{Path(plain), size}, {decrypted, theirSize}};
+        QString mount;
+        const auto unmount = qScopeGuard([&] {
+            if (!mount.isEmpty())
+                RunProgram(QStringLiteral("umount"), {mount});
+        });
         if (bdemount) {
             const QStringList bdeSecret = kind == int(BitLockerSecret::StartupKeyFile)
                                               ? QStringList{QStringLiteral("-s"), given}
                                               : QStringList{kind == recovery() ? QStringLiteral("-r") : QStringLiteral("-p"),
                                                             given};
-            qint64 bdeSize = 0;
-            const QByteArray bde = Bdemount(path, bdeSecret, &bdeSize);
+            const QString bde = Bdemount(path, bdeSecret, &mount);
             if (bde.isEmpty()) {
                 qInfo("bdemount cannot mount here; checked against the plain volume");
             } else {
                 // bdemount shows the NTFS volume's size (its backup boot sector left out).
+                const qint64 bdeSize = QFileInfo(bde).size();
                 QVERIFY(bdeSize > size - 4096 && bdeSize <= size);
-                QCOMPARE(HashThroughDispatcher(bdeSize, &allRead), bde);
+                readers.append({bde, bdeSize});
             }
         }
+        bool allRead = false;
+        const QString differs = DispatcherDiffers(size, readers, &allRead);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+        QVERIFY(allRead);
         QCOMPARE(Sha256Sum(path), before);
     }
 

@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -91,9 +92,10 @@ private slots:
         QVERIFY2(Unlock(selected, BitLockerSecret(kind), secret, &why), qPrintable(why));
         QCOMPARE(selected.drive->Volume()->GetFsName(), fileSystem);
         bool allRead = false;
-        const QByteArray digest = HashThroughDispatcher(QFileInfo(Path(image)).size(), &allRead);
+        const qint64 size = QFileInfo(Path(image)).size();
+        const QString differs = DispatcherDiffers(size, {{Path(plain), size}}, &allRead);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
         QVERIFY(allRead);
-        QCOMPARE(digest, Sha256Sum(Path(plain)));
     }
 
     // bdemount's decrypted volume, byte for byte, where FUSE is there.
@@ -108,12 +110,13 @@ private slots:
                    &code);
         if (code != 0)
             QSKIP("bdemount cannot mount here");
-        const QByteArray theirs = Sha256Sum(mount + QStringLiteral("/bde1"));
-        RunProgram(QStringLiteral("umount"), {mount});
+        const auto unmount = qScopeGuard([&] { RunProgram(QStringLiteral("umount"), {mount}); });
         SelectedImage selected(Path(QStringLiteral("cbc128.img")));
         QVERIFY(Unlock(selected, BitLockerSecret::Password, kPassword));
         bool allRead = false;
-        QCOMPARE(HashThroughDispatcher(QFileInfo(Path(QStringLiteral("cbc128.img"))).size(), &allRead), theirs);
+        const qint64 size = QFileInfo(Path(QStringLiteral("cbc128.img"))).size();
+        const QString differs = DispatcherDiffers(size, {{mount + QStringLiteral("/bde1"), size}}, &allRead);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
     }
 
     // Secrets that do not unlock: refused by both, with a sentence, and

@@ -34,35 +34,6 @@ struct VideoPackets
     QVector<bool> key;
 };
 
-VideoPackets Packets(const QString &path)
-{
-    QVector<qint64> pts;
-    VideoPackets p;
-    for (const QString &line : RunProgram(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                                                      "packet=pts,flags", "-of", "csv=p=0", path})
-                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        pts << line.section(QLatin1Char(','), 0, 0).toLongLong();
-        p.key << line.section(QLatin1Char(','), 1).startsWith(QLatin1Char('K'));
-    }
-    QVector<qint64> sorted = pts;
-    std::sort(sorted.begin(), sorted.end());
-    for (qint64 t : pts)
-        p.rank << int(std::lower_bound(sorted.begin(), sorted.end(), t) - sorted.begin());
-    return p;
-}
-
-// When each decoded frame of a movie's first video stream is shown, in
-// seconds, in display order (the order of DecodedFrameHashes).
-QVector<double> FrameTimes(const QString &path)
-{
-    QVector<double> times;
-    for (const QString &line : RunProgram(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                                                      "frame=best_effort_timestamp_time", "-of", "csv=p=0", path})
-                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        times << line.trimmed().toDouble();
-    return times;
-}
-
 // A movie's sound packets in order.
 struct SoundPacket
 {
@@ -74,35 +45,11 @@ struct SoundPacket
     QString Bytes() const { return QStringLiteral("%1 %2").arg(size).arg(hash); }
 };
 
-QVector<SoundPacket> SoundPackets(const QString &path)
+SoundPacket PacketOf(const QJsonObject &o)
 {
-    QVector<SoundPacket> packets;
-    const QJsonArray all = QJsonDocument::fromJson(RunProgram(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "a:0",
-                                                                                          "-show_data_hash", "crc32", "-show_entries",
-                                                                                          "packet=dts,pos,size,data_hash", "-of", "json", path})
-                                                       .toUtf8())
-                               .object()
-                               .value(QStringLiteral("packets"))
-                               .toArray();
-    for (const QJsonValue &v : all) {
-        const QJsonObject o = v.toObject();
-        const QString pos = o.value(QStringLiteral("pos")).toString();
-        packets.push_back({qint64(o.value(QStringLiteral("dts")).toDouble()), pos.isEmpty() ? -1 : pos.toLongLong(),
-                           o.value(QStringLiteral("size")).toString().toLongLong(), o.value(QStringLiteral("data_hash")).toString()});
-    }
-    return packets;
-}
-
-// What ffprobe and the box walker say of the fixture's movies, which no
-// row changes (the repairs open them read-only): each asked once a run.
-QJsonObject FixtureStream(const QString &path, const QString &kind, const QString &entries)
-{
-    static QHash<QString, QJsonObject> known;
-    const QString key = path + QLatin1Char('\n') + kind + QLatin1Char('\n') + entries;
-    auto it = known.find(key);
-    if (it == known.end())
-        it = known.insert(key, oracle::Stream(path, kind, entries));
-    return *it;
+    const QString pos = o.value(QStringLiteral("pos")).toString();
+    return {qint64(o.value(QStringLiteral("dts")).toDouble()), pos.isEmpty() ? -1 : pos.toLongLong(),
+            o.value(QStringLiteral("size")).toString().toLongLong(), o.value(QStringLiteral("data_hash")).toString()};
 }
 
 // A repair's frames and its decode check in one ffmpeg run, which decodes
@@ -127,20 +74,75 @@ QStringList DecodedFramesAndErrors(const QString &path, QStringList *errors)
     return hashes;
 }
 
-// ffprobe's entries of a movie's first video and first sound stream, in
-// one run (empty objects where there is none).
+// What ffprobe says of a movie, in one run: the entries of its first video
+// and first sound stream (empty objects where there is none), when each
+// decoded frame of that video stream is shown, in seconds, in display order
+// (the order of DecodedFrameHashes), that stream's packets and that sound
+// stream's packets.
 struct Streams
 {
     QJsonObject video;
     QJsonObject sound;
+    QVector<double> times;
+    QVector<SoundPacket> heard;
+    VideoPackets packets; // of the first video stream
 };
 
 Streams BothStreams(const QString &path, const QString &entries)
 {
     Streams both;
+    const QJsonObject all = QJsonDocument::fromJson(RunProgram(QStringLiteral("ffprobe"),
+                                                               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_data_hash"),
+                                                                QStringLiteral("crc32"), QStringLiteral("-show_entries"),
+                                                                QStringLiteral("stream=index,codec_type,") + entries
+                                                                    + QStringLiteral(":packet=stream_index,pts,dts,pos,size,flags,data_hash"
+                                                                                     ":frame=stream_index,best_effort_timestamp_time"),
+                                                                QStringLiteral("-of"), QStringLiteral("json"), path})
+                                                        .toUtf8())
+                                .object();
+    int video = -1, sound = -1;
+    for (const QJsonValue &v : all.value(QStringLiteral("streams")).toArray()) {
+        const QJsonObject o = v.toObject();
+        const QString type = o.value(QStringLiteral("codec_type")).toString();
+        if (type == QLatin1String("video") && both.video.isEmpty()) {
+            both.video = o;
+            video = o.value(QStringLiteral("index")).toInt();
+        } else if (type == QLatin1String("audio") && both.sound.isEmpty()) {
+            both.sound = o;
+            sound = o.value(QStringLiteral("index")).toInt();
+        }
+    }
+    QVector<qint64> pts;
+    for (const QJsonValue &v : all.value(QStringLiteral("packets_and_frames")).toArray()) {
+        const QJsonObject o = v.toObject();
+        const int stream = o.value(QStringLiteral("stream_index")).toInt(-1);
+        const QString type = o.value(QStringLiteral("type")).toString();
+        if (type == QLatin1String("frame") && stream == video) {
+            both.times << o.value(QStringLiteral("best_effort_timestamp_time")).toString().trimmed().toDouble();
+        } else if (type == QLatin1String("packet") && stream == sound) {
+            both.heard.push_back(PacketOf(o));
+        } else if (type == QLatin1String("packet") && stream == video) {
+            pts << qint64(o.value(QStringLiteral("pts")).toDouble());
+            both.packets.key << o.value(QStringLiteral("flags")).toString().startsWith(QLatin1Char('K'));
+        }
+    }
+    // Each video packet's display rank.
+    QVector<qint64> sorted = pts;
+    std::sort(sorted.begin(), sorted.end());
+    for (qint64 t : pts)
+        both.packets.rank << int(std::lower_bound(sorted.begin(), sorted.end(), t) - sorted.begin());
+    return both;
+}
+
+// The frame counts ffprobe gives a movie's first video and first sound
+// stream, in one run (undefined where there is none).
+QPair<QJsonValue, QJsonValue> FrameCounts(const QString &path)
+{
+    QJsonValue video(QJsonValue::Undefined), sound(QJsonValue::Undefined);
+    bool videoSeen = false, soundSeen = false;
     const QJsonArray all = QJsonDocument::fromJson(RunProgram(QStringLiteral("ffprobe"),
                                                               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                                               QStringLiteral("stream=codec_type,") + entries, QStringLiteral("-of"),
+                                                               QStringLiteral("stream=codec_type,nb_frames"), QStringLiteral("-of"),
                                                                QStringLiteral("json"), path})
                                                        .toUtf8())
                                .object()
@@ -148,23 +150,46 @@ Streams BothStreams(const QString &path, const QString &entries)
                                .toArray();
     for (const QJsonValue &v : all) {
         const QString type = v.toObject().value(QStringLiteral("codec_type")).toString();
-        if (type == QLatin1String("video") && both.video.isEmpty())
-            both.video = v.toObject();
-        else if (type == QLatin1String("audio") && both.sound.isEmpty())
-            both.sound = v.toObject();
+        if (type == QLatin1String("video") && !videoSeen) {
+            video = v.toObject().value(QStringLiteral("nb_frames"));
+            videoSeen = true;
+        } else if (type == QLatin1String("audio") && !soundSeen) {
+            sound = v.toObject().value(QStringLiteral("nb_frames"));
+            soundSeen = true;
+        }
     }
-    return both;
+    return {video, sound};
+}
+
+// What ffprobe says of the fixture's movies, which no row changes (the
+// repairs open them read-only): asked once a run for each.
+const Streams &Fixture(const QString &path)
+{
+    static QHash<QString, Streams> known;
+    auto it = known.find(path);
+    if (it == known.end())
+        it = known.insert(path, BothStreams(path, QStringLiteral("r_frame_rate,start_time,duration,codec_name,sample_rate,channels,nb_frames")));
+    return *it;
+}
+
+// The entries of a fixture movie's first stream of a kind ("v:0", "a:0"),
+// as oracle::Stream gives them.
+QJsonObject FixtureStream(const QString &path, const QString &kind, const QString &entries)
+{
+    const QJsonObject &all = kind.startsWith(QLatin1Char('v')) ? Fixture(path).video : Fixture(path).sound;
+    QJsonObject some;
+    for (const QString &key : entries.split(QLatin1Char(',')))
+        if (all.contains(key))
+            some.insert(key, all.value(key));
+    return some;
 }
 
 QVector<SoundPacket> FixtureSoundPackets(const QString &path)
 {
-    static QHash<QString, QVector<SoundPacket>> known;
-    auto it = known.find(path);
-    if (it == known.end())
-        it = known.insert(path, SoundPackets(path));
-    return *it;
+    return Fixture(path).heard;
 }
 
+// The box walker's tracks of a fixture movie, once a run for each.
 QJsonArray FixtureTracks(const QString &path)
 {
     static QHash<QString, QJsonArray> known;
@@ -342,8 +367,8 @@ void TestRepairTiming::repaired()
     // refer to pictures before it).
     if (!m_frames.contains(original)) {
         m_frames.insert(original, DecodedFrameHashes(original));
-        m_times.insert(original, FrameTimes(original));
-        m_packets.insert(original, Packets(original));
+        m_times.insert(original, Fixture(original).times);
+        m_packets.insert(original, Fixture(original).packets);
     }
     const QStringList before = m_frames.value(original);
     const VideoPackets packets = m_packets.value(original);
@@ -382,7 +407,8 @@ void TestRepairTiming::repaired()
     // The pictures decoded before the damage and shown before every
     // picture it reached are shown when the original showed them: none
     // held longer for pictures left out after them.
-    const QVector<double> times = FrameTimes(repaired), wasShown = m_times.value(original);
+    const QVector<double> &times = repairedStreams.times;
+    const QVector<double> wasShown = m_times.value(original);
     QCOMPARE(times.size(), frames.size());
     QCOMPARE(wasShown.size(), n);
     int firstLostShown = n;
@@ -444,8 +470,9 @@ void TestRepairTiming::repaired()
     // original's, and the sound ends where the original's did.
     const QString counts = QStringLiteral("nb_frames");
     const bool ownTables = described && !moovOnly && lost.count > 0 && lost.at + lost.count <= QFileInfo(damaged).size()
-                        && oracle::Stream(damaged, QStringLiteral("v:0"), counts) == FixtureStream(original, QStringLiteral("v:0"), counts)
-                        && oracle::Stream(damaged, QStringLiteral("a:0"), counts) == FixtureStream(original, QStringLiteral("a:0"), counts);
+                        && FrameCounts(damaged)
+                               == qMakePair(FixtureStream(original, QStringLiteral("v:0"), counts).value(counts),
+                                            FixtureStream(original, QStringLiteral("a:0"), counts).value(counts));
     if (ownTables)
         QVERIFY2(std::abs(duration - Number(was, "duration")) <= frame + 1e-6, qPrintable(QString::number(duration)));
 
@@ -462,7 +489,7 @@ void TestRepairTiming::repaired()
         if (described || key != QLatin1String("codec_name"))
             QCOMPARE(heard.value(key), sound.value(key));
     // Timestamps strictly increasing: a muxer refuses two packets of one time.
-    const QVector<SoundPacket> got = SoundPackets(repaired);
+    const QVector<SoundPacket> &got = repairedStreams.heard;
     QVERIFY(!got.isEmpty());
     for (int i = 1; i < got.size(); ++i)
         QVERIFY2(got[i].dts > got[i - 1].dts, qPrintable(QStringLiteral("packet %1: dts %2 after %3").arg(i).arg(got[i].dts).arg(got[i - 1].dts)));
@@ -611,7 +638,7 @@ void TestRepairTiming::ownTables()
             QCOMPARE(qint64(sound->samples[size_t(i)].decodeTime) - qint64(sound->samples[0].decodeTime),
                      packets[i].dts - packets[0].dts);
     }
-    const QVector<double> shown = m_times.contains(path) ? m_times.value(path) : FrameTimes(path);
+    const QVector<double> shown = Fixture(path).times;
     QCOMPARE(int(video->samples.size()), int(shown.size()));
     QVERIFY(video->timeScale > 0 && sound->timeScale > 0);
 
