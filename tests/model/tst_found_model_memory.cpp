@@ -78,7 +78,7 @@ void TstFoundModelMemory::millionEntriesStayWithinTheBound()
     qInfo("bytes per entry: %.1f (pooled records and names %.1f, heap records %.1f, heap names %.1f, indexes %.1f)",
           perEntry, double(pooled) / kEntries, double(records) / kEntries, double(names) / kEntries,
           double(indexes) / kEntries);
-    QVERIFY2(perEntry < 340.0, qPrintable(QStringLiteral("%1 bytes per entry").arg(perEntry, 0, 'f', 1)));
+    QVERIFY2(perEntry < 295.0, qPrintable(QStringLiteral("%1 bytes per entry").arg(perEntry, 0, 'f', 1)));
     ClearFoundModel();
 }
 
