@@ -29,9 +29,10 @@ struct Result
     double bytesPerEntry;
 };
 
+// Heap in use, with the chunks of the model's pool (its records and names).
 size_t HeapInUse()
 {
-    return mallinfo2().uordblks;
+    return mallinfo2().uordblks + gApp.FoundPool.ChunkBytes();
 }
 
 Result Run(quint32 entries, bool withItems)

@@ -126,17 +126,18 @@ const QStringList kSections = {QStringLiteral("listing"), QStringLiteral("marks"
                                QStringLiteral("views"),   QStringLiteral("deleted"), QStringLiteral("find"),
                                QStringLiteral("free")};
 
+// Heap in use, with the chunks of the model's pool (its records and names).
 size_t HeapInUse()
 {
-    return mallinfo2().uordblks;
+    return mallinfo2().uordblks + gApp.FoundPool.ChunkBytes();
 }
 
-// Heap in use with the large blocks that are mapped on their own (a view's
+// The same with the large blocks that are mapped on their own (a view's
 // row table of a million rows is one).
 size_t HeapWithMappedBlocks()
 {
     const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return info.uordblks + info.hblkhd + gApp.FoundPool.ChunkBytes();
 }
 
 // The entries of one scan into `feed`; `drain` drops the requests as a GUI
@@ -868,9 +869,18 @@ int EntriesRoad(quint32 total, const QString &top, const QStringList &only)
     size_t recordBytes = 0, nameBytes = 0, records = 0;
     for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
         ++records;
-        recordBytes += malloc_usable_size(const_cast<FoundEntry *>(e)) + sizeof(size_t);
-        if (e->name)
+        // A pooled record takes its 128 bytes and its name the rest of its
+        // 8-aligned piece; a heap one its blocks with the allocator's header.
+        const bool pooled = gApp.FoundPool.Holds(e);
+        recordBytes += pooled ? sizeof(FoundEntry) : malloc_usable_size(const_cast<FoundEntry *>(e)) + sizeof(size_t);
+        if (!e->name)
+            continue;
+        if (gApp.FoundPool.Holds(e->name)) {
+            const size_t piece = (sizeof(FoundEntry) + (GetEntryNameLength(e->name) + 1) * sizeof(char16_t) + 7) & ~size_t(7);
+            nameBytes += piece - sizeof(FoundEntry);
+        } else {
             nameBytes += malloc_usable_size(e->name) + sizeof(size_t);
+        }
     }
     const double n = double(entries);
     std::printf("insertion (headless, File Type filing included): %.3f s, %.0f entries/s; File Type filing %.3f s\n",
@@ -887,7 +897,7 @@ int EntriesRoad(quint32 total, const QString &top, const QStringList &only)
         const size_t locations = HeapOfIndex(gApp.FoundLocationIndex);
         const size_t rawKeys = HeapOfIndex(gApp.FoundRawKeyIndex);
         const size_t known = typeFiles + ids + childrenIndex + parents + locations + rawKeys + recordBytes + nameBytes;
-        std::printf("  per entry: records %.0f (%zu records, %zu bytes each with the allocator's header), names %.0f, "
+        std::printf("  per entry: records %.0f (%zu records, %zu bytes each with the allocator's header or in the pool), names %.0f, "
                     "id index %.0f, children index %.0f, parent index %.0f, location index %.0f, raw key index %.0f, "
                     "File Type files index %.0f, the rest %.0f\n",
                     double(recordBytes) / n, records, records ? recordBytes / records : 0, double(nameBytes) / n,

@@ -1,5 +1,5 @@
-// Memory of the found entries a scan-information file brings back: each
-// record with its name right behind it, handed out in turn from large
+// Memory of the found entries the model files (scanned or brought back
+// from a scan-information file): each record with its name right behind it, handed out in turn from large
 // chunks instead of two heap blocks per entry. Nothing is given back one
 // piece at a time; the whole pool goes when the model is cleared (the model
 // never frees a single entry before that). Holds() tells a piece of the

@@ -44,6 +44,10 @@ class FoundIndex
         }
         void setKey(const K &k) { std::memcpy(keyWords, &k, sizeof(K)); }
     };
+    // Values per bucket before the buckets double: two keeps a chain short
+    // (one or two nodes on average) while the buckets take 2 to 4 bytes a
+    // value instead of 4 to 8.
+    static constexpr size_t kMaxLoad = 2;
     static constexpr quint32 kBlockShift = 12;
     static constexpr quint32 kBlockNodes = 1u << kBlockShift;
 
@@ -215,7 +219,12 @@ public:
     int size() const { return m_d ? m_d->count : 0; }
     int count() const { return size(); }
     bool isEmpty() const { return size() == 0; }
-    int capacity() const { return m_d ? int(m_d->buckets.size()) : 0; }
+    // Values the index takes before its buckets grow.
+    int capacity() const
+    {
+        return m_d ? int(std::min<size_t>(m_d->buckets.size() * kMaxLoad, size_t(std::numeric_limits<int>::max())))
+                   : 0;
+    }
     bool isSharedWith(const FoundIndex &o) const { return m_d == o.m_d; }
 
     // Heap bytes of the index's nodes and buckets.
@@ -232,7 +241,7 @@ public:
         if (wanted <= capacity())
             return;
         Data &d = detach();
-        d.rehash(Data::bucketCountFor(size_t(wanted)));
+        d.rehash(Data::bucketCountFor((size_t(wanted) + kMaxLoad - 1) / kMaxLoad));
     }
 
     void insert(const K &key, const V &value)
@@ -240,7 +249,7 @@ public:
         Data &d = detach();
         if (d.count == std::numeric_limits<int>::max())
             return;
-        if (size_t(d.count) >= d.buckets.size())
+        if (size_t(d.count) >= d.buckets.size() * kMaxLoad)
             d.rehash(Data::bucketCountFor(d.buckets.size() + 1));
         const quint32 n = d.newNode();
         Node &node = d.at(n);

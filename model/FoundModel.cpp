@@ -204,34 +204,24 @@ FoundEntry *NewPooledRecord(std::u16string_view name)
 
 // A new record (not yet in the list) with the caller's fields, its own name
 // and blocks; null when an allocation fails (nothing is taken over then).
-// During a load (`takeOver`, the model mutex held) the record and its name
-// come from the model's pool and the blocks pass over; otherwise they are
-// heap copies.
+// The record and its name come from the model's pool (the caller holds the
+// model mutex and files the record at once: the model never gives one back
+// before it is cleared). During a load (`takeOver`) the blocks pass over;
+// otherwise they are heap copies.
 FoundEntry *NewCopyOf(FoundEntry &record, std::u16string_view name, bool takeOver)
 {
-    if (takeOver) {
-        FoundEntry *e = NewPooledRecord(name);
-        if (!e)
-            return nullptr;
-        char16_t *units = e->name;
-        CopyFields(e, record);
-        AttachBlocks(e, record, true);
-        e->name = units;
-        return e;
-    }
-    FoundEntry *e = NewRecord();
-    char16_t *buffer = e ? NewNameBuffer(name) : nullptr;
-    if (!buffer) {
-        delete e;
+    FoundEntry *e = NewPooledRecord(name);
+    if (!e)
         return nullptr;
-    }
+    char16_t *units = e->name;
     CopyFields(e, record);
+    e->name = units;
     if (!AttachBlocks(e, record, takeOver)) {
-        delete[] buffer;
-        FreeFoundEntry(e);
+        // The pooled piece stays unused until the model is cleared.
+        delete e->forks;
+        delete e->extent;
         return nullptr;
     }
-    e->name = buffer;
     return e;
 }
 

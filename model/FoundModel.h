@@ -57,10 +57,10 @@ FoundEntry *AddFolderEntry(FoundTreeFeed &feed, FoundEntry &record, const QStrin
 // the kind's parent fixes, the category path of signature scans, the
 // placeholder parent of a first orphan and, during a load, the hand-over to
 // the File Type view. Counting is the caller's business (NTFS id 0 entries
-// are taken back out). During a load (GlobalApp::ScanInfoLoadActive) the
-// new record and its name come from the model's pool (GlobalApp::FoundPool)
-// and the record's forks and extent blocks pass to the model, the caller's
-// pointers cleared; otherwise all are heap copies. Null when nothing was added.
+// are taken back out). The new record and its name come from the model's
+// pool (GlobalApp::FoundPool). During a load (GlobalApp::ScanInfoLoadActive)
+// the record's forks and extent blocks pass to the model, the caller's
+// pointers cleared; otherwise they are heap copies. Null when nothing was added.
 FoundEntry *InsertFoundEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16string_view name,
                              quint8 kind);
 

@@ -779,7 +779,7 @@ void TstFoundModel::poolTellsItsPiecesFromHeapBlocks()
 }
 
 // A load's records and names come from the model's pool, over several of its
-// chunks, beside heap records of a live scan; a pooled record may get a heap
+// chunks, as a live scan's do (the root stays a heap record); a pooled record may get a heap
 // name; clearing the model frees the heap parts and the pool (the sanitizer
 // build reports a leak or a double free), and a second load starts afresh.
 void TstFoundModel::loadedEntriesLiveInThePoolUntilCleared()
@@ -795,7 +795,8 @@ void TstFoundModel::loadedEntriesLiveInThePoolUntilCleared()
         QVERIFY(root && !gApp.FoundPool.Holds(root));
         FoundEntry scanned = Entry(7, 5, FsNtfs, false, 1);
         FoundEntry *live = InsertFoundEntry(m_feed, scanned, u"live", RootKindNtfs);
-        QVERIFY(live && !gApp.FoundPool.Holds(live) && !gApp.FoundPool.Holds(live->name));
+        QVERIFY(live && gApp.FoundPool.Holds(live) && gApp.FoundPool.Holds(live->name));
+        QCOMPARE(std::u16string(live->name), std::u16string(u"live"));
 
         gApp.ScanInfoLoadActive = 1;
         constexpr quint32 kCount = 70000; // more than two chunks

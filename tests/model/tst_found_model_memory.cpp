@@ -1,8 +1,9 @@
 // The memory the result model holds per found entry. A million entries (a
 // tree of folders of files with names of realistic lengths, NTFS kind, every
 // file filed in the File Type view) are added as a quick scan adds them; the
-// bytes are counted from what the model holds: every record and name block
-// as the allocator hands it out, and every index's nodes and buckets. The
+// bytes are counted from what the model holds: the chunks of its pool (the
+// records with their names), every record and name block the allocator
+// hands out beside it, and every index's nodes and buckets. The
 // count does not depend on the machine or its load, and the bound sits a
 // little above today's figure, so that a change that makes an entry much
 // larger fails here.
@@ -56,11 +57,14 @@ void TstFoundModelMemory::millionEntriesStayWithinTheBound()
         [&](FoundEntry *e) { return FileEntryByType(feed, typeFolders, e, RootKindNtfs); },
         [&] { feed.TakeAll(); }));
 
+    const size_t pooled = gApp.FoundPool.ChunkBytes();
     size_t records = 0, names = 0, listed = 0;
     for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
         ++listed;
-        records += BlockBytes(e);
-        names += BlockBytes(e->name);
+        if (!gApp.FoundPool.Holds(e))
+            records += BlockBytes(e);
+        if (!gApp.FoundPool.Holds(e->name))
+            names += BlockBytes(e->name);
     }
     const size_t indexes = gApp.FoundIdIndex.memoryBytes() + gApp.FoundChildrenIndex.memoryBytes()
                            + gApp.FoundParentIndex.memoryBytes() + gApp.FoundLocationIndex.memoryBytes()
@@ -70,10 +74,11 @@ void TstFoundModelMemory::millionEntriesStayWithinTheBound()
     QCOMPARE(gApp.FoundIdIndex.size(), int(listed));
     QVERIFY(gApp.TypeExtensionFiles.size() >= int(kEntries - kEntries / (kFilesPerFolder + 1) - 1));
 
-    const double perEntry = double(records + names + indexes) / double(kEntries);
-    qInfo("bytes per entry: %.1f (records %.1f, names %.1f, indexes %.1f)", perEntry, double(records) / kEntries,
-          double(names) / kEntries, double(indexes) / kEntries);
-    QVERIFY2(perEntry < 340.0, qPrintable(QStringLiteral("%1 bytes per entry").arg(perEntry, 0, 'f', 1)));
+    const double perEntry = double(pooled + records + names + indexes) / double(kEntries);
+    qInfo("bytes per entry: %.1f (pooled records and names %.1f, heap records %.1f, heap names %.1f, indexes %.1f)",
+          perEntry, double(pooled) / kEntries, double(records) / kEntries, double(names) / kEntries,
+          double(indexes) / kEntries);
+    QVERIFY2(perEntry < 295.0, qPrintable(QStringLiteral("%1 bytes per entry").arg(perEntry, 0, 'f', 1)));
     ClearFoundModel();
 }
 

@@ -492,8 +492,10 @@ private slots:
         case DamagedInput: {
             FoundEntry *readme = FindFile(QStringLiteral("README"));
             QVERIFY(readme);
-            delete[] readme->name;
-            readme->name = new char16_t[8]{u'R', u'\x01', u'\x1b', u'\t', u'M', u'E', u'\n', 0};
+            {
+                QMutexLocker lock(&gApp.FoundModelMutex);
+                ReplaceEntryName(readme, new char16_t[8]{u'R', u'\x01', u'\x1b', u'\t', u'M', u'E', u'\n', 0});
+            }
             MarkAll();
             QTest::ignoreMessage(QtWarningMsg, "JPEG datastream contains no image");
             r = Save(dest.path());

@@ -73,10 +73,8 @@ FoundEntry *TreeFile(const QString &path)
 
 void Rename(FoundEntry *e, const QString &name)
 {
-    auto *units = new char16_t[name.size() + 1];
-    std::memcpy(units, name.utf16(), sizeof(char16_t) * size_t(name.size() + 1));
-    delete[] e->name; // the model frees the new one
-    e->name = units;
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    ReplaceEntryName(e, NewNameBuffer(name));
 }
 
 // Little-endian bytes of `v`.

@@ -241,9 +241,8 @@ private slots:
         Load(QStringLiteral("save16.img"));
         const auto rename = [](FoundEntry *e, const QString &name) {
             QVERIFY(e);
-            delete[] e->name;
-            e->name = new char16_t[name.size() + 1];
-            std::memcpy(e->name, name.utf16(), sizeof(char16_t) * size_t(name.size() + 1));
+            QMutexLocker lock(&gApp.FoundModelMutex);
+            ReplaceEntryName(e, NewNameBuffer(name));
         };
         FoundEntry *docs = nullptr;
         for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)

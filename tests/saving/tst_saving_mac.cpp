@@ -478,9 +478,10 @@ private slots:
             if ((f->attributes & kAttrFile) && f->size > 0 && QString::fromUtf16(f->name) == QLatin1String("passwords.txt"))
                 e = f;
         QVERIFY(e);
-        delete[] e->name;
-        e->name = new char16_t[name.size() + 1];
-        std::memcpy(e->name, name.utf16(), sizeof(char16_t) * size_t(name.size() + 1));
+        {
+            QMutexLocker lock(&gApp.FoundModelMutex);
+            ReplaceEntryName(e, NewNameBuffer(name));
+        }
         MarkOnly(e);
         gApp.HashAlgorithmList = {HashSha256};
         gApp.HashDuringSavingOn = 1;

@@ -72,11 +72,11 @@ QStringList Answers(const QTreeWidgetItem &item)
     return answers;
 }
 
-// Heap in use, mapped blocks included.
+// Heap in use, mapped blocks and the model's pool included.
 size_t HeapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return info.uordblks + info.hblkhd + gApp.FoundPool.ChunkBytes();
 }
 
 constexpr quint32 kEntries = 1000000;
