@@ -83,7 +83,11 @@ HtmlListResult WriteHtmlList(QTreeWidget &tree, const HtmlListJob &job)
     HtmlListResult result;
     QFile head(job.headPath);
     QFile tail(job.tailPath);
-    if (!head.open(QIODevice::ReadOnly) || !tail.open(QIODevice::ReadOnly)) {
+    // A template that was never found has no name: not opened (Qt warns).
+    const auto openTemplate = [](QFile &file) {
+        return !file.fileName().isEmpty() && file.open(QIODevice::ReadOnly);
+    };
+    if (!openTemplate(head) || !openTemplate(tail)) {
         result.error = Tr("The page template %1 of the export is missing or cannot be read.")
                            .arg(head.isOpen() ? job.tailPath : job.headPath);
         return result;

@@ -213,6 +213,8 @@ private:
 void TestResultViews::initTestCase()
 {
     PrepareKitEnvironment();
+    // Else a spy on currentItemChanged is invalid and counts nothing.
+    qRegisterMetaType<QTreeWidgetItem *>("QTreeWidgetItem*");
 }
 
 void TestResultViews::init()
@@ -301,6 +303,7 @@ void TestResultViews::headerClickSortsKeepingSelection()
     c->setSelected(true);
     QSignalSpy selection(&tree, &QTreeWidget::itemSelectionChanged);
     QSignalSpy current(&tree, &QTreeWidget::currentItemChanged);
+    QVERIFY(current.isValid());
     QHeaderView *header = tree.header();
     const QPoint size(header->sectionViewportPosition(DetailsSizeColumn) + 5, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, size);
