@@ -299,4 +299,11 @@ void RebuildDriveList()
     }
     gApp.OpticalDriveInfo = new CCDInfo;
     gApp.OpticalDriveInfo->EnumerateOpticalDrives();
+    emit DriveListRebuilds().Rebuilt();
+}
+
+DriveListNotices &DriveListRebuilds()
+{
+    static DriveListNotices notices;
+    return notices;
 }

@@ -21,6 +21,16 @@
 // The caller holds DriveListBuildLock().
 void RebuildDriveList();
 
+// Tells of every RebuildDriveList, whoever ran it, in the thread that ran
+// it (with the build lock held: connect queued).
+class DriveListNotices : public QObject
+{
+    Q_OBJECT
+signals:
+    void Rebuilt();
+};
+DriveListNotices &DriveListRebuilds();
+
 class QThreadLoad : public QThread
 {
     Q_OBJECT

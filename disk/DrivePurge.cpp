@@ -72,6 +72,8 @@ int PurgeDriveList(const std::function<bool(const Drive &)> &remove)
         node = next;
     }
     gApp.DriveListTail = previous;
+    if (removed)
+        NoteDriveListChanged();
     return removed;
 }
 

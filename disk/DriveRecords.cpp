@@ -5,6 +5,7 @@
 
 #include <QTextCodec>
 
+#include <atomic>
 #include <cstring>
 
 // --- Kinds ---------------------------------------------------------------------
@@ -189,8 +190,23 @@ void FreeDriveList(Drive *head)
     gApp.SelectedDrive = nullptr;
 }
 
+namespace {
+std::atomic<quint64> gDriveListBuild{1};
+} // namespace
+
+quint64 DriveListBuild()
+{
+    return gDriveListBuild.load();
+}
+
+void NoteDriveListChanged()
+{
+    ++gDriveListBuild;
+}
+
 void FreeGlobalDriveList()
 {
+    NoteDriveListChanged();
     Drive *head = gApp.DriveList;
     gApp.DriveList = nullptr;
     gApp.DriveListTail = nullptr;

@@ -356,6 +356,13 @@ void FreeDriveList(Drive *head);
 // Frees the program-wide list and empties GlobalApp::DriveList, DriveListTail
 // and SelectedDrive. The application's tear-down and every rebuild call it.
 void FreeGlobalDriveList();
+// The program-wide list's build: a new number whenever nodes of the list are
+// freed (a rebuild, a purge), so that drive ids noted from an earlier build,
+// which are positions in it, are known to be stale. Read it under
+// DriveListBuildLock() together with the ids.
+quint64 DriveListBuild();
+// Starts a new build number; FreeGlobalDriveList and the purges call it.
+void NoteDriveListChanged();
 
 // The BitLocker unlocking code registers how the parsed metadata in a
 // VolumeRecord's BitLockerContext is freed; until then freeing only zeroes

@@ -21,6 +21,9 @@ public:
     QLabel *m_pFrameLabel = nullptr;
     QPushButton *m_pCheckButton = nullptr;
     QLabel *m_pIconLabel = nullptr;
+    // The drive list's build (DriveListBuild) the tile's id was taken
+    // from; zero for tiles of no listed drive.
+    quint64 m_listBuild = 0;
 
 protected:
     // Tile and frame label sizes in design pixels; the check button is a

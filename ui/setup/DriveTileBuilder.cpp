@@ -117,6 +117,26 @@ Drive *FindListedDrive(unsigned id, bool disk)
     return nullptr;
 }
 
+Drive *FindTileDrive(const KitTileButton *tile, bool disk, bool *stale)
+{
+    *stale = false;
+    if (!tile)
+        return nullptr;
+    QMutexLocker lock(&DriveListBuildLock());
+    // The id is a place in the build the tile was made from; in another
+    // build it may name another drive.
+    if (tile->m_listBuild != DriveListBuild()) {
+        *stale = true;
+        return nullptr;
+    }
+    const unsigned id = TileId(tile);
+    for (Drive *drive = gApp.DriveList; drive; drive = drive->Next)
+        if (drive->Id == id && (disk ? IsDiskTileKind(drive->Kind) && drive->Disk()
+                                     : IsVolumeTileKind(drive->Kind) && drive->Volume()))
+            return drive;
+    return nullptr;
+}
+
 QString UsageBarStyle(float used)
 {
     QString usedColour;
@@ -291,6 +311,7 @@ VolumeTiles BuildVolumeTiles(CustomListWidget *list, const VolumeTileOptions &op
 
         auto *tile = new CustomVolumeButton(0, list);
         tile->SetVolumeId(QString::number(drive->Id));
+        tile->m_listBuild = DriveListBuild();
         tile->SetOpticalDrive(0);
         AddDriveTile(list, tile);
         built.tiles << tile;
@@ -391,6 +412,7 @@ QList<CustomHardDriveButton *> BuildDiskTiles(CustomListWidget *list, QWidget *o
 
         auto *tile = new CustomHardDriveButton(list);
         tile->SetDiskId(QString::number(drive->Id));
+        tile->m_listBuild = DriveListBuild();
         AddDriveTile(list, tile);
         built << tile;
 

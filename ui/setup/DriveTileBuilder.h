@@ -32,6 +32,10 @@ bool IsListedVolume(const Drive &drive);
 // The first drive of the program-wide list with the id whose kind is a
 // volume kind (1, 24 to 27) or, with `disk`, a disk kind (0, 4).
 Drive *FindListedDrive(unsigned id, bool disk);
+// The drive of a volume tile (or, with `disk`, a disk tile) made by
+// BuildVolumeTiles or BuildDiskTiles; null, with `stale` set, when the list
+// has been rebuilt since the tile was made.
+Drive *FindTileDrive(const KitTileButton *tile, bool disk, bool *stale);
 
 // "qlineargradient" style of a tile's usage bar for the used share.
 QString UsageBarStyle(float used);

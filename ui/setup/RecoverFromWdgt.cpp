@@ -157,6 +157,8 @@ void RecoverFromWdgt::ConnectPageSignals()
 {
     connect(&m_DriveLoader, &QThreadLoad::OnRefreshing, this, &RecoverFromWdgt::OnDriveRefreshingStart);
     connect(&m_DriveLoader, &QThreadLoad::OnLoading, this, &RecoverFromWdgt::OnDriveRefreshingEnd);
+    connect(&DriveListRebuilds(), &DriveListNotices::Rebuilt, this, &RecoverFromWdgt::OnDriveListRebuilt,
+            Qt::QueuedConnection);
     ConnectTileListScrollBars({m_pCommonLocationsList, m_pConnectedDrivesList, m_pPhysicalDisksList},
                               [this] { OnMousePressed(); }, [this](int value) { OnSliderMoved(value); }, this);
 }
@@ -356,6 +358,12 @@ void RecoverFromWdgt::AddTile(CustomListWidget *list, KitTileButton *tile)
 
 void RecoverFromWdgt::RefreshDriveTiles()
 {
+    // Read before the tiles: a rebuild while they are made leaves them
+    // older than this number says, and they are made again.
+    {
+        QMutexLocker lock(&DriveListBuildLock());
+        m_tilesBuild = DriveListBuild();
+    }
     m_RemovableVolumeCount = 0;
     gApp.SelectedDrive = nullptr;
     // The optical records are those of the list being shown: a choice made
@@ -474,7 +482,8 @@ void RecoverFromWdgt::OnButtonItemClicked(const QString &strID)
             if (IsOpticalTile(tile)) {
                 done = ChooseOpticalDrive(tile, id);
             } else if (id != LostPartitionTileId) {
-                if (Drive *drive = FindListedDrive(id, false)) {
+                bool stale = false;
+                if (Drive *drive = FindTileDrive(tile, false, &stale)) {
                     gApp.SelectedDrive = drive;
                     VolumeRecord &volume = *drive->Volume();
                     if (volume.FileSysKind == FileSysNone)
@@ -485,6 +494,8 @@ void RecoverFromWdgt::OnButtonItemClicked(const QString &strID)
                     // A UDF volume gets the disc scan, which has no deep form.
                     if (!placeholder && volume.FileSysKind != FileSysUdf)
                         ShowDeepScanSwitch();
+                } else if (stale) {
+                    DropStaleTile(tile);
                 }
                 done = true;
             }
@@ -492,10 +503,63 @@ void RecoverFromWdgt::OnButtonItemClicked(const QString &strID)
     }
     if (!done) {
         gApp.SelectedDrive = nullptr;
-        if (CheckedTile(m_pPhysicalDisksList, id))
-            gApp.SelectedDrive = FindListedDrive(id, true);
+        if (KitTileButton *tile = CheckedTile(m_pPhysicalDisksList, id)) {
+            bool stale = false;
+            gApp.SelectedDrive = FindTileDrive(tile, true, &stale);
+            if (stale)
+                DropStaleTile(tile);
+        }
     }
     RaiseVisibleTopWindows();
+}
+
+void RecoverFromWdgt::DropStaleTile(KitTileButton *tile)
+{
+    SetTileChecked(tile, false);
+    SetCheckPicture(tile, CheckPicture(false, false));
+    HideDeepScanSwitch();
+    gApp.SelectedDrive = nullptr;
+    // Not under the clicked tile's own signal: the rebuild deletes it.
+    QMetaObject::invokeMethod(this, [this] { RenewDriveTiles(true); }, Qt::QueuedConnection);
+}
+
+bool RecoverFromWdgt::SourceChosen()
+{
+    if (gApp.SelectedDrive || gApp.OpticalSourceSelected)
+        return true;
+    for (CustomListWidget *list : {m_pCommonLocationsList, m_pConnectedDrivesList, m_pPhysicalDisksList})
+        for (KitTileButton *tile : Tiles(list))
+            if (tile->isChecked())
+                return true;
+    return false;
+}
+
+void RecoverFromWdgt::RenewDriveTiles(bool choiceDropped)
+{
+    if (!isVisible())
+        return;
+    choiceDropped = SourceChosen() || choiceDropped;
+    HideDeepScanSwitch();
+    RefreshDriveTiles();
+    if (choiceDropped)
+        gApp.ShowSmallMessageDlg(2, QString(),
+                                 tr("The list of drives has changed. Choose the source to scan again."), 1,
+                                 gApp.MainWnd ? gApp.MainWnd->geometry() : geometry(), this);
+}
+
+void RecoverFromWdgt::OnDriveListRebuilt()
+{
+    quint64 build = 0;
+    {
+        QMutexLocker lock(&DriveListBuildLock());
+        build = DriveListBuild();
+    }
+    // The page's own refresh makes its tiles again when it ends, after its
+    // wait dialog has gone.
+    if (m_refreshShown || m_DriveLoader.isRunning())
+        return;
+    if (isVisible() && build != m_tilesBuild)
+        RenewDriveTiles(false);
 }
 
 void RecoverFromWdgt::AskForLocation(KitTileButton *tile)
@@ -628,14 +692,13 @@ void RecoverFromWdgt::OnDriveRefreshingEnd()
     // The dialog is application-modal: it goes with the refresh whatever
     // page is shown by now; a hidden page rebuilds its tiles when shown.
     const bool rebuilt = isVisible();
-    if (rebuilt) {
-        HideDeepScanSwitch();
-        RefreshDriveTiles();
-        gApp.RemovablePromptHandled = 0;
-    }
     if (m_refreshShown) {
         m_refreshShown = false;
         HideDriveRefreshDialog(m_pRefreshDlg);
+    }
+    if (rebuilt) {
+        RenewDriveTiles(false);
+        gApp.RemovablePromptHandled = 0;
     }
     // After the wait dialog has gone, so that the prompt is the only one.
     if (rebuilt && PhotoProduct())

@@ -69,6 +69,11 @@ public:
     void ApplyLabelPalette();
     // Every tile again from the drive list; nothing is chosen afterwards.
     void RefreshDriveTiles();
+    // The list was rebuilt (by any page): while the page is shown, tiles
+    // made from an earlier build are made again. A drive chosen on them is
+    // dropped and the user told, never carried over to the drive that now
+    // has its id.
+    void OnDriveListRebuilt();
     void ResetDeepScanSlider();
     void LoadDeepScanSetting();
     void HideDeepScanSwitch();
@@ -170,12 +175,22 @@ private:
     // The optical record of the tile chosen as source; false when none.
     bool ChooseOpticalDrive(KitTileButton *tile, unsigned id);
     void AskForLocation(KitTileButton *tile);
+    // A source tile is checked, or a drive or optical drive chosen.
+    bool SourceChosen();
+    // RefreshDriveTiles while shown; with a choice made before (or
+    // `choiceDropped`), a sentence asks for it again.
+    void RenewDriveTiles(bool choiceDropped);
+    // A tile of an earlier build was clicked: unchecked, nothing chosen,
+    // the tiles made again.
+    void DropStaleTile(KitTileButton *tile);
 
     QGridLayout *m_pCommonLocationsGrid = nullptr;
     QGridLayout *m_pConnectedDrivesGrid = nullptr;
     QGridLayout *m_pPhysicalDisksGrid = nullptr;
     // The refresh dialog is open for a refresh this page started.
     bool m_refreshShown = false;
+    // The drive list's build the tiles were made from.
+    quint64 m_tilesBuild = 0;
     // An encrypted APFS volume's password between the validation and the
     // scan start; never logged or written anywhere.
     QString m_apfsPassword;

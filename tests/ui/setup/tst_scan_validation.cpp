@@ -12,9 +12,11 @@
 #include "RecoverFromFixture.h"
 
 #include "disk/BitLockerUnlock.h"
+#include "disk/DriveListThread.h"
 #include "disk/SectorAccess.h"
 #include "platform/Platform.h"
 #include "ui/kit/DriveTiles.h"
+#include "ui/kit/KitLabels.h"
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/RawZozozudiMessage.h"
 #include "ui/kit/ResultViews.h"
@@ -223,6 +225,26 @@ private:
     {
         QTest::mouseClick(RecoverFromWdgt::TileWithId(list, id), Qt::LeftButton);
     }
+    // The volume tile whose name shows the label; null when none.
+    static KitTileButton *TileShowing(RecoverFromWdgt *page, const QString &label)
+    {
+        for (KitTileButton *tile : RecoverFromWdgt::Tiles(page->m_pConnectedDrivesList))
+            if (auto *volume = qobject_cast<CustomVolumeButton *>(tile))
+                if (volume->m_pNameLabel->FullText().startsWith(label + QLatin1Char(' ')))
+                    return tile;
+        return nullptr;
+    }
+    // A volume with the id the builder would give its place in the list.
+    static Drive *LabelledVolume(const QString &label, quint16 id)
+    {
+        TestVolume v;
+        v.id = id;
+        v.label = label;
+        v.root = QStringLiteral("/media/tester/") + label;
+        v.type = QStringLiteral("REMOVABLE");
+        v.fileSysKind = FileSysFat;
+        return AddVolume(v);
+    }
     // The volume of the home folder's mount and one of a data mount.
     Drive *m_home = nullptr;
     Drive *m_data = nullptr;
@@ -255,6 +277,8 @@ private slots:
 
     void locations();
     void nothingChosen();
+    void pickAfterRebuild_data();
+    void pickAfterRebuild();
     void lostPartitionAndOptical();
     void physicalDiskQuestion_data();
     void physicalDiskQuestion();
@@ -327,6 +351,57 @@ void TestScanValidation::nothingChosen()
     QCOMPARE(answerer.seen.size(), 1);
     QVERIFY(answerer.seen[0].texts.contains("Choose a source to scan for data."));
     QCOMPARE(gApp.ImageFileMode, quint8(0));
+}
+
+void TestScanValidation::pickAfterRebuild_data()
+{
+    QTest::addColumn<bool>("noticeHeard");
+    // The rebuild's notice reaches the page before the pick: the tiles are
+    // made again from the new list.
+    QTest::newRow("tiles made again") << true;
+    // A pick on the tiles of the old list (the notice still on its way):
+    // refused with a sentence, never turned into the drive that now has
+    // the tile's id.
+    QTest::newRow("pick on old tiles") << false;
+}
+
+void TestScanValidation::pickAfterRebuild()
+{
+    QFETCH(bool, noticeHeard);
+    LabelledVolume(QStringLiteral("ALPHA"), 257);
+    LabelledVolume(QStringLiteral("BETA"), 258);
+    auto page = Page();
+    DialogAnswerer answerer;
+    QVERIFY(TileShowing(page.get(), QStringLiteral("BETA")));
+
+    // A device left and the list was rebuilt: every volume after it moved
+    // one place (and id) up, a new one came last.
+    ClearTestDrives();
+    Drive *beta = LabelledVolume(QStringLiteral("BETA"), 257);
+    Drive *gamma = LabelledVolume(QStringLiteral("GAMMA"), 258);
+    if (noticeHeard) {
+        emit DriveListRebuilds().Rebuilt();
+        QTRY_VERIFY(!TileShowing(page.get(), QStringLiteral("ALPHA")));
+    } else {
+        QTest::mouseClick(TileShowing(page.get(), QStringLiteral("BETA")), Qt::LeftButton);
+        QVERIFY(gApp.SelectedDrive != gamma);
+        QVERIFY(!gApp.SelectedDrive);
+        QTRY_COMPARE(answerer.seen.size(), 1);
+        QVERIFY(answerer.seen[0].texts.contains("The list of drives has changed. Choose the source to scan again."));
+        QTRY_VERIFY(!TileShowing(page.get(), QStringLiteral("ALPHA")));
+        QVERIFY(!page->ValidateSelectionForScan());
+        QTRY_COMPARE(answerer.seen.size(), 2);
+        answerer.seen.clear();
+    }
+
+    KitTileButton *tile = TileShowing(page.get(), QStringLiteral("BETA"));
+    QVERIFY(tile);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QCOMPARE(gApp.SelectedDrive, beta);
+    QVERIFY(page->ValidateSelectionForScan());
+    QCOMPARE(gApp.SelectedDrive, beta);
+    QTest::qWait(50);
+    QVERIFY(answerer.seen.isEmpty());
 }
 
 void TestScanValidation::lostPartitionAndOptical()
