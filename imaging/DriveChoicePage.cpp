@@ -3,6 +3,8 @@
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "core/window/WindowHelpers.h"
+#include "disk/DriveList.h"
+#include "disk/DriveRecords.h"
 #include "imaging/SelectRegionDlg.h"
 #include "ui/kit/DriveTiles.h"
 #include "ui/kit/KitButtons.h"
@@ -41,6 +43,8 @@ void DriveChoicePage::BuildChoiceParts(QGridLayout **volumeGrid, QGridLayout **d
 
     connect(&m_driveListThread, &QThreadLoad::OnRefreshing, this, &DriveChoicePage::OnDriveRefreshingStart);
     connect(&m_driveListThread, &QThreadLoad::OnLoading, this, &DriveChoicePage::OnDriveRefreshingEnd);
+    connect(&DriveListRebuilds(), &DriveListNotices::Rebuilt, this, &DriveChoicePage::OnDriveListRebuilt,
+            Qt::QueuedConnection);
     for (CustomListWidget *list : {m_pConnectedDrivesList, m_pPhysicalDisksList})
         connect(list, &CustomListWidget::MousePressed, this, QOverload<>::of(&DriveChoicePage::OnMousePressed));
     ConnectTileListScrollBars({m_pConnectedDrivesList, m_pPhysicalDisksList}, [this] { OnMousePressed(); },
@@ -108,6 +112,12 @@ void DriveChoicePage::ResetSelection()
 
 void DriveChoicePage::RebuildTiles()
 {
+    // Read before the tiles: a rebuild while they are made leaves them
+    // older than this number says, and they are made again.
+    {
+        QMutexLocker lock(&DriveListBuildLock());
+        m_tilesBuild = DriveListBuild();
+    }
     gApp.SelectedDrive = nullptr;
     gApp.SegmentRangeStale = false;
     for (CustomVolumeButton *tile : BuildVolumeTiles(m_pConnectedDrivesList, m_volumeOptions).tiles)
@@ -130,10 +140,58 @@ void DriveChoicePage::OnButtonItemClicked(const QString &strID)
         UndoTileToggle(clicked);
         return;
     }
-    ShowSegmentButton(ChooseClickedDrive(m_pConnectedDrivesList, m_pPhysicalDisksList, clicked,
-                                         strID.trimmed().toUInt())
-                      != nullptr);
+    bool stale = false;
+    const bool chosen = ChooseClickedDrive(m_pConnectedDrivesList, m_pPhysicalDisksList, clicked,
+                                           strID.trimmed().toUInt(), &stale)
+                        != nullptr;
+    ShowSegmentButton(chosen);
+    if (stale)
+        DropStaleTile(clicked);
     RaiseVisibleTopWindows();
+}
+
+void DriveChoicePage::DropStaleTile(KitTileButton *tile)
+{
+    if (tile) {
+        SetTileChecked(tile, false);
+        SetTileCheckPicture(tile, TileCheckPicture(false, false));
+    }
+    gApp.SelectedDrive = nullptr;
+    ShowSegmentButton(false);
+    // Not under the clicked tile's own signal: the rebuild deletes it.
+    QMetaObject::invokeMethod(this, [this] { RenewTiles(true); }, Qt::QueuedConnection);
+}
+
+void DriveChoicePage::RenewTiles(bool choiceDropped)
+{
+    if (!isVisible())
+        return;
+    for (CustomListWidget *list : {m_pConnectedDrivesList, m_pPhysicalDisksList})
+        for (KitTileButton *tile : ListTiles(list))
+            choiceDropped = choiceDropped || tile->isChecked();
+    choiceDropped = choiceDropped || gApp.SelectedDrive;
+    ShowSegmentButton(false);
+    RebuildTiles();
+    if (choiceDropped) {
+        gApp.DialogParent = gApp.MainWnd;
+        gApp.ShowSmallMessageDlg(MsgIconInformation, QString(),
+                                 tr("The list of drives has changed. Choose the source to scan again."), 1,
+                                 MainWindowArea(), this);
+    }
+}
+
+void DriveChoicePage::OnDriveListRebuilt()
+{
+    quint64 build = 0;
+    {
+        QMutexLocker lock(&DriveListBuildLock());
+        build = DriveListBuild();
+    }
+    // The page's own refresh makes its tiles again when it ends.
+    if (m_refreshRunning || m_driveListThread.isRunning())
+        return;
+    if (isVisible() && build != m_tilesBuild)
+        RenewTiles(false);
 }
 
 void DriveChoicePage::OnMouseEntered(const QString &strSelectedDriveID)

@@ -64,6 +64,11 @@ public slots:
     void DriveInfoMenu(unsigned int diskId);
     void OnDriveRefreshingStart();
     void OnDriveRefreshingEnd();
+    // The list was rebuilt (by any page): while the page is shown, tiles
+    // made from an earlier build are made again. A drive chosen on them is
+    // dropped and the user told, never carried over to the drive that now
+    // has its id.
+    void OnDriveListRebuilt();
 
 protected:
     // `pauseRefuses`: a paused scan refuses clicks as a running one does.
@@ -84,9 +89,17 @@ protected:
 
 private:
     void ShowSegmentButton(bool on);
+    // RebuildTiles while shown; with a tile checked before (or
+    // `choiceDropped`), a sentence asks for the choice again.
+    void RenewTiles(bool choiceDropped);
+    // A tile of an earlier build was clicked: unchecked, nothing chosen,
+    // the tiles made again.
+    void DropStaleTile(KitTileButton *tile);
 
     VolumeTileOptions m_volumeOptions;
     bool m_pauseRefuses = false;
     bool m_refreshRunning = false;
     bool m_refreshShown = false;
+    // The drive list's build the tiles were made from.
+    quint64 m_tilesBuild = 0;
 };

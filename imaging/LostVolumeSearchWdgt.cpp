@@ -3,6 +3,7 @@
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "core/window/WindowHelpers.h"
+#include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "ui/kit/LostBackButton.h"
 #include "ui/kit/DriveTiles.h"
@@ -70,6 +71,8 @@ LostVolumeSearchWdgt::LostVolumeSearchWdgt(QWidget *parent) : QMainWindow(parent
 
     connect(&m_driveListThread, &QThreadLoad::OnRefreshing, this, &LostVolumeSearchWdgt::OnDriveRefreshingStart);
     connect(&m_driveListThread, &QThreadLoad::OnLoading, this, &LostVolumeSearchWdgt::OnDriveRefreshingEnd);
+    connect(&DriveListRebuilds(), &DriveListNotices::Rebuilt, this, &LostVolumeSearchWdgt::OnDriveListRebuilt,
+            Qt::QueuedConnection);
     connect(m_pDiskList, &CustomListWidget::MousePressed, this, QOverload<>::of(&LostVolumeSearchWdgt::OnMousePressed));
     ConnectTileListScrollBars({m_pDiskList}, [this] { OnMousePressed(); },
                               [this](int value) { OnSliderMoved(value); }, this);
@@ -124,6 +127,12 @@ void LostVolumeSearchWdgt::changeEvent(QEvent *event)
 
 void LostVolumeSearchWdgt::RefreshDriveList()
 {
+    // Read before the tiles: a rebuild while they are made leaves them
+    // older than this number says, and they are made again.
+    {
+        QMutexLocker lock(&DriveListBuildLock());
+        m_tilesBuild = DriveListBuild();
+    }
     for (CustomHardDriveButton *tile : BuildDiskTiles(m_pDiskList, this, m_DriveInfoActions, Qt::ElideMiddle)) {
         WireDriveTile(tile, this);
         connect(tile, QOverload<>::of(&CustomHardDriveButton::MousePressed), this,
@@ -160,10 +169,54 @@ void LostVolumeSearchWdgt::OnButtonItemClicked(const QString &strID)
         gApp.OpticalSourceSelected = 0;
         UncheckOtherTiles({m_pDiskList}, clicked, id);
         gApp.SelectedDrive = nullptr;
-        if (CheckedListTile(m_pDiskList, clicked, id))
-            gApp.SelectedDrive = FindListedDrive(id, true);
+        if (KitTileButton *tile = CheckedListTile(m_pDiskList, clicked, id)) {
+            bool stale = false;
+            gApp.SelectedDrive = FindTileDrive(tile, true, &stale);
+            if (stale)
+                DropStaleTile(tile);
+        }
     }
     RaiseVisibleTopWindows();
+}
+
+void LostVolumeSearchWdgt::DropStaleTile(KitTileButton *tile)
+{
+    SetTileChecked(tile, false);
+    SetTileCheckPicture(tile, TileCheckPicture(false, false));
+    gApp.SelectedDrive = nullptr;
+    // Not under the clicked tile's own signal: the rebuild deletes it.
+    QMetaObject::invokeMethod(this, [this] { RenewTiles(true); }, Qt::QueuedConnection);
+}
+
+void LostVolumeSearchWdgt::RenewTiles(bool choiceDropped)
+{
+    if (!isVisible())
+        return;
+    for (KitTileButton *tile : ListTiles(m_pDiskList))
+        choiceDropped = choiceDropped || tile->isChecked();
+    choiceDropped = choiceDropped || gApp.SelectedDrive;
+    gApp.SelectedDrive = nullptr;
+    RefreshDriveList();
+    if (choiceDropped) {
+        gApp.DialogParent = gApp.MainWnd;
+        gApp.ShowSmallMessageDlg(MsgIconInformation, QString(),
+                                 tr("The list of drives has changed. Choose the source to scan again."), 1,
+                                 MainWindowArea(), this);
+    }
+}
+
+void LostVolumeSearchWdgt::OnDriveListRebuilt()
+{
+    quint64 build = 0;
+    {
+        QMutexLocker lock(&DriveListBuildLock());
+        build = DriveListBuild();
+    }
+    // The page's own refresh makes its tiles again when it ends.
+    if (m_refreshRunning || m_driveListThread.isRunning())
+        return;
+    if (isVisible() && build != m_tilesBuild)
+        RenewTiles(false);
 }
 
 void LostVolumeSearchWdgt::OnMouseEntered(const QString &strSelectedDriveID)

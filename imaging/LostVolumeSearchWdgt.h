@@ -12,6 +12,7 @@
 
 class CustomListWidget;
 class DriveInfoWidgetAction;
+class KitTileButton;
 class MyButton;
 class ProgressDlg;
 class QLabel;
@@ -64,6 +65,11 @@ public slots:
     void OnDriveRefreshingStart();
     void OnDriveRefreshingEnd();
     void OnSliderMoved(int value);
+    // The list was rebuilt (by any page): while the page is shown, tiles
+    // made from an earlier build are made again. A disk chosen on them is
+    // dropped and the user told, never carried over to the disk that now
+    // has its id.
+    void OnDriveListRebuilt();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -71,9 +77,17 @@ protected:
 private:
     void RetranslatePage();
     QRect MainWindowArea() const;
+    // RefreshDriveList while shown, nothing chosen; with a tile checked
+    // before (or `choiceDropped`), a sentence asks for the choice again.
+    void RenewTiles(bool choiceDropped);
+    // A tile of an earlier build was clicked: unchecked, nothing chosen,
+    // the tiles made again.
+    void DropStaleTile(KitTileButton *tile);
 
     // Between the refresh thread's two signals the drive list is being
     // rebuilt: no tile click and no Search may use a drive then.
     bool m_refreshRunning = false;
     bool m_refreshShown = false;
+    // The drive list's build the tiles were made from.
+    quint64 m_tilesBuild = 0;
 };

@@ -1,11 +1,13 @@
 // The Create Image page over hand-built drive lists: which drives get tiles
 // and how high the lists are, names, size lines and pictures, one choice
 // across both lists with the segment it sets, clicks while a job or a drive
-// refresh runs, the segment dialog opened again, the disk popup, and the
+// refresh runs, a pick after the drive list was rebuilt elsewhere, the
+// segment dialog opened again, the disk popup, and the
 // page in the three themes inside the main window.
 #include "CreateImageFixture.h"
 
 #include "core/window/WindowHelpers.h"
+#include "disk/DriveListThread.h"
 #include "imaging/SelectRegionDlg.h"
 #include "ui/kit/DriveTiles.h"
 #include "ui/main/CustomScanWidget.h"
@@ -16,7 +18,9 @@
 #include "ui/kit/ResultViews.h"
 #include "ui/setup/DriveTileBuilder.h"
 
+#include <QAbstractButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTextEdit>
 
 using VolumeSpecs = QList<QPair<int, int>>;
@@ -52,6 +56,62 @@ Drive *VolumeWithStart(TestVolume v, qint64 start)
     return drive;
 }
 
+// The tile of either list whose name starts with `name`; null when none.
+KitTileButton *TileNamed(CustomListWidget *list, const QString &name)
+{
+    for (KitTileButton *tile : ListTiles(list)) {
+        QString shown;
+        if (auto *volume = qobject_cast<CustomVolumeButton *>(tile))
+            shown = volume->m_pNameLabel->FullText();
+        else if (auto *disk = qobject_cast<CustomHardDriveButton *>(tile))
+            shown = disk->m_pNameLabel->FullText();
+        if (shown.startsWith(name))
+            return tile;
+    }
+    return nullptr;
+}
+
+// A volume named `label` or a disk of that model, with the id the builder
+// gives its place in the list.
+Drive *NamedDrive(bool disk, const QString &name, quint16 place)
+{
+    if (disk) {
+        TestDisk d;
+        d.id = quint16(128 + place);
+        d.model = name;
+        return AddDisk(d);
+    }
+    TestVolume v;
+    v.id = quint16(257 + place);
+    v.label = name;
+    return AddVolume(v);
+}
+
+// Answers every application-modal dialog with OK while it lives, noting
+// its texts.
+class ModalAnswerer
+{
+public:
+    ModalAnswerer()
+    {
+        QObject::connect(&m_poller, &QTimer::timeout, [this] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (!dialog || !dialog->isVisible())
+                return;
+            seen << DialogTexts(dialog);
+            if (auto *ok = dialog->findChild<QAbstractButton *>(QStringLiteral("OkButton")))
+                ok->click();
+            else
+                dialog->close();
+        });
+        m_poller.start(10);
+    }
+    QStringList seen;
+
+private:
+    QTimer m_poller;
+};
+
 } // namespace
 
 class TestCreateImagePage : public QObject, private CreateImageFixture
@@ -72,6 +132,8 @@ private slots:
     void clicksWhileBusy_data();
     void clicksWhileBusy();
     void refreshDropsTheChoice();
+    void pickAfterRebuild_data();
+    void pickAfterRebuild();
     void segmentDialogReopened();
     void popupText();
     void languageGeometry_data();
@@ -346,6 +408,63 @@ void TestCreateImagePage::refreshDropsTheChoice()
     QVERIFY(!page->m_pRefreshDlg->isVisible());
     emit page->m_driveListThread.OnLoading();
     QCOMPARE(ListTileWithId(page->m_pPhysicalDisksList, d.id), before);
+}
+
+void TestCreateImagePage::pickAfterRebuild_data()
+{
+    QTest::addColumn<bool>("disk");
+    QTest::addColumn<bool>("noticeHeard");
+    // The rebuild's notice reaches the page before the pick: the tiles are
+    // made again from the new list.
+    QTest::newRow("volume, tiles made again") << false << true;
+    // A pick on the tiles of the old list (the notice still on its way):
+    // refused with a sentence, never turned into the drive that now has
+    // the tile's id.
+    QTest::newRow("volume, pick on old tiles") << false << false;
+    QTest::newRow("disk, pick on old tiles") << true << false;
+}
+
+void TestCreateImagePage::pickAfterRebuild()
+{
+    QFETCH(bool, disk);
+    QFETCH(bool, noticeHeard);
+    NamedDrive(disk, QStringLiteral("ALPHA"), 0);
+    NamedDrive(disk, QStringLiteral("BETA"), 1);
+    auto page = Page();
+    CustomListWidget *list = disk ? page->m_pPhysicalDisksList : page->m_pConnectedDrivesList;
+    ModalAnswerer answerer;
+    QVERIFY(TileNamed(list, QStringLiteral("BETA")));
+
+    // A device left and the list was rebuilt: every drive after it moved
+    // one place (and id) up, a new one came last.
+    ClearTestDrives();
+    Drive *beta = NamedDrive(disk, QStringLiteral("BETA"), 0);
+    Drive *gamma = NamedDrive(disk, QStringLiteral("GAMMA"), 1);
+    if (noticeHeard) {
+        emit DriveListRebuilds().Rebuilt();
+        QTRY_VERIFY(!TileNamed(list, QStringLiteral("ALPHA")));
+    } else {
+        QTest::mouseClick(TileNamed(list, QStringLiteral("BETA")), Qt::LeftButton);
+        QVERIFY(gApp.SelectedDrive != gamma);
+        QVERIFY(!gApp.SelectedDrive);
+        QVERIFY(!page->m_pSegmentButton->isEnabled());
+        QTRY_COMPARE(answerer.seen.size(), 1);
+        QVERIFY2(answerer.seen[0].contains("The list of drives has changed. Choose the source to scan again."),
+                 qPrintable(answerer.seen[0]));
+        QTRY_VERIFY(!TileNamed(list, QStringLiteral("ALPHA")));
+        QVERIFY(!page->IsSourceSelected());
+        QTRY_COMPARE(answerer.seen.size(), 2);
+        answerer.seen.clear();
+    }
+
+    KitTileButton *tile = TileNamed(list, QStringLiteral("BETA"));
+    QVERIFY(tile);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QCOMPARE(gApp.SelectedDrive, beta);
+    QVERIFY(page->IsSourceSelected());
+    QCOMPARE(gApp.SelectedDrive, beta);
+    QTest::qWait(50);
+    QVERIFY(answerer.seen.isEmpty());
 }
 
 void TestCreateImagePage::segmentDialogReopened()

@@ -1,13 +1,17 @@
 // The lost-partition source page over hand-built drive lists: which drives
 // get tiles, one disk chosen with its check picture, a second click
-// unchoosing it, clicks while a job or a refresh runs, the photo product's
+// unchoosing it, clicks while a job or a refresh runs, a pick after the
+// drive list was rebuilt elsewhere, the photo product's
 // tiles without choice or hover, Search without a disk, the refresh dialog
 // only on the visible page, the back text by language, and the page inside
 // the main window: its Back, the scan bar's Search reaching the page.
 #include "LostSearchFixture.h"
 
+#include "disk/DriveListThread.h"
 #include "imaging/LostVolumeSearchWdgt.h"
+#include "ui/kit/DriveTiles.h"
 #include "ui/kit/KitButtons.h"
+#include "ui/kit/KitLabels.h"
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/main/CustomScanWidget.h"
@@ -16,6 +20,25 @@
 #include <QtTest>
 
 namespace {
+
+// The disk tile whose name starts with the model; null when none.
+KitTileButton *TileOfModel(CustomListWidget *list, const QString &model)
+{
+    for (KitTileButton *tile : ListTiles(list))
+        if (auto *disk = qobject_cast<CustomHardDriveButton *>(tile))
+            if (disk->m_pNameLabel->FullText().startsWith(model))
+                return tile;
+    return nullptr;
+}
+
+// A disk of the model with the id the builder gives its place in the list.
+Drive *DiskOfModel(const QString &model, quint16 place)
+{
+    TestDisk d;
+    d.id = quint16(128 + place);
+    d.model = model;
+    return AddDisk(d);
+}
 
 QStringList CheckedIds(CustomListWidget *list)
 {
@@ -51,6 +74,8 @@ private slots:
     void oneDiskChosen();
     void clicksWhileBusy_data();
     void clicksWhileBusy();
+    void pickAfterRebuild_data();
+    void pickAfterRebuild();
     void photoProduct();
     void refreshOnlyWhileVisible();
     void backText_data();
@@ -178,6 +203,58 @@ void TestLostSourcePage::clicksWhileBusy()
         QVERIFY(!page->m_pRefreshDlg->isVisible());
         QCOMPARE(page->m_pDiskList->count(), 1);
     }
+}
+
+void TestLostSourcePage::pickAfterRebuild_data()
+{
+    QTest::addColumn<bool>("noticeHeard");
+    // The rebuild's notice reaches the page before the pick: the tiles are
+    // made again from the new list.
+    QTest::newRow("tiles made again") << true;
+    // A pick on the tiles of the old list (the notice still on its way):
+    // refused with a sentence, never turned into the disk that now has the
+    // tile's id.
+    QTest::newRow("pick on old tiles") << false;
+}
+
+void TestLostSourcePage::pickAfterRebuild()
+{
+    QFETCH(bool, noticeHeard);
+    DiskOfModel(QStringLiteral("ALPHA"), 0);
+    DiskOfModel(QStringLiteral("BETA"), 1);
+    auto page = Page();
+    MessageAnswerer answers;
+    QVERIFY(TileOfModel(page->m_pDiskList, QStringLiteral("BETA")));
+
+    // A device left and the list was rebuilt: every disk after it moved one
+    // place (and id) up, a new one came last.
+    ClearTestDrives();
+    Drive *beta = DiskOfModel(QStringLiteral("BETA"), 0);
+    Drive *gamma = DiskOfModel(QStringLiteral("GAMMA"), 1);
+    if (noticeHeard) {
+        emit DriveListRebuilds().Rebuilt();
+        QTRY_VERIFY(!TileOfModel(page->m_pDiskList, QStringLiteral("ALPHA")));
+    } else {
+        QTest::mouseClick(TileOfModel(page->m_pDiskList, QStringLiteral("BETA")), Qt::LeftButton);
+        QVERIFY(gApp.SelectedDrive != gamma);
+        QVERIFY(!gApp.SelectedDrive);
+        QTRY_COMPARE(answers.seen.size(), 1);
+        QCOMPARE(answers.seen[0].text.trimmed(),
+                 QString("The list of drives has changed. Choose the source to scan again."));
+        QTRY_VERIFY(!TileOfModel(page->m_pDiskList, QStringLiteral("ALPHA")));
+        QVERIFY(!page->IsSourceSelected());
+        QTRY_COMPARE(answers.seen.size(), 2);
+        answers.seen.clear();
+    }
+
+    KitTileButton *tile = TileOfModel(page->m_pDiskList, QStringLiteral("BETA"));
+    QVERIFY(tile);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QCOMPARE(gApp.SelectedDrive, beta);
+    QVERIFY(page->IsSourceSelected());
+    QCOMPARE(gApp.SelectedDrive, beta);
+    QTest::qWait(50);
+    QVERIFY(answers.seen.isEmpty());
 }
 
 void TestLostSourcePage::photoProduct()

@@ -693,14 +693,18 @@ void ConnectTileListScrollBars(const QList<CustomListWidget *> &lists, const std
     }
 }
 
-Drive *ChooseClickedDrive(CustomListWidget *volumes, CustomListWidget *disks, KitTileButton *clicked, unsigned id)
+Drive *ChooseClickedDrive(CustomListWidget *volumes, CustomListWidget *disks, KitTileButton *clicked, unsigned id,
+                          bool *stale)
 {
+    bool earlier = false;
+    if (stale)
+        *stale = false;
     gApp.SegmentRangeStale = true;
     gApp.OpticalSourceSelected = 0;
     UncheckOtherTiles({volumes, disks}, clicked, id);
     gApp.SelectedDrive = nullptr;
-    if (CheckedListTile(volumes, clicked, id)) {
-        if (Drive *drive = FindListedDrive(id, false)) {
+    if (KitTileButton *tile = CheckedListTile(volumes, clicked, id)) {
+        if (Drive *drive = FindTileDrive(tile, false, &earlier)) {
             VolumeRecord &volume = *drive->Volume();
             gApp.SelectedDrive = drive;
             gApp.SegmentFirstSector = gApp.SegmentStart = volume.StartSector;
@@ -710,14 +714,18 @@ Drive *ChooseClickedDrive(CustomListWidget *volumes, CustomListWidget *disks, Ki
             return drive;
         }
     }
-    if (CheckedListTile(disks, clicked, id)) {
-        if (Drive *drive = FindListedDrive(id, true)) {
-            gApp.SelectedDrive = drive;
-            gApp.SegmentFirstSector = gApp.SegmentStart = 0;
-            gApp.SegmentEndSector = gApp.SegmentEnd = drive->Disk()->SectorCount;
-            return drive;
+    if (!earlier) {
+        if (KitTileButton *tile = CheckedListTile(disks, clicked, id)) {
+            if (Drive *drive = FindTileDrive(tile, true, &earlier)) {
+                gApp.SelectedDrive = drive;
+                gApp.SegmentFirstSector = gApp.SegmentStart = 0;
+                gApp.SegmentEndSector = gApp.SegmentEnd = drive->Disk()->SectorCount;
+                return drive;
+            }
         }
     }
+    if (stale)
+        *stale = earlier;
     return nullptr;
 }
 

@@ -131,8 +131,10 @@ KitTileButton *CheckedListTile(CustomListWidget *list, KitTileButton *clicked, u
 // gApp.SelectedDrive with the whole drive as segment and as the segment
 // dialog's bounds (a volume without a file system is read as FAT). The
 // next segment dialog starts from the whole drive. Null when the click
-// leaves nothing chosen; the segment is then kept.
-Drive *ChooseClickedDrive(CustomListWidget *volumes, CustomListWidget *disks, KitTileButton *clicked, unsigned id);
+// leaves nothing chosen; the segment is then kept. A checked tile made from
+// an earlier list build chooses nothing and sets `stale`.
+Drive *ChooseClickedDrive(CustomListWidget *volumes, CustomListWidget *disks, KitTileButton *clicked, unsigned id,
+                          bool *stale = nullptr);
 // A refused click: the tile, which toggled itself, toggles back.
 void UndoTileToggle(KitTileButton *tile);
 // The hover look of the tile (`hovered`, or without a sender the first with
