@@ -175,7 +175,7 @@ void DriveChoicePage::RenewTiles(bool choiceDropped)
     if (choiceDropped) {
         gApp.DialogParent = gApp.MainWnd;
         gApp.ShowSmallMessageDlg(MsgIconInformation, QString(),
-                                 tr("The list of drives has changed. Choose the source to scan again."), 1,
+                                 tr("The list of drives has changed. Choose the source again."), 1,
                                  MainWindowArea(), this);
     }
 }

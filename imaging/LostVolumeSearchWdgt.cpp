@@ -200,7 +200,7 @@ void LostVolumeSearchWdgt::RenewTiles(bool choiceDropped)
     if (choiceDropped) {
         gApp.DialogParent = gApp.MainWnd;
         gApp.ShowSmallMessageDlg(MsgIconInformation, QString(),
-                                 tr("The list of drives has changed. Choose the source to scan again."), 1,
+                                 tr("The list of drives has changed. Choose the disk to search again."), 1,
                                  MainWindowArea(), this);
     }
 }

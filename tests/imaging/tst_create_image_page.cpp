@@ -449,7 +449,7 @@ void TestCreateImagePage::pickAfterRebuild()
         QVERIFY(!gApp.SelectedDrive);
         QVERIFY(!page->m_pSegmentButton->isEnabled());
         QTRY_COMPARE(answerer.seen.size(), 1);
-        QVERIFY2(answerer.seen[0].contains("The list of drives has changed. Choose the source to scan again."),
+        QVERIFY2(answerer.seen[0].contains("The list of drives has changed. Choose the source again."),
                  qPrintable(answerer.seen[0]));
         QTRY_VERIFY(!TileNamed(list, QStringLiteral("ALPHA")));
         QVERIFY(!page->IsSourceSelected());

@@ -240,7 +240,7 @@ void TestLostSourcePage::pickAfterRebuild()
         QVERIFY(!gApp.SelectedDrive);
         QTRY_COMPARE(answers.seen.size(), 1);
         QCOMPARE(answers.seen[0].text.trimmed(),
-                 QString("The list of drives has changed. Choose the source to scan again."));
+                 QString("The list of drives has changed. Choose the disk to search again."));
         QTRY_VERIFY(!TileOfModel(page->m_pDiskList, QStringLiteral("ALPHA")));
         QVERIFY(!page->IsSourceSelected());
         QTRY_COMPARE(answers.seen.size(), 2);
