@@ -4,6 +4,7 @@
 
 #include "platform/PrivateTempFolder.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -72,8 +73,9 @@ void SaveFile::CopyWorkFile(QIODevice &out)
 int ReadAt(QIODevice &file, qint64 offset, void *buffer, quint32 length)
 {
     std::memset(buffer, 0, length);
-    // A device that cannot be positioned there (a buffer past its end) reads nothing.
-    if (offset < 0 || !file.seek(offset))
+    // A device that cannot be positioned there reads nothing. A buffer is
+    // never asked to go past its end: it refuses with a warning.
+    if (offset < 0 || (offset > file.size() && qobject_cast<QBuffer *>(&file)) || !file.seek(offset))
         return 1;
     auto *out = static_cast<char *>(buffer);
     qint64 filled = 0;

@@ -46,6 +46,13 @@ class TestSignatureList : public QObject
 
     void Load(const QString &variant, int product)
     {
+        // The damaged list files of the fixture script, and what the loader
+        // logs about each.
+        if (variant == QLatin1String("three_records") || variant == QLatin1String("short_100"))
+            QTest::ignoreMessage(QtWarningMsg, "HeaderFile64.cfg: 100 byte(s) after the last whole record ignored");
+        if (variant == QLatin1String("rejected"))
+            QTest::ignoreMessage(QtWarningMsg, "HeaderFile64.cfg: 3 record(s) ignored: signature longer than 15 bytes "
+                                               "or reaching past byte 512 of the sector");
         gApp.HeaderFilePath = CfgPath(variant);
         gApp.Product = quint8(product);
         gApp.LoadFileHeaderRecords();

@@ -478,6 +478,8 @@ private slots:
             QVERIFY(Patch(zip, m.value(QStringLiteral("notes.txt\\00000000")).at(3) + 42, Le32(0xFFFFFFFFu)));
         }
         const QByteArray before = FileSha256(zip);
+        if (damage == QLatin1String("lz4"))
+            QTest::ignoreMessage(QtWarningMsg, "LZ4 decompression failed");
         QList<ContentFeedResult> results;
         const QList<QByteArray> bytes = AnalyseAndExtract(zip, &results);
         const QList<const CloudFileItem *> streams = Streams();

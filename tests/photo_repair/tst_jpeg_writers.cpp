@@ -257,6 +257,8 @@ void TestJpegWriters::damagedData()
     if (name == QLatin1String("ff12")) {
         // the damage as found: djpeg gives up, Qt refuses the picture
         QCOMPARE(Djpeg(fixtures_.Jpeg(name)).exitCode, 1);
+        QTest::ignoreMessage(QtWarningMsg, "Corrupt JPEG data: premature end of data segment");
+        QTest::ignoreMessage(QtWarningMsg, "Unsupported marker type 0x12");
         QVERIFY(!QImage().load(fixtures_.Jpeg(name)));
     }
 

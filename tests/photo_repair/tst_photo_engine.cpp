@@ -25,13 +25,16 @@
 namespace {
 
 QStringList gLog;
+QtMessageHandler gPrevious = nullptr;
 
+// The engine's log is kept for the checks; everything else goes on to
+// QtTest (and the guards), which report it against the test function.
 void Collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (context.category && QByteArray(context.category) == "sx.photo_repair")
         gLog << message;
-    else if (type != QtDebugMsg)
-        fprintf(stderr, "%s\n", qPrintable(message));
+    else if (gPrevious)
+        gPrevious(type, context, message);
 }
 
 // Which road the engine took, read from its log.
@@ -168,7 +171,7 @@ class TstPhotoEngine : public QObject
 private slots:
     void initTestCase()
     {
-        qInstallMessageHandler(Collect);
+        gPrevious = qInstallMessageHandler(Collect);
         RawPreviewRoutes().append({QStringLiteral("XYZ"), TestExtractor});
     }
 

@@ -175,6 +175,9 @@ private slots:
             QCOMPARE(columns.value(2), work + QLatin1Char('/') + names[i] + QStringLiteral(".jpg"));
             QCOMPARE(columns.value(4), verdicts[i] == QLatin1String("repaired") ? QStringLiteral("djpeg=accepts")
                                                                                : QStringLiteral("djpeg=warns"));
+            // The damage left visible is what Qt's decoder warns about.
+            if (verdicts[i] != QLatin1String("repaired"))
+                QTest::ignoreMessage(QtWarningMsg, "Corrupt JPEG data: premature end of data segment");
             QVERIFY(QImage().load(columns.value(2)));
         }
         QVERIFY(run.lines[3].split(QLatin1Char('\t')).value(3).startsWith(QLatin1String("outputs=1 | decoder: ")));

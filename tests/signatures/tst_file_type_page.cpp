@@ -747,11 +747,13 @@ private slots:
         QTest::addColumn<int>("bytes");
         QTest::addColumn<QList<int>>("userTypes");
         QTest::addColumn<bool>("valuesApplied"); // type 20 unticked, 9999 KB
-        QTest::newRow("whole") << 6 * 337 << QList<int>{272, 273} << true;
-        QTest::newRow("last record cut") << 6 * 337 - 1 << QList<int>{272} << true;
-        QTest::newRow("inside the user's values") << 2 * 337 + 200 << QList<int>{272} << false;
-        QTest::newRow("shorter than a record") << 100 << QList<int>{} << false;
-        QTest::newRow("empty") << 0 << QList<int>{} << false;
+        QTest::addColumn<int>("cutBytes");       // after the last whole record
+        QTest::addColumn<int>("refused");        // records the loader leaves out (BAD1, NSH1, ODD1)
+        QTest::newRow("whole") << 6 * 337 << QList<int>{272, 273} << true << 0 << 3;
+        QTest::newRow("last record cut") << 6 * 337 - 1 << QList<int>{272} << true << 336 << 3;
+        QTest::newRow("inside the user's values") << 2 * 337 + 200 << QList<int>{272} << false << 200 << 1;
+        QTest::newRow("shorter than a record") << 100 << QList<int>{} << false << 100 << 0;
+        QTest::newRow("empty") << 0 << QList<int>{} << false << 0 << 0;
     }
 
     void damagedUserList()
@@ -759,6 +761,8 @@ private slots:
         QFETCH(int, bytes);
         QFETCH(QList<int>, userTypes);
         QFETCH(bool, valuesApplied);
+        QFETCH(int, cutBytes);
+        QFETCH(int, refused);
         gApp.Product = ProductDataRecovery;
         gApp.HeaderFilePath = ListPath();
         gApp.UserHeaderFilePath = m_dir.filePath(QStringLiteral("cut.cfg"));
@@ -769,6 +773,18 @@ private slots:
         QVERIFY(head.waitForFinished(30000) && head.exitCode() == 0);
         QCOMPARE(QFileInfo(gApp.UserHeaderFilePath).size(), qint64(bytes));
 
+        // What the loader logs about the list it cuts down.
+        if (cutBytes > 0) {
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("the user's signature list: %1 byte(s) after "
+                                                                         "the last whole record ignored")
+                                                              .arg(cutBytes)));
+        }
+        if (refused > 0) {
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("the user's signature list: %1 record(s) ignored: "
+                                                                         "not a type of the built-in list, a built-in id "
+                                                                         "for an own type, or an id already in use")
+                                                              .arg(refused)));
+        }
         gApp.LoadFileHeaderRecords();
         QList<int> users;
         for (const FileHeaderRecord &r : gApp.AllHeaderList) {

@@ -35,7 +35,7 @@ QString LinkNotOpenedText(const QUrl &url)
     if (url.isLocalFile())
         return Tr("No program on this system can show this file. It is here: %1").arg(url.toLocalFile());
     return Tr("No web browser is set up on this system. Open this address in a browser elsewhere: %1")
-        .arg(url.toString(QUrl::FullyDecoded));
+        .arg(url.toString());
 }
 
 bool OpenLinkOrSay(const QUrl &url, QWidget *parent)

@@ -1265,7 +1265,8 @@ void TestMonitorMainWindow::logFolder()
     const QDir root(logs.path());
     const QStringList before = root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     const QString cwdLog = QDir::current().filePath(QStringLiteral("log.txt"));
-    machine.settings.stores[Machine::Key()][QStringLiteral("LogSavePath")] = logPath.arg(logs.path());
+    machine.settings.stores[Machine::Key()][QStringLiteral("LogSavePath")] =
+        logPath.contains(QLatin1String("%1")) ? logPath.arg(logs.path()) : logPath;
     MainWindow window;
     QVERIFY(ReadsSettled(window, machine));
     if (made.isEmpty()) {

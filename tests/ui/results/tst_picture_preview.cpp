@@ -37,6 +37,14 @@ QImage Decoded(const QString &path)
     return reader.read();
 }
 
+// A JPEG whose scan data are zeroed: the decoder says so as it gives up.
+void ExpectDecoderComplaints()
+{
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Corrupt JPEG data: \\d+ extraneous bytes before marker 0xd9$")));
+    QTest::ignoreMessage(QtWarningMsg, "Invalid JPEG file structure: missing SOS marker");
+}
+
 QString NameOf(const FoundEntry &e)
 {
     int n = 0;
@@ -175,6 +183,7 @@ private slots:
     {
         const FoundEntry *e = Entry(QStringLiteral("damaged.jpg"));
         QVERIFY(e);
+        ExpectDecoderComplaints();
         m_page->ShowFilePreview(e->id, kAttrFile, e->fsKind, QStringLiteral("damaged.jpg"));
         QPreviewWindow *w = m_page->PreviewWindow();
         QVERIFY(w->isVisible());
@@ -224,6 +233,9 @@ private slots:
         }
         for (int i = 0; i < 4; ++i)
             e->extent->values[i] = quint32(pairs[i] == -1 ? offset : pairs[i] == -2 ? thumbnail.size() : pairs[i]);
+        // The JPEG itself is tried first (the raw road goes to its pictures).
+        if (name.endsWith(QLatin1String(".jpg")))
+            ExpectDecoderComplaints();
         m_page->ShowFilePreview(e->id, kAttrFile, e->fsKind, name);
         QCOMPARE(qint64(e->extent->values[1]), length1After == -2 ? qint64(thumbnail.size()) : length1After);
         QPreviewWindow *w = m_page->PreviewWindow();

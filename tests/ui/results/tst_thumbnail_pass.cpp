@@ -245,6 +245,10 @@ private slots:
     // picture cut off at the top edge is rendered.
     void brokenPictureNotTriedAgain()
     {
+        // Its one try: the decoder gives up on the zeroed scan.
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Corrupt JPEG data: \\d+ extraneous bytes before marker 0xd9$")));
+        QTest::ignoreMessage(QtWarningMsg, "Invalid JPEG file structure: missing SOS marker");
         ShowRoot();
         ImageItem *zeroed = Item(QStringLiteral("zeroed.jpg"));
         QVERIFY(zeroed);

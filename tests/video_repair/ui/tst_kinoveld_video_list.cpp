@@ -527,6 +527,9 @@ void TestKinoveldVideoList::learnMore()
     gRepairProgram.ProductKey()->SetValue(QStringLiteral("FR/Learn_more"), QStringLiteral("https://example.org/fr"));
     AdvancedRepairDlg advanced(nullptr, QString());
     advanced.setAttribute(Qt::WA_DeleteOnClose, false);
+    // A value that is no web page is logged as refused.
+    if (!value.isEmpty() && opened.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(language + QStringLiteral("/Learn_more is not a web address; it is not opened.")));
     advanced.LearnMoreLink->click();
     QCOMPARE(m_links.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
 }

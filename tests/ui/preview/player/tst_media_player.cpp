@@ -215,6 +215,10 @@ private slots:
             errorTexts << media->errorString() << player.statusText() << player.windowTitle();
             statusCountAtError << statuses.size();
         });
+        // The back end prints the error it reports; a cut file may never
+        // get one (see above).
+        if (file != QLatin1String("cut.mp4"))
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Error: \"%1\"").arg(sentence)));
         player.loadFile(m_dir.filePath(file));
         media->play();
         const bool failed = QTest::qWaitFor(

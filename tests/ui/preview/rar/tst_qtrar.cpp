@@ -36,6 +36,9 @@ QString DosText(quint32 v)
         .arg((v & 0x1F) * 2, 2, 10, QLatin1Char('0'));
 }
 
+// What the library says as it refuses an encrypted entry.
+const char kEncryptedRefused[] = "QtRARFile::open: encrypted entries are not available on this system";
+
 } // namespace
 
 class TestQtRAR : public QObject
@@ -151,6 +154,7 @@ private slots:
     void encryptedEntryRefused()
     {
         QtRARFile file(m_entries, QStringLiteral("secret.txt"));
+        QTest::ignoreMessage(QtWarningMsg, kEncryptedRefused);
         QVERIFY(!file.open(QIODevice::ReadOnly));
         QVERIFY(!file.isOpen());
         QCOMPARE(file.error(), int(QtRARFile::kEncryptedEntryError));
@@ -169,6 +173,8 @@ private slots:
         QFETCH(int, mode);
         QFETCH(bool, opens);
         QtRARFile file(m_entries, QStringLiteral("big.bin"));
+        if (!opens)
+            QTest::ignoreMessage(QtWarningMsg, "QtRARFile::open: only support ReadOnly OpenMode");
         QCOMPARE(file.open(QIODevice::OpenMode(mode)), opens);
         QCOMPARE(file.isOpen(), opens);
         if (!opens)
@@ -176,7 +182,8 @@ private slots:
         QCOMPARE(file.size(), qint64(10240));
         QCOMPARE(file.usize(), qint64(10240));
         QCOMPARE(file.actualFileName(), QStringLiteral("big.bin"));
-        QVERIFY(!file.open(QIODevice::ReadOnly)); // already open
+        QTest::ignoreMessage(QtWarningMsg, "QtRARFile::open: already opened");
+        QVERIFY(!file.open(QIODevice::ReadOnly));
         QCOMPARE(file.read(100).size(), 100);
         QCOMPARE(file.pos(), qint64(100));
         QCOMPARE(file.bytesAvailable(), qint64(10140));
@@ -205,6 +212,7 @@ private slots:
         // The caller's archive outlives the file and stays open.
         QVERIFY(shared.isOpen());
         QtRARFile none;
+        QTest::ignoreMessage(QtWarningMsg, "QtRARFile::open: archive is null");
         QVERIFY(!none.open(QIODevice::ReadOnly));
         QVERIFY(none.arcName().isEmpty());
     }
@@ -215,6 +223,7 @@ private slots:
     {
         QtRAR rar(m_entries);
         QVERIFY(rar.open(QtRAR::ModeList));
+        QTest::ignoreMessage(QtWarningMsg, "QtRAR::setArchiveName: Archive is open now! Close it first.");
         rar.setArchiveName(m_dir.filePath(QStringLiteral("plain.rar")));
         QCOMPARE(rar.archiveName(), m_entries);
         rar.close();
@@ -294,6 +303,8 @@ private slots:
         QVERIFY(rar.entriesCount() <= maxEntries);
         for (const QString &entry : rar.fileNameList()) {
             QtRARFile file(path, entry);
+            if (entry == QLatin1String("secret.txt"))
+                QTest::ignoreMessage(QtWarningMsg, kEncryptedRefused);
             if (file.open(QIODevice::ReadOnly))
                 QCOMPARE(file.readAll().size(), int(file.usize()));
             else
