@@ -207,15 +207,10 @@ void LostVolumeSearchWdgt::RenewTiles(bool choiceDropped)
 
 void LostVolumeSearchWdgt::OnDriveListRebuilt()
 {
-    quint64 build = 0;
-    {
-        QMutexLocker lock(&DriveListBuildLock());
-        build = DriveListBuild();
-    }
     // The page's own refresh makes its tiles again when it ends.
     if (m_refreshRunning || m_driveListThread.isRunning())
         return;
-    if (isVisible() && build != m_tilesBuild)
+    if (isVisible() && DriveListBuild() != m_tilesBuild)
         RenewTiles(false);
 }
 

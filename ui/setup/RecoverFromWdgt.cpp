@@ -549,16 +549,11 @@ void RecoverFromWdgt::RenewDriveTiles(bool choiceDropped)
 
 void RecoverFromWdgt::OnDriveListRebuilt()
 {
-    quint64 build = 0;
-    {
-        QMutexLocker lock(&DriveListBuildLock());
-        build = DriveListBuild();
-    }
     // The page's own refresh makes its tiles again when it ends, after its
     // wait dialog has gone.
     if (m_refreshShown || m_DriveLoader.isRunning())
         return;
-    if (isVisible() && build != m_tilesBuild)
+    if (isVisible() && DriveListBuild() != m_tilesBuild)
         RenewDriveTiles(false);
 }
 
