@@ -33,6 +33,24 @@
 
 namespace {
 
+// The bytes a size text such as "21.87 GB" stands for (powers of 1024); -1
+// when it is no such text.
+double SizeTextBytes(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(' '));
+    bool ok = false;
+    const double number = parts.size() == 2 ? parts[0].toDouble(&ok) : 0;
+    const QStringList units = {QStringLiteral("Bytes"), QStringLiteral("KB"), QStringLiteral("MB"),
+                               QStringLiteral("GB"), QStringLiteral("TB")};
+    const int power = ok ? int(units.indexOf(parts[1])) : -1;
+    if (power < 0)
+        return -1;
+    double bytes = number;
+    for (int k = 0; k < power; ++k)
+        bytes *= 1024;
+    return bytes;
+}
+
 } // namespace
 
 class TestCaseDd : public QObject
@@ -368,7 +386,18 @@ private slots:
         for (QString &row : evidenceRows) {
             if (row == QLatin1String("Free Space: *")) {
                 const QString value = ReportValue(lines, QStringLiteral("Free Space"));
-                QVERIFY2(value == freeBefore || value == freeAfter, qPrintable(value));
+                // The volume is shared with whatever else runs on the machine:
+                // its free space may move while the case is made. The report's
+                // figure lies between the two taken around it, give or take
+                // 5 % of what others write or delete meanwhile.
+                const double reported = SizeTextBytes(value);
+                const double before = SizeTextBytes(freeBefore);
+                const double after = SizeTextBytes(freeAfter);
+                const double margin = qMax(0.05 * qMax(before, after), 64.0 * 1024 * 1024);
+                QVERIFY2(reported >= 0 && reported >= qMin(before, after) - margin
+                             && reported <= qMax(before, after) + margin,
+                         qPrintable(value + QStringLiteral(" (before ") + freeBefore + QStringLiteral(", after ")
+                                    + freeAfter + QLatin1Char(')')));
                 row = QStringLiteral("Free Space: ") + value;
             }
         }

@@ -691,8 +691,12 @@ void RecoverFromWdgt::OnDriveRefreshingEnd()
         m_refreshShown = false;
         HideDriveRefreshDialog(m_pRefreshDlg);
     }
+    // The user saw the list refresh: its tiles are made again without a
+    // further message, so that a removable card's prompt below is the only
+    // question.
     if (rebuilt) {
-        RenewDriveTiles(false);
+        HideDeepScanSwitch();
+        RefreshDriveTiles();
         gApp.RemovablePromptHandled = 0;
     }
     // After the wait dialog has gone, so that the prompt is the only one.
