@@ -910,7 +910,10 @@ void TstSalvorixCli::interruptKeepsScan()
     if (source == QLatin1String("@empty")) {
         image = m_dir.filePath(QStringLiteral("empty.img"));
         QFile f(image);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(4) << 30)); // sparse: the whole-disk search reads zeros
+        // Sparse: the whole-disk search reads zeros, on every core at many
+        // GB/s, so the image is large enough that the scan is still running
+        // when the signal comes.
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(256) << 30));
     } else if (!Made(source) || !QFileInfo::exists(image)) {
         QSKIP("the fixture script made no image here");
     }
