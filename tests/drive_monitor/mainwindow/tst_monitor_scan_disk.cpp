@@ -288,7 +288,12 @@ void TestMonitorScanDisk::scanThroughPage()
     StartScanByClicks(window);
     // Locked until the page's end of scan has been handled.
     QCOMPARE(WindowLock(window), kLocked);
-    QVERIFY(window.DiskTaskBusy());
+    // Busy while the scan's thread runs; a missing disk's ends at once, so
+    // there it may be ending already.
+    if (disk == QLatin1String("missing"))
+        QVERIFY(window.DiskTaskBusy() || page->ScanThread->isFinished());
+    else
+        QVERIFY(window.DiskTaskBusy());
     QCOMPARE(window.ScanWorker.data(), static_cast<QThread *>(page->ScanThread));
     QVERIFY(gMonitor.SurfaceScanActive);
     QCOMPARE(page->TimeElapsedLbl->text(), QStringLiteral("Time Elapsed"));
