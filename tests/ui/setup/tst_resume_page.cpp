@@ -475,7 +475,8 @@ private slots:
             QVERIFY(!QApplication::activeModalWidget());
             return;
         }
-        page.m_driveListThread.SetSettleMs(1000);
+        // Long enough that the refresh still runs at the Continue below.
+        page.m_driveListThread.SetSettleMs(3000);
         page.RefreshDrivesIfVisible();
         QVERIFY(page.m_driveListThread.isRunning());
         page.OnContinue();
