@@ -212,6 +212,11 @@ void LostVolumeSearchWdgt::OnDriveListRebuilt()
     // The page's own refresh makes its tiles again when it ends.
     if (m_refreshRunning || m_driveListThread.isRunning())
         return;
+    // Sliding out for the search, the chosen disk stays chosen (a rebuild
+    // that took its device has dropped it already); the tiles are made
+    // again when the page is shown.
+    if (Leaving())
+        return;
     if (isVisible() && DriveListBuild() != m_tilesBuild)
         RenewTiles(false);
 }
@@ -312,11 +317,20 @@ void LostVolumeSearchWdgt::OnDriveRefresh()
 void LostVolumeSearchWdgt::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!m_refreshWhenShown)
-        return;
-    m_refreshWhenShown = false;
-    // After the switch that shows the page has made its tiles.
-    QMetaObject::invokeMethod(this, &LostVolumeSearchWdgt::OnDriveRefresh, Qt::QueuedConnection);
+    // After the switch that shows the page has made its tiles (or not):
+    // tiles of an earlier build are made again, and a refresh that a
+    // device change wanted while the page was left runs.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_refreshWhenShown) {
+                m_refreshWhenShown = false;
+                OnDriveRefresh();
+            } else {
+                OnDriveListRebuilt();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void LostVolumeSearchWdgt::OnDriveRefreshingStart()

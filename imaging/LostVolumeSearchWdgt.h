@@ -74,7 +74,8 @@ public slots:
 
 protected:
     void changeEvent(QEvent *event) override;
-    // Runs a refresh that a device change wanted while the page was left.
+    // Runs a refresh that a device change wanted while the page was left,
+    // or makes tiles of an earlier build again.
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -372,13 +372,19 @@ void TestLostSourcePage::deviceChangeWhileLeaving()
     window->ScanBar->OnSearchLostVolume();
     QVERIFY(gApp.PageTransitionBusy);
     QVERIFY(page->isVisible());
-    // What the program does on a device change while the page is visible.
+    // What the program does on a device change while the page is visible,
+    // and another page's rebuild that kept the disk.
     page->OnDriveRefresh();
     QVERIFY(!page->m_driveListThread.isRunning());
+    {
+        QMutexLocker build(&DriveListBuildLock());
+        NoteDriveListChanged();
+    }
+    emit DriveListRebuilds().Rebuilt();
     QTRY_COMPARE(window->CurrentPage, int(PageLostVolumeScan));
     QTRY_VERIFY_WITH_TIMEOUT(!answers.seen.isEmpty() && !gApp.ScanRunning, 60000);
     QCOMPARE(searched, disk);
-    QCOMPARE(answers.seen.first().title, QString("Search Complete"));
+    QCOMPARE(answers.Titles(), QStringList{"Search Complete"});
     QVERIFY(!page->m_pRefreshDlg || !page->m_pRefreshDlg->isVisible());
 
     // Back on the page, the refresh the change wanted runs.
