@@ -2,6 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowPage.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
@@ -19,6 +20,7 @@
 #include "ui/setup/SetupPictures.h"
 
 #include <QEvent>
+#include <QShowEvent>
 #include <QGridLayout>
 #include <QLabel>
 
@@ -210,6 +212,11 @@ void LostVolumeSearchWdgt::OnDriveListRebuilt()
     // The page's own refresh makes its tiles again when it ends.
     if (m_refreshRunning || m_driveListThread.isRunning())
         return;
+    // Sliding out for the search, the chosen disk stays chosen (a rebuild
+    // that took its device has dropped it already); the tiles are made
+    // again when the page is shown.
+    if (Leaving())
+        return;
     if (isVisible() && DriveListBuild() != m_tilesBuild)
         RenewTiles(false);
 }
@@ -271,6 +278,15 @@ bool LostVolumeSearchWdgt::IsSourceSelected()
     if (gApp.SelectedDrive && !m_refreshRunning)
         return true;
     gApp.DialogParent = gApp.MainWnd;
+    if (m_refreshRunning) {
+        // Also before the refresh's wait shows: the chosen disk goes with
+        // the list being rebuilt.
+        gApp.ShowSmallMessageDlg(MsgIconInformation, QString(),
+                                 tr("The list of drives is being refreshed. Choose the disk to search again when it "
+                                    "is done."),
+                                 1, MainWindowArea(), this);
+        return false;
+    }
     gApp.ShowSmallMessageDlg(MsgIconInformation, QString(), tr("Choose a source to search for volumes."), 1,
                              MainWindowArea(), this);
     return false;
@@ -278,10 +294,43 @@ bool LostVolumeSearchWdgt::IsSourceSelected()
 
 // --- Drive refresh -------------------------------------------------------------------------------------
 
+bool LostVolumeSearchWdgt::Leaving() const
+{
+    return gApp.PageTransitionBusy && gApp.MainWnd && gApp.MainWnd->TargetPage != PageLostVolumeSearch;
+}
+
 void LostVolumeSearchWdgt::OnDriveRefresh()
 {
-    if (isVisible() && !m_driveListThread.isRunning())
-        m_driveListThread.start(QThread::InheritPriority);
+    if (!isVisible() || m_driveListThread.isRunning())
+        return;
+    // The page slides out for the search of the chosen disk: a refresh now
+    // would drop that disk before the search starts. It runs when the page
+    // is shown again.
+    if (Leaving()) {
+        m_refreshWhenShown = true;
+        return;
+    }
+    m_refreshRunning = true;
+    m_driveListThread.start(QThread::InheritPriority);
+}
+
+void LostVolumeSearchWdgt::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // After the switch that shows the page has made its tiles (or not):
+    // tiles of an earlier build are made again, and a refresh that a
+    // device change wanted while the page was left runs.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_refreshWhenShown) {
+                m_refreshWhenShown = false;
+                OnDriveRefresh();
+            } else {
+                OnDriveListRebuilt();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void LostVolumeSearchWdgt::OnDriveRefreshingStart()

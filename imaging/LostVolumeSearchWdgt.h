@@ -26,7 +26,8 @@ public:
 
 public slots:
     // A storage device came or went: while the page is visible its drive
-    // list is rebuilt (one run at a time).
+    // list is rebuilt (one run at a time); while it is being left for
+    // another page, once it is shown again.
     virtual void OnDriveRefresh();
 
 public:
@@ -73,6 +74,9 @@ public slots:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // Runs a refresh that a device change wanted while the page was left,
+    // or makes tiles of an earlier build again.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void RetranslatePage();
@@ -88,6 +92,10 @@ private:
     // rebuilt: no tile click and no Search may use a drive then.
     bool m_refreshRunning = false;
     bool m_refreshShown = false;
+    // A device change came while the page was being left.
+    bool m_refreshWhenShown = false;
+    // The main window is switching from this page to another.
+    bool Leaving() const;
     // The drive list's build the tiles were made from.
     quint64 m_tilesBuild = 0;
 };

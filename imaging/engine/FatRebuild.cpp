@@ -270,15 +270,19 @@ bool ThreadForSearchVolume::RebuildFatVolume(std::vector<DirectorySample> &group
         if (first < 0)
             continue;
 
-        for (const Drive *d = gApp.DriveList; d; d = d->Next) {
-            if (d->Kind != DriveKindRebuiltPartition && d->Kind != DriveKindImageRebuiltPartition
-                && d->Kind != DriveKindFoundPartition19 && d->Kind != DriveKindFoundPartition23)
-                continue;
-            const VolumeRecord *v = d->Volume();
-            if (v && v->StartSector == first && v->FsCode == type && v->FatSectors == quint32(fatSize)
-                && v->ClusterSectors == m_clusterVote)
-                return false;
-        }
+        bool listed = false;
+        const bool walked = WithDriveList([&] {
+            for (const Drive *d = gApp.DriveList; d && !listed; d = d->Next) {
+                if (d->Kind != DriveKindRebuiltPartition && d->Kind != DriveKindImageRebuiltPartition
+                    && d->Kind != DriveKindFoundPartition19 && d->Kind != DriveKindFoundPartition23)
+                    continue;
+                const VolumeRecord *v = d->Volume();
+                listed = v && v->StartSector == first && v->FsCode == type && v->FatSectors == quint32(fatSize)
+                         && v->ClusterSectors == m_clusterVote;
+            }
+        });
+        if (!walked || listed)
+            return false;
         if (m_hideSmallDisk && volumeSectors <= m_smallDiskThreshold)
             return false;
         const QString fsName = type == 0 ? QStringLiteral("FAT12") : QStringLiteral("FAT16");

@@ -130,17 +130,21 @@ bool ThreadForSearchVolume::CheckHfsVolumeHeader(const quint8 *sectorData, qint6
         return false;
     const quint8 ours = m_imageMode ? 255 : m_driveNumber;
     int near = 0;
-    for (const Drive *d = gApp.DriveList; d; d = d->Next) {
-        const VolumeRecord *v = d->Volume();
-        if (!v || v->SectorCount != volSectors || volStart - v->StartSector < 0
-            || volStart - v->StartSector >= kHfsSlack)
-            continue;
-        if (++near == 2) {
-            if (v->DriveNumber == ours)
-                return false;
-            break;
+    bool twice = false;
+    const bool walked = WithDriveList([&] {
+        for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+            const VolumeRecord *v = d->Volume();
+            if (!v || v->SectorCount != volSectors || volStart - v->StartSector < 0
+                || volStart - v->StartSector >= kHfsSlack)
+                continue;
+            if (++near == 2) {
+                twice = v->DriveNumber == ours;
+                break;
+            }
         }
-    }
+    });
+    if (!walked || twice)
+        return false;
     if (!ValidateHfsVolume(volStart, 9, volSectors))
         return false;
     if (m_hideSmallDisk && m_smallDiskThreshold >= volSectors)

@@ -52,7 +52,24 @@ qint64 ThreadForSearchVolume::Byte1024VolumeStart(qint64 sector) const
     return sector - (m_sectorUnits <= 2 ? 1024 / (512 * qint64(m_sectorUnits)) : 0);
 }
 
-bool ThreadForSearchVolume::StopAsked() const { return m_closing || gApp.ScanStopRequested; }
+bool ThreadForSearchVolume::StopAsked() const { return m_closing || m_listRebuilt || gApp.ScanStopRequested; }
+
+bool ThreadForSearchVolume::ListRebuilt()
+{
+    // Checks run without a search have no start to compare with.
+    if (m_startBuild != 0 && DriveListBuild() != m_startBuild)
+        m_listRebuilt = true;
+    return m_listRebuilt;
+}
+
+bool ThreadForSearchVolume::WithDriveList(const std::function<void()> &walk)
+{
+    QMutexLocker build(&DriveListBuildLock());
+    if (ListRebuilt())
+        return false;
+    walk();
+    return true;
+}
 
 quint8 ThreadForSearchVolume::FoundKind(bool rebuilt) const
 {
@@ -78,6 +95,9 @@ void ThreadForSearchVolume::StartVolumeSearch(quint8 mode, bool imageMode)
     const auto store = platform::Settings().Open(UserStoreLocation(gApp.Product));
     m_hideSmallDisk = store && store->Value(QStringLiteral("HideSmallDisk"), false).toBool();
     m_smallDiskThreshold = gApp.SmallDiskThreshold;
+    // After the page's purge of earlier finds: the list the search adds to.
+    m_startBuild = DriveListBuild();
+    m_listRebuilt = false;
     hold.unlock();
     // Running from the start's return, as the GUI's guards expect.
     gApp.ScanRunning = 1;
@@ -115,6 +135,8 @@ void ThreadForSearchVolume::ResetSearchState()
 void ThreadForSearchVolume::SetSourceForChecks(qint64 sourceSectors, quint32 sectorUnits, quint8 driveNumber,
                                                bool imageMode, bool hideSmall, qint64 smallThreshold)
 {
+    m_startBuild = 0;
+    m_listRebuilt = false;
     m_sourceSectors = qMax<qint64>(0, sourceSectors);
     m_sectorUnits = sectorUnits == 0 || sectorUnits > 8 ? 1 : sectorUnits;
     m_driveNumber = driveNumber;
@@ -138,10 +160,11 @@ void ThreadForSearchVolume::DeliverAndWait(const std::function<void()> &emitter)
         ticket = ++m_deliverySent;
     }
     // Runs in the thread that owns this object; dropped with the object.
+    // Nothing is handed on once a rebuild has freed the finds.
     QMetaObject::invokeMethod(
         this,
         [this, emitter, ticket] {
-            if (!m_closing)
+            if (!m_closing && (m_startBuild == 0 || DriveListBuild() == m_startBuild))
                 emitter();
             QMutexLocker hold(&m_deliveryLock);
             m_deliveryDone = qMax(m_deliveryDone, ticket);
@@ -199,10 +222,32 @@ void ThreadForSearchVolume::run()
     DeliverAndWait([this, mode] { emit InitSearchLostVolume(mode); });
     QString failure;
     if (!StopAsked()) {
-        const Drive *selected = gApp.SelectedDrive;
-        if (!m_imageMode && selected && selected->Disk())
-            m_driveNumber = selected->Disk()->DriveNumber;
-        const bool readable = ReadSourceSize(&failure);
+        // The disk and its device are taken while no build is under way:
+        // its number then leads to the device the list shows, and the reads
+        // keep reaching it when the list is rebuilt later.
+        platform::RawDevice device;
+        bool readable = false;
+        {
+            QMutexLocker build(&DriveListBuildLock());
+            if (!ListRebuilt()) {
+                const Drive *selected = gApp.SelectedDrive;
+                if (!m_imageMode && selected && selected->Disk())
+                    m_driveNumber = selected->Disk()->DriveNumber;
+                readable = ReadSourceSize(&failure);
+                const DiskRecord *disk = selected ? selected->Disk() : nullptr;
+                m_diskSectorLimit = disk && disk->SectorCount > 0 ? qint64(disk->SectorCount) : m_sourceSectors;
+                if (readable && !m_imageMode && gApp.BitLockerMode) {
+                    device = OpenDrive(m_driveNumber);
+                } else if (readable && !m_imageMode && ConcurrentSectorReads()) {
+                    bool moved = false;
+                    device = OpenJobSource(m_driveNumber, &moved);
+                    if (moved) {
+                        m_listRebuilt = true;
+                        readable = false;
+                    }
+                }
+            }
+        }
         gApp.ScanStopRequested = 0;
         for (auto &answer : gApp.FileExistAnswers)
             answer = 0;
@@ -215,12 +260,8 @@ void ThreadForSearchVolume::run()
         if (readable) {
             // A disk is opened once for the whole search, not for each read;
             // the other sources go through their own readers.
-            platform::RawDevice device;
-            if (!m_imageMode && (ConcurrentSectorReads() || gApp.BitLockerMode)) {
-                device = OpenDrive(m_driveNumber);
-                if (device.IsOpen())
-                    m_handle = &device;
-            }
+            if (device.IsOpen())
+                m_handle = &device;
             if (m_searchMode == 1)
                 ExtensiveScan();
             else
@@ -229,7 +270,11 @@ void ThreadForSearchVolume::run()
         }
     }
     emit FinishSearchLostVolume(m_searchMode);
-    if (StopAsked())
+    if (m_listRebuilt && !m_closing)
+        emit SearchFailed(tr("The list of drives changed during the search (a device was attached or removed), "
+                             "so the partitions it found are no longer listed. Choose the disk again and search "
+                             "again."));
+    else if (StopAsked())
         emit StopProcess();
     else if (!failure.isEmpty())
         emit SearchFailed(failure);
@@ -264,6 +309,7 @@ bool ThreadForSearchVolume::AnnounceRead(const QString &reading, qint64 position
 {
     emit ProcessInfo(reading + QString::number(position) + tr(" of ") + QString::number(m_sourceSectors));
     emit SetProgressValue(quint32(position * 100 / m_sourceSectors));
+    ListRebuilt();
     return !StopAsked();
 }
 
@@ -349,19 +395,7 @@ bool ThreadForSearchVolume::RecordFoundVolume(quint8 kind, const std::function<v
 {
     if (StopAsked())
         return false;
-    Drive *tail = gApp.DriveListTail;
-    if (!tail || tail->Next) {
-        tail = gApp.DriveList;
-        while (tail && tail->Next)
-            tail = tail->Next;
-    }
     Drive *drive = NewDrive(kind);
-    drive->Id = tail ? quint16(tail->Id + 1) : 0;
-    if (tail)
-        tail->Next = drive;
-    else
-        gApp.DriveList = drive;
-    gApp.DriveListTail = drive;
     VolumeRecord *volume = drive->Volume();
     if (m_imageMode) {
         volume->DriveNumber = 255;
@@ -371,10 +405,29 @@ bool ThreadForSearchVolume::RecordFoundVolume(quint8 kind, const std::function<v
     }
     volume->SectorUnits = m_sectorUnits;
     fill(*drive);
-    ++gApp.LostPartitionCount;
-    const QString name = !ownName.isEmpty() ? ownName
-                         : (prefix.isEmpty() ? tr("Std Vol ") : prefix) + QString::number(gApp.LostPartitionCount);
+    const QString name = !ownName.isEmpty()
+                             ? ownName
+                             : (prefix.isEmpty() ? tr("Std Vol ") : prefix) + QString::number(gApp.LostPartitionCount + 1);
     volume->SetLabel(name);
+    const bool appended = WithDriveList([drive] {
+        Drive *tail = gApp.DriveListTail;
+        if (!tail || tail->Next) {
+            tail = gApp.DriveList;
+            while (tail && tail->Next)
+                tail = tail->Next;
+        }
+        drive->Id = tail ? quint16(tail->Id + 1) : 0;
+        if (tail)
+            tail->Next = drive;
+        else
+            gApp.DriveList = drive;
+        gApp.DriveListTail = drive;
+    });
+    if (!appended) {
+        FreeDrive(drive);
+        return false;
+    }
+    ++gApp.LostPartitionCount;
     gApp.LostSearchSaved = 0;
     if (gApp.LostPartitionCount == 1)
         emit ShowLostTreeWidget();
@@ -386,6 +439,7 @@ bool ThreadForSearchVolume::RecordFoundVolume(quint8 kind, const std::function<v
 bool ThreadForSearchVolume::IsVolumeAlreadyListed(quint8 partitionCode, qint64 firstSector) const
 {
     const bool sectorImage = Engines().IsImageLoaded();
+    QMutexLocker build(&DriveListBuildLock());
     for (const Drive *d = gApp.DriveList; d; d = d->Next) {
         if (!(d->Kind & 0xEA) && d->Kind != DriveKindOpticalDisc)
             continue;
@@ -401,6 +455,9 @@ bool ThreadForSearchVolume::IsVolumeAlreadyListed(quint8 partitionCode, qint64 f
 
 qint64 ThreadForSearchVolume::DiskSectorLimit() const
 {
+    if (isRunning() && QThread::currentThread() == this)
+        return m_diskSectorLimit > 0 ? m_diskSectorLimit : m_sourceSectors;
+    // The checks run without a search (the fuzz target, the tests).
     const Drive *selected = gApp.SelectedDrive;
     const DiskRecord *disk = selected ? selected->Disk() : nullptr;
     return disk && disk->SectorCount > 0 ? disk->SectorCount : m_sourceSectors;

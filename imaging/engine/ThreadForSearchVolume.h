@@ -6,6 +6,12 @@
 // is outside input: a field that points past the disk, overflows or makes no
 // sense rejects the candidate; a read that fails leaves its buffer zero.
 //
+// The search takes the selected disk and opens its device while no
+// drive-list build is under way, and reads through that device to the end.
+// Its walks of the drive list and its appends hold the build lock. A
+// rebuild during the search (a device came or went) frees the volumes it
+// had found: the search ends then with SearchFailed saying so.
+//
 // Two signals wait for the receiver: InitSearchLostVolume and AddSearchDrive
 // are emitted in the thread that owns this object (the page's) while the
 // search waits until they have returned, so the page takes each Drive
@@ -200,8 +206,13 @@ private:
     // One read of `count` source sectors into `buffer` (zero on failure).
     bool ReadSectors(qint64 sector, quint32 count, void *buffer) const;
     // The disk's sector count for the size limit (the source's when the
-    // record names none).
+    // record names none), as the search started.
     qint64 DiskSectorLimit() const;
+    // Runs `walk` over the drive list under the build lock; false (and
+    // nothing run) when the list was rebuilt since the search started.
+    bool WithDriveList(const std::function<void()> &walk);
+    // Notes a rebuild since the start; true when there was one.
+    bool ListRebuilt();
     // Emits `emitter` in the page's thread and waits until it returned;
     // nothing when a stop was asked for.
     void DeliverAndWait(const std::function<void()> &emitter);
@@ -221,6 +232,11 @@ private:
     quint64 m_deliverySent = 0;
     quint64 m_deliveryDone = 0;
     std::atomic<bool> m_closing{false};
+    // The drive list's build when the search was started, and whether a
+    // rebuild came since.
+    quint64 m_startBuild = 0;
+    std::atomic<bool> m_listRebuilt{false};
+    qint64 m_diskSectorLimit = 0;
 
     quint32 m_sectorUnits = 1;
     quint8 m_mftRecordsPerSector = 0;

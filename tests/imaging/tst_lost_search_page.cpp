@@ -164,6 +164,8 @@ private slots:
     void stop_data();
     void stop();
     void destroyedWhileTheSearchWaits();
+    void listRebuiltDuringTheSearch_data();
+    void listRebuiltDuringTheSearch();
     void languageRows_data();
     void languageRows();
     void titleByState_data();
@@ -459,6 +461,59 @@ void TestLostSearchPage::destroyedWhileTheSearchWaits()
     QTRY_VERIFY_WITH_TIMEOUT(answers.seen.size() == 1 && !gApp.ScanRunning, 60000);
     QCOMPARE(page->PageState(), int(LostStateCompleted));
     delete page;
+}
+
+// A rebuild of the drive list during a pass frees what the pass had found
+// (and may move its disk): the pass ends and says why, instead of going on
+// over a list that no longer holds its finds.
+void TestLostSearchPage::listRebuiltDuringTheSearch_data()
+{
+    QTest::addColumn<bool>("afterFind");
+    QTest::newRow("as the pass starts") << false;
+    QTest::newRow("after the first find") << true;
+}
+
+void TestLostSearchPage::listRebuiltDuringTheSearch()
+{
+    QFETCH(bool, afterFind);
+    QString image = m_work.filePath(QStringLiteral("big.img"));
+    if (afterFind) {
+        int code = 0;
+        const QString dir = FixtureDir(&code);
+        if (code == 77)
+            QSKIP(qPrintable(m_fixtureLog));
+        QVERIFY2(code == 0, qPrintable(m_fixtureLog));
+        image = dir + QStringLiteral("/wiped.img");
+    } else {
+        QVERIFY(ZeroImage(image, 2097152));
+    }
+    gApp.SelectedDrive = AddImageDrive(DriveKindDiskImage, image);
+    LostVolumeScanWdgt *page = ScanPage();
+    // What a rebuild does to the list's build number as it frees the list;
+    // run while the pass waits for the page.
+    const auto rebuild = [] {
+        QMutexLocker build(&DriveListBuildLock());
+        NoteDriveListChanged();
+    };
+    int finds = 0;
+    QMetaObject::Connection hook =
+        afterFind ? connect(&page->m_searchThread, &ThreadForSearchVolume::AddSearchDrive, this,
+                            [&] {
+                                if (++finds == 1)
+                                    rebuild();
+                            },
+                            Qt::DirectConnection)
+                  : connect(&page->m_searchThread, &ThreadForSearchVolume::InitSearchLostVolume, this, rebuild,
+                            Qt::DirectConnection);
+    auto forget = qScopeGuard([&] { disconnect(hook); });
+    MessageAnswerer answers;
+    RunFlow(&MainWindow::SlideToImageFileVolumeScanPage, PageZozozudiFromImage, answers);
+    QCOMPARE(answers.Titles(), QStringList{"Search Failed"});
+    QVERIFY2(answers.seen.first().text.contains(
+                 "The list of drives changed during the search (a device was attached or removed)"),
+             qPrintable(answers.seen.first().text));
+    QCOMPARE(page->PageState(), int(LostStateAborted));
+    QCOMPARE(finds, afterFind ? 1 : 0);
 }
 
 void TestLostSearchPage::languageRows_data()

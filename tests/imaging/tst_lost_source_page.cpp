@@ -4,10 +4,12 @@
 // drive list was rebuilt elsewhere, the photo product's
 // tiles without choice or hover, Search without a disk, the refresh dialog
 // only on the visible page, the back text by language, and the page inside
-// the main window: its Back, the scan bar's Search reaching the page.
+// the main window: its Back, the scan bar's Search reaching the page, and
+// a device change while the page slides out for the search.
 #include "LostSearchFixture.h"
 
 #include "disk/DriveListThread.h"
+#include "imaging/LostVolumeScanWdgt.h"
 #include "imaging/LostVolumeSearchWdgt.h"
 #include "ui/kit/DriveTiles.h"
 #include "ui/kit/KitButtons.h"
@@ -17,6 +19,7 @@
 #include "ui/main/CustomScanWidget.h"
 #include "ui/setup/DriveTileBuilder.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -81,6 +84,7 @@ private slots:
     void backText_data();
     void backText();
     void insideMainWindow();
+    void deviceChangeWhileLeaving();
 };
 
 void TestLostSourcePage::tiles_data()
@@ -335,6 +339,61 @@ void TestLostSourcePage::insideMainWindow()
     QTest::mouseClick(page->m_pBackButton, Qt::LeftButton);
     QTRY_COMPARE(window->CurrentPage, int(PageRecoverFrom));
     MainWindowEnvironment::Forget(window);
+}
+
+// A device change while the page slides out for the search of the chosen
+// disk: the search starts with that disk instead of finding none, and the
+// page refreshes its list once it is shown again.
+void TestLostSourcePage::deviceChangeWhileLeaving()
+{
+    TestDisk d;
+    d.sectors = 4096;
+    Drive *disk = AddDisk(d);
+    MainWindow *created = new MainWindow;
+    auto *window = created;
+    auto forget = qScopeGuard([&created] { MainWindowEnvironment::Forget(created); });
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    gApp.PageTransitionBusy = true;
+    window->SlideToLostVolumeSearchPage();
+    QTRY_COMPARE(window->CurrentPage, int(PageLostVolumeSearch));
+    QTRY_VERIFY(!gApp.PageTransitionBusy);
+    LostVolumeSearchWdgt *page = window->LostVolumeSearchPage;
+    page->m_driveListThread.SetSettleMs(0);
+    QTest::mouseClick(TileOfModel(page->m_pDiskList, d.model), Qt::LeftButton);
+    QCOMPARE(gApp.SelectedDrive, disk);
+
+    MessageAnswerer answers;
+    const Drive *searched = nullptr;
+    LostVolumeScanWdgt *scan = window->LostVolumeScanPage;
+    QMetaObject::Connection look = connect(&scan->m_searchThread, &ThreadForSearchVolume::InitSearchLostVolume, this,
+                                           [&] { searched = gApp.SelectedDrive; }, Qt::DirectConnection);
+    auto unlook = qScopeGuard([&] { disconnect(look); });
+    window->ScanBar->OnSearchLostVolume();
+    QVERIFY(gApp.PageTransitionBusy);
+    QVERIFY(page->isVisible());
+    // What the program does on a device change while the page is visible,
+    // and another page's rebuild that kept the disk.
+    page->OnDriveRefresh();
+    QVERIFY(!page->m_driveListThread.isRunning());
+    {
+        QMutexLocker build(&DriveListBuildLock());
+        NoteDriveListChanged();
+    }
+    emit DriveListRebuilds().Rebuilt();
+    QTRY_COMPARE(window->CurrentPage, int(PageLostVolumeScan));
+    QTRY_VERIFY_WITH_TIMEOUT(!answers.seen.isEmpty() && !gApp.ScanRunning, 60000);
+    QCOMPARE(searched, disk);
+    QCOMPARE(answers.Titles(), QStringList{"Search Complete"});
+    QVERIFY(!page->m_pRefreshDlg || !page->m_pRefreshDlg->isVisible());
+
+    // Back on the page, the refresh the change wanted runs.
+    QSignalSpy refreshed(&page->m_driveListThread, &QThreadLoad::OnLoading);
+    gApp.PageTransitionBusy = true;
+    window->SlideToLostVolumeSearchPage();
+    QTRY_COMPARE(window->CurrentPage, int(PageLostVolumeSearch));
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() == 1 && !page->m_driveListThread.isRunning(), 60000);
+    QTRY_VERIFY(page->m_pRefreshDlg && !page->m_pRefreshDlg->isVisible());
 }
 
 QTEST_MAIN(TestLostSourcePage)

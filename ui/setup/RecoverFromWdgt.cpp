@@ -553,6 +553,10 @@ void RecoverFromWdgt::OnDriveListRebuilt()
     // wait dialog has gone.
     if (m_refreshShown || m_DriveLoader.isRunning())
         return;
+    if (m_checkingScan) {
+        m_renewAfterCheck = true;
+        return;
+    }
     if (isVisible() && DriveListBuild() != m_tilesBuild)
         RenewDriveTiles(false);
 }
@@ -670,12 +674,19 @@ void RecoverFromWdgt::OnMousePressed(const QString &strSelectedDriveID)
 
 void RecoverFromWdgt::OnDriveRefresh()
 {
-    if (isVisible() && !m_DriveLoader.isRunning())
+    if (m_checkingScan && isVisible()) {
+        m_refreshAfterCheck = true;
+        return;
+    }
+    if (isVisible() && !m_DriveLoader.isRunning()) {
+        m_refreshRunning = true;
         m_DriveLoader.start(QThread::InheritPriority);
+    }
 }
 
 void RecoverFromWdgt::OnDriveRefreshingStart()
 {
+    m_refreshRunning = true;
     if (!isVisible())
         return;
     ShowDriveRefreshDialog(m_pRefreshDlg, this);
@@ -687,6 +698,7 @@ void RecoverFromWdgt::OnDriveRefreshingEnd()
     // The dialog is application-modal: it goes with the refresh whatever
     // page is shown by now; a hidden page rebuilds its tiles when shown.
     const bool rebuilt = isVisible();
+    m_refreshRunning = false;
     if (m_refreshShown) {
         m_refreshShown = false;
         HideDriveRefreshDialog(m_pRefreshDlg);
@@ -766,6 +778,43 @@ void RecoverFromWdgt::OnPageSlideFinished()
 }
 
 bool RecoverFromWdgt::ValidateSelectionForScan()
+{
+    m_lastValidationPassed = false;
+    if (m_refreshRunning) {
+        // The drive chosen goes with the list being rebuilt.
+        gApp.DialogParent = gApp.MainWnd;
+        gApp.ShowSmallMessageDlg(2, QString(),
+                                 tr("The list of drives is being refreshed. Choose the source to scan again when "
+                                    "it is done."),
+                                 1, MainWindowArea(this), this);
+        return false;
+    }
+    // A question of the check (the password of an encrypted volume, the
+    // physical disk's) is about the chosen drive: a refresh or a remaking
+    // of the tiles under it would free the drive and cover the question
+    // with the refresh's wait.
+    m_checkingScan = true;
+    const bool passed = CheckSelectionForScan();
+    m_checkingScan = false;
+    if (m_refreshAfterCheck || m_renewAfterCheck) {
+        const bool refresh = m_refreshAfterCheck;
+        m_refreshAfterCheck = m_renewAfterCheck = false;
+        // After the caller has acted on the answer (a scan start leaves the
+        // page, and the hidden page then neither refreshes nor renews).
+        QMetaObject::invokeMethod(
+            this,
+            [this, refresh] {
+                if (refresh)
+                    OnDriveRefresh();
+                else
+                    OnDriveListRebuilt();
+            },
+            Qt::QueuedConnection);
+    }
+    return passed;
+}
+
+bool RecoverFromWdgt::CheckSelectionForScan()
 {
     m_lastValidationPassed = false;
     // A password asked for by an earlier validation never reaches this scan.

@@ -85,7 +85,10 @@ public:
     // Turns the selection into the scan's source: location kind, the volume
     // that holds a folder, the physical-disk confirmation, the unlocking of
     // an encrypted volume. True when the scan may start; every refusal has
-    // told the user why, unless the user gave up.
+    // told the user why, unless the user gave up. While it runs (its
+    // questions are open) no refresh of this page starts and no rebuild
+    // makes the tiles again: both wait for its end. During a refresh of
+    // the page it refuses with a sentence.
     Q_INVOKABLE bool ValidateSelectionForScan();
     // Unlocks the selected BitLocker volume and finds its inner file
     // system; false (BitLocker mode off, context zeroed) when it cannot.
@@ -189,6 +192,14 @@ private:
     QGridLayout *m_pPhysicalDisksGrid = nullptr;
     // The refresh dialog is open for a refresh this page started.
     bool m_refreshShown = false;
+    // A scan check is running, and what came meanwhile: a device change,
+    // a rebuild by another page.
+    bool m_checkingScan = false;
+    // From the refresh's start (before its first signal arrives) to its end.
+    bool m_refreshRunning = false;
+    bool m_refreshAfterCheck = false;
+    bool m_renewAfterCheck = false;
+    bool CheckSelectionForScan();
     // The drive list's build the tiles were made from.
     quint64 m_tilesBuild = 0;
     // An encrypted APFS volume's password between the validation and the

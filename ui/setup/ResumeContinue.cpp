@@ -64,8 +64,14 @@ void ResumeZozozudiWdgt::SendHintOfDrive(const QString &hint)
 
 void ResumeZozozudiWdgt::OnContinue()
 {
-    if (m_resumeThread.isRunning() || m_driveListThread.isRunning() || m_pScanList->topLevelItemCount() == 0)
+    if (m_resumeThread.isRunning() || m_pScanList->topLevelItemCount() == 0)
         return;
+    // The two threads never rebuild the list together: a Continue during a
+    // device refresh is taken up when the refresh ends.
+    if (m_driveListThread.isRunning()) {
+        m_continueAfterRefresh = true;
+        return;
+    }
     for (int i = 0; i < m_pScanList->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = m_pScanList->topLevelItem(i);
         if (item->isSelected()) {

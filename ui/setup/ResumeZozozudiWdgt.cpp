@@ -91,6 +91,8 @@ ResumeZozozudiWdgt::ResumeZozozudiWdgt(QWidget *parent) : QWidget(parent)
     gApp.SendHintOfDrive = [this](const QString &hint) { SendHintOfDrive(hint); };
     connect(&m_driveListThread, &QThreadLoad::OnRefreshing, this, &ResumeZozozudiWdgt::OnDriveRefreshingStart);
     connect(&m_driveListThread, &QThreadLoad::OnLoading, this, &ResumeZozozudiWdgt::OnDriveRefreshingEnd);
+    connect(&m_driveListThread, &QThread::finished, this, &ResumeZozozudiWdgt::OnDriveRefreshFinished,
+            Qt::QueuedConnection);
     connect(m_pAddButton, &MyButton::MousePressed, this, &ResumeZozozudiWdgt::OnMousePressed);
     connect(m_pRemoveButton, &MyButton::MousePressed, this, &ResumeZozozudiWdgt::OnMousePressed);
     connect(m_pScanList, &MyTreeWidget::MousePressed, this, &ResumeZozozudiWdgt::OnMousePressed);
@@ -224,14 +226,32 @@ void ResumeZozozudiWdgt::RefreshDrivesIfVisible()
 
 void ResumeZozozudiWdgt::OnDriveRefreshingStart()
 {
-    if (isVisible())
-        ShowDriveRefreshDialog(m_pRefreshDlg, this);
+    if (!isVisible())
+        return;
+    ShowDriveRefreshDialog(m_pRefreshDlg, this);
+    m_refreshShown = true;
 }
 
 void ResumeZozozudiWdgt::OnDriveRefreshingEnd()
 {
-    if (isVisible())
+    // The dialog is application-modal: left up after the page was hidden
+    // it would hold every window from input for good.
+    if (m_refreshShown) {
+        m_refreshShown = false;
         HideDriveRefreshDialog(m_pRefreshDlg);
+    }
+}
+
+void ResumeZozozudiWdgt::OnDriveRefreshFinished()
+{
+    // A Continue given during the refresh goes on with the list just
+    // rebuilt, once the thread has ended (the resume's own thread never
+    // runs beside it).
+    if (!m_continueAfterRefresh)
+        return;
+    m_continueAfterRefresh = false;
+    if (isVisible())
+        OnContinue();
 }
 
 void ResumeZozozudiWdgt::StartBusyAnimation()

@@ -86,6 +86,12 @@ public:
     int m_selectedType = 0;
     // A resume has started the drive check and not finished with it.
     bool m_resumePending = false;
+    // The refresh's wait dialog is up: it goes with the refresh, whatever
+    // page is shown by then.
+    bool m_refreshShown = false;
+    // Continue came while a refresh ran: the resume goes on once the
+    // refresh is over, instead of being dropped.
+    bool m_continueAfterRefresh = false;
     // The texts of the last file read.
     QString m_volumeText;
     QString m_dateText;
@@ -147,6 +153,7 @@ public slots:
 private slots:
     void OnDriveRefreshingStart();
     void OnDriveRefreshingEnd();
+    void OnDriveRefreshFinished();
     void OnMousePressed();
 
 protected:

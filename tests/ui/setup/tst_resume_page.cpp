@@ -17,6 +17,7 @@
 #include "ui/kit/ExtendedMediumMessageDlg.h"
 #include "ui/kit/ExtendedSmallMessageDlg.h"
 #include "ui/kit/KitButtons.h"
+#include "ui/kit/ProgressDlg.h"
 #include "ui/setup/BitlockerDlg.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/setup/ResumeZozozudiWdgt.h"
@@ -437,6 +438,56 @@ private slots:
         page.OnContinue();
         QVERIFY(!page.m_resumeThread.isRunning());
         QVERIFY(!page.m_resumePending);
+    }
+
+    // A device change while the page shows: the wait dialog (which holds
+    // every window from input) goes with the refresh also when the page
+    // was left meanwhile, and a Continue given during the refresh goes on
+    // once it is over instead of being dropped.
+    void refreshAroundContinue_data()
+    {
+        QTest::addColumn<bool>("leave");
+        QTest::newRow("page left during the refresh") << true;
+        QTest::newRow("Continue during the refresh") << false;
+    }
+    void refreshAroundContinue()
+    {
+        QFETCH(bool, leave);
+        const QString path = m_dir.filePath("lost_disk.DAT");
+        WriteArray("LostVolumeSaveScan", {path});
+        ResumeZozozudiWdgt page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.LoadSavedScanList();
+        QCOMPARE(page.m_selectedType, 6);
+        QStringList opened;
+        bool refreshRunning = false;
+        page.GoResumedVolumeScan = [&](const QString &p) {
+            opened << p;
+            refreshRunning = page.m_driveListThread.isRunning();
+        };
+        if (leave) {
+            emit page.m_driveListThread.OnRefreshing();
+            QVERIFY(page.m_pRefreshDlg && page.m_pRefreshDlg->isVisible());
+            page.hide();
+            emit page.m_driveListThread.OnLoading();
+            QVERIFY(!page.m_pRefreshDlg->isVisible());
+            QVERIFY(!QApplication::activeModalWidget());
+            return;
+        }
+        // Long enough that the refresh still runs at the Continue below.
+        page.m_driveListThread.SetSettleMs(3000);
+        page.RefreshDrivesIfVisible();
+        QVERIFY(page.m_driveListThread.isRunning());
+        page.OnContinue();
+        QVERIFY(opened.isEmpty());
+        QTRY_VERIFY(page.m_pRefreshDlg && page.m_pRefreshDlg->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(opened, QStringList{path}, 60000);
+        QVERIFY(!refreshRunning);
+        QVERIFY(!page.m_pRefreshDlg->isVisible());
+        // Taken up once.
+        QTest::qWait(50);
+        QCOMPARE(opened.size(), 1);
     }
 
     void continueResumes_data()

@@ -206,6 +206,20 @@ private:
     }
 };
 
+// The page with its device-change refreshes counted: the first goes to
+// the page, later ones only counted (the test's drive list is hand-built;
+// no rebuild may run over it).
+class CountedRefreshPage : public RecoverFromWdgt
+{
+public:
+    int refreshes = 0;
+    void OnDriveRefresh() override
+    {
+        if (refreshes++ == 0)
+            RecoverFromWdgt::OnDriveRefresh();
+    }
+};
+
 bool ContextZero(const VolumeRecord &volume)
 {
     for (quint8 byte : volume.BitLockerContext)
@@ -295,6 +309,8 @@ private slots:
     void credentialsDialogGeometry();
     void encryptedApfsVolume_data();
     void encryptedApfsVolume();
+    void refreshAroundApfsQuestion_data();
+    void refreshAroundApfsQuestion();
     void apfsPasswordDialogThemes();
     void encryptedApfsOnImagePages_data();
     void encryptedApfsOnImagePages();
@@ -921,6 +937,98 @@ void TestScanValidation::encryptedApfsVolume()
         QVERIFY(!page->ValidateSelectionForScan());
         QVERIFY(page->TakeApfsPassword().isEmpty());
     }
+}
+
+void TestScanValidation::refreshAroundApfsQuestion_data()
+{
+    QTest::addColumn<bool>("duringQuestion");
+    // A device change and another page's rebuild while the password
+    // question is open: both wait for the question's end, which covers
+    // neither the question nor the drive it is about.
+    QTest::newRow("while the question is open") << true;
+    // The page's refresh has started (its wait not shown yet): the check
+    // refuses with a sentence instead of asking about a drive that goes.
+    QTest::newRow("while the page refreshes") << false;
+}
+
+void TestScanValidation::refreshAroundApfsQuestion()
+{
+    QFETCH(bool, duringQuestion);
+    TestVolume v;
+    v.label = QStringLiteral("Vault");
+    v.fileSysKind = FileSysApfs;
+    Drive *drive = AddVolume(v);
+    drive->Volume()->EncryptedApfs = 1;
+    m_env->UseEdition(ProductDataRecovery, 0, false);
+    CountedRefreshPage page;
+    page.resize(1050, 553);
+    page.show();
+    page.RefreshDriveTiles();
+    page.HideDeepScanSwitch();
+    // Never rebuilds the test's list while the test runs.
+    page.m_DriveLoader.SetSettleMs(600000);
+    page.m_lookUpPasswordHint = [](const Drive &) { return QString(); };
+    page.m_checkApfsPassword = [](const Drive &, const QString &password) {
+        return password == QLatin1String("secret") ? QAPFS::PasswordCheck::Opens : QAPFS::PasswordCheck::Wrong;
+    };
+    Click(page.m_pConnectedDrivesList, 257);
+    QCOMPARE(gApp.SelectedDrive, drive);
+
+    DialogAnswerer answerer;
+    bool loaderRan = false;
+    bool questionOnTop = false;
+    bool tileKept = false;
+    answerer.beforeAnswer = [&](QWidget *dialog) {
+        auto *question = qobject_cast<BitlockerDlg *>(dialog);
+        if (!question)
+            return;
+        question->PasswordLineEdit->insert(QStringLiteral("secret"));
+        if (!duringQuestion)
+            return;
+        page.OnDriveRefresh();
+        emit DriveListRebuilds().Rebuilt();
+        // The notice is queued: it has had its turn once events ran.
+        QTest::qWait(20);
+        loaderRan = page.m_DriveLoader.isRunning();
+        questionOnTop = QApplication::activeModalWidget() == question;
+        tileKept = RecoverFromWdgt::TileWithId(page.m_pConnectedDrivesList, 257)
+                   && RecoverFromWdgt::TileWithId(page.m_pConnectedDrivesList, 257)->isChecked();
+    };
+    if (!duringQuestion) {
+        // The page's own refresh, its dialog answered away by the answerer.
+        answerer.answers.insert(QStringLiteral("CleanInfoDlg"), QStringLiteral("-close"));
+        emit page.m_DriveLoader.OnRefreshing();
+        QVERIFY(!page.ValidateSelectionForScan());
+        const auto told = [&answerer] {
+            for (const auto &seen : answerer.seen)
+                if (seen.texts.contains("The list of drives is being refreshed. Choose the source to scan again"))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY(told());
+        for (const auto &seen : answerer.seen)
+            QVERIFY(seen.name != QLatin1String("BitlockerDlg"));
+        QVERIFY(page.TakeApfsPassword().isEmpty());
+        // Once the refresh is over, Scan asks as before.
+        emit page.m_DriveLoader.OnLoading();
+        QVERIFY(page.m_pRefreshDlg && !page.m_pRefreshDlg->isVisible());
+        Click(page.m_pConnectedDrivesList, 257);
+        answerer.seen.clear();
+    }
+    QVERIFY(page.ValidateSelectionForScan());
+    QCOMPARE(gApp.SelectedDrive, drive);
+    QCOMPARE(page.TakeApfsPassword(), QStringLiteral("secret"));
+    if (!duringQuestion) {
+        QCOMPARE(page.refreshes, 0);
+        return;
+    }
+    QVERIFY(!loaderRan);
+    QVERIFY(questionOnTop);
+    QVERIFY(tileKept);
+    QVERIFY(!page.m_pRefreshDlg || !page.m_pRefreshDlg->isVisible());
+    // The device change is taken up after the check.
+    QTRY_COMPARE(page.refreshes, 2);
+    QVERIFY(!page.m_DriveLoader.isRunning());
 }
 
 void TestScanValidation::apfsPasswordDialogThemes()
