@@ -616,7 +616,7 @@ bool GetAacSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
 {
     if (FinderStopped())
         return false;
-    SourceWindow w(raw, drive, startSector, 1024 * 1024);
+    SourceWindow w(raw, drive, startSector, 1024 * 1024, SourceWindow::Fill::InSteps);
     if (!w.Need(0, 7) || !IsAdtsHeader(w.At(0)))
         return false;
     // Profile, sampling index and channel configuration of the first frame.

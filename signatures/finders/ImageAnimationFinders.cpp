@@ -248,7 +248,7 @@ bool SizeNetpbm(const SizeFinderCall &c, const char *magic, quint32 samples)
 bool SizePcx(const SizeFinderCall &c)
 {
     constexpr quint64 kHeader = 128;
-    SourceWindow w(c, 1024 * 1024);
+    SourceWindow w(c, 1024 * 1024, SourceWindow::Fill::InSteps);
     if (!w.Need(0, kHeader))
         return false;
     const quint8 *h = w.At(0);
