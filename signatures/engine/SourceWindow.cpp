@@ -16,6 +16,29 @@ constexpr size_t kMaxSpareBuffers = 4;
 // takes few reads.
 constexpr quint64 kFirstStep = 256 * 1024;
 
+// The first place of `needle` in the `span` bytes at `bytes`, or null. A
+// needle that ends with a byte rare in text (a control or high byte other
+// than 0 and 0xFF, as the start codes of video streams) is found by
+// looking for that byte, which runs several times as fast as memmem over
+// compressed data; any other by memmem.
+const void *FindBytes(const quint8 *bytes, size_t span, const char *needle, quint32 length)
+{
+    if (length == 0 || span < length)
+        return nullptr;
+    const quint8 last = quint8(needle[length - 1]);
+    if (length == 1 || last == 0 || last == 0xFF || (last >= 0x20 && last < 0x80))
+        return memmem(bytes, span, needle, length);
+    const quint8 *end = bytes + span;
+    for (const quint8 *p = bytes + length - 1; p < end; ++p) {
+        p = static_cast<const quint8 *>(std::memchr(p, last, size_t(end - p)));
+        if (!p)
+            return nullptr;
+        if (std::memcmp(p - (length - 1), needle, length - 1) == 0)
+            return p - (length - 1);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 SourceWindow::SourceWindow(RawFileSys &raw, quint8 drive, qint64 startSector, quint64 capacity, Fill fill)
@@ -200,7 +223,7 @@ qint64 SourceWindow::Find(quint64 from, quint64 limit, const char *needle, quint
         // needle fits.
         const quint64 last = qMin(limit, end_ - length + 1);
         const quint64 span = last - p + length - 1;
-        const void *hit = memmem(At(p), size_t(span), needle, length);
+        const void *hit = FindBytes(At(p), size_t(span), needle, length);
         if (hit)
             return qint64(p + quint64(static_cast<const quint8 *>(hit) - At(p)));
         if (whole_ && end_ < LoadLimit()) // short window: nothing lies beyond
@@ -222,7 +245,7 @@ qint64 SourceWindow::FindInBuffer(quint64 from, quint64 limit, const char *needl
     while (!whole_ && from < limit) {
         const quint64 top = qMin(limit, end_ >= begin_ + length ? end_ - length + 1 : begin_);
         if (top > from) {
-            const void *hit = memmem(At(from), size_t(top - from + length - 1), needle, length);
+            const void *hit = FindBytes(At(from), size_t(top - from + length - 1), needle, length);
             if (hit)
                 return qint64(from + quint64(static_cast<const quint8 *>(hit) - At(from)));
             from = top;
@@ -238,7 +261,7 @@ qint64 SourceWindow::FindInBuffer(quint64 from, quint64 limit, const char *needl
         limit = qMin(limit, end_ >= lastSet ? end_ - lastSet + 1 : begin_);
     if (from >= limit)
         return -1;
-    const void *hit = memmem(At(from), size_t(limit - from + length - 1), needle, length);
+    const void *hit = FindBytes(At(from), size_t(limit - from + length - 1), needle, length);
     return hit ? qint64(from + quint64(static_cast<const quint8 *>(hit) - At(from))) : -1;
 }
 

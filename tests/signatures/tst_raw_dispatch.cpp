@@ -903,6 +903,52 @@ private slots:
         QVERIFY(steps.Whole());
         QVERIFY(std::memcmp(steps.Data(), whole.Data(), kCapacity) == 0);
     }
+
+    // The window's searches find the first place of a needle, whichever way
+    // it is looked for: near misses before it, at the buffer's start, and
+    // across the end of one read of Find.
+    void windowSearchesFindTheFirstPlace_data()
+    {
+        QTest::addColumn<QByteArray>("needle");
+        QTest::addColumn<int>("at");
+        QTest::newRow("start code") << QByteArray("\0\0\1\xB7", 4) << 70001;
+        QTest::newRow("start code at 0") << QByteArray("\0\0\1\xB7", 4) << 0;
+        QTest::newRow("across a read's end") << QByteArray("\0\0\1\xB7", 4) << 64 * 1024 - 2;
+        QTest::newRow("text") << QByteArray("%%EOF") << 99999;
+        QTest::newRow("one high byte") << QByteArray("\x85") << 4097;
+        QTest::newRow("ends with 0xFF") << QByteArray("\x12\xFF") << 5000;
+    }
+    void windowSearchesFindTheFirstPlace()
+    {
+        QFETCH(QByteArray, needle);
+        QFETCH(int, at);
+        QByteArray image(256 * 512, Qt::Uninitialized);
+        quint32 x = 777;
+        for (char &c : image) {
+            x = x * 1664525u + 1013904223u;
+            c = char(x >> 24);
+        }
+        // Near misses: the needle with its first byte changed, and its last byte alone.
+        for (int miss = 100; miss < at - needle.size() * 2; miss += 997) {
+            QByteArray near = needle;
+            near[0] = char(near[0] ^ 0x40);
+            image.replace(miss, near.size(), near);
+        }
+        image.replace(at, needle.size(), needle);
+        const qint64 expected = image.indexOf(needle);
+        RawFileSys engine;
+        engine.SourceRead = [&](qint64 sector, void *buffer, quint32 bytes) {
+            if (sector < 0 || sector * 512 + qint64(bytes) > image.size())
+                return false;
+            std::memcpy(buffer, image.constData() + sector * 512, bytes);
+            return true;
+        };
+        SourceWindow whole(engine, 0, 0, quint64(image.size()));
+        QVERIFY(whole.LoadAt(0));
+        QCOMPARE(whole.FindInBuffer(0, quint64(image.size()), needle.constData(), quint32(needle.size())), expected);
+        SourceWindow reads(engine, 0, 0, 64 * 1024);
+        QCOMPARE(reads.Find(0, quint64(image.size()), needle.constData(), quint32(needle.size())), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRawDispatch)
