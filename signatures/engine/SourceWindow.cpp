@@ -11,11 +11,39 @@ namespace {
 
 // Spare buffers an engine keeps; more are freed when their windows go.
 constexpr size_t kMaxSpareBuffers = 4;
+// The first step of a load made in steps; each further one reads at least
+// as much, and at least half of what is in memory, so that a long search
+// takes few reads.
+constexpr quint64 kFirstStep = 256 * 1024;
+
+// The first place of `needle` in the `span` bytes at `bytes`, or null. A
+// needle that ends with a byte rare in text (a control or high byte other
+// than 0 and 0xFF, as the start codes of video streams) is found by
+// looking for that byte, which runs several times as fast as memmem over
+// compressed data; any other by memmem.
+const void *FindBytes(const quint8 *bytes, size_t span, const char *needle, quint32 length)
+{
+    if (length == 0 || span < length)
+        return nullptr;
+    const quint8 last = quint8(needle[length - 1]);
+    if (length == 1 || last == 0 || last == 0xFF || (last >= 0x20 && last < 0x80))
+        return memmem(bytes, span, needle, length);
+    const quint8 *end = bytes + span;
+    for (const quint8 *p = bytes + length - 1; p < end; ++p) {
+        p = static_cast<const quint8 *>(std::memchr(p, last, size_t(end - p)));
+        if (!p)
+            return nullptr;
+        if (std::memcmp(p - (length - 1), needle, length - 1) == 0)
+            return p - (length - 1);
+    }
+    return nullptr;
+}
 
 } // namespace
 
-SourceWindow::SourceWindow(RawFileSys &raw, quint8 drive, qint64 startSector, quint64 capacity)
-    : raw_(raw), drive_(drive), startSector_(startSector), sectorBytes_(raw.SectorBytes())
+SourceWindow::SourceWindow(RawFileSys &raw, quint8 drive, qint64 startSector, quint64 capacity, Fill fill)
+    : raw_(raw), drive_(drive), startSector_(startSector), sectorBytes_(raw.SectorBytes()),
+      steps_(fill == Fill::InSteps)
 {
     const quint64 sectors = qMax<quint64>(1, (capacity + sectorBytes_ - 1) / sectorBytes_);
     capacity_ = size_t(sectors * sectorBytes_);
@@ -44,8 +72,8 @@ SourceWindow::SourceWindow(RawFileSys &raw, quint8 drive, qint64 startSector, qu
         buffer_.resize(capacity_);
 }
 
-SourceWindow::SourceWindow(const SizeFinderCall &call, quint64 capacity)
-    : SourceWindow(call.engine, call.drive, call.startSector, capacity)
+SourceWindow::SourceWindow(const SizeFinderCall &call, quint64 capacity, Fill fill)
+    : SourceWindow(call.engine, call.drive, call.startSector, capacity, fill)
 {
 }
 
@@ -62,13 +90,22 @@ bool SourceWindow::LoadAt(quint64 offset)
     const quint64 firstSector = offset / sectorBytes_;
     begin_ = firstSector * sectorBytes_;
     end_ = begin_;
+    loaded_ = true;
+    whole_ = true;
     if (startSector_ < 0 || firstSector > quint64(std::numeric_limits<qint64>::max() - startSector_)) {
-        std::memset(buffer_.data(), 0, dirty_);
-        dirty_ = 0;
-        loaded_ = true;
+        Finish(0);
         return false;
     }
-    const qint64 sector = startSector_ + qint64(firstSector);
+    if (steps_ && capacity_ > kFirstStep) {
+        whole_ = false;
+        ReadOn(kFirstStep);
+        return end_ > begin_;
+    }
+    return ReadAll(startSector_ + qint64(firstSector));
+}
+
+bool SourceWindow::ReadAll(qint64 sector)
+{
     // A whole-window read fails where the source ends inside it (a device,
     // an image reader that refuses short reads) or where a sector in it is
     // unreadable: the rest is read in shorter pieces, so that the finder
@@ -94,15 +131,57 @@ bool SourceWindow::LoadAt(quint64 offset)
             chunk /= 2;
         }
     }
-    end_ = begin_ + quint64(got) * sectorBytes_;
+    Finish(size_t(got) * sectorBytes_);
+    return got > 0;
+}
+
+void SourceWindow::Finish(size_t read)
+{
+    end_ = begin_ + read;
+    whole_ = true;
     // Past what was read the buffer holds zeros; only what an earlier load
     // left there needs clearing.
-    const size_t read = size_t(got) * sectorBytes_;
     if (dirty_ > read)
         std::memset(buffer_.data() + read, 0, dirty_ - read);
     dirty_ = read;
-    loaded_ = true;
-    return got > 0;
+}
+
+bool SourceWindow::ReadOn(quint64 bytes)
+{
+    if (whole_)
+        return false;
+    const quint64 had = end_ - begin_;
+    const quint64 step = qMax(kFirstStep, had / 2);
+    quint64 want = qMax(bytes, had + step);
+    want = qMin<quint64>((want + sectorBytes_ - 1) / sectorBytes_ * sectorBytes_, capacity_);
+    const qint64 first = startSector_ + qint64(begin_ / sectorBytes_);
+    const quint32 from = quint32(had / sectorBytes_);
+    const quint32 n = quint32((want - had) / sectorBytes_);
+    if (!raw_.ReadSectors(drive_, first + from, buffer_.data() + had, n)) {
+        // Where the source ends or a sector is bad, the load is read again
+        // as one whole read would have read it, so that what it holds does
+        // not hang on the steps.
+        ReadAll(first);
+        return true;
+    }
+    end_ = begin_ + want;
+    dirty_ = qMax(dirty_, size_t(want));
+    if (want == capacity_)
+        Finish(size_t(want));
+    return true;
+}
+
+bool SourceWindow::ReadOnFor(quint64 offset, quint64 bytes) const
+{
+    const quint64 limit = LoadLimit();
+    if (whole_ || offset < begin_ || offset > limit || bytes > limit - offset)
+        return false;
+    return const_cast<SourceWindow *>(this)->ReadOn(offset + bytes - begin_);
+}
+
+bool SourceWindow::ReadMore() const
+{
+    return const_cast<SourceWindow *>(this)->ReadOn(0);
 }
 
 bool SourceWindow::Need(quint64 offset, quint64 bytes)
@@ -125,8 +204,13 @@ qint64 SourceWindow::Find(quint64 from, quint64 limit, const char *needle, quint
     if (length == 0 || from >= limit)
         return -1;
     quint64 p = from;
+    bool searched = false; // the load was searched up to p
     while (p < limit) {
         if (!Holds(p, length)) {
+            // A load made in steps and read on to its end short of the
+            // needle: nothing lies beyond, as in a short whole load.
+            if (searched && whole_ && end_ < LoadLimit())
+                return -1;
             if (!LoadAt(p)) {
                 if (failed)
                     *failed = true;
@@ -135,16 +219,17 @@ qint64 SourceWindow::Find(quint64 from, quint64 limit, const char *needle, quint
             if (!Holds(p, length)) // the source ends before the needle would
                 return -1;
         }
-        // Start positions in this window: up to the limit and while the
-        // whole needle fits.
+        // Start positions in memory: up to the limit and while the whole
+        // needle fits.
         const quint64 last = qMin(limit, end_ - length + 1);
         const quint64 span = last - p + length - 1;
-        const void *hit = memmem(At(p), size_t(span), needle, length);
+        const void *hit = FindBytes(At(p), size_t(span), needle, length);
         if (hit)
             return qint64(p + quint64(static_cast<const quint8 *>(hit) - At(p)));
-        if (end_ < LoadLimit()) // short window: nothing lies beyond
+        if (whole_ && end_ < LoadLimit()) // short window: nothing lies beyond
             return -1;
         p = last;
+        searched = true;
     }
     return -1;
 }
@@ -155,6 +240,18 @@ qint64 SourceWindow::FindInBuffer(quint64 from, quint64 limit, const char *needl
     if (!loaded_ || length == 0 || from < begin_ || length > bufferEnd - begin_)
         return -1;
     limit = qMin(limit, bufferEnd - length + 1);
+    // A load made in steps is searched as far as it is in memory, then read
+    // on: a start whose needle lies wholly in memory is decided.
+    while (!whole_ && from < limit) {
+        const quint64 top = qMin(limit, end_ >= begin_ + length ? end_ - length + 1 : begin_);
+        if (top > from) {
+            const void *hit = FindBytes(At(from), size_t(top - from + length - 1), needle, length);
+            if (hit)
+                return qint64(from + quint64(static_cast<const quint8 *>(hit) - At(from)));
+            from = top;
+        }
+        const_cast<SourceWindow *>(this)->ReadOn(from + length - begin_);
+    }
     // Past End() the buffer holds zeros: a needle's last byte that is not
     // zero must lie in what was read.
     quint32 lastSet = length;
@@ -164,12 +261,14 @@ qint64 SourceWindow::FindInBuffer(quint64 from, quint64 limit, const char *needl
         limit = qMin(limit, end_ >= lastSet ? end_ - lastSet + 1 : begin_);
     if (from >= limit)
         return -1;
-    const void *hit = memmem(At(from), size_t(limit - from + length - 1), needle, length);
+    const void *hit = FindBytes(At(from), size_t(limit - from + length - 1), needle, length);
     return hit ? qint64(from + quint64(static_cast<const quint8 *>(hit) - At(from))) : -1;
 }
 
 bool SourceWindow::InBuffer(quint64 offset, const char *text, quint32 length) const
 {
+    if (!whole_ && offset >= begin_ && (offset > end_ || length > end_ - offset))
+        ReadOnFor(offset, length);
     return loaded_ && offset >= begin_ && offset - begin_ <= capacity_ && length <= capacity_ - (offset - begin_)
         && std::memcmp(At(offset), text, length) == 0;
 }

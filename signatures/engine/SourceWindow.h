@@ -2,6 +2,15 @@
 // source sectors read into one buffer at file offsets, reloaded where the
 // finder moves on. Offsets are bytes from the file's first byte.
 //
+// A window made with Fill::InSteps reads a first step of its capacity and
+// the rest as far as it is asked for: Holds, Need, Equals, Find,
+// FindInBuffer and InBuffer read on when the bytes they look at lie within
+// the capacity but past what is in memory, and End() and Data() read the
+// whole load. Every answer is the one a whole read of the capacity gives;
+// only what At() points at must first be asked through Holds or Need. Made
+// for finders that search a big window for an end marker that mostly lies
+// near the file's start.
+//
 // The buffer is lent by the engine (RawFileSys::SpareBuffers) and given back
 // when the window goes, so the big single reads of the finders (up to 20
 // MiB) allocate once per engine, not once per file. Its size is fixed by the
@@ -22,9 +31,10 @@ struct SizeFinderCall;
 class SourceWindow
 {
 public:
+    enum class Fill { Whole, InSteps };
     // `capacity` is rounded up to whole sectors (at least one).
-    SourceWindow(RawFileSys &raw, quint8 drive, qint64 startSector, quint64 capacity);
-    SourceWindow(const SizeFinderCall &call, quint64 capacity);
+    SourceWindow(RawFileSys &raw, quint8 drive, qint64 startSector, quint64 capacity, Fill fill = Fill::Whole);
+    SourceWindow(const SizeFinderCall &call, quint64 capacity, Fill fill = Fill::Whole);
     ~SourceWindow();
     SourceWindow(const SourceWindow &) = delete;
     SourceWindow &operator=(const SourceWindow &) = delete;
@@ -34,10 +44,13 @@ public:
     // can be read from there are kept; false when not even the first one
     // can (the window is then empty). Bytes past what was read are zero.
     bool LoadAt(quint64 offset);
-    // Whether the bytes [offset, offset + bytes) are in the window.
+    // Whether the bytes [offset, offset + bytes) are in the window (read on
+    // first when they lie past what is in memory of a load made in steps).
     bool Holds(quint64 offset, quint64 bytes) const
     {
-        return offset >= begin_ && offset <= end_ && bytes <= end_ - offset;
+        if (offset >= begin_ && offset <= end_ && bytes <= end_ - offset)
+            return true;
+        return !whole_ && ReadOnFor(offset, bytes) && offset <= end_ && bytes <= end_ - offset;
     }
     // Holds, after reloading at `offset` when they are not; false when they
     // cannot be had (a failed read, the source's end, or more bytes than the
@@ -50,9 +63,24 @@ public:
 
     // The whole buffer from Begin() on: Capacity() bytes, zero past End()
     // once a load was made.
-    const quint8 *Data() const { return buffer_.data(); }
+    const quint8 *Data() const
+    {
+        ReadWhole();
+        return buffer_.data();
+    }
     quint64 Begin() const { return begin_; }
-    quint64 End() const { return end_; }
+    // The end of what the load read (read whole first).
+    quint64 End() const
+    {
+        ReadWhole();
+        return end_;
+    }
+    // The end of what is in memory so far: End() once the load is whole.
+    quint64 InMemory() const { return end_; }
+    // Whether the load is read as far as it goes.
+    bool Whole() const { return whole_; }
+    // Reads the next step of a load made in steps; false when it was whole.
+    bool ReadMore() const;
     quint64 Capacity() const { return capacity_; }
     quint32 SectorBytes() const { return sectorBytes_; }
     // The first byte past the buffer's capacity from the last load on, read
@@ -73,6 +101,24 @@ public:
     bool InBuffer(quint64 offset, const char *text, quint32 length) const;
 
 private:
+    // A load made in steps: reads on until `bytes` from the load's start
+    // are in memory (a step more at least), or the load is whole. False
+    // when it already was.
+    bool ReadOn(quint64 bytes);
+    // ReadOn for the bytes [offset, offset + bytes), when they lie within
+    // the load's capacity; false otherwise.
+    bool ReadOnFor(quint64 offset, quint64 bytes) const;
+    void ReadWhole() const
+    {
+        if (!whole_)
+            const_cast<SourceWindow *>(this)->ReadOn(capacity_);
+    }
+    // Reads the load from its first sector as one request, then in pieces
+    // up to the first sector that cannot be read.
+    bool ReadAll(qint64 sector);
+    // The load is whole with `read` bytes in memory: clears the rest.
+    void Finish(size_t read);
+
     RawFileSys &raw_;
     quint8 drive_;
     qint64 startSector_;
@@ -84,4 +130,6 @@ private:
     size_t dirty_ = 0;  // bytes from the start that may not be zero, within the capacity
     size_t beyond_ = 0; // the same past the capacity (a bigger window's), else 0
     bool loaded_ = false;
+    bool steps_ = false; // made with Fill::InSteps
+    bool whole_ = true;  // the load is read as far as it goes (no load counts as whole)
 };

@@ -43,7 +43,7 @@ bool GetQbbSize(const SizeFinderCall &call)
 // in the newer form, a count of 4 KiB pages at 28.
 bool GetQbbDataSize(const SizeFinderCall &call)
 {
-    SourceWindow w(call, 10 * 1024 * 1024);
+    SourceWindow w(call, 10 * 1024 * 1024, SourceWindow::Fill::InSteps);
     if (!w.LoadAt(0))
         return false;
     RawFileSys &raw = call.engine;
@@ -54,9 +54,12 @@ bool GetQbbDataSize(const SizeFinderCall &call)
             QString name;
             for (quint64 at = 7313; name.size() < 64 && !w.InBuffer(at, "\0\0\0\0\0\0\0\0", 8)
                                     && at < w.LoadLimit();
-                 ++at)
-                if (*w.At(at) != 0)
-                    name += QLatin1Char(char(*w.At(at)));
+                 ++at) {
+                // Past what could be read there are zeros.
+                const char c = w.Holds(at, 1) ? char(*w.At(at)) : '\0';
+                if (c != 0)
+                    name += QLatin1Char(c);
+            }
             raw.RawFileDetailText = name;
         }
     } else if (w.InBuffer(20, "\x5E\xBA\x7A\xDA", 4)) {

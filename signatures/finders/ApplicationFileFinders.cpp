@@ -49,7 +49,7 @@ bool GetScptSize(const SizeFinderCall &call)
 {
     if (FinderStopped())
         return false;
-    SourceWindow w(call, 5 * kMiB);
+    SourceWindow w(call, 5 * kMiB, SourceWindow::Fill::InSteps);
     if (!w.LoadAt(0) || !w.InBuffer(0, "FasdUAS ", 8))
         return false;
     const qint64 end = w.FindInBuffer(8, 0x4FFFFA + 1, "\xFA\xDE\xDE\xAD", 4);
@@ -66,7 +66,7 @@ bool GetNbpSize(const SizeFinderCall &call)
     constexpr quint64 kLimit = 0x9FFFEF;
     if (FinderStopped())
         return false;
-    SourceWindow w(call, 10 * kMiB);
+    SourceWindow w(call, 10 * kMiB, SourceWindow::Fill::InSteps);
     if (!w.LoadAt(0) || !w.InBuffer(0, "(* Content-type:", 16) || !w.InBuffer(25168, "mgV65", 5))
         return false;
     quint64 p = 25327;

@@ -22,7 +22,7 @@ bool GetRarSize(const SizeFinderCall &call)
 {
     if (FinderStopped())
         return false;
-    SourceWindow w(call, 1024 * 1024);
+    SourceWindow w(call, 1024 * 1024, SourceWindow::Fill::InSteps);
     if (!w.Equals(0, "Rar!", 4))
         return false;
     quint64 offset = 20;
@@ -65,7 +65,7 @@ bool GetArjSize(const SizeFinderCall &call)
         if (!head.Need(0, 20) || !isMainHeader(head.At(0)))
             return false;
     }
-    SourceWindow w(call, 4096 * sector);
+    SourceWindow w(call, 4096 * sector, SourceWindow::Fill::InSteps);
     if (!w.Need(0, 20))
         return false;
     const quint8 *main = w.At(0);
@@ -73,7 +73,7 @@ bool GetArjSize(const SizeFinderCall &call)
         return false;
     quint64 offset = quint64(ReadLittleEndian16(main + 2)) + 10;
     while (!FinderStopped()) {
-        if (w.End() < offset + 2 * sector && !w.LoadAt(offset))
+        if (!w.Holds(offset, 2 * sector) && !w.LoadAt(offset))
             break;
         if (!w.Holds(offset, 4) || ReadLittleEndian16(w.At(offset)) != 0xEA60)
             break;
@@ -340,7 +340,7 @@ bool GetBzip2Size(const SizeFinderCall &call)
     constexpr quint64 kGap = 4 * 1024 * 1024;
     if (FinderStopped())
         return false;
-    SourceWindow w(call, kWindow);
+    SourceWindow w(call, kWindow, SourceWindow::Fill::InSteps);
     if (!BzipStreamStartsAt(w, 0))
         return false;
     const quint64 limit = quint64(call.maximumKb) * 1024;
@@ -355,7 +355,8 @@ bool GetBzip2Size(const SizeFinderCall &call)
                 break;
         }
         const quint8 *bytes = w.At(p);
-        const quint64 count = qMin(w.End(), qMin(limit, lastMark + kGap)) - p;
+        // What is read so far: the bits carry over to the next step.
+        const quint64 count = qMin(w.InMemory(), qMin(limit, lastMark + kGap)) - p;
         quint64 i = 0;
         bool streamEnded = false;
         for (; i < count; ++i) {

@@ -373,12 +373,12 @@ bool GetMp3Size(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
 {
     constexpr quint64 W = 8388608;
     const quint32 s = raw.SectorBytes();
-    SourceWindow w(raw, drive, startSector, W + 8 * quint64(s));
+    SourceWindow w(raw, drive, startSector, W + 8 * quint64(s), SourceWindow::Fill::InSteps);
     w.LoadAt(0); // a failed read leaves zeros, which hold no frame
-    const quint8 *b = w.Data();
     const quint64 capacity = w.Capacity();
-    // Bytes by window index (zeros past what was read).
-    auto at = [&](quint64 g) -> quint8 { return g < capacity ? b[g] : 0; };
+    // Bytes by window index (zeros past what was read), the window read on
+    // as far as they are asked for.
+    auto at = [&](quint64 g) -> quint8 { return g < capacity ? ByteAt(w, w.Begin() + g) : 0; };
 
     const bool tagged = at(0) == 'I' && at(1) == 'D' && at(2) == '3';
     quint64 p = 0;
@@ -410,7 +410,6 @@ bool GetMp3Size(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
             if (!w.LoadAt(a))
                 break;
             loadedAt = a;
-            b = w.Data();
             g = a % s;
             t = t ? g : 0;
         }
@@ -454,8 +453,8 @@ bool GetMp3Size(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
             // g + 1), no further than the walk's bounds would let it go.
             quint64 next = g + 1;
             if (next + 1 < capacity && at(next) != 0xFF && at(next + 1) != 0xFF) {
-                const void *ff = std::memchr(b + next + 1, 0xFF, size_t(capacity - next - 1));
-                next = ff ? quint64(static_cast<const quint8 *>(ff) - b) - 1 : capacity;
+                const qint64 ff = w.FindInBuffer(w.Begin() + next + 1, w.LoadLimit(), "\xFF", 1);
+                next = ff >= 0 ? quint64(ff) - w.Begin() - 1 : capacity;
                 if (t != 0)
                     next = qMin(next, t + (t % s) + s + 1);
                 next = qMin(next, W);
@@ -569,7 +568,7 @@ bool GetMpegAudioSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 s
         return false;
     const quint64 window = 8192 * quint64(raw.SectorBytes());
     // Each read takes 8 sectors more, so that a header near the end is whole.
-    SourceWindow w(raw, drive, startSector, window + 8 * quint64(raw.SectorBytes()));
+    SourceWindow w(raw, drive, startSector, window + 8 * quint64(raw.SectorBytes()), SourceWindow::Fill::InSteps);
     if (!w.LoadAt(0))
         return false;
     quint64 p = 0;
@@ -617,7 +616,7 @@ bool GetAacSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
 {
     if (FinderStopped())
         return false;
-    SourceWindow w(raw, drive, startSector, 1024 * 1024);
+    SourceWindow w(raw, drive, startSector, 1024 * 1024, SourceWindow::Fill::InSteps);
     if (!w.Need(0, 7) || !IsAdtsHeader(w.At(0)))
         return false;
     // Profile, sampling index and channel configuration of the first frame.

@@ -248,7 +248,7 @@ bool SizeNetpbm(const SizeFinderCall &c, const char *magic, quint32 samples)
 bool SizePcx(const SizeFinderCall &c)
 {
     constexpr quint64 kHeader = 128;
-    SourceWindow w(c, 1024 * 1024);
+    SourceWindow w(c, 1024 * 1024, SourceWindow::Fill::InSteps);
     if (!w.Need(0, kHeader))
         return false;
     const quint8 *h = w.At(0);
@@ -376,13 +376,13 @@ bool SizeFlc(const SizeFinderCall &c)
         if ((flags != 0 && flags != 3) || Le32At(head, 80) != 128)
             return false;
     }
-    SourceWindow w(c, sectorBytes * 8192);
+    SourceWindow w(c, sectorBytes * 8192, SourceWindow::Fill::InSteps);
     if (!w.LoadAt(0) || Le16At(w, 132) != 0xF1FA)
         return false;
     // Frame chunks one after the other: a 32-bit size, then type F1FA.
     quint64 t = 128 + quint64(Le32At(w, 128));
     while (!FinderStopped()) {
-        if (t + sectorBytes > w.End() && !w.LoadAt(t))
+        if (!w.Holds(t, sectorBytes) && !w.LoadAt(t))
             break;
         if (!w.Holds(t, 6) || Le16At(w, t + 4) != 0xF1FA)
             break;

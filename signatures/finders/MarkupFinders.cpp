@@ -41,7 +41,7 @@ bool IsHtmlStart(const SourceWindow &w)
 bool GetHtmlSize(const SizeFinderCall &call)
 {
     constexpr quint64 kRange = 0x1FFFF9;
-    SourceWindow w(call, 0x200000);
+    SourceWindow w(call, 0x200000, SourceWindow::Fill::InSteps);
     if (!w.LoadAt(0))
         return false;
     if (!IsHtmlStart(w))
@@ -50,12 +50,25 @@ bool GetHtmlSize(const SizeFinderCall &call)
     bool titled = false;
     quint64 size = kRange;
     for (quint64 p = 0; p < kRange; ++p) {
-        if (p >= w.End()) // zeros past what was read
+        // The next '<' in what was read (zeros past it), the window read on
+        // while none is found.
+        qint64 tagAt = -1;
+        for (quint64 q = p; w.Holds(q, 1);) {
+            const quint64 read = qMin(kRange, w.InMemory());
+            if (q >= read)
+                break;
+            const void *tag = std::memchr(w.At(q), '<', size_t(read - q));
+            if (tag) {
+                tagAt = qint64(q + quint64(static_cast<const quint8 *>(tag) - w.At(q)));
+                break;
+            }
+            if (read >= kRange || !w.ReadMore())
+                break;
+            q = read;
+        }
+        if (tagAt < 0)
             break;
-        const void *tag = std::memchr(w.At(p), '<', size_t(qMin(kRange, w.End()) - p));
-        if (!tag)
-            break;
-        p += quint64(static_cast<const quint8 *>(tag) - w.At(p));
+        p = quint64(tagAt);
         if (FinderStopped()) {
             size = p;
             break;
@@ -65,7 +78,7 @@ bool GetHtmlSize(const SizeFinderCall &call)
             for (quint64 q = p + 7; title.size() < 64 && q < w.LoadLimit(); ++q) {
                 if (w.InBuffer(q, "</TITLE>", 8) || w.InBuffer(q, "</title>", 8))
                     break;
-                title += QLatin1Char(char(*w.At(q)));
+                title += QLatin1Char(w.Holds(q, 1) ? char(*w.At(q)) : '\0');
             }
             if (!title.isEmpty() && (title[0] == QLatin1Char('\r') || title[0] == QLatin1Char('\n')
                                      || title[0] == QLatin1Char('.')))
@@ -92,7 +105,7 @@ bool GetIcsSize(const SizeFinderCall &call)
     constexpr quint64 kRead = 10 * 1024 * 1024;
     if (FinderStopped())
         return false;
-    SourceWindow w(call, kRead);
+    SourceWindow w(call, kRead, SourceWindow::Fill::InSteps);
     if (!w.LoadAt(0) || !w.InBuffer(0, "BEGIN:VCALENDAR", 15))
         return false;
     const quint64 sector = call.engine.SectorBytes();
@@ -213,14 +226,14 @@ bool GetITunesSize(const SizeFinderCall &call)
     if (!head.LoadAt(0) || !head.InBuffer(0, "<?xml ve", 8))
         return false;
     if (head.FindInBuffer(300, 2 * sector, "iTunes", 6) < 0) {
-        SourceWindow document(call, 1024 * 1024);
+        SourceWindow document(call, 1024 * 1024, SourceWindow::Fill::InSteps);
         const quint64 end = XmlDocumentEnd(document, quint64(call.maximumKb) * 1024);
         if (end == 0)
             return false;
         call.entry->size = end;
         return true;
     }
-    SourceWindow w(call, 2 * 1024 * 1024);
+    SourceWindow w(call, 2 * 1024 * 1024, SourceWindow::Fill::InSteps);
     if (!w.LoadAt(2 * sector))
         return false;
     const qint64 end = w.FindInBuffer(2 * sector, w.LoadLimit(), "/pli", 4);
@@ -239,7 +252,7 @@ bool GetRtfSize(const SizeFinderCall &call)
 {
     if (FinderStopped())
         return false;
-    SourceWindow w(call, 1024 * 1024);
+    SourceWindow w(call, 1024 * 1024, SourceWindow::Fill::InSteps);
     if (!w.Equals(0, "{\\rtf1", 6))
         return false;
     const quint64 limit = quint64(call.maximumKb) * 1024;

@@ -172,7 +172,7 @@ void JpegWalk::SearchApp13(quint64 p, quint32 length, bool *failed)
 bool JpegWalk::SearchEndOfImage(quint64 from, quint64 *at)
 {
     const quint64 limit = from + kJpegSearchBytes;
-    SourceWindow data(call, kJpegSearchWindow);
+    SourceWindow data(call, kJpegSearchWindow, SourceWindow::Fill::InSteps);
     quint64 p = from;
     while (p < limit) {
         if (FinderStopped()) {
@@ -183,22 +183,30 @@ bool JpegWalk::SearchEndOfImage(quint64 from, quint64 *at)
             *at = p;
             return false;
         }
-
-        const quint64 end = qMin(data.End(), limit + 1);
-        const quint8 *base = data.At(p);
-        const quint64 span = end - p;
-        // The marker's two bytes, the first one before the limit.
-        for (const quint8 *hit = static_cast<const quint8 *>(std::memchr(base, 0xFF, size_t(span)));
-             hit; hit = static_cast<const quint8 *>(std::memchr(hit + 1, 0xFF, size_t(base + span - hit - 1)))) {
-            const quint64 q = p + quint64(hit - base);
-            if (q + 1 >= end || q >= limit)
+        // The marker's two bytes, the first one before the limit; searched
+        // as far as the window is read, which reads on while none is found.
+        for (quint64 q0 = p;;) {
+            const quint64 end = qMin(data.InMemory(), limit + 1);
+            if (end <= q0)
                 break;
-            if (hit[1] == 0xD9) {
-                *at = q + 2;
-                return true;
+            const quint8 *base = data.At(q0);
+            const quint64 span = end - q0;
+            for (const quint8 *hit = static_cast<const quint8 *>(std::memchr(base, 0xFF, size_t(span))); hit;
+                 hit = static_cast<const quint8 *>(std::memchr(hit + 1, 0xFF, size_t(base + span - hit - 1)))) {
+                const quint64 q = q0 + quint64(hit - base);
+                if (q + 1 >= end || q >= limit)
+                    break;
+                if (hit[1] == 0xD9) {
+                    *at = q + 2;
+                    return true;
+                }
             }
+            if (end > limit || !data.ReadMore())
+                break;
+            // A marker whose first byte ends what was searched.
+            q0 = end - 1;
         }
-        if (data.End() > limit)
+        if (data.InMemory() > limit)
             break;
         if (data.End() < data.LoadLimit()) {
             // The source ends here: nothing more to search.

@@ -82,16 +82,23 @@ bool ReadPostScriptTitle(const SizeFinderCall &call, quint64 o)
     return found;
 }
 
-// The first `byte` at or after `p` and before `end` in the buffer; `end`
-// when there is none.
+// The first `byte` (not 0) at or after `p` and before `end` in the buffer;
+// `end` when there is none. A window read in steps is read on as far as
+// the search goes; past End() there are zeros only.
 quint64 NextByte(const SourceWindow &w, quint64 p, quint64 end, char byte)
 {
-    // Past End() the buffer holds zeros only.
-    const quint64 read = byte != 0 ? qMin(end, w.End()) : end;
-    if (p >= read)
-        return end;
-    const void *hit = std::memchr(w.At(p), byte, size_t(read - p));
-    return hit ? p + quint64(static_cast<const quint8 *>(hit) - w.At(p)) : end;
+    while (p < end) {
+        const quint64 read = qMin(end, w.InMemory());
+        if (p < read) {
+            const void *hit = std::memchr(w.At(p), byte, size_t(read - p));
+            if (hit)
+                return p + quint64(static_cast<const quint8 *>(hit) - w.At(p));
+            p = read;
+        }
+        if (p >= end || !w.ReadMore())
+            break;
+    }
+    return end;
 }
 
 // A number in decimal text at `offset` of the buffer, after any blanks.
@@ -100,7 +107,8 @@ quint64 NumberInBuffer(const SourceWindow &w, quint64 offset)
     quint64 value = 0;
     int digits = 0;
     for (quint64 p = offset; digits < 15 && p < w.LoadLimit(); ++p) {
-        const char c = char(*w.At(p));
+        // Past what could be read there are zeros.
+        const char c = w.Holds(p, 1) ? char(*w.At(p)) : '\0';
         if (c == ' ' && digits == 0)
             continue;
         if (c < '0' || c > '9')
@@ -116,7 +124,7 @@ quint64 NumberInBuffer(const SourceWindow &w, quint64 offset)
 // non-printing gradient data may hold anything), the first "%%EOF".
 quint64 FindPostScriptEnd(const SizeFinderCall &call, quint64 o)
 {
-    SourceWindow w(call, 20 * kMiB);
+    SourceWindow w(call, 20 * kMiB, SourceWindow::Fill::InSteps);
     w.LoadAt(o); // a failed read leaves zeros: nothing is found
     const quint64 end = w.LoadLimit();
     quint64 p = o + 14;
@@ -141,9 +149,8 @@ quint64 FindPostScriptEnd(const SizeFinderCall &call, quint64 o)
     }
     enum { Outside, Setup, NonPrinting, Gradient } state = Outside;
     // Past what was read there are zeros, which no token begins with.
-    const quint64 read = qMin(end, w.End());
     while (p < end) {
-        if (p >= read) {
+        if (!w.Holds(p, 1)) {
             p = qMax(p, end);
             break;
         }
@@ -188,7 +195,7 @@ quint64 FindPostScriptEnd(const SizeFinderCall &call, quint64 o)
             if (c == '<' && Is(w, p, "<\n")) {
                 // A hex block of 80-character lines.
                 p += 82;
-                while (p < end && *w.At(p) == '\n')
+                while (p < end && w.Holds(p, 1) && *w.At(p) == '\n')
                     p += 81;
                 p -= 80;
                 continue;
@@ -227,7 +234,7 @@ bool GetEpsSize(const SizeFinderCall &call)
         return false;
     if (w.Equals(15, "EPSF-1.2", 8)) {
         ReadPostScriptTitle(call, 15);
-        SourceWindow all(call, 20 * kMiB);
+        SourceWindow all(call, 20 * kMiB, SourceWindow::Fill::InSteps);
         all.LoadAt(0);
         constexpr quint64 kNoEnd = 0x13FFFF8;
         const qint64 showpage = all.FindInBuffer(15, kNoEnd, "showpage", 8);
@@ -283,7 +290,7 @@ bool GetPsAiSize(const SizeFinderCall &call)
 bool GetPostScriptSize(const SizeFinderCall &call)
 {
     constexpr quint64 kRead = 0x500000;
-    SourceWindow w(call, kRead);
+    SourceWindow w(call, kRead, SourceWindow::Fill::InSteps);
     if (!w.LoadAt(0) || !IsPlainPostScript(w, "%!Po"))
         return false;
     const qint64 pages = w.FindInBuffer(0, 0x4FFFF8, "Pages: 1", 8);
@@ -296,14 +303,14 @@ bool GetPostScriptSize(const SizeFinderCall &call)
 bool GetPostScriptEofSize(const SizeFinderCall &call)
 {
     constexpr quint64 kLimit = 0x9FFFF8;
-    SourceWindow w(call, 0xA00000);
+    SourceWindow w(call, 0xA00000, SourceWindow::Fill::InSteps);
     if (!w.LoadAt(0) || !IsPlainPostScript(w, "%!PS"))
         return false;
     quint64 size = 0;
     if (Is(w, 11, "2.0")) {
         // "%EOF" unless a blank line follows it; "Pages: 1" unless a blank
         // line or another comment follows it closely.
-        for (quint64 p = 11; p < qMin(kLimit, w.End()); ++p) {
+        for (quint64 p = 11; p < kLimit && w.Holds(p, 1); ++p) {
             const char c = char(*w.At(p));
             if (c == '%' && Is(w, p, "%EOF")) {
                 if (Is(w, p + 4, "\r\r") || Is(w, p + 4, "\n\n"))

@@ -149,7 +149,7 @@ struct TiffWalk
         // The whole sectors that hold the data.
         const quint64 sector = call.engine.SectorBytes();
         const quint64 from = last.value, end = (from + last.Length() + sector - 1) / sector * sector;
-        SourceWindow data(call, 1048576);
+        SourceWindow data(call, 1048576, SourceWindow::Fill::InSteps);
         quint64 firstStart = 0;
         bool started = false;
         for (quint64 p = from; p + 2 <= end && !FinderStopped(); ++p) {

@@ -260,7 +260,7 @@ bool GetAviSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
 
 bool GetDivxSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector)
 {
-    SourceWindow w(raw, drive, startSector, 16777216);
+    SourceWindow w(raw, drive, startSector, 16777216, SourceWindow::Fill::InSteps);
     if (!w.LoadAt(0) || !TextIsAt(w, 0, "RIFF"))
         return false;
     quint64 p = AnyTextIsAt(w, 112, {"DIVX", "divx", "xvid"}) ? 12 : 0;
@@ -445,7 +445,7 @@ bool GetFlvSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
 
 bool GetMpegSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector, quint8 *skipFlag)
 {
-    SourceWindow w(raw, drive, startSector, kMpegWindow);
+    SourceWindow w(raw, drive, startSector, kMpegWindow, SourceWindow::Fill::InSteps);
     if (!w.LoadAt(0))
         return false;
     if (StartCodeAt(w, 0, kPackStart)) {
@@ -461,7 +461,7 @@ bool GetMpegSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startS
 
 bool GetVobSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector, quint8 *skipFlag)
 {
-    SourceWindow w(raw, drive, startSector, 4096 * quint64(raw.SectorBytes()));
+    SourceWindow w(raw, drive, startSector, 4096 * quint64(raw.SectorBytes()), SourceWindow::Fill::InSteps);
     if (!w.LoadAt(0) || !StartCodeAt(w, 0, kPackStart) || FinderStopped())
         return false;
     quint64 p = 14;
@@ -505,7 +505,7 @@ bool GetSfdSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSe
             || ByteAt(head, 14) != 1)
             return false;
     }
-    SourceWindow w(raw, drive, startSector, 4096 * quint64(s));
+    SourceWindow w(raw, drive, startSector, 4096 * quint64(s), SourceWindow::Fill::InSteps);
     if (!w.LoadAt(0) || FinderStopped())
         return false;
     quint64 q = 0;
@@ -554,7 +554,8 @@ bool TransportPacketAt(const SourceWindow &w, quint64 at)
 bool GetMtsSize(RawFileSys &raw, FoundEntry *entry, quint8 drive, qint64 startSector, quint8 *skipFlag)
 {
     const quint32 units = raw.UnitsPerSector;
-    SourceWindow w(raw, drive, startSector, quint64(8000 / units) * units * raw.UnitBytes);
+    SourceWindow w(raw, drive, startSector, quint64(8000 / units) * units * raw.UnitBytes,
+                   SourceWindow::Fill::InSteps);
     if (!w.LoadAt(0) || !w.Holds(0, 3 * 192))
         return false;
     const bool stamped = TransportPacketAt(w, 4) && TransportPacketAt(w, 196) && TransportPacketAt(w, 388);

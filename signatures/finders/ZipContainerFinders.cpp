@@ -396,14 +396,15 @@ void Accept(const SizeFinderCall &call, quint64 size, bool skip)
         *call.skipFlag = 1;
 }
 
-// ZIP archives and raw-session bundles read one 8 MiB window and size their
+// ZIP archives and raw-session bundles walk one 8 MiB window (read as far as
+// the walk goes; the other containers' windows of 4 MiB too) and size their
 // first entry apart: its name is not tested, and when its sizes follow its
 // data and no descriptor tells them there is nothing to walk (the finder
 // accepts with size 0, which the dispatch takes as no file). False in
 // `walked` then.
 bool WalkFromSecondEntry(const SizeFinderCall &call, Container c, WalkResult &r, bool &walked)
 {
-    SourceWindow w(call, 8 * kMiB);
+    SourceWindow w(call, 8 * kMiB, SourceWindow::Fill::InSteps);
     if (!OpenContainer(w, c, call.engine.Flags))
         return false;
     quint64 a = 0;
@@ -442,7 +443,7 @@ bool GetOoxmlSize(const SizeFinderCall &call)
     if (f.RawPlainZipFlag || f.RawQuickLookFlag || f.RawOpsFolderFlag || f.RawSessionBundleFlag || AnyBundle(f)
         || f.RawOdfFlag)
         return false;
-    SourceWindow w(call, 4 * kMiB);
+    SourceWindow w(call, 4 * kMiB, SourceWindow::Fill::InSteps);
     if (!OpenContainer(w, Container::Ooxml, f))
         return false;
     const WalkResult r = Walk(w, 0, Container::Ooxml, false, f);
@@ -480,7 +481,7 @@ bool GetIWorkSize(const SizeFinderCall &call)
     RawFileFlags &f = call.engine.Flags;
     if (AnyOfficePart(f) || f.RawSessionBundleFlag || f.RawQuickLookFlag || f.RawOpsFolderFlag || f.RawOdfFlag)
         return false;
-    SourceWindow w(call, 4 * kMiB);
+    SourceWindow w(call, 4 * kMiB, SourceWindow::Fill::InSteps);
     if (!OpenContainer(w, Container::IWork, f))
         return false;
     const WalkResult r = Walk(w, 0, Container::IWork, false, f);
@@ -508,7 +509,7 @@ bool GetBookSize(const SizeFinderCall &call, Container c)
     };
     if (refuses())
         return false;
-    SourceWindow w(call, 4 * kMiB);
+    SourceWindow w(call, 4 * kMiB, SourceWindow::Fill::InSteps);
     if (!OpenContainer(w, c, f))
         return false;
     const WalkResult r = Walk(w, 0, c, false, f);
@@ -526,7 +527,7 @@ bool GetOdfSize(const SizeFinderCall &call)
     RawFileFlags &f = call.engine.Flags;
     if (AnyOfficePart(f) || f.RawQuickLookFlag || f.RawOpsFolderFlag || f.RawSessionBundleFlag || AnyBundle(f))
         return false;
-    SourceWindow w(call, 4 * kMiB);
+    SourceWindow w(call, 4 * kMiB, SourceWindow::Fill::InSteps);
     if (!OpenContainer(w, Container::Odf, f))
         return false;
     // The kind, from the mimetype text; a longer text before its prefix.

@@ -786,6 +786,169 @@ private slots:
         const bool edge = read > 0 && read < next.Capacity();
         QCOMPARE(next.FindInBuffer(0, next.Capacity(), "\xA5\0", 2), edge ? qint64(read) - 1 : qint64(-1));
     }
+
+    // A window read in steps answers every question as a whole read of its
+    // capacity does, wherever the source ends or fails, with a buffer that
+    // an earlier window left full.
+    void steppedWindowsAnswerAsWholeOnes_data()
+    {
+        QTest::addColumn<int>("sectors");    // the source's size
+        QTest::addColumn<int>("badSector");  // -1: none
+        QTest::addColumn<bool>("zeroFills"); // a read that starts inside and runs past the end is filled
+        QTest::addColumn<int>("query");
+        const struct
+        {
+            const char *name;
+            int sectors, bad;
+            bool zeroFills;
+        } sources[] = {
+            {"longer than the window", 8192, -1, false},
+            {"ends inside", 2048 + 3, -1, false},
+            {"ends inside, reads past its end filled", 2048 + 3, -1, true},
+            {"ends in the first step", 300, -1, false},
+            {"bad sector", 8192, 1400, false},
+            {"bad sector in the first step", 8192, 7, false},
+        };
+        const char *queries[] = {"Holds", "Need", "Find", "FindInBuffer", "InBuffer", "ReadMore", "End"};
+        for (const auto &source : sources) {
+            for (int q = 0; q < int(std::size(queries)); ++q)
+                QTest::addRow("%s, %s", source.name, queries[q]) << source.sectors << source.bad << source.zeroFills << q;
+        }
+    }
+    void steppedWindowsAnswerAsWholeOnes()
+    {
+        QFETCH(int, sectors);
+        QFETCH(int, badSector);
+        QFETCH(bool, zeroFills);
+        QFETCH(int, query);
+        QByteArray image(sectors * 512, Qt::Uninitialized);
+        quint32 x = 12345;
+        for (char &c : image) {
+            x = x * 1103515245u + 12345u;
+            c = char(x >> 24 | 1); // no zeros: a needle never matches the zeros past the end
+        }
+        // Markers: one across the first step's end, one far out, one that
+        // ends with a zero byte.
+        auto mark = [&](qint64 at, const char *text) {
+            if (at + qint64(std::strlen(text)) <= image.size())
+                std::memcpy(image.data() + at, text, std::strlen(text));
+        };
+        mark(256 * 1024 - 3, "%%EOF");
+        mark(1536 * 1024 + 11, "%%EOF");
+        mark(900 * 1024, "PK\x05\x06");
+        RawFileSys engine;
+        bool priming = true;
+        engine.SourceRead = [&](qint64 sector, void *buffer, quint32 bytes) {
+            if (priming) {
+                std::memset(buffer, 0x5A, bytes);
+                return true;
+            }
+            const qint64 first = sector;
+            const qint64 last = sector + qint64(bytes / 512) - 1;
+            if (first < 0 || first >= sectors || (!zeroFills && last >= sectors)
+                || (badSector >= 0 && first <= badSector && badSector <= last))
+                return false;
+            const qint64 have = qMin<qint64>(bytes, image.size() - first * 512);
+            std::memcpy(buffer, image.constData() + first * 512, size_t(have));
+            std::memset(static_cast<char *>(buffer) + have, 0, size_t(bytes - have));
+            return true;
+        };
+        constexpr quint64 kCapacity = 2 * 1024 * 1024;
+        // Two full windows first: the spare buffers hold bytes that are not zero.
+        {
+            SourceWindow a(engine, 0, 0, kCapacity), b(engine, 0, 0, kCapacity);
+            QVERIFY(a.LoadAt(0) && b.LoadAt(0));
+        }
+        priming = false;
+        SourceWindow whole(engine, 0, 0, kCapacity);
+        SourceWindow steps(engine, 0, 0, kCapacity, SourceWindow::Fill::InSteps);
+        QCOMPARE(steps.LoadAt(0), whole.LoadAt(0));
+        auto ask = [&](SourceWindow &w) {
+            QList<qint64> answers;
+            switch (query) {
+            case 0:
+                for (quint64 at : {quint64(0), quint64(100 * 1024), quint64(256 * 1024 - 2), quint64(700 * 1024),
+                                   quint64(1024 * 1024 + 1535), kCapacity - 8, kCapacity - 1, kCapacity})
+                    for (quint64 n : {quint64(1), quint64(8), quint64(4096)})
+                        answers << w.Holds(at, n);
+                break;
+            case 1:
+                for (quint64 at : {quint64(3000 * 512), quint64(700 * 1024), quint64(5), quint64(1040 * 1024)})
+                    answers << w.Need(at, 64) << qint64(w.Begin());
+                break;
+            case 2:
+                answers << w.Find(10, 4 * 1024 * 1024, "%%EOF", 5) << w.Find(256 * 1024, 4 * 1024 * 1024, "%%EOF", 5)
+                        << w.Find(0, 8 * 1024 * 1024, "no such text", 12);
+                break;
+            case 3:
+                answers << w.FindInBuffer(0, kCapacity, "%%EOF", 5) << w.FindInBuffer(256 * 1024, kCapacity, "%%EOF", 5) << w.FindInBuffer(0, kCapacity, "PK\x05\x06", 4)
+                        << w.FindInBuffer(0, kCapacity, "\x01\0", 2) << w.FindInBuffer(0, kCapacity, "absent", 6);
+                break;
+            case 4:
+                answers << w.InBuffer(256 * 1024 - 3, "%%EOF", 5) << w.InBuffer(1536 * 1024 + 11, "%%EOF", 5)
+                        << w.InBuffer(kCapacity - 2, "\0\0", 2) << w.InBuffer(kCapacity - 1, "\0\0", 2);
+                break;
+            case 5:
+                while (w.ReadMore()) {
+                }
+                answers << qint64(w.InMemory());
+                break;
+            default:
+                break;
+            }
+            answers << qint64(w.End());
+            return answers;
+        };
+        QCOMPARE(ask(steps), ask(whole));
+        QVERIFY(steps.Whole());
+        QVERIFY(std::memcmp(steps.Data(), whole.Data(), kCapacity) == 0);
+    }
+
+    // The window's searches find the first place of a needle, whichever way
+    // it is looked for: near misses before it, at the buffer's start, and
+    // across the end of one read of Find.
+    void windowSearchesFindTheFirstPlace_data()
+    {
+        QTest::addColumn<QByteArray>("needle");
+        QTest::addColumn<int>("at");
+        QTest::newRow("start code") << QByteArray("\0\0\1\xB7", 4) << 70001;
+        QTest::newRow("start code at 0") << QByteArray("\0\0\1\xB7", 4) << 0;
+        QTest::newRow("across a read's end") << QByteArray("\0\0\1\xB7", 4) << 64 * 1024 - 2;
+        QTest::newRow("text") << QByteArray("%%EOF") << 99999;
+        QTest::newRow("one high byte") << QByteArray("\x85") << 4097;
+        QTest::newRow("ends with 0xFF") << QByteArray("\x12\xFF") << 5000;
+    }
+    void windowSearchesFindTheFirstPlace()
+    {
+        QFETCH(QByteArray, needle);
+        QFETCH(int, at);
+        QByteArray image(256 * 512, Qt::Uninitialized);
+        quint32 x = 777;
+        for (char &c : image) {
+            x = x * 1664525u + 1013904223u;
+            c = char(x >> 24);
+        }
+        // Near misses: the needle with its first byte changed, and its last byte alone.
+        for (int miss = 100; miss < at - needle.size() * 2; miss += 997) {
+            QByteArray near = needle;
+            near[0] = char(near[0] ^ 0x40);
+            image.replace(miss, near.size(), near);
+        }
+        image.replace(at, needle.size(), needle);
+        const qint64 expected = image.indexOf(needle);
+        RawFileSys engine;
+        engine.SourceRead = [&](qint64 sector, void *buffer, quint32 bytes) {
+            if (sector < 0 || sector * 512 + qint64(bytes) > image.size())
+                return false;
+            std::memcpy(buffer, image.constData() + sector * 512, bytes);
+            return true;
+        };
+        SourceWindow whole(engine, 0, 0, quint64(image.size()));
+        QVERIFY(whole.LoadAt(0));
+        QCOMPARE(whole.FindInBuffer(0, quint64(image.size()), needle.constData(), quint32(needle.size())), expected);
+        SourceWindow reads(engine, 0, 0, 64 * 1024);
+        QCOMPARE(reads.Find(0, quint64(image.size()), needle.constData(), quint32(needle.size())), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRawDispatch)
