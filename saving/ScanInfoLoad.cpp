@@ -129,7 +129,7 @@ void HandReadersTo(QThread *owner)
 // go round: a taken record's buffers come back with its block to be filled
 // again. On a machine of one core the records are read in the loading
 // thread as they are asked for, without pieces. The image is the reading
-// thread's until Stop(): what NextEntry notes in it (a cut end, a read
+// thread's until Finish(): what NextEntry notes in it (a cut end, a read
 // fault) is read after that.
 class EntryReadAhead
 {
@@ -145,7 +145,7 @@ public:
     EntryReadAhead(const EntryReadAhead &) = delete;
     EntryReadAhead &operator=(const EntryReadAhead &) = delete;
 
-    // The next record, swapped into `out`, and its piece (null when it has
+    // The next record, taken into `out`, and its piece (null when it has
     // none); false after the last one.
     bool Next(LoadedFoundEntry &out, FoundEntry *&piece)
     {
@@ -158,7 +158,7 @@ public:
             if (m_current) {
                 if (m_at < m_current->count) {
                     piece = m_current->pieces[size_t(m_at)];
-                    swap(out, m_current->entries[size_t(m_at++)]);
+                    Take(out, m_current->entries[size_t(m_at++)]);
                     return true;
                 }
                 const bool last = m_current->last;
@@ -224,12 +224,13 @@ private:
         bool last = false;
     };
 
-    static void swap(LoadedFoundEntry &a, LoadedFoundEntry &b)
+    // The fields are copied (the block's are filled again); the buffers swap.
+    static void Take(LoadedFoundEntry &to, LoadedFoundEntry &from)
     {
-        std::swap(a.entry, b.entry);
-        a.name.swap(b.name);
-        a.forks.swap(b.forks);
-        a.extent.swap(b.extent);
+        to.entry = from.entry;
+        to.name.swap(from.name);
+        to.forks.swap(from.forks);
+        to.extent.swap(from.extent);
     }
 
     // A piece for the record with `name` behind it; null for a name the
