@@ -19,6 +19,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <new>
@@ -44,13 +45,13 @@ public:
             Release();
             m_chunks = std::move(o.m_chunks);
             m_lent = std::move(o.m_lent);
-            m_lastHit = o.m_lastHit;
+            m_lastHit.store(o.m_lastHit.load(std::memory_order_relaxed), std::memory_order_relaxed);
             m_at = o.m_at;
             m_end = o.m_end;
             m_used = o.m_used;
             o.m_chunks.clear();
             o.m_lent.clear();
-            o.m_lastHit = nullptr;
+            o.m_lastHit.store(nullptr, std::memory_order_relaxed);
             o.m_at = o.m_end = nullptr;
             o.m_used = 0;
         }
@@ -81,7 +82,8 @@ public:
         const char *c = static_cast<const char *>(p);
         // Pieces are mostly asked about in the order they were handed out:
         // the chunk of the last answer first.
-        if (m_lastHit && Within(c, m_lastHit))
+        const char *last = m_lastHit.load(std::memory_order_relaxed);
+        if (last && Within(c, last))
             return true;
         // The last chunk that starts at or before `p`.
         auto it = std::upper_bound(m_chunks.begin(), m_chunks.end(), c,
@@ -91,7 +93,7 @@ public:
         --it;
         if (!Within(c, *it))
             return false;
-        m_lastHit = *it;
+        m_lastHit.store(*it, std::memory_order_relaxed);
         return true;
     }
 
@@ -142,7 +144,7 @@ public:
                 UnmapChunk(chunk);
         m_chunks.clear();
         m_lent.clear();
-        m_lastHit = nullptr;
+        m_lastHit.store(nullptr, std::memory_order_relaxed);
         m_at = m_end = nullptr;
         m_used = 0;
     }
@@ -185,7 +187,8 @@ private:
 
     std::vector<char *> m_chunks; // sorted by address, the lent ones too
     std::vector<char *> m_lent;   // sorted by address
-    mutable const char *m_lastHit = nullptr;
+    // Read and written by Holds(), which may run in any thread.
+    mutable std::atomic<const char *> m_lastHit{nullptr};
     char *m_at = nullptr;         // the free rest of the newest chunk
     char *m_end = nullptr;
     size_t m_used = 0;
