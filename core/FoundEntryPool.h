@@ -6,6 +6,11 @@
 // pool from a heap block, so that whatever frees a record or replaces a
 // name leaves the pool's pieces alone.
 //
+// A chunk can also be lent to the pool (Lend): the loader of a
+// scan-information file fills chunks of its own on its reading thread, and
+// the pool counts each as one of its pieces' chunks from before the model
+// takes a record of it; Own() then hands it over, once nothing writes to it.
+//
 // Not locked: the model's pool is used under GlobalApp::FoundModelMutex.
 #pragma once
 
@@ -14,6 +19,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <new>
@@ -38,10 +44,14 @@ public:
         if (this != &o) {
             Release();
             m_chunks = std::move(o.m_chunks);
+            m_lent = std::move(o.m_lent);
+            m_lastHit.store(o.m_lastHit.load(std::memory_order_relaxed), std::memory_order_relaxed);
             m_at = o.m_at;
             m_end = o.m_end;
             m_used = o.m_used;
             o.m_chunks.clear();
+            o.m_lent.clear();
+            o.m_lastHit.store(nullptr, std::memory_order_relaxed);
             o.m_at = o.m_end = nullptr;
             o.m_used = 0;
         }
@@ -64,27 +74,77 @@ public:
         return p;
     }
 
-    // Whether `p` points into one of the pool's chunks.
+    // Whether `p` points into one of the pool's chunks (lent ones too).
     bool Holds(const void *p) const
     {
         if (!p || m_chunks.empty())
             return false;
         const char *c = static_cast<const char *>(p);
+        // Pieces are mostly asked about in the order they were handed out:
+        // the chunk of the last answer first.
+        const char *last = m_lastHit.load(std::memory_order_relaxed);
+        if (last && Within(c, last))
+            return true;
         // The last chunk that starts at or before `p`.
         auto it = std::upper_bound(m_chunks.begin(), m_chunks.end(), c,
                                    [](const char *v, const char *start) { return std::less<const char *>()(v, start); });
         if (it == m_chunks.begin())
             return false;
         --it;
-        return !std::less<const char *>()(c, *it) && std::less<const char *>()(c, *it + kChunkBytes);
+        if (!Within(c, *it))
+            return false;
+        m_lastHit.store(*it, std::memory_order_relaxed);
+        return true;
     }
 
-    // Gives every chunk back; every piece handed out is gone.
+    // A chunk of MapChunk() the pool counts as its own for Holds() without
+    // owning it; false when memory runs out (nothing changed then).
+    bool Lend(char *chunk)
+    {
+        try {
+            m_lent.insert(std::upper_bound(m_lent.begin(), m_lent.end(), chunk, std::less<const char *>()), chunk);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        if (!Insert(chunk)) {
+            m_lent.erase(std::lower_bound(m_lent.begin(), m_lent.end(), chunk, std::less<const char *>()));
+            return false;
+        }
+        return true;
+    }
+    // Makes a lent chunk the pool's; false when the pool does not have it
+    // (never lent, or lent before the pool was released or moved away):
+    // the lender unmaps it then.
+    bool Own(char *chunk)
+    {
+        auto it = std::lower_bound(m_lent.begin(), m_lent.end(), chunk, std::less<const char *>());
+        if (it == m_lent.end() || *it != chunk)
+            return false;
+        m_lent.erase(it);
+        return true;
+    }
+
+    // A chunk of kChunkBytes mapped for the pool; null when memory runs out.
+    static char *MapChunk()
+    {
+        // Mapped rather than taken from the heap: a page costs nothing until a
+        // piece of it is used, and clearing the model gives every page back
+        // to the system at once instead of leaving it in the heap's free lists.
+        void *mapped = ::mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return mapped == MAP_FAILED ? nullptr : static_cast<char *>(mapped);
+    }
+    static void UnmapChunk(char *chunk) { ::munmap(chunk, kChunkBytes); }
+
+    // Gives every chunk back (a lent one is only forgotten); every piece
+    // handed out is gone.
     void Release()
     {
         for (char *chunk : m_chunks)
-            ::munmap(chunk, kChunkBytes);
+            if (!std::binary_search(m_lent.begin(), m_lent.end(), chunk, std::less<const char *>()))
+                UnmapChunk(chunk);
         m_chunks.clear();
+        m_lent.clear();
+        m_lastHit.store(nullptr, std::memory_order_relaxed);
         m_at = m_end = nullptr;
         m_used = 0;
     }
@@ -95,20 +155,29 @@ public:
     size_t ChunkBytes() const { return m_chunks.size() * kChunkBytes; }
 
 private:
-    bool NewChunk()
+    static bool Within(const char *c, const char *chunk)
     {
-        // Mapped rather than taken from the heap: a page costs nothing until a
-        // piece of it is used, and clearing the model gives every page back
-        // to the system at once instead of leaving it in the heap's free lists.
-        void *mapped = ::mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
-            return false;
-        char *chunk = static_cast<char *>(mapped);
+        return !std::less<const char *>()(c, chunk) && std::less<const char *>()(c, chunk + kChunkBytes);
+    }
+
+    bool Insert(char *chunk)
+    {
         try {
             m_chunks.insert(std::upper_bound(m_chunks.begin(), m_chunks.end(), chunk, std::less<const char *>()),
                             chunk);
         } catch (const std::bad_alloc &) {
-            ::munmap(chunk, kChunkBytes);
+            return false;
+        }
+        return true;
+    }
+
+    bool NewChunk()
+    {
+        char *chunk = MapChunk();
+        if (!chunk)
+            return false;
+        if (!Insert(chunk)) {
+            UnmapChunk(chunk);
             return false;
         }
         m_at = chunk;
@@ -116,7 +185,10 @@ private:
         return true;
     }
 
-    std::vector<char *> m_chunks; // sorted by address
+    std::vector<char *> m_chunks; // sorted by address, the lent ones too
+    std::vector<char *> m_lent;   // sorted by address
+    // Read and written by Holds(), which may run in any thread.
+    mutable std::atomic<const char *> m_lastHit{nullptr};
     char *m_at = nullptr;         // the free rest of the newest chunk
     char *m_end = nullptr;
     size_t m_used = 0;

@@ -609,7 +609,7 @@ FoundEntry *AddFolderEntry(FoundTreeFeed &feed, FoundEntry &record, const QStrin
 }
 
 FoundEntry *InsertFoundEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16string_view name,
-                             quint8 kind)
+                             quint8 kind, FoundEntry *piece)
 {
     record.treeMark = kMarkUnchecked;
     const bool loading = gApp.ScanInfoLoadActive != 0;
@@ -705,14 +705,25 @@ FoundEntry *InsertFoundEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16st
             break;
         }
 
-        const std::u16string_view given = EntryName(name);
+        if (piece && (!loading || !gApp.FoundPool.Holds(piece)))
+            piece = nullptr;
+        // The piece's name is the whole name: it is not read here.
+        const std::u16string_view given = piece ? name : EntryName(name);
         // An entry without a name is shown by its id.
         const QString idText = given.empty() ? QString::number(record.id) : QString();
         const std::u16string_view shown = given.empty() ? NameView(idText) : given;
 
-        e = NewCopyOf(record, shown, loading);
-        if (!e)
-            return nullptr;
+        if (piece) {
+            e = piece;
+            char16_t *units = e->name;
+            CopyFields(e, record);
+            e->name = units;
+            AttachBlocks(e, record, true);
+        } else {
+            e = NewCopyOf(record, shown, loading);
+            if (!e)
+                return nullptr;
+        }
 
         if (folder) {
             FoundTreeNode *parentNode = nullptr;

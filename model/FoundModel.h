@@ -61,8 +61,12 @@ FoundEntry *AddFolderEntry(FoundTreeFeed &feed, FoundEntry &record, const QStrin
 // pool (GlobalApp::FoundPool). During a load (GlobalApp::ScanInfoLoadActive)
 // the record's forks and extent blocks pass to the model, the caller's
 // pointers cleared; otherwise they are heap copies. Null when nothing was added.
+// `piece`, of a load only: a piece of a chunk lent to the model's pool whose
+// name, right behind it, is `name` (1 to 255 units, none of them zero); the
+// new record is made there instead of in a new piece, unless the pool no
+// longer holds it.
 FoundEntry *InsertFoundEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16string_view name,
-                             quint8 kind);
+                             quint8 kind, FoundEntry *piece = nullptr);
 
 // The category folders of signature scans (parent 1 or a category folder).
 // Both are called with the model mutex held by InsertFoundEntry; they are

@@ -33,6 +33,8 @@
 
 #include <QFile>
 #include <QMutexLocker>
+#include <QThread>
+#include <QWaitCondition>
 
 #include <algorithm>
 #include <array>
@@ -40,6 +42,8 @@
 #include <limits>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -115,7 +119,210 @@ void HandReadersTo(QThread *owner)
     }
 }
 
+// The stored entries, read from the file and decoded a block at a time on a
+// thread of their own ahead of the load that files them, so that reading and
+// decoding overlap the filing instead of taking turns with it. The reading
+// thread also writes each record's name into the piece of pool memory the
+// model's record will take (chunks of its own, lent to the model's pool as
+// the load reaches them): the loading thread then neither copies the name
+// nor touches it, nor takes the page faults of the new memory. The blocks
+// go round: a taken record's buffers come back with its block to be filled
+// again. On a machine of one core the records are read in the loading
+// thread as they are asked for, without pieces. The image is the reading
+// thread's until Finish(): what NextEntry notes in it (a cut end, a read
+// fault) is read after that.
+class EntryReadAhead
+{
+public:
+    explicit EntryReadAhead(ScanInfoImage &image) : m_image(image)
+    {
+        if (!ThreadForSavingScanInfo::ReadEntriesAhead || QThread::idealThreadCount() < 2)
+            return;
+        m_thread.reset(QThread::create([this]() { Produce(); }));
+        m_thread->start();
+    }
+    ~EntryReadAhead() { Finish(); }
+    EntryReadAhead(const EntryReadAhead &) = delete;
+    EntryReadAhead &operator=(const EntryReadAhead &) = delete;
+
+    // The next record, taken into `out`, and its piece (null when it has
+    // none); false after the last one.
+    bool Next(LoadedFoundEntry &out, FoundEntry *&piece)
+    {
+        piece = nullptr;
+        if (!m_thread)
+            return !m_ended && m_image.NextEntry(out);
+        for (;;) {
+            if (m_ended)
+                return false;
+            if (m_current) {
+                if (m_at < m_current->count) {
+                    piece = m_current->pieces[size_t(m_at)];
+                    Take(out, m_current->entries[size_t(m_at++)]);
+                    return true;
+                }
+                const bool last = m_current->last;
+                m_current = nullptr;
+                {
+                    QMutexLocker lock(&m_mutex);
+                    ++m_taken;
+                }
+                m_changed.wakeAll();
+                if (last) {
+                    m_ended = true;
+                    return false;
+                }
+            }
+            {
+                QMutexLocker lock(&m_mutex);
+                while (m_taken == m_filled)
+                    m_changed.wait(&m_mutex);
+                m_current = &m_blocks[m_taken % kBlocks];
+                m_at = 0;
+            }
+            if (!m_current->newChunks.empty()) {
+                // Lent before the model takes a record of them; a chunk the
+                // pool cannot note leaves its pieces unused.
+                QMutexLocker lock(&gApp.FoundModelMutex);
+                for (char *chunk : m_current->newChunks)
+                    gApp.FoundPool.Lend(chunk);
+            }
+        }
+    }
+
+    // Ends the reading thread (at its next block when it is still reading)
+    // and hands the chunks it filled to the model's pool; those the pool has
+    // not taken hold no record of the model and are unmapped.
+    void Finish()
+    {
+        if (!m_thread)
+            return;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_quit = true;
+        }
+        m_changed.wakeAll();
+        m_thread->wait();
+        m_thread.reset();
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        for (char *chunk : m_chunks)
+            if (!gApp.FoundPool.Own(chunk))
+                FoundEntryPool::UnmapChunk(chunk);
+        m_chunks.clear();
+    }
+
+private:
+    static constexpr int kBlockRecords = 256;
+    static constexpr quint64 kBlocks = 4;
+
+    struct Block
+    {
+        std::array<LoadedFoundEntry, kBlockRecords> entries;
+        std::array<FoundEntry *, kBlockRecords> pieces{};
+        std::vector<char *> newChunks; // first used by this block's pieces
+        int count = 0;
+        bool last = false;
+    };
+
+    // The fields are copied (the block's are filled again); the buffers swap.
+    static void Take(LoadedFoundEntry &to, LoadedFoundEntry &from)
+    {
+        to.entry = from.entry;
+        to.name.swap(from.name);
+        to.forks.swap(from.forks);
+        to.extent.swap(from.extent);
+    }
+
+    // A piece for the record with `name` behind it; null for a name the
+    // model shows otherwise (empty, or cut at a zero unit) or when memory
+    // runs out.
+    FoundEntry *PieceFor(const std::u16string &name, Block &block)
+    {
+        if (name.empty() || name.size() > kMaxEntryNameUnits
+            || std::find(name.begin(), name.end(), char16_t(0)) != name.end())
+            return nullptr;
+        const size_t bytes = (sizeof(FoundEntry) + (name.size() + 1) * sizeof(char16_t) + FoundEntryPool::kAlign - 1)
+                             & ~(FoundEntryPool::kAlign - 1);
+        if (size_t(m_end - m_free) < bytes) {
+            char *chunk = FoundEntryPool::MapChunk();
+            if (!chunk)
+                return nullptr;
+            try {
+                m_chunks.push_back(chunk);
+            } catch (const std::bad_alloc &) {
+                FoundEntryPool::UnmapChunk(chunk);
+                return nullptr;
+            }
+            try {
+                block.newChunks.push_back(chunk);
+            } catch (const std::bad_alloc &) {
+                // Kept (and unmapped at the end), never lent: no piece here.
+                m_free = m_end = nullptr;
+                return nullptr;
+            }
+            m_free = chunk;
+            m_end = chunk + FoundEntryPool::kChunkBytes;
+        }
+        auto *piece = new (m_free) FoundEntry{};
+        auto *units = reinterpret_cast<char16_t *>(m_free + sizeof(FoundEntry));
+        std::memcpy(units, name.data(), name.size() * sizeof(char16_t));
+        units[name.size()] = 0;
+        piece->name = units;
+        m_free += bytes;
+        return piece;
+    }
+
+    void Produce()
+    {
+        for (bool last = false; !last;) {
+            Block *block = nullptr;
+            {
+                QMutexLocker lock(&m_mutex);
+                while (!m_quit && m_filled - m_taken == kBlocks)
+                    m_changed.wait(&m_mutex);
+                if (m_quit)
+                    return;
+                block = &m_blocks[m_filled % kBlocks];
+            }
+            block->newChunks.clear();
+            int n = 0;
+            while (n < kBlockRecords && m_image.NextEntry(block->entries[size_t(n)])) {
+                block->pieces[size_t(n)] = PieceFor(block->entries[size_t(n)].name, *block);
+                ++n;
+            }
+            last = n < kBlockRecords;
+            block->count = n;
+            block->last = last;
+            {
+                QMutexLocker lock(&m_mutex);
+                ++m_filled;
+                if (m_quit)
+                    return;
+            }
+            m_changed.wakeAll();
+        }
+    }
+
+    ScanInfoImage &m_image;
+    std::unique_ptr<QThread> m_thread;
+    QMutex m_mutex;
+    QWaitCondition m_changed;
+    std::array<Block, kBlocks> m_blocks;
+    quint64 m_filled = 0; // blocks filled by the reading thread
+    quint64 m_taken = 0;  // blocks the loader is done with
+    bool m_quit = false;
+    Block *m_current = nullptr;
+    int m_at = 0;
+    bool m_ended = false;
+    // The reading thread's chunks, and the free rest of the newest.
+    std::vector<char *> m_chunks;
+    char *m_free = nullptr;
+    char *m_end = nullptr;
+};
+
 } // namespace
+
+bool ThreadForSavingScanInfo::ReadEntriesAhead = true;
 
 // A saved scan of a virtual-machine image opens the image again on its own
 // reader object, in the page's order.
@@ -560,13 +767,15 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
     // waiting for its own, one after the other.
     constexpr int kBatch = 16;
     std::array<std::array<LoadedFoundEntry, kBatch>, 2> batches;
+    std::array<std::array<FoundEntry *, kBatch>, 2> pieces{};
+    EntryReadAhead source(image);
     std::array<int, 2> sizes{0, 0};
     int current = 1; // the batch being inserted
     int batchNext = 0;
     bool started = false;
     const auto readBatch = [&](int which) {
         int n = 0;
-        while (n < kBatch && image.NextEntry(batches[size_t(which)][size_t(n)]))
+        while (n < kBatch && source.Next(batches[size_t(which)][size_t(n)], pieces[size_t(which)][size_t(n)]))
             ++n;
         sizes[size_t(which)] = n;
         QMutexLocker lock(&gApp.FoundModelMutex);
@@ -602,6 +811,7 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
         return true;
     };
     while (!gApp.ScanStopRequested && (batchNext < sizes[size_t(current)] || nextBatch())) {
+        FoundEntry *piece = pieces[size_t(current)][size_t(batchNext)];
         LoadedFoundEntry &loaded = batches[size_t(current)][size_t(batchNext++)];
         FoundEntry record = loaded.entry;
         record.next = record.prev = nullptr;
@@ -637,13 +847,13 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
             if (!refused) {
                 ++gApp.FoundFolderCount;
                 ++gApp.FoundEntryCount;
-                inserted = InsertFoundEntry(feed, record, name, rootKind) != nullptr;
+                inserted = InsertFoundEntry(feed, record, name, rootKind, piece) != nullptr;
             }
         } else if (record.attributes != 0 && gApp.FoundListTail) {
             gApp.FoundTotalBytes += record.size;
             ++gApp.FoundFileCount;
             ++gApp.FoundEntryCount;
-            inserted = InsertFoundEntry(feed, record, name, rootKind) != nullptr;
+            inserted = InsertFoundEntry(feed, record, name, rootKind, piece) != nullptr;
         }
         // What the model did not take is freed here.
         delete record.forks;
@@ -662,6 +872,7 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
             ++gApp.FoundFileNotifyCount;
         }
     }
+    source.Finish();
     if (gApp.FoundEntryCount > 0)
         makeRootItems();
     if (countFiles)

@@ -92,6 +92,10 @@ public:
     // (failing, the volume stays locked, never a fake success).
     static std::function<bool(quint8 vmImageType, const QString &path)> VmImageReopener;
     static std::function<bool(Drive &volume, CredentialKind kind, const QString &credential)> BitLockerReopener;
+    // Whether a load reads and decodes its entries on a thread of its own
+    // ahead of the filing (only where the machine has more than one core);
+    // off, they are read in the loading thread as on a machine of one core.
+    static bool ReadEntriesAhead;
 
     // Which writer a drive's scan takes and its sector units (the values
     // SetSaveParams takes); false for a drive that is neither a volume nor

@@ -79,6 +79,7 @@ private slots:
     void liveScanCopiesBlocksAndIndexesRawKeys();
     void countsPerFolderInOrderOfFirstSight();
     void poolTellsItsPiecesFromHeapBlocks();
+    void poolCountsLentChunksWithoutOwningThem();
     void loadedEntriesLiveInThePoolUntilCleared();
 
 private:
@@ -776,6 +777,33 @@ void TstFoundModel::poolTellsItsPiecesFromHeapBlocks()
     moved.Release();
     QVERIFY(moved.IsEmpty() && !moved.Holds(first));
     QCOMPARE(moved.UsedBytes(), size_t(0));
+}
+
+// A chunk lent to the pool is one of its chunks for Holds() but stays the
+// lender's until Own(): releasing the pool forgets it (mapped, writable) and
+// Own() refuses it afterwards; Own() takes a lent chunk once.
+void TstFoundModel::poolCountsLentChunksWithoutOwningThem()
+{
+    constexpr size_t kBytes = FoundEntryPool::kChunkBytes;
+    FoundEntryPool pool;
+    char *lent = FoundEntryPool::MapChunk();
+    char *owned = FoundEntryPool::MapChunk();
+    QVERIFY(lent && owned);
+    QVERIFY(pool.Allocate(16)); // a chunk of its own
+    QVERIFY(pool.Lend(lent) && pool.Lend(owned));
+    QVERIFY(pool.Holds(lent) && pool.Holds(lent + kBytes - 1) && pool.Holds(owned + 100));
+    QCOMPARE(pool.ChunkBytes(), 3 * kBytes);
+    QVERIFY(!pool.Own(lent + 8)); // not a lent chunk
+    QVERIFY(pool.Own(owned));
+    QVERIFY(!pool.Own(owned));
+    QVERIFY(pool.Holds(owned));
+
+    FoundEntryPool moved = std::move(pool);
+    QVERIFY(moved.Holds(lent) && !pool.Holds(lent) && !pool.Own(lent));
+    moved.Release();
+    QVERIFY(!moved.Holds(lent) && !moved.Holds(owned) && !moved.Own(lent));
+    std::memset(lent, 0x5A, kBytes); // still mapped: the lender's to unmap
+    FoundEntryPool::UnmapChunk(lent);
 }
 
 // A load's records and names come from the model's pool, over several of its

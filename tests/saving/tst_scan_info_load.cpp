@@ -65,6 +65,29 @@ QStringList LoadedFiles()
     return out;
 }
 
+// Every loaded entry after the root in list order: its stored bytes (the
+// pointer slots zero) and its name; and whether each lies in the model's pool.
+struct LoadedModel
+{
+    QList<QByteArray> records;
+    QStringList names;
+    int unpooled = 0;
+};
+
+LoadedModel Snapshot()
+{
+    LoadedModel m;
+    for (const FoundEntry *e = gApp.FoundListHead ? gApp.FoundListHead->next : nullptr; e; e = e->next) {
+        quint8 bytes[kFoundEntryBytes];
+        EncodeFoundEntry(*e, bytes);
+        m.records << QByteArray(reinterpret_cast<const char *>(bytes), kFoundEntryBytes);
+        m.names << QString::fromUtf16(e->name ? e->name : u"");
+        if (!gApp.FoundPool.Holds(e) || !gApp.FoundPool.Holds(e->name))
+            ++m.unpooled;
+    }
+    return m;
+}
+
 QStringList LoadedFolderIds()
 {
     QStringList out;
@@ -99,6 +122,8 @@ private slots:
     void roundTripOnImages_data();
     void roundTripOnImages();
     void movedImageStopsTheLoad();
+    void readAheadEqualsInTurn_data();
+    void readAheadEqualsInTurn();
 
 private:
     // Saves the hand model into `path` (a FAT scan of m_source).
@@ -481,3 +506,79 @@ void TestScanInfoLoad::movedImageStopsTheLoad()
 
 QTEST_GUILESS_MAIN(TestScanInfoLoad)
 #include "tst_scan_info_load.moc"
+
+// A load reads its entries on a thread of its own or in turn (as on one
+// core): the same model either way, over many read blocks, with names the
+// reading thread leaves to the model (empty, cut at a zero unit) beside
+// whole ones, and a load stopped part way keeps the same entries both ways.
+void TestScanInfoLoad::readAheadEqualsInTurn_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("whole file") << false;
+    QTest::newRow("stopped at 100 entries") << true;
+}
+
+void TestScanInfoLoad::readAheadEqualsInTurn()
+{
+    QFETCH(bool, stop);
+    const QString path = m_dir.filePath(QStringLiteral("ahead.dat"));
+    SaveHandFile(path, 0);
+    QByteArray bytes = ReadAll(path);
+    constexpr int kRecords = 3000;
+    for (int i = 0; i < kRecords; ++i) {
+        FoundEntry e{};
+        const bool folder = i % 10 == 0;
+        e.id = quint32(100 + i);
+        e.parentId = folder ? 1 : quint32(100 + i / 10 * 10);
+        e.attributes = folder ? kAttrFolder : kAttrFile;
+        e.fsKind = FsFat;
+        e.size = quint64(i) * 7;
+        e.location = quint64(i) * 8;
+        QString name = QStringLiteral("ENTRY%1.DAT").arg(i);
+        if (i % 97 == 5)
+            name.clear();
+        else if (i % 89 == 3)
+            name = QStringLiteral("AB") + QChar(0) + QStringLiteral("CD");
+        else if (i % 101 == 7)
+            name = QString(255, QLatin1Char('N'));
+        // By hand: the record writer cuts a name at its first zero unit.
+        bytes.append(char(name.size()));
+        quint8 fields[kFoundEntryBytes];
+        EncodeFoundEntry(e, fields);
+        bytes.append(reinterpret_cast<const char *>(fields), kFoundEntryBytes);
+        for (const QChar c : name) {
+            bytes.append(char(c.unicode() & 0xFF));
+            bytes.append(char(c.unicode() >> 8));
+        }
+        if (!folder)
+            bytes.append(QByteArray(16, '\0')); // a FAT file's extent block
+    }
+    QVERIFY(WriteAll(path, bytes));
+
+    LoadedModel models[2];
+    for (const bool ahead : {true, false}) {
+        ThreadForSavingScanInfo::ReadEntriesAhead = ahead;
+        ThreadForSavingScanInfo thread;
+        QObject::connect(&thread, &ThreadForSavingScanInfo::ProcessInfo, [stop](const QString &s) {
+            if (stop && s.startsWith(QLatin1String("100 ")))
+                gApp.ScanStopRequested = 1;
+        });
+        const LoadRun run = Load(path, thread);
+        ThreadForSavingScanInfo::ReadEntriesAhead = true;
+        QCOMPARE(run.status, QStringList());
+        models[ahead ? 0 : 1] = Snapshot();
+        QCOMPARE(models[ahead ? 0 : 1].unpooled, 0);
+        ClearFoundModel();
+        QVERIFY(gApp.FoundPool.IsEmpty());
+        gApp.SelectedDrive = nullptr;
+        FreeGlobalDriveList();
+    }
+    QCOMPARE(models[0].records.size(), stop ? 100 : kRecords);
+    QCOMPARE(models[0].names, models[1].names);
+    QCOMPARE(models[0].records, models[1].records);
+    if (!stop) {
+        QCOMPARE(models[0].names.at(5), QStringLiteral("105"));
+        QCOMPARE(models[0].names.at(3), QStringLiteral("AB"));
+        QCOMPARE(models[0].names.at(7), QString(255, QLatin1Char('N')));
+    }
+}
