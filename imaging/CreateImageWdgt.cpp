@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <limits>
@@ -207,6 +208,10 @@ QString CreateImageWdgt::GetImageDestinationPath()
     Drive *source = gApp.SelectedDrive;
     if (!source || RefreshRunning() || !m_askImagePath)
         return QString();
+    // The questions hold the chosen drive: no refresh of the page takes it
+    // meanwhile.
+    HoldRefresh(true);
+    auto release = qScopeGuard([this] { HoldRefresh(false); });
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     const QString proposed =
         QDir(desktop).filePath(ProposedImageName(*source, QDateTime::currentDateTime(), ActiveLanguage()));
@@ -214,6 +219,14 @@ QString CreateImageWdgt::GetImageDestinationPath()
     QString path = m_askImagePath(this, proposed).trimmed();
     if (path.isEmpty() || QFileInfo(path).fileName().isEmpty())
         return QString();
+    // Another page's rebuild during the question took the drive's device.
+    if (gApp.SelectedDrive != source) {
+        gApp.DialogParent = gApp.MainWnd;
+        gApp.ShowSmallMessageDlg(MsgIconInformation, QString(),
+                                 tr("The list of drives has changed. Choose the source again."), 1,
+                                 MainWindowArea(), this);
+        return QString();
+    }
     path = WithImageSuffix(path);
     if (path.size() > ImagePathLimit) {
         gApp.ShowMediumMessageDlg(MsgIconInformation, tr("Check File Path"),

@@ -18,6 +18,7 @@
 #include "ui/setup/SetupPictures.h"
 
 #include <QLabel>
+#include <QShowEvent>
 
 DriveChoicePage::DriveChoicePage(QWidget *parent, const VolumeTileOptions &volumeOptions, bool pauseRefuses)
     : QMainWindow(parent), m_volumeOptions(volumeOptions), m_pauseRefuses(pauseRefuses)
@@ -185,6 +186,11 @@ void DriveChoicePage::OnDriveListRebuilt()
     // The page's own refresh makes its tiles again when it ends.
     if (m_refreshRunning || m_driveListThread.isRunning())
         return;
+    // Leaving for the next step, the chosen drive stays chosen (a rebuild
+    // that took its device has dropped it already); the tiles are made
+    // again when the page stays or is shown again.
+    if (Leaving())
+        return;
     if (isVisible() && DriveListBuild() != m_tilesBuild)
         RenewTiles(false);
 }
@@ -232,20 +238,66 @@ void DriveChoicePage::OnAdvanceSettings()
 
 // --- Drive refresh -------------------------------------------------------------------------------------
 
+bool DriveChoicePage::Leaving() const
+{
+    if (m_refreshHeld)
+        return true;
+    return gApp.PageTransitionBusy && gApp.MainWnd && gApp.MainWnd->PageWidget(gApp.MainWnd->TargetPage) != this;
+}
+
 void DriveChoicePage::OnDriveRefresh()
 {
-    if (isVisible() && !m_driveListThread.isRunning())
-        m_driveListThread.start(QThread::InheritPriority);
+    if (!isVisible() || m_driveListThread.isRunning())
+        return;
+    // The chosen drive is on its way to the next step: a refresh now would
+    // drop it before that step takes it.
+    if (Leaving()) {
+        m_refreshWhenShown = true;
+        return;
+    }
+    m_refreshRunning = true;
+    m_driveListThread.start(QThread::InheritPriority);
+}
+
+void DriveChoicePage::HoldRefresh(bool on)
+{
+    m_refreshHeld = on;
+    if (!on)
+        CatchUpLater();
+}
+
+void DriveChoicePage::CatchUpLater()
+{
+    // After the switch in hand has shown this page (or another one).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!isVisible() || Leaving())
+                return;
+            if (m_refreshWhenShown) {
+                m_refreshWhenShown = false;
+                OnDriveRefresh();
+            } else {
+                OnDriveListRebuilt();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void DriveChoicePage::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    CatchUpLater();
 }
 
 void DriveChoicePage::OnDriveRefreshingStart()
 {
-    // The chosen drive is freed with the old list: nothing may keep it.
     m_refreshRunning = true;
-    gApp.SelectedDrive = nullptr;
-    ShowSegmentButton(false);
     if (!isVisible())
         return;
+    // The list is rebuilt with new drives: the chosen one goes with it.
+    gApp.SelectedDrive = nullptr;
+    ShowSegmentButton(false);
     ShowDriveRefreshDialog(m_pRefreshDlg, this);
     m_refreshShown = true;
 }

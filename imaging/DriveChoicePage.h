@@ -32,7 +32,9 @@ public:
 
 public slots:
     // A storage device came or went: while the page is visible its drive
-    // list is rebuilt (one run at a time).
+    // list is rebuilt (one run at a time); while it is being left for
+    // another page or its next step's question is open, once that is over
+    // and the page is shown.
     virtual void OnDriveRefresh();
 
 public:
@@ -86,6 +88,12 @@ protected:
     bool ChoiceMade(const QString &message);
     bool RefreshRunning() const { return m_refreshRunning; }
     QRect MainWindowArea() const;
+    // While held (a question of the next step is open, the chosen drive in
+    // its hands) no refresh runs and no tile is made again; both follow.
+    void HoldRefresh(bool on);
+    // Runs a refresh that a device change wanted while the page was left,
+    // or makes tiles of an earlier build again.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void ShowSegmentButton(bool on);
@@ -95,11 +103,19 @@ private:
     // A tile of an earlier build was clicked: unchecked, nothing chosen,
     // the tiles made again.
     void DropStaleTile(KitTileButton *tile);
+    // The main window is switching from this page to another, or a hold
+    // is on: the chosen drive is on its way to the next step.
+    bool Leaving() const;
+    // Queued: what was put off while leaving, once the page stays.
+    void CatchUpLater();
 
     VolumeTileOptions m_volumeOptions;
     bool m_pauseRefuses = false;
     bool m_refreshRunning = false;
     bool m_refreshShown = false;
+    // A device change came while the page was being left.
+    bool m_refreshWhenShown = false;
+    bool m_refreshHeld = false;
     // The drive list's build the tiles were made from.
     quint64 m_tilesBuild = 0;
 };

@@ -145,12 +145,13 @@ void ThreadForSearchVolume::SetSourceForChecks(qint64 sourceSectors, quint32 sec
     m_smallDiskThreshold = smallThreshold;
 }
 
-void ThreadForSearchVolume::DeliverAndWait(const std::function<void()> &emitter)
+void ThreadForSearchVolume::DeliverAndWait(const std::function<void()> &emitter, bool underBuildLock)
 {
     if (StopAsked())
         return;
     if (QThread::currentThread() == thread()) {
         // Called in the owner's thread itself (a check run without a search).
+        QMutexLocker build(underBuildLock ? &DriveListBuildLock() : nullptr);
         emitter();
         return;
     }
@@ -163,9 +164,14 @@ void ThreadForSearchVolume::DeliverAndWait(const std::function<void()> &emitter)
     // Nothing is handed on once a rebuild has freed the finds.
     QMetaObject::invokeMethod(
         this,
-        [this, emitter, ticket] {
-            if (!m_closing && (m_startBuild == 0 || DriveListBuild() == m_startBuild))
-                emitter();
+        [this, emitter, ticket, underBuildLock] {
+            {
+                // A rebuild waits until the receiver is done with what it
+                // was handed, and one that came before it has freed that.
+                QMutexLocker build(underBuildLock ? &DriveListBuildLock() : nullptr);
+                if (!m_closing && (m_startBuild == 0 || DriveListBuild() == m_startBuild))
+                    emitter();
+            }
             QMutexLocker hold(&m_deliveryLock);
             m_deliveryDone = qMax(m_deliveryDone, ticket);
             m_delivered.wakeAll();
@@ -409,6 +415,8 @@ bool ThreadForSearchVolume::RecordFoundVolume(quint8 kind, const std::function<v
                              ? ownName
                              : (prefix.isEmpty() ? tr("Std Vol ") : prefix) + QString::number(gApp.LostPartitionCount + 1);
     volume->SetLabel(name);
+    // Read while the drive is still only the search's.
+    const quint8 diskNumber = quint8(volume->DriveNumber - 128);
     const bool appended = WithDriveList([drive] {
         Drive *tail = gApp.DriveListTail;
         if (!tail || tail->Next) {
@@ -431,8 +439,7 @@ bool ThreadForSearchVolume::RecordFoundVolume(quint8 kind, const std::function<v
     gApp.LostSearchSaved = 0;
     if (gApp.LostPartitionCount == 1)
         emit ShowLostTreeWidget();
-    const quint8 diskNumber = quint8(volume->DriveNumber - 128);
-    DeliverAndWait([this, drive, name, diskNumber] { emit AddSearchDrive(drive, name, 1, diskNumber); });
+    DeliverAndWait([this, drive, name, diskNumber] { emit AddSearchDrive(drive, name, 1, diskNumber); }, true);
     return true;
 }
 

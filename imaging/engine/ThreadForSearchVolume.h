@@ -15,7 +15,9 @@
 // Two signals wait for the receiver: InitSearchLostVolume and AddSearchDrive
 // are emitted in the thread that owns this object (the page's) while the
 // search waits until they have returned, so the page takes each Drive
-// before the next one is appended. Once a stop is asked for (or the object
+// before the next one is appended. AddSearchDrive is emitted with the build
+// lock held: no rebuild frees the Drive while the receiver reads it (the
+// receiver must not take that lock). Once a stop is asked for (or the object
 // is being destroyed) no such wait starts. The other signals come from the
 // search thread and reach the page queued.
 #pragma once
@@ -214,8 +216,10 @@ private:
     // Notes a rebuild since the start; true when there was one.
     bool ListRebuilt();
     // Emits `emitter` in the page's thread and waits until it returned;
-    // nothing when a stop was asked for.
-    void DeliverAndWait(const std::function<void()> &emitter);
+    // nothing when a stop was asked for. `underBuildLock`: with the drive
+    // list's build lock held, so that no rebuild frees what the receiver
+    // reads (the receiver must not take the lock itself).
+    void DeliverAndWait(const std::function<void()> &emitter, bool underBuildLock = false);
     bool StopAsked() const;
     // Where byte 1024 of a volume (the ext superblock, the HFS+ volume
     // header) lies: its offset in its sector, and the volume's first sector

@@ -2,12 +2,14 @@
 // and how high the lists are, names, size lines and pictures, one choice
 // across both lists with the segment it sets, clicks while a job or a drive
 // refresh runs, a pick after the drive list was rebuilt elsewhere, the
-// segment dialog opened again, the disk popup, and the
-// page in the three themes inside the main window.
+// segment dialog opened again, the disk popup, the
+// page in the three themes inside the main window, and a device change
+// while the page hands its drive to the imaging page.
 #include "CreateImageFixture.h"
 
 #include "core/window/WindowHelpers.h"
 #include "disk/DriveListThread.h"
+#include "imaging/ImageCreationWdgt.h"
 #include "imaging/SelectRegionDlg.h"
 #include "ui/kit/DriveTiles.h"
 #include "ui/main/CustomScanWidget.h"
@@ -19,9 +21,12 @@
 #include "ui/setup/DriveTileBuilder.h"
 
 #include <QAbstractButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSpinBox>
-#include <QTimer>
+#include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 
 using VolumeSpecs = QList<QPair<int, int>>;
 
@@ -140,6 +145,8 @@ private slots:
     void languageGeometry();
     void insideMainWindow_data();
     void insideMainWindow();
+    void deviceChangeWhileLeaving_data();
+    void deviceChangeWhileLeaving();
 };
 
 void TestCreateImagePage::tileLists_data()
@@ -633,6 +640,94 @@ void TestCreateImagePage::insideMainWindow()
     }
     KeepPicture(window->grab().toImage(), QStringLiteral("create_image_theme%1").arg(theme));
     MainWindowEnvironment::Forget(window);
+}
+
+void TestCreateImagePage::deviceChangeWhileLeaving_data()
+{
+    QTest::addColumn<bool>("duringQuestion");
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("during the slide") << false << false;
+    QTest::newRow("during the file question") << true << false;
+    // The page stays: what was put off runs at once.
+    QTest::newRow("file question cancelled") << true << true;
+}
+
+// A device change, and another page's rebuild that kept the drive, while
+// the page hands the chosen disk to the imaging page: the imaging starts
+// with that disk instead of none (which ended it with "cannot be copied"),
+// and the page refreshes its list once it is shown again.
+void TestCreateImagePage::deviceChangeWhileLeaving()
+{
+    QFETCH(bool, duringQuestion);
+    QFETCH(bool, cancelled);
+    TestDisk d;
+    d.sectors = 4096;
+    Drive *disk = AddDisk(d);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    MainWindow *created = new MainWindow;
+    auto *window = created;
+    auto forget = qScopeGuard([&created] { MainWindowEnvironment::Forget(created); });
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->ShowCreateImagePage();
+    QTRY_COMPARE(window->CurrentPage, int(PageCreateImage));
+    QTRY_VERIFY(!gApp.PageTransitionBusy);
+    CreateImageWdgt *page = window->CreateImagePage;
+    page->m_driveListThread.SetSettleMs(0);
+    page->m_destinationProbe.overlapsSource = [](const QString &, const QString &) { return false; };
+    page->m_destinationProbe.freeBytes = [](const QString &) { return quint64(1) << 50; };
+    QTest::mouseClick(ListTileWithId(page->m_pPhysicalDisksList, d.id), Qt::LeftButton);
+    QCOMPARE(gApp.SelectedDrive, disk);
+
+    QSignalSpy refreshed(&page->m_driveListThread, &QThreadLoad::OnLoading);
+    const auto deviceChange = [page] {
+        // What the program does on a device change while the page is
+        // visible, and another page's rebuild that kept the disk.
+        page->OnDriveRefresh();
+        QVERIFY(!page->m_driveListThread.isRunning());
+        {
+            QMutexLocker build(&DriveListBuildLock());
+            NoteDriveListChanged();
+        }
+        emit DriveListRebuilds().Rebuilt();
+    };
+    page->m_askImagePath = [&](QWidget *, const QString &) {
+        if (duringQuestion) {
+            deviceChange();
+            QCoreApplication::processEvents();
+        }
+        return cancelled ? QString() : dir.filePath(QStringLiteral("disk.img"));
+    };
+    ModalAnswerer answers;
+    const Drive *imaged = nullptr;
+    QCreateImageThread &job = window->ImageCreationPage->ImageThread();
+    QMetaObject::Connection look = connect(&job, &QThread::started, this, [&] { imaged = gApp.SelectedDrive; },
+                                           Qt::DirectConnection);
+    auto unlook = qScopeGuard([&] { disconnect(look); });
+    window->ScanBar->OnCreateImage();
+    QVERIFY(gApp.PageTransitionBusy != cancelled);
+    if (cancelled) {
+        QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() == 1 && !page->m_driveListThread.isRunning(), 60000);
+        QCOMPARE(window->CurrentPage, int(PageCreateImage));
+        QVERIFY(!job.isRunning() && !imaged);
+        return;
+    }
+    QVERIFY(page->isVisible());
+    if (!duringQuestion)
+        deviceChange();
+    QTRY_COMPARE(window->CurrentPage, int(PageImageCreation));
+    QTRY_VERIFY_WITH_TIMEOUT(!answers.seen.isEmpty() && !job.isRunning(), 60000);
+    QCOMPARE(imaged, disk);
+    QVERIFY2(!answers.seen.join('\n').contains("cannot be copied"), qPrintable(answers.seen.join('\n')));
+    QCOMPARE(refreshed.count(), 0);
+
+    // Back on the page, the refresh the change wanted runs.
+    gApp.PageTransitionBusy = true;
+    window->BackToCreateImagePage();
+    QTRY_COMPARE(window->CurrentPage, int(PageCreateImage));
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() == 1 && !page->m_driveListThread.isRunning(), 60000);
+    QTRY_VERIFY(page->m_pRefreshDlg && !page->m_pRefreshDlg->isVisible());
 }
 
 QTEST_MAIN(TestCreateImagePage)

@@ -24,6 +24,8 @@
 #include <QTreeWidgetItem>
 #include <QtTest>
 
+#include <atomic>
+
 namespace {
 
 // Every row of the tree: the disk rows, each followed by its children.
@@ -489,23 +491,36 @@ void TestLostSearchPage::listRebuiltDuringTheSearch()
     }
     gApp.SelectedDrive = AddImageDrive(DriveKindDiskImage, image);
     LostVolumeScanWdgt *page = ScanPage();
-    // What a rebuild does to the list's build number as it frees the list;
-    // run while the pass waits for the page.
+    // What a rebuild does to the list's build number as it frees the list:
+    // as the pass starts, while it waits for the page; after the first
+    // find, once the page has taken it (a find is handed over with the
+    // build lock held), from the search's thread as from a refresh's.
     const auto rebuild = [] {
         QMutexLocker build(&DriveListBuildLock());
         NoteDriveListChanged();
     };
-    int finds = 0;
+    std::atomic<int> finds{0};
+    bool rebuilt = false;
     QMetaObject::Connection hook =
-        afterFind ? connect(&page->m_searchThread, &ThreadForSearchVolume::AddSearchDrive, this,
-                            [&] {
-                                if (++finds == 1)
-                                    rebuild();
-                            },
+        afterFind ? connect(&page->m_searchThread, &ThreadForSearchVolume::AddSearchDrive, this, [&] { ++finds; },
                             Qt::DirectConnection)
                   : connect(&page->m_searchThread, &ThreadForSearchVolume::InitSearchLostVolume, this, rebuild,
                             Qt::DirectConnection);
-    auto forget = qScopeGuard([&] { disconnect(hook); });
+    QMetaObject::Connection reading;
+    if (afterFind)
+        reading = connect(
+            &page->m_searchThread, &ThreadForSearchVolume::ProcessInfo, this,
+            [&] {
+                if (finds == 1 && !rebuilt) {
+                    rebuilt = true;
+                    rebuild();
+                }
+            },
+            Qt::DirectConnection);
+    auto forget = qScopeGuard([&] {
+        disconnect(hook);
+        disconnect(reading);
+    });
     MessageAnswerer answers;
     RunFlow(&MainWindow::SlideToImageFileVolumeScanPage, PageZozozudiFromImage, answers);
     QCOMPARE(answers.Titles(), QStringList{"Search Failed"});
@@ -513,7 +528,7 @@ void TestLostSearchPage::listRebuiltDuringTheSearch()
                  "The list of drives changed during the search (a device was attached or removed)"),
              qPrintable(answers.seen.first().text));
     QCOMPARE(page->PageState(), int(LostStateAborted));
-    QCOMPARE(finds, afterFind ? 1 : 0);
+    QCOMPARE(finds.load(), afterFind ? 1 : 0);
 }
 
 void TestLostSearchPage::languageRows_data()

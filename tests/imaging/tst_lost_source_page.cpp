@@ -5,7 +5,8 @@
 // tiles without choice or hover, Search without a disk, the refresh dialog
 // only on the visible page, the back text by language, and the page inside
 // the main window: its Back, the scan bar's Search reaching the page, and
-// a device change while the page slides out for the search.
+// a device change while the page slides out for the search or Recover From
+// slides out to it.
 #include "LostSearchFixture.h"
 
 #include "disk/DriveListThread.h"
@@ -18,6 +19,7 @@
 #include "ui/kit/ResultViews.h"
 #include "ui/main/CustomScanWidget.h"
 #include "ui/setup/DriveTileBuilder.h"
+#include "ui/setup/RecoverFromWdgt.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -85,6 +87,7 @@ private slots:
     void backText();
     void insideMainWindow();
     void deviceChangeWhileLeaving();
+    void deviceChangeWhileRecoverFromLeaves();
 };
 
 void TestLostSourcePage::tiles_data()
@@ -394,6 +397,55 @@ void TestLostSourcePage::deviceChangeWhileLeaving()
     QTRY_COMPARE(window->CurrentPage, int(PageLostVolumeSearch));
     QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() == 1 && !page->m_driveListThread.isRunning(), 60000);
     QTRY_VERIFY(page->m_pRefreshDlg && !page->m_pRefreshDlg->isVisible());
+}
+
+// Recover From slides out to this page once its check passed (and the
+// switch has turned the transition flag off): a device change and another
+// page's rebuild meanwhile neither refresh its list nor make its tiles
+// again under the choice handed over (a sentence asked for the source
+// again over this page); its refresh runs when it is shown again.
+void TestLostSourcePage::deviceChangeWhileRecoverFromLeaves()
+{
+    TestDisk d;
+    AddDisk(d);
+    MainWindow *created = new MainWindow;
+    auto *window = created;
+    auto forget = qScopeGuard([&created] { MainWindowEnvironment::Forget(created); });
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    gApp.PageTransitionBusy = true;
+    window->ShowRecoverFromPage();
+    QTRY_COMPARE(window->CurrentPage, int(PageRecoverFrom));
+    QTRY_VERIFY(!gApp.PageTransitionBusy);
+    RecoverFromWdgt *from = window->RecoverFromPage;
+    from->m_DriveLoader.SetSettleMs(0);
+    KitTileButton *lost = RecoverFromWdgt::TileWithId(from->m_pConnectedDrivesList, LostPartitionTileId);
+    QVERIFY(lost);
+    QTest::mouseClick(lost, Qt::LeftButton);
+    QVERIFY(from->IsLostPartitionSearchChosen());
+
+    MessageAnswerer answers;
+    QSignalSpy refreshed(&from->m_DriveLoader, &QThreadLoad::OnLoading);
+    window->ScanBar->OnRecoverFromNext();
+    QCOMPARE(window->TargetPage, int(PageLostVolumeSearch));
+    QVERIFY(from->isVisible());
+    from->OnDriveRefresh();
+    QVERIFY(!from->m_DriveLoader.isRunning());
+    {
+        QMutexLocker build(&DriveListBuildLock());
+        NoteDriveListChanged();
+    }
+    emit DriveListRebuilds().Rebuilt();
+    QTRY_COMPARE(window->CurrentPage, int(PageLostVolumeSearch));
+    QTRY_VERIFY(!from->isVisible() && !gApp.PageTransitionBusy);
+    QCOMPARE(refreshed.count(), 0);
+    QVERIFY2(answers.seen.isEmpty(), qPrintable(answers.seen.isEmpty() ? QString() : answers.seen.first().text));
+
+    // Back on Recover From, the refresh the change wanted runs.
+    QTest::mouseClick(window->LostVolumeSearchPage->m_pBackButton, Qt::LeftButton);
+    QTRY_COMPARE(window->CurrentPage, int(PageRecoverFrom));
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() == 1 && !from->m_DriveLoader.isRunning(), 60000);
+    QTRY_VERIFY(!from->m_pRefreshDlg || !from->m_pRefreshDlg->isVisible());
 }
 
 QTEST_MAIN(TestLostSourcePage)

@@ -47,6 +47,7 @@
 #include <QRadioButton>
 #include <QMutexLocker>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTextCursor>
@@ -557,6 +558,10 @@ void RecoverFromWdgt::OnDriveListRebuilt()
         m_renewAfterCheck = true;
         return;
     }
+    // Sliding out with the choice handed over: the tiles are made again
+    // when the page is shown.
+    if (Leaving())
+        return;
     if (isVisible() && DriveListBuild() != m_tilesBuild)
         RenewDriveTiles(false);
 }
@@ -678,10 +683,45 @@ void RecoverFromWdgt::OnDriveRefresh()
         m_refreshAfterCheck = true;
         return;
     }
+    // The page slides out with the choice handed to the next page.
+    if (Leaving()) {
+        m_refreshWhenShown = true;
+        return;
+    }
     if (isVisible() && !m_DriveLoader.isRunning()) {
         m_refreshRunning = true;
         m_DriveLoader.start(QThread::InheritPriority);
     }
+}
+
+bool RecoverFromWdgt::Leaving() const
+{
+    // The switch that follows a passed check turns the transition flag off
+    // before the slide: the main window's target page tells instead.
+    return m_scanHandedOver && isVisible() && gApp.MainWnd && gApp.MainWnd->TargetPage != PageRecoverFrom;
+}
+
+void RecoverFromWdgt::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Shown for the slide out as well: only as the target page again does
+    // the hand-over end.
+    if (!gApp.MainWnd || gApp.MainWnd->TargetPage == PageRecoverFrom)
+        m_scanHandedOver = false;
+    // After the switch that shows the page has made its tiles (or not).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!isVisible() || Leaving())
+                return;
+            if (m_refreshWhenShown) {
+                m_refreshWhenShown = false;
+                OnDriveRefresh();
+            } else {
+                OnDriveListRebuilt();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void RecoverFromWdgt::OnDriveRefreshingStart()
@@ -796,6 +836,7 @@ bool RecoverFromWdgt::ValidateSelectionForScan()
     m_checkingScan = true;
     const bool passed = CheckSelectionForScan();
     m_checkingScan = false;
+    m_scanHandedOver = passed;
     if (m_refreshAfterCheck || m_renewAfterCheck) {
         const bool refresh = m_refreshAfterCheck;
         m_refreshAfterCheck = m_renewAfterCheck = false;

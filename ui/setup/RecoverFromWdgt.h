@@ -56,7 +56,8 @@ public:
 
 public slots:
     // A storage device came or went: while the page is visible its drive
-    // list is rebuilt (one run at a time).
+    // list is rebuilt (one run at a time); while it slides out after a
+    // passed scan check, once it is shown again.
     virtual void OnDriveRefresh();
 
 public:
@@ -159,6 +160,9 @@ public slots:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // Runs a refresh that a device change wanted while the page was left,
+    // or makes tiles of an earlier build again.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void SetupPage();
@@ -199,6 +203,12 @@ private:
     bool m_refreshRunning = false;
     bool m_refreshAfterCheck = false;
     bool m_renewAfterCheck = false;
+    // A scan check passed: the choice is handed to the next page, and
+    // while the page slides out to it no refresh or rebuild takes it. Ends
+    // when the page is shown as the main window's page again.
+    bool m_scanHandedOver = false;
+    bool m_refreshWhenShown = false;
+    bool Leaving() const;
     bool CheckSelectionForScan();
     // The drive list's build the tiles were made from.
     quint64 m_tilesBuild = 0;

@@ -6,6 +6,7 @@
 // order of the end signals, stop, the blocking deliveries and bad sources.
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
+#include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "imaging/engine/ThreadForSearchVolume.h"
 
@@ -25,6 +26,7 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -1244,6 +1246,30 @@ private slots:
         });
         QVERIFY(RunSearch(t, 0));
         QCOMPARE(seen, (QStringList{QStringLiteral("Std Vol 1"), QStringLiteral("Std Vol 2"), QStringLiteral("Std Vol 3")}));
+    }
+
+    // While the page's thread reads a find no rebuild can start (one would
+    // free the find under it): the build lock is held for the delivery.
+    void no_rebuild_while_the_page_reads_a_find()
+    {
+        const QString path = m_work.filePath(QStringLiteral("rebuild.img"));
+        QVERIFY(WriteImage(path, 100000, {qMakePair(qint64(2048), Fat16Boot(8, 4, 16, 32768)),
+                                          qMakePair(qint64(2052), FatSignature())}));
+        SelectImage(path);
+        ThreadForSearchVolume t;
+        QList<bool> rebuildCouldStart;
+        connect(&t, &ThreadForSearchVolume::AddSearchDrive, this, [&rebuildCouldStart] {
+            bool free = false;
+            std::thread rebuild([&free] {
+                free = DriveListBuildLock().tryLock();
+                if (free)
+                    DriveListBuildLock().unlock();
+            });
+            rebuild.join();
+            rebuildCouldStart << free;
+        });
+        QVERIFY(RunSearch(t, 0));
+        QCOMPARE(rebuildCouldStart, QList<bool>{false});
     }
 
     // Destroying the search while it waits for the page's thread ends
