@@ -49,15 +49,6 @@ void PutCheckBack(QTreeWidgetItem *item)
         item->setCheckState(0, Qt::PartiallyChecked);
 }
 
-void CloneTopLevelItems(QTreeWidget *from, QTreeWidget *to)
-{
-    to->clear();
-    for (int i = 0; i < from->topLevelItemCount(); ++i) {
-        to->addTopLevelItem(from->topLevelItem(i)->clone());
-        ReleaseColumnReserves(to->topLevelItem(to->topLevelItemCount() - 1));
-    }
-}
-
 } // namespace
 
 QTreeWidget *ScanResultPageWdgt::CurrentLeftTree() const
@@ -438,24 +429,24 @@ void ScanResultPageWdgt::RevealLeftTreeItem(quint32 id)
     tree->scrollToItem(item, QAbstractItemView::EnsureVisible);
 }
 
-// --- Copies of the deleted and tag trees ---------------------------------------------------------
+// --- What the deleted and tag lists keep ---------------------------------------------------------
 
 void ScanResultPageWdgt::BackupDeletedListTree()
 {
-    CloneTopLevelItems(m_pDeletedListTree, m_pDeletedListBackupTree);
+    m_KeptDeletedList.Keep(m_pDeletedListTree);
 }
 
 void ScanResultPageWdgt::BackupTagListTree()
 {
-    CloneTopLevelItems(m_pTagListTree, m_pTagListBackupTree);
+    m_KeptTagList.Keep(m_pTagListTree);
 }
 
 void ScanResultPageWdgt::RestoreDeletedListTree()
 {
-    RestoreMemberList(m_pDeletedListBackupTree, m_pDeletedListTree, 3, gApp.UiScale);
+    RestoreMemberList(m_KeptDeletedList, m_pNormalListTree, m_pDeletedListTree, 3, gApp.UiScale);
 }
 
 void ScanResultPageWdgt::RestoreTagListTree()
 {
-    RestoreMemberList(m_pTagListBackupTree, m_pTagListTree, 4, gApp.UiScale);
+    RestoreMemberList(m_KeptTagList, m_pNormalListTree, m_pTagListTree, 4, gApp.UiScale);
 }

@@ -188,7 +188,7 @@ void ScanResultPageWdgt::OnTagList()
         CheckListButtonOf(current);
         return;
     }
-    // The deleted list left keeps the user's check marks in its master copy.
+    // The deleted list left keeps the user's check marks.
     if (current == 3 && !gApp.ScanPaused.load() && FirstListCodeIs(m_pDeletedListTree, 3))
         BackupDeletedListTree();
 
@@ -237,7 +237,7 @@ void ScanResultPageWdgt::MarkTaggedEntries()
 
 void ScanResultPageWdgt::MarkTagListFolders()
 {
-    MarkListFolders(kTagListBytes);
+    MarkListFolders(kTagListBytes, TopLevelItemsOf(m_pTagListTree));
 }
 
 void ScanResultPageWdgt::ClearTagListMarks()
