@@ -4,10 +4,10 @@
 // start; the build runs here, in the GUI thread, with the wait dialog
 // repainting at fixed points); later presses make it again from what it
 // kept of itself (KeptMemberList), the user's check marks among it. Its
-// members carry bytes 95 and
-// 96 of their found entries, so the right pane, the find and the saving run
-// see only them while the list is shown. The tag list is built by the same
-// steps on its own bytes (98 and 100), told apart by MemberListBytes.
+// members carry bytes 95 and 96 of their found entries, so the right pane,
+// the find and the saving run see only them while the list is shown. The
+// tag list is built by the same steps on its own bytes (98 and 100), told
+// apart by MemberListBytes.
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/GlobalApp.h"
