@@ -111,12 +111,17 @@ void ScanResultPageWdgt::SwitchLeftList(quint32 target)
     }
     m_pDeletedEmptyPanel->hide();
     m_pTagEmptyPanel->hide();
-    // The copy of the list left is refreshed while no job writes to it.
+    // What the list left keeps is refreshed while no job writes to it; the
+    // deleted list it kept gives its items back until it is shown again
+    // (made anew from what it kept).
+    bool deletedKept = false;
     if (!gApp.ScanRunning.load()) {
-        if (current == 3 && FirstListCodeIs(m_pDeletedListTree, 3))
+        if (current == 3 && FirstListCodeIs(m_pDeletedListTree, 3)) {
             BackupDeletedListTree();
-        else if (current == 4 && FirstListCodeIs(m_pTagListTree, 4))
+            deletedKept = true;
+        } else if (current == 4 && FirstListCodeIs(m_pTagListTree, 4)) {
             BackupTagListTree();
+        }
     }
     CheckListButtonOf(target);
     gApp.ResultViewMode = target;
@@ -124,6 +129,8 @@ void ScanResultPageWdgt::SwitchLeftList(quint32 target)
     m_pFileListTree->setVisible(target == 2);
     m_pDeletedListTree->setVisible(false);
     m_pTagListTree->setVisible(false);
+    if (deletedKept)
+        m_pDeletedListTree->clear();
 
     const bool details = gApp.DetailsViewActive != 0;
     m_pThumbList->clear();

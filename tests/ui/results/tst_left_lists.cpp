@@ -325,9 +325,9 @@ private slots:
     }
 
     // Leaving the deleted list while idle keeps its items (branches and
-    // check states); during a scan nothing is kept; the restore makes the
-    // list again from the folder tree's items, each of list kind 3 with its
-    // kept check box.
+    // check states) and empties the hidden tree; during a scan nothing is
+    // kept and the tree stays; the restore makes the list again from the
+    // folder tree's items, each of list kind 3 with its kept check box.
     void deletedListCopies()
     {
         QTreeWidget *deleted = m_page->m_pDeletedListTree;
@@ -344,13 +344,14 @@ private slots:
         gApp.ScanRunning = 1;
         m_page->OnNormalList();
         QVERIFY(m_page->m_KeptDeletedList.IsEmpty());
+        QCOMPARE(deleted->topLevelItemCount(), 1);
         gApp.ScanRunning = 0;
         gApp.ResultViewMode = 3;
         m_page->OnNormalList();
         CheckState(1);
         QCOMPARE(m_page->m_KeptDeletedList.Items().size(), size_t(3));
+        QCOMPARE(deleted->topLevelItemCount(), 0);
 
-        deleted->clear();
         m_page->RestoreDeletedListTree();
         QCOMPARE(deleted->topLevelItemCount(), 1);
         QTreeWidgetItem *copied = deleted->topLevelItem(0)->child(0);
