@@ -50,8 +50,11 @@
 // File Type filing, and prints the time, the heap per entry of each part of
 // the model (records, names, each index) and the peak resident size; then
 // through the page on screen (the folder tree), the deleted list of every
-// tenth file and the details rows of the fullest folder, each with its heap
-// per entry and the peak resident size ("headless" stops before the page).
+// tenth file (its build's longest GUI gap; then left for the folder tree
+// and shown again by the list buttons, one folder unmarked first: each
+// step's gap and whether the same items and marks came back) and the
+// details rows of the fullest folder, each with its heap per entry and the
+// peak resident size ("headless" stops before the page).
 // The last tenth of the N entries (a million at most) are the files of one
 // folder; with the page in place, the GUI thread's longest gap (a 10 ms
 // timer) while the folder tree scrolls, that folder is listed, sorted by
