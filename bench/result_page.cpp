@@ -50,8 +50,11 @@
 // File Type filing, and prints the time, the heap per entry of each part of
 // the model (records, names, each index) and the peak resident size; then
 // through the page on screen (the folder tree), the deleted list of every
-// tenth file and the details rows of the fullest folder, each with its heap
-// per entry and the peak resident size ("headless" stops before the page).
+// tenth file (its build's longest GUI gap; then left for the folder tree
+// and shown again by the list buttons, one folder unmarked first: each
+// step's gap and whether the same items and marks came back) and the
+// details rows of the fullest folder, each with its heap per entry and the
+// peak resident size ("headless" stops before the page).
 // The last tenth of the N entries (a million at most) are the files of one
 // folder; with the page in place, the GUI thread's longest gap (a 10 ms
 // timer) while the folder tree scrolls, that folder is listed, sorted by
@@ -271,10 +274,18 @@ bool AllMarked()
 
 // Opens the deleted list as its button does and waits, the events running,
 // until its filter has ended and it shows rows, or `limitSeconds` pass.
-// Returns the seconds it took; `items` counts the rows of its tree.
-double ShowDeletedList(ScanResultPageWdgt *page, double limitSeconds, int &items)
+// Returns the seconds it took; `items` counts the rows of its tree and
+// `longestGap`, when given, takes the longest stretch a 10 ms GUI timer
+// waited meanwhile.
+double ShowDeletedList(ScanResultPageWdgt *page, double limitSeconds, int &items, qint64 *longestGap = nullptr)
 {
     gApp.DetailsViewActive = 1;
+    qint64 gap = 0;
+    QElapsedTimer tick;
+    QTimer gapTimer;
+    QObject::connect(&gapTimer, &QTimer::timeout, [&] { gap = std::max(gap, tick.restart()); });
+    gapTimer.start(10);
+    tick.start();
     const auto start = std::chrono::steady_clock::now();
     page->m_pDeletedListButton->click();
     while (page->m_pFileMask->isVisible() || page->m_DeletedFilterThread.isRunning()
@@ -284,6 +295,10 @@ double ShowDeletedList(ScanResultPageWdgt *page, double limitSeconds, int &items
             break;
     }
     const double seconds = Seconds(start);
+    gap = std::max(gap, tick.elapsed());
+    gapTimer.stop();
+    if (longestGap)
+        *longestGap = gap;
     items = 0;
     for (QTreeWidgetItemIterator it(page->m_pDeletedListTree); *it; ++it)
         ++items;
@@ -693,6 +708,51 @@ GapFigures WatchGaps(const std::function<void()> &action, const std::function<bo
     return f;
 }
 
+// The items of `tree` and how many of them are checked.
+std::pair<int, int> ItemsAndChecked(QTreeWidget *tree)
+{
+    int items = 0;
+    int checked = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it, ++items)
+        checked += (*it)->checkState(0) == Qt::Checked;
+    return {items, checked};
+}
+
+// The deleted list left for the folder tree and shown again by their
+// buttons, one of its folders unmarked first: each step's time and the
+// GUI thread's longest gap, the heap the hidden list keeps, and whether
+// the list came back with the same items and marks.
+void LeaveAndReturnToDeletedList(ScanResultPageWdgt *page, double entries)
+{
+    QTreeWidget *deleted = page->m_pDeletedListTree;
+    QTreeWidgetItem *last = nullptr;
+    for (QTreeWidgetItemIterator it(deleted); *it; ++it)
+        last = *it;
+    if (!last)
+        return;
+    last->setCheckState(0, Qt::Unchecked);
+    last->setText(5, QStringLiteral("0"));
+    const std::pair<int, int> before = ItemsAndChecked(deleted);
+    const GapFigures leave = WatchGaps([&] { page->m_pClassicListButton->click(); },
+                                       [&] { return gApp.ResultViewMode == 1 && !gApp.RightPaneFillBusy.load(); });
+    const GapFigures back = WatchGaps([&] { page->m_pDeletedListButton->click(); },
+                                      [&] {
+                                          return gApp.ResultViewMode == 3 && !page->m_pFileMask->isVisible()
+                                                 && !page->m_DeletedFilterThread.isRunning()
+                                                 && !gApp.RightPaneFillBusy.load()
+                                                 && deleted->topLevelItemCount() > 0;
+                                      });
+    const std::pair<int, int> after = ItemsAndChecked(deleted);
+    malloc_trim(0);
+    std::printf("deleted list left for the folder tree: %.3f s, longest GUI gap %lld ms; shown again: %.3f s, "
+                "longest GUI gap %lld ms; %d items, %d checked (before leaving %d, %d): %s; heap now %.0f bytes "
+                "per entry\n",
+                leave.seconds, static_cast<long long>(leave.longestGap), back.seconds,
+                static_cast<long long>(back.longestGap), after.first, after.second, before.first, before.second,
+                after == before ? "the same" : "NOT the same", double(HeapWithMappedBlocks()) / entries);
+    std::fflush(stdout);
+}
+
 // `steps` page steps down `view`, each painted: the longest step.
 qint64 LongestScrollStep(QAbstractItemView *view, int steps)
 {
@@ -957,14 +1017,17 @@ int EntriesRoad(quint32 total, const QString &top, const QStringList &only)
     }
     const size_t heapBeforeDeleted = HeapWithMappedBlocks();
     int deletedItems = 0;
-    const double deletedSeconds = ShowDeletedList(page, 3600, deletedItems);
+    qint64 deletedGap = 0;
+    const double deletedSeconds = ShowDeletedList(page, 3600, deletedItems, &deletedGap);
     malloc_trim(0);
     const double deletedBytes = double(qint64(HeapWithMappedBlocks()) - qint64(heapBeforeDeleted));
-    std::printf("deleted list of %u deleted files: %d folders in %.3f s, %.0f bytes per deleted file, %.0f per entry; "
-                "peak resident %lld MB\n",
-                deletedFiles, deletedItems, deletedSeconds, deletedFiles ? deletedBytes / deletedFiles : 0.0,
-                deletedBytes / n, static_cast<long long>(PeakResidentKb() / 1024));
+    std::printf("deleted list of %u deleted files: %d folders in %.3f s (longest GUI gap %lld ms), %.0f bytes per "
+                "deleted file, %.0f per entry; peak resident %lld MB\n",
+                deletedFiles, deletedItems, deletedSeconds, static_cast<long long>(deletedGap),
+                deletedFiles ? deletedBytes / deletedFiles : 0.0, deletedBytes / n,
+                static_cast<long long>(PeakResidentKb() / 1024));
     std::fflush(stdout);
+    LeaveAndReturnToDeletedList(page, n);
 
     // The rows of the template's fullest folder in the details view.
     gApp.ResultViewMode = 1;

@@ -2,11 +2,12 @@
 // down to the folders that lead to deleted files, every item checked. The
 // first press after a scan builds it (the filter thread only signals the
 // start; the build runs here, in the GUI thread, with the wait dialog
-// repainting at fixed points); later presses restore it from its hidden
-// master copy with the user's check marks. Its members carry bytes 95 and
-// 96 of their found entries, so the right pane, the find and the saving run
-// see only them while the list is shown. The tag list is built by the same
-// steps on its own bytes (98 and 100), told apart by MemberListBytes.
+// repainting at fixed points); later presses make it again from what it
+// kept of itself (KeptMemberList), the user's check marks among it. Its
+// members carry bytes 95 and 96 of their found entries, so the right pane,
+// the find and the saving run see only them while the list is shown. The
+// tag list is built by the same steps on its own bytes (98 and 100), told
+// apart by MemberListBytes.
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/GlobalApp.h"
@@ -29,12 +30,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
+#include <QSize>
 #include <QTreeWidgetItemIterator>
+
+#include <vector>
 
 namespace {
 
 constexpr int kIdColumn = 1;
 constexpr int kCheckColumn = 5;
+constexpr int kListColumn = 6;
 constexpr int kFilterColumn = 7;
 constexpr int kFsKindColumn = 8;
 
@@ -72,18 +77,30 @@ quint8 CheckCode(Qt::CheckState state)
 }
 
 
-// Takes every item marked off the path out of `parent`'s children (or the
-// top level), with its subtree; an item off the path has nothing on the
-// path below it.
-void PruneOffPath(QTreeWidget *tree, QTreeWidgetItem *parent)
+// Takes every item marked off the path out of `parent`'s children, with
+// its subtree; an item off the path has nothing on the path below it.
+void PruneOffPath(QTreeWidgetItem *parent)
 {
-    const int count = parent ? parent->childCount() : tree->topLevelItemCount();
-    for (int i = count - 1; i >= 0; --i) {
-        QTreeWidgetItem *item = parent ? parent->child(i) : tree->topLevelItem(i);
+    for (int i = parent->childCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem *item = parent->child(i);
         if (item->text(kFilterColumn) == kOffPath)
             delete item;
         else
-            PruneOffPath(tree, item);
+            PruneOffPath(item);
+    }
+}
+
+// `visit` for every item of the subtrees of `tops`, in tree order.
+template <typename Visit>
+void ForEachItem(const std::vector<QTreeWidgetItem *> &tops, Visit visit)
+{
+    std::vector<QTreeWidgetItem *> pending(tops.rbegin(), tops.rend());
+    while (!pending.empty()) {
+        QTreeWidgetItem *item = pending.back();
+        pending.pop_back();
+        visit(item);
+        for (int i = item->childCount() - 1; i >= 0; --i)
+            pending.push_back(item->child(i));
     }
 }
 
@@ -98,6 +115,14 @@ void CentreOnMainWindow(QWidget *widget)
 {
     gApp.DialogParent = gApp.MainWnd;
     CenterWidgetOnRect(widget, gApp.MainWnd ? gApp.MainWnd->geometry() : widget->window()->geometry());
+}
+
+std::vector<QTreeWidgetItem *> TopLevelItemsOf(QTreeWidget *tree)
+{
+    std::vector<QTreeWidgetItem *> tops;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        tops.push_back(tree->topLevelItem(i));
+    return tops;
 }
 
 int CountItems(QTreeWidget *tree)
@@ -119,7 +144,7 @@ void ScanResultPageWdgt::OnFilteredList()
     }
     m_pTagEmptyPanel->hide();
     m_pDeletedEmptyPanel->hide();
-    // The tag list left keeps the user's check marks in its master copy.
+    // The tag list left keeps the user's check marks.
     if (current == 4 && !gApp.ScanPaused.load() && FirstListCodeIs(m_pTagListTree, 4))
         BackupTagListTree();
     gApp.ResultViewMode = kDeletedList;
@@ -130,7 +155,7 @@ void ScanResultPageWdgt::OnFilteredList()
     m_pRightTree->clear();
     m_pThumbList->clear();
 
-    if (m_pDeletedListBackupTree->topLevelItemCount() > 0) {
+    if (!m_KeptDeletedList.IsEmpty()) {
         CheckListButtonOf(kDeletedList);
         RestoreDeletedListTree();
         ShowFirstDeletedListFolder();
@@ -162,16 +187,16 @@ MyLeftTreeWidget *ScanResultPageWdgt::ShownTreeOf(const MemberListBytes &list) c
     return list.listCode == kDeletedList ? m_pDeletedListTree : m_pTagListTree;
 }
 
-MyLeftTreeWidget *ScanResultPageWdgt::MasterTreeOf(const MemberListBytes &list) const
+KeptMemberList &ScanResultPageWdgt::KeptListOf(const MemberListBytes &list)
 {
-    return list.listCode == kDeletedList ? m_pDeletedListBackupTree : m_pTagListBackupTree;
+    return list.listCode == kDeletedList ? m_KeptDeletedList : m_KeptTagList;
 }
 
 void ScanResultPageWdgt::BuildMemberList(const MemberListBytes &list)
 {
     const bool deleted = list.listCode == kDeletedList;
     MyLeftTreeWidget *shown = ShownTreeOf(list);
-    MyLeftTreeWidget *master = MasterTreeOf(list);
+    KeptMemberList &kept = KeptListOf(list);
     CheckListButtonOf(list.listCode);
     gApp.ResultViewMode = list.listCode;
     const auto phase = [this](const QString &text) { m_pFileMask->SearchLabel->setText(text); };
@@ -183,6 +208,7 @@ void ScanResultPageWdgt::BuildMemberList(const MemberListBytes &list)
     QCoreApplication::processEvents();
 
     MarkListEntries(list);
+    kept.Clear();
 
     if (ListedFolderKinds.isEmpty()) {
         m_pRightTree->clear();
@@ -191,34 +217,44 @@ void ScanResultPageWdgt::BuildMemberList(const MemberListBytes &list)
         m_pThumbList->clear();
     } else {
         phase(tr("Removing duplicate entries..."));
-        master->clear();
         // Only the items on the path are copied (a copy of the whole folder
         // tree first would hold a second tree of a million items); the
         // prune below then finds nothing left to take but what other kinds
-        // of items brought along.
+        // of items brought along. The copies are pruned and marked outside
+        // any tree (no view hears of each change) and the shown list takes
+        // them at the end.
         const auto onPath = [](const QTreeWidgetItem &item) { return item.text(kFilterColumn) != kOffPath; };
+        std::vector<QTreeWidgetItem *> tops;
         for (int i = 0; i < m_pNormalListTree->topLevelItemCount(); ++i) {
             const QTreeWidgetItem *top = m_pNormalListTree->topLevelItem(i);
             if (!onPath(*top))
                 continue;
-            master->addTopLevelItem(top->type() == LeftTreeItem::kType
-                                        ? static_cast<const LeftTreeItem *>(top)->CloneKeeping(onPath)
-                                        : top->clone());
-            ReleaseColumnReserves(master->topLevelItem(master->topLevelItemCount() - 1));
+            tops.push_back(top->type() == LeftTreeItem::kType
+                               ? static_cast<const LeftTreeItem *>(top)->CloneKeeping(onPath)
+                               : top->clone());
         }
 
         phase(tr("Filtering files..."));
-        PruneOffPath(master, nullptr);
+        for (QTreeWidgetItem *top : tops)
+            PruneOffPath(top);
 
         phase(tr("Marking items..."));
-        for (QTreeWidgetItemIterator it(master); *it; ++it) {
-            (*it)->setCheckState(0, Qt::Checked);
-            (*it)->setText(kCheckColumn, QStringLiteral("1"));
-        }
+        ForEachItem(tops, [](QTreeWidgetItem *item) {
+            item->setCheckState(0, Qt::Checked);
+            item->setText(kCheckColumn, QStringLiteral("1"));
+        });
 
         phase(tr("Updating list..."));
-        MarkListFolders(list);
-        RestoreMemberList(master, shown, list.listCode, gApp.UiScale);
+        MarkListFolders(list, tops);
+        const QString code = QString::number(list.listCode);
+        ForEachItem(tops, [&code](QTreeWidgetItem *item) { item->setText(kListColumn, code); });
+        shown->clear();
+        shown->setIconSize(QSize(int(16 * gApp.UiScale), int(16 * gApp.UiScale)));
+        for (QTreeWidgetItem *top : tops) {
+            shown->addTopLevelItem(top);
+            ReleaseColumnReserves(top);
+        }
+        kept.Keep(shown);
         ShowFirstListFolder(list);
     }
 
@@ -295,7 +331,7 @@ void ScanResultPageWdgt::MarkDeletedEntries()
 
 void ScanResultPageWdgt::MarkDeletedListFolders()
 {
-    MarkListFolders(kDeletedListBytes);
+    MarkListFolders(kDeletedListBytes, TopLevelItemsOf(m_pDeletedListTree));
 }
 
 void ScanResultPageWdgt::ClearDeletedListMarks()
@@ -419,14 +455,13 @@ void ScanResultPageWdgt::MarkFolderTreePaths()
     }
 }
 
-void ScanResultPageWdgt::MarkListFolders(const MemberListBytes &list)
+void ScanResultPageWdgt::MarkListFolders(const MemberListBytes &list, const std::vector<QTreeWidgetItem *> &tops)
 {
     ListedFolderIds.clear();
     int marked = 0;
-    for (QTreeWidgetItemIterator it(MasterTreeOf(list)); *it; ++it) {
-        QTreeWidgetItem *item = *it;
+    ForEachItem(tops, [&](QTreeWidgetItem *item) {
         if (item->text(kFilterColumn) == kDone)
-            continue;
+            return;
         item->setText(kFilterColumn, kDone);
         const quint32 folderId = item->text(kIdColumn).toUInt();
         const int fsKind = item->text(kFsKindColumn).toInt();
@@ -445,7 +480,7 @@ void ScanResultPageWdgt::MarkListFolders(const MemberListBytes &list)
             folder->*list.mark = CheckCode(item->checkState(0));
             ListedFolderIds.append(folderId);
         }
-    }
+    });
 }
 
 void ScanResultPageWdgt::ClearListMarks(const MemberListBytes &list)

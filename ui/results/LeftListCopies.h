@@ -1,15 +1,18 @@
 // What the deleted and the tag list share: the bytes of a found entry each
 // one marks, the check that a shown list holds its own items before it is
-// copied back to its hidden master (the user's check marks survive leaving
-// the list), and the copy from master to shown list.
+// kept (the user's check marks survive leaving the list), and the list
+// made again from what it kept.
 #pragma once
 
 #include "model/FoundEntry.h"
+#include "ui/results/KeptMemberList.h"
 #include "ui/results/LeftTreeItem.h"
 
 #include <QSize>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+
+#include <vector>
 
 // The bytes of a member list (a list of the files that qualify and the
 // folders leading to them): its list code (ResultViewMode and column 6
@@ -38,19 +41,13 @@ inline bool FirstListCodeIs(QTreeWidget *tree, int listCode)
     return false;
 }
 
-// The shown list made anew from clones of its master's top-level items,
-// every item carrying `listCode` in column 6.
-inline void RestoreMemberList(QTreeWidget *master, QTreeWidget *shown, quint32 listCode, qreal uiScale)
+// The shown list made anew from what `kept` holds of it and the folder
+// tree's items, every item carrying `listCode` in column 6.
+inline void RestoreMemberList(const KeptMemberList &kept, const QTreeWidget *folderTree, QTreeWidget *shown,
+                              quint32 listCode, qreal uiScale)
 {
-    shown->clear();
     shown->setIconSize(QSize(int(16 * uiScale), int(16 * uiScale)));
-    for (int i = 0; i < master->topLevelItemCount(); ++i) {
-        shown->addTopLevelItem(master->topLevelItem(i)->clone());
-        ReleaseColumnReserves(shown->topLevelItem(shown->topLevelItemCount() - 1));
-    }
-    const QString code = QString::number(listCode);
-    for (QTreeWidgetItemIterator it(shown); *it; ++it)
-        (*it)->setText(6, code);
+    kept.RestoreInto(shown, folderTree, listCode);
 }
 
 class QWidget;
@@ -62,3 +59,5 @@ bool LeftListsBusy();
 void CentreOnMainWindow(QWidget *widget);
 // Every item of `tree`, all levels.
 int CountItems(QTreeWidget *tree);
+// The top-level items of `tree`, in order.
+std::vector<QTreeWidgetItem *> TopLevelItemsOf(QTreeWidget *tree);

@@ -133,20 +133,7 @@ QTreeWidgetItem *LeftTreeItem::CloneKeeping(const std::function<bool(const QTree
 {
     // Each copy joins its parent's copy before its own children do, so the
     // parent's walk over a new child's subtree sees one item, not a subtree.
-    const auto copyAlone = [](const LeftTreeItem &from) {
-        auto *copy = new LeftTreeItem;
-        copy->QTreeWidgetItem::operator=(from);
-        copy->m_caption = from.m_caption;
-        copy->m_numbers = from.m_numbers;
-        copy->m_textSet = from.m_textSet;
-        copy->m_textInBase = from.m_textInBase;
-        copy->m_check = from.m_check;
-        copy->m_font = from.m_font;
-        copy->m_foreground = from.m_foreground;
-        copy->m_icon = from.m_icon;
-        copy->m_baseUsed = from.m_baseUsed;
-        return copy;
-    };
+    const auto copyAlone = [](const LeftTreeItem &from) { return from.CloneAlone(); };
     LeftTreeItem *root = copyAlone(*this);
     std::vector<std::pair<const QTreeWidgetItem *, QTreeWidgetItem *>> pending{{this, root}};
     while (!pending.empty()) {
@@ -166,6 +153,30 @@ QTreeWidgetItem *LeftTreeItem::CloneKeeping(const std::function<bool(const QTree
         }
     }
     return root;
+}
+
+LeftTreeItem *LeftTreeItem::CloneAlone() const
+{
+    auto *copy = new LeftTreeItem;
+    copy->QTreeWidgetItem::operator=(*this);
+    copy->m_caption = m_caption;
+    copy->m_numbers = m_numbers;
+    copy->m_textSet = m_textSet;
+    copy->m_textInBase = m_textInBase;
+    copy->m_check = m_check;
+    copy->m_font = m_font;
+    copy->m_foreground = m_foreground;
+    copy->m_icon = m_icon;
+    copy->m_baseUsed = m_baseUsed;
+    return copy;
+}
+
+bool LeftTreeItem::HeldNumber(int column, quint32 &number) const
+{
+    if (column < 1 || column > kNumberColumns || !((m_textSet >> column) & 1u))
+        return false;
+    number = m_numbers[size_t(column - 1)];
+    return true;
 }
 
 QVariant LeftTreeItem::data(int column, int role) const

@@ -31,6 +31,11 @@ public:
     // The same, leaving out every descendant for which `keep` is false,
     // with its subtree (items of other kinds are copied whole).
     QTreeWidgetItem *CloneKeeping(const std::function<bool(const QTreeWidgetItem &)> &keep) const;
+    // A copy of this item alone, without its children.
+    LeftTreeItem *CloneAlone() const;
+    // The number the text of `column` (1 to 9) holds in the fields; false
+    // when the text is not held there (unset, or in the base storage).
+    bool HeldNumber(int column, quint32 &number) const;
     QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant &value) override;
 

@@ -101,9 +101,10 @@ void ScanResultPageWdgt::MarkAllFoundChecked()
         });
     }
     for (QTreeWidget *tree : std::initializer_list<QTreeWidget *>{m_pNormalListTree, m_pFileListTree,
-                                                                  m_pDeletedListTree, m_pTagListTree,
-                                                                  m_pTagListBackupTree, m_pDeletedListBackupTree})
+                                                                  m_pDeletedListTree, m_pTagListTree})
         CheckAllItems(tree, 5);
+    m_KeptTagList.MarkAll();
+    m_KeptDeletedList.MarkAll();
     for (int row = 0; row < m_pThumbList->count(); ++row) {
         m_pThumbList->item(row)->setCheckState(Qt::Checked);
     }

@@ -457,10 +457,6 @@ void ScanResultPageWdgt::BuildResultViews()
         tree->setMinimumWidth(S(255));
         tree->setFocusPolicy(Qt::StrongFocus);
     }
-    m_pDeletedListBackupTree = leftTree("DeletedListBackupTree");
-    m_pTagListBackupTree = leftTree("TagListBackupTree");
-    m_pDeletedListBackupTree->hide();
-    m_pTagListBackupTree->hide();
 
     BuildRightTree();
 

@@ -49,15 +49,6 @@ void PutCheckBack(QTreeWidgetItem *item)
         item->setCheckState(0, Qt::PartiallyChecked);
 }
 
-void CloneTopLevelItems(QTreeWidget *from, QTreeWidget *to)
-{
-    to->clear();
-    for (int i = 0; i < from->topLevelItemCount(); ++i) {
-        to->addTopLevelItem(from->topLevelItem(i)->clone());
-        ReleaseColumnReserves(to->topLevelItem(to->topLevelItemCount() - 1));
-    }
-}
-
 } // namespace
 
 QTreeWidget *ScanResultPageWdgt::CurrentLeftTree() const
@@ -120,12 +111,17 @@ void ScanResultPageWdgt::SwitchLeftList(quint32 target)
     }
     m_pDeletedEmptyPanel->hide();
     m_pTagEmptyPanel->hide();
-    // The copy of the list left is refreshed while no job writes to it.
+    // What the list left keeps is refreshed while no job writes to it; the
+    // deleted list it kept gives its items back until it is shown again
+    // (made anew from what it kept).
+    bool deletedKept = false;
     if (!gApp.ScanRunning.load()) {
-        if (current == 3 && FirstListCodeIs(m_pDeletedListTree, 3))
+        if (current == 3 && FirstListCodeIs(m_pDeletedListTree, 3)) {
             BackupDeletedListTree();
-        else if (current == 4 && FirstListCodeIs(m_pTagListTree, 4))
+            deletedKept = true;
+        } else if (current == 4 && FirstListCodeIs(m_pTagListTree, 4)) {
             BackupTagListTree();
+        }
     }
     CheckListButtonOf(target);
     gApp.ResultViewMode = target;
@@ -133,6 +129,8 @@ void ScanResultPageWdgt::SwitchLeftList(quint32 target)
     m_pFileListTree->setVisible(target == 2);
     m_pDeletedListTree->setVisible(false);
     m_pTagListTree->setVisible(false);
+    if (deletedKept)
+        m_pDeletedListTree->clear();
 
     const bool details = gApp.DetailsViewActive != 0;
     m_pThumbList->clear();
@@ -438,24 +436,24 @@ void ScanResultPageWdgt::RevealLeftTreeItem(quint32 id)
     tree->scrollToItem(item, QAbstractItemView::EnsureVisible);
 }
 
-// --- Copies of the deleted and tag trees ---------------------------------------------------------
+// --- What the deleted and tag lists keep ---------------------------------------------------------
 
 void ScanResultPageWdgt::BackupDeletedListTree()
 {
-    CloneTopLevelItems(m_pDeletedListTree, m_pDeletedListBackupTree);
+    m_KeptDeletedList.Keep(m_pDeletedListTree);
 }
 
 void ScanResultPageWdgt::BackupTagListTree()
 {
-    CloneTopLevelItems(m_pTagListTree, m_pTagListBackupTree);
+    m_KeptTagList.Keep(m_pTagListTree);
 }
 
 void ScanResultPageWdgt::RestoreDeletedListTree()
 {
-    RestoreMemberList(m_pDeletedListBackupTree, m_pDeletedListTree, 3, gApp.UiScale);
+    RestoreMemberList(m_KeptDeletedList, m_pNormalListTree, m_pDeletedListTree, 3, gApp.UiScale);
 }
 
 void ScanResultPageWdgt::RestoreTagListTree()
 {
-    RestoreMemberList(m_pTagListBackupTree, m_pTagListTree, 4, gApp.UiScale);
+    RestoreMemberList(m_KeptTagList, m_pNormalListTree, m_pTagListTree, 4, gApp.UiScale);
 }

@@ -111,10 +111,8 @@ void ScanResultPageWdgt::ClearResultViews()
                                                                   m_pDeletedListTree, m_pTagListTree, m_pRightTree})
         tree->clear();
     m_pStatusLineLabel->clear();
-    for (QTreeWidget *backup : std::initializer_list<QTreeWidget *>{m_pDeletedListBackupTree, m_pTagListBackupTree}) {
-        backup->clear();
-        backup->hide();
-    }
+    m_KeptDeletedList.Clear();
+    m_KeptTagList.Clear();
     for (QPushButton *button : std::initializer_list<QPushButton *>{m_pClassicListButton, m_pFileListButton,
                                                                     m_pDeletedListButton, m_pTagListButton})
         button->setChecked(false);
@@ -183,8 +181,8 @@ void ScanResultPageWdgt::ShowScanningLook()
     for (QWidget *button : std::initializer_list<QWidget *>{m_pClassicListButton, m_pFileListButton,
                                                              m_pDeletedListButton, m_pTagListButton})
         button->show();
-    m_pDeletedListBackupTree->clear();
-    m_pTagListBackupTree->clear();
+    m_KeptDeletedList.Clear();
+    m_KeptTagList.Clear();
 
     for (QWidget *label : std::initializer_list<QWidget *>{m_pPhaseLabel, m_pLookingInValue, m_pScanStatusValue,
                                                             m_pFilesFoundValue})

@@ -391,9 +391,10 @@ void ScanResultPageWdgt::ResetMarksAfterSave()
     gPageState.SelectionTotals.Folders.fill(0);
     UncheckTree(m_pRightTree, 11);
     for (QTreeWidget *tree : std::initializer_list<QTreeWidget *>{m_pNormalListTree, m_pFileListTree,
-                                                                  m_pDeletedListTree, m_pDeletedListBackupTree,
-                                                                  m_pTagListTree, m_pTagListBackupTree})
+                                                                  m_pDeletedListTree, m_pTagListTree})
         UncheckTree(tree, 5);
+    m_KeptDeletedList.UnmarkAll();
+    m_KeptTagList.UnmarkAll();
     for (int row = 0; row < m_pThumbList->count(); ++row)
         m_pThumbList->item(row)->setCheckState(Qt::Unchecked);
     if (m_pRightTreeHeader && m_pRightTreeHeader->CheckBox())

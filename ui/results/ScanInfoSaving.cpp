@@ -299,9 +299,10 @@ void ScanResultPageWdgt::ResetResultAndEngines()
     m_pTreeItems->Forget();
     m_TreeFeed.Reset();
     for (QTreeWidget *tree : std::initializer_list<QTreeWidget *>{m_pNormalListTree, m_pFileListTree,
-                                                                  m_pDeletedListTree, m_pTagListTree, m_pRightTree,
-                                                                  m_pDeletedListBackupTree, m_pTagListBackupTree})
+                                                                  m_pDeletedListTree, m_pTagListTree, m_pRightTree})
         tree->clear();
+    m_KeptDeletedList.Clear();
+    m_KeptTagList.Clear();
 
     quint64 walked = 0;
     ClearFoundModel([this, &walked](quint64 freed) {

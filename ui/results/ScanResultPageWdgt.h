@@ -27,6 +27,7 @@
 #include "saving/ThreadForSavingScanInfo.h"
 #include "ui/kit/ResultPageServices.h"
 #include "ui/kit/SwitchToDeepScanDialog.h"
+#include "ui/results/KeptMemberList.h"
 #include "ui/results/ResultPageState.h"
 #include "ui/results/ResultPageThreads.h"
 #include "ui/results/SavingRun.h"
@@ -355,7 +356,8 @@ public:
     // Selects the current list's item of `id`, expands it and its ancestors
     // and scrolls to it.
     void RevealLeftTreeItem(quint32 id);
-    // The hidden copies of the deleted and tag trees.
+    // What the deleted and tag lists keep while another list is shown (the
+    // user's check marks among it), and the lists made again from it.
     void BackupDeletedListTree();
     void BackupTagListTree();
     void RestoreDeletedListTree();
@@ -364,7 +366,7 @@ public:
     // --- The deleted-files list (DeletedList.cpp) ----------------------------------------
     // The build's steps: the deleted files and their folders marked in the
     // model (the marks of the last build cleared first), the folder tree's
-    // path markers, the master copy's folders marked.
+    // path markers, the list's folders marked.
     void MarkDeletedEntries();
     void MarkFolderTreePaths();
     void MarkDeletedListFolders();
@@ -380,7 +382,7 @@ public:
     bool DeletedListDeepScanOffered() const;
     // What the last build of the deleted or the tag list marked: every file
     // and folder id, the folders with their kind (one node per folder and
-    // kind), and the folders of the master copy.
+    // kind), and the folders of the list.
     QHash<quint32, quint32> ListedEntryIds;
     QMultiHash<quint32, quint8> ListedFolderKinds;
     QList<quint32> ListedFolderIds;
@@ -389,12 +391,12 @@ public:
     void BuildMemberList(const MemberListBytes &list);
     bool QualifiesForList(const MemberListBytes &list, const FoundEntry *entry) const;
     void MarkListEntries(const MemberListBytes &list);
-    void MarkListFolders(const MemberListBytes &list);
+    void MarkListFolders(const MemberListBytes &list, const std::vector<QTreeWidgetItem *> &tops);
     void ClearListMarks(const MemberListBytes &list);
     void SetLinkedListFlag(const MemberListBytes &list, quint32 id, quint8 value, quint8 mask, quint8 fsKind);
     void ShowFirstListFolder(const MemberListBytes &list);
     MyLeftTreeWidget *ShownTreeOf(const MemberListBytes &list) const;
-    MyLeftTreeWidget *MasterTreeOf(const MemberListBytes &list) const;
+    KeptMemberList &KeptListOf(const MemberListBytes &list);
 
     // --- Tags, bookmark and the tag list (TagList.cpp) ------------------------------------
     // The icon of a tag number (1 to 7 the colours, 8 the bookmark), an
@@ -570,8 +572,9 @@ public:
     MyLeftTreeWidget *m_pFileListTree = nullptr;
     MyLeftTreeWidget *m_pDeletedListTree = nullptr;
     MyLeftTreeWidget *m_pTagListTree = nullptr;
-    MyLeftTreeWidget *m_pDeletedListBackupTree = nullptr;
-    MyLeftTreeWidget *m_pTagListBackupTree = nullptr;
+    // The deleted and tag lists as kept while another list is shown.
+    KeptMemberList m_KeptDeletedList;
+    KeptMemberList m_KeptTagList;
     MyRightTreeWidget *m_pRightTree = nullptr;
     QFrame *m_pLeftPaneFrame = nullptr;
     MacSplitter *m_pSplitter = nullptr;

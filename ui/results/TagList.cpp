@@ -188,8 +188,10 @@ void ScanResultPageWdgt::OnTagList()
         CheckListButtonOf(current);
         return;
     }
-    // The deleted list left keeps the user's check marks in its master copy.
-    if (current == 3 && !gApp.ScanPaused.load() && FirstListCodeIs(m_pDeletedListTree, 3))
+    // The deleted list left keeps the user's check marks (and gives its
+    // items back once the tag list replaces it).
+    const bool deletedKept = current == 3 && !gApp.ScanPaused.load() && FirstListCodeIs(m_pDeletedListTree, 3);
+    if (deletedKept)
         BackupDeletedListTree();
 
     TaggingWdgt popup(this);
@@ -214,6 +216,8 @@ void ScanResultPageWdgt::OnTagList()
     m_pNormalListTree->hide();
     m_pFileListTree->hide();
     m_pDeletedListTree->hide();
+    if (deletedKept)
+        m_pDeletedListTree->clear();
     m_pTagListTree->show();
     m_pRightTree->clear();
     m_pThumbList->clear();
@@ -237,7 +241,7 @@ void ScanResultPageWdgt::MarkTaggedEntries()
 
 void ScanResultPageWdgt::MarkTagListFolders()
 {
-    MarkListFolders(kTagListBytes);
+    MarkListFolders(kTagListBytes, TopLevelItemsOf(m_pTagListTree));
 }
 
 void ScanResultPageWdgt::ClearTagListMarks()

@@ -2,8 +2,10 @@
 // by mkfs.vfat and mtools, one more file removed with mdel): the list holds
 // exactly the folders leading to the files The Sleuth Kit reports deleted,
 // its totals equal theirs, a later press restores the user's check marks, a
-// second build clears the marks of the first, the busy guards, and what an
-// empty list says (with or without the deep-scan question) by source.
+// second build clears the marks of the first, the busy guards, what an
+// empty list says (with or without the deep-scan question) by source, and
+// the marks of a list of a few hundred folders kept across visits to the
+// folder tree.
 #include "ProgramOutput.h"
 #include "LeftListTestSupport.h"
 #include "ListingOracle.h"
@@ -191,8 +193,8 @@ private slots:
         QCOMPARE(rows, rootFiles);
     }
 
-    // Leaving for the folder tree keeps the user's marks in the master
-    // copy; the next press restores them without building again, and a
+    // Leaving for the folder tree keeps the user's marks; the next press
+    // restores them without building again, and a
     // press while the list is shown only re-checks its button.
     void restoreKeepsMarks()
     {
@@ -233,7 +235,7 @@ private slots:
         QVERIFY(!m_page->m_pDeletedListButton->isChecked());
     }
 
-    // A second build (the master copy emptied) clears the marks the first
+    // A second build (what the list kept dropped) clears the marks the first
     // left on records that no longer qualify.
     void secondBuildClearsMarks()
     {
@@ -248,7 +250,7 @@ private slots:
         gone->entryFlags &= quint8(~kEntryDeleted);
         gone->selectionView = 3;
         m_page->m_pClassicListButton->click();
-        m_page->m_pDeletedListBackupTree->clear();
+        m_page->m_KeptDeletedList.Clear();
         PressDeleted();
         QCOMPARE(gone->inDeletedList, quint8(0));
         QCOMPARE(gone->deletedMark, quint8(kMarkUnchecked));
@@ -298,7 +300,7 @@ private slots:
         gApp.ScanInfoStored = fromFile;
         gApp.OpticalSourceSelected = optical;
         m_page->m_pClassicListButton->click();
-        m_page->m_pDeletedListBackupTree->clear();
+        m_page->m_KeptDeletedList.Clear();
 
         bool asked = false;
         if (offer)
@@ -326,7 +328,7 @@ private slots:
     void recoverSavesOnlyDeleted()
     {
         m_page->m_pClassicListButton->click();
-        m_page->m_pDeletedListBackupTree->clear();
+        m_page->m_KeptDeletedList.Clear();
         PressDeleted();
         QCOMPARE(gApp.ResultViewMode, 3u);
         QCOMPARE(m_page->m_Selection[2].MarkedFiles, qint32(m_deleted.size()));
@@ -366,6 +368,84 @@ private slots:
         QCOMPARE(saved, expected);
     }
 
+    // A list of a few hundred folders, far more than the tree shows at
+    // once: the user's unmarked and partly marked folders, wherever they are
+    // in it, come back after a visit to the folder tree with every item as it
+    // was; unmarked as a whole while it is hidden (after a save), it comes
+    // back unmarked.
+    void largeListKeepsMarks()
+    {
+        m_page.reset();
+        ClearFoundModel();
+        const QString folder = m_dir.filePath(QStringLiteral("tree"));
+        QProcess make;
+        make.start("bash", {FixtureScript("make_fat_deleted_tree.sh"), folder});
+        QVERIFY2(make.waitForFinished(-1) && make.exitCode() == 0, make.readAllStandardError().constData());
+        const QString image = folder + QStringLiteral("/tree32.img");
+        const QString listing = Run("fls", {"-r", "-d", "-p", image});
+        static const QRegularExpression line(QStringLiteral("^r/r \\* \\d+(?:\\(realloc\\))?:\\t(.+)$"),
+                                             QRegularExpression::MultilineOption);
+        QSet<QString> expected;
+        for (auto m = line.globalMatch(listing); m.hasNext();)
+            expected.unite(FolderPathsTo(m.next().captured(1)));
+        QVERIFY2(expected.size() > 200, qPrintable(listing));
+
+        m_page = QuickScannedPage(image);
+        QVERIFY(m_page);
+        m_page->m_pClassicListButton->click();
+        PressDeleted();
+        QTreeWidget *tree = m_page->m_pDeletedListTree;
+        QCOMPARE(Paths(tree), expected);
+        tree->expandAll();
+        QTreeWidgetItem *last = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            last = *it;
+        QVERIFY(!tree->viewport()->rect().intersects(tree->visualItemRect(last)));
+
+        // Everything the list shows of each item, in tree order.
+        const auto shown = [tree] {
+            QStringList items;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                QStringList texts{ItemPath(*it), QString::number((*it)->checkState(0)),
+                                  QString::number((*it)->childCount()),
+                                  QString::number((*it)->icon(0).cacheKey())};
+                for (int column = 0; column < 10; ++column)
+                    texts << (*it)->text(column);
+                items << texts.join(QLatin1Char('|'));
+            }
+            return items;
+        };
+        int place = 0;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it, ++place) {
+            if (place % 7 == 3) {
+                (*it)->setCheckState(0, Qt::Unchecked);
+                (*it)->setText(5, QStringLiteral("0"));
+            } else if (place % 11 == 5) {
+                (*it)->setCheckState(0, Qt::PartiallyChecked);
+                (*it)->setText(5, QStringLiteral("2"));
+            }
+        }
+        const QStringList before = shown();
+
+        QSignalSpy started(&m_page->m_DeletedFilterThread, &QThread::started);
+        m_page->m_pClassicListButton->click();
+        QCOMPARE(gApp.ResultViewMode, 1u);
+        PressDeleted();
+        QCOMPARE(gApp.ResultViewMode, 3u);
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(shown(), before);
+
+        m_page->m_pClassicListButton->click();
+        m_page->ResetMarksAfterSave();
+        PressDeleted();
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(Paths(tree), expected);
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            QCOMPARE((*it)->checkState(0), Qt::Unchecked);
+            QCOMPARE((*it)->text(5), QStringLiteral("0"));
+        }
+    }
+
     // An NTFS volume (mkntfs, files written and removed through ntfs-3g):
     // the list holds exactly the folders leading to the files fls reports
     // deleted, with their count and sizes.
@@ -399,7 +479,7 @@ private slots:
         m_page = QuickScannedPage(image, FileSysNtfs);
         QVERIFY(m_page);
         m_page->m_pClassicListButton->click();
-        m_page->m_pDeletedListBackupTree->clear();
+        m_page->m_KeptDeletedList.Clear();
         PressDeleted();
         QCOMPARE(gApp.ResultViewMode, 3u);
         QCOMPARE(Paths(m_page->m_pDeletedListTree), expected);

@@ -324,9 +324,10 @@ private slots:
         CheckState(1);
     }
 
-    // Leaving the deleted list while idle copies its tree (branches and
-    // check states); during a scan the copy stays; the restore marks every
-    // item of the deleted tree with list kind 3.
+    // Leaving the deleted list while idle keeps its items (branches and
+    // check states) and empties the hidden tree; during a scan nothing is
+    // kept and the tree stays; the restore makes the list again from the
+    // folder tree's items, each of list kind 3 with its kept check box.
     void deletedListCopies()
     {
         QTreeWidget *deleted = m_page->m_pDeletedListTree;
@@ -342,21 +343,23 @@ private slots:
 
         gApp.ScanRunning = 1;
         m_page->OnNormalList();
-        QCOMPARE(m_page->m_pDeletedListBackupTree->topLevelItemCount(), 0);
+        QVERIFY(m_page->m_KeptDeletedList.IsEmpty());
+        QCOMPARE(deleted->topLevelItemCount(), 1);
         gApp.ScanRunning = 0;
         gApp.ResultViewMode = 3;
         m_page->OnNormalList();
         CheckState(1);
-        QTreeWidget *copy = m_page->m_pDeletedListBackupTree;
-        QCOMPARE(copy->topLevelItemCount(), 1);
-        QTreeWidgetItem *copied = copy->topLevelItem(0)->child(0);
+        QCOMPARE(m_page->m_KeptDeletedList.Items().size(), size_t(3));
+        QCOMPARE(deleted->topLevelItemCount(), 0);
+
+        m_page->RestoreDeletedListTree();
+        QCOMPARE(deleted->topLevelItemCount(), 1);
+        QTreeWidgetItem *copied = deleted->topLevelItem(0)->child(0);
         QVERIFY(copied);
         QCOMPARE(copied->text(1), QString("10"));
         QCOMPARE(copied->checkState(0), Qt::Checked);
         QCOMPARE(copied->child(0)->text(0), QString("Sub"));
-
-        deleted->clear();
-        m_page->RestoreDeletedListTree();
+        QCOMPARE(copied->child(0)->checkState(0), Qt::Unchecked);
         int items = 0;
         for (QTreeWidgetItemIterator it(deleted); *it; ++it, ++items)
             QCOMPARE((*it)->text(6), QString("3"));

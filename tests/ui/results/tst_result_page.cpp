@@ -308,8 +308,9 @@ private slots:
         gApp.PhaseText = "Phase 3 of 4";
         page->m_pNormalListTree->addTopLevelItem(new QTreeWidgetItem({"left"}));
         page->m_pRightTree->addTopLevelItem(new QTreeWidgetItem({"right"}));
-        page->m_pDeletedListBackupTree->addTopLevelItem(new QTreeWidgetItem({"backup"}));
-        page->m_pDeletedListBackupTree->show();
+        page->m_pDeletedListTree->addTopLevelItem(new QTreeWidgetItem({"kept"}));
+        page->BackupDeletedListTree();
+        page->m_pDeletedListTree->clear();
         page->m_pClassicListButton->setChecked(true);
         page->m_pStatusLineLabel->setText("old");
         page->m_pDeepScanLinkButton->show();
@@ -360,10 +361,8 @@ private slots:
         QCOMPARE(page->m_pPhaseLabel->text(), QStringLiteral("Phase 1 of 1"));
 
         // The views: emptied, the scanning look shown.
-        QCOMPARE(page->m_pNormalListTree->topLevelItemCount() + page->m_pRightTree->topLevelItemCount()
-                     + page->m_pDeletedListBackupTree->topLevelItemCount(),
-                 0);
-        QVERIFY(page->m_pDeletedListBackupTree->isHidden());
+        QCOMPARE(page->m_pNormalListTree->topLevelItemCount() + page->m_pRightTree->topLevelItemCount(), 0);
+        QVERIFY(page->m_KeptDeletedList.IsEmpty());
         QVERIFY(page->m_pStatusLineLabel->text().isEmpty());
         QVERIFY(!page->m_pLeftPaneFrame->isHidden());
         for (MyOverrideButton *button : {page->m_pClassicListButton, page->m_pFileListButton,

@@ -293,7 +293,9 @@ private slots:
         AddEntry(3, 9, kAttrFile, 4, 200); // the same id in another file system
         FillTree(page->m_pNormalListTree, 3);
         FillTree(page->m_pFileListTree, 2);
-        FillTree(page->m_pDeletedListBackupTree, 2);
+        FillTree(page->m_pDeletedListTree, 2);
+        page->BackupDeletedListTree(); // the deleted list kept while hidden
+        page->m_pDeletedListTree->clear();
         auto *row = new QTreeWidgetItem(page->m_pRightTree, {QStringLiteral("row")});
         row->setCheckState(0, Qt::Unchecked);
         page->OnHideMacFileSysWidget(QString());
@@ -304,12 +306,16 @@ private slots:
             QCOMPARE(entry->typeViewMarked, quint8(1));
             QCOMPARE(entry->selectionView, quint8(1));
         }
-        for (QTreeWidget *tree : std::initializer_list<QTreeWidget *>{page->m_pNormalListTree, page->m_pFileListTree,
-                                                                      page->m_pDeletedListBackupTree}) {
+        for (QTreeWidget *tree : std::initializer_list<QTreeWidget *>{page->m_pNormalListTree, page->m_pFileListTree}) {
             for (QTreeWidgetItemIterator it(tree); *it; ++it) {
                 QCOMPARE((*it)->checkState(0), Qt::Checked);
                 QCOMPARE((*it)->text(5), QStringLiteral("1"));
             }
+        }
+        QCOMPARE(page->m_KeptDeletedList.Items().size(), size_t(2));
+        for (const KeptMemberList::Item &kept : page->m_KeptDeletedList.Items()) {
+            QCOMPARE(KeptMemberList::CheckOf(kept.marks), int(Qt::Checked));
+            QCOMPARE(kept.marks >> 2, 1 + 1); // column 5 "1"
         }
         QCOMPARE(row->checkState(0), Qt::Checked);
         QCOMPARE(row->text(11), QStringLiteral("1"));

@@ -1,0 +1,176 @@
+#include "ui/results/KeptMemberList.h"
+
+#include "ui/results/LeftTreeItem.h"
+
+#include <QTreeWidget>
+
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr int kIdColumn = 1;
+constexpr int kRecordColumn = 5;
+constexpr int kListColumn = 6;
+constexpr int kFilterColumn = 7;
+constexpr int kFsKindColumn = 8;
+constexpr quint8 kNoCheck = 3;
+constexpr quint32 kLargestRecord = 62; // the largest column 5 number bits 2-7 hold
+
+quint32 NumberIn(const QTreeWidgetItem &item, int column)
+{
+    quint32 number = 0;
+    if (item.type() == LeftTreeItem::kType && static_cast<const LeftTreeItem &>(item).HeldNumber(column, number))
+        return number;
+    return item.text(column).toUInt();
+}
+
+// Whether `item` is the folder-tree item of `kept`.
+bool Holds(const QTreeWidgetItem &item, const KeptMemberList::Item &kept)
+{
+    return NumberIn(item, kIdColumn) == kept.id && quint8(NumberIn(item, kFsKindColumn)) == kept.fsKind;
+}
+
+// Column 5's text as kept: 1 + its number, 0 for no text (or one that is
+// not a small plain number).
+quint8 RecordCodeOf(const QTreeWidgetItem &item)
+{
+    quint32 number = 0;
+    if (item.type() == LeftTreeItem::kType
+        && static_cast<const LeftTreeItem &>(item).HeldNumber(kRecordColumn, number))
+        return number <= kLargestRecord ? quint8(number + 1) : 0;
+    const QString text = item.text(kRecordColumn);
+    bool ok = false;
+    number = text.toUInt(&ok);
+    if (!ok || number > kLargestRecord || text != QString::number(number))
+        return 0;
+    return quint8(number + 1);
+}
+
+// The copy takes the kept check box and column 5 text where they differ
+// from its folder-tree item's.
+void PutMarks(QTreeWidgetItem &copy, quint8 marks)
+{
+    const QVariant check = copy.data(0, Qt::CheckStateRole);
+    const quint8 state = marks & 3;
+    if (state == kNoCheck) {
+        if (check.isValid())
+            copy.setData(0, Qt::CheckStateRole, QVariant());
+    } else if (!check.isValid() || check.toInt() != state) {
+        copy.setCheckState(0, Qt::CheckState(state));
+    }
+    const quint8 record = marks >> 2;
+    if (RecordCodeOf(copy) != record || (record == 0 && !copy.text(kRecordColumn).isEmpty()))
+        copy.setText(kRecordColumn, record ? QString::number(record - 1) : QString());
+}
+
+QTreeWidgetItem *CopyAlone(const QTreeWidgetItem &item)
+{
+    if (item.type() == LeftTreeItem::kType)
+        return static_cast<const LeftTreeItem &>(item).CloneAlone();
+    return new QTreeWidgetItem(item);
+}
+
+} // namespace
+
+quint8 KeptMemberList::MarksOf(const QTreeWidgetItem &item)
+{
+    const QVariant check = item.data(0, Qt::CheckStateRole);
+    const int state = check.isValid() ? check.toInt() : -1;
+    const quint8 box = state >= Qt::Unchecked && state <= Qt::Checked ? quint8(state) : kNoCheck;
+    return quint8(box | (RecordCodeOf(item) << 2));
+}
+
+void KeptMemberList::Keep(const QTreeWidget *shown)
+{
+    std::vector<Item> items;
+    std::vector<std::pair<const QTreeWidgetItem *, int>> pending;
+    for (int i = shown->topLevelItemCount() - 1; i >= 0; --i)
+        pending.emplace_back(shown->topLevelItem(i), 0);
+    while (!pending.empty()) {
+        const auto [item, depth] = pending.back();
+        pending.pop_back();
+        if (depth > std::numeric_limits<quint16>::max())
+            continue;
+        items.push_back(Item{NumberIn(*item, kIdColumn), quint8(NumberIn(*item, kFsKindColumn)), MarksOf(*item),
+                             quint16(depth)});
+        for (int i = item->childCount() - 1; i >= 0; --i)
+            pending.emplace_back(item->child(i), depth + 1);
+    }
+    items.shrink_to_fit();
+    m_items = std::move(items);
+}
+
+int KeptMemberList::RestoreInto(QTreeWidget *shown, const QTreeWidget *folderTree, quint32 listCode) const
+{
+    shown->clear();
+    const QString code = QString::number(listCode);
+    const QString done = QStringLiteral("1");
+    // The open items from the top level down: the folder-tree item, its
+    // copy, and the place in its children to look for the next kept child.
+    struct Open
+    {
+        const QTreeWidgetItem *source;
+        QTreeWidgetItem *copy;
+        int next;
+    };
+    std::vector<Open> path;
+    std::vector<QTreeWidgetItem *> tops;
+    int nextTop = 0;
+    int made = 0;
+    for (const Item &kept : m_items) {
+        // A child of an item left out goes with it.
+        if (kept.depth > path.size())
+            continue;
+        path.resize(kept.depth);
+        const QTreeWidgetItem *parent = path.empty() ? nullptr : path.back().source;
+        const int count = parent ? parent->childCount() : folderTree->topLevelItemCount();
+        int &next = parent ? path.back().next : nextTop;
+        const auto at = [&](int i) { return parent ? parent->child(i) : folderTree->topLevelItem(i); };
+        int found = -1;
+        for (int i = next; i < count && found < 0; ++i)
+            if (Holds(*at(i), kept))
+                found = i;
+        for (int i = 0; i < std::min(next, count) && found < 0; ++i)
+            if (Holds(*at(i), kept))
+                found = i;
+        if (found < 0)
+            continue;
+        next = found + 1;
+        const QTreeWidgetItem *source = at(found);
+        QTreeWidgetItem *copy = CopyAlone(*source);
+        PutMarks(*copy, kept.marks);
+        copy->setText(kListColumn, code);
+        copy->setText(kFilterColumn, done);
+        if (path.empty())
+            tops.push_back(copy);
+        else
+            path.back().copy->addChild(copy);
+        path.push_back(Open{source, copy, 0});
+        ++made;
+    }
+    for (QTreeWidgetItem *top : tops) {
+        shown->addTopLevelItem(top);
+        ReleaseColumnReserves(top);
+    }
+    return made;
+}
+
+void KeptMemberList::MarkAll()
+{
+    for (Item &item : m_items)
+        item.marks = quint8(Qt::Checked | (2 << 2));
+}
+
+void KeptMemberList::UnmarkAll()
+{
+    for (Item &item : m_items) {
+        const quint8 box = item.marks & 3;
+        item.marks = quint8((box == kNoCheck ? kNoCheck : quint8(Qt::Unchecked)) | (1 << 2));
+    }
+}
+
+void KeptMemberList::Clear()
+{
+    std::vector<Item>().swap(m_items);
+}

@@ -1,0 +1,59 @@
+// A member list of the result page (the deleted or the tag list) while
+// another list is shown. Its items are copies of folder-tree items, so it
+// keeps of each one only what finds that item again and what the user can
+// change in the copy: the id and file-system kind (columns 1 and 8), the
+// depth in the list, the check box and the recorded check text of column 5;
+// eight bytes an item, in tree order. Shown again, the list is made anew
+// from the folder tree's items in the kept shape, with the kept marks.
+#pragma once
+
+#include <QtGlobal>
+
+#include <vector>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class KeptMemberList
+{
+public:
+    struct Item
+    {
+        quint32 id;
+        quint8 fsKind;
+        quint8 marks; // bits 0-1: the check box (3: none); bits 2-7: 1 + column 5's number (0: no such text)
+        quint16 depth;
+    };
+
+    // Keeps every item of `shown`, all levels, in tree order (what was kept
+    // before goes). Items deeper than 65,535 levels are left out.
+    void Keep(const QTreeWidget *shown);
+
+    // `shown` emptied and filled with copies of `folderTree`'s items in the
+    // kept shape, each with its kept check box and column 5 text, `listCode`
+    // in column 6 and "1" in column 7 (the build's marker of a folder done).
+    // A kept item is the first child of its parent's folder-tree item with
+    // its id and kind, looked for from the place after its last sibling's
+    // on; one the folder tree no longer holds is left out with its subtree.
+    // Returns the items made.
+    int RestoreInto(QTreeWidget *shown, const QTreeWidget *folderTree, quint32 listCode) const;
+
+    // Every kept item marked, as the whole result marked at once.
+    void MarkAll();
+    // Every kept item unmarked, as after a save.
+    void UnmarkAll();
+
+    void Clear();
+    bool IsEmpty() const { return m_items.empty(); }
+    const std::vector<Item> &Items() const { return m_items; }
+    // The heap the kept items take.
+    size_t Bytes() const { return m_items.capacity() * sizeof(Item); }
+
+    // An item's check box and column 5 text as kept.
+    static quint8 MarksOf(const QTreeWidgetItem &item);
+    // The check state of `marks`, -1 for no check box.
+    static int CheckOf(quint8 marks) { return (marks & 3) == 3 ? -1 : marks & 3; }
+
+private:
+    std::vector<Item> m_items;
+};
