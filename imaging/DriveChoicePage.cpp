@@ -242,7 +242,7 @@ bool DriveChoicePage::Leaving() const
 {
     if (m_refreshHeld)
         return true;
-    return gApp.PageTransitionBusy && gApp.MainWnd && gApp.MainWnd->PageWidget(gApp.MainWnd->TargetPage) != this;
+    return gApp.MainWnd && gApp.MainWnd->SwitchingAwayFrom(this);
 }
 
 void DriveChoicePage::OnDriveRefresh()

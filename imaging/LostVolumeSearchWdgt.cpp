@@ -296,7 +296,7 @@ bool LostVolumeSearchWdgt::IsSourceSelected()
 
 bool LostVolumeSearchWdgt::Leaving() const
 {
-    return gApp.PageTransitionBusy && gApp.MainWnd && gApp.MainWnd->TargetPage != PageLostVolumeSearch;
+    return gApp.MainWnd && gApp.MainWnd->SwitchingAwayFrom(this);
 }
 
 void LostVolumeSearchWdgt::OnDriveRefresh()

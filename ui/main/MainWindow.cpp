@@ -377,6 +377,11 @@ void MainWindow::CreateMenuActions()
     connect(SupportTicketAction, &QAction::triggered, this, &MainWindow::OnGenerateTicket);
 }
 
+bool MainWindow::SwitchingAwayFrom(const QWidget *page) const
+{
+    return PageWidget(TargetPage) != page && (gApp.PageTransitionBusy || CurrentPage != TargetPage);
+}
+
 QWidget *MainWindow::PageWidget(int pageId) const
 {
     switch (pageId) {

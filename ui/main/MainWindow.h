@@ -115,6 +115,10 @@ public:
     // The page of a MainWindowPage id (page 9 is GlobalApp::ScanResultPage),
     // null for another id; the page's column in PageGrid, -1 for another id.
     QWidget *PageWidget(int pageId) const;
+    // A switch to another page than `page` is under way: started from the
+    // option menu (PageTransitionBusy) or by a page's own button (the
+    // target is set before the outgoing page has slid away).
+    bool SwitchingAwayFrom(const QWidget *page) const;
     static int PageGridColumn(int pageId);
     // The maximised-only spacer of a page, null for page 9 and other ids.
     QLabel *PageSpacer(int pageId) const;
