@@ -242,39 +242,50 @@ void SectorSearchPool::Fill(Worker &worker, Slot &slot, quint64 index)
     run.bytes = bytes;
     const HeldRuns held(*this, index);
 
-    // -2 marks a candidate this worker may size.
-    for (qint64 s = std::max(run.start, m_floor.load(std::memory_order_relaxed)); s < runEnd; ++s) {
-        if ((s - run.start) % kStopCheckSectors == 0 && StopRequested()) {
-            slot.stopped = true;
-            return;
+    // A candidate that may be sized anywhere is sized as it is found; a file
+    // whose sectors follow one another is passed over to its end or the
+    // run's, as the walk passes over it when it lists it.
+    quint64 looked = 0;
+    qint64 s = std::max(run.start, m_floor.load(std::memory_order_relaxed));
+    while (s < runEnd) {
+        if (looked++ % kStopCheckSectors == 0) {
+            if (StopRequested()) {
+                slot.stopped = true;
+                return;
+            }
+            s = std::max(s, m_floor.load(std::memory_order_relaxed));
+            if (s >= runEnd)
+                break;
         }
-        const int work = m_host.WorkFor(bytes + size_t(s - run.start) * m_sectorBytes);
-        if (work != 0)
-            run.candidates.push_back({s, work == 2 ? -2 : -1});
-    }
-
-    qint64 ownEnd = 0; // one past the last file this worker found
-    for (Candidate &c : run.candidates) {
-        if (c.find != -2)
+        const quint8 *at = bytes + size_t(s - run.start) * m_sectorBytes;
+        const int work = m_host.WorkFor(at);
+        if (work == 0) {
+            ++s;
             continue;
-        c.find = -1;
-        if (StopRequested()) {
-            slot.stopped = true;
-            return;
         }
-        if (c.sector < ownEnd || c.sector < m_floor.load(std::memory_order_relaxed))
-            continue;
-        Find find;
-        worker.Size(bytes + size_t(c.sector - run.start) * m_sectorBytes, c.sector, &find, &held);
-        if (find.found && find.skip) {
-            const quint64 size = qMax<quint64>(find.entry.size, 1);
-            const quint64 sectors = (size + m_sectorBytes - 1) / m_sectorBytes;
-            ownEnd = sectors >= quint64(std::numeric_limits<qint64>::max() - c.sector)
-                         ? std::numeric_limits<qint64>::max()
-                         : c.sector + qint64(sectors);
+        Candidate c{s, -1};
+        if (work == 2 && s >= m_floor.load(std::memory_order_relaxed)) {
+            if (StopRequested()) {
+                slot.stopped = true;
+                return;
+            }
+            Find find;
+            worker.Size(at, s, &find, &held);
+            if (find.found && find.skip) {
+                // Whole sectors of the file, at least its first one, as the
+                // walk counts them.
+                const quint64 size = quint64(qMax<qint64>(
+                    qint64(qMin<quint64>(find.entry.size, quint64(std::numeric_limits<qint64>::max()))), 1));
+                const quint64 sectors = (size + m_sectorBytes - 1) / m_sectorBytes;
+                const qint64 to = quint64(runEnd - s) <= sectors ? runEnd : s + qint64(sectors);
+                if (to > s + 1)
+                    find.passedTo = to;
+            }
+            c.find = int(run.finds.size());
+            run.finds.push_back(std::move(find));
         }
-        c.find = int(run.finds.size());
-        run.finds.push_back(std::move(find));
+        run.candidates.push_back(c);
+        s = c.find >= 0 && run.finds[size_t(c.find)].passedTo ? run.finds[size_t(c.find)].passedTo : s + 1;
     }
 }
 

@@ -3,9 +3,9 @@
 //
 // The source is cut into runs (8 MiB of sectors unless set otherwise) that
 // the workers take in ascending order. A worker reads its run, asks the host
-// for every sector whether its dispatch finds anything and where it may run
+// for each sector whether its dispatch finds anything and where it may run
 // (RawTypeDispatch::WorkFor), and sizes the candidates that may run anywhere
-// on a dispatch and engine of its own. The scan's own thread takes the runs
+// on a dispatch and engine of its own as it meets them. The scan's own thread takes the runs
 // back in ascending order through a window of runs (two per worker and two
 // more: what is held stays bounded by the window and the workers' finder
 // buffers, whatever the source's size) and walks their
@@ -17,9 +17,14 @@
 // dispatch with the run's bytes.
 //
 // Work that cannot be needed is not done: a run that lies wholly below the
-// sector the walk has reached (the floor) is not read, a candidate below it
-// is not sized, nor one inside a file the same worker found just before it
-// (left to the walk, which sizes it only when that file was not listed).
+// sector the walk has reached (the floor) is not read, and a sector below it
+// is neither looked up nor sized. A worker that sizes a file whose sectors
+// follow one another passes over them within its run, as the walk does when
+// it lists that file, and says how far (Find::passedTo). The walk may still
+// not list it (it lies inside a file listed before it) or go on before its
+// end; the sectors from where the walk then stands to passedTo were never
+// looked up, and the walk looks them up itself (the Host's WorkFor) before
+// it takes the next candidate.
 //
 // While a worker sizes the files of a run, the finders read the sectors of
 // that run and of the runs after it that are read already from the window
@@ -63,6 +68,9 @@ public:
         FoundEntryExtent pictures{};
         char16_t extension[33] = {};
         QString detail;        // the finder's detail text
+        // One past the last sector of the run the worker passed over for
+        // this file without looking it up (0: none).
+        qint64 passedTo = 0;
     };
     struct Candidate
     {
@@ -74,7 +82,8 @@ public:
         qint64 start = 0;
         quint32 count = 0;
         const quint8 *bytes = nullptr; // count sectors; null when not read
-        std::vector<Candidate> candidates; // ascending
+        // Ascending; none lies in (sector, passedTo) of a candidate's find.
+        std::vector<Candidate> candidates;
         std::vector<Find> finds;
     };
 

@@ -32,6 +32,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <map>
 #include <set>
@@ -111,6 +114,8 @@ private slots:
     void workersListTheSame();
     void filesCrossEveryRunEnd_data();
     void filesCrossEveryRunEnd();
+    void passedOverFileNotListed_data();
+    void passedOverFileNotListed();
     void stopWhileWorkersRun_data();
     void stopWhileWorkersRun();
     void pauseWhileWorkersRun();
@@ -857,6 +862,65 @@ void TstFatRawScan::filesCrossEveryRunEnd()
             found << qint64(e->location);
     QCOMPARE(found, expected);
     QCOMPARE(onWorkers.load() > 0, anyThread);
+}
+
+// Runs of 16 sectors. A (10, 20 sectors) runs into run 1, whose worker finds
+// B at 20 inside it and passes over B's sectors to its run's end; C at 31
+// lies there, outside A, and is listed. C (5 sectors) runs into run 2, whose
+// worker finds E at 35 inside C and passes over its sectors; F at 40 lies
+// there, outside C. A's finder waits (bounded) until B and E are sized, so
+// both are sized before the walk reaches their runs.
+void TstFatRawScan::passedOverFileNotListed_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::newRow("1 worker") << 1;
+    QTest::newRow("4 workers") << 4;
+    QTest::newRow("8 workers") << 8;
+}
+
+void TstFatRawScan::passedOverFileNotListed()
+{
+    QFETCH(int, workers);
+    const std::map<qint64, qint64> sectors = {{10, 20}, {20, 20}, {31, 5}, {35, 13}, {40, 4}, {50, 3}};
+    QList<qint64> starts;
+    for (const auto &[start, n] : sectors)
+        starts << start;
+    const QString path = WriteImage(64, starts);
+    QThread *scanThread = QThread::currentThread();
+    std::mutex mutex;
+    std::condition_variable sized;
+    std::set<qint64> onWorkers;
+    m_finders->Set(kPngId, [&](const SizeFinderCall &c) {
+        const bool worker = QThread::currentThread() != scanThread;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (worker)
+                onWorkers.insert(c.startSector);
+            sized.notify_all();
+            if (worker && c.startSector == 10)
+                sized.wait_for(lock, std::chrono::seconds(30),
+                               [&] { return onWorkers.count(20) && onWorkers.count(35); });
+        }
+        const auto it = sectors.find(c.startSector);
+        c.entry->size = quint64(it == sectors.end() ? 1 : it->second) * 512 - 100;
+        *c.skipFlag = 1;
+        return true;
+    }, true);
+    Prepare(path);
+    SectorSearchPool::SetRunSectors512(16);
+    SectorSearchPool::SetWorkerThreads(workers);
+    m_reader->RawScan();
+    QList<qint64> found;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (!IsFolderEntry(*e)) {
+            found << qint64(e->location);
+            QCOMPARE(e->size, quint64(sectors.at(qint64(e->location))) * 512 - 100);
+        }
+    QCOMPARE(found, (QList<qint64>{10, 31, 40, 50}));
+    if (workers > 1) {
+        std::lock_guard<std::mutex> lock(mutex);
+        QVERIFY(onWorkers.count(20) && onWorkers.count(35));
+    }
 }
 
 // A stop seen by a worker while it sizes, or made on the scan's thread as
