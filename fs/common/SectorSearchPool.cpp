@@ -211,6 +211,23 @@ bool SectorSearchPool::WaitForRead(quint64 index) const
     return !m_quit;
 }
 
+qint64 SectorSearchPool::ReachInto(quint64 index) const
+{
+    qint64 to = 0;
+    const quint64 window = m_slots.size();
+    for (quint64 back = 1; back < window && back <= index; ++back) {
+        const quint64 k = index - back;
+        const Reach &reach = m_slots[size_t(k % window)].reach;
+        if (reach.run.load() != k)
+            continue;
+        const qint64 t = reach.to.load();
+        // Not refilled meanwhile.
+        if (reach.run.load() == k)
+            to = std::max(to, t);
+    }
+    return to;
+}
+
 void SectorSearchPool::Fill(Worker &worker, Slot &slot, quint64 index)
 {
     Run &run = slot.run;
@@ -222,6 +239,9 @@ void SectorSearchPool::Fill(Worker &worker, Slot &slot, quint64 index)
     run.candidates.clear();
     run.finds.clear();
     slot.stopped = false;
+    slot.reach.run.store(kNoRun);
+    slot.reach.to.store(0);
+    slot.reach.run.store(index);
     const qint64 runEnd = run.start + run.count;
     const auto readEnded = [this, &slot, index] {
         {
@@ -254,6 +274,11 @@ void SectorSearchPool::Fill(Worker &worker, Slot &slot, quint64 index)
                 return;
             }
             s = std::max(s, m_floor.load(std::memory_order_relaxed));
+            const qint64 reach = std::min(ReachInto(index), runEnd);
+            if (reach > s) {
+                run.candidates.push_back({s, kPassedOver, reach});
+                s = reach;
+            }
             if (s >= runEnd)
                 break;
         }
@@ -277,15 +302,16 @@ void SectorSearchPool::Fill(Worker &worker, Slot &slot, quint64 index)
                 const quint64 size = quint64(qMax<qint64>(
                     qint64(qMin<quint64>(find.entry.size, quint64(std::numeric_limits<qint64>::max()))), 1));
                 const quint64 sectors = (size + m_sectorBytes - 1) / m_sectorBytes;
-                const qint64 to = quint64(runEnd - s) <= sectors ? runEnd : s + qint64(sectors);
-                if (to > s + 1)
-                    find.passedTo = to;
+                const qint64 to = quint64(m_end - s) <= sectors ? m_end : s + qint64(sectors);
+                if (to > runEnd && to > slot.reach.to.load())
+                    slot.reach.to.store(to);
+                c.passedTo = std::min(to, runEnd);
             }
             c.find = int(run.finds.size());
             run.finds.push_back(std::move(find));
         }
         run.candidates.push_back(c);
-        s = c.find >= 0 && run.finds[size_t(c.find)].passedTo ? run.finds[size_t(c.find)].passedTo : s + 1;
+        s = std::max(s + 1, c.passedTo);
     }
 }
 

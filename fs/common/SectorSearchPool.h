@@ -20,11 +20,13 @@
 // sector the walk has reached (the floor) is not read, and a sector below it
 // is neither looked up nor sized. A worker that sizes a file whose sectors
 // follow one another passes over them within its run, as the walk does when
-// it lists that file, and says how far (Find::passedTo). The walk may still
+// it lists that file, and says how far (Candidate::passedTo). The walk may still
 // not list it (it lies inside a file listed before it) or go on before its
 // end; the sectors from where the walk then stands to passedTo were never
 // looked up, and the walk looks them up itself (the Host's WorkFor) before
-// it takes the next candidate.
+// it takes the next candidate. A worker also passes over the sectors of its
+// run that a file an earlier run's worker sized runs into, and says so by a
+// candidate that is none (kPassedOver), which the walk treats the same way.
 //
 // While a worker sizes the files of a run, the finders read the sectors of
 // that run and of the runs after it that are read already from the window
@@ -68,21 +70,24 @@ public:
         FoundEntryExtent pictures{};
         char16_t extension[33] = {};
         QString detail;        // the finder's detail text
-        // One past the last sector of the run the worker passed over for
-        // this file without looking it up (0: none).
-        qint64 passedTo = 0;
     };
+    // A Candidate::find that is no candidate: the sectors from `sector` to
+    // passedTo were passed over for a file an earlier run holds.
+    static constexpr int kPassedOver = -3;
     struct Candidate
     {
         qint64 sector = 0;
         int find = -1;         // index into Run::finds; -1: dispatch in order
+        // One past the last sector after `sector` the worker passed over
+        // without looking it up (0: none).
+        qint64 passedTo = 0;
     };
     struct Run
     {
         qint64 start = 0;
         quint32 count = 0;
         const quint8 *bytes = nullptr; // count sectors; null when not read
-        // Ascending; none lies in (sector, passedTo) of a candidate's find.
+        // Ascending; none lies in (sector, passedTo) of another.
         std::vector<Candidate> candidates;
         std::vector<Find> finds;
     };
@@ -152,6 +157,15 @@ private:
         HeldIndex() = default;
         HeldIndex(const HeldIndex &other) : index(other.index.load()) {}
     };
+    // How far a file sized in a run reaches beyond its end (0: none), any
+    // thread may read it while `run` says which run it is of.
+    struct Reach
+    {
+        std::atomic<quint64> run{kNoRun};
+        std::atomic<qint64> to{0};
+        Reach() = default;
+        Reach(const Reach &other) : run(other.run.load()), to(other.to.load()) {}
+    };
     struct Slot
     {
         Run run;
@@ -163,6 +177,7 @@ private:
         HeldIndex held;
         // The run whose read has ended, whole or not (or that was not read).
         HeldIndex readEnded;
+        Reach reach;
     };
     class HeldRuns;
     void Work(Worker *worker);
@@ -170,6 +185,9 @@ private:
     // Copies sectors from `sector` on out of the runs from `from` on that
     // are held; how many.
     quint32 CopyHeld(quint64 from, qint64 sector, quint8 *buffer, quint32 count) const;
+    // The furthest a file sized in a run before run `index`, still in the
+    // window, reaches (0: none).
+    qint64 ReachInto(quint64 index) const;
     // Waits while a worker reads run `index` (taken after run `from`, so
     // still in its slot); false at a stop.
     bool WaitForRead(quint64 index) const;

@@ -356,14 +356,14 @@ bool CDosPartition::RawScanOnWorkers(RawWalk &walk, int workers)
         };
         bool stopped = false;
         for (const SectorSearchPool::Candidate &c : run->candidates) {
-            if (c.sector >= walk.next && !take(c.sector, c.find)) {
+            if (c.find != SectorSearchPool::kPassedOver && c.sector >= walk.next && !take(c.sector, c.find)) {
                 stopped = true;
                 break;
             }
-            // The sectors the worker passed over for this file and the walk
-            // has not: looked up here, in order.
-            const qint64 passedTo = c.find >= 0 ? run->finds[size_t(c.find)].passedTo : 0;
-            for (qint64 s = walk.next; s < passedTo && !stopped; s = std::max(s + 1, walk.next)) {
+            // The sectors the worker passed over and the walk has not:
+            // looked up here, in order.
+            for (qint64 s = std::max(walk.next, c.sector); s < c.passedTo && !stopped;
+                 s = std::max(s + 1, walk.next)) {
                 if (host.WorkFor(run->bytes + size_t(s - run->start) * walk.sectorBytes) != 0 && !take(s, -1))
                     stopped = true;
             }
