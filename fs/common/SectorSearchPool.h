@@ -5,10 +5,10 @@
 // the workers take in ascending order. A worker reads its run, asks the host
 // for each sector whether its dispatch finds anything and where it may run
 // (RawTypeDispatch::WorkFor), and sizes the candidates that may run anywhere
-// on a dispatch and engine of its own as it meets them. The scan's own thread takes the runs
-// back in ascending order through a window of runs (two per worker and two
-// more: what is held stays bounded by the window and the workers' finder
-// buffers, whatever the source's size) and walks their
+// on a dispatch and engine of its own as it meets them. The scan's own
+// thread takes the runs back in ascending order through a window of runs
+// (two per worker and two more: what is held stays bounded by the window and
+// the workers' finder buffers, whatever the source's size) and walks their
 // candidates as the single-threaded scan walks sectors: a file found passes
 // over the sectors it covers, so a candidate inside it, in the same run or a
 // later one, is never listed, and a file that crosses a run's end is found
@@ -20,13 +20,14 @@
 // sector the walk has reached (the floor) is not read, and a sector below it
 // is neither looked up nor sized. A worker that sizes a file whose sectors
 // follow one another passes over them within its run, as the walk does when
-// it lists that file, and says how far (Candidate::passedTo). The walk may still
-// not list it (it lies inside a file listed before it) or go on before its
-// end; the sectors from where the walk then stands to passedTo were never
-// looked up, and the walk looks them up itself (the Host's WorkFor) before
-// it takes the next candidate. A worker also passes over the sectors of its
-// run that a file an earlier run's worker sized runs into, and says so by a
-// candidate that is none (kPassedOver), which the walk treats the same way.
+// it lists that file, and says how far (Candidate::passedTo). The walk may
+// still not list it (it lies inside a file listed before it) or go on before
+// its end; the sectors from where the walk then stands to passedTo were
+// never looked up, and the walk looks them up itself (the Host's WorkFor)
+// before it takes the next candidate. A worker also passes over the sectors
+// of its run that a file an earlier run's worker sized runs into, and says
+// so by a candidate that is none (kPassedOver), which the walk treats the
+// same way. What the walk lists is thus what it lists on its own.
 //
 // While a worker sizes the files of a run, the finders read the sectors of
 // that run and of the runs after it that are read already from the window
