@@ -211,6 +211,23 @@ bool SectorSearchPool::WaitForRead(quint64 index) const
     return !m_quit;
 }
 
+qint64 SectorSearchPool::ReachInto(quint64 index) const
+{
+    qint64 to = 0;
+    const quint64 window = m_slots.size();
+    for (quint64 back = 1; back < window && back <= index; ++back) {
+        const quint64 k = index - back;
+        const Reach &reach = m_slots[size_t(k % window)].reach;
+        if (reach.run.load() != k)
+            continue;
+        const qint64 t = reach.to.load();
+        // Not refilled meanwhile.
+        if (reach.run.load() == k)
+            to = std::max(to, t);
+    }
+    return to;
+}
+
 void SectorSearchPool::Fill(Worker &worker, Slot &slot, quint64 index)
 {
     Run &run = slot.run;
@@ -222,6 +239,9 @@ void SectorSearchPool::Fill(Worker &worker, Slot &slot, quint64 index)
     run.candidates.clear();
     run.finds.clear();
     slot.stopped = false;
+    slot.reach.run.store(kNoRun);
+    slot.reach.to.store(0);
+    slot.reach.run.store(index);
     const qint64 runEnd = run.start + run.count;
     const auto readEnded = [this, &slot, index] {
         {
@@ -242,39 +262,56 @@ void SectorSearchPool::Fill(Worker &worker, Slot &slot, quint64 index)
     run.bytes = bytes;
     const HeldRuns held(*this, index);
 
-    // -2 marks a candidate this worker may size.
-    for (qint64 s = std::max(run.start, m_floor.load(std::memory_order_relaxed)); s < runEnd; ++s) {
-        if ((s - run.start) % kStopCheckSectors == 0 && StopRequested()) {
-            slot.stopped = true;
-            return;
+    // A candidate that may be sized anywhere is sized as it is found; a file
+    // whose sectors follow one another is passed over to its end or the
+    // run's, as the walk passes over it when it lists it.
+    quint64 looked = 0;
+    qint64 s = std::max(run.start, m_floor.load(std::memory_order_relaxed));
+    while (s < runEnd) {
+        if (looked++ % kStopCheckSectors == 0) {
+            if (StopRequested()) {
+                slot.stopped = true;
+                return;
+            }
+            s = std::max(s, m_floor.load(std::memory_order_relaxed));
+            const qint64 reach = std::min(ReachInto(index), runEnd);
+            if (reach > s) {
+                run.candidates.push_back({s, kPassedOver, reach});
+                s = reach;
+            }
+            if (s >= runEnd)
+                break;
         }
-        const int work = m_host.WorkFor(bytes + size_t(s - run.start) * m_sectorBytes);
-        if (work != 0)
-            run.candidates.push_back({s, work == 2 ? -2 : -1});
-    }
-
-    qint64 ownEnd = 0; // one past the last file this worker found
-    for (Candidate &c : run.candidates) {
-        if (c.find != -2)
+        const quint8 *at = bytes + size_t(s - run.start) * m_sectorBytes;
+        const int work = m_host.WorkFor(at);
+        if (work == 0) {
+            ++s;
             continue;
-        c.find = -1;
-        if (StopRequested()) {
-            slot.stopped = true;
-            return;
         }
-        if (c.sector < ownEnd || c.sector < m_floor.load(std::memory_order_relaxed))
-            continue;
-        Find find;
-        worker.Size(bytes + size_t(c.sector - run.start) * m_sectorBytes, c.sector, &find, &held);
-        if (find.found && find.skip) {
-            const quint64 size = qMax<quint64>(find.entry.size, 1);
-            const quint64 sectors = (size + m_sectorBytes - 1) / m_sectorBytes;
-            ownEnd = sectors >= quint64(std::numeric_limits<qint64>::max() - c.sector)
-                         ? std::numeric_limits<qint64>::max()
-                         : c.sector + qint64(sectors);
+        Candidate c{s, -1};
+        if (work == 2 && s >= m_floor.load(std::memory_order_relaxed)) {
+            if (StopRequested()) {
+                slot.stopped = true;
+                return;
+            }
+            Find find;
+            worker.Size(at, s, &find, &held);
+            if (find.found && find.skip) {
+                // Whole sectors of the file, at least its first one, as the
+                // walk counts them.
+                const quint64 size = quint64(qMax<qint64>(
+                    qint64(qMin<quint64>(find.entry.size, quint64(std::numeric_limits<qint64>::max()))), 1));
+                const quint64 sectors = (size + m_sectorBytes - 1) / m_sectorBytes;
+                const qint64 to = quint64(m_end - s) <= sectors ? m_end : s + qint64(sectors);
+                if (to > runEnd && to > slot.reach.to.load())
+                    slot.reach.to.store(to);
+                c.passedTo = std::min(to, runEnd);
+            }
+            c.find = int(run.finds.size());
+            run.finds.push_back(std::move(find));
         }
-        c.find = int(run.finds.size());
-        run.finds.push_back(std::move(find));
+        run.candidates.push_back(c);
+        s = std::max(s + 1, c.passedTo);
     }
 }
 

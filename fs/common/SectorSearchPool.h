@@ -3,12 +3,12 @@
 //
 // The source is cut into runs (8 MiB of sectors unless set otherwise) that
 // the workers take in ascending order. A worker reads its run, asks the host
-// for every sector whether its dispatch finds anything and where it may run
+// for each sector whether its dispatch finds anything and where it may run
 // (RawTypeDispatch::WorkFor), and sizes the candidates that may run anywhere
-// on a dispatch and engine of its own. The scan's own thread takes the runs
-// back in ascending order through a window of runs (two per worker and two
-// more: what is held stays bounded by the window and the workers' finder
-// buffers, whatever the source's size) and walks their
+// on a dispatch and engine of its own as it meets them. The scan's own
+// thread takes the runs back in ascending order through a window of runs
+// (two per worker and two more: what is held stays bounded by the window and
+// the workers' finder buffers, whatever the source's size) and walks their
 // candidates as the single-threaded scan walks sectors: a file found passes
 // over the sectors it covers, so a candidate inside it, in the same run or a
 // later one, is never listed, and a file that crosses a run's end is found
@@ -17,9 +17,17 @@
 // dispatch with the run's bytes.
 //
 // Work that cannot be needed is not done: a run that lies wholly below the
-// sector the walk has reached (the floor) is not read, a candidate below it
-// is not sized, nor one inside a file the same worker found just before it
-// (left to the walk, which sizes it only when that file was not listed).
+// sector the walk has reached (the floor) is not read, and a sector below it
+// is neither looked up nor sized. A worker that sizes a file whose sectors
+// follow one another passes over them within its run, as the walk does when
+// it lists that file, and says how far (Candidate::passedTo). The walk may
+// still not list it (it lies inside a file listed before it) or go on before
+// its end; the sectors from where the walk then stands to passedTo were
+// never looked up, and the walk looks them up itself (the Host's WorkFor)
+// before it takes the next candidate. A worker also passes over the sectors
+// of its run that a file an earlier run's worker sized runs into, and says
+// so by a candidate that is none (kPassedOver), which the walk treats the
+// same way. What the walk lists is thus what it lists on its own.
 //
 // While a worker sizes the files of a run, the finders read the sectors of
 // that run and of the runs after it that are read already from the window
@@ -64,17 +72,24 @@ public:
         char16_t extension[33] = {};
         QString detail;        // the finder's detail text
     };
+    // A Candidate::find that is no candidate: the sectors from `sector` to
+    // passedTo were passed over for a file an earlier run holds.
+    static constexpr int kPassedOver = -3;
     struct Candidate
     {
         qint64 sector = 0;
         int find = -1;         // index into Run::finds; -1: dispatch in order
+        // One past the last sector after `sector` the worker passed over
+        // without looking it up (0: none).
+        qint64 passedTo = 0;
     };
     struct Run
     {
         qint64 start = 0;
         quint32 count = 0;
         const quint8 *bytes = nullptr; // count sectors; null when not read
-        std::vector<Candidate> candidates; // ascending
+        // Ascending; none lies in (sector, passedTo) of another.
+        std::vector<Candidate> candidates;
         std::vector<Find> finds;
     };
 
@@ -143,6 +158,15 @@ private:
         HeldIndex() = default;
         HeldIndex(const HeldIndex &other) : index(other.index.load()) {}
     };
+    // How far a file sized in a run reaches beyond its end (0: none), any
+    // thread may read it while `run` says which run it is of.
+    struct Reach
+    {
+        std::atomic<quint64> run{kNoRun};
+        std::atomic<qint64> to{0};
+        Reach() = default;
+        Reach(const Reach &other) : run(other.run.load()), to(other.to.load()) {}
+    };
     struct Slot
     {
         Run run;
@@ -154,6 +178,7 @@ private:
         HeldIndex held;
         // The run whose read has ended, whole or not (or that was not read).
         HeldIndex readEnded;
+        Reach reach;
     };
     class HeldRuns;
     void Work(Worker *worker);
@@ -161,6 +186,9 @@ private:
     // Copies sectors from `sector` on out of the runs from `from` on that
     // are held; how many.
     quint32 CopyHeld(quint64 from, qint64 sector, quint8 *buffer, quint32 count) const;
+    // The furthest a file sized in a run before run `index`, still in the
+    // window, reaches (0: none).
+    qint64 ReachInto(quint64 index) const;
     // Waits while a worker reads run `index` (taken after run `from`, so
     // still in its slot); false at a stop.
     bool WaitForRead(quint64 index) const;

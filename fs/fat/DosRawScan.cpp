@@ -325,20 +325,17 @@ bool CDosPartition::RawScanOnWorkers(RawWalk &walk, int workers)
         const qint64 runEnd = run->start + qint64(run->count);
         if (walk.next >= runEnd)
             continue; // inside a file already sized: nothing here is tested
-        bool stopped = false;
-        for (const SectorSearchPool::Candidate &c : run->candidates) {
-            if (c.sector < walk.next)
-                continue;
-            if (!walk.PassTo(c.sector, run->start) || WaitWhilePausedOrStopped()) {
-                stopped = true;
-                break;
-            }
+        // The candidate at `s` (`find`: the worker's find, -1 none) as the
+        // walk on this thread alone takes it; false at a stop.
+        const auto take = [&](qint64 s, int find) {
+            if (!walk.PassTo(s, run->start) || WaitWhilePausedOrStopped())
+                return false;
             if (walk.tested % walk.questionEvery == 0)
-                walk.CheckPoint(c.sector, run->start);
+                walk.CheckPoint(s, run->start);
             ++walk.tested;
             bool listed = false;
-            if (c.find >= 0) {
-                const SectorSearchPool::Find &f = run->finds[size_t(c.find)];
+            if (find >= 0) {
+                const SectorSearchPool::Find &f = run->finds[size_t(find)];
                 if (f.found) {
                     // As the reader's own dispatch leaves it.
                     LastRawCategory = f.category;
@@ -346,15 +343,32 @@ bool CDosPartition::RawScanOnWorkers(RawWalk &walk, int workers)
                         std::lock_guard<std::mutex> lock(EngineMutex);
                         scan->LastRawCategory = f.category;
                     }
-                    walk.List(c.sector, f.entry, f.pictures, f.extension, f.detail, f.skip);
+                    walk.List(s, f.entry, f.pictures, f.extension, f.detail, f.skip);
                     listed = true;
                 }
             } else if (run->bytes) {
-                listed = walk.Dispatch(run->bytes + size_t(c.sector - run->start) * walk.sectorBytes, c.sector);
+                listed = walk.Dispatch(run->bytes + size_t(s - run->start) * walk.sectorBytes, s);
             }
             if (!listed)
-                walk.next = c.sector + 1;
+                walk.next = s + 1;
             pool.SetFloor(walk.next);
+            return true;
+        };
+        bool stopped = false;
+        for (const SectorSearchPool::Candidate &c : run->candidates) {
+            if (c.find != SectorSearchPool::kPassedOver && c.sector >= walk.next && !take(c.sector, c.find)) {
+                stopped = true;
+                break;
+            }
+            // The sectors the worker passed over and the walk has not:
+            // looked up here, in order.
+            for (qint64 s = std::max(walk.next, c.sector); s < c.passedTo && !stopped;
+                 s = std::max(s + 1, walk.next)) {
+                if (host.WorkFor(run->bytes + size_t(s - run->start) * walk.sectorBytes) != 0 && !take(s, -1))
+                    stopped = true;
+            }
+            if (stopped)
+                break;
         }
         if (stopped || !walk.PassTo(qMin(runEnd, end), run->start))
             break;

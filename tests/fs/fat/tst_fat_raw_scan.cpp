@@ -32,6 +32,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <map>
 #include <set>
@@ -111,6 +114,8 @@ private slots:
     void workersListTheSame();
     void filesCrossEveryRunEnd_data();
     void filesCrossEveryRunEnd();
+    void passedOverFileNotListed_data();
+    void passedOverFileNotListed();
     void stopWhileWorkersRun_data();
     void stopWhileWorkersRun();
     void pauseWhileWorkersRun();
@@ -857,6 +862,94 @@ void TstFatRawScan::filesCrossEveryRunEnd()
             found << qint64(e->location);
     QCOMPARE(found, expected);
     QCOMPARE(onWorkers.load() > 0, anyThread);
+}
+
+// Workers pass over the sectors of a file they size, and of a file an
+// earlier run's worker sized that runs into their run; where the walk does
+// not list that file, the sectors it passed over are looked up in order.
+// Each file is its start's count of sectors long (less 100 bytes), with a
+// skip. A finder on a worker waits (bounded) until the files listed beside
+// it are sized on workers, so that each file is sized before the walk
+// reaches its run.
+//
+// "inside a file of the run before": runs of 16. A (10, 20) runs into run 1,
+// whose worker finds B at 20 (12, to its run's end) inside A and passes
+// over it; C at 31 lies there, outside A. C (5) runs into run 2, whose worker
+// finds E at 35 inside C and passes over it; F at 40 lies there, outside C.
+// "reached from the run before": runs of 2048. W (100, 2000) runs into run
+// 1, whose worker finds X at 2050 inside W, 4000 long, into run 2; run 2's
+// worker, held at V (4106) until X is sized, passes over X's sectors from
+// its next look at 5120 on; Y at 5500 lies there.
+using Lengths = QMap<qint64, qint64>;
+using Waits = QMap<qint64, QList<qint64>>;
+
+void TstFatRawScan::passedOverFileNotListed_data()
+{
+    QTest::addColumn<quint32>("runSectors");
+    QTest::addColumn<Lengths>("sectors");
+    QTest::addColumn<Waits>("waits");
+    QTest::addColumn<qint64>("imageSectors");
+    QTest::addColumn<QList<qint64>>("expected");
+    const Lengths inside = {{10, 20}, {20, 12}, {31, 5}, {35, 13}, {40, 4}, {50, 3}};
+    const Waits insideWaits = {{10, {20, 35}}};
+    const Lengths reached = {{100, 2000}, {2050, 4000}, {4106, 1}, {5500, 10}};
+    const Waits reachedWaits = {{100, {2050}}, {4106, {2050}}};
+    for (int workers : {1, 4, 8}) {
+        const QByteArray n = QByteArray::number(workers);
+        QTest::newRow("inside a file of the run before, " + n) << 16u << inside << insideWaits << qint64(64)
+                                                                << QList<qint64>{10, 31, 40, 50};
+        QTest::newRow("reached from the run before, " + n) << 2048u << reached << reachedWaits << qint64(6144)
+                                                            << QList<qint64>{100, 4106, 5500};
+    }
+}
+
+void TstFatRawScan::passedOverFileNotListed()
+{
+    QFETCH(quint32, runSectors);
+    QFETCH(Lengths, sectors);
+    QFETCH(Waits, waits);
+    QFETCH(qint64, imageSectors);
+    QFETCH(QList<qint64>, expected);
+    const int workers = QByteArray(QTest::currentDataTag()).split(' ').last().toInt();
+    const QString path = WriteImage(imageSectors, sectors.keys());
+    QThread *scanThread = QThread::currentThread();
+    std::mutex mutex;
+    std::condition_variable sized;
+    std::set<qint64> onWorkers;
+    const auto allSized = [&](const QList<qint64> &starts) {
+        return std::all_of(starts.begin(), starts.end(), [&](qint64 s) { return onWorkers.count(s) > 0; });
+    };
+    m_finders->Set(kPngId, [&](const SizeFinderCall &c) {
+        const bool worker = QThread::currentThread() != scanThread;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (worker) {
+                onWorkers.insert(c.startSector);
+                sized.notify_all();
+                const QList<qint64> before = waits.value(c.startSector);
+                sized.wait_for(lock, std::chrono::seconds(30), [&] { return allSized(before); });
+            }
+        }
+        c.entry->size = quint64(sectors.value(c.startSector, 1)) * 512 - 100;
+        *c.skipFlag = 1;
+        return true;
+    }, true);
+    Prepare(path);
+    SectorSearchPool::SetRunSectors512(runSectors);
+    SectorSearchPool::SetWorkerThreads(workers);
+    m_reader->RawScan();
+    QList<qint64> found;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (!IsFolderEntry(*e)) {
+            found << qint64(e->location);
+            QCOMPARE(e->size, quint64(sectors.value(qint64(e->location))) * 512 - 100);
+        }
+    QCOMPARE(found, expected);
+    if (workers > 1) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const QList<qint64> &w : waits)
+            QVERIFY(allSized(w));
+    }
 }
 
 // A stop seen by a worker while it sizes, or made on the scan's thread as
