@@ -65,7 +65,13 @@ public:
     EventTurns() { m_since.start(); }
     void operator()()
     {
-        if (++m_calls % 64 != 0 || m_since.elapsed() < kEventTurnMs)
+        if (++m_calls % 64 == 0)
+            Check();
+    }
+    // The same without the count, between steps that take longer each.
+    void Check()
+    {
+        if (m_since.elapsed() < kEventTurnMs)
             return;
         QCoreApplication::processEvents();
         m_since.restart();
@@ -283,11 +289,16 @@ void ScanResultPageWdgt::BuildMemberList(const MemberListBytes &list)
         });
         shown->clear();
         shown->setIconSize(QSize(int(16 * gApp.UiScale), int(16 * gApp.UiScale)));
+        // Only the wait dialog takes input meanwhile, so nothing the events
+        // run changes the shown list before it is kept.
         for (QTreeWidgetItem *top : tops) {
             shown->addTopLevelItem(top);
             ReleaseColumnReserves(top);
+            turns.Check();
         }
+        turns.Check();
         kept.Keep(shown);
+        turns.Check();
         ShowFirstListFolder(list);
     }
 
