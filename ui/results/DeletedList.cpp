@@ -58,11 +58,17 @@ constexpr size_t kDeletedSlot = 2;
 constexpr qint64 kEventTurnMs = 25;
 
 // Runs the pending events once kEventTurnMs have passed since they last
-// ran; cheap enough to call for every entry or item a pass visits.
+// ran; cheap enough to call for every entry or item a pass visits. All
+// passes share one clock, so the end of one pass and the start of the
+// next count as one stretch.
 class EventTurns
 {
 public:
-    EventTurns() { m_since.start(); }
+    EventTurns()
+    {
+        if (!m_since.isValid())
+            m_since.start();
+    }
     void operator()()
     {
         if (++m_calls % 64 == 0)
@@ -78,9 +84,11 @@ public:
     }
 
 private:
-    QElapsedTimer m_since;
+    static QElapsedTimer m_since;
     quint32 m_calls = 0;
 };
+
+QElapsedTimer EventTurns::m_since;
 
 size_t SlotOf(const MemberListBytes &list)
 {
@@ -110,14 +118,15 @@ quint8 CheckCode(Qt::CheckState state)
 
 // Takes every item marked off the path out of `parent`'s children, with
 // its subtree; an item off the path has nothing on the path below it.
-void PruneOffPath(QTreeWidgetItem *parent)
+void PruneOffPath(QTreeWidgetItem *parent, EventTurns &turns)
 {
     for (int i = parent->childCount() - 1; i >= 0; --i) {
+        turns();
         QTreeWidgetItem *item = parent->child(i);
         if (item->text(kFilterColumn) == kOffPath)
             delete item;
         else
-            PruneOffPath(item);
+            PruneOffPath(item, turns);
     }
 }
 
@@ -271,7 +280,7 @@ void ScanResultPageWdgt::BuildMemberList(const MemberListBytes &list)
 
         phase(tr("Filtering files..."));
         for (QTreeWidgetItem *top : tops)
-            PruneOffPath(top);
+            PruneOffPath(top, turns);
 
         phase(tr("Marking items..."));
         ForEachItem(tops, [&turns](QTreeWidgetItem *item) {
@@ -302,10 +311,11 @@ void ScanResultPageWdgt::BuildMemberList(const MemberListBytes &list)
         ShowFirstListFolder(list);
     }
 
-    m_pFileMask->StopBusyAnimation();
-    m_pFileMask->close();
     ListFoundTotals &found = m_Found[SlotOf(list)];
     found.ItemCount = quint32(CountItems(shown));
+    EventTurns().Check();
+    m_pFileMask->StopBusyAnimation();
+    m_pFileMask->close();
     if (found.ItemCount == 0) {
         if (deleted) {
             ShowEmptyDeletedList();
