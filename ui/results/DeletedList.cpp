@@ -1,13 +1,14 @@
 // The deleted-files list of the result page: a copy of the folder tree cut
 // down to the folders that lead to deleted files, every item checked. The
 // first press after a scan builds it (the filter thread only signals the
-// start; the build runs here, in the GUI thread, with the wait dialog
-// repainting at fixed points); later presses make it again from what it
-// kept of itself (KeptMemberList), the user's check marks among it. Its
-// members carry bytes 95 and 96 of their found entries, so the right pane,
-// the find and the saving run see only them while the list is shown. The
-// tag list is built by the same steps on its own bytes (98 and 100), told
-// apart by MemberListBytes.
+// start; the build runs here, in the GUI thread, under the wait dialog,
+// which keeps the user's input from the page, each of its passes letting
+// the events run every few hundredths of a second); later presses make it
+// again from what it kept of itself (KeptMemberList), the user's check
+// marks among it. Its members carry bytes 95 and 96 of their found entries,
+// so the right pane, the find and the saving run see only them while the
+// list is shown. The tag list is built by the same steps on its own bytes
+// (98 and 100), told apart by MemberListBytes.
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/GlobalApp.h"
@@ -26,6 +27,7 @@
 #include "ui/results/LeftTreeItem.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -50,6 +52,43 @@ const QString kDone = QStringLiteral("1");
 
 constexpr int kDeletedList = 3;
 constexpr size_t kDeletedSlot = 2;
+
+// The longest stretch a build's pass holds the GUI thread before the
+// events run (the wait dialog repaints, timers fire).
+constexpr qint64 kEventTurnMs = 25;
+
+// Runs the pending events once kEventTurnMs have passed since they last
+// ran; cheap enough to call for every entry or item a pass visits. All
+// passes share one clock, so the end of one pass and the start of the
+// next count as one stretch.
+class EventTurns
+{
+public:
+    EventTurns()
+    {
+        if (!m_since.isValid())
+            m_since.start();
+    }
+    void operator()()
+    {
+        if (++m_calls % 64 == 0)
+            Check();
+    }
+    // The same without the count, between steps that take longer each.
+    void Check()
+    {
+        if (m_since.elapsed() < kEventTurnMs)
+            return;
+        QCoreApplication::processEvents();
+        m_since.restart();
+    }
+
+private:
+    static QElapsedTimer m_since;
+    quint32 m_calls = 0;
+};
+
+QElapsedTimer EventTurns::m_since;
 
 size_t SlotOf(const MemberListBytes &list)
 {
@@ -79,14 +118,15 @@ quint8 CheckCode(Qt::CheckState state)
 
 // Takes every item marked off the path out of `parent`'s children, with
 // its subtree; an item off the path has nothing on the path below it.
-void PruneOffPath(QTreeWidgetItem *parent)
+void PruneOffPath(QTreeWidgetItem *parent, EventTurns &turns)
 {
     for (int i = parent->childCount() - 1; i >= 0; --i) {
+        turns();
         QTreeWidgetItem *item = parent->child(i);
         if (item->text(kFilterColumn) == kOffPath)
             delete item;
         else
-            PruneOffPath(item);
+            PruneOffPath(item, turns);
     }
 }
 
@@ -223,7 +263,11 @@ void ScanResultPageWdgt::BuildMemberList(const MemberListBytes &list)
         // of items brought along. The copies are pruned and marked outside
         // any tree (no view hears of each change) and the shown list takes
         // them at the end.
-        const auto onPath = [](const QTreeWidgetItem &item) { return item.text(kFilterColumn) != kOffPath; };
+        EventTurns turns;
+        const auto onPath = [&turns](const QTreeWidgetItem &item) {
+            turns();
+            return item.text(kFilterColumn) != kOffPath;
+        };
         std::vector<QTreeWidgetItem *> tops;
         for (int i = 0; i < m_pNormalListTree->topLevelItemCount(); ++i) {
             const QTreeWidgetItem *top = m_pNormalListTree->topLevelItem(i);
@@ -236,10 +280,11 @@ void ScanResultPageWdgt::BuildMemberList(const MemberListBytes &list)
 
         phase(tr("Filtering files..."));
         for (QTreeWidgetItem *top : tops)
-            PruneOffPath(top);
+            PruneOffPath(top, turns);
 
         phase(tr("Marking items..."));
-        ForEachItem(tops, [](QTreeWidgetItem *item) {
+        ForEachItem(tops, [&turns](QTreeWidgetItem *item) {
+            turns();
             item->setCheckState(0, Qt::Checked);
             item->setText(kCheckColumn, QStringLiteral("1"));
         });
@@ -247,21 +292,30 @@ void ScanResultPageWdgt::BuildMemberList(const MemberListBytes &list)
         phase(tr("Updating list..."));
         MarkListFolders(list, tops);
         const QString code = QString::number(list.listCode);
-        ForEachItem(tops, [&code](QTreeWidgetItem *item) { item->setText(kListColumn, code); });
+        ForEachItem(tops, [&code, &turns](QTreeWidgetItem *item) {
+            turns();
+            item->setText(kListColumn, code);
+        });
         shown->clear();
         shown->setIconSize(QSize(int(16 * gApp.UiScale), int(16 * gApp.UiScale)));
+        // Only the wait dialog takes input meanwhile, so nothing the events
+        // run changes the shown list before it is kept.
         for (QTreeWidgetItem *top : tops) {
             shown->addTopLevelItem(top);
             ReleaseColumnReserves(top);
+            turns.Check();
         }
+        turns.Check();
         kept.Keep(shown);
+        turns.Check();
         ShowFirstListFolder(list);
     }
 
-    m_pFileMask->StopBusyAnimation();
-    m_pFileMask->close();
     ListFoundTotals &found = m_Found[SlotOf(list)];
     found.ItemCount = quint32(CountItems(shown));
+    EventTurns().Check();
+    m_pFileMask->StopBusyAnimation();
+    m_pFileMask->close();
     if (found.ItemCount == 0) {
         if (deleted) {
             ShowEmptyDeletedList();
@@ -358,14 +412,30 @@ void ScanResultPageWdgt::MarkListEntries(const MemberListBytes &list)
     found.TotalBytes = 0;
     found.FileCount = 0;
     QProgressBar *bar = m_pFileMask->progressBar;
-    const QList<quint32> ids = gApp.FoundIdIndex.uniqueKeys();
-    bar->setMaximum(ids.size());
+    // The index walked key by key, a key's records next to each other, in
+    // the order of its keys (no list of ten million keys first). The walk
+    // holds a copy, which shares the index's nodes: an insert into the
+    // model while the events run would not move them under the walk.
+    const FoundIndex<quint32, FoundEntry *> index = gApp.FoundIdIndex;
+    using Walk = FoundIndex<quint32, FoundEntry *>::const_iterator;
+    bar->setMaximum(index.size());
     bar->show();
 
+    EventTurns turns;
     bool cleared = false;
-    for (int j = 0; j < ids.size(); ++j) {
-        const quint32 id = ids.at(j);
-        const auto range = gApp.FoundIdIndex.equal_range(id);
+    int walked = 0;
+    int j = -1;
+    for (auto next = index.cbegin(); next != index.cend();) {
+        const quint32 id = next.key();
+        ++j;
+        auto end = next;
+        while (end != index.cend() && end.key() == id) {
+            ++end;
+            ++walked;
+        }
+        const std::pair<Walk, Walk> range{next, end};
+        next = end;
+        turns();
         for (auto g = range.first; g != range.second; ++g) {
             const FoundEntry *qualifying = g.value();
             if (!QualifiesForList(list, qualifying))
@@ -376,7 +446,7 @@ void ScanResultPageWdgt::MarkListEntries(const MemberListBytes &list)
             }
             if (j < 20 || j % 50 == 0) {
                 QCoreApplication::processEvents();
-                bar->setValue(j);
+                bar->setValue(walked);
             }
             // The file's records of its own file system. Each qualifying
             // record is counted once, however many records share its id.
@@ -423,14 +493,18 @@ void ScanResultPageWdgt::MarkListEntries(const MemberListBytes &list)
 
 void ScanResultPageWdgt::MarkFolderTreePaths()
 {
-    for (QTreeWidgetItemIterator it(m_pNormalListTree); *it; ++it)
+    EventTurns turns;
+    for (QTreeWidgetItemIterator it(m_pNormalListTree); *it; ++it) {
+        turns();
         (*it)->setText(kFilterColumn, kOffPath);
+    }
     QProgressBar *bar = m_pFileMask->progressBar;
     bar->setMaximum(ListedFolderKinds.size());
     // One pass per distinct folder.
     QSet<QPair<quint32, quint8>> seen;
     QList<QTreeWidgetItem *> onPath;
     for (auto node = ListedFolderKinds.cbegin(); node != ListedFolderKinds.cend(); ++node) {
+        turns();
         if (!m_pTreeItems || seen.contains({node.key(), node.value()}))
             continue;
         seen.insert({node.key(), node.value()});
@@ -448,6 +522,7 @@ void ScanResultPageWdgt::MarkFolderTreePaths()
     // Every ancestor of a folder on the path is on it too.
     QSet<QTreeWidgetItem *> raised;
     for (QTreeWidgetItem *item : onPath) {
+        turns();
         for (QTreeWidgetItem *up = item->parent(); up && !raised.contains(up); up = up->parent()) {
             up->setText(kFilterColumn, kOnPath);
             raised.insert(up);
@@ -459,7 +534,9 @@ void ScanResultPageWdgt::MarkListFolders(const MemberListBytes &list, const std:
 {
     ListedFolderIds.clear();
     int marked = 0;
+    EventTurns turns;
     ForEachItem(tops, [&](QTreeWidgetItem *item) {
+        turns();
         if (item->text(kFilterColumn) == kDone)
             return;
         item->setText(kFilterColumn, kDone);
