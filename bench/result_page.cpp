@@ -305,6 +305,13 @@ double ShowDeletedList(ScanResultPageWdgt *page, double limitSeconds, int &items
     return seconds;
 }
 
+// Set once the scan's end signals are sent (at g_endSignalAt): the part of
+// the GUI timer's gaps from then on is the end's.
+std::atomic<bool> g_endSignalSent{false};
+std::chrono::steady_clock::time_point g_endSignalAt;
+// Called once the end is seen done, before the bench's own checks.
+std::function<void()> g_endShown;
+
 // Inserts on a thread of its own, as a scan's thread does, then sends the
 // scan's end signals, the events running meanwhile; returns once the root
 // is shown expanded, the end handled (everything marked) and the root's
@@ -330,6 +337,8 @@ double InsertThroughPage(ScanResultPageWdgt *page, const std::function<void()> &
         insert();
         insertSeconds = Seconds(begin);
         endSignal = std::chrono::steady_clock::now();
+        g_endSignalAt = endSignal;
+        g_endSignalSent = true;
         emit page->HideMacFileSysWidget(QString());
         emit page->SetExpandedTree();
         emit page->ShowRootChildItems(true);
@@ -343,8 +352,10 @@ double InsertThroughPage(ScanResultPageWdgt *page, const std::function<void()> &
         if (!inserted)
             continue;
         QTreeWidgetItem *root = page->m_pNormalListTree->topLevelItem(0);
-        if (root && root->isExpanded() && endHandled && rootListed) {
+        if (root && root->isExpanded() && endHandled && rootListed && !page->EndOfScanPending()) {
             shownSeconds = Seconds(endSignal);
+            if (g_endShown)
+                g_endShown();
             if (!AllMarked())
                 shownSeconds = -1;
             break;
@@ -981,10 +992,30 @@ int EntriesRoad(quint32 total, const QString &top, const QStringList &only)
     QCoreApplication::processEvents();
     const size_t heapPage = HeapWithMappedBlocks();
     qint64 longestGap = 0;
+    qint64 longestEndGap = 0;
     QElapsedTimer tick;
     tick.start();
     QTimer gapTimer;
-    QObject::connect(&gapTimer, &QTimer::timeout, [&] { longestGap = std::max(longestGap, tick.restart()); });
+    // The end's gaps: from the end signal until the end is seen done (the
+    // bench's check of every entry's marks after that is not the page's).
+    bool endGapsTaken = false;
+    const auto takeEndGap = [&](qint64 gap) {
+        if (g_endSignalSent && !endGapsTaken) {
+            const auto now = std::chrono::steady_clock::now();
+            const auto from = std::max(now - std::chrono::milliseconds(gap), g_endSignalAt);
+            longestEndGap = std::max<qint64>(
+                longestEndGap, std::chrono::duration_cast<std::chrono::milliseconds>(now - from).count());
+        }
+    };
+    QObject::connect(&gapTimer, &QTimer::timeout, [&] {
+        const qint64 gap = tick.restart();
+        longestGap = std::max(longestGap, gap);
+        takeEndGap(gap);
+    });
+    g_endShown = [&] {
+        takeEndGap(tick.elapsed());
+        endGapsTaken = true;
+    };
     gapTimer.start(10);
     ExtensionFolderList pageTypeFolders;
     double shownSeconds = -1;
@@ -996,12 +1027,14 @@ int EntriesRoad(quint32 total, const QString &top, const QStringList &only)
         },
         3600, shownSeconds);
     gapTimer.stop();
+    g_endShown = nullptr;
     QCoreApplication::processEvents();
     malloc_trim(0);
     const size_t heapAfterPage = HeapWithMappedBlocks() - heapPage;
     std::printf("insertion through the page: %.3f s (%.2f x headless); end signal to root shown and all marked "
-                "%.3f s; longest GUI gap %lld ms\n",
-                pageSeconds, pageSeconds / headlessSeconds, shownSeconds, static_cast<long long>(longestGap));
+                "%.3f s; longest GUI gap %lld ms, from the end signal on %lld ms (target <= 100)\n",
+                pageSeconds, pageSeconds / headlessSeconds, shownSeconds, static_cast<long long>(longestGap),
+                static_cast<long long>(longestEndGap));
     std::printf("page heap per entry: %.0f bytes (the page's trees add %.0f beside headless); peak resident %lld MB\n",
                 double(heapAfterPage) / n, (double(heapAfterPage) - double(heapModel)) / n,
                 static_cast<long long>(PeakResidentKb() / 1024));

@@ -368,6 +368,37 @@ public:
         }
     }
 
+    // The node numbers forEachStoredIn() walks run from 1 to this one.
+    quint32 storedEnd() const { return m_d ? m_d->used : 0; }
+    // forEachStored() over the nodes numbered `from` to `to` (inclusive,
+    // clamped to storedEnd()): a pass over the whole index cut in slices, as
+    // long as nothing is removed between them. Returns the next node number.
+    template <typename Fn>
+    quint32 forEachStoredIn(quint32 from, quint32 to, Fn fn) const
+    {
+        if (!m_d)
+            return from;
+        const Data &d = *m_d;
+        from = std::max<quint32>(from, 1);
+        to = std::min(to, d.used);
+        if (from > to)
+            return from;
+        std::vector<bool> removed;
+        if (d.freeList) {
+            removed.assign(size_t(to - from) + 1, false);
+            for (quint32 n = d.freeList; n; n = d.at(n).next)
+                if (n >= from && n <= to)
+                    removed[n - from] = true;
+        }
+        for (quint32 n = from; n <= to; ++n) {
+            if (!removed.empty() && removed[n - from])
+                continue;
+            const Node &node = d.at(n);
+            fn(node.key(), node.value);
+        }
+        return to + 1;
+    }
+
     // Removes every value of `key`; the number removed.
     int remove(const K &key) { return removeIf(key, [](const V &) { return true; }); }
     // Removes every `value` filed under `key`; the number removed.

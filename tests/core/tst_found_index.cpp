@@ -50,6 +50,14 @@ QString Difference(const FoundIndex<K, V> &index, const QMultiHash<K, V> &oracle
         ++expected[{it.key(), it.value()}];
     if (stored != expected)
         return QStringLiteral("pass in storage order");
+    // The same pass cut in slices of uneven sizes, beyond the end included.
+    stored.clear();
+    quint32 next = 1;
+    for (quint32 slice = 1; next <= index.storedEnd(); slice = slice * 3 + 1)
+        next = index.forEachStoredIn(next, next + slice - 1,
+                                     [&stored](const K &key, const V &value) { ++stored[{key, value}]; });
+    if (stored != expected || index.forEachStoredIn(next, next + 10, [](const K &, const V &) {}) != next)
+        return QStringLiteral("pass in slices");
     return QString();
 }
 

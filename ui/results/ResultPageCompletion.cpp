@@ -19,16 +19,22 @@
 #include "ui/main/MainWindow.h"
 #include "ui/results/CustomSearchWidget.h"
 #include "ui/results/DetailsRows.h"
+#include "ui/results/FolderTreeItems.h"
 #include "ui/results/ResultPageLayout.h"
 #include "ui/results/ScanRoads.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
 namespace {
@@ -62,6 +68,60 @@ void CheckAllItems(QTreeWidget *tree, int recordColumn)
     model->blockSignals(blocked);
     tree->viewport()->update();
 }
+
+// While the end of a big scan runs over several turns, the user's clicks,
+// keys and wheel turns go nowhere (the page is not yet the result browser),
+// and a window the user asks to close (the window system's request; the
+// program's own closes pass) closes once the end is done.
+class EndPassInputGuard : public QObject
+{
+public:
+    explicit EndPassInputGuard(QObject *parent) : QObject(parent) { qApp->installEventFilter(this); }
+    ~EndPassInputGuard() override
+    {
+        qApp->removeEventFilter(this);
+        for (const QPointer<QWidget> &window : m_closeAsked) {
+            if (window)
+                QMetaObject::invokeMethod(window.data(), "close", Qt::QueuedConnection);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!watched->isWidgetType())
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        case QEvent::Close: {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (!widget->isWindow() || !event->spontaneous())
+                return false;
+            if (!m_closeAsked.contains(widget))
+                m_closeAsked.append(widget);
+            event->ignore();
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    QList<QPointer<QWidget>> m_closeAsked;
+};
 
 } // namespace
 
@@ -128,11 +188,137 @@ void ScanResultPageWdgt::SetListTotals(int list, qint64 bytes, qint32 files, qin
 
 void ScanResultPageWdgt::OnHideMacFileSysWidget(const QString &)
 {
+    CancelEndPass();
     gApp.ResultViewMode = 1;
-    MarkAllFoundChecked();
+    quint32 entries = 0;
+    {
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        entries = quint32(gApp.FoundIdIndex.size());
+    }
+    if (entries < m_nEndPassSlicedFrom) {
+        MarkAllFoundChecked();
+        m_Found[0].ItemCount = CountItems(m_pNormalListTree);
+        m_Found[1].ItemCount = CountItems(m_pFileListTree);
+        FinishEndOfScan();
+        return;
+    }
+    // Millions of entries and items take the GUI thread too long for one
+    // turn. The scan has ended: the tree's last requests are taken first,
+    // so that no item comes in behind the walk.
+    m_pTreeItems->DrainRequests();
+    // The rows on the right and the pictures are few (the root's rows come
+    // after): marked at once, before anything lists new ones there.
+    for (int row = 0; row < m_pThumbList->count(); ++row)
+        m_pThumbList->item(row)->setCheckState(Qt::Checked);
+    CheckAllItems(m_pRightTree, 11);
+    // The hidden lists keep a few bytes an item: marked at once too.
+    m_KeptTagList.MarkAll();
+    m_KeptDeletedList.MarkAll();
+    m_EndPass.active = true;
+    m_EndPass.step = 0;
+    m_EndPass.node = 1;
+    m_EndPass.items.reset();
+    m_EndPass.counted = 0;
+    m_EndPass.itemCounts = {};
+    m_EndPass.rootPending = false;
+    m_EndPass.countsForSummary = false;
+    m_EndPass.inputGuard = new EndPassInputGuard(this);
+    ContinueEndPass(m_EndPass.generation);
+}
 
-    m_Found[0].ItemCount = CountItems(m_pNormalListTree);
-    m_Found[1].ItemCount = CountItems(m_pFileListTree);
+void ScanResultPageWdgt::CancelEndPass()
+{
+    ++m_EndPass.generation;
+    m_EndPass.active = false;
+    m_EndPass.items.reset();
+    m_EndPass.rootPending = false;
+    m_EndPass.countsForSummary = false;
+    delete m_EndPass.inputGuard;
+    m_EndPass.inputGuard = nullptr;
+}
+
+void ScanResultPageWdgt::ContinueEndPass(quint32 generation)
+{
+    if (!m_EndPass.active || generation != m_EndPass.generation)
+        return;
+    if (!StepEndPass()) {
+        QTimer::singleShot(0, this, [this, generation] { ContinueEndPass(generation); });
+        return;
+    }
+    m_Found[0].ItemCount = m_EndPass.itemCounts[0];
+    m_Found[1].ItemCount = m_EndPass.itemCounts[1];
+    const bool rootPending = m_EndPass.rootPending;
+    const bool completed = m_EndPass.rootCompleted;
+    const std::array<quint32, 2> counts = m_EndPass.itemCounts;
+    CancelEndPass();
+    FinishEndOfScan();
+    if (rootPending) {
+        m_EndPass.itemCounts = counts;
+        m_EndPass.countsForSummary = true;
+        ShowRootChild(completed);
+        m_EndPass.countsForSummary = false;
+    }
+}
+
+bool ScanResultPageWdgt::StepEndPass()
+{
+    QTreeWidget *const trees[] = {m_pNormalListTree, m_pFileListTree, m_pDeletedListTree, m_pTagListTree};
+    const int treeSteps = int(sizeof(trees) / sizeof(trees[0]));
+    const quint32 chunk = std::max<quint32>(m_nEndPassChunk, 1);
+    QElapsedTimer turn;
+    turn.start();
+    do {
+        if (m_EndPass.step == 0) {
+            QMutexLocker lock(&gApp.FoundModelMutex);
+            const quint32 last = m_EndPass.node + std::min<quint32>(chunk - 1, 0xFFFFFFFFu - m_EndPass.node);
+            m_EndPass.node = gApp.FoundIdIndex.forEachStoredIn(m_EndPass.node, last, [](quint32, FoundEntry *entry) {
+                entry->treeMark = kMarkChecked;
+                entry->typeMark = kMarkChecked;
+                entry->viewReserved = 1;
+                entry->typeViewMarked = 1;
+                entry->selectionView = 1;
+            });
+            if (m_EndPass.node > gApp.FoundIdIndex.storedEnd())
+                m_EndPass.step = 1;
+            continue;
+        }
+        if (m_EndPass.step <= treeSteps) {
+            QTreeWidget *tree = trees[m_EndPass.step - 1];
+            if (!m_EndPass.items) {
+                if (!tree || tree->topLevelItemCount() == 0) {
+                    ++m_EndPass.step;
+                    continue;
+                }
+                m_EndPass.items.reset(new QTreeWidgetItemIterator(tree));
+                m_EndPass.counted = 0;
+            }
+            const int column = 5;
+            QAbstractItemModel *model = tree->model();
+            const bool blocked = model->blockSignals(true);
+            const QString one = QStringLiteral("1");
+            QTreeWidgetItemIterator &it = *m_EndPass.items;
+            for (quint32 n = 0; n < chunk && *it; ++n, ++it) {
+                (*it)->setText(column, one);
+                (*it)->setCheckState(0, Qt::Checked);
+                ++m_EndPass.counted;
+            }
+            model->blockSignals(blocked);
+            tree->viewport()->update();
+            if (!*it) {
+                if (m_EndPass.step <= 2)
+                    m_EndPass.itemCounts[size_t(m_EndPass.step - 1)] = m_EndPass.counted;
+                m_EndPass.items.reset();
+                ++m_EndPass.step;
+            }
+            continue;
+        }
+        return true;
+    } while (turn.elapsed() < m_nEndPassBudgetMs);
+    return false;
+}
+
+void ScanResultPageWdgt::FinishEndOfScan()
+{
     if (m_Found[0].ItemCount == 0 && m_Found[1].ItemCount != 0)
         gApp.ResultViewMode = 2;
     const int list = int(gApp.ResultViewMode);
@@ -242,6 +428,11 @@ void ScanResultPageWdgt::EnableListButtonsForSource()
 
 void ScanResultPageWdgt::ShowRootChild(bool completed)
 {
+    if (m_EndPass.active) {
+        m_EndPass.rootPending = true;
+        m_EndPass.rootCompleted = completed;
+        return;
+    }
     if (gApp.FoundChildrenIndex.size() > 0 && m_pNormalListTree->topLevelItemCount() > 0)
         FillDetailsForRoot();
     if (m_bEndExplained) {
@@ -259,8 +450,10 @@ void ScanResultPageWdgt::ShowScanCompleted()
     const QRect area = gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
     QWidget *mainWindow = gApp.MainWnd;
     gApp.DialogParent = mainWindow;
-    const quint32 folderItems = CountItems(m_pNormalListTree);
-    const quint32 typeItems = CountItems(m_pFileListTree);
+    // Right after a big scan's end the lists' items were just counted.
+    const quint32 folderItems =
+        m_EndPass.countsForSummary ? m_EndPass.itemCounts[0] : CountItems(m_pNormalListTree);
+    const quint32 typeItems = m_EndPass.countsForSummary ? m_EndPass.itemCounts[1] : CountItems(m_pFileListTree);
     if (folderItems == 0 && typeItems == 0) {
         if (!gPageState.ApfsOpenFailed)
             gApp.ShowSmallMessageDlg(MsgIconInformation, tr("No Data Found"), tr("No data found after scanning media."),

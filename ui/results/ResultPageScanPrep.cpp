@@ -44,6 +44,7 @@ void ClearJobFlags()
 
 void ScanResultPageWdgt::ResetScanState()
 {
+    CancelEndPass();
     m_TreeFeed.NextExtensionId = 2100000000u;
     m_TreeFeed.EntriesSinceExpand = 0;
     {
@@ -101,6 +102,7 @@ void ScanResultPageWdgt::ResetScanState()
 
 void ScanResultPageWdgt::ClearResultViews()
 {
+    CancelEndPass();
     ClearJobFlags();
     gPageState.ResumedFromScanInfo = 0;
     gApp.ScanInfoStored = 0;

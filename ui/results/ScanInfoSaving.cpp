@@ -286,6 +286,7 @@ void ScanResultPageWdgt::LeaveAfterScanInfoSaved(unsigned int reason)
 
 void ScanResultPageWdgt::ResetResultAndEngines()
 {
+    CancelEndPass();
     RaiseVisibleTopWindows();
     const quint64 entries = quint64(gApp.FoundIdIndex.size());
     // The entries, the HFS+ reader's records (none while it is not built)

@@ -42,6 +42,7 @@
 #include <QRect>
 #include <QDateTime>
 #include <QString>
+#include <QTreeWidgetItemIterator>
 
 #include <array>
 #include <functional>
@@ -71,6 +72,7 @@ class QPushButton;
 class QTimer;
 class QPreviewWindow;
 class QTreeWidget;
+
 class QTreeWidgetItem;
 class QSavingProgress;
 struct AfterSaveBatch;
@@ -703,6 +705,36 @@ public:
     // The not-available message told the user why the scan ended: the end
     // shows no second notice.
     bool m_bEndExplained = false;
+    // The end of a big scan under way over several turns (EndOfScanPending):
+    // the model's marks, then each list's items, then the result browser;
+    // the root shown after. User input is held off meanwhile.
+    struct EndPass
+    {
+        bool active = false;
+        quint32 generation = 0;
+        int step = 0;      // 0 the model, 1 to 6 the left trees in turn, then done
+        quint32 node = 1;  // the model's next node
+        std::unique_ptr<QTreeWidgetItemIterator> items;
+        quint32 counted = 0;
+        std::array<quint32, 2> itemCounts{};
+        bool rootPending = false;
+        bool rootCompleted = false;
+        bool countsForSummary = false; // the summary takes itemCounts
+        QObject *inputGuard = nullptr;
+    };
+    EndPass m_EndPass;
+    // The end of a big scan marks its entries and items over several turns
+    // of the event loop: true until that is done and the root shown.
+    bool EndOfScanPending() const { return m_EndPass.active; }
+    // From how many found entries the end is cut in turns, and how many
+    // entries or items a turn takes at the least (tests make both small).
+    quint32 m_nEndPassSlicedFrom = 150000;
+    quint32 m_nEndPassChunk = 4096;
+    qint64 m_nEndPassBudgetMs = 20; // a turn's time before it gives way
+    void ContinueEndPass(quint32 generation);
+    bool StepEndPass();
+    void FinishEndOfScan();
+    void CancelEndPass();
     // A sort of the details rows is under way (SortListedRows); a header
     // click came meanwhile.
     bool m_bSortingRows = false;

@@ -15,9 +15,12 @@
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTextEdit>
+#include <QTreeWidgetItemIterator>
 
 #include <memory>
 
@@ -319,6 +322,93 @@ private slots:
         }
         QCOMPARE(row->checkState(0), Qt::Checked);
         QCOMPARE(row->text(11), QStringLiteral("1"));
+    }
+
+    // A big scan's end runs over several turns of the event loop (here one
+    // entry or item a turn): the same result at its end; meanwhile the
+    // user's clicks go nowhere and a window the user closes closes after; a
+    // new scan or the page's end meanwhile stops it.
+    void endInTurns_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("new scan") << "new scan";
+        QTest::newRow("page closed") << "page closed";
+    }
+    void endInTurns()
+    {
+        QFETCH(QString, meanwhile);
+        SelectVolume(1, FileSysFat, 0);
+        auto page = NewPage();
+        page->m_nEndPassSlicedFrom = 0;
+        page->m_nEndPassChunk = 1;
+        page->m_nEndPassBudgetMs = 0;
+        AddEntry(2, 1, kAttrFolder, 2, 0);
+        AddEntry(3, 2, kAttrFile, 2, 100);
+        AddEntry(4, 2, kAttrFile, 2, 200);
+        FillTree(page->m_pNormalListTree, 3);
+        FillTree(page->m_pFileListTree, 2);
+        gApp.FoundFileCount = 2;
+        gApp.FoundTotalBytes = 300;
+        QPushButton probe(QStringLiteral("probe"));
+        probe.show();
+        QSignalSpy clicks(&probe, &QPushButton::clicked);
+        QWidget window;
+        window.show();
+
+        page->OnHideMacFileSysWidget(QString());
+        page->ShowRootChild(true);
+        QVERIFY(page->EndOfScanPending());
+        QVERIFY(!page->findChild<MsgInfoDlg *>());
+        QTest::mouseClick(&probe, Qt::LeftButton);
+        QCloseEvent closeAsked; // as the window system asks
+        QCoreApplication::sendEvent(window.windowHandle(), &closeAsked);
+        QCOMPARE(clicks.count(), 0);
+        QVERIFY(window.isVisible());
+        QVERIFY(page->EndOfScanPending());
+        QCOMPARE(page->m_pNormalListTree->topLevelItem(0)->child(1)->checkState(0), Qt::Unchecked);
+
+        if (meanwhile == QLatin1String("new scan")) {
+            page->InitScanView();
+            QVERIFY(!page->EndOfScanPending());
+        } else if (meanwhile == QLatin1String("page closed")) {
+            page.reset();
+        }
+        for (int turn = 0; turn < 1000 && page && page->EndOfScanPending(); ++turn)
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(!window.isVisible());
+        QTest::mouseClick(&probe, Qt::LeftButton);
+        QCOMPARE(clicks.count(), 1);
+        if (!meanwhile.isEmpty()) {
+            QVERIFY(!page || !page->findChild<MsgInfoDlg *>());
+            gApp.FoundFileCount = 0;
+            gApp.FoundTotalBytes = 0;
+            return;
+        }
+
+        QVERIFY(!page->EndOfScanPending());
+        for (FoundEntry *entry : gApp.FoundIdIndex) {
+            QCOMPARE(entry->treeMark, kMarkChecked);
+            QCOMPARE(entry->typeMark, kMarkChecked);
+            QCOMPARE(entry->selectionView, quint8(1));
+        }
+        for (QTreeWidget *tree : std::initializer_list<QTreeWidget *>{page->m_pNormalListTree, page->m_pFileListTree}) {
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                QCOMPARE((*it)->checkState(0), Qt::Checked);
+                QCOMPARE((*it)->text(5), QStringLiteral("1"));
+            }
+        }
+        QCOMPARE(page->m_Found[0].ItemCount, 3u);
+        QCOMPARE(page->m_Found[1].ItemCount, 2u);
+        QCOMPARE(gPageState.SelectionTotals.Folders[0], 3);
+        QCOMPARE(gApp.MainWnd->ScanBar->GetMode(), 4);
+        QVERIFY(page->m_pBackButton->isEnabled());
+        auto *summary = page->findChild<MsgInfoDlg *>();
+        QVERIFY(summary && summary->isVisible());
+        QVERIFY(summary->DataFoundLabel->text().startsWith(QStringLiteral("2 files found in 3 folders. ")));
+        gApp.FoundFileCount = 0;
+        gApp.FoundTotalBytes = 0;
     }
 
     // The status line: the marked text while all three marked values are
