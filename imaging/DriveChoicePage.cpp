@@ -269,19 +269,9 @@ void DriveChoicePage::HoldRefresh(bool on)
 void DriveChoicePage::CatchUpLater()
 {
     // After the switch in hand has shown this page (or another one).
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!isVisible() || Leaving())
-                return;
-            if (m_refreshWhenShown) {
-                m_refreshWhenShown = false;
-                OnDriveRefresh();
-            } else {
-                OnDriveListRebuilt();
-            }
-        },
-        Qt::QueuedConnection);
+    CatchUpDriveTiles(
+        this, &m_refreshWhenShown, [this] { return Leaving(); }, [this] { OnDriveRefresh(); },
+        [this] { OnDriveListRebuilt(); });
 }
 
 void DriveChoicePage::showEvent(QShowEvent *event)

@@ -320,17 +320,9 @@ void LostVolumeSearchWdgt::showEvent(QShowEvent *event)
     // After the switch that shows the page has made its tiles (or not):
     // tiles of an earlier build are made again, and a refresh that a
     // device change wanted while the page was left runs.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_refreshWhenShown) {
-                m_refreshWhenShown = false;
-                OnDriveRefresh();
-            } else {
-                OnDriveListRebuilt();
-            }
-        },
-        Qt::QueuedConnection);
+    CatchUpDriveTiles(
+        this, &m_refreshWhenShown, [this] { return Leaving(); }, [this] { OnDriveRefresh(); },
+        [this] { OnDriveListRebuilt(); });
 }
 
 void LostVolumeSearchWdgt::OnDriveRefreshingStart()

@@ -137,6 +137,24 @@ Drive *FindTileDrive(const KitTileButton *tile, bool disk, bool *stale)
     return nullptr;
 }
 
+void CatchUpDriveTiles(QWidget *page, bool *refreshWhenShown, const std::function<bool()> &leaving,
+                       const std::function<void()> &refresh, const std::function<void()> &renew)
+{
+    QMetaObject::invokeMethod(
+        page,
+        [page, refreshWhenShown, leaving, refresh, renew] {
+            if (!page->isVisible() || leaving())
+                return;
+            if (*refreshWhenShown) {
+                *refreshWhenShown = false;
+                refresh();
+            } else {
+                renew();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 QString UsageBarStyle(float used)
 {
     QString usedColour;

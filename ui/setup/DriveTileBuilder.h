@@ -36,6 +36,12 @@ Drive *FindListedDrive(unsigned id, bool disk);
 // BuildVolumeTiles or BuildDiskTiles; null, with `stale` set, when the list
 // has been rebuilt since the tile was made.
 Drive *FindTileDrive(const KitTileButton *tile, bool disk, bool *stale);
+// A page of tiles, on the turn after it was shown: the refresh a device
+// change put off while the page was being left (`refreshWhenShown`) runs,
+// or else `renew` makes tiles of an earlier build again. Nothing while the
+// page is hidden or being left again: what was put off stays put off.
+void CatchUpDriveTiles(QWidget *page, bool *refreshWhenShown, const std::function<bool()> &leaving,
+                       const std::function<void()> &refresh, const std::function<void()> &renew);
 
 // "qlineargradient" style of a tile's usage bar for the used share.
 QString UsageBarStyle(float used);

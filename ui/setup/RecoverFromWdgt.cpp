@@ -709,19 +709,9 @@ void RecoverFromWdgt::showEvent(QShowEvent *event)
     if (!gApp.MainWnd || gApp.MainWnd->TargetPage == PageRecoverFrom)
         m_scanHandedOver = false;
     // After the switch that shows the page has made its tiles (or not).
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!isVisible() || Leaving())
-                return;
-            if (m_refreshWhenShown) {
-                m_refreshWhenShown = false;
-                OnDriveRefresh();
-            } else {
-                OnDriveListRebuilt();
-            }
-        },
-        Qt::QueuedConnection);
+    CatchUpDriveTiles(
+        this, &m_refreshWhenShown, [this] { return Leaving(); }, [this] { OnDriveRefresh(); },
+        [this] { OnDriveListRebuilt(); });
 }
 
 void RecoverFromWdgt::OnDriveRefreshingStart()
