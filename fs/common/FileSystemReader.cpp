@@ -203,11 +203,13 @@ void SetSourceReadWitness(const SourceReadWitness *witness)
 bool FileSystemReader::ReadSourceBytes(qint64 sector, void *buffer, quint32 bytes, SectorHandle handle)
 {
     if (!buffer || bytes == 0 || sector < 0) {
+        if (buffer && bytes)
+            std::memset(buffer, 0, bytes);
         CountFailedRead();
         return false;
     }
     if (SourceImageRead)
-        return Witnessed(m_image.ReadBytes(SourcePath, SectorUnits, quint64(sector), buffer, bytes), quint64(sector),
+        return Witnessed(m_image.ReadBytes(SourcePath, SectorUnits, quint64(sector), buffer, bytes, true), quint64(sector),
                          SectorUnits, buffer, bytes);
     if (bytes > quint32(std::numeric_limits<qint32>::max())) {
         CountFailedRead();

@@ -108,6 +108,10 @@ public:
     // --- Reads ----------------------------------------------------------------------
     // `count` sectors at an absolute sector of the source, through the image
     // path or the sector dispatcher (with the caller's handle, when given).
+    // The buffer may hold anything before the call: true when all of it was
+    // read, else what was not read is zeros (a short read at the source's
+    // end keeps what it read; a request past 2 GiB leaves the buffer as it
+    // was).
     bool ReadSourceSectors(qint64 sector, void *buffer, quint32 count, SectorHandle handle = nullptr);
     // `bytes` from the start of an absolute sector (a part of a sector too).
     bool ReadSourceBytes(qint64 sector, void *buffer, quint32 bytes, SectorHandle handle = nullptr);

@@ -52,7 +52,8 @@ void ImageSourceReader::ReadAhead(const QString &path, quint32 units, quint64 se
         file->ReadAheadHint(qint64(sector * units * 512), qint64(bytes));
 }
 
-bool ImageSourceReader::ReadBytes(const QString &path, quint32 units, quint64 sector, void *buffer, quint64 bytes64)
+bool ImageSourceReader::ReadBytes(const QString &path, quint32 units, quint64 sector, void *buffer, quint64 bytes64,
+                                  bool clearUnread)
 {
     units = units ? units : 1;
     if (!buffer || bytes64 > quint64(std::numeric_limits<qint32>::max())) {
@@ -60,9 +61,16 @@ bool ImageSourceReader::ReadBytes(const QString &path, quint32 units, quint64 se
         return false;
     }
     const quint32 bytes = quint32(bytes64);
-    auto failed = [] {
+    auto counted = [] {
         CountFailedRead();
         return false;
+    };
+    // A read that fails before it reads leaves the buffer as it was, or
+    // zeros when asked.
+    auto failed = [buffer, bytes, clearUnread, &counted] {
+        if (clearUnread)
+            std::memset(buffer, 0, bytes);
+        return counted();
     };
 
     if (gApp.BitLockerMode) {
@@ -75,16 +83,22 @@ bool ImageSourceReader::ReadBytes(const QString &path, quint32 units, quint64 se
         if (relative > quint64(std::numeric_limits<qint64>::max()) / (volumeUnits * 512))
             return failed();
         std::vector<char> scratch(bytes, 0);
+        // The decryption may stop part way: what it did not write stays zeros.
+        if (clearUnread)
+            std::memset(buffer, 0, bytes);
         return Engines().BitLockerReadSectors(volumeUnits, scratch.data(), buffer, bytes,
                                               qint64(relative * volumeUnits * 512), 1, file)
                    ? true
-                   : failed();
+                   : counted();
     }
 
     if (Engines().IsImageLoaded()) {
         if (sector > quint64(std::numeric_limits<qint64>::max()))
             return failed();
-        return Engines().ForensicReadSectors(gApp.ImageFilePath, qint64(sector), buffer, bytes) ? true : failed();
+        // The image engine may fail part way: what it did not write stays zeros.
+        if (clearUnread)
+            std::memset(buffer, 0, bytes);
+        return Engines().ForensicReadSectors(gApp.ImageFilePath, qint64(sector), buffer, bytes) ? true : counted();
     }
 
     const std::shared_ptr<platform::RawDevice> file = File(path);

@@ -20,8 +20,12 @@ public:
     // is counted in GlobalApp::ReadErrorCount; the missing part of a short
     // read is zeroed, a file that cannot be opened leaves the buffer as it was.
     bool Read(const QString &path, quint32 units, quint64 sector, void *buffer, quint32 count);
-    // The same for `bytes` from the start of the sector (a part of a sector too).
-    bool ReadBytes(const QString &path, quint32 units, quint64 sector, void *buffer, quint64 bytes);
+    // The same for `bytes` from the start of the sector (a part of a sector
+    // too). `clearUnread`: the buffer may hold anything before the call, and
+    // every byte a failed read did not read is zeroed (a short read keeps
+    // what it read; a count too large for one read leaves it as it was).
+    bool ReadBytes(const QString &path, quint32 units, quint64 sector, void *buffer, quint64 bytes,
+                   bool clearUnread = false);
     // Asks the system to read `bytes` from the sector on into its cache
     // ahead of the reads (a plain image file only).
     void ReadAhead(const QString &path, quint32 units, quint64 sector, quint64 bytes);

@@ -255,7 +255,6 @@ void SectorSearchPool::Fill(Worker &worker, Slot &slot, quint64 index)
         return; // inside a file already listed: nothing here is dispatched
     }
     quint8 *bytes = slot.buffer.get();
-    std::memset(bytes, 0, size_t(run.count) * m_sectorBytes);
     if (m_host.ReadRun(run.start, bytes, run.count))
         slot.held.index.store(index, std::memory_order_release);
     readEnded();

@@ -108,9 +108,10 @@ public:
     {
     public:
         virtual ~Host() = default;
-        // Reads `count` sectors from `start` into a zeroed buffer (what
-        // fails stays zeros); true when all of it was read. Called on
-        // several threads at once.
+        // Reads `count` sectors from `start` into a buffer that may hold
+        // anything (the last run's bytes): true when all of it was read,
+        // else every byte not read is left zeros. Called on several threads
+        // at once.
         virtual bool ReadRun(qint64 start, quint8 *buffer, quint32 count) = 0;
         // Asks the source to read `count` sectors from `start` into the
         // system's cache ahead of ReadRun (nothing is returned). Called on

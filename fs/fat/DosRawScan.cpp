@@ -268,6 +268,7 @@ public:
         m_probe.RecordVideoAtom = scan.RecordVideoAtom;
     }
 
+    // What the read does not fill it leaves zeros, whatever the buffer held.
     bool ReadRun(qint64 start, quint8 *buffer, quint32 count) override
     {
         return m_reader.ReadSourceSectors(start, buffer, count, m_handle);
@@ -452,9 +453,8 @@ void CDosPartition::RawScan()
         if (walk.next >= runEnd)
             continue; // inside a file already sized: nothing here is tested
         // A failed read must not leave the previous run's bytes behind, or
-        // they would be found a second time at these sectors.
-        const size_t runBytes = size_t(count) * sectorBytes;
-        std::memset(run.data(), 0, runBytes);
+        // they would be found a second time at these sectors: the read
+        // leaves zeros where it did not read.
         ReadSourceSectors(runStart, run.data(), count, handle);
 
         qint64 s = std::max(walk.next, runStart);

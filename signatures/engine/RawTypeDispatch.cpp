@@ -377,6 +377,8 @@ bool RawTypeDispatch::SizeForward(const FileHeaderRecord &record, FoundEntry *en
     return true;
 }
 
+// Every byte of the run is written: what is read, or zeros where a sector
+// fails, whatever the buffer held before.
 bool RawTypeDispatch::ReadRun(qint64 sector, quint8 *buffer, quint32 count)
 {
     const quint32 bytes = engine_.SectorBytes() * count;
@@ -466,7 +468,6 @@ bool RawTypeDispatch::SizeUpToNextFile(const FileHeaderRecord &record, FoundEntr
             break;
         const quint64 left = (maximum - size + sectorBytes - 1) / sectorBytes;
         const quint32 count = quint32(std::min<quint64>({runSectors, quint64(SourceSectorCount - next), left}));
-        std::memset(forwardRun_.data(), 0, size_t(count) * sectorBytes);
         ReadRun(next, forwardRun_.data(), count);
         for (quint32 i = 0; i < count; ++i) {
             if (StartsFile(forwardRun_.data() + size_t(i) * sectorBytes, next + i)) {

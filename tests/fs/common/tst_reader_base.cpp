@@ -2,9 +2,11 @@
 // file) with their failed-read counting and zero fill, the source taken from
 // a drive record, the restore's source check, and what every reader's
 // initialisation releases, and the running mark a scan start sets; the
-// source the readers' type dispatch reads through.
+// source the readers' type dispatch reads through. A read into a buffer
+// holding anything leaves the same bytes as one into a cleared buffer.
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "disk/SectorEngines.h"
 #include "fs/common/FileSystemReader.h"
 #include "fs/common/ReaderDispatch.h"
 #include "fs/common/ReaderThread.h"
@@ -20,7 +22,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -39,6 +43,35 @@ QByteArray Pattern(int sectors)
         bytes[i] = char(((i / 512) * 7 + i % 512) & 0xFF);
     return bytes;
 }
+
+// A loaded image engine over `bytes` that reads sector by sector and stops
+// at the first sector of `bad` or at the end of its data: what it read
+// before stays, the failing sector gets half its bytes, the rest of the
+// request is left as the caller's buffer held it.
+class FailingImage final : public SectorEngines
+{
+public:
+    QByteArray bytes;
+    std::set<qint64> bad;
+    bool IsImageLoaded() override { return true; }
+    quint32 ForensicReadSectors(const QString &, qint64 lba, void *buffer, quint32 count) override
+    {
+        auto *out = static_cast<char *>(buffer);
+        for (quint32 done = 0; done < count; done += 512) {
+            const qint64 sector = lba + qint64(done / 512);
+            const qint64 at = sector * 512;
+            const quint32 n = qMin<quint32>(512, count - done);
+            if (bad.count(sector) || at + n > bytes.size()) {
+                const qint64 left = qMax<qint64>(0, qMin<qint64>(n / 2, bytes.size() - at));
+                if (left > 0)
+                    std::memcpy(out + done, bytes.constData() + at, size_t(left));
+                return 0;
+            }
+            std::memcpy(out + done, bytes.constData() + at, n);
+        }
+        return 1;
+    }
+};
 
 class Tracked : public QObject
 {
@@ -72,6 +105,8 @@ private slots:
     void init();
     void reads_data();
     void reads();
+    void readsIntoAnyBuffer_data();
+    void readsIntoAnyBuffer();
     void volumeSource_data();
     void volumeSource();
     void restoredSource();
@@ -148,6 +183,74 @@ void TstReaderBase::reads()
     const qint64 at = (how == 0 ? start + sector : sector) * 512;
     QCOMPARE(buffer.left(good), m_bytes.mid(int(at), good));
     QCOMPARE(buffer.mid(good, bytes - good), QByteArray(bytes - good, 0));
+}
+
+void TstReaderBase::readsIntoAnyBuffer_data()
+{
+    QTest::addColumn<int>("path");     // 0 the image file, 1 an image engine, 2 the dispatcher, 3 no file
+    QTest::addColumn<qint64>("sector");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<qint64>>("bad");
+    QTest::addColumn<int>("good");     // bytes that read
+    const char *names[] = {"file", "engine", "dispatcher"};
+    for (int path = 0; path < 3; ++path) {
+        const auto row = [&](const char *what) -> QTestData & {
+            return QTest::newRow(QByteArray(names[path]).append(", ").append(what).constData()) << path;
+        };
+        row("whole") << qint64(8) << 16 << QList<qint64>{} << 16 * 512;
+        // The image file stops at its end, keeping what it read.
+        row("short at the end") << qint64(56) << 16 << QList<qint64>{} << (path == 0 ? 8 * 512 : 0);
+        if (path > 0) {
+            row("bad sector inside") << qint64(8) << 16 << QList<qint64>{12} << 0;
+            row("first sector bad") << qint64(8) << 16 << QList<qint64>{8} << 0;
+        }
+        row("before the source") << qint64(-1) << 4 << QList<qint64>{} << 0;
+        row("nothing") << qint64(8) << 0 << QList<qint64>{} << 0;
+    }
+    QTest::newRow("image file missing") << 3 << qint64(8) << 16 << QList<qint64>{} << 0;
+}
+
+// The same bytes as a read into a cleared buffer, and the same verdict and
+// count of failed reads.
+void TstReaderBase::readsIntoAnyBuffer()
+{
+    QFETCH(int, path);
+    QFETCH(qint64, sector);
+    QFETCH(int, count);
+    QFETCH(QList<qint64>, bad);
+    QFETCH(int, good);
+    FailingImage engine;
+    engine.bytes = m_bytes;
+    engine.bad = std::set<qint64>(bad.begin(), bad.end());
+    struct Installed
+    {
+        explicit Installed(SectorEngines *e) { SetSectorEngines(e); }
+        ~Installed() { SetSectorEngines(nullptr); }
+    } installed(path == 1 || path == 2 ? &engine : nullptr);
+    Reader reader;
+    reader.SourceImageRead = path != 2 ? 1 : 0;
+    reader.SetSourcePathText(path == 3 ? m_dir.filePath(QStringLiteral("missing.img"))
+                                       : m_dir.filePath(QStringLiteral("disk.img")));
+    const int bytes = count * 512;
+    const auto read = [&](char fill, bool *whole, quint32 *failures) {
+        gApp.ReadErrorCount = 0;
+        // A margin after the request that no read may touch.
+        QByteArray buffer(bytes + 512, fill);
+        *whole = reader.ReadSourceSectors(sector, buffer.data(), quint32(count));
+        *failures = gApp.ReadErrorCount.load();
+        return buffer;
+    };
+    bool clearedWhole = false, anyWhole = false;
+    quint32 clearedFailures = 0, anyFailures = 0;
+    const QByteArray cleared = read(0, &clearedWhole, &clearedFailures);
+    const QByteArray any = read(char(0xAA), &anyWhole, &anyFailures);
+    QCOMPARE(anyWhole, clearedWhole);
+    QCOMPARE(anyWhole, bytes > 0 && good == bytes);
+    QCOMPARE(anyFailures, clearedFailures);
+    QCOMPARE(any.left(bytes), cleared.left(bytes));
+    QCOMPARE(any.mid(bytes), QByteArray(512, char(0xAA)));
+    if (sector >= 0)
+        QCOMPARE(any.left(good), m_bytes.mid(int(sector * 512), good));
 }
 
 void TstReaderBase::volumeSource_data()
