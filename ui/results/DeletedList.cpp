@@ -90,6 +90,10 @@ private:
 
 QElapsedTimer EventTurns::m_since;
 
+// The kept deleted list from which showing it again waits under the wait
+// dialog.
+constexpr size_t kWaitedRestoreItems = 20000;
+
 size_t SlotOf(const MemberListBytes &list)
 {
     return list.listCode - 1;
@@ -197,9 +201,29 @@ void ScanResultPageWdgt::OnFilteredList()
 
     if (!m_KeptDeletedList.IsEmpty()) {
         CheckListButtonOf(kDeletedList);
-        RestoreDeletedListTree();
-        ShowFirstDeletedListFolder();
-        m_Found[kDeletedSlot].ItemCount = quint32(CountItems(m_pDeletedListTree));
+        // A large list is made again under the wait dialog, its passes
+        // letting the events run as the build's do.
+        const bool waited = m_KeptDeletedList.Items().size() >= kWaitedRestoreItems;
+        int items = 0;
+        if (waited) {
+            CentreOnMainWindow(m_pFileMask);
+            m_pFileMask->StartBusyAnimation();
+            m_pFileMask->SearchLabel->setText(tr("Updating list..."));
+            m_pFileMask->show();
+            QCoreApplication::processEvents();
+            EventTurns turns;
+            const KeptMemberList::Turns steps{[&turns] { turns(); }, [&turns] { turns.Check(); }};
+            items = RestoreDeletedListTree(&steps);
+            turns.Check();
+            ShowFirstDeletedListFolder();
+            turns.Check();
+            m_pFileMask->StopBusyAnimation();
+            m_pFileMask->close();
+        } else {
+            items = RestoreDeletedListTree();
+            ShowFirstDeletedListFolder();
+        }
+        m_Found[kDeletedSlot].ItemCount = quint32(items);
         if (m_Found[kDeletedSlot].ItemCount == 0)
             ShowEmptyDeletedList();
         if (m_Found[kDeletedSlot].FileCount == 0 && m_Found[kDeletedSlot].TotalBytes == 0)

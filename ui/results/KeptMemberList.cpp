@@ -101,24 +101,56 @@ void KeptMemberList::Keep(const QTreeWidget *shown)
     m_items = std::move(items);
 }
 
-int KeptMemberList::RestoreInto(QTreeWidget *shown, const QTreeWidget *folderTree, quint32 listCode) const
+namespace {
+
+// Every item of the detached subtrees of `tops` deleted one by one, its
+// children taken off first (no deletion walks a whole subtree at once).
+void DeleteDetached(QList<QTreeWidgetItem *> tops, const KeptMemberList::Turns &turns)
 {
+    std::vector<QTreeWidgetItem *> pending(tops.begin(), tops.end());
+    while (!pending.empty()) {
+        QTreeWidgetItem *item = pending.back();
+        pending.pop_back();
+        const QList<QTreeWidgetItem *> children = item->takeChildren();
+        pending.insert(pending.end(), children.begin(), children.end());
+        delete item;
+        turns.item();
+    }
+}
+
+} // namespace
+
+int KeptMemberList::RestoreInto(QTreeWidget *shown, const QTreeWidget *folderTree, quint32 listCode,
+                                const Turns *turns, int slice) const
+{
+    if (turns && shown->topLevelItemCount() > 0)
+        DeleteDetached(shown->invisibleRootItem()->takeChildren(), *turns);
     shown->clear();
     const QString code = QString::number(listCode);
     const QString done = QStringLiteral("1");
+    // The copies in tree order, each with its parent copy and the items of
+    // its subtree (itself included).
+    struct Made
+    {
+        QTreeWidgetItem *copy;
+        QTreeWidgetItem *parent;
+        int size;
+    };
+    std::vector<Made> made;
     // The open items from the top level down: the folder-tree item, its
-    // copy, and the place in its children to look for the next kept child.
+    // copy's place in `made`, and the place in its children to look for
+    // the next kept child.
     struct Open
     {
         const QTreeWidgetItem *source;
-        QTreeWidgetItem *copy;
+        size_t copy;
         int next;
     };
     std::vector<Open> path;
-    std::vector<QTreeWidgetItem *> tops;
     int nextTop = 0;
-    int made = 0;
     for (const Item &kept : m_items) {
+        if (turns)
+            turns->item();
         // A child of an item left out goes with it.
         if (kept.depth > path.size())
             continue;
@@ -142,18 +174,66 @@ int KeptMemberList::RestoreInto(QTreeWidget *shown, const QTreeWidget *folderTre
         PutMarks(*copy, kept.marks);
         copy->setText(kListColumn, code);
         copy->setText(kFilterColumn, done);
-        if (path.empty())
-            tops.push_back(copy);
+        QTreeWidgetItem *parentCopy = path.empty() ? nullptr : made[path.back().copy].copy;
+        if (parentCopy)
+            parentCopy->addChild(copy);
+        for (const Open &open : path)
+            ++made[open.copy].size;
+        path.push_back(Open{source, made.size(), 0});
+        made.push_back(Made{copy, parentCopy, 1});
+    }
+
+    // The tree takes the copies in slices: a run of siblings whose
+    // subtrees hold at most `slice` items together goes in at once; a
+    // larger subtree's top goes in alone, its children taken off first and
+    // placed after it the same way.
+    slice = turns ? std::max(slice, 1) : std::numeric_limits<int>::max();
+    QTreeWidgetItem *batchParent = nullptr;
+    QList<QTreeWidgetItem *> batch;
+    int batchItems = 0;
+    const auto flush = [&] {
+        if (batch.isEmpty())
+            return;
+        if (batchParent)
+            batchParent->addChildren(batch);
         else
-            path.back().copy->addChild(copy);
-        path.push_back(Open{source, copy, 0});
-        ++made;
+            shown->addTopLevelItems(batch);
+        batch.clear();
+        batchItems = 0;
+        if (turns)
+            turns->step();
+    };
+    for (size_t i = 0; i < made.size();) {
+        const Made &item = made[i];
+        const bool alone = item.size > slice && item.copy->childCount() > 0;
+        const int items = alone ? 1 : item.size;
+        if (item.parent != batchParent || (batchItems > 0 && batchItems + items > slice))
+            flush();
+        batchParent = item.parent;
+        if (alone)
+            item.copy->takeChildren();
+        batch.append(item.copy);
+        batchItems += items;
+        if (alone)
+            flush();
+        i += size_t(items);
     }
-    for (QTreeWidgetItem *top : tops) {
-        shown->addTopLevelItem(top);
-        ReleaseColumnReserves(top);
+    flush();
+    // The column lists the tree reserved in the items it took given back.
+    std::vector<QTreeWidgetItem *> pending;
+    for (int i = shown->topLevelItemCount() - 1; i >= 0; --i)
+        pending.push_back(shown->topLevelItem(i));
+    while (!pending.empty()) {
+        QTreeWidgetItem *item = pending.back();
+        pending.pop_back();
+        if (item->type() == LeftTreeItem::kType)
+            static_cast<LeftTreeItem *>(item)->ReleaseColumnReserve();
+        for (int c = item->childCount() - 1; c >= 0; --c)
+            pending.push_back(item->child(c));
+        if (turns)
+            turns->item();
     }
-    return made;
+    return int(made.size());
 }
 
 void KeptMemberList::MarkAll()

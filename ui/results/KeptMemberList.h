@@ -9,6 +9,7 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <vector>
 
 class QTreeWidget;
@@ -36,7 +37,20 @@ public:
     // its id and kind, looked for from the place after its last sibling's
     // on; one the folder tree no longer holds is left out with its subtree.
     // Returns the items made.
-    int RestoreInto(QTreeWidget *shown, const QTreeWidget *folderTree, quint32 listCode) const;
+    //
+    // With `turns`, every pass is cut in steps: `turns.item` is called for
+    // each item emptied or made (cheap; it may let the events run), and
+    // `turns.step` after each slice of at most `slice` items the tree takes
+    // (a folder with more below it goes in alone, its children after it).
+    // The list comes out the same either way.
+    struct Turns
+    {
+        std::function<void()> item;
+        std::function<void()> step;
+    };
+    static constexpr int kSlice = 4096;
+    int RestoreInto(QTreeWidget *shown, const QTreeWidget *folderTree, quint32 listCode,
+                    const Turns *turns = nullptr, int slice = kSlice) const;
 
     // Every kept item marked, as the whole result marked at once.
     void MarkAll();

@@ -42,12 +42,13 @@ inline bool FirstListCodeIs(QTreeWidget *tree, int listCode)
 }
 
 // The shown list made anew from what `kept` holds of it and the folder
-// tree's items, every item carrying `listCode` in column 6.
-inline void RestoreMemberList(const KeptMemberList &kept, const QTreeWidget *folderTree, QTreeWidget *shown,
-                              quint32 listCode, qreal uiScale)
+// tree's items, every item carrying `listCode` in column 6; its passes cut
+// in steps with `turns`. Returns the items made.
+inline int RestoreMemberList(const KeptMemberList &kept, const QTreeWidget *folderTree, QTreeWidget *shown,
+                             quint32 listCode, qreal uiScale, const KeptMemberList::Turns *turns = nullptr)
 {
     shown->setIconSize(QSize(int(16 * uiScale), int(16 * uiScale)));
-    kept.RestoreInto(shown, folderTree, listCode);
+    return kept.RestoreInto(shown, folderTree, listCode, turns);
 }
 
 class QWidget;

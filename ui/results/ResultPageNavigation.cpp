@@ -448,9 +448,9 @@ void ScanResultPageWdgt::BackupTagListTree()
     m_KeptTagList.Keep(m_pTagListTree);
 }
 
-void ScanResultPageWdgt::RestoreDeletedListTree()
+int ScanResultPageWdgt::RestoreDeletedListTree(const KeptMemberList::Turns *turns)
 {
-    RestoreMemberList(m_KeptDeletedList, m_pNormalListTree, m_pDeletedListTree, 3, gApp.UiScale);
+    return RestoreMemberList(m_KeptDeletedList, m_pNormalListTree, m_pDeletedListTree, 3, gApp.UiScale, turns);
 }
 
 void ScanResultPageWdgt::RestoreTagListTree()

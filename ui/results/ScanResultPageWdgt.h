@@ -362,7 +362,9 @@ public:
     // user's check marks among it), and the lists made again from it.
     void BackupDeletedListTree();
     void BackupTagListTree();
-    void RestoreDeletedListTree();
+    // The deleted list made anew from what it kept; its passes cut in steps
+    // with `turns`. Returns the items made.
+    int RestoreDeletedListTree(const KeptMemberList::Turns *turns = nullptr);
     void RestoreTagListTree();
 
     // --- The deleted-files list (DeletedList.cpp) ----------------------------------------

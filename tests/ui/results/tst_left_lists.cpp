@@ -66,6 +66,29 @@ QTreeWidgetItem *LeftItem(QTreeWidget *tree, QTreeWidgetItem *parent, quint32 id
     return item;
 }
 
+// Every item of `tree` in tree order: its depth, the texts of columns 0 to
+// 8, its check data, icon and expansion, the current item marked.
+QStringList Shape(QTreeWidget *tree)
+{
+    QStringList shape;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        QString line;
+        int depth = 0;
+        for (QTreeWidgetItem *up = (*it)->parent(); up; up = up->parent())
+            ++depth;
+        line += QString::number(depth);
+        for (int c = 0; c <= 8; ++c)
+            line += QLatin1Char('|') + (*it)->text(c);
+        line += QStringLiteral("|%1|%2|%3|%4")
+                    .arg((*it)->data(0, Qt::CheckStateRole).toString())
+                    .arg((*it)->icon(0).cacheKey())
+                    .arg((*it)->isExpanded())
+                    .arg(tree->currentItem() == *it);
+        shape << line;
+    }
+    return shape;
+}
+
 QStringList Names(QTreeWidget *tree)
 {
     QStringList names;
@@ -364,6 +387,76 @@ private slots:
         for (QTreeWidgetItemIterator it(deleted); *it; ++it, ++items)
             QCOMPARE((*it)->text(6), QString("3"));
         QCOMPARE(items, 3);
+    }
+
+    // A kept list made again in slices (the tree taking at most `slice`
+    // items a step, stale items emptied first) comes out as the one made
+    // at once: the same items in the same order with the same marks.
+    void restoreInSlices_data()
+    {
+        QTest::addColumn<int>("slice");
+        QTest::newRow("one item a step") << 1;
+        QTest::newRow("three") << 3;
+        QTest::newRow("seven") << 7;
+        QTest::newRow("all at once") << 1000;
+    }
+
+    void restoreInSlices()
+    {
+        QFETCH(int, slice);
+        QTreeWidget folders;
+        folders.setColumnCount(9);
+        const QIcon icon(QPixmap(4, 4));
+        quint32 id = 100;
+        for (int t = 0; t < 3; ++t) {
+            QTreeWidgetItem *top = LeftItem(&folders, nullptr, id++, QStringLiteral("top%1").arg(t));
+            top->setIcon(0, icon);
+            for (int c = 0; c < (t == 1 ? 0 : 5); ++c) {
+                QTreeWidgetItem *child = LeftItem(nullptr, top, id++, QStringLiteral("c%1").arg(c));
+                for (int g = 0; g < (c % 2 ? 4 : 1); ++g)
+                    LeftItem(nullptr, child, id++, QStringLiteral("g%1").arg(g));
+            }
+        }
+        QTreeWidget shown;
+        shown.setColumnCount(9);
+        for (int t = 0; t < folders.topLevelItemCount(); ++t)
+            shown.addTopLevelItem(folders.topLevelItem(t)->clone());
+        int n = 0;
+        for (QTreeWidgetItemIterator it(&shown); *it; ++it, ++n) {
+            (*it)->setCheckState(0, Qt::CheckState(n % 3));
+            (*it)->setText(5, QString::number(n % 4));
+        }
+        KeptMemberList kept;
+        kept.Keep(&shown);
+
+        QTreeWidget atOnce;
+        atOnce.setColumnCount(9);
+        const int made = kept.RestoreInto(&atOnce, &folders, 3);
+        QCOMPARE(made, n);
+
+        QTreeWidget sliced;
+        sliced.setColumnCount(9);
+        for (int t = 0; t < 2; ++t)
+            sliced.addTopLevelItem(folders.topLevelItem(t)->clone());
+        int items = 0;
+        int steps = 0;
+        int largestStep = 0;
+        int previous = 0;
+        const KeptMemberList::Turns turns{[&items] { ++items; }, [&] {
+                                              ++steps;
+                                              int now = 0;
+                                              for (QTreeWidgetItemIterator it(&sliced); *it; ++it)
+                                                  ++now;
+                                              largestStep = std::max(largestStep, now - previous);
+                                              previous = now;
+                                          }};
+        QCOMPARE(kept.RestoreInto(&sliced, &folders, 3, &turns, slice), made);
+        QCOMPARE(Shape(&sliced), Shape(&atOnce));
+        QCOMPARE(previous, made);
+        QVERIFY(largestStep <= slice);
+        if (slice < made)
+            QVERIFY(steps > 1);
+        QVERIFY(items >= made);
     }
 
     // Opening a branch widens the tree's first column to its contents.
