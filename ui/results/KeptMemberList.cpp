@@ -1,5 +1,6 @@
 #include "ui/results/KeptMemberList.h"
 
+#include "ui/results/DetachedItemBin.h"
 #include "ui/results/LeftTreeItem.h"
 
 #include <QTreeWidget>
@@ -101,30 +102,14 @@ void KeptMemberList::Keep(const QTreeWidget *shown)
     m_items = std::move(items);
 }
 
-namespace {
-
-// Every item of the detached subtrees of `tops` deleted one by one, its
-// children taken off first (no deletion walks a whole subtree at once).
-void DeleteDetached(QList<QTreeWidgetItem *> tops, const KeptMemberList::Turns &turns)
-{
-    std::vector<QTreeWidgetItem *> pending(tops.begin(), tops.end());
-    while (!pending.empty()) {
-        QTreeWidgetItem *item = pending.back();
-        pending.pop_back();
-        const QList<QTreeWidgetItem *> children = item->takeChildren();
-        pending.insert(pending.end(), children.begin(), children.end());
-        delete item;
-        turns.item();
-    }
-}
-
-} // namespace
-
 int KeptMemberList::RestoreInto(QTreeWidget *shown, const QTreeWidget *folderTree, quint32 listCode,
                                 const Turns *turns, int slice) const
 {
-    if (turns && shown->topLevelItemCount() > 0)
-        DeleteDetached(shown->invisibleRootItem()->takeChildren(), *turns);
+    if (turns && shown->topLevelItemCount() > 0) {
+        const QList<QTreeWidgetItem *> tops = shown->invisibleRootItem()->takeChildren();
+        std::vector<QTreeWidgetItem *> pending(tops.begin(), tops.end());
+        DeleteDetachedItems(pending, turns->item);
+    }
     shown->clear();
     const QString code = QString::number(listCode);
     const QString done = QStringLiteral("1");

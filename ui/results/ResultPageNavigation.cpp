@@ -113,7 +113,7 @@ void ScanResultPageWdgt::SwitchLeftList(quint32 target)
     m_pTagEmptyPanel->hide();
     // What the list left keeps is refreshed while no job writes to it; the
     // deleted list it kept gives its items back until it is shown again
-    // (made anew from what it kept).
+    // (made anew from what it kept), deleted while the events run.
     bool deletedKept = false;
     if (!gApp.ScanRunning.load()) {
         if (current == 3 && FirstListCodeIs(m_pDeletedListTree, 3)) {
@@ -130,7 +130,7 @@ void ScanResultPageWdgt::SwitchLeftList(quint32 target)
     m_pDeletedListTree->setVisible(false);
     m_pTagListTree->setVisible(false);
     if (deletedKept)
-        m_pDeletedListTree->clear();
+        m_LeftItemBin.TakeAll(m_pDeletedListTree);
 
     const bool details = gApp.DetailsViewActive != 0;
     m_pThumbList->clear();

@@ -27,6 +27,7 @@
 #include "saving/ThreadForSavingScanInfo.h"
 #include "ui/kit/ResultPageServices.h"
 #include "ui/kit/SwitchToDeepScanDialog.h"
+#include "ui/results/DetachedItemBin.h"
 #include "ui/results/KeptMemberList.h"
 #include "ui/results/ResultPageState.h"
 #include "ui/results/ResultPageThreads.h"
@@ -579,6 +580,8 @@ public:
     // The deleted and tag lists as kept while another list is shown.
     KeptMemberList m_KeptDeletedList;
     KeptMemberList m_KeptTagList;
+    // The items of the deleted list left, deleted over the next event turns.
+    DetachedItemBin m_LeftItemBin;
     MyRightTreeWidget *m_pRightTree = nullptr;
     QFrame *m_pLeftPaneFrame = nullptr;
     MacSplitter *m_pSplitter = nullptr;

@@ -217,7 +217,7 @@ void ScanResultPageWdgt::OnTagList()
     m_pFileListTree->hide();
     m_pDeletedListTree->hide();
     if (deletedKept)
-        m_pDeletedListTree->clear();
+        m_LeftItemBin.TakeAll(m_pDeletedListTree);
     m_pTagListTree->show();
     m_pRightTree->clear();
     m_pThumbList->clear();

@@ -389,6 +389,60 @@ private slots:
         QCOMPARE(items, 3);
     }
 
+    // The items of a list left go out of their tree at once and are
+    // deleted while the events run, every one of them, subtrees included;
+    // what is still pending when the bin goes is deleted with it.
+    void leftItemsDeletedLater_data()
+    {
+        QTest::addColumn<int>("tops");
+        QTest::addColumn<int>("children");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("binGoesFirst");
+        QTest::newRow("wide") << 3 << 4000 << 1 << false;
+        QTest::newRow("deep") << 1 << 1 << 300 << false;
+        QTest::newRow("bin goes before the events run") << 2 << 500 << 3 << true;
+    }
+
+    void leftItemsDeletedLater()
+    {
+        QFETCH(int, tops);
+        QFETCH(int, children);
+        QFETCH(int, depth);
+        QFETCH(bool, binGoesFirst);
+        struct Counted : QTreeWidgetItem
+        {
+            explicit Counted(int *gone) : m_gone(gone) {}
+            ~Counted() override { ++*m_gone; }
+            int *m_gone;
+        };
+        int gone = 0;
+        int made = 0;
+        QTreeWidget tree;
+        for (int t = 0; t < tops; ++t) {
+            auto *top = new Counted(&gone);
+            tree.addTopLevelItem(top);
+            ++made;
+            for (int c = 0; c < children; ++c) {
+                QTreeWidgetItem *parent = top;
+                for (int d = 0; d < depth; ++d, ++made) {
+                    auto *item = new Counted(&gone);
+                    parent->addChild(item);
+                    parent = item;
+                }
+            }
+        }
+        auto bin = std::make_unique<DetachedItemBin>();
+        bin->TakeAll(&tree);
+        QCOMPARE(tree.topLevelItemCount(), 0);
+        QCOMPARE(gone, 0);
+        QVERIFY(!bin->IsEmpty());
+        if (binGoesFirst)
+            bin.reset();
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(bin->IsEmpty(), 20000);
+        QCOMPARE(gone, made);
+    }
+
     // A kept list made again in slices (the tree taking at most `slice`
     // items a step, stale items emptied first) comes out as the one made
     // at once: the same items in the same order with the same marks.
