@@ -42,7 +42,13 @@ void DetachedItemBin::TakeAll(QTreeWidget *tree)
 {
     if (!tree || tree->topLevelItemCount() == 0)
         return;
-    const QList<QTreeWidgetItem *> tops = tree->invisibleRootItem()->takeChildren();
+    Take(tree->invisibleRootItem()->takeChildren());
+}
+
+void DetachedItemBin::Take(const QList<QTreeWidgetItem *> &tops)
+{
+    if (tops.isEmpty())
+        return;
     m_pending.insert(m_pending.end(), tops.begin(), tops.end());
     m_timer.start();
 }

@@ -33,6 +33,8 @@ public:
     // tree emptied at once) and deleted over the next turns of the event
     // loop.
     void TakeAll(QTreeWidget *tree);
+    // Items already detached, with their subtrees, deleted the same way.
+    void Take(const QList<QTreeWidgetItem *> &tops);
     // Deletes what is still pending, now.
     void EmptyNow();
     bool IsEmpty() const { return m_pending.empty(); }

@@ -82,12 +82,54 @@ quint8 KeptMemberList::MarksOf(const QTreeWidgetItem &item)
     return quint8(box | (RecordCodeOf(item) << 2));
 }
 
+KeptMemberList::~KeptMemberList()
+{
+    DropWaiting();
+}
+
 void KeptMemberList::Keep(const QTreeWidget *shown)
+{
+    DropWaiting();
+    QList<QTreeWidgetItem *> tops;
+    for (int i = 0; i < shown->topLevelItemCount(); ++i)
+        tops.append(shown->topLevelItem(i));
+    KeepTops(tops);
+}
+
+void KeptMemberList::KeepDetached(QList<QTreeWidgetItem *> tops, DetachedItemBin *bin)
+{
+    DropWaiting();
+    m_items.clear();
+    m_waiting = std::move(tops);
+    m_waitingBin = bin;
+}
+
+void KeptMemberList::Settle() const
+{
+    if (!m_waitingBin)
+        return;
+    KeepTops(m_waiting);
+    DetachedItemBin *bin = m_waitingBin;
+    m_waitingBin = nullptr;
+    bin->Take(std::exchange(m_waiting, {}));
+}
+
+void KeptMemberList::DropWaiting()
+{
+    if (!m_waitingBin)
+        return;
+    m_waitingBin = nullptr;
+    std::vector<QTreeWidgetItem *> pending(m_waiting.begin(), m_waiting.end());
+    m_waiting.clear();
+    DeleteDetachedItems(pending, {});
+}
+
+void KeptMemberList::KeepTops(const QList<QTreeWidgetItem *> &tops) const
 {
     std::vector<Item> items;
     std::vector<std::pair<const QTreeWidgetItem *, int>> pending;
-    for (int i = shown->topLevelItemCount() - 1; i >= 0; --i)
-        pending.emplace_back(shown->topLevelItem(i), 0);
+    for (int i = int(tops.size()) - 1; i >= 0; --i)
+        pending.emplace_back(tops[i], 0);
     while (!pending.empty()) {
         const auto [item, depth] = pending.back();
         pending.pop_back();
@@ -105,6 +147,7 @@ void KeptMemberList::Keep(const QTreeWidget *shown)
 int KeptMemberList::RestoreInto(QTreeWidget *shown, const QTreeWidget *folderTree, quint32 listCode,
                                 const Turns *turns, int slice) const
 {
+    Settle();
     if (turns && shown->topLevelItemCount() > 0) {
         const QList<QTreeWidgetItem *> tops = shown->invisibleRootItem()->takeChildren();
         std::vector<QTreeWidgetItem *> pending(tops.begin(), tops.end());
@@ -223,12 +266,14 @@ int KeptMemberList::RestoreInto(QTreeWidget *shown, const QTreeWidget *folderTre
 
 void KeptMemberList::MarkAll()
 {
+    Settle();
     for (Item &item : m_items)
         item.marks = quint8(Qt::Checked | (2 << 2));
 }
 
 void KeptMemberList::UnmarkAll()
 {
+    Settle();
     for (Item &item : m_items) {
         const quint8 box = item.marks & 3;
         item.marks = quint8((box == kNoCheck ? kNoCheck : quint8(Qt::Unchecked)) | (1 << 2));
@@ -237,5 +282,6 @@ void KeptMemberList::UnmarkAll()
 
 void KeptMemberList::Clear()
 {
+    DropWaiting();
     std::vector<Item>().swap(m_items);
 }

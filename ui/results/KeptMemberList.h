@@ -12,6 +12,9 @@
 #include <functional>
 #include <vector>
 
+#include <QList>
+
+class DetachedItemBin;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -26,9 +29,22 @@ public:
         quint16 depth;
     };
 
+    KeptMemberList() = default;
+    KeptMemberList(const KeptMemberList &) = delete;
+    KeptMemberList &operator=(const KeptMemberList &) = delete;
+    ~KeptMemberList();
+
     // Keeps every item of `shown`, all levels, in tree order (what was kept
     // before goes). Items deeper than 65,535 levels are left out.
     void Keep(const QTreeWidget *shown);
+    // The same for `tops`, the items just taken out of the list (detached,
+    // with their subtrees), as if a tree held them. The walk waits until
+    // Settle or the next use of what is kept; then the items go to `bin`
+    // to be deleted. The caller asks for Settle soon after, in a later
+    // turn of the event loop.
+    void KeepDetached(QList<QTreeWidgetItem *> tops, DetachedItemBin *bin);
+    // Makes a walk that KeepDetached left waiting (nothing when none waits).
+    void Settle() const;
 
     // `shown` emptied and filled with copies of `folderTree`'s items in the
     // kept shape, each with its kept check box and column 5 text, `listCode`
@@ -58,10 +74,22 @@ public:
     void UnmarkAll();
 
     void Clear();
-    bool IsEmpty() const { return m_items.empty(); }
-    const std::vector<Item> &Items() const { return m_items; }
+    bool IsEmpty() const
+    {
+        Settle();
+        return m_items.empty();
+    }
+    const std::vector<Item> &Items() const
+    {
+        Settle();
+        return m_items;
+    }
     // The heap the kept items take.
-    size_t Bytes() const { return m_items.capacity() * sizeof(Item); }
+    size_t Bytes() const
+    {
+        Settle();
+        return m_items.capacity() * sizeof(Item);
+    }
 
     // An item's check box and column 5 text as kept.
     static quint8 MarksOf(const QTreeWidgetItem &item);
@@ -69,5 +97,11 @@ public:
     static int CheckOf(quint8 marks) { return (marks & 3) == 3 ? -1 : marks & 3; }
 
 private:
-    std::vector<Item> m_items;
+    void KeepTops(const QList<QTreeWidgetItem *> &tops) const;
+    void DropWaiting();
+
+    mutable std::vector<Item> m_items;
+    // The detached items whose walk waits, and where they go after it.
+    mutable QList<QTreeWidgetItem *> m_waiting;
+    mutable DetachedItemBin *m_waitingBin = nullptr;
 };

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
 namespace {
@@ -113,11 +114,10 @@ void ScanResultPageWdgt::SwitchLeftList(quint32 target)
     m_pTagEmptyPanel->hide();
     // What the list left keeps is refreshed while no job writes to it; the
     // deleted list it kept gives its items back until it is shown again
-    // (made anew from what it kept), deleted while the events run.
+    // (made anew from what it kept).
     bool deletedKept = false;
     if (!gApp.ScanRunning.load()) {
         if (current == 3 && FirstListCodeIs(m_pDeletedListTree, 3)) {
-            BackupDeletedListTree();
             deletedKept = true;
         } else if (current == 4 && FirstListCodeIs(m_pTagListTree, 4)) {
             BackupTagListTree();
@@ -129,8 +129,12 @@ void ScanResultPageWdgt::SwitchLeftList(quint32 target)
     m_pFileListTree->setVisible(target == 2);
     m_pDeletedListTree->setVisible(false);
     m_pTagListTree->setVisible(false);
-    if (deletedKept)
-        m_LeftItemBin.TakeAll(m_pDeletedListTree);
+    if (deletedKept) {
+        // Taken out now, walked for what is kept in the next turn (or at
+        // the kept list's first use before it), then deleted bit by bit.
+        m_KeptDeletedList.KeepDetached(m_pDeletedListTree->invisibleRootItem()->takeChildren(), &m_LeftItemBin);
+        QTimer::singleShot(0, &m_LeftItemBin, [this] { m_KeptDeletedList.Settle(); });
+    }
 
     const bool details = gApp.DetailsViewActive != 0;
     m_pThumbList->clear();

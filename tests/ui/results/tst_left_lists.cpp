@@ -30,7 +30,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -441,6 +443,81 @@ private slots:
         else
             QTRY_VERIFY_WITH_TIMEOUT(bin->IsEmpty(), 20000);
         QCOMPARE(gone, made);
+    }
+
+    // A list kept from the items just taken out of it keeps what a walk of
+    // the tree would have kept, whether it is first used before the turn
+    // that settles it or after; the items are deleted once walked, and a
+    // list cleared (or gone) while its walk waits deletes them itself.
+    void keptFromDetached_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("used before its turn") << "use";
+        QTest::newRow("settled in its turn") << "turn";
+        QTest::newRow("cleared while waiting") << "clear";
+        QTest::newRow("gone while waiting") << "gone";
+    }
+
+    void keptFromDetached()
+    {
+        QFETCH(QString, road);
+        struct Counted : QTreeWidgetItem
+        {
+            explicit Counted(int *gone) : m_gone(gone) {}
+            ~Counted() override { ++*m_gone; }
+            int *m_gone;
+        };
+        int gone = 0;
+        QTreeWidget shown;
+        shown.setColumnCount(9);
+        int made = 0;
+        quint32 id = 40;
+        for (int t = 0; t < 2; ++t) {
+            auto *top = new Counted(&gone);
+            shown.addTopLevelItem(top);
+            for (int c = 0; c < 3; ++c) {
+                auto *child = new Counted(&gone);
+                top->addChild(child);
+                child->addChild(new Counted(&gone));
+            }
+        }
+        for (QTreeWidgetItemIterator it(&shown); *it; ++it, ++made) {
+            (*it)->setText(1, QString::number(id++));
+            (*it)->setText(8, QString::number(made % 3));
+            (*it)->setCheckState(0, Qt::CheckState(made % 3));
+            (*it)->setText(5, QString::number(made % 4));
+        }
+        KeptMemberList walked;
+        walked.Keep(&shown);
+        QCOMPARE(int(walked.Items().size()), made);
+
+        DetachedItemBin bin;
+        auto kept = std::make_unique<KeptMemberList>();
+        kept->KeepDetached(shown.invisibleRootItem()->takeChildren(), &bin);
+        QCOMPARE(shown.topLevelItemCount(), 0);
+        QCOMPARE(gone, 0);
+        if (road == "clear" || road == "gone") {
+            if (road == "clear") {
+                kept->Clear();
+                QVERIFY(kept->IsEmpty());
+            } else {
+                kept.reset();
+            }
+            QCOMPARE(gone, made);
+            QVERIFY(bin.IsEmpty());
+            return;
+        }
+        if (road == "turn") {
+            QTimer::singleShot(0, &bin, [&kept] { kept->Settle(); });
+            QTRY_VERIFY(!bin.IsEmpty() || gone > 0);
+        }
+        const auto same = [](const KeptMemberList::Item &a, const KeptMemberList::Item &b) {
+            return a.id == b.id && a.fsKind == b.fsKind && a.marks == b.marks && a.depth == b.depth;
+        };
+        QVERIFY(std::equal(kept->Items().begin(), kept->Items().end(), walked.Items().begin(),
+                           walked.Items().end(), same));
+        QTRY_COMPARE(gone, made);
+        QVERIFY(bin.IsEmpty());
     }
 
     // A kept list made again in slices (the tree taking at most `slice`
