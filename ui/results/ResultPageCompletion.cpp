@@ -39,11 +39,6 @@
 
 namespace {
 
-QString Tr(const char *text)
-{
-    return QCoreApplication::translate("ScanResultPageWdgt", text);
-}
-
 quint32 CountItems(QTreeWidget *tree)
 {
     quint32 count = 0;

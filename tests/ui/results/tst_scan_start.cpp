@@ -738,7 +738,7 @@ private slots:
                 page->StartDeepScan();
             else
                 page->StartQuickScan();
-            QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000);
+            QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000));
         });
         QVERIFY2(during.isEmpty(), qPrintable(during.join(QLatin1Char('|'))));
         QVERIFY(!finished.isEmpty());
@@ -797,7 +797,7 @@ private slots:
             QSignalSpy finished(&page->m_CdDvdThread, &QThread::finished);
             const QStringList during = MessagesDuring([&] {
                 page->StartQuickScan();
-                QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000);
+                QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000));
             });
             QVERIFY2(during.isEmpty(), qPrintable(during.join(QLatin1Char('|'))));
             QVERIFY(!finished.isEmpty());
@@ -912,7 +912,7 @@ private slots:
         watch.start(10);
         QStringList messages = MessagesDuring([&] {
             page->StartQuickScan();
-            QTest::qWaitFor([&] { return page->m_NtfsThread.isFinished() && !readerEnded.isEmpty(); }, 60000);
+            QVERIFY(QTest::qWaitFor([&] { return page->m_NtfsThread.isFinished() && !readerEnded.isEmpty(); }, 60000));
         });
         QVERIFY(!readerEnded.isEmpty());
         QVERIFY(noticeShown);
@@ -960,7 +960,7 @@ private slots:
         QSignalSpy ended(&page->m_ApfsThread, &ReaderThread::ShowRootChildItems);
         const QStringList messages = MessagesDuring([&] {
             page->StartQuickScan();
-            QTest::qWaitFor([&] { return page->m_ApfsThread.isFinished() && !ended.isEmpty(); }, 60000);
+            QVERIFY(QTest::qWaitFor([&] { return page->m_ApfsThread.isFinished() && !ended.isEmpty(); }, 60000));
         });
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join('|')));
         QCOMPARE(started.count(), 1);
@@ -1039,7 +1039,7 @@ private slots:
         watch.start(10);
         const QStringList messages = MessagesDuring([&] {
             page->StartQuickScan();
-            QTest::qWaitFor([&] { return page->m_MacFileSysThread.isFinished() && !readerEnded.isEmpty(); }, 60000);
+            QVERIFY(QTest::qWaitFor([&] { return page->m_MacFileSysThread.isFinished() && !readerEnded.isEmpty(); }, 60000));
         });
         QVERIFY(!readerEnded.isEmpty());
         QCOMPARE(started.count(), 1);
