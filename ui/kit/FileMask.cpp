@@ -4,6 +4,7 @@
 #include "ui/kit/KitStyles.h"
 #include "ui/kit/ProgressDlg.h"
 
+#include <QCloseEvent>
 #include <QProgressBar>
 
 namespace {
@@ -86,4 +87,13 @@ void FileMask::StopBusyAnimation()
 {
     StopBusyMovie(MovieLabel);
     SearchLabel->clear();
+}
+
+void FileMask::closeEvent(QCloseEvent *event)
+{
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    KitDialog::closeEvent(event);
 }

@@ -26,6 +26,10 @@ public:
     QProgressBar *progressBar = nullptr;
 
 protected:
+    // A close the window system asks for (Alt+F4) is refused: the page
+    // closes the dialog when its build ends, and hidden in the middle of
+    // one it would leave the page waiting under it with nothing shown.
+    void closeEvent(QCloseEvent *event) override;
     void RetranslateForm() override;
     QString TitleAfterLanguageChange() const override;
 };

@@ -20,6 +20,7 @@
 #include "FakePlatform.h"
 #include "KitTestSupport.h"
 
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
@@ -255,6 +256,7 @@ private slots:
     void saveLinks();
     void imageNoticeIdlesQuietly();
     void busyAnimations();
+    void waitDialogRefusesWindowClose();
     void aboveScreenCentre_data();
     void aboveScreenCentre();
     void badInput();
@@ -739,6 +741,20 @@ void TestKitScanDialogs::busyAnimations()
     }
     QCOMPARE(mask.BusyMovie()->fileName(), QStringLiteral(":/images/Res/Light/img_Scan.gif"));
     QVERIFY(!notice.ProgressLabel->movie());
+}
+
+// The wait dialog stays up when the window system asks it to close; the
+// page's own close hides it.
+void TestKitScanDialogs::waitDialogRefusesWindowClose()
+{
+    FileMask mask(PageScanResult, nullptr);
+    mask.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mask));
+    QCloseEvent asked; // as the window system asks
+    QCoreApplication::sendEvent(mask.windowHandle(), &asked);
+    QVERIFY(mask.isVisible());
+    mask.close();
+    QVERIFY(!mask.isVisible());
 }
 
 void TestKitScanDialogs::aboveScreenCentre_data()
