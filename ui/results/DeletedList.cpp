@@ -320,15 +320,16 @@ void ScanResultPageWdgt::BuildMemberList(const MemberListBytes &list)
             turns();
             item->setText(kListColumn, code);
         });
+        // Only the wait dialog takes input meanwhile, so nothing the events
+        // run changes the shown list before it is kept. The last build's
+        // items go one by one, the new ones in slices.
+        const KeptMemberList::Turns steps{[&turns] { turns(); }, [&turns] { turns.Check(); }};
+        const QList<QTreeWidgetItem *> old = shown->invisibleRootItem()->takeChildren();
+        std::vector<QTreeWidgetItem *> stale(old.begin(), old.end());
+        DeleteDetachedItems(stale, steps.item);
         shown->clear();
         shown->setIconSize(QSize(int(16 * gApp.UiScale), int(16 * gApp.UiScale)));
-        // Only the wait dialog takes input meanwhile, so nothing the events
-        // run changes the shown list before it is kept.
-        for (QTreeWidgetItem *top : tops) {
-            shown->addTopLevelItem(top);
-            ReleaseColumnReserves(top);
-            turns.Check();
-        }
+        KeptMemberList::PutInSlices(shown, tops, &steps);
         turns.Check();
         kept.Keep(shown);
         turns.Check();
@@ -524,33 +525,30 @@ void ScanResultPageWdgt::MarkFolderTreePaths()
     }
     QProgressBar *bar = m_pFileMask->progressBar;
     bar->setMaximum(ListedFolderKinds.size());
-    // One pass per distinct folder.
-    QSet<QPair<quint32, quint8>> seen;
-    QList<QTreeWidgetItem *> onPath;
+    // Each folder and kind is listed once.
+    std::vector<QTreeWidgetItem *> onPath;
     for (auto node = ListedFolderKinds.cbegin(); node != ListedFolderKinds.cend(); ++node) {
         turns();
-        if (!m_pTreeItems || seen.contains({node.key(), node.value()}))
+        if (!m_pTreeItems)
             continue;
-        seen.insert({node.key(), node.value()});
         const auto range = gApp.FoundIdIndex.equal_range(node.key());
         for (auto e = range.first; e != range.second; ++e) {
             if (e.value()->fsKind != node.value())
                 continue;
             if (QTreeWidgetItem *item = m_pTreeItems->ItemOf(e.value()->treeItem)) {
                 item->setText(kFilterColumn, kOnPath);
-                onPath.append(item);
+                onPath.push_back(item);
             }
             break;
         }
     }
-    // Every ancestor of a folder on the path is on it too.
-    QSet<QTreeWidgetItem *> raised;
+    // Every ancestor of a folder on the path is on it too. A climb stops at
+    // an item already on it: its ancestors were raised, or will be by its
+    // own climb.
     for (QTreeWidgetItem *item : onPath) {
         turns();
-        for (QTreeWidgetItem *up = item->parent(); up && !raised.contains(up); up = up->parent()) {
+        for (QTreeWidgetItem *up = item->parent(); up && up->text(kFilterColumn) != kOnPath; up = up->parent())
             up->setText(kFilterColumn, kOnPath);
-            raised.insert(up);
-        }
     }
 }
 

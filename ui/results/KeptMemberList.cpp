@@ -144,6 +144,93 @@ void KeptMemberList::KeepTops(const QList<QTreeWidgetItem *> &tops) const
     m_items = std::move(items);
 }
 
+namespace {
+
+// An item to place, in tree order, with its parent (null at the top level)
+// and the items of its subtree (itself included).
+struct Made
+{
+    QTreeWidgetItem *copy;
+    QTreeWidgetItem *parent;
+    int size;
+};
+
+// The tree takes the items in slices: a run of siblings whose subtrees hold
+// at most `slice` items together goes in at once; a larger subtree's top
+// goes in alone, its children taken off first and placed after it the same
+// way. Without `turns` everything goes in at once.
+void PutMadeInSlices(QTreeWidget *shown, const std::vector<Made> &made, const KeptMemberList::Turns *turns, int slice)
+{
+    slice = turns ? std::max(slice, 1) : std::numeric_limits<int>::max();
+    QTreeWidgetItem *batchParent = nullptr;
+    QList<QTreeWidgetItem *> batch;
+    int batchItems = 0;
+    const auto flush = [&] {
+        if (batch.isEmpty())
+            return;
+        if (batchParent)
+            batchParent->addChildren(batch);
+        else
+            shown->addTopLevelItems(batch);
+        batch.clear();
+        batchItems = 0;
+        if (turns)
+            turns->step();
+    };
+    for (size_t i = 0; i < made.size();) {
+        const Made &item = made[i];
+        const bool alone = item.size > slice && item.copy->childCount() > 0;
+        const int items = alone ? 1 : item.size;
+        if (item.parent != batchParent || (batchItems > 0 && batchItems + items > slice))
+            flush();
+        batchParent = item.parent;
+        if (alone)
+            item.copy->takeChildren();
+        batch.append(item.copy);
+        batchItems += items;
+        if (alone)
+            flush();
+        i += size_t(items);
+    }
+    flush();
+    // The column lists the tree reserved in the items it took given back.
+    for (const Made &item : made) {
+        if (item.copy->type() == LeftTreeItem::kType)
+            static_cast<LeftTreeItem *>(item.copy)->ReleaseColumnReserve();
+        if (turns)
+            turns->item();
+    }
+}
+
+} // namespace
+
+void KeptMemberList::PutInSlices(QTreeWidget *shown, const std::vector<QTreeWidgetItem *> &tops, const Turns *turns,
+                                 int slice)
+{
+    std::vector<Made> made;
+    std::vector<size_t> parentAt; // place of each item's parent in `made`
+    constexpr size_t kNone = std::numeric_limits<size_t>::max();
+    std::vector<std::pair<QTreeWidgetItem *, size_t>> pending;
+    for (auto top = tops.rbegin(); top != tops.rend(); ++top)
+        pending.emplace_back(*top, kNone);
+    while (!pending.empty()) {
+        const auto [item, parent] = pending.back();
+        pending.pop_back();
+        made.push_back(Made{item, parent == kNone ? nullptr : made[parent].copy, 1});
+        parentAt.push_back(parent);
+        const size_t at = made.size() - 1;
+        for (int c = item->childCount() - 1; c >= 0; --c)
+            pending.emplace_back(item->child(c), at);
+        if (turns)
+            turns->item();
+    }
+    for (size_t i = made.size(); i-- > 0;) {
+        if (parentAt[i] != kNone)
+            made[parentAt[i]].size += made[i].size;
+    }
+    PutMadeInSlices(shown, made, turns, slice);
+}
+
 int KeptMemberList::RestoreInto(QTreeWidget *shown, const QTreeWidget *folderTree, quint32 listCode,
                                 const Turns *turns, int slice) const
 {
@@ -156,14 +243,6 @@ int KeptMemberList::RestoreInto(QTreeWidget *shown, const QTreeWidget *folderTre
     shown->clear();
     const QString code = QString::number(listCode);
     const QString done = QStringLiteral("1");
-    // The copies in tree order, each with its parent copy and the items of
-    // its subtree (itself included).
-    struct Made
-    {
-        QTreeWidgetItem *copy;
-        QTreeWidgetItem *parent;
-        int size;
-    };
     std::vector<Made> made;
     // The open items from the top level down: the folder-tree item, its
     // copy's place in `made`, and the place in its children to look for
@@ -211,56 +290,7 @@ int KeptMemberList::RestoreInto(QTreeWidget *shown, const QTreeWidget *folderTre
         made.push_back(Made{copy, parentCopy, 1});
     }
 
-    // The tree takes the copies in slices: a run of siblings whose
-    // subtrees hold at most `slice` items together goes in at once; a
-    // larger subtree's top goes in alone, its children taken off first and
-    // placed after it the same way.
-    slice = turns ? std::max(slice, 1) : std::numeric_limits<int>::max();
-    QTreeWidgetItem *batchParent = nullptr;
-    QList<QTreeWidgetItem *> batch;
-    int batchItems = 0;
-    const auto flush = [&] {
-        if (batch.isEmpty())
-            return;
-        if (batchParent)
-            batchParent->addChildren(batch);
-        else
-            shown->addTopLevelItems(batch);
-        batch.clear();
-        batchItems = 0;
-        if (turns)
-            turns->step();
-    };
-    for (size_t i = 0; i < made.size();) {
-        const Made &item = made[i];
-        const bool alone = item.size > slice && item.copy->childCount() > 0;
-        const int items = alone ? 1 : item.size;
-        if (item.parent != batchParent || (batchItems > 0 && batchItems + items > slice))
-            flush();
-        batchParent = item.parent;
-        if (alone)
-            item.copy->takeChildren();
-        batch.append(item.copy);
-        batchItems += items;
-        if (alone)
-            flush();
-        i += size_t(items);
-    }
-    flush();
-    // The column lists the tree reserved in the items it took given back.
-    std::vector<QTreeWidgetItem *> pending;
-    for (int i = shown->topLevelItemCount() - 1; i >= 0; --i)
-        pending.push_back(shown->topLevelItem(i));
-    while (!pending.empty()) {
-        QTreeWidgetItem *item = pending.back();
-        pending.pop_back();
-        if (item->type() == LeftTreeItem::kType)
-            static_cast<LeftTreeItem *>(item)->ReleaseColumnReserve();
-        for (int c = item->childCount() - 1; c >= 0; --c)
-            pending.push_back(item->child(c));
-        if (turns)
-            turns->item();
-    }
+    PutMadeInSlices(shown, made, turns, slice);
     return int(made.size());
 }
 

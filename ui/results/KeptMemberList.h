@@ -68,6 +68,13 @@ public:
     int RestoreInto(QTreeWidget *shown, const QTreeWidget *folderTree, quint32 listCode,
                     const Turns *turns = nullptr, int slice = kSlice) const;
 
+    // `tops`, detached items with their subtrees, put at the top level of
+    // `shown` after what it holds, in order, the same way: in slices of at
+    // most `slice` items with `turns`, at once without; the tree's column
+    // reserves given back after.
+    static void PutInSlices(QTreeWidget *shown, const std::vector<QTreeWidgetItem *> &tops, const Turns *turns,
+                            int slice = kSlice);
+
     // Every kept item marked, as the whole result marked at once.
     void MarkAll();
     // Every kept item unmarked, as after a save.

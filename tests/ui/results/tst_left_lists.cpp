@@ -590,6 +590,60 @@ private slots:
         QVERIFY(items >= made);
     }
 
+    // Detached items put into a tree in slices land as they would at once,
+    // after what the tree already holds, no step taking more than a slice.
+    void putInSlices_data()
+    {
+        QTest::addColumn<int>("slice");
+        QTest::newRow("one item a step") << 1;
+        QTest::newRow("four") << 4;
+        QTest::newRow("all at once") << 1000;
+    }
+
+    void putInSlices()
+    {
+        QFETCH(int, slice);
+        const auto made = [](QTreeWidget &tree) {
+            std::vector<QTreeWidgetItem *> tops;
+            quint32 id = 500;
+            for (int t = 0; t < 3; ++t) {
+                QTreeWidgetItem *top = LeftItem(nullptr, nullptr, id++, QStringLiteral("t%1").arg(t));
+                for (int c = 0; c < (t == 1 ? 0 : 6); ++c) {
+                    QTreeWidgetItem *child = LeftItem(nullptr, top, id++, QStringLiteral("c%1").arg(c));
+                    for (int g = 0; g < c; ++g)
+                        LeftItem(nullptr, child, id++, QStringLiteral("g%1").arg(g));
+                }
+                tops.push_back(top);
+            }
+            LeftItem(&tree, nullptr, 1, QStringLiteral("already there"));
+            return tops;
+        };
+        QTreeWidget atOnce;
+        atOnce.setColumnCount(9);
+        for (QTreeWidgetItem *top : made(atOnce))
+            atOnce.addTopLevelItem(top);
+        QTreeWidget sliced;
+        sliced.setColumnCount(9);
+        const std::vector<QTreeWidgetItem *> tops = made(sliced);
+        int previous = 1;
+        int largestStep = 0;
+        int steps = 0;
+        const KeptMemberList::Turns turns{[] {}, [&] {
+                                              ++steps;
+                                              int now = 0;
+                                              for (QTreeWidgetItemIterator it(&sliced); *it; ++it)
+                                                  ++now;
+                                              largestStep = std::max(largestStep, now - previous);
+                                              previous = now;
+                                          }};
+        KeptMemberList::PutInSlices(&sliced, tops, &turns, slice);
+        QCOMPARE(Shape(&sliced), Shape(&atOnce));
+        QVERIFY(largestStep <= slice);
+        QCOMPARE(previous, int(Shape(&atOnce).size()));
+        if (slice < previous)
+            QVERIFY(steps > 1);
+    }
+
     // Opening a branch widens the tree's first column to its contents.
     void columnFollowsBranches()
     {
