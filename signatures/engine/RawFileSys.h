@@ -94,10 +94,11 @@ public:
     // Left by the PDF finder for the illustration finder.
     quint32 PdfHandOverSize = 0;
     // Read buffers the size finders' windows reuse (SourceWindow), each with
-    // the length from its start that may not be zero.
+    // its size and the length from its start that may not be zero.
     struct SpareBuffer
     {
-        PageAlignedBytes bytes;
+        PageAlignedBlock bytes;
+        size_t size = 0;
         size_t dirty = 0;
     };
     std::vector<SpareBuffer> SpareBuffers;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string.h>
 
 namespace {
@@ -53,23 +54,34 @@ SourceWindow::SourceWindow(RawFileSys &raw, quint8 drive, qint64 startSector, qu
     if (!spares.empty()) {
         size_t pick = 0;
         for (size_t i = 1; i < spares.size(); ++i) {
-            const size_t size = spares[i].bytes.size();
-            const size_t pickSize = spares[pick].bytes.size();
+            const size_t size = spares[i].size;
+            const size_t pickSize = spares[pick].size;
             const bool fits = size >= capacity_;
             const bool pickFits = pickSize >= capacity_;
             if ((fits && (!pickFits || size < pickSize)) || (!fits && !pickFits && size > pickSize))
                 pick = i;
         }
         buffer_ = std::move(spares[pick].bytes);
+        bufferSize_ = spares[pick].size;
         const size_t dirty = spares[pick].dirty;
         spares.erase(spares.begin() + qptrdiff(pick));
         dirty_ = qMin(dirty, capacity_);
         beyond_ = dirty > capacity_ ? dirty : 0;
     }
-    // A buffer only ever grows (the new part zeroed), so that a big window
-    // after a small one is not cleared again.
-    if (buffer_.size() < capacity_)
-        buffer_.resize(capacity_);
+    // A buffer too small is replaced by one of the window's size, neither
+    // cleared nor copied: all of it counts as not zero, so a load clears
+    // only what it does not read (a finder that reads a few steps of a big
+    // window touches those pages alone). A buffer never shrinks, so that a
+    // big window after a small one is not cleared again.
+    if (bufferSize_ < capacity_) {
+        buffer_.reset();
+        buffer_ = AllocatePageAligned(capacity_);
+        if (!buffer_)
+            throw std::bad_alloc();
+        bufferSize_ = capacity_;
+        dirty_ = capacity_;
+        beyond_ = 0;
+    }
 }
 
 SourceWindow::SourceWindow(const SizeFinderCall &call, quint64 capacity, Fill fill)
@@ -82,7 +94,7 @@ SourceWindow::~SourceWindow()
     // Not cleared here: the next window's load clears what it does not
     // overwrite.
     if (raw_.SpareBuffers.size() < kMaxSpareBuffers)
-        raw_.SpareBuffers.push_back({std::move(buffer_), beyond_ ? beyond_ : dirty_});
+        raw_.SpareBuffers.push_back({std::move(buffer_), bufferSize_, beyond_ ? beyond_ : dirty_});
 }
 
 bool SourceWindow::LoadAt(quint64 offset)
@@ -119,7 +131,7 @@ bool SourceWindow::ReadAll(qint64 sector)
     bool growing = false;
     while (got < count && chunk > 0) {
         const quint32 n = qMin(chunk, count - got);
-        if (raw_.ReadSectors(drive_, sector + got, buffer_.data() + size_t(got) * sectorBytes_, n)) {
+        if (raw_.ReadSectors(drive_, sector + got, buffer_.get() + size_t(got) * sectorBytes_, n)) {
             got += n;
             if (growing)
                 chunk = chunk <= count / 2 ? chunk * 2 : count;
@@ -142,7 +154,7 @@ void SourceWindow::Finish(size_t read)
     // Past what was read the buffer holds zeros; only what an earlier load
     // left there needs clearing.
     if (dirty_ > read)
-        std::memset(buffer_.data() + read, 0, dirty_ - read);
+        std::memset(buffer_.get() + read, 0, dirty_ - read);
     dirty_ = read;
 }
 
@@ -157,7 +169,7 @@ bool SourceWindow::ReadOn(quint64 bytes)
     const qint64 first = startSector_ + qint64(begin_ / sectorBytes_);
     const quint32 from = quint32(had / sectorBytes_);
     const quint32 n = quint32((want - had) / sectorBytes_);
-    if (!raw_.ReadSectors(drive_, first + from, buffer_.data() + had, n)) {
+    if (!raw_.ReadSectors(drive_, first + from, buffer_.get() + had, n)) {
         // Where the source ends or a sector is bad, the load is read again
         // as one whole read would have read it, so that what it holds does
         // not hang on the steps.
