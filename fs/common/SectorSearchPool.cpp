@@ -161,6 +161,10 @@ public:
     {
         return m_pool.CopyHeld(m_from, sector, static_cast<quint8 *>(buffer), count);
     }
+    const quint8 *Span(qint64 sector, quint32 most, quint32 *count) const override
+    {
+        return m_pool.HeldSpan(m_from, sector, most, count);
+    }
 
 private:
     const SectorSearchPool &m_pool;
@@ -192,6 +196,26 @@ quint32 SectorSearchPool::CopyHeld(quint64 from, qint64 sector, quint8 *buffer, 
         copied += n;
     }
     return copied;
+}
+
+const quint8 *SectorSearchPool::HeldSpan(quint64 from, qint64 sector, quint32 most, quint32 *count) const
+{
+    *count = 0;
+    if (most == 0 || sector < m_first || sector >= m_end)
+        return nullptr;
+    const quint64 index = quint64(sector - m_first) / m_runSectors;
+    // As CopyHeld: the runs from the worker's own on stay in their slots
+    // until its call returns.
+    if (index < from || index >= m_runCount || !WaitForRead(index))
+        return nullptr;
+    const Slot &slot = m_slots[size_t(index % m_slots.size())];
+    if (slot.held.index.load(std::memory_order_acquire) != index)
+        return nullptr;
+    const qint64 runStart = m_first + qint64(index * m_runSectors);
+    const quint64 runCount = quint64(qMin<qint64>(m_runSectors, m_end - runStart));
+    const quint64 into = quint64(sector - runStart);
+    *count = quint32(qMin<quint64>(most, runCount - into));
+    return slot.buffer.get() + size_t(into) * m_sectorBytes;
 }
 
 bool SectorSearchPool::WaitForRead(quint64 index) const

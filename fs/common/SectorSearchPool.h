@@ -187,6 +187,9 @@ private:
     // Copies sectors from `sector` on out of the runs from `from` on that
     // are held; how many.
     quint32 CopyHeld(quint64 from, qint64 sector, quint8 *buffer, quint32 count) const;
+    // Where the held sectors from `sector` on lie in one run from `from` on
+    // (at most `most`, their count in *count); null when not held.
+    const quint8 *HeldSpan(quint64 from, qint64 sector, quint32 most, quint32 *count) const;
     // The furthest a file sized in a run before run `index`, still in the
     // window, reaches (0: none).
     qint64 ReachInto(quint64 index) const;

@@ -277,6 +277,69 @@ qint64 SourceWindow::FindInBuffer(quint64 from, quint64 limit, const char *needl
     return hit ? qint64(from + quint64(static_cast<const quint8 *>(hit) - At(from))) : -1;
 }
 
+qint64 SourceWindow::FindAhead(quint64 from, quint64 limit, const char *needle, quint32 length)
+{
+    constexpr quint32 kMostNeedle = 16;
+    if (whole_ || !raw_.Held || length == 0 || length > kMostNeedle || needle[length - 1] == 0 || from < begin_)
+        return FindInBuffer(from, limit, needle, length);
+    const quint64 bufferEnd = LoadLimit();
+    if (length > bufferEnd - begin_)
+        return -1;
+    // One past the last start that may be found.
+    const quint64 top = qMin(limit, bufferEnd - length + 1);
+    // The starts whose needle lies wholly in memory.
+    const quint64 inMemory = qMin(top, end_ >= begin_ + length ? end_ - length + 1 : begin_);
+    if (inMemory > from) {
+        const void *hit = FindBytes(At(from), size_t(inMemory - from + length - 1), needle, length);
+        if (hit)
+            return qint64(from + quint64(static_cast<const quint8 *>(hit) - At(from)));
+        from = inMemory;
+    }
+    // Then the held sectors that follow, one span at a time: the last
+    // length - 1 bytes before each span are kept for the starts that cross
+    // into it. A start is decided once its whole needle was seen.
+    quint8 carry[kMostNeedle];
+    quint32 carried = quint32(qMin<quint64>(length - 1, end_ - begin_));
+    std::memcpy(carry, At(end_ - carried), carried);
+    quint64 at = end_; // the first byte not looked at, on a sector's start
+    const quint32 mostSectors = 0xFFFFFFFFu / sectorBytes_;
+    while (from < top && at < bufferEnd) {
+        quint32 count = 0;
+        const quint64 left = (bufferEnd - at) / sectorBytes_;
+        const quint8 *span = raw_.Held->Span(startSector_ + qint64(at / sectorBytes_),
+                                             quint32(qMin<quint64>(left, mostSectors)), &count);
+        if (!span || count == 0)
+            break;
+        const quint64 spanBytes = quint64(count) * sectorBytes_;
+        if (spanBytes < length - 1)
+            break; // a span too short to carry over: read as the window reads
+        if (carried > 0 && from < at) {
+            quint8 joint[2 * kMostNeedle];
+            std::memcpy(joint, carry, carried);
+            std::memcpy(joint + carried, span, length - 1);
+            const quint64 jointStart = at - carried;
+            for (quint64 q = qMax(from, jointStart); q < qMin(top, at); ++q)
+                if (std::memcmp(joint + (q - jointStart), needle, length) == 0)
+                    return qint64(q);
+        }
+        const quint64 spanTop = qMin(top, at + spanBytes - length + 1);
+        const quint64 first = qMax(from, at);
+        if (spanTop > first) {
+            const void *hit = FindBytes(span + (first - at), size_t(spanTop - first + length - 1), needle, length);
+            if (hit)
+                return qint64(at + quint64(static_cast<const quint8 *>(hit) - span));
+        }
+        from = qMax(from, spanTop);
+        carried = length - 1;
+        std::memcpy(carry, span + (spanBytes - carried), carried);
+        at += spanBytes;
+    }
+    if (from >= top)
+        return -1;
+    // Past the held sectors: read on and search as FindInBuffer does.
+    return FindInBuffer(from, limit, needle, length);
+}
+
 bool SourceWindow::InBuffer(quint64 offset, const char *text, quint32 length) const
 {
     if (!whole_ && offset >= begin_ && (offset > end_ || length > end_ - offset))

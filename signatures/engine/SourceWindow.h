@@ -96,6 +96,12 @@ public:
     // reading: for the finders that read one big block and scan it. Nothing
     // is found before the first load.
     qint64 FindInBuffer(quint64 from, quint64 limit, const char *needle, quint32 length) const;
+    // FindInBuffer for a needle whose last byte is not zero, but the part
+    // of a load made in steps that lies past what is in memory is searched
+    // first where the source's sectors are held in memory already (a
+    // parallel scan's runs), in place: the window reads on only as far as
+    // the needle is asked for past the held sectors, not over them.
+    qint64 FindAhead(quint64 from, quint64 limit, const char *needle, quint32 length);
     // Whether `text` stands at `offset` within the buffer as loaded (false
     // before the first load).
     bool InBuffer(quint64 offset, const char *text, quint32 length) const;
