@@ -16,6 +16,8 @@ constexpr size_t kMaxSpareBuffers = 4;
 // as much, and at least half of what is in memory, so that a long search
 // takes few reads.
 constexpr quint64 kFirstStep = 256 * 1024;
+// What FindAhead reads at a time of the sectors no run holds.
+constexpr quint64 kAheadRead = 1024 * 1024;
 
 // The first place of `needle` in the `span` bytes at `bytes`, or null. A
 // needle that ends with a byte rare in text (a control or high byte other
@@ -295,21 +297,35 @@ qint64 SourceWindow::FindAhead(quint64 from, quint64 limit, const char *needle, 
             return qint64(from + quint64(static_cast<const quint8 *>(hit) - At(from)));
         from = inMemory;
     }
-    // Then the held sectors that follow, one span at a time: the last
-    // length - 1 bytes before each span are kept for the starts that cross
-    // into it. A start is decided once its whole needle was seen.
+    // Then the sectors that follow, one span at a time: where they are held
+    // in place, else read into a buffer of the search's own (not into the
+    // window, which would first have to take the held sectors before them).
+    // The last length - 1 bytes before each span are kept for the starts
+    // that cross into it. A start is decided once its whole needle was seen.
     quint8 carry[kMostNeedle];
     quint32 carried = quint32(qMin<quint64>(length - 1, end_ - begin_));
     std::memcpy(carry, At(end_ - carried), carried);
     quint64 at = end_; // the first byte not looked at, on a sector's start
     const quint32 mostSectors = 0xFFFFFFFFu / sectorBytes_;
+    const quint32 readSectors = qMax<quint32>(1, quint32(kAheadRead / sectorBytes_));
+    PageAlignedBlock own;
     while (from < top && at < bufferEnd) {
         quint32 count = 0;
         const quint64 left = (bufferEnd - at) / sectorBytes_;
-        const quint8 *span = raw_.Held->Span(startSector_ + qint64(at / sectorBytes_),
-                                             quint32(qMin<quint64>(left, mostSectors)), &count);
-        if (!span || count == 0)
-            break;
+        const qint64 sector = startSector_ + qint64(at / sectorBytes_);
+        const quint8 *span = raw_.Held->Span(sector, quint32(qMin<quint64>(left, mostSectors)), &count);
+        if (!span || count == 0) {
+            // Sectors no run holds yet: a read that fails (the source's end,
+            // a bad sector) leaves the rest to the window's own reads.
+            if (at == end_)
+                break;
+            if (!own && !(own = AllocatePageAligned(size_t(readSectors) * sectorBytes_)))
+                break;
+            count = quint32(qMin<quint64>(left, readSectors));
+            if (!raw_.ReadSectors(drive_, sector, own.get(), count))
+                break;
+            span = own.get();
+        }
         const quint64 spanBytes = quint64(count) * sectorBytes_;
         if (spanBytes < length - 1)
             break; // a span too short to carry over: read as the window reads
@@ -336,7 +352,8 @@ qint64 SourceWindow::FindAhead(quint64 from, quint64 limit, const char *needle, 
     }
     if (from >= top)
         return -1;
-    // Past the held sectors: read on and search as FindInBuffer does.
+    // Where a read failed, or nothing was held: read on and search as
+    // FindInBuffer does.
     return FindInBuffer(from, limit, needle, length);
 }
 

@@ -953,38 +953,42 @@ private slots:
     // A search of a window read in steps over sectors a parallel scan holds
     // in memory (in spans, as its runs) finds what a search of the window
     // read whole finds: in the first step, across its end, inside and across
-    // held spans, past them (read from the source), and not past the
-    // window's capacity. Where it finds the needle in held sectors, the
-    // window has not read them.
+    // held spans, past them (read from the source), not past the window's
+    // capacity, and where the source ends inside the window. Where it finds
+    // the needle past the first step, the window has not read on.
     void searchesOverHeldSectorsFindTheFirstPlace_data()
     {
         QTest::addColumn<QList<int>>("places");
         QTest::addColumn<int>("from");
+        QTest::addColumn<int>("imageKiB");
         constexpr int kStep = 256 * 1024;
         // Held spans end at absolute sectors divisible by 128; the window
         // starts at sector 3.
         constexpr int kSpanEnd = (6 * 128 - 3) * 512;
         constexpr int kHeldEnd = (64 * 128 - 3) * 512; // 4 MiB from sector 0
-        QTest::newRow("in the first step") << QList<int>{1000} << 0;
-        QTest::newRow("across the first step's end") << QList<int>{kStep - 2} << 0;
-        QTest::newRow("in a held span") << QList<int>{kStep + 3 * 512 + 77} << 0;
-        QTest::newRow("across two held spans") << QList<int>{kSpanEnd - 3} << 0;
-        QTest::newRow("the first of two") << QList<int>{kSpanEnd + 9, 2 * 1024 * 1024} << 0;
-        QTest::newRow("after the start asked") << QList<int>{1000, 2 * 1024 * 1024 + 1} << 1001;
-        QTest::newRow("across the held sectors' end") << QList<int>{kHeldEnd - 1} << 0;
-        QTest::newRow("past the held sectors") << QList<int>{kHeldEnd + 4096 + 5} << 0;
-        QTest::newRow("across the capacity's end") << QList<int>{6 * 1024 * 1024 - 2} << 0;
-        QTest::newRow("none") << QList<int>{} << 0;
+        QTest::newRow("in the first step") << QList<int>{1000} << 0 << 8192;
+        QTest::newRow("across the first step's end") << QList<int>{kStep - 2} << 0 << 8192;
+        QTest::newRow("in a held span") << QList<int>{kStep + 3 * 512 + 77} << 0 << 8192;
+        QTest::newRow("across two held spans") << QList<int>{kSpanEnd - 3} << 0 << 8192;
+        QTest::newRow("the first of two") << QList<int>{kSpanEnd + 9, 2 * 1024 * 1024} << 0 << 8192;
+        QTest::newRow("after the start asked") << QList<int>{1000, 2 * 1024 * 1024 + 1} << 1001 << 8192;
+        QTest::newRow("across the held sectors' end") << QList<int>{kHeldEnd - 1} << 0 << 8192;
+        QTest::newRow("past the held sectors") << QList<int>{kHeldEnd + 4096 + 5} << 0 << 8192;
+        QTest::newRow("across the capacity's end") << QList<int>{6 * 1024 * 1024 - 2} << 0 << 8192;
+        QTest::newRow("none") << QList<int>{} << 0 << 8192;
+        QTest::newRow("source ends in the window") << QList<int>{4 * 1024 * 1024 + 100 * 1024} << 0 << 5220;
+        QTest::newRow("none, source ends in the window") << QList<int>{} << 0 << 5220;
     }
     void searchesOverHeldSectorsFindTheFirstPlace()
     {
         QFETCH(QList<int>, places);
         QFETCH(int, from);
+        QFETCH(int, imageKiB);
         constexpr quint64 kCapacity = 6 * 1024 * 1024;
         constexpr qint64 kStart = 3;
         constexpr qint64 kHeldFrom = 512 + kStart, kHeldTo = 64 * 128;
         const QByteArray needle("\0\0\1\xB7", 4);
-        QByteArray image(8 * 1024 * 1024, Qt::Uninitialized);
+        QByteArray image(imageKiB * 1024, Qt::Uninitialized);
         quint32 x = 4242;
         for (char &c : image) {
             x = x * 1664525u + 1013904223u;
@@ -1044,8 +1048,8 @@ private slots:
         QVERIFY(ahead.LoadAt(0));
         const quint64 step = ahead.InMemory();
         QCOMPARE(ahead.FindAhead(quint64(from), kCapacity, needle.constData(), 4), expected);
-        if (expected >= qint64(step) + 4 && expected + 4 <= (kHeldTo - kStart) * 512)
-            QCOMPARE(ahead.InMemory(), step); // found in place
+        if (expected >= qint64(step))
+            QCOMPARE(ahead.InMemory(), step); // found without reading on
         if (expected >= 0)
             QVERIFY(ahead.InBuffer(quint64(expected), needle.constData(), 4));
         engine.Held = nullptr;
