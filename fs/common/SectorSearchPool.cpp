@@ -101,7 +101,7 @@ bool SectorSearchPool::Start(int workers)
     const size_t runBytes = size_t(m_runSectors) * m_sectorBytes;
     m_slots.resize(size_t(window));
     for (Slot &slot : m_slots) {
-        slot.buffer = AllocatePageAligned(runBytes);
+        slot.buffer = AllocateLargePages(runBytes);
         if (!slot.buffer)
             return false;
     }
