@@ -25,6 +25,10 @@ constexpr qint64 kStopCheckSectors = 1024;
 // Runs in the window beyond two for each worker (one being filled, one
 // filled ahead while a run at the head is slow to size).
 constexpr int kWindowSpare = 2;
+// How far ahead of the look-up the first lines of a sector are asked into
+// the cache, and how many (the signatures lie in its first 320 bytes).
+constexpr qint64 kPrefetchSectors = 16;
+constexpr quint32 kPrefetchLines = 5;
 // The walk's wait for a run looks at the stop request at least this often
 // (a worker that notices a stop also wakes it at once).
 constexpr std::chrono::milliseconds kStopLook(50);
@@ -306,6 +310,13 @@ void SectorSearchPool::Fill(Worker &worker, Slot &slot, quint64 index)
                 break;
         }
         const quint8 *at = bytes + size_t(s - run.start) * m_sectorBytes;
+        // The look-up reads a few bytes of each sector's first lines, which
+        // the read left out of the cache: asked for some sectors ahead.
+        if (s + kPrefetchSectors < runEnd) {
+            const quint8 *ahead = at + size_t(kPrefetchSectors) * m_sectorBytes;
+            for (quint32 line = 0; line < kPrefetchLines; ++line)
+                __builtin_prefetch(ahead + line * 64);
+        }
         const int work = m_host.WorkFor(at);
         if (work == 0) {
             ++s;
