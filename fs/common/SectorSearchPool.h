@@ -33,7 +33,8 @@
 // that run and of the runs after it that are read already from the window
 // (a run after the one being sized is never given back before it), waiting
 // for a run another worker is reading rather than reading it a second time,
-// and only the rest from the source.
+// and only the rest from the source. A finder's search may also look at the
+// held runs where they lie (HeldSectors::Span) instead of copying them.
 //
 // The source is asked to read ahead what the window will take next: the
 // first window's runs at the start, then, as a worker takes a run, the run
