@@ -12,6 +12,10 @@
 #include <new>
 #include <vector>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 inline constexpr size_t kPageAlignment = 4096;
 
 template <class T>
@@ -64,4 +68,24 @@ inline PageAlignedBlock AllocatePageAligned(size_t bytes) noexcept
         return nullptr;
     const size_t rounded = (bytes + kPageAlignment - 1) / kPageAlignment * kPageAlignment;
     return PageAlignedBlock(static_cast<quint8 *>(std::aligned_alloc(kPageAlignment, rounded ? rounded : kPageAlignment)));
+}
+
+// A block for a buffer that is filled whole, again and again (a scan's run
+// buffers): on a 2 MiB boundary and, where the system makes huge pages on
+// request, asked to be backed by them, so that its first fill takes a few
+// page faults instead of one per 4 KiB and its copies miss the TLB less.
+inline PageAlignedBlock AllocateLargePages(size_t bytes) noexcept
+{
+    constexpr size_t kLargePage = size_t(2) << 20;
+    if (bytes < kLargePage)
+        return AllocatePageAligned(bytes);
+    if (bytes > size_t(-1) - kLargePage)
+        return nullptr;
+    const size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    PageAlignedBlock block(static_cast<quint8 *>(std::aligned_alloc(kLargePage, rounded)));
+#ifdef MADV_HUGEPAGE
+    if (block)
+        ::madvise(block.get(), rounded, MADV_HUGEPAGE);
+#endif
+    return block;
 }

@@ -25,6 +25,10 @@ constexpr qint64 kStopCheckSectors = 1024;
 // Runs in the window beyond two for each worker (one being filled, one
 // filled ahead while a run at the head is slow to size).
 constexpr int kWindowSpare = 2;
+// How far ahead of the look-up the first lines of a sector are asked into
+// the cache, and how many (the signatures lie in its first 320 bytes).
+constexpr qint64 kPrefetchSectors = 16;
+constexpr quint32 kPrefetchLines = 5;
 // The walk's wait for a run looks at the stop request at least this often
 // (a worker that notices a stop also wakes it at once).
 constexpr std::chrono::milliseconds kStopLook(50);
@@ -101,7 +105,7 @@ bool SectorSearchPool::Start(int workers)
     const size_t runBytes = size_t(m_runSectors) * m_sectorBytes;
     m_slots.resize(size_t(window));
     for (Slot &slot : m_slots) {
-        slot.buffer = AllocatePageAligned(runBytes);
+        slot.buffer = AllocateLargePages(runBytes);
         if (!slot.buffer)
             return false;
     }
@@ -161,6 +165,10 @@ public:
     {
         return m_pool.CopyHeld(m_from, sector, static_cast<quint8 *>(buffer), count);
     }
+    const quint8 *Span(qint64 sector, quint32 most, quint32 *count) const override
+    {
+        return m_pool.HeldSpan(m_from, sector, most, count);
+    }
 
 private:
     const SectorSearchPool &m_pool;
@@ -192,6 +200,26 @@ quint32 SectorSearchPool::CopyHeld(quint64 from, qint64 sector, quint8 *buffer, 
         copied += n;
     }
     return copied;
+}
+
+const quint8 *SectorSearchPool::HeldSpan(quint64 from, qint64 sector, quint32 most, quint32 *count) const
+{
+    *count = 0;
+    if (most == 0 || sector < m_first || sector >= m_end)
+        return nullptr;
+    const quint64 index = quint64(sector - m_first) / m_runSectors;
+    // As CopyHeld: the runs from the worker's own on stay in their slots
+    // until its call returns.
+    if (index < from || index >= m_runCount || !WaitForRead(index))
+        return nullptr;
+    const Slot &slot = m_slots[size_t(index % m_slots.size())];
+    if (slot.held.index.load(std::memory_order_acquire) != index)
+        return nullptr;
+    const qint64 runStart = m_first + qint64(index * m_runSectors);
+    const quint64 runCount = quint64(qMin<qint64>(m_runSectors, m_end - runStart));
+    const quint64 into = quint64(sector - runStart);
+    *count = quint32(qMin<quint64>(most, runCount - into));
+    return slot.buffer.get() + size_t(into) * m_sectorBytes;
 }
 
 bool SectorSearchPool::WaitForRead(quint64 index) const
@@ -282,6 +310,13 @@ void SectorSearchPool::Fill(Worker &worker, Slot &slot, quint64 index)
                 break;
         }
         const quint8 *at = bytes + size_t(s - run.start) * m_sectorBytes;
+        // The look-up reads a few bytes of each sector's first lines, which
+        // the read left out of the cache: asked for some sectors ahead.
+        if (s + kPrefetchSectors < runEnd) {
+            const quint8 *ahead = at + size_t(kPrefetchSectors) * m_sectorBytes;
+            for (quint32 line = 0; line < kPrefetchLines; ++line)
+                __builtin_prefetch(ahead + line * 64);
+        }
         const int work = m_host.WorkFor(at);
         if (work == 0) {
             ++s;

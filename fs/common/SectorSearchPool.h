@@ -33,7 +33,8 @@
 // that run and of the runs after it that are read already from the window
 // (a run after the one being sized is never given back before it), waiting
 // for a run another worker is reading rather than reading it a second time,
-// and only the rest from the source.
+// and only the rest from the source. A finder's search may also look at the
+// held runs where they lie (HeldSectors::Span) instead of copying them.
 //
 // The source is asked to read ahead what the window will take next: the
 // first window's runs at the start, then, as a worker takes a run, the run
@@ -187,6 +188,9 @@ private:
     // Copies sectors from `sector` on out of the runs from `from` on that
     // are held; how many.
     quint32 CopyHeld(quint64 from, qint64 sector, quint8 *buffer, quint32 count) const;
+    // Where the held sectors from `sector` on lie in one run from `from` on
+    // (at most `most`, their count in *count); null when not held.
+    const quint8 *HeldSpan(quint64 from, qint64 sector, quint32 most, quint32 *count) const;
     // The furthest a file sized in a run before run `index`, still in the
     // window, reaches (0: none).
     qint64 ReachInto(quint64 index) const;

@@ -94,10 +94,11 @@ public:
     // Left by the PDF finder for the illustration finder.
     quint32 PdfHandOverSize = 0;
     // Read buffers the size finders' windows reuse (SourceWindow), each with
-    // the length from its start that may not be zero.
+    // its size and the length from its start that may not be zero.
     struct SpareBuffer
     {
-        PageAlignedBytes bytes;
+        PageAlignedBlock bytes;
+        size_t size = 0;
         size_t dirty = 0;
     };
     std::vector<SpareBuffer> SpareBuffers;
@@ -135,6 +136,17 @@ public:
         // Copies the sectors from `sector` on that are held, at most
         // `count`, into `buffer`; how many it copied.
         virtual quint32 Copy(qint64 sector, void *buffer, quint32 count) const = 0;
+        // The held sectors from `sector` on where they lie in memory, one
+        // after another, at most `most` of them (their count in *count),
+        // valid until the finder's call returns; null when `sector` is not
+        // held.
+        virtual const quint8 *Span(qint64 sector, quint32 most, quint32 *count) const
+        {
+            Q_UNUSED(sector);
+            Q_UNUSED(most);
+            *count = 0;
+            return nullptr;
+        }
     };
     const HeldSectors *Held = nullptr;
     // Bytes every engine's ReadSectors took from the source and from held

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string.h>
 
 namespace {
@@ -15,6 +16,8 @@ constexpr size_t kMaxSpareBuffers = 4;
 // as much, and at least half of what is in memory, so that a long search
 // takes few reads.
 constexpr quint64 kFirstStep = 256 * 1024;
+// What FindAhead reads at a time of the sectors no run holds.
+constexpr quint64 kAheadRead = 1024 * 1024;
 
 // The first place of `needle` in the `span` bytes at `bytes`, or null. A
 // needle that ends with a byte rare in text (a control or high byte other
@@ -53,23 +56,34 @@ SourceWindow::SourceWindow(RawFileSys &raw, quint8 drive, qint64 startSector, qu
     if (!spares.empty()) {
         size_t pick = 0;
         for (size_t i = 1; i < spares.size(); ++i) {
-            const size_t size = spares[i].bytes.size();
-            const size_t pickSize = spares[pick].bytes.size();
+            const size_t size = spares[i].size;
+            const size_t pickSize = spares[pick].size;
             const bool fits = size >= capacity_;
             const bool pickFits = pickSize >= capacity_;
             if ((fits && (!pickFits || size < pickSize)) || (!fits && !pickFits && size > pickSize))
                 pick = i;
         }
         buffer_ = std::move(spares[pick].bytes);
+        bufferSize_ = spares[pick].size;
         const size_t dirty = spares[pick].dirty;
         spares.erase(spares.begin() + qptrdiff(pick));
         dirty_ = qMin(dirty, capacity_);
         beyond_ = dirty > capacity_ ? dirty : 0;
     }
-    // A buffer only ever grows (the new part zeroed), so that a big window
-    // after a small one is not cleared again.
-    if (buffer_.size() < capacity_)
-        buffer_.resize(capacity_);
+    // A buffer too small is replaced by one of the window's size, neither
+    // cleared nor copied: all of it counts as not zero, so a load clears
+    // only what it does not read (a finder that reads a few steps of a big
+    // window touches those pages alone). A buffer never shrinks, so that a
+    // big window after a small one is not cleared again.
+    if (bufferSize_ < capacity_) {
+        buffer_.reset();
+        buffer_ = AllocatePageAligned(capacity_);
+        if (!buffer_)
+            throw std::bad_alloc();
+        bufferSize_ = capacity_;
+        dirty_ = capacity_;
+        beyond_ = 0;
+    }
 }
 
 SourceWindow::SourceWindow(const SizeFinderCall &call, quint64 capacity, Fill fill)
@@ -82,7 +96,7 @@ SourceWindow::~SourceWindow()
     // Not cleared here: the next window's load clears what it does not
     // overwrite.
     if (raw_.SpareBuffers.size() < kMaxSpareBuffers)
-        raw_.SpareBuffers.push_back({std::move(buffer_), beyond_ ? beyond_ : dirty_});
+        raw_.SpareBuffers.push_back({std::move(buffer_), bufferSize_, beyond_ ? beyond_ : dirty_});
 }
 
 bool SourceWindow::LoadAt(quint64 offset)
@@ -119,7 +133,7 @@ bool SourceWindow::ReadAll(qint64 sector)
     bool growing = false;
     while (got < count && chunk > 0) {
         const quint32 n = qMin(chunk, count - got);
-        if (raw_.ReadSectors(drive_, sector + got, buffer_.data() + size_t(got) * sectorBytes_, n)) {
+        if (raw_.ReadSectors(drive_, sector + got, buffer_.get() + size_t(got) * sectorBytes_, n)) {
             got += n;
             if (growing)
                 chunk = chunk <= count / 2 ? chunk * 2 : count;
@@ -142,7 +156,7 @@ void SourceWindow::Finish(size_t read)
     // Past what was read the buffer holds zeros; only what an earlier load
     // left there needs clearing.
     if (dirty_ > read)
-        std::memset(buffer_.data() + read, 0, dirty_ - read);
+        std::memset(buffer_.get() + read, 0, dirty_ - read);
     dirty_ = read;
 }
 
@@ -157,7 +171,7 @@ bool SourceWindow::ReadOn(quint64 bytes)
     const qint64 first = startSector_ + qint64(begin_ / sectorBytes_);
     const quint32 from = quint32(had / sectorBytes_);
     const quint32 n = quint32((want - had) / sectorBytes_);
-    if (!raw_.ReadSectors(drive_, first + from, buffer_.data() + had, n)) {
+    if (!raw_.ReadSectors(drive_, first + from, buffer_.get() + had, n)) {
         // Where the source ends or a sector is bad, the load is read again
         // as one whole read would have read it, so that what it holds does
         // not hang on the steps.
@@ -263,6 +277,84 @@ qint64 SourceWindow::FindInBuffer(quint64 from, quint64 limit, const char *needl
         return -1;
     const void *hit = FindBytes(At(from), size_t(limit - from + length - 1), needle, length);
     return hit ? qint64(from + quint64(static_cast<const quint8 *>(hit) - At(from))) : -1;
+}
+
+qint64 SourceWindow::FindAhead(quint64 from, quint64 limit, const char *needle, quint32 length)
+{
+    constexpr quint32 kMostNeedle = 16;
+    if (whole_ || !raw_.Held || length == 0 || length > kMostNeedle || needle[length - 1] == 0 || from < begin_)
+        return FindInBuffer(from, limit, needle, length);
+    const quint64 bufferEnd = LoadLimit();
+    if (length > bufferEnd - begin_)
+        return -1;
+    // One past the last start that may be found.
+    const quint64 top = qMin(limit, bufferEnd - length + 1);
+    // The starts whose needle lies wholly in memory.
+    const quint64 inMemory = qMin(top, end_ >= begin_ + length ? end_ - length + 1 : begin_);
+    if (inMemory > from) {
+        const void *hit = FindBytes(At(from), size_t(inMemory - from + length - 1), needle, length);
+        if (hit)
+            return qint64(from + quint64(static_cast<const quint8 *>(hit) - At(from)));
+        from = inMemory;
+    }
+    // Then the sectors that follow, one span at a time: where they are held
+    // in place, else read into a buffer of the search's own (not into the
+    // window, which would first have to take the held sectors before them).
+    // The last length - 1 bytes before each span are kept for the starts
+    // that cross into it. A start is decided once its whole needle was seen.
+    quint8 carry[kMostNeedle];
+    quint32 carried = quint32(qMin<quint64>(length - 1, end_ - begin_));
+    std::memcpy(carry, At(end_ - carried), carried);
+    quint64 at = end_; // the first byte not looked at, on a sector's start
+    const quint32 mostSectors = 0xFFFFFFFFu / sectorBytes_;
+    const quint32 readSectors = qMax<quint32>(1, quint32(kAheadRead / sectorBytes_));
+    PageAlignedBlock own;
+    while (from < top && at < bufferEnd) {
+        quint32 count = 0;
+        const quint64 left = (bufferEnd - at) / sectorBytes_;
+        const qint64 sector = startSector_ + qint64(at / sectorBytes_);
+        const quint8 *span = raw_.Held->Span(sector, quint32(qMin<quint64>(left, mostSectors)), &count);
+        if (!span || count == 0) {
+            // Sectors no run holds yet: a read that fails (the source's end,
+            // a bad sector) leaves the rest to the window's own reads.
+            if (at == end_)
+                break;
+            if (!own && !(own = AllocatePageAligned(size_t(readSectors) * sectorBytes_)))
+                break;
+            count = quint32(qMin<quint64>(left, readSectors));
+            if (!raw_.ReadSectors(drive_, sector, own.get(), count))
+                break;
+            span = own.get();
+        }
+        const quint64 spanBytes = quint64(count) * sectorBytes_;
+        if (spanBytes < length - 1)
+            break; // a span too short to carry over: read as the window reads
+        if (carried > 0 && from < at) {
+            quint8 joint[2 * kMostNeedle];
+            std::memcpy(joint, carry, carried);
+            std::memcpy(joint + carried, span, length - 1);
+            const quint64 jointStart = at - carried;
+            for (quint64 q = qMax(from, jointStart); q < qMin(top, at); ++q)
+                if (std::memcmp(joint + (q - jointStart), needle, length) == 0)
+                    return qint64(q);
+        }
+        const quint64 spanTop = qMin(top, at + spanBytes - length + 1);
+        const quint64 first = qMax(from, at);
+        if (spanTop > first) {
+            const void *hit = FindBytes(span + (first - at), size_t(spanTop - first + length - 1), needle, length);
+            if (hit)
+                return qint64(at + quint64(static_cast<const quint8 *>(hit) - span));
+        }
+        from = qMax(from, spanTop);
+        carried = length - 1;
+        std::memcpy(carry, span + (spanBytes - carried), carried);
+        at += spanBytes;
+    }
+    if (from >= top)
+        return -1;
+    // Where a read failed, or nothing was held: read on and search as
+    // FindInBuffer does.
+    return FindInBuffer(from, limit, needle, length);
 }
 
 bool SourceWindow::InBuffer(quint64 offset, const char *text, quint32 length) const

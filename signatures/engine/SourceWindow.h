@@ -57,7 +57,7 @@ public:
     // window takes).
     bool Need(quint64 offset, quint64 bytes);
     // The byte at `offset`; only valid while Holds(offset, 1).
-    const quint8 *At(quint64 offset) const { return buffer_.data() + (offset - begin_); }
+    const quint8 *At(quint64 offset) const { return buffer_.get() + (offset - begin_); }
     // Whether the `bytes` bytes at `offset` are `text` (reloading as Need).
     bool Equals(quint64 offset, const char *text, quint32 bytes);
 
@@ -66,7 +66,7 @@ public:
     const quint8 *Data() const
     {
         ReadWhole();
-        return buffer_.data();
+        return buffer_.get();
     }
     quint64 Begin() const { return begin_; }
     // The end of what the load read (read whole first).
@@ -96,6 +96,12 @@ public:
     // reading: for the finders that read one big block and scan it. Nothing
     // is found before the first load.
     qint64 FindInBuffer(quint64 from, quint64 limit, const char *needle, quint32 length) const;
+    // FindInBuffer for a needle whose last byte is not zero, but the part
+    // of a load made in steps that lies past what is in memory is searched
+    // first where the source's sectors are held in memory already (a
+    // parallel scan's runs), in place: the window reads on only as far as
+    // the needle is asked for past the held sectors, not over them.
+    qint64 FindAhead(quint64 from, quint64 limit, const char *needle, quint32 length);
     // Whether `text` stands at `offset` within the buffer as loaded (false
     // before the first load).
     bool InBuffer(quint64 offset, const char *text, quint32 length) const;
@@ -123,7 +129,8 @@ private:
     quint8 drive_;
     qint64 startSector_;
     quint32 sectorBytes_;
-    PageAlignedBytes buffer_;
+    PageAlignedBlock buffer_;
+    size_t bufferSize_ = 0;
     size_t capacity_ = 0; // the part of the buffer this window uses
     quint64 begin_ = 0;
     quint64 end_ = 0;

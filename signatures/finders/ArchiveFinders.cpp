@@ -328,6 +328,31 @@ bool BzipStreamStartsAt(SourceWindow &w, quint64 at)
     return magic == kBzipBlockMagic || magic == kBzipEndMagic;
 }
 
+// Whether bits 16 to 31 of the last 64 bits shifted in can belong to a
+// block or end mark that ends within the last byte (at any of its 8 bit
+// positions): a mark 0 to 7 bits from the end always covers them, so the
+// 8 positions need testing only where they match, about 16 in 65,536 bytes.
+class BzipMarkFilter
+{
+public:
+    BzipMarkFilter()
+    {
+        for (const quint64 magic : {kBzipBlockMagic, kBzipEndMagic})
+            for (int shift = 0; shift < 8; ++shift) {
+                const quint32 field = quint32(magic >> (16 - shift)) & 0xFFFF;
+                m_bits[field >> 6] |= quint64(1) << (field & 63);
+            }
+    }
+    bool MayEndHere(quint64 bits) const
+    {
+        const quint32 field = quint32(bits >> 16) & 0xFFFF;
+        return (m_bits[field >> 6] >> (field & 63)) & 1;
+    }
+
+private:
+    quint64 m_bits[1024] = {};
+};
+
 // bzip2: blocks are not byte-aligned, and only the end-of-stream mark says
 // where the stream ends: 48 bits, then its 32-bit CRC, then the bits up to
 // the next byte. A further stream right after it (parallel compressors
@@ -338,6 +363,7 @@ bool GetBzip2Size(const SizeFinderCall &call)
 {
     constexpr quint64 kWindow = 1024 * 1024;
     constexpr quint64 kGap = 4 * 1024 * 1024;
+    static const BzipMarkFilter filter;
     if (FinderStopped())
         return false;
     SourceWindow w(call, kWindow, SourceWindow::Fill::InSteps);
@@ -362,7 +388,7 @@ bool GetBzip2Size(const SizeFinderCall &call)
         for (; i < count; ++i) {
             bits = (bits << 8) | bytes[i];
             filled += 8;
-            if (filled < 48)
+            if (filled < 48 || !filter.MayEndHere(bits))
                 continue;
             for (int shift = 0; shift < 8; ++shift) {
                 const quint64 value = (bits >> shift) & kMagicMask;

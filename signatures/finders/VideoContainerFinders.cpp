@@ -184,7 +184,7 @@ bool SizeVideoStream(SourceWindow &w, FoundEntry *entry)
         const quint64 limit = w.LoadLimit();
         quint64 from = 0;
         for (;;) {
-            const qint64 at = w.FindInBuffer(from, limit, "\0\0\1\xB7", 4);
+            const qint64 at = w.FindAhead(from, limit, "\0\0\1\xB7", 4);
             if (at < 0)
                 break;
             const quint64 end = quint64(at) + 4;

@@ -949,6 +949,111 @@ private slots:
         SourceWindow reads(engine, 0, 0, 64 * 1024);
         QCOMPARE(reads.Find(0, quint64(image.size()), needle.constData(), quint32(needle.size())), expected);
     }
+
+    // A search of a window read in steps over sectors a parallel scan holds
+    // in memory (in spans, as its runs) finds what a search of the window
+    // read whole finds: in the first step, across its end, inside and across
+    // held spans, past them (read from the source), not past the window's
+    // capacity, and where the source ends inside the window. Where it finds
+    // the needle past the first step, the window has not read on.
+    void searchesOverHeldSectorsFindTheFirstPlace_data()
+    {
+        QTest::addColumn<QList<int>>("places");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("imageKiB");
+        constexpr int kStep = 256 * 1024;
+        // Held spans end at absolute sectors divisible by 128; the window
+        // starts at sector 3.
+        constexpr int kSpanEnd = (6 * 128 - 3) * 512;
+        constexpr int kHeldEnd = (64 * 128 - 3) * 512; // 4 MiB from sector 0
+        QTest::newRow("in the first step") << QList<int>{1000} << 0 << 8192;
+        QTest::newRow("across the first step's end") << QList<int>{kStep - 2} << 0 << 8192;
+        QTest::newRow("in a held span") << QList<int>{kStep + 3 * 512 + 77} << 0 << 8192;
+        QTest::newRow("across two held spans") << QList<int>{kSpanEnd - 3} << 0 << 8192;
+        QTest::newRow("the first of two") << QList<int>{kSpanEnd + 9, 2 * 1024 * 1024} << 0 << 8192;
+        QTest::newRow("after the start asked") << QList<int>{1000, 2 * 1024 * 1024 + 1} << 1001 << 8192;
+        QTest::newRow("across the held sectors' end") << QList<int>{kHeldEnd - 1} << 0 << 8192;
+        QTest::newRow("past the held sectors") << QList<int>{kHeldEnd + 4096 + 5} << 0 << 8192;
+        QTest::newRow("across the capacity's end") << QList<int>{6 * 1024 * 1024 - 2} << 0 << 8192;
+        QTest::newRow("none") << QList<int>{} << 0 << 8192;
+        QTest::newRow("source ends in the window") << QList<int>{4 * 1024 * 1024 + 100 * 1024} << 0 << 5220;
+        QTest::newRow("none, source ends in the window") << QList<int>{} << 0 << 5220;
+    }
+    void searchesOverHeldSectorsFindTheFirstPlace()
+    {
+        QFETCH(QList<int>, places);
+        QFETCH(int, from);
+        QFETCH(int, imageKiB);
+        constexpr quint64 kCapacity = 6 * 1024 * 1024;
+        constexpr qint64 kStart = 3;
+        constexpr qint64 kHeldFrom = 512 + kStart, kHeldTo = 64 * 128;
+        const QByteArray needle("\0\0\1\xB7", 4);
+        QByteArray image(imageKiB * 1024, Qt::Uninitialized);
+        quint32 x = 4242;
+        for (char &c : image) {
+            x = x * 1664525u + 1013904223u;
+            c = char(x >> 24);
+        }
+        for (int i; (i = image.indexOf(needle)) >= 0;)
+            image[i + 3] = 0;
+        for (int at : places)
+            image.replace(int(kStart * 512) + at, needle.size(), needle);
+
+        struct Runs : RawFileSys::HeldSectors
+        {
+            const QByteArray &image;
+            mutable quint64 copied = 0;
+            explicit Runs(const QByteArray &i) : image(i) {}
+            quint32 Held(qint64 sector, quint32 most) const
+            {
+                if (sector < kHeldFrom || sector >= kHeldTo)
+                    return 0;
+                return quint32(qMin<qint64>(most, 128 - sector % 128)); // up to the run's end
+            }
+            quint32 Copy(qint64 sector, void *buffer, quint32 count) const override
+            {
+                quint32 done = 0;
+                while (done < count) {
+                    const quint32 n = Held(sector + done, count - done);
+                    if (n == 0)
+                        break;
+                    std::memcpy(static_cast<char *>(buffer) + done * 512, image.constData() + (sector + done) * 512,
+                                n * 512);
+                    done += n;
+                }
+                copied += done * 512ull;
+                return done;
+            }
+            const quint8 *Span(qint64 sector, quint32 most, quint32 *count) const override
+            {
+                *count = Held(sector, most);
+                return *count ? reinterpret_cast<const quint8 *>(image.constData()) + sector * 512 : nullptr;
+            }
+        } runs(image);
+        RawFileSys engine;
+        engine.SourceRead = [&](qint64 sector, void *buffer, quint32 bytes) {
+            if (sector < 0 || sector * 512 + qint64(bytes) > image.size())
+                return false;
+            std::memcpy(buffer, image.constData() + sector * 512, bytes);
+            return true;
+        };
+        SourceWindow whole(engine, 0, kStart, kCapacity);
+        QVERIFY(whole.LoadAt(0));
+        const qint64 expected = whole.FindInBuffer(quint64(from), kCapacity, needle.constData(), 4);
+        const int first = image.indexOf(needle, int(kStart * 512) + from) - int(kStart * 512);
+        QCOMPARE(expected, first >= 0 && quint64(first) + 4 <= kCapacity ? qint64(first) : qint64(-1));
+
+        engine.Held = &runs;
+        SourceWindow ahead(engine, 0, kStart, kCapacity, SourceWindow::Fill::InSteps);
+        QVERIFY(ahead.LoadAt(0));
+        const quint64 step = ahead.InMemory();
+        QCOMPARE(ahead.FindAhead(quint64(from), kCapacity, needle.constData(), 4), expected);
+        if (expected >= qint64(step))
+            QCOMPARE(ahead.InMemory(), step); // found without reading on
+        if (expected >= 0)
+            QVERIFY(ahead.InBuffer(quint64(expected), needle.constData(), 4));
+        engine.Held = nullptr;
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRawDispatch)
