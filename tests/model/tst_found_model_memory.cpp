@@ -1,6 +1,8 @@
 // The memory the result model holds per found entry. A million entries (a
 // tree of folders of files with names of realistic lengths, NTFS kind, every
-// file filed in the File Type view) are added as a quick scan adds them; the
+// file filed in the File Type view) are added as a quick scan adds them (the
+// files inserted, as a signature scan or a load adds them, or filed as a
+// reader files its own); the
 // bytes are counted from what the model holds: the chunks of its pool (the
 // records with their names), every record and name block the allocator
 // hands out beside it, and every index's nodes and buckets. The
@@ -19,6 +21,7 @@
 
 #include <malloc.h>
 
+Q_DECLARE_METATYPE(SyntheticFiling)
 
 namespace {
 
@@ -34,14 +37,23 @@ class TstFoundModelMemory : public QObject
 {
     Q_OBJECT
 private slots:
+    void millionEntriesStayWithinTheBound_data();
     void millionEntriesStayWithinTheBound();
 
 private:
     fakes::MemorySettingsProvider m_settings;
 };
 
+void TstFoundModelMemory::millionEntriesStayWithinTheBound_data()
+{
+    QTest::addColumn<SyntheticFiling>("filing");
+    QTest::newRow("inserted") << SyntheticFiling::Inserted;
+    QTest::newRow("filed by a reader") << SyntheticFiling::FiledByReader;
+}
+
 void TstFoundModelMemory::millionEntriesStayWithinTheBound()
 {
+    QFETCH(SyntheticFiling, filing);
     platform::ScopedSettings settings(&m_settings);
     ClearFoundModel();
     gApp.Product = ProductDataRecovery;
@@ -55,7 +67,7 @@ void TstFoundModelMemory::millionEntriesStayWithinTheBound()
     QVERIFY(AddSyntheticEntryTree(
         feed, kEntries, kFilesPerFolder,
         [&](FoundEntry *e) { return FileEntryByType(feed, typeFolders, e, RootKindNtfs); },
-        [&] { feed.TakeAll(); }));
+        [&] { feed.TakeAll(); }, filing));
 
     const size_t pooled = gApp.FoundPool.ChunkBytes();
     size_t records = 0, names = 0, listed = 0;
