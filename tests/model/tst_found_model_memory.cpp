@@ -47,13 +47,18 @@ private:
 void TstFoundModelMemory::millionEntriesStayWithinTheBound_data()
 {
     QTest::addColumn<SyntheticFiling>("filing");
-    QTest::newRow("inserted") << SyntheticFiling::Inserted;
-    QTest::newRow("filed by a reader") << SyntheticFiling::FiledByReader;
+    QTest::addColumn<double>("bound");
+    // A reader's files come to 261.5 bytes an entry here, 285.9 with each
+    // record and its name a heap block of their own. (Inserted files are in
+    // the location index too.)
+    QTest::newRow("inserted") << SyntheticFiling::Inserted << 295.0;
+    QTest::newRow("filed by a reader") << SyntheticFiling::FiledByReader << 275.0;
 }
 
 void TstFoundModelMemory::millionEntriesStayWithinTheBound()
 {
     QFETCH(SyntheticFiling, filing);
+    QFETCH(double, bound);
     platform::ScopedSettings settings(&m_settings);
     ClearFoundModel();
     gApp.Product = ProductDataRecovery;
@@ -90,7 +95,7 @@ void TstFoundModelMemory::millionEntriesStayWithinTheBound()
     qInfo("bytes per entry: %.1f (pooled records and names %.1f, heap records %.1f, heap names %.1f, indexes %.1f)",
           perEntry, double(pooled) / kEntries, double(records) / kEntries, double(names) / kEntries,
           double(indexes) / kEntries);
-    QVERIFY2(perEntry < 295.0, qPrintable(QStringLiteral("%1 bytes per entry").arg(perEntry, 0, 'f', 1)));
+    QVERIFY2(perEntry < bound, qPrintable(QStringLiteral("%1 bytes per entry").arg(perEntry, 0, 'f', 1)));
     ClearFoundModel();
 }
 
