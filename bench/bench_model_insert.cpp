@@ -2,7 +2,8 @@
 // 2,000,000 entries (100,000 folders, 19 files each) through AddFolderEntry
 // and InsertFoundEntry, first without tree items (no root item), then with
 // every folder's item requested (the requests are drained and dropped, as a
-// GUI thread would take them).
+// GUI thread would take them); then the same without items, the files filed
+// as a reader files its own (FileFoundRecord, settled under their folder).
 //
 // Then the File Type filing: 1,000,000 files with 500 distinct extensions
 // (fixed and run-time ids), filed one by one after they were added; the
@@ -35,7 +36,7 @@ size_t HeapInUse()
     return mallinfo2().uordblks + gApp.FoundPool.ChunkBytes();
 }
 
-Result Run(quint32 entries, bool withItems)
+Result Run(quint32 entries, bool withItems, bool readerFiles = false)
 {
     ClearFoundModel();
     FoundTreeFeed feed;
@@ -72,7 +73,12 @@ Result Run(quint32 entries, bool withItems)
             for (char c : std::to_string(file.id))
                 name += char16_t(c);
             name += u".JPG";
-            InsertFoundEntry(feed, file, name, RootKindNtfs);
+            if (readerFiles) {
+                FoundFileDraft draft(file);
+                FileFoundRecord(draft, name, [](FoundEntry &f) { f.parentAttached = 1; });
+            } else {
+                InsertFoundEntry(feed, file, name, RootKindNtfs);
+            }
         }
         if (withItems && (f & 1023) == 0)
             feed.TakeAll();
@@ -138,6 +144,10 @@ int main(int argc, char **argv)
     const Result items = Run(entries, true);
     std::printf("model insert, with items: %u entries in %.3f s = %.0f entries/s, %.0f bytes/entry\n",
                 entries, items.seconds, entries / items.seconds, items.bytesPerEntry);
+    const Result reader = Run(entries, false, true);
+    std::printf("model insert, no items, files filed by a reader: %u entries in %.3f s = %.0f entries/s, "
+                "%.0f bytes/entry\n",
+                entries, reader.seconds, entries / reader.seconds, reader.bytesPerEntry);
     const quint32 filings = argc > 2 ? quint32(std::strtoul(argv[2], nullptr, 10)) : 1000000u;
     const double filing = RunFiling(filings);
     std::printf("File Type filing, no items: %u files, 500 extensions in %.3f s = %.0f filings/s\n", filings,

@@ -83,36 +83,6 @@ FoundEntry *NewFoundFileRecord(const FoundEntry &record, std::u16string_view nam
     return e;
 }
 
-FoundEntry *FileAttachedFoundRecord(const FoundEntry &record, std::u16string_view name)
-{
-    FoundEntry *e = NewFoundFileRecord(record, name);
-    if (!e)
-        return nullptr;
-    if (record.extent)
-        e->extent = new FoundEntryExtent(*record.extent);
-    FileFoundRecord(e, [](FoundEntry &f) { f.parentAttached = 1; });
-    return e;
-}
-
-void FileFoundRecord(FoundEntry *e, const std::function<void(FoundEntry &)> &attachParent)
-{
-    QMutexLocker lock(&gApp.FoundModelMutex);
-    AppendToFoundList(e);
-    if (gApp.FoundFileCount == 0)
-        gApp.PhaseElapsedTimer.restart();
-    ++gApp.FoundFileCount;
-    ++gApp.FoundEntryCount;
-    gApp.FoundTotalBytes += e->size;
-    gApp.FoundIdIndex.insert(e->id, e);
-    if (e->rawKey)
-        gApp.FoundRawKeyIndex.insert(e->rawKey, e->id);
-    attachParent(*e);
-    if (e->parentAttached) {
-        gApp.FoundChildrenIndex.insert(e->parentId, e);
-        gApp.FoundParentIndex.insert(e->id, e->parentId);
-    }
-}
-
 namespace {
 
 QString Tr(const char *text)
@@ -161,17 +131,10 @@ void CopyFields(FoundEntry *to, const FoundEntry &from)
     to->extent = nullptr;
 }
 
-// Blocks of the caller's record: copied during a scan (the caller keeps its
-// own), taken over during a load (the caller's pointers are cleared).
-bool AttachBlocks(FoundEntry *to, FoundEntry &from, bool takeOver)
+// Heap copies of the blocks of the caller's record; false when memory runs
+// out (a block already copied stays at `to`).
+bool CopyBlocks(FoundEntry *to, const FoundEntry &from)
 {
-    if (takeOver) {
-        to->forks = from.forks;
-        to->extent = from.extent;
-        from.forks = nullptr;
-        from.extent = nullptr;
-        return true;
-    }
     if (from.forks) {
         to->forks = new (std::nothrow) FoundEntryForks(*from.forks);
         if (!to->forks)
@@ -183,6 +146,15 @@ bool AttachBlocks(FoundEntry *to, FoundEntry &from, bool takeOver)
             return false;
     }
     return true;
+}
+
+// The blocks of the caller's record pass over (its pointers are cleared).
+void TakeBlocks(FoundEntry *to, FoundEntry &from)
+{
+    to->forks = from.forks;
+    to->extent = from.extent;
+    from.forks = nullptr;
+    from.extent = nullptr;
 }
 
 // A record of the model's pool with the zero-terminated name right behind
@@ -202,13 +174,10 @@ FoundEntry *NewPooledRecord(std::u16string_view name)
     return e;
 }
 
-// A new record (not yet in the list) with the caller's fields, its own name
-// and blocks; null when an allocation fails (nothing is taken over then).
-// The record and its name come from the model's pool (the caller holds the
-// model mutex and files the record at once: the model never gives one back
-// before it is cleared). During a load (`takeOver`) the blocks pass over;
-// otherwise they are heap copies.
-FoundEntry *NewCopyOf(FoundEntry &record, std::u16string_view name, bool takeOver)
+// A pooled record with the caller's fields and its own name, no blocks
+// yet. The caller holds the model mutex and files the record at once: the
+// model never gives one back before it is cleared.
+FoundEntry *NewPooledFields(const FoundEntry &record, std::u16string_view name)
 {
     FoundEntry *e = NewPooledRecord(name);
     if (!e)
@@ -216,12 +185,34 @@ FoundEntry *NewCopyOf(FoundEntry &record, std::u16string_view name, bool takeOve
     char16_t *units = e->name;
     CopyFields(e, record);
     e->name = units;
-    if (!AttachBlocks(e, record, takeOver)) {
+    return e;
+}
+
+// The same with heap copies of the caller's blocks; null when memory runs
+// out.
+FoundEntry *NewPooledCopy(const FoundEntry &record, std::u16string_view name)
+{
+    FoundEntry *e = NewPooledFields(record, name);
+    if (e && !CopyBlocks(e, record)) {
         // The pooled piece stays unused until the model is cleared.
         delete e->forks;
         delete e->extent;
         return nullptr;
     }
+    return e;
+}
+
+// A new pooled record (not yet in the list) with the caller's fields, its
+// own name and blocks; null when memory runs out (nothing is taken over
+// then). During a load (`takeOver`) the blocks pass over; otherwise they
+// are heap copies.
+FoundEntry *NewCopyOf(FoundEntry &record, std::u16string_view name, bool takeOver)
+{
+    if (!takeOver)
+        return NewPooledCopy(record, name);
+    FoundEntry *e = NewPooledFields(record, name);
+    if (e)
+        TakeBlocks(e, record);
     return e;
 }
 
@@ -400,6 +391,59 @@ FoundEntry *AddCategoryTreeEntryLocked(FoundTreeFeed &feed, FoundEntry &record, 
 }
 
 } // namespace
+
+// --- Found files of the readers ---------------------------------------------------------
+
+FoundFileDraft::FoundFileDraft(const FoundEntry &fields)
+{
+    CopyFields(&record, fields);
+}
+
+FoundFileDraft::~FoundFileDraft()
+{
+    delete record.forks;
+    delete record.extent;
+}
+
+FoundEntry *FileFoundRecord(FoundFileDraft &draft, std::u16string_view name,
+                            const std::function<void(FoundEntry &)> &attachParent)
+{
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    FoundEntry *e = NewCopyOf(draft.record, EntryName(name), true);
+    if (!e)
+        return nullptr;
+    AppendToFoundList(e);
+    if (gApp.FoundFileCount == 0)
+        gApp.PhaseElapsedTimer.restart();
+    ++gApp.FoundFileCount;
+    ++gApp.FoundEntryCount;
+    gApp.FoundTotalBytes += e->size;
+    gApp.FoundIdIndex.insert(e->id, e);
+    if (e->rawKey)
+        gApp.FoundRawKeyIndex.insert(quint32(e->rawKey), e->id); // rawKey is unaligned
+    attachParent(*e);
+    if (e->parentAttached) {
+        gApp.FoundChildrenIndex.insert(e->parentId, e);
+        gApp.FoundParentIndex.insert(e->id, e->parentId);
+    }
+    return e;
+}
+
+FoundEntry *FileAttachedFoundRecord(const FoundEntry &record, std::u16string_view name)
+{
+    FoundFileDraft draft(record);
+    if (record.extent) {
+        draft.record.extent = new (std::nothrow) FoundEntryExtent(*record.extent);
+        if (!draft.record.extent)
+            return nullptr;
+    }
+    return FileFoundRecord(draft, name, [](FoundEntry &f) { f.parentAttached = 1; });
+}
+
+FoundEntry *NewPooledFoundRecord(const FoundEntry &record, std::u16string_view name)
+{
+    return NewPooledCopy(record, EntryName(name));
+}
 
 // --- Roots --------------------------------------------------------------------------
 
@@ -718,7 +762,7 @@ FoundEntry *InsertFoundEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16st
             char16_t *units = e->name;
             CopyFields(e, record);
             e->name = units;
-            AttachBlocks(e, record, true);
+            TakeBlocks(e, record);
         } else {
             e = NewCopyOf(record, shown, loading);
             if (!e)
@@ -805,6 +849,20 @@ void ReplaceEntryName(FoundEntry *e, char16_t *name)
     if (!gApp.FoundPool.Holds(e->name))
         delete[] e->name;
     e->name = name;
+}
+
+bool RenameFoundEntry(FoundEntry *e, std::u16string_view name)
+{
+    name = EntryName(name);
+    const size_t bytes = (name.size() + 1) * sizeof(char16_t);
+    auto *units = static_cast<char16_t *>(gApp.FoundPool.Allocate(bytes));
+    if (!units)
+        return false;
+    if (!name.empty())
+        std::memcpy(units, name.data(), name.size() * sizeof(char16_t));
+    units[name.size()] = 0;
+    ReplaceEntryName(e, units);
+    return true;
 }
 
 int GetEntryNameLength(const char16_t *name)

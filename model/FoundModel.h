@@ -84,20 +84,48 @@ FoundEntry FolderRecord(quint32 id, quint32 parentId, quint8 fsKind, quint8 entr
 
 // A reader's heap copy of a found file, not yet in the list: the caller's
 // fields with their own zero-terminated name, without links, item, forks or
-// extent (extentKind is kept). Null when an allocation fails.
+// extent (extentKind is kept). Null when an allocation fails. (Readers file
+// their files through a FoundFileDraft instead; a list built by hand may
+// hold such heap records: the model frees them with the rest.)
 FoundEntry *NewFoundFileRecord(const FoundEntry &record, std::u16string_view name);
 
-// Files a reader's new record under the model mutex: appended to the list,
-// counted as a file and an entry with its size (the first file restarts the
-// phase timer) and indexed by id and raw key; then `attachParent` settles its
-// parent (sets parentAttached, may move parentId) and an attached record is
-// indexed under its parent.
-void FileFoundRecord(FoundEntry *e, const std::function<void(FoundEntry &)> &attachParent);
+// A reader's found file before it is filed: the reader's fields without
+// links, name, item or blocks (extentKind is kept). The heap blocks (new)
+// the reader hangs at record.forks and record.extent are the draft's until
+// FileFoundRecord passes them to the model; a draft that is not filed frees
+// them.
+struct FoundFileDraft
+{
+    explicit FoundFileDraft(const FoundEntry &fields);
+    ~FoundFileDraft();
+    FoundFileDraft(const FoundFileDraft &) = delete;
+    FoundFileDraft &operator=(const FoundFileDraft &) = delete;
 
-// A reader's found file filed under its own parent: the heap copy with its
-// name and a copy of the record's extent block, filed with parentAttached
+    FoundEntry record;
+};
+
+// Files a reader's found file under the model mutex: a record of the
+// model's pool with the draft's fields and blocks and `name` (units before
+// the first zero, at most 255) right behind it, appended to the list,
+// counted as a file and an entry with its size (the first file restarts the
+// phase timer) and indexed by id and raw key; then `attachParent` settles
+// its parent (sets parentAttached, may move parentId) and an attached record
+// is indexed under its parent. The result is the model's record (the
+// model's until it is cleared); null when memory runs out (nothing filed,
+// the blocks stay the draft's).
+FoundEntry *FileFoundRecord(FoundFileDraft &draft, std::u16string_view name,
+                            const std::function<void(FoundEntry &)> &attachParent);
+
+// A reader's found file filed under its own parent: the record's fields
+// with its name and a copy of its extent block, filed with parentAttached
 // set. Null (nothing filed) when an allocation fails.
 FoundEntry *FileAttachedFoundRecord(const FoundEntry &record, std::u16string_view name);
+
+// A record of the model's pool (the caller holds the model mutex and files
+// it at once: the pool gives no piece back before the model is cleared) with
+// the record's fields, its name (as FileFoundRecord cuts it) right behind it
+// and heap copies of its blocks; no links or item. Null when memory runs out.
+FoundEntry *NewPooledFoundRecord(const FoundEntry &record, std::u16string_view name);
 
 // Appends the record to the found list (the caller holds the model mutex).
 void AppendToFoundList(FoundEntry *e);
@@ -115,6 +143,12 @@ char16_t *NewNameBuffer(const QString &name);
 // its own, which is freed unless it lives in the model's pool. The caller
 // holds the model mutex.
 void ReplaceEntryName(FoundEntry *e, char16_t *name);
+// Gives a record of the model a copy of `name` (units before the first
+// zero, at most 255) from the model's pool in place of its own, which is
+// freed unless it lives in the pool (a pooled one stays unused until the
+// model is cleared); false, the name unchanged, when memory runs out. The
+// caller holds the model mutex.
+bool RenameFoundEntry(FoundEntry *e, std::u16string_view name);
 
 // One more entry under the folder in the per-folder count list.
 void CountEntryUnderParent(quint32 folderId);

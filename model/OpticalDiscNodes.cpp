@@ -24,31 +24,6 @@ QString EntryText(std::u16string_view name)
     return QString::fromUtf16(name.data(), GetEntryNameLength(name));
 }
 
-// A list copy of the caller's record with its own name and blocks; null
-// when an allocation fails.
-FoundEntry *NewCopy(const FoundEntry &record, const QString &name)
-{
-    auto *e = new (std::nothrow) FoundEntry;
-    if (!e)
-        return nullptr;
-    std::memcpy(static_cast<void *>(e), &record, sizeof(FoundEntry));
-    e->next = e->prev = nullptr;
-    e->treeItem = nullptr;
-    e->forks = nullptr;
-    e->extent = nullptr;
-    e->name = NewNameBuffer(name);
-    bool ok = e->name != nullptr;
-    if (ok && record.forks)
-        ok = (e->forks = new (std::nothrow) FoundEntryForks(*record.forks)) != nullptr;
-    if (ok && record.extent)
-        ok = (e->extent = new (std::nothrow) FoundEntryExtent(*record.extent)) != nullptr;
-    if (!ok) {
-        FreeFoundEntry(e);
-        return nullptr;
-    }
-    return e;
-}
-
 void RegisterFour(FoundEntry *e)
 {
     gApp.FoundIdIndex.insert(e->id, e);
@@ -212,7 +187,7 @@ FoundEntry *AddDiscTrackItem(FoundTreeFeed &page, FoundEntry &record, quint8 nod
         break;
     }
 
-    FoundEntry *e = NewCopy(record, caption);
+    FoundEntry *e = NewPooledFoundRecord(record, NameView(caption));
     if (!e)
         return nullptr;
     if (IsFolderEntry(record)) {
@@ -241,7 +216,7 @@ FoundEntry *AddDiscSessionItem(FoundTreeFeed &page, FoundEntry &record, std::u16
     FoundTreeNode *parent = (record.attributes & kParentLookupBits) ? FirstFolderNodeOf(record.parentId) : nullptr;
     const QString shown = EntryText(name);
 
-    FoundEntry *e = NewCopy(record, shown);
+    FoundEntry *e = NewPooledFoundRecord(record, NameView(shown));
     if (!e)
         return nullptr;
     if (folder && parent) {

@@ -1338,10 +1338,10 @@ FoundEntry *BTRFS::MakeRecordEntry(BtrfsDirRecord *r)
     if (r->removed)
         e.entryFlags |= kEntryDeleted;
     const QString name = r->named && !r->name.isEmpty() ? r->name : QString::number(r->recordId);
-    FoundEntry *made = NewFoundFileRecord(e, NameView(name));
+    FoundFileDraft draft(e);
+    FoundEntry *made = FileFoundRecord(draft, NameView(name), [](FoundEntry &) {});
     if (!made)
         return nullptr;
-    FileFoundRecord(made, [](FoundEntry &) {});
     EntryInodes.insert(made->id, r->inode);
     r->entry = made;
     r->entryNamed = r->named;
@@ -1355,10 +1355,8 @@ void BTRFS::FileEntryNamed(BtrfsDirRecord *r)
         return;
     QMutexLocker lock(&gApp.FoundModelMutex);
     if (!r->entryNamed) {
-        if (char16_t *name = NewNameBuffer(r->name)) {
-            ReplaceEntryName(e, name);
+        if (RenameFoundEntry(e, NameView(r->name)))
             r->entryNamed = true;
-        }
     }
     if (!e->parentAttached)
         e->parentId = quint32(r->parent);

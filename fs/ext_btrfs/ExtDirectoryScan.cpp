@@ -597,10 +597,10 @@ void LinuxFileSys::AddFoundFile(quint32 inode, const quint8 *inodeBytes, const Q
     e.attributes = kAttrFile;
     e.treeMark = kMarkUnchecked;
     e.fsKind = FsExt;
-    FoundEntry *made = NewFoundFileRecord(e, NameView(name));
+    FoundFileDraft draft(e);
+    FoundEntry *made = FileFoundRecord(draft, NameView(name), [](FoundEntry &f) { f.parentAttached = 1; });
     if (!made)
         return;
-    FileFoundRecord(made, [](FoundEntry &f) { f.parentAttached = 1; });
     m_parentRefs.push_back({folder->id, FsExt});
     GroupNoExtensionFiles(made);
 }

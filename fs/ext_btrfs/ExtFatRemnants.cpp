@@ -240,10 +240,10 @@ void LinuxFileSys::AddFatRemnantFile(FoundEntry &t, const QString &name)
     if (t.size / qMax<quint32>(SectorBytes(), 1) >= quint64(qMax<qint64>(VolumeSectorCount, 0)))
         t.size = 0;
     t.treeMark = kMarkUnchecked;
-    FoundEntry *made = NewFoundFileRecord(t, NameView(shown));
+    FoundFileDraft draft(t);
+    FoundEntry *made = FileFoundRecord(draft, NameView(shown), [](FoundEntry &f) { f.parentAttached = 1; });
     if (!made)
         return;
-    FileFoundRecord(made, [](FoundEntry &f) { f.parentAttached = 1; });
     m_parentRefs.push_back({folder->id, FsFat});
     GroupNoExtensionFiles(made);
 }

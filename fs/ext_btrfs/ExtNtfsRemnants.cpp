@@ -135,10 +135,10 @@ void LinuxFileSys::PlaceNtfsRemnants()
         }
         Roles.EnsureRoot();
         t.treeMark = kMarkUnchecked;
-        FoundEntry *made = NewFoundFileRecord(t, NameView(shown));
+        FoundFileDraft draft(t);
+        FoundEntry *made = FileFoundRecord(draft, NameView(shown), [](FoundEntry &f) { f.parentAttached = 1; });
         if (!made)
             continue;
-        FileFoundRecord(made, [](FoundEntry &f) { f.parentAttached = 1; });
         m_parentRefs.push_back({t.parentId, FsNtfs});
         GroupNoExtensionFiles(made);
     }

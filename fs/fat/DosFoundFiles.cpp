@@ -112,25 +112,23 @@ void CDosPartition::AddFoundFile(FoundEntry &t, const char16_t *name)
     t.treeMark = kMarkUnchecked;
 
     const QString idText = QString::number(t.id);
-    FoundEntry *e = NewFoundFileRecord(t, units ? given : NameView(idText));
-    if (!e)
-        return;
-    const std::u16string_view shown(e->name, size_t(CountUnits(e->name)));
+    const std::u16string_view shown = units ? given : NameView(idText);
+    FoundFileDraft draft(t);
 
     if (!IsFolderEntry(t)) {
         if (t.extentKind == kExtentKindBlock && t.extent) {
-            e->extent = new (std::nothrow) FoundEntryExtent(*t.extent);
+            draft.record.extent = new (std::nothrow) FoundEntryExtent(*t.extent);
         } else if (IsCameraPhotoExtension(QString::fromUtf16(shown.data(), int(shown.size())))) {
             FoundEntryExtent *pictures = LocatePicturesOf(t);
             if (pictures) {
-                e->extent = pictures;
-                e->extentKind = kExtentKindBlock;
+                draft.record.extent = pictures;
+                draft.record.extentKind = kExtentKindBlock;
             }
         }
     }
-    e->selectionView = restricted ? 1 : 0;
+    draft.record.selectionView = restricted ? 1 : 0;
 
-    FileFoundRecord(e, [this](FoundEntry &f) {
+    FoundEntry *e = FileFoundRecord(draft, shown, [this](FoundEntry &f) {
         if (f.fsKind == FsNtfs) {
             if (f.parentId == kNtfsRootRecord) {
                 f.parentAttached = 1;
@@ -148,6 +146,8 @@ void CDosPartition::AddFoundFile(FoundEntry &t, const char16_t *name)
             f.parentAttached = 1;
         }
     });
+    if (!e)
+        return;
     if (e->parentAttached && restricted)
         AddDeferredFolderChain(*e);
     GroupNoExtensionFiles(e);

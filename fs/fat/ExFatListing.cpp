@@ -530,19 +530,18 @@ void CexFAT::AddFoundFile(FoundEntry &t, const char16_t *name)
     t.treeMark = kMarkUnchecked;
 
     const QString fallback = QString::number(t.id);
-    FoundEntry *e = NewFoundFileRecord(t, units ? nameView : NameView(fallback));
-    if (!e)
-        return;
-    e->selectionView = filter ? 1 : 0;
+    const std::u16string_view shown = units ? nameView : NameView(fallback);
+    FoundFileDraft draft(t);
+    draft.record.selectionView = filter ? 1 : 0;
     if (!IsFolderEntry(t)) {
         if (t.extentKind == kExtentKindBlock && t.extent) {
-            e->extent = new (std::nothrow) FoundEntryExtent(*t.extent);
-            e->extentKind = e->extent ? kExtentKindBlock : 0;
-        } else if (IsCameraPhotoExtension(QString::fromUtf16(e->name, CountNameUnits(e->name)))) {
-            LocatePictures(t, *e);
+            draft.record.extent = new (std::nothrow) FoundEntryExtent(*t.extent);
+            draft.record.extentKind = draft.record.extent ? kExtentKindBlock : 0;
+        } else if (IsCameraPhotoExtension(QString::fromUtf16(shown.data(), int(shown.size())))) {
+            LocatePictures(t, draft.record);
         }
     }
-    FileFoundRecord(e, [this](FoundEntry &f) {
+    FoundEntry *e = FileFoundRecord(draft, shown, [this](FoundEntry &f) {
         if (f.fsKind == FsExFat) {
             f.parentAttached = 1;
         } else if (f.fsKind == FsNtfs) {
@@ -560,6 +559,8 @@ void CexFAT::AddFoundFile(FoundEntry &t, const char16_t *name)
             }
         }
     });
+    if (!e)
+        return;
     if (e->parentAttached && filter)
         AddHeldBackParents(*e);
     GroupNoExtensionFiles(e);

@@ -168,11 +168,12 @@ void QAPFS::MakeFileEntryFor(ApfsRecord *r, bool fromListing)
         t.entryFlags |= kEntrySizeBeyondData;
     t.modifiedTimeLow = Seconds(r->modified);
     t.createdTimeLow = Seconds(r->created);
-    FoundEntry *e = NewFoundFileRecord(t, NameView(name));
+    const bool settled = r->parentSettled != 0;
+    FoundFileDraft draft(t);
+    FoundEntry *e = FileFoundRecord(draft, NameView(name),
+                                    [settled](FoundEntry &f) { f.parentAttached = settled ? 1 : 0; });
     if (!e)
         return;
-    const bool settled = r->parentSettled != 0;
-    FileFoundRecord(e, [settled](FoundEntry &f) { f.parentAttached = settled ? 1 : 0; });
     r->listed = 1;
     if (settled) {
         ParentIdList.append(e->parentId);
@@ -197,7 +198,7 @@ void QAPFS::CompleteEntry(ApfsRecord *r)
     if (r->size > 0)
         r->listed = 1;
     if (!e->name && r->nameLength)
-        e->name = NewNameBuffer(std::u16string_view(r->name, r->nameLength));
+        RenameFoundEntry(e, std::u16string_view(r->name, r->nameLength));
     if (!e->createdTimeLow)
         e->createdTimeLow = Seconds(r->created);
     if (!e->modifiedTimeLow)

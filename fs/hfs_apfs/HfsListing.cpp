@@ -688,12 +688,12 @@ MacFileSys::RecordEnd MacFileSys::ListFileRecord(const quint8 *node, quint32 off
         if (beyondData)
             record.entryFlags |= kEntrySizeBeyondData;
         const QString shown = name.isEmpty() ? QString::number(id) : name;
-        FoundEntry *e = NewFoundFileRecord(record, NameView(shown));
+        FoundFileDraft draft(record);
+        draft.record.forks = new FoundEntryForks;
+        std::memcpy(draft.record.forks->bytes, &forks, sizeof forks);
+        FoundEntry *e = FileFoundRecord(draft, NameView(shown), [](FoundEntry &f) { f.parentAttached = 1; });
         if (!e)
             return RecordEnd::EndNode;
-        e->forks = new FoundEntryForks;
-        std::memcpy(e->forks->bytes, &forks, sizeof forks);
-        FileFoundRecord(e, [](FoundEntry &f) { f.parentAttached = 1; });
         tables.ListedIds.insert(id, id);
         RecordParentRef(parentId, FsHfsPlus);
         SeenFileIds.insert(ownId, ownId);

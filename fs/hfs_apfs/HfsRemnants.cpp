@@ -216,14 +216,15 @@ void MacFileSys::AddForeignFileEntry(FoundEntry *entry, const QString &name)
     const bool attach = t.fsKind != FsNtfs || t.parentAttached;
     FoundEntryExtent pictures{};
     const bool located = !t.extent && LocateRemnantPictures(t, shown, pictures);
-    FoundEntry *e = NewFoundFileRecord(t, NameView(shown));
+    FoundFileDraft draft(t);
+    if (t.extent || located) {
+        draft.record.extent = new FoundEntryExtent(t.extent ? *t.extent : pictures);
+        draft.record.extentKind = kExtentKindBlock;
+    }
+    FoundEntry *e = FileFoundRecord(draft, NameView(shown),
+                                    [attach](FoundEntry &f) { f.parentAttached = attach ? 1 : 0; });
     if (!e)
         return;
-    if (t.extent || located) {
-        e->extent = new FoundEntryExtent(t.extent ? *t.extent : pictures);
-        e->extentKind = kExtentKindBlock;
-    }
-    FileFoundRecord(e, [attach](FoundEntry &f) { f.parentAttached = attach ? 1 : 0; });
     if (attach)
         RecordParentRef(e->parentId, e->fsKind);
     if (limited)

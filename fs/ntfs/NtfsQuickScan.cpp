@@ -125,23 +125,24 @@ bool NTFileSys::AddFoundFile(FoundEntry &t, const char16_t *name)
     int length = 0;
     while (name && length < kMaxEntryNameUnits && name[length])
         ++length;
-    FoundEntry *e
-        = NewFoundFileRecord(t, NameView(length ? QString::fromUtf16(name, length) : QString::number(t.id)));
-    if (!e)
-        return false;
-    e->extentKind = 0;
+    const QString idText = length ? QString() : QString::number(t.id);
+    const std::u16string_view shown = length ? std::u16string_view(name, size_t(length)) : NameView(idText);
+    FoundFileDraft draft(t);
+    FoundEntry &d = draft.record;
+    d.extentKind = 0;
     if (!IsFolderEntry(t) && t.extentKind == kExtentKindBlock && t.extent) {
-        e->extent = new (std::nothrow) FoundEntryExtent(*t.extent);
-        if (e->extent)
-            e->extentKind = kExtentKindBlock;
+        d.extent = new (std::nothrow) FoundEntryExtent(*t.extent);
+        if (d.extent)
+            d.extentKind = kExtentKindBlock;
     }
-    e->selectionView = selected;
+    d.selectionView = selected;
     // Only FAT remnants and deleted NTFS files are identified: the name is
     // looked at for those alone.
     const bool identifiable = t.fsKind == FsFat || (t.fsKind == FsNtfs && (t.entryFlags & kEntryDeleted));
-    if (identifiable && !IsFolderEntry(t) && !e->extent && IsCameraPhotoExtension(QString::fromUtf16(e->name)))
-        IdentifyFirstSector(t, *e);
-    FileFoundRecord(e, [this](FoundEntry &f) {
+    if (identifiable && !IsFolderEntry(t) && !d.extent
+        && IsCameraPhotoExtension(QString::fromUtf16(shown.data(), int(shown.size()))))
+        IdentifyFirstSector(t, d);
+    FoundEntry *e = FileFoundRecord(draft, shown, [this](FoundEntry &f) {
         if (f.parentId == kRootRecord) {
             f.parentAttached = 1;
         } else if (!f.parentAttached && f.fsKind != FsFat) {
@@ -152,6 +153,8 @@ bool NTFileSys::AddFoundFile(FoundEntry &t, const char16_t *name)
             }
         }
     });
+    if (!e)
+        return false;
     if (e->parentAttached && selected)
         AddHeldBackParents(*e);
     GroupNoExtensionFiles(e);

@@ -81,6 +81,7 @@ private slots:
     void poolTellsItsPiecesFromHeapBlocks();
     void poolCountsLentChunksWithoutOwningThem();
     void loadedEntriesLiveInThePoolUntilCleared();
+    void readerFilesLiveInThePoolUntilCleared();
 
 private:
     FoundTreeFeed m_feed;
@@ -872,6 +873,123 @@ void TstFoundModel::loadedEntriesLiveInThePoolUntilCleared()
         QVERIFY(reports > kCount / 50);
         QVERIFY(gApp.FoundPool.IsEmpty());
         QCOMPARE(gApp.FoundIdIndex.size(), 0);
+    }
+}
+
+// The files a reader files (through a draft, or the attached form), the
+// records added under the lock (disc nodes) and names that come later all
+// live in the model's pool: the draft's blocks pass to the record (or are
+// freed with a draft that is not filed), a rename takes a pooled name and
+// frees a heap one it replaces, and clearing the model and scanning again
+// start afresh. The sanitizer build reports a double free, a free of pool
+// memory or a block left over.
+void TstFoundModel::readerFilesLiveInThePoolUntilCleared()
+{
+    for (int round = 0; round < 2; ++round) {
+        FoundEntry *root = CreateRootEntry(RootKindNtfs);
+        QVERIFY(root && !gApp.FoundPool.Holds(root));
+        const Counters before = Now();
+
+        // A file with both blocks, settled under the root, its parent moved.
+        FoundEntry fields = Entry(40, 3, FsNtfs, false, 700);
+        FoundEntryExtent own{{1, 2, 3, 4}};
+        fields.extent = &own; // the reader's own block: not the draft's
+        fields.rawKey = 0x515;
+        fields.prev = root;
+        FoundFileDraft draft(fields);
+        QVERIFY(!draft.record.extent && !draft.record.forks && !draft.record.prev);
+        draft.record.extent = new FoundEntryExtent{{9, 8, 7, 6}};
+        draft.record.forks = new FoundEntryForks{};
+        draft.record.forks->bytes[3] = 33;
+        FoundEntry *a = FileFoundRecord(draft, u"a.jpg", [](FoundEntry &f) {
+            f.parentId = 5;
+            f.parentAttached = 1;
+        });
+        QVERIFY(a && gApp.FoundPool.Holds(a) && gApp.FoundPool.Holds(a->name));
+        QVERIFY(!draft.record.extent && !draft.record.forks); // passed to the record
+        QCOMPARE(fields.extent, &own);
+        QCOMPARE(a->extent->values[1], 8u);
+        QCOMPARE(a->forks->bytes[3], quint8(33));
+        QCOMPARE(NameOf(a), QStringLiteral("a.jpg"));
+        QCOMPARE(gApp.FoundChildrenIndex.value(5), a);
+        QCOMPARE(gApp.FoundParentIndex.value(40), 5u);
+        QCOMPARE(gApp.FoundRawKeyIndex.value(0x515), 40u);
+        QCOMPARE(gApp.FoundListTail, a);
+        QVERIFY(!a->next && a->prev == root && !a->treeItem);
+
+        // Not attached: in the id index only. The name is cut at its first
+        // zero and at 255 units.
+        FoundFileDraft loose(Entry(41, 77, FsNtfs, false, 5));
+        const std::u16string cut = std::u16string(u"b.txt") + u'\0' + u"tail";
+        FoundEntry *b = FileFoundRecord(loose, cut, [](FoundEntry &) {});
+        QVERIFY(b && gApp.FoundPool.Holds(b));
+        QCOMPARE(NameOf(b), QStringLiteral("b.txt"));
+        QVERIFY(!gApp.FoundChildrenIndex.contains(77));
+        QCOMPARE(gApp.FoundIdIndex.value(41), b);
+        FoundFileDraft longName(Entry(42, 5, FsNtfs, false, 1));
+        FoundEntry *c = FileFoundRecord(longName, std::u16string(300, u'L'), [](FoundEntry &f) {
+            f.parentAttached = 1;
+        });
+        QVERIFY(c);
+        QCOMPARE(GetEntryNameLength(c->name), 255);
+        QCOMPARE(c->name[255], u'\0');
+
+        // A draft that is never filed frees the blocks given to it.
+        {
+            FoundFileDraft dropped(Entry(43, 5, FsNtfs, false, 1));
+            dropped.record.extent = new FoundEntryExtent{};
+            dropped.record.forks = new FoundEntryForks{};
+        }
+
+        // The attached form copies the reader's extent block.
+        FoundEntry attached = Entry(44, 5, FsNtfs, false, 64);
+        attached.extent = &own;
+        FoundEntry *d = FileAttachedFoundRecord(attached, u"d.png");
+        QVERIFY(d && gApp.FoundPool.Holds(d) && gApp.FoundPool.Holds(d->name));
+        QVERIFY(d->extent && d->extent != &own && d->parentAttached);
+        QCOMPARE(d->extent->values[3], 4u);
+        QCOMPARE(attached.extent, &own);
+        QCOMPARE(Now().files, before.files + 4);
+        QCOMPARE(Now().entries, before.entries + 4);
+        QCOMPARE(Now().bytes, before.bytes + 700 + 5 + 1 + 64);
+
+        // A record made under the lock copies the caller's blocks.
+        {
+            QMutexLocker lock(&gApp.FoundModelMutex);
+            FoundEntry node = Entry(45, 5, FsOpticalNode, true);
+            node.extent = &own;
+            FoundEntry *n = NewPooledFoundRecord(node, u"node");
+            QVERIFY(n && gApp.FoundPool.Holds(n) && gApp.FoundPool.Holds(n->name));
+            QVERIFY(n->extent && n->extent != &own && !n->forks && !n->next && !n->prev);
+            QCOMPARE(NameOf(n), QStringLiteral("node"));
+            AppendToFoundList(n);
+            gApp.FoundIdIndex.insert(n->id, n);
+        }
+
+        // Names that come later: pooled in place of a pooled one (its
+        // neighbour untouched), of a heap one a rename gave before, and of
+        // the heap root's.
+        {
+            QMutexLocker lock(&gApp.FoundModelMutex);
+            QVERIFY(RenameFoundEntry(b, u"named later"));
+            QVERIFY(gApp.FoundPool.Holds(b->name));
+            QCOMPARE(NameOf(b), QStringLiteral("named later"));
+            QCOMPARE(NameOf(a), QStringLiteral("a.jpg"));
+            ReplaceEntryName(c, NewNameBuffer(std::u16string_view(u"heap")));
+            QVERIFY(!gApp.FoundPool.Holds(c->name));
+            QVERIFY(RenameFoundEntry(c, u"c"));
+            QVERIFY(gApp.FoundPool.Holds(c->name));
+            QVERIFY(RenameFoundEntry(root, std::u16string(u"r") + u'\0' + u"x"));
+            QCOMPARE(NameOf(root), QStringLiteral("r"));
+            QVERIFY(RenameFoundEntry(d, u""));
+            QCOMPARE(GetEntryNameLength(d->name), 0);
+        }
+        QCOMPARE(NameOf(c), QStringLiteral("c"));
+
+        ClearFoundModel();
+        QVERIFY(gApp.FoundPool.IsEmpty() && !gApp.FoundListHead);
+        QCOMPARE(gApp.FoundIdIndex.size(), 0);
+        QCOMPARE(Now(), (Counters{0, 0, 0, 0}));
     }
 }
 

@@ -1,6 +1,8 @@
 // The memory the result model holds per found entry. A million entries (a
 // tree of folders of files with names of realistic lengths, NTFS kind, every
-// file filed in the File Type view) are added as a quick scan adds them; the
+// file filed in the File Type view) are added as a quick scan adds them (the
+// files inserted, as a signature scan or a load adds them, or filed as a
+// reader files its own); the
 // bytes are counted from what the model holds: the chunks of its pool (the
 // records with their names), every record and name block the allocator
 // hands out beside it, and every index's nodes and buckets. The
@@ -19,6 +21,7 @@
 
 #include <malloc.h>
 
+Q_DECLARE_METATYPE(SyntheticFiling)
 
 namespace {
 
@@ -34,14 +37,28 @@ class TstFoundModelMemory : public QObject
 {
     Q_OBJECT
 private slots:
+    void millionEntriesStayWithinTheBound_data();
     void millionEntriesStayWithinTheBound();
 
 private:
     fakes::MemorySettingsProvider m_settings;
 };
 
+void TstFoundModelMemory::millionEntriesStayWithinTheBound_data()
+{
+    QTest::addColumn<SyntheticFiling>("filing");
+    QTest::addColumn<double>("bound");
+    // A reader's files come to 261.5 bytes an entry here, 285.9 with each
+    // record and its name a heap block of their own. (Inserted files are in
+    // the location index too.)
+    QTest::newRow("inserted") << SyntheticFiling::Inserted << 295.0;
+    QTest::newRow("filed by a reader") << SyntheticFiling::FiledByReader << 275.0;
+}
+
 void TstFoundModelMemory::millionEntriesStayWithinTheBound()
 {
+    QFETCH(SyntheticFiling, filing);
+    QFETCH(double, bound);
     platform::ScopedSettings settings(&m_settings);
     ClearFoundModel();
     gApp.Product = ProductDataRecovery;
@@ -55,7 +72,7 @@ void TstFoundModelMemory::millionEntriesStayWithinTheBound()
     QVERIFY(AddSyntheticEntryTree(
         feed, kEntries, kFilesPerFolder,
         [&](FoundEntry *e) { return FileEntryByType(feed, typeFolders, e, RootKindNtfs); },
-        [&] { feed.TakeAll(); }));
+        [&] { feed.TakeAll(); }, filing));
 
     const size_t pooled = gApp.FoundPool.ChunkBytes();
     size_t records = 0, names = 0, listed = 0;
@@ -78,7 +95,7 @@ void TstFoundModelMemory::millionEntriesStayWithinTheBound()
     qInfo("bytes per entry: %.1f (pooled records and names %.1f, heap records %.1f, heap names %.1f, indexes %.1f)",
           perEntry, double(pooled) / kEntries, double(records) / kEntries, double(names) / kEntries,
           double(indexes) / kEntries);
-    QVERIFY2(perEntry < 295.0, qPrintable(QStringLiteral("%1 bytes per entry").arg(perEntry, 0, 'f', 1)));
+    QVERIFY2(perEntry < bound, qPrintable(QStringLiteral("%1 bytes per entry").arg(perEntry, 0, 'f', 1)));
     ClearFoundModel();
 }
 

@@ -1,6 +1,8 @@
 // A large synthetic result tree for the memory tests: folders under the
 // root and under earlier folders (a tree of some depth), each with a fixed
-// number of files, NTFS kind, added as a quick scan adds them.
+// number of files, NTFS kind, the folders added as a quick scan adds them
+// and the files inserted (as a signature scan or a load does) or filed as a
+// reader files its own.
 #pragma once
 
 #include "model/FoundModel.h"
@@ -25,13 +27,17 @@ inline std::u16string SyntheticEntryName(quint32 i)
     return name;
 }
 
+// How AddSyntheticEntryTree adds the files.
+enum class SyntheticFiling { Inserted, FiledByReader };
+
 // Adds the root and `entries` entries in all. `onFile` sees each file as it
 // is added (false stops with failure); `drain` takes the feed's pending
 // requests every 65,536 entries or so, and once at the end. False when an
 // entry could not be added.
 inline bool AddSyntheticEntryTree(FoundTreeFeed &feed, quint32 entries, quint32 filesPerFolder,
                                   const std::function<bool(FoundEntry *)> &onFile,
-                                  const std::function<void()> &drain)
+                                  const std::function<void()> &drain,
+                                  SyntheticFiling filing = SyntheticFiling::Inserted)
 {
     if (!CreateRootEntryAndItem(feed, RootKindNtfs))
         return false;
@@ -54,7 +60,13 @@ inline bool AddSyntheticEntryTree(FoundTreeFeed &feed, quint32 entries, quint32 
             file.attributes = kAttrFile;
             file.size = 1000 + k;
             file.location = file.id;
-            FoundEntry *e = InsertFoundEntry(feed, file, SyntheticEntryName(file.id), RootKindNtfs);
+            FoundEntry *e = nullptr;
+            if (filing == SyntheticFiling::Inserted) {
+                e = InsertFoundEntry(feed, file, SyntheticEntryName(file.id), RootKindNtfs);
+            } else {
+                FoundFileDraft draft(file);
+                e = FileFoundRecord(draft, SyntheticEntryName(file.id), [](FoundEntry &f) { f.parentAttached = 1; });
+            }
             if (!e || (onFile && !onFile(e)))
                 return false;
         }

@@ -122,11 +122,8 @@ public:
     {
         if (!gApp.FoundListHead)
             CreateRootEntry(Roles.Traits().rootKind);
-        FoundEntry *e = NewFoundFileRecord(entry, NameView(name));
+        FoundEntry *e = FileAttachedFoundRecord(entry, NameView(name));
         QVERIFY(e);
-        if (entry.extent)
-            e->extent = new FoundEntryExtent(*entry.extent);
-        FileFoundRecord(e, [](FoundEntry &f) { f.parentAttached = 1; });
         Roles.GroupNoExtensionFiles(e);
     }
     void FreeFolderRecords() override
