@@ -1,6 +1,7 @@
 #include "ui/kit/ResultItems.h"
 
 #include <QDateTime>
+#include <QItemSelectionModel>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -10,6 +11,21 @@
 MyRightTreeWidgetItem::MyRightTreeWidgetItem(QTreeWidget *parent) : QTreeWidgetItem(parent, kType) {}
 
 MyRightTreeWidgetItem::~MyRightTreeWidgetItem() = default;
+
+MyRightTreeWidgetItem *MyRightTreeWidgetItem::CopyContents() const
+{
+    return new MyRightTreeWidgetItem(*this);
+}
+
+void MyRightTreeWidgetItem::TakeContents(const MyRightTreeWidgetItem &other)
+{
+    // The values, texts, flags and child policy; the place in the tree and
+    // the selection stay with this row.
+    QTreeWidgetItem::operator=(other);
+    m_ByteCount = other.m_ByteCount;
+    m_Created = other.m_Created;
+    m_Modified = other.m_Modified;
+}
 
 bool MyRightTreeWidgetItem::operator<(const QTreeWidgetItem &other) const
 {
@@ -139,6 +155,15 @@ void DetailsSortKeys::Reserve(int rows)
 void DetailsSortKeys::Add(const QTreeWidgetItem &row)
 {
     ++m_Count;
+    if (m_ContentsClass != kMixedClasses) {
+        const int contents = row.type() == MyRightTreeWidgetItem::kType
+                                 ? static_cast<const MyRightTreeWidgetItem &>(row).ContentsClass()
+                                 : kMixedClasses;
+        if (m_ContentsClass == kNoClassYet)
+            m_ContentsClass = contents;
+        else if (m_ContentsClass != contents)
+            m_ContentsClass = kMixedClasses;
+    }
     if (m_Numeric) {
         quint64 key = 0;
         MyRightTreeWidgetItem::NumericKey(row, m_Column, key);
@@ -249,6 +274,138 @@ void DetailsRowHandBack::Discard()
     m_Taken.clear();
     m_Selected.clear();
     m_Current = nullptr;
+}
+
+DetailsRowReorder::DetailsRowReorder(QTreeWidget &tree, std::vector<int> order)
+    : m_Tree(&tree), m_Order(std::move(order))
+{
+    const size_t rows = size_t(tree.topLevelItemCount());
+    std::vector<bool> seen(rows, false);
+    bool fits = m_Order.size() == rows;
+    for (size_t i = 0; fits && i < m_Order.size(); ++i) {
+        fits = m_Order[i] >= 0 && size_t(m_Order[i]) < rows && !seen[size_t(m_Order[i])];
+        if (fits)
+            seen[size_t(m_Order[i])] = true;
+    }
+    if (!fits) {
+        m_Order.clear();
+        return;
+    }
+    m_Placedness.assign(rows, false);
+    // The selection and the current row are taken off the rows while their
+    // contents move and put back where the contents went.
+    const QSignalBlocker blocker(m_Tree);
+    QItemSelectionModel *selection = tree.selectionModel();
+    for (const QItemSelectionRange &range : selection->selection()) {
+        if (range.parent().isValid())
+            continue;
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (m_Selected.empty() || m_Selected.back() != row)
+                m_Selected.push_back(row);
+        }
+    }
+    std::sort(m_Selected.begin(), m_Selected.end());
+    m_Selected.erase(std::unique(m_Selected.begin(), m_Selected.end()), m_Selected.end());
+    const QModelIndex current = tree.currentIndex();
+    if (current.isValid() && !current.parent().isValid()) {
+        m_Current = current.row();
+        m_CurrentColumn = current.column() < 0 ? 0 : current.column();
+    }
+    if (!m_Selected.empty())
+        selection->clearSelection();
+    if (m_Current >= 0)
+        selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
+DetailsRowReorder::~DetailsRowReorder()
+{
+    Rest();
+    delete m_Held;
+}
+
+MyRightTreeWidgetItem *DetailsRowReorder::Row(size_t position) const
+{
+    return static_cast<MyRightTreeWidgetItem *>(m_Tree->topLevelItem(int(position)));
+}
+
+void DetailsRowReorder::Next(int count)
+{
+    if (Done() || count <= 0)
+        return;
+    for (int done = 0; done < count && !Done(); ++done) {
+        if (!m_Held) {
+            while (m_Placedness[m_Scan])
+                ++m_Scan;
+            const size_t start = m_Scan;
+            if (size_t(m_Order[start]) == start) {
+                m_Placedness[start] = true;
+                ++m_Placed;
+                continue;
+            }
+            m_Held = Row(start)->CopyContents();
+            m_CycleStart = start;
+            m_At = start;
+        }
+        const size_t from = size_t(m_Order[m_At]);
+        MyRightTreeWidgetItem *row = Row(m_At);
+        if (from == m_CycleStart) {
+            row->TakeContents(*m_Held);
+            delete m_Held;
+            m_Held = nullptr;
+        } else {
+            row->TakeContents(*Row(from));
+        }
+        m_Placedness[m_At] = true;
+        ++m_Placed;
+        m_At = from;
+    }
+    m_Tree->viewport()->update();
+    if (Done())
+        Finish();
+}
+
+void DetailsRowReorder::Finish()
+{
+    if (m_Selected.empty() && m_Current < 0)
+        return;
+    // Where each position's contents went.
+    std::vector<int> placeOf(m_Order.size());
+    for (size_t i = 0; i < m_Order.size(); ++i)
+        placeOf[size_t(m_Order[i])] = int(i);
+    const QSignalBlocker blocker(m_Tree);
+    QAbstractItemModel *model = m_Tree->model();
+    const int lastColumn = std::max(0, model->columnCount() - 1);
+    if (!m_Selected.empty()) {
+        std::vector<int> places;
+        places.reserve(m_Selected.size());
+        for (const int row : m_Selected)
+            places.push_back(placeOf[size_t(row)]);
+        std::sort(places.begin(), places.end());
+        QItemSelection chosen;
+        for (size_t i = 0; i < places.size();) {
+            size_t end = i + 1;
+            while (end < places.size() && places[end] == places[end - 1] + 1)
+                ++end;
+            chosen.select(model->index(places[i], 0), model->index(places[end - 1], lastColumn));
+            i = end;
+        }
+        m_Tree->selectionModel()->select(chosen, QItemSelectionModel::Select);
+        m_Selected.clear();
+    }
+    // A row made current meanwhile stays current.
+    if (m_Current >= 0 && !m_Tree->currentIndex().isValid())
+        m_Tree->selectionModel()->setCurrentIndex(model->index(placeOf[size_t(m_Current)], m_CurrentColumn),
+                                                  QItemSelectionModel::NoUpdate);
+    m_Current = -1;
+}
+
+void DetailsRowReorder::Discard()
+{
+    m_Placed = m_Order.size();
+    delete m_Held;
+    m_Held = nullptr;
+    m_Selected.clear();
+    m_Current = -1;
 }
 
 void SortDetailsRows(QTreeWidget &tree, int column, Qt::SortOrder order)

@@ -335,6 +335,21 @@ DetailsRowItem::DetailsRowItem(const FoundEntry &entry, const DetailsRowSpec &sp
     SetSortKeys(IsFolderEntry(entry) ? 0 : entry.size, created, modified);
 }
 
+void DetailsRowItem::TakeContents(const MyRightTreeWidgetItem &other)
+{
+    MyRightTreeWidgetItem::TakeContents(other);
+    const auto &row = static_cast<const DetailsRowItem &>(other);
+    m_Entry = row.m_Entry;
+    m_ListParent = row.m_ListParent;
+    m_WrittenTexts = row.m_WrittenTexts;
+    m_SourceKind = row.m_SourceKind;
+    m_CheckCode = row.m_CheckCode;
+    m_KindBlanks = row.m_KindBlanks;
+    m_YearFirst = row.m_YearFirst;
+    m_Dates = row.m_Dates;
+    m_Hashes = row.m_Hashes;
+}
+
 QVariant DetailsRowItem::data(int column, int role) const
 {
     if ((role == Qt::DisplayRole || role == Qt::EditRole) && column >= 0 && column < 32) {

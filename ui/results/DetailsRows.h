@@ -104,6 +104,12 @@ class DetailsRowItem final : public MyRightTreeWidgetItem
 {
 public:
     DetailsRowItem(const FoundEntry &entry, const DetailsRowSpec &spec, quint8 sourceKind, bool yearFirst);
+    DetailsRowItem(const DetailsRowItem &other) = default;
+
+    int ContentsClass() const override { return 1; }
+    MyRightTreeWidgetItem *CopyContents() const override { return new DetailsRowItem(*this); }
+    // `other` is a DetailsRowItem (ContentsClass 1).
+    void TakeContents(const MyRightTreeWidgetItem &other) override;
 
     QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant &value) override;

@@ -116,9 +116,11 @@ std::vector<int> OrderAwayFromGui(const DetailsSortKeys &keys, Qt::SortOrder ord
 }
 
 // Puts the listed rows of `tree` (the rows `keys` were gathered from, in
-// that order) in the header's order. "Stop showing items" hands the rest
-// back at once; rows the found lists' freeing cleared away meanwhile are
-// not handed back.
+// that order) in the header's order: rows of one kind take over each
+// other's contents in place a run at a time (the view keeps its rows, laid
+// out in the order they were made in), other rows are taken out and handed
+// back a run at a time. "Stop showing items" places the rest at once; rows
+// the found lists' freeing cleared away meanwhile are not touched again.
 void PutListedRowsInOrder(MyRightTreeWidget &tree, const DetailsSortKeys &keys, Qt::SortOrder order)
 {
     if (keys.Count() < 2)
@@ -127,6 +129,29 @@ void PutListedRowsInOrder(MyRightTreeWidget &tree, const DetailsSortKeys &keys, 
     if (gPageState.CleaningFoundLists.load() || tree.topLevelItemCount() != keys.Count()
         || IsIdentityOrder(sorted))
         return;
+    if (keys.OneContentsClass()) {
+        RowCheckCounts *counts = RowCheckCounts::Existing(&tree);
+        if (counts)
+            counts->BeginReorder();
+        DetailsRowReorder reorder(tree, std::move(sorted));
+        const int rows = keys.Count();
+        while (!reorder.Done()) {
+            if (gPageState.ItemFillStopRequested.load()) {
+                reorder.Rest();
+                break;
+            }
+            reorder.Next(kHandBackRun);
+            QCoreApplication::processEvents();
+            if (gPageState.CleaningFoundLists.load() || tree.topLevelItemCount() != rows) {
+                reorder.Discard();
+                break;
+            }
+        }
+        // The counter may have gone with a tree cleared meanwhile.
+        if ((counts = RowCheckCounts::Existing(&tree)))
+            counts->EndReorder(reorder.Order());
+        return;
+    }
     DetailsRowHandBack back(tree, std::move(sorted));
     while (!back.Done()) {
         if (gPageState.ItemFillStopRequested.load()) {

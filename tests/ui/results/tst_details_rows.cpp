@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 #include <ctime>
 #include <memory>
@@ -95,6 +96,27 @@ QStringList IdsInOrder(QTreeWidget *tree)
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         ids << tree->topLevelItem(i)->text(DetailsIdColumn);
     return ids;
+}
+
+// Calls `act` once, at the first turn of the event loop at which `tree`
+// holds `count` rows in neither `before` nor `after` order: the rows are
+// being put in order, a run at a time. Lives while the returned timer does.
+std::unique_ptr<QTimer> OnceMidReorder(QTreeWidget *tree, int count, const QStringList &before,
+                                       const QStringList &after, std::function<void()> act)
+{
+    auto probe = std::make_unique<QTimer>();
+    QTimer *timer = probe.get();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        if (tree->topLevelItemCount() != count)
+            return;
+        const QStringList now = IdsInOrder(tree);
+        if (now == before || now == after)
+            return;
+        timer->stop();
+        act();
+    });
+    timer->start(0);
+    return probe;
 }
 
 // An NTFS folder 3 whose files share names up to case, sizes and dates, and
@@ -419,8 +441,8 @@ private slots:
 
     // A listing's rows end in the order QTreeWidget's own pairwise sort
     // gives the same rows, equal keys included, both ways, by every sortable
-    // column; they come back to the view in runs, the event loop served in
-    // between.
+    // column; they are put in order a run at a time, the event loop served
+    // in between.
     void listingSortMatchesPairwiseSort_data()
     {
         QTest::addColumn<int>("column");
@@ -436,7 +458,7 @@ private slots:
         QFETCH(int, column);
         QFETCH(int, order);
         SelectVolume(FileSysNtfs);
-        const int count = 40000; // more than one run back
+        const int count = 40000; // more than one run
         AddSortTable(count);
         MyRightTreeWidget *tree = m_page->m_pRightTree;
         // Unsorted: the listing's own order, sorted pairwise for the oracle.
@@ -446,26 +468,24 @@ private slots:
         tree->model()->sort(column, Qt::SortOrder(order)); // QTreeWidgetItem::operator< pair by pair
         const QStringList expected = IdsInOrder(tree);
 
-        tree->header()->setSortIndicator(column, Qt::SortOrder(order));
-        QList<int> seenBetweenRuns;
-        QTimer probe;
-        connect(&probe, &QTimer::timeout, [&] { seenBetweenRuns << tree->topLevelItemCount(); });
-        auto connection = connect(tree->model(), &QAbstractItemModel::rowsRemoved, [&] { probe.start(0); });
+        tree->header()->setSortIndicator(-1, Qt::AscendingOrder);
         m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsNtfs));
-        disconnect(connection);
-        probe.stop();
+        const QStringList listed = IdsInOrder(tree);
+
+        tree->header()->setSortIndicator(column, Qt::SortOrder(order));
+        bool midway = false;
+        const auto probe = OnceMidReorder(tree, count, listed, expected, [&] { midway = true; });
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsNtfs));
         QCOMPARE(IdsInOrder(tree), expected);
         QVERIFY(tree->isSortingEnabled());
         QCOMPARE(tree->header()->sortIndicatorSection(), column);
-        const bool partly = std::any_of(seenBetweenRuns.begin(), seenBetweenRuns.end(),
-                                        [&](int rows) { return rows > 0 && rows < count; });
-        QVERIFY2(partly, "the event loop did not run between runs");
+        QVERIFY2(midway, "the event loop did not run between runs");
         tree->header()->setSortIndicator(DetailsNameColumn, Qt::AscendingOrder);
     }
 
-    // "Stop showing items" while the sorted rows come back hands the rest
-    // back at once, sorted; the found lists' freeing meanwhile leaves the
-    // cleared tree empty. Either way the pane is free for the next listing.
+    // "Stop showing items" while the rows are put in order places the rest
+    // at once, sorted; the found lists' freeing meanwhile leaves the cleared
+    // tree empty. Either way the pane is free for the next listing.
     void stopWhileRowsComeBack_data()
     {
         QTest::addColumn<bool>("cleaning");
@@ -479,17 +499,20 @@ private slots:
         const int count = 40000;
         AddSortTable(count);
         MyRightTreeWidget *tree = m_page->m_pRightTree;
+        // The listing's own order, and the order by size (descending) for
+        // the probe.
+        tree->header()->setSortIndicator(-1, Qt::AscendingOrder);
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsNtfs));
+        const QStringList listed = IdsInOrder(tree);
+        tree->model()->sort(DetailsSizeColumn, Qt::DescendingOrder);
+        const QStringList sorted = IdsInOrder(tree);
         tree->header()->setSortIndicator(DetailsSizeColumn, Qt::DescendingOrder);
         // The rows of an earlier listing would be taken out by the listing's
         // start as well.
         tree->clear();
-        // The first run of the hand-back follows the take of every row.
-        bool taken = false;
-        auto connection = connect(tree->model(), &QAbstractItemModel::rowsInserted, [&] {
-            if (!taken)
-                return;
-            taken = false;
-            QVERIFY(tree->topLevelItemCount() < count);
+        bool acted = false;
+        const auto probe = OnceMidReorder(tree, count, listed, sorted, [&] {
+            acted = true;
             if (cleaning) {
                 gPageState.CleaningFoundLists = 1;
                 tree->clear();
@@ -497,10 +520,8 @@ private slots:
                 m_page->OnItemStop();
             }
         });
-        auto take = connect(tree->model(), &QAbstractItemModel::rowsRemoved, [&] { taken = true; });
         m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsNtfs));
-        disconnect(connection);
-        disconnect(take);
+        QVERIFY(acted);
         gPageState.CleaningFoundLists = 0;
         QCOMPARE(tree->topLevelItemCount(), cleaning ? 0 : count);
         for (int i = 1; i < tree->topLevelItemCount(); ++i)
@@ -513,7 +534,7 @@ private slots:
         tree->header()->setSortIndicator(DetailsNameColumn, Qt::AscendingOrder);
     }
 
-    // A header sort of more rows than one run back lets the events run: a
+    // A header sort of more rows than one run lets the events run: a
     // header click meanwhile is sorted by once the first sort ends, and a
     // listing asked for meanwhile is refused (the pane is busy), not run
     // over the rows coming back. A listing that replaces that many rows
@@ -529,18 +550,21 @@ private slots:
         m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsNtfs));
         QCOMPARE(tree->topLevelItemCount(), count);
 
+        const QStringList byName = IdsInOrder(tree);
+        tree->model()->sort(DetailsTypeColumn, Qt::AscendingOrder);
+        const QStringList byType = IdsInOrder(tree);
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsNtfs));
+        QCOMPARE(IdsInOrder(tree), byName);
+
         bool clicked = false;
         bool refused = false;
-        auto connection = connect(tree->model(), &QAbstractItemModel::rowsInserted, [&] {
-            if (clicked || tree->topLevelItemCount() >= count)
-                return;
+        const auto probe = OnceMidReorder(tree, count, byName, byType, [&] {
             clicked = true;
             tree->header()->setSortIndicator(DetailsSizeColumn, Qt::DescendingOrder);
             m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 5, FsNtfs));
-            refused = tree->topLevelItemCount() < count;
+            refused = tree->topLevelItemCount() == count;
         });
         tree->header()->setSortIndicator(DetailsTypeColumn, Qt::AscendingOrder);
-        disconnect(connection);
         QVERIFY(clicked);
         QVERIFY(refused);
         QCOMPARE(tree->topLevelItemCount(), count);
