@@ -22,9 +22,6 @@ void MyRightTreeWidgetItem::TakeContents(const MyRightTreeWidgetItem &other)
     // The values, texts, flags and child policy; the place in the tree and
     // the selection stay with this row.
     QTreeWidgetItem::operator=(other);
-    m_ByteCount = other.m_ByteCount;
-    m_Created = other.m_Created;
-    m_Modified = other.m_Modified;
 }
 
 bool MyRightTreeWidgetItem::operator<(const QTreeWidgetItem &other) const
@@ -33,61 +30,46 @@ bool MyRightTreeWidgetItem::operator<(const QTreeWidgetItem &other) const
     if (column != DetailsSizeColumn && column != DetailsCreatedColumn && column != DetailsModifiedColumn)
         return text(column).toLower() < other.text(column).toLower();
 
+    quint64 bytes = 0;
+    qint64 created = kNoDate;
+    qint64 modified = kNoDate;
+    SortKeys(bytes, created, modified);
     quint64 otherBytes = 0;
     qint64 otherCreated = kNoDate;
     qint64 otherModified = kNoDate;
     KeysOf(other, otherBytes, otherCreated, otherModified);
     switch (column) {
-    case DetailsSizeColumn: return m_ByteCount < otherBytes;
+    case DetailsSizeColumn: return bytes < otherBytes;
     // A row without a valid date comes first, as its empty text would.
-    case DetailsCreatedColumn: return otherCreated != kNoDate && m_Created < otherCreated;
-    default: return otherModified != kNoDate && m_Modified < otherModified;
+    case DetailsCreatedColumn: return otherCreated != kNoDate && created < otherCreated;
+    default: return otherModified != kNoDate && modified < otherModified;
     }
 }
 
-void MyRightTreeWidgetItem::setData(int column, int role, const QVariant &value)
+void MyRightTreeWidgetItem::SortKeys(quint64 &bytes, qint64 &created, qint64 &modified) const
 {
-    QTreeWidgetItem::setData(column, role, value);
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
-        return;
-    // The stored value, read back: the texts and dates as the row holds them.
-    switch (column) {
-    case DetailsByteCountColumn: {
-        bool ok = false;
-        const quint64 bytes = data(column, Qt::DisplayRole).toString().toULongLong(&ok);
-        m_ByteCount = ok ? bytes : 0; // text that is not a number counts 0
-        break;
-    }
-    case DetailsCreatedValueColumn:
-    case DetailsModifiedValueColumn: {
-        const QDateTime stamp = data(column, Qt::DisplayRole).toDateTime();
-        (column == DetailsCreatedValueColumn ? m_Created : m_Modified) = DateKey(stamp);
-        break;
-    }
-    default: break;
-    }
+    bool ok = false;
+    bytes = data(DetailsByteCountColumn, Qt::DisplayRole).toString().toULongLong(&ok);
+    if (!ok)
+        bytes = 0; // text that is not a number counts 0
+    created = DateKey(data(DetailsCreatedValueColumn, Qt::DisplayRole).toDateTime());
+    modified = DateKey(data(DetailsModifiedValueColumn, Qt::DisplayRole).toDateTime());
 }
 
-// The keys of a row of this class from its members, of any other row from
+// The keys of a row of this class as it tells them, of any other row from
 // its texts and values.
-bool MyRightTreeWidgetItem::KeysOf(const QTreeWidgetItem &row, quint64 &bytes, qint64 &created, qint64 &modified)
+void MyRightTreeWidgetItem::KeysOf(const QTreeWidgetItem &row, quint64 &bytes, qint64 &created, qint64 &modified)
 {
     if (row.type() == kType) {
-        const auto *mine = static_cast<const MyRightTreeWidgetItem *>(&row);
-        bytes = mine->m_ByteCount;
-        created = mine->m_Created;
-        modified = mine->m_Modified;
-        return true;
+        static_cast<const MyRightTreeWidgetItem &>(row).SortKeys(bytes, created, modified);
+        return;
     }
     bool ok = false;
     bytes = row.text(DetailsByteCountColumn).toULongLong(&ok);
     if (!ok)
         bytes = 0;
-    const QDateTime c = row.data(DetailsCreatedValueColumn, Qt::DisplayRole).toDateTime();
-    const QDateTime m = row.data(DetailsModifiedValueColumn, Qt::DisplayRole).toDateTime();
-    created = DateKey(c);
-    modified = DateKey(m);
-    return false;
+    created = DateKey(row.data(DetailsCreatedValueColumn, Qt::DisplayRole).toDateTime());
+    modified = DateKey(row.data(DetailsModifiedValueColumn, Qt::DisplayRole).toDateTime());
 }
 
 qint64 MyRightTreeWidgetItem::DateKey(const QDateTime &stamp)

@@ -47,7 +47,7 @@ public:
     static constexpr int kType = QTreeWidgetItem::UserType + 1;
 
     explicit MyRightTreeWidgetItem(QTreeWidget *parent);
-    // A copy of the row's contents (texts, values, flags, keys), in no tree.
+    // A copy of the row's contents (texts, values, flags), in no tree.
     MyRightTreeWidgetItem(const MyRightTreeWidgetItem &other) = default;
     ~MyRightTreeWidgetItem() override;
 
@@ -66,10 +66,10 @@ public:
     // not grouped.
     bool operator<(const QTreeWidgetItem &other) const override;
 
-    // Keeps the sort keys of the byte count and the two date values beside
-    // the texts, so that sorting a listing of a million rows compares
-    // numbers held in the rows instead of parsing texts per comparison.
-    void setData(int column, int role, const QVariant &value) override;
+    // The keys of the numeric columns: the byte count (column 14's text; a
+    // text that is not a number counts 0) and the two date values (columns
+    // 12 and 13), read from the row; rows that know them otherwise say so.
+    virtual void SortKeys(quint64 &bytes, qint64 &created, qint64 &modified) const;
 
     // Milliseconds since the epoch; kNoDate when the value is not a valid
     // date-time.
@@ -85,21 +85,8 @@ public:
     // text when asked (read text() then).
     virtual QStringView HeldText(int column) const;
 
-protected:
-    // For rows that know their keys when they are made.
-    void SetSortKeys(quint64 bytes, qint64 created, qint64 modified)
-    {
-        m_ByteCount = bytes;
-        m_Created = created;
-        m_Modified = modified;
-    }
-
 private:
-    static bool KeysOf(const QTreeWidgetItem &row, quint64 &bytes, qint64 &created, qint64 &modified);
-
-    quint64 m_ByteCount = 0;
-    qint64 m_Created = kNoDate;
-    qint64 m_Modified = kNoDate;
+    static void KeysOf(const QTreeWidgetItem &row, quint64 &bytes, qint64 &created, qint64 &modified);
 };
 
 // The keys of a run of details rows by one column, by the sort rule above,

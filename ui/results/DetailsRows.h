@@ -93,8 +93,8 @@ void FillDetailsRow(QTreeWidgetItem &row, const FoundEntry &entry, const Details
 // The colour of a row's name in the current theme.
 QColor DetailsNameColour();
 
-// A details row that keeps its entry, the listing's choices and its sort
-// keys, and makes its cells when the tree reads them: the kind text, ids,
+// A details row that keeps its entry and the listing's choices, and makes
+// its cells and sort keys when they are read: the kind text, ids,
 // size, dates, recorded check, kinds, tag icon and hash cells of
 // `FoundEntry` by the rules above. Whatever is written to the row later
 // (check state, texts, icons) is kept by the tree item and read back as
@@ -113,6 +113,8 @@ public:
 
     QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant &value) override;
+    // From the entry, but for keys written to the row later.
+    void SortKeys(quint64 &bytes, qint64 &created, qint64 &modified) const override;
     // The entry's stored name while the name was not written over.
     QStringView HeldText(int column) const override;
 

@@ -27,6 +27,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QProgressBar>
 #include <QThread>
 #include <QTimer>
@@ -209,16 +210,57 @@ private:
     QTimer m_Timer;
 };
 
-// Empties the details tree; rows of more than one hand-back run are taken
-// out at once and deleted afterwards, a stretch at a time.
+// Empties the details tree. Rows of more than one run are taken out a run
+// at a time from the end, the events served between runs with the pane
+// busy (a listing asked for meanwhile is refused, a header click sorts the
+// next listing), and deleted afterwards a stretch at a time: taking a
+// million rows out in one call holds the page for a user-visible time.
+// Meanwhile the view shows the first row's children (none), so that it does
+// not lay out the rows left after every run. Rows another clear took away
+// meanwhile are not waited for.
+bool gClearingDetailsRows = false; // GUI thread only
+
 void ClearDetailsRows(QTreeWidget &tree)
 {
-    if (tree.topLevelItemCount() <= kHandBackRun) {
+    const int count = tree.topLevelItemCount();
+    if (count <= kHandBackRun) {
         tree.clear();
         return;
     }
     tree.selectionModel()->clear();
-    new RowsToDelete(&tree, tree.invisibleRootItem()->takeChildren());
+    QPointer<QTreeWidget> alive(&tree);
+    QTreeWidgetItem *first = tree.topLevelItem(0);
+    const bool parked = first->childCount() == 0;
+    if (parked)
+        tree.setRootIndex(tree.model()->index(0, 0));
+    const quint8 wasBusy = gApp.RightPaneFillBusy.load();
+    gApp.RightPaneFillBusy = 1;
+    gClearingDetailsRows = true;
+    QList<QTreeWidgetItem *> taken;
+    taken.reserve(count);
+    while (true) {
+        const int end = tree.topLevelItemCount();
+        for (int i = end - 1; i >= std::max(1, end - kHandBackRun); --i)
+            taken.append(tree.takeTopLevelItem(i));
+        if (tree.topLevelItemCount() <= 1)
+            break;
+        QCoreApplication::processEvents();
+        // The rows may have gone meanwhile (the tree cleared, or the page
+        // closed): those left are someone else's.
+        if (!alive || tree.topLevelItemCount() == 0 || tree.topLevelItem(0) != first)
+            break;
+    }
+    if (alive && tree.topLevelItemCount() > 0 && tree.topLevelItem(0) == first)
+        taken.append(tree.takeTopLevelItem(0));
+    gClearingDetailsRows = false;
+    gApp.RightPaneFillBusy = wasBusy;
+    if (!alive) {
+        qDeleteAll(taken);
+        return;
+    }
+    if (parked)
+        tree.setRootIndex(QModelIndex());
+    new RowsToDelete(&tree, std::move(taken));
 }
 
 void ApplyTypeFolderCheck(QTreeWidgetItem &row, quint8 code)
@@ -241,6 +283,9 @@ bool ScanResultPageWdgt::BeginDetailsListing()
         return false;
     m_pRightTree->setIconSize(QSize(int(16 * gApp.UiScale), int(16 * gApp.UiScale)));
     ClearDetailsRows(*m_pRightTree);
+    // Rows put in while the old ones went are not this listing's.
+    if (m_pRightTree->topLevelItemCount() > 0)
+        m_pRightTree->clear();
     ApplyDetailsTreeLook(*m_pRightTree);
     m_pRightTree->setUniformRowHeights(true);
     return true;
@@ -344,6 +389,10 @@ void ScanResultPageWdgt::EndDetailsListing()
 void ScanResultPageWdgt::SortListedRows(int column, Qt::SortOrder order)
 {
     MyRightTreeWidget &tree = *m_pRightTree;
+    // Rows on their way out are not sorted: the next listing is sorted by
+    // the header as it is then.
+    if (gClearingDetailsRows)
+        return;
     if (m_bSortingRows) {
         m_bSortAgain = true;
         return;
@@ -438,7 +487,9 @@ void ScanResultPageWdgt::FillDetailsForTypeCategories(quint32 folderId, quint32)
 {
     if (gApp.RightPaneFillBusy.load())
         return;
-    m_pRightTree->clear();
+    ClearDetailsRows(*m_pRightTree);
+    if (m_pRightTree->topLevelItemCount() > 0)
+        m_pRightTree->clear();
     m_pRightTree->setIconSize(QSize(int(16 * gApp.UiScale), int(16 * gApp.UiScale)));
     ApplyDetailsTreeLook(*m_pRightTree);
     m_pRightTree->setSortingEnabled(false);
@@ -460,7 +511,9 @@ void ScanResultPageWdgt::FillDetailsForTypeExtensions(quint32 folderId, quint32)
 {
     if (gApp.RightPaneFillBusy.load())
         return;
-    m_pRightTree->clear();
+    ClearDetailsRows(*m_pRightTree);
+    if (m_pRightTree->topLevelItemCount() > 0)
+        m_pRightTree->clear();
     m_pRightTree->setIconSize(QSize(int(16 * gApp.UiScale), int(16 * gApp.UiScale)));
     ApplyDetailsTreeLook(*m_pRightTree);
     m_pRightTree->setSortingEnabled(false);

@@ -34,6 +34,7 @@
 
 #include <ctime>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -579,6 +580,152 @@ private slots:
         QTRY_COMPARE(tree->findChildren<QTimer *>().size(), timers);
         QCOMPARE(IdsInOrder(tree), QStringList{QStringLiteral("90")});
         tree->header()->setSortIndicator(DetailsNameColumn, Qt::AscendingOrder);
+    }
+
+    // Rows put in order in place, a run at a time: every place ends with
+    // the contents the order names (entry, listing choices, check state and
+    // texts written after the fill, sort keys), the row objects stay where
+    // they are, the model reports no row moved, and the selected and current
+    // rows follow their contents; with the run boundaries on either side of
+    // a cycle's end and a run of every row at once.
+    void reorderInPlace_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("run");
+        QTest::addColumn<int>("shape"); // 0 reversed, 1 shuffled, 2 two rows swapped, 3 identity
+        for (const int rows : {2, 3, 17, 1000}) {
+            for (const int run : {1, 2, 7, rows - 1, rows, 16384}) {
+                for (const int shape : {0, 1, 2, 3})
+                    QTest::addRow("%d rows, runs of %d, shape %d", rows, run, shape) << rows << run << shape;
+            }
+        }
+    }
+    void reorderInPlace()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, run);
+        QFETCH(int, shape);
+        SelectVolume(FileSysNtfs);
+        QTreeWidget tree;
+        tree.setColumnCount(DetailsTagColumn + 1);
+        tree.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        QList<QTreeWidgetItem *> made;
+        for (int i = 0; i < rows; ++i) {
+            const FoundEntry *e = AddEntry(quint32(500 + i), 3, kAttrFile, FsNtfs, quint64(i) * 10);
+            DetailsRowSpec spec;
+            spec.listParent = quint32(i);
+            spec.checkCode = i % 3 == 0 ? kMarkChecked : kMarkUnchecked;
+            made << new DetailsRowItem(*e, spec, FileSysNtfs, false);
+        }
+        tree.addTopLevelItems(made);
+        // Written after the fill on some rows.
+        for (int i = 0; i < rows; i += 4) {
+            made[i]->setCheckState(DetailsNameColumn, Qt::PartiallyChecked);
+            made[i]->setText(DetailsRecordedCheckColumn, QStringLiteral("2"));
+        }
+        std::vector<int> order(static_cast<size_t>(rows));
+        for (int i = 0; i < rows; ++i)
+            order[size_t(i)] = i;
+        if (shape == 0)
+            std::reverse(order.begin(), order.end());
+        else if (shape == 1)
+            std::shuffle(order.begin(), order.end(), std::mt19937(uint32_t(rows)));
+        else if (shape == 2)
+            std::swap(order.front(), order.back());
+        const auto contents = [&](int at) {
+            const QTreeWidgetItem *row = tree.topLevelItem(at);
+            quint64 bytes = 0;
+            MyRightTreeWidgetItem::NumericKey(*row, DetailsSizeColumn, bytes);
+            return QStringList{row->text(DetailsIdColumn), row->text(DetailsParentIdColumn),
+                               QString::number(row->checkState(DetailsNameColumn)),
+                               row->text(DetailsRecordedCheckColumn), QString::number(bytes)};
+        };
+        QList<QStringList> before;
+        for (int i = 0; i < rows; ++i)
+            before << contents(i);
+        const QList<int> selected{0, rows / 2, rows - 1};
+        for (const int i : selected)
+            made[i]->setSelected(true);
+        tree.setCurrentItem(made[rows / 2], 0, QItemSelectionModel::NoUpdate);
+
+        int moved = 0;
+        const auto watch = connect(tree.model(), &QAbstractItemModel::rowsAboutToBeRemoved, [&] { ++moved; });
+        {
+            DetailsRowReorder reorder(tree, order);
+            int runs = 0;
+            while (!reorder.Done()) {
+                reorder.Next(run);
+                ++runs;
+                if (!reorder.Done()) {
+                    QVERIFY(tree.selectedItems().isEmpty());
+                    QCOMPARE(reorder.Placed(), std::min(rows, runs * run));
+                }
+            }
+        }
+        disconnect(watch);
+        QCOMPARE(moved, 0);
+        for (int i = 0; i < rows; ++i) {
+            QCOMPARE(tree.topLevelItem(i), made[i]);
+            QCOMPARE(contents(i), before[order[size_t(i)]]);
+        }
+        QList<int> nowSelected;
+        for (int i = 0; i < rows; ++i) {
+            if (tree.topLevelItem(i)->isSelected())
+                nowSelected << order[size_t(i)];
+        }
+        std::sort(nowSelected.begin(), nowSelected.end());
+        QList<int> expected = selected;
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        QCOMPARE(nowSelected, expected);
+        QVERIFY(tree.currentItem());
+        QCOMPARE(order[size_t(tree.indexOfTopLevelItem(tree.currentItem()))], rows / 2);
+    }
+
+    // A reorder whose tree is emptied meanwhile is discarded: no row is
+    // touched again; an order that does not fit the rows moves none; rows
+    // of more than one kind are not put in order in place.
+    void reorderDiscardedOrRefused()
+    {
+        SelectVolume(FileSysNtfs);
+        QTreeWidget tree;
+        tree.setColumnCount(DetailsTagColumn + 1);
+        DetailsSortKeys keys(DetailsSizeColumn);
+        for (int i = 0; i < 10; ++i) {
+            const FoundEntry *e = AddEntry(quint32(500 + i), 3, kAttrFile, FsNtfs, quint64(10 - i));
+            auto *row = new DetailsRowItem(*e, DetailsRowSpec(), FileSysNtfs, false);
+            tree.addTopLevelItem(row);
+            keys.Add(*row);
+        }
+        QVERIFY(keys.OneContentsClass());
+        {
+            DetailsRowReorder reorder(tree, keys.Order(Qt::AscendingOrder));
+            reorder.Next(3);
+            QVERIFY(!reorder.Done());
+            tree.clear();
+            reorder.Discard();
+            QVERIFY(reorder.Done());
+        }
+        QCOMPARE(tree.topLevelItemCount(), 0);
+        for (int i = 0; i < 3; ++i) {
+            const FoundEntry *e = AddEntry(quint32(600 + i), 3, kAttrFile, FsNtfs, quint64(i));
+            tree.addTopLevelItem(new DetailsRowItem(*e, DetailsRowSpec(), FileSysNtfs, false));
+        }
+        const QStringList ids = IdsInOrder(&tree);
+        for (const std::vector<int> &bad : {std::vector<int>{0, 1}, std::vector<int>{0, 0, 1},
+                                            std::vector<int>{2, 1, 3}, std::vector<int>{-1, 1, 2}}) {
+            DetailsRowReorder reorder(tree, bad);
+            QVERIFY(reorder.Done());
+        }
+        QCOMPARE(IdsInOrder(&tree), ids);
+        auto *plain = new MyRightTreeWidgetItem(nullptr);
+        tree.addTopLevelItem(plain);
+        DetailsSortKeys mixed(DetailsNameColumn);
+        for (int i = 0; i < tree.topLevelItemCount(); ++i)
+            mixed.Add(*tree.topLevelItem(i));
+        QVERIFY(!mixed.OneContentsClass());
+        DetailsSortKeys plainOnly(DetailsNameColumn);
+        plainOnly.Add(*plain);
+        QVERIFY(plainOnly.OneContentsClass());
     }
 
     // The deleted and tag lists list their members only, of the clicked
