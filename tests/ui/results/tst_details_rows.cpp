@@ -17,6 +17,7 @@
 #include "ui/kit/ResultItems.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/results/DetailsRows.h"
+#include "ui/results/RowCheckCounts.h"
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include <QCheckBox>
@@ -466,12 +467,9 @@ private slots:
         tree->header()->setSortIndicator(-1, Qt::AscendingOrder);
         m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsNtfs));
         QCOMPARE(tree->topLevelItemCount(), count);
+        const QStringList listed = IdsInOrder(tree);
         tree->model()->sort(column, Qt::SortOrder(order)); // QTreeWidgetItem::operator< pair by pair
         const QStringList expected = IdsInOrder(tree);
-
-        tree->header()->setSortIndicator(-1, Qt::AscendingOrder);
-        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsNtfs));
-        const QStringList listed = IdsInOrder(tree);
 
         tree->header()->setSortIndicator(column, Qt::SortOrder(order));
         bool midway = false;
@@ -579,6 +577,76 @@ private slots:
         QCOMPARE(IdsInOrder(tree), QStringList{QStringLiteral("90")});
         QTRY_COMPARE(tree->findChildren<QTimer *>().size(), timers);
         QCOMPARE(IdsInOrder(tree), QStringList{QStringLiteral("90")});
+        tree->header()->setSortIndicator(DetailsNameColumn, Qt::AscendingOrder);
+    }
+
+    // A listing that replaces more rows than one run takes the old ones out
+    // a run at a time, the events served in between and the view showing no
+    // row meanwhile: a listing asked for meanwhile is refused, a header click
+    // meanwhile sorts the new listing, and the found lists' freeing meanwhile
+    // (which clears the tree) leaves no old row behind. The view shows the
+    // whole tree again afterwards and the pane is free.
+    void replacingManyRows_data()
+    {
+        QTest::addColumn<int>("meanwhile"); // 0 a listing asked, 1 a header click, 2 the tree cleared
+        QTest::newRow("listing asked") << 0;
+        QTest::newRow("header clicked") << 1;
+        QTest::newRow("tree cleared") << 2;
+    }
+    void replacingManyRows()
+    {
+        QFETCH(int, meanwhile);
+        SelectVolume(FileSysNtfs);
+        const int count = 40000;
+        AddSortTable(count);
+        AddEntry(90, 5, kAttrFile, FsNtfs, 7, u"a.txt");
+        AddEntry(91, 5, kAttrFile, FsNtfs, 9, u"b.txt");
+        MyRightTreeWidget *tree = m_page->m_pRightTree;
+        tree->header()->setSortIndicator(DetailsNameColumn, Qt::AscendingOrder);
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsNtfs));
+        QCOMPARE(tree->topLevelItemCount(), count);
+
+        bool acted = false;
+        bool emptyView = false;
+        bool refused = false;
+        QTimer probe;
+        probe.setSingleShot(true);
+        connect(&probe, &QTimer::timeout, [&] {
+            acted = true;
+            const int left = tree->topLevelItemCount();
+            emptyView = left > 0 && left < count && tree->rootIndex().isValid()
+                        && tree->model()->rowCount(tree->rootIndex()) == 0;
+            if (meanwhile == 0) {
+                m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 5, FsNtfs));
+                refused = tree->topLevelItemCount() == left;
+            } else if (meanwhile == 1) {
+                tree->header()->setSortIndicator(DetailsSizeColumn, Qt::DescendingOrder);
+                refused = tree->topLevelItemCount() == left;
+            } else {
+                gPageState.CleaningFoundLists = 1;
+                tree->clear();
+                refused = true;
+            }
+        });
+        const auto connection = connect(tree->model(), &QAbstractItemModel::rowsRemoved, [&] {
+            if (!acted && !probe.isActive())
+                probe.start(0);
+        });
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 5, FsNtfs));
+        disconnect(connection);
+        QVERIFY(acted);
+        QVERIFY(emptyView);
+        QVERIFY(refused);
+        QVERIFY(!tree->rootIndex().isValid());
+        QCOMPARE(gApp.RightPaneFillBusy.load(), quint8(0));
+        if (meanwhile == 2) {
+            // The listing stopped with the freeing: nothing of the old rows.
+            QVERIFY(tree->topLevelItemCount() <= 2);
+            gPageState.CleaningFoundLists = 0;
+            m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 5, FsNtfs));
+        }
+        QCOMPARE(IdsInOrder(tree), meanwhile == 1 ? (QStringList{"91", "90"}) : (QStringList{"90", "91"}));
+        QCOMPARE(RowCheckCounts::Of(tree)->Rows(), 2);
         tree->header()->setSortIndicator(DetailsNameColumn, Qt::AscendingOrder);
     }
 
