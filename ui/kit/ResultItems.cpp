@@ -1,7 +1,9 @@
 #include "ui/kit/ResultItems.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QItemSelectionModel>
+#include <QPointer>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -258,6 +260,50 @@ void DetailsRowHandBack::Discard()
     m_Current = nullptr;
 }
 
+namespace {
+
+// Holds off clicks, presses and keys on a view's rows while their contents
+// move (a click would land on whatever row passes under it); the header
+// and the scroll bars stay live.
+class RowInputHold : public QObject
+{
+public:
+    explicit RowInputHold(QTreeWidget &tree) : m_Tree(&tree), m_Viewport(tree.viewport())
+    {
+        m_Tree->installEventFilter(this);
+        m_Viewport->installEventFilter(this);
+    }
+    ~RowInputHold() override
+    {
+        if (m_Viewport)
+            m_Viewport->removeEventFilter(this);
+        if (m_Tree)
+            m_Tree->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::ContextMenu: return watched == m_Viewport;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride: return watched == m_Tree;
+        default: return false;
+        }
+    }
+
+private:
+    QPointer<QTreeWidget> m_Tree;
+    QPointer<QWidget> m_Viewport;
+};
+
+} // namespace
+
 DetailsRowReorder::DetailsRowReorder(QTreeWidget &tree, std::vector<int> order)
     : m_Tree(&tree), m_Order(std::move(order))
 {
@@ -297,12 +343,15 @@ DetailsRowReorder::DetailsRowReorder(QTreeWidget &tree, std::vector<int> order)
         selection->clearSelection();
     if (m_Current >= 0)
         selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    if (!Done())
+        m_Hold = new RowInputHold(tree);
 }
 
 DetailsRowReorder::~DetailsRowReorder()
 {
     Rest();
     delete m_Held;
+    delete m_Hold;
 }
 
 MyRightTreeWidgetItem *DetailsRowReorder::Row(size_t position) const
@@ -348,6 +397,8 @@ void DetailsRowReorder::Next(int count)
 
 void DetailsRowReorder::Finish()
 {
+    delete m_Hold;
+    m_Hold = nullptr;
     if (m_Selected.empty() && m_Current < 0)
         return;
     // Where each position's contents went.
@@ -386,6 +437,8 @@ void DetailsRowReorder::Discard()
     m_Placed = m_Order.size();
     delete m_Held;
     m_Held = nullptr;
+    delete m_Hold;
+    m_Hold = nullptr;
     m_Selected.clear();
     m_Current = -1;
 }

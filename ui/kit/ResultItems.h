@@ -163,7 +163,8 @@ private:
 // MyRightTreeWidgetItem of one contents class (DetailsSortKeys::
 // OneContentsClass); the model's signals are not emitted (the view is asked
 // to paint again after each run). The selected rows and the current row
-// follow their contents when the last run is done.
+// follow their contents when the last run is done; until then the view's
+// own clicks, presses and keys on rows are held off.
 class DetailsRowReorder
 {
 public:
@@ -197,6 +198,7 @@ private:
     size_t m_CycleStart = 0;
     size_t m_At = 0;                // the position filled next in the cycle
     MyRightTreeWidgetItem *m_Held = nullptr; // the cycle start's contents
+    QObject *m_Hold = nullptr;               // the input held off meanwhile
     int m_Current = -1;
     int m_CurrentColumn = 0;
     std::vector<int> m_Selected;

@@ -653,8 +653,9 @@ private slots:
     // Rows put in order in place, a run at a time: every place ends with
     // the contents the order names (entry, listing choices, check state and
     // texts written after the fill, sort keys), the row objects stay where
-    // they are, the model reports no row moved, and the selected and current
-    // rows follow their contents; with the run boundaries on either side of
+    // they are, the model reports no row moved, clicks and keys on the rows
+    // meanwhile go nowhere, and the selected and current rows follow their
+    // contents; with the run boundaries on either side of
     // a cycle's end and a run of every row at once.
     void reorderInPlace_data()
     {
@@ -677,6 +678,8 @@ private slots:
         QTreeWidget tree;
         tree.setColumnCount(DetailsTagColumn + 1);
         tree.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        tree.resize(400, 300);
+        tree.show();
         QList<QTreeWidgetItem *> made;
         for (int i = 0; i < rows; ++i) {
             const FoundEntry *e = AddEntry(quint32(500 + i), 3, kAttrFile, FsNtfs, quint64(i) * 10);
@@ -725,7 +728,12 @@ private slots:
                 reorder.Next(run);
                 ++runs;
                 if (!reorder.Done()) {
+                    // A click or a key on the rows meanwhile goes nowhere.
+                    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                                      tree.visualItemRect(tree.topLevelItem(0)).center());
+                    QTest::keyClick(&tree, Qt::Key_Down);
                     QVERIFY(tree.selectedItems().isEmpty());
+                    QVERIFY(!tree.currentItem());
                     QCOMPARE(reorder.Placed(), std::min(rows, runs * run));
                 }
             }
