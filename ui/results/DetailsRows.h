@@ -136,6 +136,11 @@ private:
     quint8 m_Hashes : 1;
 };
 
+// Empties the details tree `tree`; rows of more than one run (16,384) are
+// taken out a run at a time with the events served in between and the pane
+// busy, and deleted afterwards a stretch at a time (ResultPageListings).
+void ClearDetailsRows(QTreeWidget &tree);
+
 // The progress step of a listing of `count` entries: 512 from 1024 on,
 // 256 from 512, else 128.
 int ListingProgressStep(int count);

@@ -210,6 +210,10 @@ private:
     QTimer m_Timer;
 };
 
+bool gClearingDetailsRows = false; // GUI thread only
+
+} // namespace
+
 // Empties the details tree. Rows of more than one run are taken out a run
 // at a time from the end, the events served between runs with the pane
 // busy (a listing asked for meanwhile is refused, a header click sorts the
@@ -218,8 +222,6 @@ private:
 // Meanwhile the view shows the first row's children (none), so that it does
 // not lay out the rows left after every run. Rows another clear took away
 // meanwhile are not waited for.
-bool gClearingDetailsRows = false; // GUI thread only
-
 void ClearDetailsRows(QTreeWidget &tree)
 {
     const int count = tree.topLevelItemCount();
@@ -262,6 +264,8 @@ void ClearDetailsRows(QTreeWidget &tree)
         tree.setRootIndex(QModelIndex());
     new RowsToDelete(&tree, std::move(taken));
 }
+
+namespace {
 
 void ApplyTypeFolderCheck(QTreeWidgetItem &row, quint8 code)
 {

@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QHeaderView>
 #include <QTimer>
@@ -648,6 +649,36 @@ private slots:
         QCOMPARE(IdsInOrder(tree), meanwhile == 1 ? (QStringList{"91", "90"}) : (QStringList{"90", "91"}));
         QCOMPARE(RowCheckCounts::Of(tree)->Rows(), 2);
         tree->header()->setSortIndicator(DetailsNameColumn, Qt::AscendingOrder);
+    }
+
+    // Switching lists with more rows than one run in the pane takes them
+    // out a run at a time as well: the File Type view (empty here) shows no
+    // row of the folder, and the folder tree lists its rows again.
+    void switchingListsWithManyRows()
+    {
+        SelectVolume(FileSysNtfs);
+        const int count = 40000;
+        AddSortTable(count);
+        const quint8 details = gApp.DetailsViewActive;
+        const auto restore = qScopeGuard([details] { gApp.DetailsViewActive = details; });
+        gApp.DetailsViewActive = 1;
+        MyRightTreeWidget *tree = m_page->m_pRightTree;
+        LeftItem(m_page->m_pNormalListTree, 3, FsNtfs);
+        m_page->FillDetailsForFolderTree(m_page->m_pNormalListTree->topLevelItem(0));
+        const QStringList listed = IdsInOrder(tree);
+        QCOMPARE(listed.size(), count);
+        int removals = 0;
+        const auto connection = connect(tree->model(), &QAbstractItemModel::rowsRemoved, [&] { ++removals; });
+        m_page->m_pFileListButton->click();
+        disconnect(connection);
+        QCOMPARE(gApp.ResultViewMode, quint32(2));
+        QCOMPARE(tree->topLevelItemCount(), 0);
+        QVERIFY(removals > 1);
+        QVERIFY(!tree->rootIndex().isValid());
+        QCOMPARE(gApp.RightPaneFillBusy.load(), quint8(0));
+        m_page->m_pClassicListButton->click();
+        QCOMPARE(gApp.ResultViewMode, quint32(1));
+        QCOMPARE(IdsInOrder(tree), listed);
     }
 
     // Rows put in order in place, a run at a time: every place ends with
