@@ -35,6 +35,7 @@
 #include <functional>
 
 #include <ctime>
+#include <malloc.h>
 #include <memory>
 #include <random>
 
@@ -207,6 +208,33 @@ private slots:
                                   static_cast<QTreeWidget *>(m_page->m_pDeletedListTree),
                                   static_cast<QTreeWidget *>(m_page->m_pTagListTree)})
             tree->clear();
+    }
+
+    // The heap a listed row costs: 100,000 rows listed and sorted take the
+    // heap's growth over the entries they show (the page is not on screen:
+    // the view's layout entries, 40 bytes a row more, are not counted). The
+    // count does not depend on the machine or its load; the bound sits a
+    // little above today's figure (154 bytes: the row with the allocator's
+    // header 96, its private part 48, the tree's list and the check
+    // counter), so that a change that makes a row much larger fails here.
+    void listedRowsStayWithinTheBound()
+    {
+        SelectVolume(FileSysNtfs);
+        const int count = 100000;
+        AddSortTable(count);
+        MyRightTreeWidget *tree = m_page->m_pRightTree;
+        tree->header()->setSortIndicator(DetailsNameColumn, Qt::AscendingOrder);
+        LeftItem(m_page->m_pNormalListTree, 3, FsNtfs);
+        QCoreApplication::processEvents();
+        const size_t before = mallinfo2().uordblks;
+        m_page->FillDetailsForFolderTree(m_page->m_pNormalListTree->topLevelItem(0));
+        QCoreApplication::processEvents();
+        const size_t after = mallinfo2().uordblks;
+        QCOMPARE(tree->topLevelItemCount(), count);
+        const double perRow = double(after - before) / count;
+        qInfo("%.1f heap bytes per listed row", perRow);
+        QVERIFY2(perRow < 170, qPrintable(QString::number(perRow)));
+        tree->clear();
     }
 
     // The date cells by source kind, time form and stamp words.
