@@ -1,6 +1,9 @@
 #include "ui/kit/ResultItems.h"
 
 #include <QDateTime>
+#include <QEvent>
+#include <QItemSelectionModel>
+#include <QPointer>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -11,67 +14,64 @@ MyRightTreeWidgetItem::MyRightTreeWidgetItem(QTreeWidget *parent) : QTreeWidgetI
 
 MyRightTreeWidgetItem::~MyRightTreeWidgetItem() = default;
 
+MyRightTreeWidgetItem *MyRightTreeWidgetItem::CopyContents() const
+{
+    return new MyRightTreeWidgetItem(*this);
+}
+
+void MyRightTreeWidgetItem::TakeContents(const MyRightTreeWidgetItem &other)
+{
+    // The values, texts, flags and child policy; the place in the tree and
+    // the selection stay with this row.
+    QTreeWidgetItem::operator=(other);
+}
+
 bool MyRightTreeWidgetItem::operator<(const QTreeWidgetItem &other) const
 {
     const int column = treeWidget() ? treeWidget()->sortColumn() : DetailsNameColumn;
     if (column != DetailsSizeColumn && column != DetailsCreatedColumn && column != DetailsModifiedColumn)
         return text(column).toLower() < other.text(column).toLower();
 
+    quint64 bytes = 0;
+    qint64 created = kNoDate;
+    qint64 modified = kNoDate;
+    SortKeys(bytes, created, modified);
     quint64 otherBytes = 0;
     qint64 otherCreated = kNoDate;
     qint64 otherModified = kNoDate;
     KeysOf(other, otherBytes, otherCreated, otherModified);
     switch (column) {
-    case DetailsSizeColumn: return m_ByteCount < otherBytes;
+    case DetailsSizeColumn: return bytes < otherBytes;
     // A row without a valid date comes first, as its empty text would.
-    case DetailsCreatedColumn: return otherCreated != kNoDate && m_Created < otherCreated;
-    default: return otherModified != kNoDate && m_Modified < otherModified;
+    case DetailsCreatedColumn: return otherCreated != kNoDate && created < otherCreated;
+    default: return otherModified != kNoDate && modified < otherModified;
     }
 }
 
-void MyRightTreeWidgetItem::setData(int column, int role, const QVariant &value)
+void MyRightTreeWidgetItem::SortKeys(quint64 &bytes, qint64 &created, qint64 &modified) const
 {
-    QTreeWidgetItem::setData(column, role, value);
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
-        return;
-    // The stored value, read back: the texts and dates as the row holds them.
-    switch (column) {
-    case DetailsByteCountColumn: {
-        bool ok = false;
-        const quint64 bytes = data(column, Qt::DisplayRole).toString().toULongLong(&ok);
-        m_ByteCount = ok ? bytes : 0; // text that is not a number counts 0
-        break;
-    }
-    case DetailsCreatedValueColumn:
-    case DetailsModifiedValueColumn: {
-        const QDateTime stamp = data(column, Qt::DisplayRole).toDateTime();
-        (column == DetailsCreatedValueColumn ? m_Created : m_Modified) = DateKey(stamp);
-        break;
-    }
-    default: break;
-    }
+    bool ok = false;
+    bytes = data(DetailsByteCountColumn, Qt::DisplayRole).toString().toULongLong(&ok);
+    if (!ok)
+        bytes = 0; // text that is not a number counts 0
+    created = DateKey(data(DetailsCreatedValueColumn, Qt::DisplayRole).toDateTime());
+    modified = DateKey(data(DetailsModifiedValueColumn, Qt::DisplayRole).toDateTime());
 }
 
-// The keys of a row of this class from its members, of any other row from
+// The keys of a row of this class as it tells them, of any other row from
 // its texts and values.
-bool MyRightTreeWidgetItem::KeysOf(const QTreeWidgetItem &row, quint64 &bytes, qint64 &created, qint64 &modified)
+void MyRightTreeWidgetItem::KeysOf(const QTreeWidgetItem &row, quint64 &bytes, qint64 &created, qint64 &modified)
 {
     if (row.type() == kType) {
-        const auto *mine = static_cast<const MyRightTreeWidgetItem *>(&row);
-        bytes = mine->m_ByteCount;
-        created = mine->m_Created;
-        modified = mine->m_Modified;
-        return true;
+        static_cast<const MyRightTreeWidgetItem &>(row).SortKeys(bytes, created, modified);
+        return;
     }
     bool ok = false;
     bytes = row.text(DetailsByteCountColumn).toULongLong(&ok);
     if (!ok)
         bytes = 0;
-    const QDateTime c = row.data(DetailsCreatedValueColumn, Qt::DisplayRole).toDateTime();
-    const QDateTime m = row.data(DetailsModifiedValueColumn, Qt::DisplayRole).toDateTime();
-    created = DateKey(c);
-    modified = DateKey(m);
-    return false;
+    created = DateKey(row.data(DetailsCreatedValueColumn, Qt::DisplayRole).toDateTime());
+    modified = DateKey(row.data(DetailsModifiedValueColumn, Qt::DisplayRole).toDateTime());
 }
 
 qint64 MyRightTreeWidgetItem::DateKey(const QDateTime &stamp)
@@ -139,6 +139,15 @@ void DetailsSortKeys::Reserve(int rows)
 void DetailsSortKeys::Add(const QTreeWidgetItem &row)
 {
     ++m_Count;
+    if (m_ContentsClass != kMixedClasses) {
+        const int contents = row.type() == MyRightTreeWidgetItem::kType
+                                 ? static_cast<const MyRightTreeWidgetItem &>(row).ContentsClass()
+                                 : kMixedClasses;
+        if (m_ContentsClass == kNoClassYet)
+            m_ContentsClass = contents;
+        else if (m_ContentsClass != contents)
+            m_ContentsClass = kMixedClasses;
+    }
     if (m_Numeric) {
         quint64 key = 0;
         MyRightTreeWidgetItem::NumericKey(row, m_Column, key);
@@ -249,6 +258,189 @@ void DetailsRowHandBack::Discard()
     m_Taken.clear();
     m_Selected.clear();
     m_Current = nullptr;
+}
+
+namespace {
+
+// Holds off clicks, presses and keys on a view's rows while their contents
+// move (a click would land on whatever row passes under it); the header
+// and the scroll bars stay live.
+class RowInputHold : public QObject
+{
+public:
+    explicit RowInputHold(QTreeWidget &tree) : m_Tree(&tree), m_Viewport(tree.viewport())
+    {
+        m_Tree->installEventFilter(this);
+        m_Viewport->installEventFilter(this);
+    }
+    ~RowInputHold() override
+    {
+        if (m_Viewport)
+            m_Viewport->removeEventFilter(this);
+        if (m_Tree)
+            m_Tree->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::ContextMenu: return watched == m_Viewport;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride: return watched == m_Tree;
+        default: return false;
+        }
+    }
+
+private:
+    QPointer<QTreeWidget> m_Tree;
+    QPointer<QWidget> m_Viewport;
+};
+
+} // namespace
+
+DetailsRowReorder::DetailsRowReorder(QTreeWidget &tree, std::vector<int> order)
+    : m_Tree(&tree), m_Order(std::move(order))
+{
+    const size_t rows = size_t(tree.topLevelItemCount());
+    std::vector<bool> seen(rows, false);
+    bool fits = m_Order.size() == rows;
+    for (size_t i = 0; fits && i < m_Order.size(); ++i) {
+        fits = m_Order[i] >= 0 && size_t(m_Order[i]) < rows && !seen[size_t(m_Order[i])];
+        if (fits)
+            seen[size_t(m_Order[i])] = true;
+    }
+    if (!fits) {
+        m_Order.clear();
+        return;
+    }
+    m_Placedness.assign(rows, false);
+    // The selection and the current row are taken off the rows while their
+    // contents move and put back where the contents went.
+    const QSignalBlocker blocker(m_Tree);
+    QItemSelectionModel *selection = tree.selectionModel();
+    for (const QItemSelectionRange &range : selection->selection()) {
+        if (range.parent().isValid())
+            continue;
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (m_Selected.empty() || m_Selected.back() != row)
+                m_Selected.push_back(row);
+        }
+    }
+    std::sort(m_Selected.begin(), m_Selected.end());
+    m_Selected.erase(std::unique(m_Selected.begin(), m_Selected.end()), m_Selected.end());
+    const QModelIndex current = tree.currentIndex();
+    if (current.isValid() && !current.parent().isValid()) {
+        m_Current = current.row();
+        m_CurrentColumn = current.column() < 0 ? 0 : current.column();
+    }
+    if (!m_Selected.empty())
+        selection->clearSelection();
+    if (m_Current >= 0)
+        selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    if (!Done())
+        m_Hold = new RowInputHold(tree);
+}
+
+DetailsRowReorder::~DetailsRowReorder()
+{
+    Rest();
+    delete m_Held;
+    delete m_Hold;
+}
+
+MyRightTreeWidgetItem *DetailsRowReorder::Row(size_t position) const
+{
+    return static_cast<MyRightTreeWidgetItem *>(m_Tree->topLevelItem(int(position)));
+}
+
+void DetailsRowReorder::Next(int count)
+{
+    if (Done() || count <= 0)
+        return;
+    for (int done = 0; done < count && !Done(); ++done) {
+        if (!m_Held) {
+            while (m_Placedness[m_Scan])
+                ++m_Scan;
+            const size_t start = m_Scan;
+            if (size_t(m_Order[start]) == start) {
+                m_Placedness[start] = true;
+                ++m_Placed;
+                continue;
+            }
+            m_Held = Row(start)->CopyContents();
+            m_CycleStart = start;
+            m_At = start;
+        }
+        const size_t from = size_t(m_Order[m_At]);
+        MyRightTreeWidgetItem *row = Row(m_At);
+        if (from == m_CycleStart) {
+            row->TakeContents(*m_Held);
+            delete m_Held;
+            m_Held = nullptr;
+        } else {
+            row->TakeContents(*Row(from));
+        }
+        m_Placedness[m_At] = true;
+        ++m_Placed;
+        m_At = from;
+    }
+    m_Tree->viewport()->update();
+    if (Done())
+        Finish();
+}
+
+void DetailsRowReorder::Finish()
+{
+    delete m_Hold;
+    m_Hold = nullptr;
+    if (m_Selected.empty() && m_Current < 0)
+        return;
+    // Where each position's contents went.
+    std::vector<int> placeOf(m_Order.size());
+    for (size_t i = 0; i < m_Order.size(); ++i)
+        placeOf[size_t(m_Order[i])] = int(i);
+    const QSignalBlocker blocker(m_Tree);
+    QAbstractItemModel *model = m_Tree->model();
+    const int lastColumn = std::max(0, model->columnCount() - 1);
+    if (!m_Selected.empty()) {
+        std::vector<int> places;
+        places.reserve(m_Selected.size());
+        for (const int row : m_Selected)
+            places.push_back(placeOf[size_t(row)]);
+        std::sort(places.begin(), places.end());
+        QItemSelection chosen;
+        for (size_t i = 0; i < places.size();) {
+            size_t end = i + 1;
+            while (end < places.size() && places[end] == places[end - 1] + 1)
+                ++end;
+            chosen.select(model->index(places[i], 0), model->index(places[end - 1], lastColumn));
+            i = end;
+        }
+        m_Tree->selectionModel()->select(chosen, QItemSelectionModel::Select);
+        m_Selected.clear();
+    }
+    // A row made current meanwhile stays current.
+    if (m_Current >= 0 && !m_Tree->currentIndex().isValid())
+        m_Tree->selectionModel()->setCurrentIndex(model->index(placeOf[size_t(m_Current)], m_CurrentColumn),
+                                                  QItemSelectionModel::NoUpdate);
+    m_Current = -1;
+}
+
+void DetailsRowReorder::Discard()
+{
+    m_Placed = m_Order.size();
+    delete m_Held;
+    m_Held = nullptr;
+    delete m_Hold;
+    m_Hold = nullptr;
+    m_Selected.clear();
+    m_Current = -1;
 }
 
 void SortDetailsRows(QTreeWidget &tree, int column, Qt::SortOrder order)

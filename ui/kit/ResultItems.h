@@ -47,7 +47,18 @@ public:
     static constexpr int kType = QTreeWidgetItem::UserType + 1;
 
     explicit MyRightTreeWidgetItem(QTreeWidget *parent);
+    // A copy of the row's contents (texts, values, flags), in no tree.
+    MyRightTreeWidgetItem(const MyRightTreeWidgetItem &other) = default;
     ~MyRightTreeWidgetItem() override;
+
+    // For putting a tree's rows in order in place (DetailsRowReorder): the
+    // class of the row's contents (rows of one class can take over each
+    // other's), a copy of the contents in no tree, and taking over the
+    // contents of a row of the same class. The row keeps its place in the
+    // tree, its selection and hidden and disabled states.
+    virtual int ContentsClass() const { return 0; }
+    virtual MyRightTreeWidgetItem *CopyContents() const;
+    virtual void TakeContents(const MyRightTreeWidgetItem &other);
 
     // By the tree's sort column: Size by the byte count (text that is not a
     // number counts 0), the two dates by their date-time values (a missing
@@ -55,10 +66,10 @@ public:
     // not grouped.
     bool operator<(const QTreeWidgetItem &other) const override;
 
-    // Keeps the sort keys of the byte count and the two date values beside
-    // the texts, so that sorting a listing of a million rows compares
-    // numbers held in the rows instead of parsing texts per comparison.
-    void setData(int column, int role, const QVariant &value) override;
+    // The keys of the numeric columns: the byte count (column 14's text; a
+    // text that is not a number counts 0) and the two date values (columns
+    // 12 and 13), read from the row; rows that know them otherwise say so.
+    virtual void SortKeys(quint64 &bytes, qint64 &created, qint64 &modified) const;
 
     // Milliseconds since the epoch; kNoDate when the value is not a valid
     // date-time.
@@ -74,21 +85,8 @@ public:
     // text when asked (read text() then).
     virtual QStringView HeldText(int column) const;
 
-protected:
-    // For rows that know their keys when they are made.
-    void SetSortKeys(quint64 bytes, qint64 created, qint64 modified)
-    {
-        m_ByteCount = bytes;
-        m_Created = created;
-        m_Modified = modified;
-    }
-
 private:
-    static bool KeysOf(const QTreeWidgetItem &row, quint64 &bytes, qint64 &created, qint64 &modified);
-
-    quint64 m_ByteCount = 0;
-    qint64 m_Created = kNoDate;
-    qint64 m_Modified = kNoDate;
+    static void KeysOf(const QTreeWidgetItem &row, quint64 &bytes, qint64 &created, qint64 &modified);
 };
 
 // The keys of a run of details rows by one column, by the sort rule above,
@@ -105,6 +103,9 @@ public:
     void Reserve(int rows);
     // Appends the key of the next row.
     void Add(const QTreeWidgetItem &row);
+    // Whether every row added is a MyRightTreeWidgetItem of one contents
+    // class (so that DetailsRowReorder can put them in order).
+    bool OneContentsClass() const { return m_ContentsClass != kMixedClasses; }
     // The positions of the rows added, ordered by their keys, equal keys in
     // the order added. Reads this object only: safe on any thread.
     std::vector<int> Order(Qt::SortOrder order) const;
@@ -113,6 +114,9 @@ private:
     int m_Column;
     bool m_Numeric;
     int m_Count = 0;
+    static constexpr int kNoClassYet = -1;
+    static constexpr int kMixedClasses = -2;
+    int m_ContentsClass = kNoClassYet;
     std::vector<quint64> m_Numbers;
     std::vector<char16_t> m_Texts;
     std::vector<size_t> m_Ends; // where each row's text ends in m_Texts
@@ -149,6 +153,55 @@ private:
     QTreeWidgetItem *m_Current = nullptr;
     int m_CurrentColumn = 0;
     QList<QTreeWidgetItem *> m_Selected;
+};
+
+// Puts the top-level rows of a tree in a worked-out order in place: every
+// row stays where it is in the tree and takes over the contents of the row
+// the order puts there (a cycle of the order at a time, through one copy),
+// so that the view neither loses nor lays out a row, and the rows stay in
+// the memory order they were made in. The rows must all be
+// MyRightTreeWidgetItem of one contents class (DetailsSortKeys::
+// OneContentsClass); the model's signals are not emitted (the view is asked
+// to paint again after each run). The selected rows and the current row
+// follow their contents when the last run is done; until then the view's
+// own clicks, presses and keys on rows are held off.
+class DetailsRowReorder
+{
+public:
+    // `order` holds every top-level row's position once (the position whose
+    // contents go to each place); an order that does not fit moves nothing.
+    DetailsRowReorder(QTreeWidget &tree, std::vector<int> order);
+    // Rows not yet placed are placed.
+    ~DetailsRowReorder();
+    DetailsRowReorder(const DetailsRowReorder &) = delete;
+    DetailsRowReorder &operator=(const DetailsRowReorder &) = delete;
+
+    bool Done() const { return m_Placed >= m_Order.size(); }
+    int Placed() const { return int(m_Placed); }
+    const std::vector<int> &Order() const { return m_Order; }
+    // Places the contents of the next `count` rows.
+    void Next(int count);
+    void Rest() { Next(int(m_Order.size() - m_Placed)); }
+    // For a tree cleared meanwhile: no row is touched any more and nothing
+    // is restored.
+    void Discard();
+
+private:
+    MyRightTreeWidgetItem *Row(size_t position) const;
+    void Finish();
+
+    QTreeWidget *m_Tree;
+    std::vector<int> m_Order;
+    std::vector<bool> m_Placedness; // per position: its final contents are in
+    size_t m_Placed = 0;
+    size_t m_Scan = 0;              // where the next cycle is looked for
+    size_t m_CycleStart = 0;
+    size_t m_At = 0;                // the position filled next in the cycle
+    MyRightTreeWidgetItem *m_Held = nullptr; // the cycle start's contents
+    QObject *m_Hold = nullptr;               // the input held off meanwhile
+    int m_Current = -1;
+    int m_CurrentColumn = 0;
+    std::vector<int> m_Selected;
 };
 
 // Whether `order` leaves every position where it is.

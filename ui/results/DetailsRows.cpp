@@ -325,14 +325,45 @@ DetailsRowItem::DetailsRowItem(const FoundEntry &entry, const DetailsRowSpec &sp
 {
     Q_ASSERT(spec.kindPrefix.trimmed().isEmpty());
     setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-    qint64 created = kNoDate;
-    qint64 modified = kNoDate;
-    if (spec.dates) {
-        const EntryStamps stamps = StampsOf(entry, sourceKind, DateForm::ValueOnly);
-        created = DateKey(stamps.created.value);
-        modified = DateKey(stamps.modified.value);
+}
+
+void DetailsRowItem::SortKeys(quint64 &bytes, qint64 &created, qint64 &modified) const
+{
+    const bool bytesWritten = (m_WrittenTexts >> DetailsByteCountColumn) & 1u;
+    const bool createdWritten = (m_WrittenTexts >> DetailsCreatedValueColumn) & 1u;
+    const bool modifiedWritten = (m_WrittenTexts >> DetailsModifiedValueColumn) & 1u;
+    if (bytesWritten || createdWritten || modifiedWritten)
+        MyRightTreeWidgetItem::SortKeys(bytes, created, modified);
+    if (!bytesWritten)
+        bytes = IsFolderEntry(*m_Entry) ? 0 : m_Entry->size;
+    if (createdWritten && modifiedWritten)
+        return;
+    qint64 createdKey = kNoDate;
+    qint64 modifiedKey = kNoDate;
+    if (m_Dates) {
+        const EntryStamps stamps = StampsOf(*m_Entry, m_SourceKind, DateForm::ValueOnly);
+        createdKey = DateKey(stamps.created.value);
+        modifiedKey = DateKey(stamps.modified.value);
     }
-    SetSortKeys(IsFolderEntry(entry) ? 0 : entry.size, created, modified);
+    if (!createdWritten)
+        created = createdKey;
+    if (!modifiedWritten)
+        modified = modifiedKey;
+}
+
+void DetailsRowItem::TakeContents(const MyRightTreeWidgetItem &other)
+{
+    MyRightTreeWidgetItem::TakeContents(other);
+    const auto &row = static_cast<const DetailsRowItem &>(other);
+    m_Entry = row.m_Entry;
+    m_ListParent = row.m_ListParent;
+    m_WrittenTexts = row.m_WrittenTexts;
+    m_SourceKind = row.m_SourceKind;
+    m_CheckCode = row.m_CheckCode;
+    m_KindBlanks = row.m_KindBlanks;
+    m_YearFirst = row.m_YearFirst;
+    m_Dates = row.m_Dates;
+    m_Hashes = row.m_Hashes;
 }
 
 QVariant DetailsRowItem::data(int column, int role) const
@@ -352,7 +383,7 @@ void DetailsRowItem::setData(int column, int role, const QVariant &value)
 {
     if ((role == Qt::DisplayRole || role == Qt::EditRole) && column >= 0 && column < 32)
         m_WrittenTexts |= 1u << column;
-    MyRightTreeWidgetItem::setData(column, role, value);
+    QTreeWidgetItem::setData(column, role, value);
 }
 
 QStringView DetailsRowItem::HeldText(int column) const

@@ -93,8 +93,8 @@ void FillDetailsRow(QTreeWidgetItem &row, const FoundEntry &entry, const Details
 // The colour of a row's name in the current theme.
 QColor DetailsNameColour();
 
-// A details row that keeps its entry, the listing's choices and its sort
-// keys, and makes its cells when the tree reads them: the kind text, ids,
+// A details row that keeps its entry and the listing's choices, and makes
+// its cells and sort keys when they are read: the kind text, ids,
 // size, dates, recorded check, kinds, tag icon and hash cells of
 // `FoundEntry` by the rules above. Whatever is written to the row later
 // (check state, texts, icons) is kept by the tree item and read back as
@@ -104,9 +104,17 @@ class DetailsRowItem final : public MyRightTreeWidgetItem
 {
 public:
     DetailsRowItem(const FoundEntry &entry, const DetailsRowSpec &spec, quint8 sourceKind, bool yearFirst);
+    DetailsRowItem(const DetailsRowItem &other) = default;
+
+    int ContentsClass() const override { return 1; }
+    MyRightTreeWidgetItem *CopyContents() const override { return new DetailsRowItem(*this); }
+    // `other` is a DetailsRowItem (ContentsClass 1).
+    void TakeContents(const MyRightTreeWidgetItem &other) override;
 
     QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant &value) override;
+    // From the entry, but for keys written to the row later.
+    void SortKeys(quint64 &bytes, qint64 &created, qint64 &modified) const override;
     // The entry's stored name while the name was not written over.
     QStringView HeldText(int column) const override;
 
@@ -127,6 +135,11 @@ private:
     quint8 m_Dates : 1;
     quint8 m_Hashes : 1;
 };
+
+// Empties the details tree `tree`; rows of more than one run (16,384) are
+// taken out a run at a time with the events served in between and the pane
+// busy, and deleted afterwards a stretch at a time (ResultPageListings).
+void ClearDetailsRows(QTreeWidget &tree);
 
 // The progress step of a listing of `count` entries: 512 from 1024 on,
 // 256 from 512, else 128.

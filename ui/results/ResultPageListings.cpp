@@ -27,6 +27,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QProgressBar>
 #include <QThread>
 #include <QTimer>
@@ -116,9 +117,11 @@ std::vector<int> OrderAwayFromGui(const DetailsSortKeys &keys, Qt::SortOrder ord
 }
 
 // Puts the listed rows of `tree` (the rows `keys` were gathered from, in
-// that order) in the header's order. "Stop showing items" hands the rest
-// back at once; rows the found lists' freeing cleared away meanwhile are
-// not handed back.
+// that order) in the header's order: rows of one kind take over each
+// other's contents in place a run at a time (the view keeps its rows, laid
+// out in the order they were made in), other rows are taken out and handed
+// back a run at a time. "Stop showing items" places the rest at once; rows
+// the found lists' freeing cleared away meanwhile are not touched again.
 void PutListedRowsInOrder(MyRightTreeWidget &tree, const DetailsSortKeys &keys, Qt::SortOrder order)
 {
     if (keys.Count() < 2)
@@ -127,6 +130,29 @@ void PutListedRowsInOrder(MyRightTreeWidget &tree, const DetailsSortKeys &keys, 
     if (gPageState.CleaningFoundLists.load() || tree.topLevelItemCount() != keys.Count()
         || IsIdentityOrder(sorted))
         return;
+    if (keys.OneContentsClass()) {
+        RowCheckCounts *counts = RowCheckCounts::Existing(&tree);
+        if (counts)
+            counts->BeginReorder();
+        DetailsRowReorder reorder(tree, std::move(sorted));
+        const int rows = keys.Count();
+        while (!reorder.Done()) {
+            if (gPageState.ItemFillStopRequested.load()) {
+                reorder.Rest();
+                break;
+            }
+            reorder.Next(kHandBackRun);
+            QCoreApplication::processEvents();
+            if (gPageState.CleaningFoundLists.load() || tree.topLevelItemCount() != rows) {
+                reorder.Discard();
+                break;
+            }
+        }
+        // The counter may have gone with a tree cleared meanwhile.
+        if ((counts = RowCheckCounts::Existing(&tree)))
+            counts->EndReorder(reorder.Order());
+        return;
+    }
     DetailsRowHandBack back(tree, std::move(sorted));
     while (!back.Done()) {
         if (gPageState.ItemFillStopRequested.load()) {
@@ -184,17 +210,62 @@ private:
     QTimer m_Timer;
 };
 
-// Empties the details tree; rows of more than one hand-back run are taken
-// out at once and deleted afterwards, a stretch at a time.
+bool gClearingDetailsRows = false; // GUI thread only
+
+} // namespace
+
+// Empties the details tree. Rows of more than one run are taken out a run
+// at a time from the end, the events served between runs with the pane
+// busy (a listing asked for meanwhile is refused, a header click sorts the
+// next listing), and deleted afterwards a stretch at a time: taking a
+// million rows out in one call holds the page for a user-visible time.
+// Meanwhile the view shows the first row's children (none), so that it does
+// not lay out the rows left after every run. Rows another clear took away
+// meanwhile are not waited for.
 void ClearDetailsRows(QTreeWidget &tree)
 {
-    if (tree.topLevelItemCount() <= kHandBackRun) {
+    const int count = tree.topLevelItemCount();
+    if (count <= kHandBackRun) {
         tree.clear();
         return;
     }
     tree.selectionModel()->clear();
-    new RowsToDelete(&tree, tree.invisibleRootItem()->takeChildren());
+    QPointer<QTreeWidget> alive(&tree);
+    QTreeWidgetItem *first = tree.topLevelItem(0);
+    const bool parked = first->childCount() == 0;
+    if (parked)
+        tree.setRootIndex(tree.model()->index(0, 0));
+    const quint8 wasBusy = gApp.RightPaneFillBusy.load();
+    gApp.RightPaneFillBusy = 1;
+    gClearingDetailsRows = true;
+    QList<QTreeWidgetItem *> taken;
+    taken.reserve(count);
+    while (true) {
+        const int end = tree.topLevelItemCount();
+        for (int i = end - 1; i >= std::max(1, end - kHandBackRun); --i)
+            taken.append(tree.takeTopLevelItem(i));
+        if (tree.topLevelItemCount() <= 1)
+            break;
+        QCoreApplication::processEvents();
+        // The rows may have gone meanwhile (the tree cleared, or the page
+        // closed): those left are someone else's.
+        if (!alive || tree.topLevelItemCount() == 0 || tree.topLevelItem(0) != first)
+            break;
+    }
+    if (alive && tree.topLevelItemCount() > 0 && tree.topLevelItem(0) == first)
+        taken.append(tree.takeTopLevelItem(0));
+    gClearingDetailsRows = false;
+    gApp.RightPaneFillBusy = wasBusy;
+    if (!alive) {
+        qDeleteAll(taken);
+        return;
+    }
+    if (parked)
+        tree.setRootIndex(QModelIndex());
+    new RowsToDelete(&tree, std::move(taken));
 }
+
+namespace {
 
 void ApplyTypeFolderCheck(QTreeWidgetItem &row, quint8 code)
 {
@@ -216,6 +287,9 @@ bool ScanResultPageWdgt::BeginDetailsListing()
         return false;
     m_pRightTree->setIconSize(QSize(int(16 * gApp.UiScale), int(16 * gApp.UiScale)));
     ClearDetailsRows(*m_pRightTree);
+    // Rows put in while the old ones went are not this listing's.
+    if (m_pRightTree->topLevelItemCount() > 0)
+        m_pRightTree->clear();
     ApplyDetailsTreeLook(*m_pRightTree);
     m_pRightTree->setUniformRowHeights(true);
     return true;
@@ -319,6 +393,10 @@ void ScanResultPageWdgt::EndDetailsListing()
 void ScanResultPageWdgt::SortListedRows(int column, Qt::SortOrder order)
 {
     MyRightTreeWidget &tree = *m_pRightTree;
+    // Rows on their way out are not sorted: the next listing is sorted by
+    // the header as it is then.
+    if (gClearingDetailsRows)
+        return;
     if (m_bSortingRows) {
         m_bSortAgain = true;
         return;
@@ -413,7 +491,9 @@ void ScanResultPageWdgt::FillDetailsForTypeCategories(quint32 folderId, quint32)
 {
     if (gApp.RightPaneFillBusy.load())
         return;
-    m_pRightTree->clear();
+    ClearDetailsRows(*m_pRightTree);
+    if (m_pRightTree->topLevelItemCount() > 0)
+        m_pRightTree->clear();
     m_pRightTree->setIconSize(QSize(int(16 * gApp.UiScale), int(16 * gApp.UiScale)));
     ApplyDetailsTreeLook(*m_pRightTree);
     m_pRightTree->setSortingEnabled(false);
@@ -435,7 +515,9 @@ void ScanResultPageWdgt::FillDetailsForTypeExtensions(quint32 folderId, quint32)
 {
     if (gApp.RightPaneFillBusy.load())
         return;
-    m_pRightTree->clear();
+    ClearDetailsRows(*m_pRightTree);
+    if (m_pRightTree->topLevelItemCount() > 0)
+        m_pRightTree->clear();
     m_pRightTree->setIconSize(QSize(int(16 * gApp.UiScale), int(16 * gApp.UiScale)));
     ApplyDetailsTreeLook(*m_pRightTree);
     m_pRightTree->setSortingEnabled(false);

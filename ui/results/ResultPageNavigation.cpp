@@ -140,7 +140,9 @@ void ScanResultPageWdgt::SwitchLeftList(quint32 target)
     m_pThumbList->clear();
     m_pThumbList->setVisible(!details);
     m_pThumbHeaderFrame->setVisible(!details);
-    m_pRightTree->clear();
+    ClearDetailsRows(*m_pRightTree);
+    if (m_pRightTree->topLevelItemCount() > 0)
+        m_pRightTree->clear();
     m_pRightTree->setVisible(details);
     QTreeWidget *tree = CurrentLeftTree();
     if (QTreeWidgetItem *first = tree->topLevelItem(0)) {

@@ -10,6 +10,36 @@ RowCheckCounts *RowCheckCounts::Of(QTreeWidget *tree)
     return new RowCheckCounts(tree);
 }
 
+RowCheckCounts *RowCheckCounts::Existing(QTreeWidget *tree)
+{
+    return tree ? tree->findChild<RowCheckCounts *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void RowCheckCounts::BeginReorder()
+{
+    m_Reordering = true;
+    m_ChangedWhileReordering = false;
+}
+
+void RowCheckCounts::EndReorder(const std::vector<int> &order)
+{
+    m_Reordering = false;
+    if (m_ChangedWhileReordering || order.size() != m_States.size()) {
+        Recount();
+        return;
+    }
+    std::vector<quint8> states(m_States.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const int from = order[i];
+        if (from < 0 || size_t(from) >= m_States.size()) {
+            Recount();
+            return;
+        }
+        states[i] = m_States[size_t(from)];
+    }
+    m_States.swap(states);
+}
+
 RowCheckCounts::RowCheckCounts(QTreeWidget *tree)
     : QObject(tree)
     , m_Tree(tree)
@@ -57,6 +87,10 @@ quint8 RowCheckCounts::ReadRow(int row) const
 
 void RowCheckCounts::Recount()
 {
+    if (m_Reordering) {
+        m_ChangedWhileReordering = true;
+        return;
+    }
     const int rows = m_Tree->topLevelItemCount();
     m_States.assign(size_t(rows), 0);
     m_Counts[0] = m_Counts[1] = m_Counts[2] = 0;
@@ -68,6 +102,10 @@ void RowCheckCounts::Recount()
 
 void RowCheckCounts::RowsIn(int first, int last)
 {
+    if (m_Reordering) {
+        m_ChangedWhileReordering = true;
+        return;
+    }
     if (first < 0 || last < first || size_t(first) > m_States.size()) {
         Recount();
         return;
@@ -83,6 +121,10 @@ void RowCheckCounts::RowsIn(int first, int last)
 
 void RowCheckCounts::RowsOut(int first, int last)
 {
+    if (m_Reordering) {
+        m_ChangedWhileReordering = true;
+        return;
+    }
     if (first < 0 || last < first || size_t(last) >= m_States.size()) {
         Recount();
         return;
@@ -94,6 +136,10 @@ void RowCheckCounts::RowsOut(int first, int last)
 
 void RowCheckCounts::RowsChanged(int first, int last)
 {
+    if (m_Reordering) {
+        m_ChangedWhileReordering = true;
+        return;
+    }
     if (first < 0 || last < first || size_t(last) >= m_States.size()) {
         Recount();
         return;

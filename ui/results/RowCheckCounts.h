@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include <Qt>
+
 class QTreeWidget;
 
 class RowCheckCounts : public QObject
@@ -18,6 +20,16 @@ public:
     // The counter of `tree`, made (and counted once) on first use; it lives
     // as long as the tree.
     static RowCheckCounts *Of(QTreeWidget *tree);
+    // The counter of `tree` when one was made; null otherwise.
+    static RowCheckCounts *Existing(QTreeWidget *tree);
+
+    // Around a reorder of the rows' contents in place, which the model does
+    // not report: the rows' states follow `order` (the position whose
+    // contents went to each place) at the end, or are read again when the
+    // rows changed otherwise meanwhile (rows in or out, states changed: the
+    // counts are then right again at the end).
+    void BeginReorder();
+    void EndReorder(const std::vector<int> &order);
 
     int Rows() const { return int(m_States.size()); }
     int Count(Qt::CheckState state) const { return m_Counts[StateIndex(state)]; }
@@ -38,4 +50,6 @@ private:
     QTreeWidget *m_Tree;
     std::vector<quint8> m_States; // per row, in row order: 0 unchecked, 1 partly, 2 checked
     int m_Counts[3] = {0, 0, 0};
+    bool m_Reordering = false;
+    bool m_ChangedWhileReordering = false;
 };

@@ -17,6 +17,7 @@
 #include "ui/kit/ResultItems.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/results/DetailsRows.h"
+#include "ui/results/RowCheckCounts.h"
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include <QCheckBox>
@@ -25,14 +26,18 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QHeaderView>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 #include <ctime>
+#include <malloc.h>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -95,6 +100,27 @@ QStringList IdsInOrder(QTreeWidget *tree)
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         ids << tree->topLevelItem(i)->text(DetailsIdColumn);
     return ids;
+}
+
+// Calls `act` once, at the first turn of the event loop at which `tree`
+// holds `count` rows in neither `before` nor `after` order: the rows are
+// being put in order, a run at a time. Lives while the returned timer does.
+std::unique_ptr<QTimer> OnceMidReorder(QTreeWidget *tree, int count, const QStringList &before,
+                                       const QStringList &after, std::function<void()> act)
+{
+    auto probe = std::make_unique<QTimer>();
+    QTimer *timer = probe.get();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        if (tree->topLevelItemCount() != count)
+            return;
+        const QStringList now = IdsInOrder(tree);
+        if (now == before || now == after)
+            return;
+        timer->stop();
+        act();
+    });
+    timer->start(0);
+    return probe;
 }
 
 // An NTFS folder 3 whose files share names up to case, sizes and dates, and
@@ -182,6 +208,33 @@ private slots:
                                   static_cast<QTreeWidget *>(m_page->m_pDeletedListTree),
                                   static_cast<QTreeWidget *>(m_page->m_pTagListTree)})
             tree->clear();
+    }
+
+    // The heap a listed row costs: 100,000 rows listed and sorted take the
+    // heap's growth over the entries they show (the page is not on screen:
+    // the view's layout entries, 40 bytes a row more, are not counted). The
+    // count does not depend on the machine or its load; the bound sits a
+    // little above today's figure (154 bytes: the row with the allocator's
+    // header 96, its private part 48, the tree's list and the check
+    // counter), so that a change that makes a row much larger fails here.
+    void listedRowsStayWithinTheBound()
+    {
+        SelectVolume(FileSysNtfs);
+        const int count = 100000;
+        AddSortTable(count);
+        MyRightTreeWidget *tree = m_page->m_pRightTree;
+        tree->header()->setSortIndicator(DetailsNameColumn, Qt::AscendingOrder);
+        LeftItem(m_page->m_pNormalListTree, 3, FsNtfs);
+        QCoreApplication::processEvents();
+        const size_t before = mallinfo2().uordblks;
+        m_page->FillDetailsForFolderTree(m_page->m_pNormalListTree->topLevelItem(0));
+        QCoreApplication::processEvents();
+        const size_t after = mallinfo2().uordblks;
+        QCOMPARE(tree->topLevelItemCount(), count);
+        const double perRow = double(after - before) / count;
+        qInfo("%.1f heap bytes per listed row", perRow);
+        QVERIFY2(perRow < 170, qPrintable(QString::number(perRow)));
+        tree->clear();
     }
 
     // The date cells by source kind, time form and stamp words.
@@ -419,8 +472,8 @@ private slots:
 
     // A listing's rows end in the order QTreeWidget's own pairwise sort
     // gives the same rows, equal keys included, both ways, by every sortable
-    // column; they come back to the view in runs, the event loop served in
-    // between.
+    // column; they are put in order a run at a time, the event loop served
+    // in between.
     void listingSortMatchesPairwiseSort_data()
     {
         QTest::addColumn<int>("column");
@@ -436,36 +489,31 @@ private slots:
         QFETCH(int, column);
         QFETCH(int, order);
         SelectVolume(FileSysNtfs);
-        const int count = 40000; // more than one run back
+        const int count = 40000; // more than one run
         AddSortTable(count);
         MyRightTreeWidget *tree = m_page->m_pRightTree;
         // Unsorted: the listing's own order, sorted pairwise for the oracle.
         tree->header()->setSortIndicator(-1, Qt::AscendingOrder);
         m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsNtfs));
         QCOMPARE(tree->topLevelItemCount(), count);
+        const QStringList listed = IdsInOrder(tree);
         tree->model()->sort(column, Qt::SortOrder(order)); // QTreeWidgetItem::operator< pair by pair
         const QStringList expected = IdsInOrder(tree);
 
         tree->header()->setSortIndicator(column, Qt::SortOrder(order));
-        QList<int> seenBetweenRuns;
-        QTimer probe;
-        connect(&probe, &QTimer::timeout, [&] { seenBetweenRuns << tree->topLevelItemCount(); });
-        auto connection = connect(tree->model(), &QAbstractItemModel::rowsRemoved, [&] { probe.start(0); });
+        bool midway = false;
+        const auto probe = OnceMidReorder(tree, count, listed, expected, [&] { midway = true; });
         m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsNtfs));
-        disconnect(connection);
-        probe.stop();
         QCOMPARE(IdsInOrder(tree), expected);
         QVERIFY(tree->isSortingEnabled());
         QCOMPARE(tree->header()->sortIndicatorSection(), column);
-        const bool partly = std::any_of(seenBetweenRuns.begin(), seenBetweenRuns.end(),
-                                        [&](int rows) { return rows > 0 && rows < count; });
-        QVERIFY2(partly, "the event loop did not run between runs");
+        QVERIFY2(midway, "the event loop did not run between runs");
         tree->header()->setSortIndicator(DetailsNameColumn, Qt::AscendingOrder);
     }
 
-    // "Stop showing items" while the sorted rows come back hands the rest
-    // back at once, sorted; the found lists' freeing meanwhile leaves the
-    // cleared tree empty. Either way the pane is free for the next listing.
+    // "Stop showing items" while the rows are put in order places the rest
+    // at once, sorted; the found lists' freeing meanwhile leaves the cleared
+    // tree empty. Either way the pane is free for the next listing.
     void stopWhileRowsComeBack_data()
     {
         QTest::addColumn<bool>("cleaning");
@@ -479,17 +527,20 @@ private slots:
         const int count = 40000;
         AddSortTable(count);
         MyRightTreeWidget *tree = m_page->m_pRightTree;
+        // The listing's own order, and the order by size (descending) for
+        // the probe.
+        tree->header()->setSortIndicator(-1, Qt::AscendingOrder);
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsNtfs));
+        const QStringList listed = IdsInOrder(tree);
+        tree->model()->sort(DetailsSizeColumn, Qt::DescendingOrder);
+        const QStringList sorted = IdsInOrder(tree);
         tree->header()->setSortIndicator(DetailsSizeColumn, Qt::DescendingOrder);
         // The rows of an earlier listing would be taken out by the listing's
         // start as well.
         tree->clear();
-        // The first run of the hand-back follows the take of every row.
-        bool taken = false;
-        auto connection = connect(tree->model(), &QAbstractItemModel::rowsInserted, [&] {
-            if (!taken)
-                return;
-            taken = false;
-            QVERIFY(tree->topLevelItemCount() < count);
+        bool acted = false;
+        const auto probe = OnceMidReorder(tree, count, listed, sorted, [&] {
+            acted = true;
             if (cleaning) {
                 gPageState.CleaningFoundLists = 1;
                 tree->clear();
@@ -497,10 +548,8 @@ private slots:
                 m_page->OnItemStop();
             }
         });
-        auto take = connect(tree->model(), &QAbstractItemModel::rowsRemoved, [&] { taken = true; });
         m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsNtfs));
-        disconnect(connection);
-        disconnect(take);
+        QVERIFY(acted);
         gPageState.CleaningFoundLists = 0;
         QCOMPARE(tree->topLevelItemCount(), cleaning ? 0 : count);
         for (int i = 1; i < tree->topLevelItemCount(); ++i)
@@ -513,7 +562,7 @@ private slots:
         tree->header()->setSortIndicator(DetailsNameColumn, Qt::AscendingOrder);
     }
 
-    // A header sort of more rows than one run back lets the events run: a
+    // A header sort of more rows than one run lets the events run: a
     // header click meanwhile is sorted by once the first sort ends, and a
     // listing asked for meanwhile is refused (the pane is busy), not run
     // over the rows coming back. A listing that replaces that many rows
@@ -529,18 +578,21 @@ private slots:
         m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsNtfs));
         QCOMPARE(tree->topLevelItemCount(), count);
 
+        const QStringList byName = IdsInOrder(tree);
+        tree->model()->sort(DetailsTypeColumn, Qt::AscendingOrder);
+        const QStringList byType = IdsInOrder(tree);
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsNtfs));
+        QCOMPARE(IdsInOrder(tree), byName);
+
         bool clicked = false;
         bool refused = false;
-        auto connection = connect(tree->model(), &QAbstractItemModel::rowsInserted, [&] {
-            if (clicked || tree->topLevelItemCount() >= count)
-                return;
+        const auto probe = OnceMidReorder(tree, count, byName, byType, [&] {
             clicked = true;
             tree->header()->setSortIndicator(DetailsSizeColumn, Qt::DescendingOrder);
             m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 5, FsNtfs));
-            refused = tree->topLevelItemCount() < count;
+            refused = tree->topLevelItemCount() == count;
         });
         tree->header()->setSortIndicator(DetailsTypeColumn, Qt::AscendingOrder);
-        disconnect(connection);
         QVERIFY(clicked);
         QVERIFY(refused);
         QCOMPARE(tree->topLevelItemCount(), count);
@@ -555,6 +607,260 @@ private slots:
         QTRY_COMPARE(tree->findChildren<QTimer *>().size(), timers);
         QCOMPARE(IdsInOrder(tree), QStringList{QStringLiteral("90")});
         tree->header()->setSortIndicator(DetailsNameColumn, Qt::AscendingOrder);
+    }
+
+    // A listing that replaces more rows than one run takes the old ones out
+    // a run at a time, the events served in between and the view showing no
+    // row meanwhile: a listing asked for meanwhile is refused, a header click
+    // meanwhile sorts the new listing, and the found lists' freeing meanwhile
+    // (which clears the tree) leaves no old row behind. The view shows the
+    // whole tree again afterwards and the pane is free.
+    void replacingManyRows_data()
+    {
+        QTest::addColumn<int>("meanwhile"); // 0 a listing asked, 1 a header click, 2 the tree cleared
+        QTest::newRow("listing asked") << 0;
+        QTest::newRow("header clicked") << 1;
+        QTest::newRow("tree cleared") << 2;
+    }
+    void replacingManyRows()
+    {
+        QFETCH(int, meanwhile);
+        SelectVolume(FileSysNtfs);
+        const int count = 40000;
+        AddSortTable(count);
+        AddEntry(90, 5, kAttrFile, FsNtfs, 7, u"a.txt");
+        AddEntry(91, 5, kAttrFile, FsNtfs, 9, u"b.txt");
+        MyRightTreeWidget *tree = m_page->m_pRightTree;
+        tree->header()->setSortIndicator(DetailsNameColumn, Qt::AscendingOrder);
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 3, FsNtfs));
+        QCOMPARE(tree->topLevelItemCount(), count);
+
+        bool acted = false;
+        bool emptyView = false;
+        bool refused = false;
+        QTimer probe;
+        probe.setSingleShot(true);
+        connect(&probe, &QTimer::timeout, [&] {
+            acted = true;
+            const int left = tree->topLevelItemCount();
+            emptyView = left > 0 && left < count && tree->rootIndex().isValid()
+                        && tree->model()->rowCount(tree->rootIndex()) == 0;
+            if (meanwhile == 0) {
+                m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 5, FsNtfs));
+                refused = tree->topLevelItemCount() == left;
+            } else if (meanwhile == 1) {
+                tree->header()->setSortIndicator(DetailsSizeColumn, Qt::DescendingOrder);
+                refused = tree->topLevelItemCount() == left;
+            } else {
+                gPageState.CleaningFoundLists = 1;
+                tree->clear();
+                refused = true;
+            }
+        });
+        const auto connection = connect(tree->model(), &QAbstractItemModel::rowsRemoved, [&] {
+            if (!acted && !probe.isActive())
+                probe.start(0);
+        });
+        m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 5, FsNtfs));
+        disconnect(connection);
+        QVERIFY(acted);
+        QVERIFY(emptyView);
+        QVERIFY(refused);
+        QVERIFY(!tree->rootIndex().isValid());
+        QCOMPARE(gApp.RightPaneFillBusy.load(), quint8(0));
+        if (meanwhile == 2) {
+            // The listing stopped with the freeing: nothing of the old rows.
+            QVERIFY(tree->topLevelItemCount() <= 2);
+            gPageState.CleaningFoundLists = 0;
+            m_page->FillDetailsForFolderTree(LeftItem(m_page->m_pNormalListTree, 5, FsNtfs));
+        }
+        QCOMPARE(IdsInOrder(tree), meanwhile == 1 ? (QStringList{"91", "90"}) : (QStringList{"90", "91"}));
+        QCOMPARE(RowCheckCounts::Of(tree)->Rows(), 2);
+        tree->header()->setSortIndicator(DetailsNameColumn, Qt::AscendingOrder);
+    }
+
+    // Switching lists with more rows than one run in the pane takes them
+    // out a run at a time as well: the File Type view (empty here) shows no
+    // row of the folder, and the folder tree lists its rows again.
+    void switchingListsWithManyRows()
+    {
+        SelectVolume(FileSysNtfs);
+        const int count = 40000;
+        AddSortTable(count);
+        const quint8 details = gApp.DetailsViewActive;
+        const auto restore = qScopeGuard([details] { gApp.DetailsViewActive = details; });
+        gApp.DetailsViewActive = 1;
+        MyRightTreeWidget *tree = m_page->m_pRightTree;
+        LeftItem(m_page->m_pNormalListTree, 3, FsNtfs);
+        m_page->FillDetailsForFolderTree(m_page->m_pNormalListTree->topLevelItem(0));
+        const QStringList listed = IdsInOrder(tree);
+        QCOMPARE(listed.size(), count);
+        int removals = 0;
+        const auto connection = connect(tree->model(), &QAbstractItemModel::rowsRemoved, [&] { ++removals; });
+        m_page->m_pFileListButton->click();
+        disconnect(connection);
+        QCOMPARE(gApp.ResultViewMode, quint32(2));
+        QCOMPARE(tree->topLevelItemCount(), 0);
+        QVERIFY(removals > 1);
+        QVERIFY(!tree->rootIndex().isValid());
+        QCOMPARE(gApp.RightPaneFillBusy.load(), quint8(0));
+        m_page->m_pClassicListButton->click();
+        QCOMPARE(gApp.ResultViewMode, quint32(1));
+        QCOMPARE(IdsInOrder(tree), listed);
+    }
+
+    // Rows put in order in place, a run at a time: every place ends with
+    // the contents the order names (entry, listing choices, check state and
+    // texts written after the fill, sort keys), the row objects stay where
+    // they are, the model reports no row moved, clicks and keys on the rows
+    // meanwhile go nowhere, and the selected and current rows follow their
+    // contents; with the run boundaries on either side of
+    // a cycle's end and a run of every row at once.
+    void reorderInPlace_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("run");
+        QTest::addColumn<int>("shape"); // 0 reversed, 1 shuffled, 2 two rows swapped, 3 identity
+        for (const int rows : {2, 3, 17, 1000}) {
+            for (const int run : {1, 2, 7, rows - 1, rows, 16384}) {
+                for (const int shape : {0, 1, 2, 3})
+                    QTest::addRow("%d rows, runs of %d, shape %d", rows, run, shape) << rows << run << shape;
+            }
+        }
+    }
+    void reorderInPlace()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, run);
+        QFETCH(int, shape);
+        SelectVolume(FileSysNtfs);
+        QTreeWidget tree;
+        tree.setColumnCount(DetailsTagColumn + 1);
+        tree.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        tree.resize(400, 300);
+        tree.show();
+        QList<QTreeWidgetItem *> made;
+        for (int i = 0; i < rows; ++i) {
+            const FoundEntry *e = AddEntry(quint32(500 + i), 3, kAttrFile, FsNtfs, quint64(i) * 10);
+            DetailsRowSpec spec;
+            spec.listParent = quint32(i);
+            spec.checkCode = i % 3 == 0 ? kMarkChecked : kMarkUnchecked;
+            made << new DetailsRowItem(*e, spec, FileSysNtfs, false);
+        }
+        tree.addTopLevelItems(made);
+        // Written after the fill on some rows.
+        for (int i = 0; i < rows; i += 4) {
+            made[i]->setCheckState(DetailsNameColumn, Qt::PartiallyChecked);
+            made[i]->setText(DetailsRecordedCheckColumn, QStringLiteral("2"));
+        }
+        std::vector<int> order(static_cast<size_t>(rows));
+        for (int i = 0; i < rows; ++i)
+            order[size_t(i)] = i;
+        if (shape == 0)
+            std::reverse(order.begin(), order.end());
+        else if (shape == 1)
+            std::shuffle(order.begin(), order.end(), std::mt19937(uint32_t(rows)));
+        else if (shape == 2)
+            std::swap(order.front(), order.back());
+        const auto contents = [&](int at) {
+            const QTreeWidgetItem *row = tree.topLevelItem(at);
+            quint64 bytes = 0;
+            MyRightTreeWidgetItem::NumericKey(*row, DetailsSizeColumn, bytes);
+            return QStringList{row->text(DetailsIdColumn), row->text(DetailsParentIdColumn),
+                               QString::number(row->checkState(DetailsNameColumn)),
+                               row->text(DetailsRecordedCheckColumn), QString::number(bytes)};
+        };
+        QList<QStringList> before;
+        for (int i = 0; i < rows; ++i)
+            before << contents(i);
+        const QList<int> selected{0, rows / 2, rows - 1};
+        for (const int i : selected)
+            made[i]->setSelected(true);
+        tree.setCurrentItem(made[rows / 2], 0, QItemSelectionModel::NoUpdate);
+
+        int moved = 0;
+        const auto watch = connect(tree.model(), &QAbstractItemModel::rowsAboutToBeRemoved, [&] { ++moved; });
+        {
+            DetailsRowReorder reorder(tree, order);
+            int runs = 0;
+            while (!reorder.Done()) {
+                reorder.Next(run);
+                ++runs;
+                if (!reorder.Done()) {
+                    // A click or a key on the rows meanwhile goes nowhere.
+                    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                                      tree.visualItemRect(tree.topLevelItem(0)).center());
+                    QTest::keyClick(&tree, Qt::Key_Down);
+                    QVERIFY(tree.selectedItems().isEmpty());
+                    QVERIFY(!tree.currentItem());
+                    QCOMPARE(reorder.Placed(), std::min(rows, runs * run));
+                }
+            }
+        }
+        disconnect(watch);
+        QCOMPARE(moved, 0);
+        for (int i = 0; i < rows; ++i) {
+            QCOMPARE(tree.topLevelItem(i), made[i]);
+            QCOMPARE(contents(i), before[order[size_t(i)]]);
+        }
+        QList<int> nowSelected;
+        for (int i = 0; i < rows; ++i) {
+            if (tree.topLevelItem(i)->isSelected())
+                nowSelected << order[size_t(i)];
+        }
+        std::sort(nowSelected.begin(), nowSelected.end());
+        QList<int> expected = selected;
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        QCOMPARE(nowSelected, expected);
+        QVERIFY(tree.currentItem());
+        QCOMPARE(order[size_t(tree.indexOfTopLevelItem(tree.currentItem()))], rows / 2);
+    }
+
+    // A reorder whose tree is emptied meanwhile is discarded: no row is
+    // touched again; an order that does not fit the rows moves none; rows
+    // of more than one kind are not put in order in place.
+    void reorderDiscardedOrRefused()
+    {
+        SelectVolume(FileSysNtfs);
+        QTreeWidget tree;
+        tree.setColumnCount(DetailsTagColumn + 1);
+        DetailsSortKeys keys(DetailsSizeColumn);
+        for (int i = 0; i < 10; ++i) {
+            const FoundEntry *e = AddEntry(quint32(500 + i), 3, kAttrFile, FsNtfs, quint64(10 - i));
+            auto *row = new DetailsRowItem(*e, DetailsRowSpec(), FileSysNtfs, false);
+            tree.addTopLevelItem(row);
+            keys.Add(*row);
+        }
+        QVERIFY(keys.OneContentsClass());
+        {
+            DetailsRowReorder reorder(tree, keys.Order(Qt::AscendingOrder));
+            reorder.Next(3);
+            QVERIFY(!reorder.Done());
+            tree.clear();
+            reorder.Discard();
+            QVERIFY(reorder.Done());
+        }
+        QCOMPARE(tree.topLevelItemCount(), 0);
+        for (int i = 0; i < 3; ++i) {
+            const FoundEntry *e = AddEntry(quint32(600 + i), 3, kAttrFile, FsNtfs, quint64(i));
+            tree.addTopLevelItem(new DetailsRowItem(*e, DetailsRowSpec(), FileSysNtfs, false));
+        }
+        const QStringList ids = IdsInOrder(&tree);
+        for (const std::vector<int> &bad : {std::vector<int>{0, 1}, std::vector<int>{0, 0, 1},
+                                            std::vector<int>{2, 1, 3}, std::vector<int>{-1, 1, 2}}) {
+            DetailsRowReorder reorder(tree, bad);
+            QVERIFY(reorder.Done());
+        }
+        QCOMPARE(IdsInOrder(&tree), ids);
+        auto *plain = new MyRightTreeWidgetItem(nullptr);
+        tree.addTopLevelItem(plain);
+        DetailsSortKeys mixed(DetailsNameColumn);
+        for (int i = 0; i < tree.topLevelItemCount(); ++i)
+            mixed.Add(*tree.topLevelItem(i));
+        QVERIFY(!mixed.OneContentsClass());
+        DetailsSortKeys plainOnly(DetailsNameColumn);
+        plainOnly.Add(*plain);
+        QVERIFY(plainOnly.OneContentsClass());
     }
 
     // The deleted and tag lists list their members only, of the clicked
