@@ -611,34 +611,13 @@ FoundEntry *AddFolderEntry(FoundTreeFeed &feed, FoundEntry &record, const QStrin
 FoundEntry *InsertFoundEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16string_view name,
                              quint8 kind, FoundEntry *piece)
 {
+    record.treeMark = kMarkUnchecked;
+    const bool loading = gApp.ScanInfoLoadActive != 0;
+    const bool folder = IsFolderEntry(record);
     std::function<void(FoundEntry *)> filer;
     FoundEntry *e = nullptr;
     {
         QMutexLocker lock(&gApp.FoundModelMutex);
-        e = InsertFoundEntryLocked(feed, record, name, kind, piece, nullptr, filer);
-    }
-    // The File Type filing takes the model mutex itself.
-    if (filer && e)
-        filer(e);
-    return e;
-}
-
-FoundEntry *InsertFoundEntryLocked(FoundTreeFeed &feed, FoundEntry &record, std::u16string_view name,
-                                   quint8 kind, FoundEntry *piece, FoundIndexInserts *inserts,
-                                   std::function<void(FoundEntry *)> &filer)
-{
-    record.treeMark = kMarkUnchecked;
-    const bool loading = gApp.ScanInfoLoadActive != 0;
-    const bool folder = IsFolderEntry(record);
-    filer = nullptr;
-    FoundEntry *e = nullptr;
-    // Before the children or location index is written here otherwise,
-    // the inserts handed over are made.
-    const auto drain = [inserts]() {
-        if (inserts)
-            inserts->Drain();
-    };
-    {
         if (!gApp.FoundListTail)
             return nullptr;
 
@@ -653,10 +632,8 @@ FoundEntry *InsertFoundEntryLocked(FoundTreeFeed &feed, FoundEntry &record, std:
                                   || drive.driveKind == 9;
                 if (record.parentId != 1 || (photo && disk))
                     CountEntryUnderParentLocked(record.parentId);
-                if (folder && record.category >= 1 && record.category <= (photo ? 3 : 8)) {
-                    drain();
+                if (folder && record.category >= 1 && record.category <= (photo ? 3 : 8))
                     return AddCategoryTreeEntryLocked(feed, record, name);
-                }
             }
         }
 
@@ -669,7 +646,7 @@ FoundEntry *InsertFoundEntryLocked(FoundTreeFeed &feed, FoundEntry &record, std:
             if (record.parentId == 0) {
                 record.parentId = 1;
             } else if (gApp.FoundEntryCount == 1 && record.parentId != 1 && feed.FolderRootNode
-                       && (drain(), !FolderRecordOf(record.parentId, fsKind))) {
+                       && !FolderRecordOf(record.parentId, fsKind)) {
                 // The first entry of the scan names a parent that was never
                 // stored: a placeholder folder under the root stands in for it.
                 const QString caption = Tr("Folder") + QLatin1Char(' ') + QString::number(record.parentId);
@@ -786,13 +763,9 @@ FoundEntry *InsertFoundEntryLocked(FoundTreeFeed &feed, FoundEntry &record, std:
                 gApp.PhaseElapsedTimer.restart();
         }
         gApp.FoundIdIndex.insert(e->id, e);
+        gApp.FoundChildrenIndex.insert(e->parentId, e);
         gApp.FoundParentIndex.insert(e->id, e->parentId);
-        if (inserts) {
-            inserts->Insert(e);
-        } else {
-            gApp.FoundChildrenIndex.insert(e->parentId, e);
-            gApp.FoundLocationIndex.insert(e->location, e->parentId);
-        }
+        gApp.FoundLocationIndex.insert(e->location, e->parentId);
 
         if (!loading) {
             if (e->rawKey)
@@ -801,6 +774,9 @@ FoundEntry *InsertFoundEntryLocked(FoundTreeFeed &feed, FoundEntry &record, std:
             filer = gApp.LoadFileTypeFilers[kind];
         }
     }
+    // The File Type filing takes the model mutex itself.
+    if (filer)
+        filer(e);
     return e;
 }
 

@@ -68,30 +68,6 @@ FoundEntry *AddFolderEntry(FoundTreeFeed &feed, FoundEntry &record, const QStrin
 FoundEntry *InsertFoundEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16string_view name,
                              quint8 kind, FoundEntry *piece = nullptr);
 
-// Where a load that holds the model mutex over many records has the
-// children and location index inserts of a filed record made, in the
-// order they are handed over, instead of making them itself: on threads of
-// their own, say. Drain() returns once every insert handed over is in its
-// index; it is called before those two indexes are read or written
-// otherwise, so that they answer as if the inserts had been made in turn.
-class FoundIndexInserts
-{
-public:
-    virtual ~FoundIndexInserts() = default;
-    virtual void Insert(FoundEntry *e) = 0;
-    virtual void Drain() = 0;
-};
-
-// InsertFoundEntry with the model mutex held by the caller. The children
-// and location inserts of the new record go to `inserts` when it is given
-// (any other access to those indexes drains it first). The File Type filing of a loaded file is
-// not done here: its filer (which takes the mutex itself) is put in
-// `filer` for the caller to call on the result once it has let go of the
-// mutex; left empty when there is none.
-FoundEntry *InsertFoundEntryLocked(FoundTreeFeed &feed, FoundEntry &record, std::u16string_view name,
-                                   quint8 kind, FoundEntry *piece, FoundIndexInserts *inserts,
-                                   std::function<void(FoundEntry *)> &filer);
-
 // The category folders of signature scans (parent 1 or a category folder).
 // Both are called with the model mutex held by InsertFoundEntry; they are
 // public for the readers that create category folders themselves, and lock it.

@@ -38,7 +38,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <initializer_list>
 #include <limits>
 #include <cstring>
@@ -321,220 +320,9 @@ private:
     char *m_end = nullptr;
 };
 
-// The children and location index inserts of a load's filed records, made
-// by threads of their own while the loading thread, which holds the model
-// mutex over a batch of records, goes on with the next record (it inserts
-// into the id and parent indexes itself: a folder looks them up, and
-// waiting for another thread at every folder costs more than the inserts).
-// Each index is built by one thread, in the order the records were handed
-// over, so that it ends as it would have in turn; the loading thread
-// drains them (waits for them to catch up) before it touches those two
-// indexes itself and before it lets go of the mutex, so that the threads
-// touch the indexes only while the mutex is held. A thread that finds
-// nothing to do for a while sleeps until records come again.
-class IndexInsertThreads final : public FoundIndexInserts
-{
-public:
-    // `threads` (1 or 2) share the two indexes.
-    explicit IndexInsertThreads(int threads)
-    {
-        threads = std::clamp(threads, 1, kIndexes);
-        for (int t = 0; t < threads; ++t) {
-            auto worker = std::make_unique<Worker>();
-            for (int index = t; index < kIndexes; index += threads)
-                worker->indexes |= 1u << index;
-            Worker *w = worker.get();
-            worker->thread.reset(QThread::create([this, w]() { Run(*w); }));
-            m_workers.push_back(std::move(worker));
-        }
-        for (auto &w : m_workers)
-            w->thread->start();
-    }
-    ~IndexInsertThreads() override
-    {
-        Drain();
-        m_quit.store(true);
-        {
-            QMutexLocker lock(&m_sleepMutex);
-            m_wake.wakeAll();
-        }
-        for (auto &w : m_workers)
-            w->thread->wait();
-    }
-    IndexInsertThreads(const IndexInsertThreads &) = delete;
-    IndexInsertThreads &operator=(const IndexInsertThreads &) = delete;
-
-    void Insert(FoundEntry *e) override
-    {
-        // The ring never runs over a record a thread has not inserted yet.
-        while (m_next - m_slowestSeen >= kRing) {
-            Publish();
-            Pause();
-            m_slowestSeen = Slowest();
-        }
-        m_ring[m_next % kRing] = Filed{e, e->location, e->parentId};
-        // Handed over a few at a time: the threads read the count less often.
-        if ((++m_next & (kPublishEvery - 1)) == 0)
-            Publish();
-    }
-
-    void Drain() override
-    {
-        Publish();
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        WakeSleepers();
-        for (int spins = 0; Slowest() != m_next; ++spins) {
-            if (spins < kSpins)
-                Pause();
-            else
-                QThread::yieldCurrentThread();
-        }
-        m_slowestSeen = m_next;
-    }
-
-private:
-    static constexpr int kIndexes = 2;
-    static constexpr quint64 kRing = 1024;
-    // Rounds a thread waits for work before it sleeps, and the loading
-    // thread for the threads before it yields (a few tens of microseconds).
-    static constexpr int kSpins = 2000;
-    // How far ahead of its insert a thread asks for an index's bucket, and
-    // for the head of its chain.
-    static constexpr quint64 kBucketAhead = 8;
-    static constexpr quint64 kChainAhead = 4;
-    static constexpr quint64 kPublishEvery = 8;
-
-    struct Filed
-    {
-        FoundEntry *e;
-        quint64 location;
-        quint32 parentId;
-    };
-    struct alignas(64) Worker
-    {
-        std::atomic<quint64> done{0};
-        unsigned indexes = 0;
-        std::unique_ptr<QThread> thread;
-    };
-
-    static void Pause()
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
-
-    quint64 Slowest() const
-    {
-        quint64 least = m_next;
-        for (const auto &w : m_workers)
-            least = std::min(least, w->done.load(std::memory_order_acquire));
-        return least;
-    }
-
-    // The records handed over so far become the threads' to insert, and a
-    // thread that went to sleep is woken. The look for sleepers here is a
-    // cheap one: a sleeper it misses is woken by the next Drain, which
-    // looks after a full fence.
-    void Publish()
-    {
-        if (m_published.load(std::memory_order_relaxed) == m_next)
-            return;
-        m_published.store(m_next, std::memory_order_release);
-        if (m_sleepers.load(std::memory_order_relaxed))
-            WakeSleepers();
-    }
-    void WakeSleepers()
-    {
-        if (m_sleepers.load()) {
-            QMutexLocker lock(&m_sleepMutex);
-            m_wake.wakeAll();
-        }
-    }
-
-    void Run(Worker &w)
-    {
-        quint64 at = 0;
-        const unsigned indexes = w.indexes;
-        for (;;) {
-            quint64 end = m_published.load(std::memory_order_acquire);
-            for (int spins = 0; end == at; ++spins) {
-                if (m_quit.load(std::memory_order_relaxed))
-                    return;
-                if (spins < kSpins) {
-                    Pause();
-                } else {
-                    QMutexLocker lock(&m_sleepMutex);
-                    m_sleepers.fetch_add(1);
-                    while (m_published.load() == at && !m_quit.load())
-                        m_wake.wait(&m_sleepMutex);
-                    m_sleepers.fetch_sub(1);
-                    spins = 0;
-                }
-                end = m_published.load(std::memory_order_acquire);
-            }
-            for (; at < end; ++at) {
-                if (at + kBucketAhead < end)
-                    PrefetchBucket(m_ring[(at + kBucketAhead) % kRing], indexes);
-                if (at + kChainAhead < end)
-                    PrefetchChain(m_ring[(at + kChainAhead) % kRing], indexes);
-                const Filed &f = m_ring[at % kRing];
-                if (indexes & 1u)
-                    gApp.FoundChildrenIndex.insert(f.parentId, f.e);
-                if (indexes & 2u)
-                    gApp.FoundLocationIndex.insert(f.location, f.parentId);
-                w.done.store(at + 1, std::memory_order_release);
-            }
-        }
-    }
-
-    static void PrefetchBucket(const Filed &f, unsigned indexes)
-    {
-        if (indexes & 1u)
-            gApp.FoundChildrenIndex.prefetchBucket(f.parentId);
-        if (indexes & 2u)
-            gApp.FoundLocationIndex.prefetchBucket(f.location);
-    }
-    static void PrefetchChain(const Filed &f, unsigned indexes)
-    {
-        if (indexes & 1u)
-            gApp.FoundChildrenIndex.prefetchChain(f.parentId);
-        if (indexes & 2u)
-            gApp.FoundLocationIndex.prefetchChain(f.location);
-    }
-
-    std::array<Filed, kRing> m_ring{};
-    alignas(64) std::atomic<quint64> m_published{0};
-    // The loading thread's count of records handed over, and the least of
-    // the threads' counts of records inserted when it last looked.
-    alignas(64) quint64 m_next = 0;
-    quint64 m_slowestSeen = 0;
-    alignas(64) std::atomic<int> m_sleepers{0};
-    std::atomic<bool> m_quit{false};
-    QMutex m_sleepMutex;
-    QWaitCondition m_wake;
-    std::vector<std::unique_ptr<Worker>> m_workers;
-};
-
-// Threads for a load's indexes: none on a machine of three cores or fewer
-// (the loading and the reading thread take two), where a kind's loaded
-// files go to the File Type view (its filer takes the model mutex for
-// every file, and the indexes would be drained for each) or when the
-// setting is off.
-int IndexInsertThreadCount(quint8 rootKind)
-{
-    if (!ThreadForSavingScanInfo::IndexesOnThreads || !ThreadForSavingScanInfo::ReadEntriesAhead)
-        return 0;
-    if (rootKind < gApp.LoadFileTypeFilers.size() && gApp.LoadFileTypeFilers[rootKind])
-        return 0;
-    // One thread keeps up with both indexes (it waits most of the time).
-    return QThread::idealThreadCount() > 3 ? 1 : 0;
-}
-
 } // namespace
 
 bool ThreadForSavingScanInfo::ReadEntriesAhead = true;
-bool ThreadForSavingScanInfo::IndexesOnThreads = true;
 
 // A saved scan of a virtual-machine image opens the image again on its own
 // reader object, in the page's order.
@@ -1022,21 +810,9 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
         batchNext = 0;
         return true;
     };
-    // One record into the model. With `inserts`, the caller holds the model
-    // mutex in `hold` over many records and the record's index inserts go
-    // to the index threads; whatever takes the mutex itself or reads the
-    // indexes here comes after they have been drained (and, for the former,
-    // with the mutex let go meanwhile).
-    const auto fileRecord = [&](LoadedFoundEntry &loaded, FoundEntry *piece, FoundIndexInserts *inserts,
-                                QMutexLocker *hold) {
-        const auto unlocked = [&](const auto &step) {
-            if (!inserts)
-                return step();
-            inserts->Drain();
-            hold->unlock();
-            step();
-            hold->relock();
-        };
+    while (!gApp.ScanStopRequested && (batchNext < sizes[size_t(current)] || nextBatch())) {
+        FoundEntry *piece = pieces[size_t(current)][size_t(batchNext)];
+        LoadedFoundEntry &loaded = batches[size_t(current)][size_t(batchNext++)];
         FoundEntry record = loaded.entry;
         record.next = record.prev = nullptr;
         record.name = nullptr;
@@ -1045,34 +821,20 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
         record.extent = loaded.extent.release();
         const std::u16string_view name(loaded.name);
         const bool folder = record.attributes & kAttrFolder;
-        const auto insert = [&]() {
-            if (!inserts)
-                return InsertFoundEntry(feed, record, name, rootKind, piece) != nullptr;
-            std::function<void(FoundEntry *)> filer;
-            FoundEntry *e = InsertFoundEntryLocked(feed, record, name, rootKind, piece, inserts, filer);
-            if (filer && e)
-                unlocked([&]() { filer(e); });
-            return e != nullptr;
-        };
         bool inserted = false;
         if (folder && !rootMade) {
             // The stored root: the root comes from the scanned drive.
             emit SetMaxProgressValue(maximum);
             gScanInfo.ProgressCounter = 1;
             emit SetProgressValue(1);
-            unlocked([&]() { rootMade = CreateRootEntry(rootKind) != nullptr; });
+            rootMade = CreateRootEntry(rootKind) != nullptr;
         } else if (folder) {
-            if (!gApp.RootFolderItemCreated || !gApp.TypeTreeRootCreated)
-                unlocked(makeRootItems);
+            makeRootItems();
             // Guards against the file: a folder that is its own parent, a
             // folder id met before, or a parent chain leading back to it.
             bool refused = record.id == record.parentId;
             {
-                // Under the caller's hold the id and parent indexes are
-                // current (the index threads build the other two).
-                std::unique_ptr<QMutexLocker> lock;
-                if (!inserts)
-                    lock = std::make_unique<QMutexLocker>(&gApp.FoundModelMutex);
+                QMutexLocker lock(&gApp.FoundModelMutex);
                 for (auto it = gApp.FoundIdIndex.constFind(record.id);
                      !refused && it != gApp.FoundIdIndex.cend() && it.key() == record.id; ++it)
                     refused = IsFolderEntry(**it) && (*it)->fsKind == record.fsKind;
@@ -1085,13 +847,13 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
             if (!refused) {
                 ++gApp.FoundFolderCount;
                 ++gApp.FoundEntryCount;
-                inserted = insert();
+                inserted = InsertFoundEntry(feed, record, name, rootKind, piece) != nullptr;
             }
         } else if (record.attributes != 0 && gApp.FoundListTail) {
             gApp.FoundTotalBytes += record.size;
             ++gApp.FoundFileCount;
             ++gApp.FoundEntryCount;
-            inserted = insert();
+            inserted = InsertFoundEntry(feed, record, name, rootKind, piece) != nullptr;
         }
         // What the model did not take is freed here.
         delete record.forks;
@@ -1108,50 +870,6 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
             if (gApp.FoundFileNotifyCount <= 100 || gApp.FoundFileNotifyCount % 2048 == 0)
                 emit FileFoundForPID();
             ++gApp.FoundFileNotifyCount;
-        }
-    };
-    if (const int threads = IndexInsertThreadCount(rootKind)) {
-        // Batches of records under one hold of the model mutex, their
-        // indexes built meanwhile by threads of their own (the GUI thread
-        // waits for the mutex a batch at most).
-        constexpr int kLockedBatch = 256;
-        std::vector<LoadedFoundEntry> batch(kLockedBatch);
-        std::vector<FoundEntry *> batchPieces(kLockedBatch, nullptr);
-        IndexInsertThreads inserts(threads);
-        bool more = true;
-        while (more && !gApp.ScanStopRequested) {
-            int n = 0;
-            while (n < kLockedBatch && source.Next(batch[size_t(n)], batchPieces[size_t(n)]))
-                ++n;
-            more = n == kLockedBatch;
-            QMutexLocker hold(&gApp.FoundModelMutex);
-            // The id and parent indexes' buckets and chain heads are asked
-            // for a few records ahead of their inserts.
-            constexpr int kBucketAhead = 8;
-            constexpr int kChainAhead = 4;
-            const auto prefetchBuckets = [&](int i) {
-                const FoundEntry &r = batch[size_t(i)].entry;
-                gApp.FoundIdIndex.prefetchBucket(r.id);
-                gApp.FoundParentIndex.prefetchBucket(r.id);
-            };
-            for (int i = 0; i < std::min(n, kBucketAhead); ++i)
-                prefetchBuckets(i);
-            for (int i = 0; i < n && !gApp.ScanStopRequested; ++i) {
-                if (i + kBucketAhead < n)
-                    prefetchBuckets(i + kBucketAhead);
-                if (i + kChainAhead < n) {
-                    const FoundEntry &r = batch[size_t(i + kChainAhead)].entry;
-                    gApp.FoundIdIndex.prefetchChain(r.id);
-                    gApp.FoundParentIndex.prefetchChain(r.id);
-                }
-                fileRecord(batch[size_t(i)], batchPieces[size_t(i)], &inserts, &hold);
-            }
-            inserts.Drain();
-        }
-    } else {
-        while (!gApp.ScanStopRequested && (batchNext < sizes[size_t(current)] || nextBatch())) {
-            FoundEntry *piece = pieces[size_t(current)][size_t(batchNext)];
-            fileRecord(batches[size_t(current)][size_t(batchNext++)], piece, nullptr, nullptr);
         }
     }
     source.Finish();

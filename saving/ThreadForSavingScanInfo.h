@@ -96,11 +96,6 @@ public:
     // ahead of the filing (only where the machine has more than one core);
     // off, they are read in the loading thread as on a machine of one core.
     static bool ReadEntriesAhead;
-    // Whether a load that reads ahead builds the model's four indexes on
-    // threads of their own, holding the model mutex over batches of
-    // records (only on a machine of more than four cores, and not for a
-    // kind whose loaded files go to the File Type view one by one).
-    static bool IndexesOnThreads;
 
     // Which writer a drive's scan takes and its sector units (the values
     // SetSaveParams takes); false for a drive that is neither a volume nor

@@ -533,13 +533,12 @@ QTEST_GUILESS_MAIN(TestScanInfoLoad)
 #include "tst_scan_info_load.moc"
 
 // A load reads its entries on a thread of its own or in turn (as on one
-// core), and builds the children and location indexes on a thread of its
-// own or itself: the same model every way (records, names, every index
-// walked whole), over many read blocks and batches, with names the reading
-// thread leaves to the model (empty, cut at a zero unit) beside whole ones,
-// ids out of order (parents met after their children, a folder id met
-// twice, a folder its own parent), a file cut inside a record (the entries
-// before the cut, the same report), and a load stopped part way.
+// core): the same model either way (records, names, every index walked
+// whole), over many read blocks, with names the reading thread leaves to
+// the model (empty, cut at a zero unit) beside whole ones, ids out of
+// order (parents met after their children, a folder id met twice, a
+// folder its own parent), a file cut inside a record (the entries before
+// the cut, the same report), and a load stopped part way.
 void TestScanInfoLoad::readAheadEqualsInTurn_data()
 {
     QTest::addColumn<bool>("stop");
@@ -604,18 +603,11 @@ void TestScanInfoLoad::readAheadEqualsInTurn()
         bytes.chop(cut);
     QVERIFY(WriteAll(path, bytes));
 
-    struct Way
-    {
-        bool ahead;
-        bool indexThreads;
-    };
-    const Way ways[] = {{true, true}, {true, false}, {false, false}};
-    LoadedModel models[3];
-    QStringList indexes[3];
-    QStringList statuses[3];
-    for (int w = 0; w < 3; ++w) {
-        ThreadForSavingScanInfo::ReadEntriesAhead = ways[w].ahead;
-        ThreadForSavingScanInfo::IndexesOnThreads = ways[w].indexThreads;
+    LoadedModel models[2];
+    QStringList indexes[2];
+    QStringList statuses[2];
+    for (int w = 0; w < 2; ++w) {
+        ThreadForSavingScanInfo::ReadEntriesAhead = w == 0;
         ThreadForSavingScanInfo thread;
         QObject::connect(&thread, &ThreadForSavingScanInfo::ProcessInfo, [stop](const QString &s) {
             if (stop && s.startsWith(QLatin1String("100 ")))
@@ -623,7 +615,6 @@ void TestScanInfoLoad::readAheadEqualsInTurn()
         });
         const LoadRun run = Load(path, thread);
         ThreadForSavingScanInfo::ReadEntriesAhead = true;
-        ThreadForSavingScanInfo::IndexesOnThreads = true;
         gApp.ScanStopRequested = 0;
         statuses[w] = run.status;
         models[w] = Snapshot();
@@ -644,12 +635,10 @@ void TestScanInfoLoad::readAheadEqualsInTurn()
         QCOMPARE(models[0].records.size(), kRecords);
     else
         QVERIFY(models[0].records.size() > kRecords / 2);
-    for (int w = 1; w < 3; ++w) {
-        QCOMPARE(statuses[w], statuses[0]);
-        QCOMPARE(models[w].names, models[0].names);
-        QCOMPARE(models[w].records, models[0].records);
-        QCOMPARE(indexes[w], indexes[0]);
-    }
+    QCOMPARE(statuses[1], statuses[0]);
+    QCOMPARE(models[1].names, models[0].names);
+    QCOMPARE(models[1].records, models[0].records);
+    QCOMPARE(indexes[1], indexes[0]);
     if (!stop && !shuffled) {
         QCOMPARE(models[0].names.at(5), QStringLiteral("105"));
         QCOMPARE(models[0].names.at(3), QStringLiteral("AB"));
