@@ -88,6 +88,31 @@ LoadedModel Snapshot()
     return m;
 }
 
+// The model's four indexes walked whole, in their order: keys and values,
+// records as their places in the found list.
+QStringList IndexWalks()
+{
+    QHash<const FoundEntry *, int> place;
+    int n = 0;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        place.insert(e, n++);
+    QStringList out;
+    const auto walk = [&](const char *what, const auto &index, const auto &text) {
+        QStringList pairs;
+        for (auto it = index.cbegin(); it != index.cend(); ++it)
+            pairs << QString::number(it.key()) + QLatin1Char(':') + text(it.value());
+        out << QLatin1String(what) + QLatin1Char(' ') + QString::number(index.size()) + QLatin1Char(' ')
+                   + pairs.join(QLatin1Char(','));
+    };
+    const auto record = [&](const FoundEntry *e) { return QString::number(place.value(e, -1)); };
+    const auto number = [](quint32 v) { return QString::number(v); };
+    walk("id", gApp.FoundIdIndex, record);
+    walk("children", gApp.FoundChildrenIndex, record);
+    walk("parent", gApp.FoundParentIndex, number);
+    walk("location", gApp.FoundLocationIndex, number);
+    return out;
+}
+
 QStringList LoadedFolderIds()
 {
     QStringList out;
@@ -508,32 +533,53 @@ QTEST_GUILESS_MAIN(TestScanInfoLoad)
 #include "tst_scan_info_load.moc"
 
 // A load reads its entries on a thread of its own or in turn (as on one
-// core): the same model either way, over many read blocks, with names the
-// reading thread leaves to the model (empty, cut at a zero unit) beside
-// whole ones, and a load stopped part way keeps the same entries both ways.
+// core): the same model either way (records, names, every index walked
+// whole), over many read blocks, with names the reading thread leaves to
+// the model (empty, cut at a zero unit) beside whole ones, ids out of
+// order (parents met after their children, a folder id met twice, a
+// folder its own parent), a file cut inside a record (the entries before
+// the cut, the same report), and a load stopped part way.
 void TestScanInfoLoad::readAheadEqualsInTurn_data()
 {
     QTest::addColumn<bool>("stop");
-    QTest::newRow("whole file") << false;
-    QTest::newRow("stopped at 100 entries") << true;
+    QTest::addColumn<bool>("shuffled");
+    QTest::addColumn<int>("cut");
+    QTest::newRow("whole file") << false << false << 0;
+    QTest::newRow("stopped at 100 entries") << true << false << 0;
+    QTest::newRow("ids out of order") << false << true << 0;
+    QTest::newRow("cut inside a record") << false << true << 77;
 }
 
 void TestScanInfoLoad::readAheadEqualsInTurn()
 {
     QFETCH(bool, stop);
+    QFETCH(bool, shuffled);
+    QFETCH(int, cut);
     const QString path = m_dir.filePath(QStringLiteral("ahead.dat"));
     SaveHandFile(path, 0);
     QByteArray bytes = ReadAll(path);
     constexpr int kRecords = 3000;
+    // Shuffled: ids a permutation of the records' places (every tenth a
+    // folder), parents anywhere among the folders.
+    const auto idOf = [shuffled](int i) { return quint32(100 + (shuffled ? (i * 1237) % kRecords : i)); };
     for (int i = 0; i < kRecords; ++i) {
         FoundEntry e{};
         const bool folder = i % 10 == 0;
-        e.id = quint32(100 + i);
-        e.parentId = folder ? 1 : quint32(100 + i / 10 * 10);
+        e.id = idOf(i);
+        if (!shuffled)
+            e.parentId = folder ? 1 : quint32(100 + i / 10 * 10);
+        else if (folder)
+            e.parentId = i % 70 == 0 ? 1 : idOf((i * 31 + 10) % kRecords / 10 * 10);
+        else
+            e.parentId = idOf((i * 17) % kRecords / 10 * 10);
+        if (shuffled && i == 500)
+            e.id = idOf(490); // a folder id met before
+        if (shuffled && i == 600)
+            e.parentId = e.id; // its own parent
         e.attributes = folder ? kAttrFolder : kAttrFile;
         e.fsKind = FsFat;
         e.size = quint64(i) * 7;
-        e.location = quint64(i) * 8;
+        e.location = shuffled ? quint64(i % 50) * 4096 : quint64(i) * 8;
         QString name = QStringLiteral("ENTRY%1.DAT").arg(i);
         if (i % 97 == 5)
             name.clear();
@@ -553,11 +599,15 @@ void TestScanInfoLoad::readAheadEqualsInTurn()
         if (!folder)
             bytes.append(QByteArray(16, '\0')); // a FAT file's extent block
     }
+    if (cut)
+        bytes.chop(cut);
     QVERIFY(WriteAll(path, bytes));
 
     LoadedModel models[2];
-    for (const bool ahead : {true, false}) {
-        ThreadForSavingScanInfo::ReadEntriesAhead = ahead;
+    QStringList indexes[2];
+    QStringList statuses[2];
+    for (int w = 0; w < 2; ++w) {
+        ThreadForSavingScanInfo::ReadEntriesAhead = w == 0;
         ThreadForSavingScanInfo thread;
         QObject::connect(&thread, &ThreadForSavingScanInfo::ProcessInfo, [stop](const QString &s) {
             if (stop && s.startsWith(QLatin1String("100 ")))
@@ -565,18 +615,31 @@ void TestScanInfoLoad::readAheadEqualsInTurn()
         });
         const LoadRun run = Load(path, thread);
         ThreadForSavingScanInfo::ReadEntriesAhead = true;
-        QCOMPARE(run.status, QStringList());
-        models[ahead ? 0 : 1] = Snapshot();
-        QCOMPARE(models[ahead ? 0 : 1].unpooled, 0);
+        gApp.ScanStopRequested = 0;
+        statuses[w] = run.status;
+        models[w] = Snapshot();
+        indexes[w] = IndexWalks();
+        QCOMPARE(models[w].unpooled, 0);
         ClearFoundModel();
         QVERIFY(gApp.FoundPool.IsEmpty());
         gApp.SelectedDrive = nullptr;
         FreeGlobalDriveList();
     }
-    QCOMPARE(models[0].records.size(), stop ? 100 : kRecords);
-    QCOMPARE(models[0].names, models[1].names);
-    QCOMPARE(models[0].records, models[1].records);
-    if (!stop) {
+    if (cut)
+        QVERIFY(!statuses[0].isEmpty());
+    else
+        QCOMPARE(statuses[0], QStringList());
+    if (stop)
+        QCOMPARE(models[0].records.size(), 100);
+    else if (!shuffled)
+        QCOMPARE(models[0].records.size(), kRecords);
+    else
+        QVERIFY(models[0].records.size() > kRecords / 2);
+    QCOMPARE(statuses[1], statuses[0]);
+    QCOMPARE(models[1].names, models[0].names);
+    QCOMPARE(models[1].records, models[0].records);
+    QCOMPARE(indexes[1], indexes[0]);
+    if (!stop && !shuffled) {
         QCOMPARE(models[0].names.at(5), QStringLiteral("105"));
         QCOMPARE(models[0].names.at(3), QStringLiteral("AB"));
         QCOMPARE(models[0].names.at(7), QString(255, QLatin1Char('N')));
