@@ -1252,6 +1252,7 @@ int main(int argc, char **argv)
             floorBytes += qint64(e->size);
         }
         const double floorSeconds = Seconds(floorStart);
+        static_cast<void>(floorBytes); // the sum only keeps the loop from being left out
         double handDownSeconds = -1;
         double uncheckClickSeconds = -1;
         double checkClickSeconds = -1;

@@ -221,8 +221,8 @@ void ScanResultPageWdgt::BuildTopBar()
     connect(m_pRecoverAction, &QAction::triggered, this, &ScanResultPageWdgt::OnRecoverFilesOnRightClick);
     BuildTagMenu();
 
-    const auto toolButton = [this](MyButton *button, const char *name, int width, int height, const QString &tip,
-                                   const QString &style) {
+    const auto toolButton = [](MyButton *button, const char *name, int width, int height, const QString &tip,
+                               const QString &style) {
         button->setObjectName(QLatin1String(name));
         button->setFixedSize(S(width), S(height));
         if (!tip.isEmpty())
