@@ -826,6 +826,13 @@ void LeaveListedBigFolder(ScanResultPageWdgt *page, quint32 bigId, quint32 bigFi
         if ((e->attributes & kAttrFile) && e->parentId != bigId && e->parentId > 16 && LookUpLeftItem(left, e->parentId))
             hit = e;
     }
+    // The road before left the deleted list shown (the mode set to the
+    // folder tree's by hand): it is left by the button, as a user would.
+    if (page->m_pDeletedListTree->isVisible()) {
+        gApp.ResultViewMode = 3;
+        WatchGaps([&] { page->m_pClassicListButton->click(); },
+                  [&] { return gApp.ResultViewMode == 1 && !gApp.RightPaneFillBusy.load(); });
+    }
     if (!hit || !listBig())
         return;
     FindFile finder;
@@ -837,15 +844,38 @@ void LeaveListedBigFolder(ScanResultPageWdgt *page, quint32 bigId, quint32 bigFi
     std::fflush(stdout);
     if (!listBig())
         return;
+    // Where the longest gap began: before the wait dialog showed (the pane's
+    // rows going), under it (the list made again) or after it.
+    const char *phases[] = {"before the wait dialog", "under the wait dialog", "after it"};
+    int phase = 0;
+    int longestPhase = 0;
+    qint64 longestPhaseGap = 0;
+    QElapsedTimer phaseTick;
+    QTimer phaseTimer;
+    QObject::connect(&phaseTimer, &QTimer::timeout, [&] {
+        const qint64 gap = phaseTick.restart();
+        if (gap > longestPhaseGap) {
+            longestPhaseGap = gap;
+            longestPhase = phase;
+        }
+        if (page->m_pFileMask->isVisible())
+            phase = 1;
+        else if (phase == 1)
+            phase = 2;
+    });
+    phaseTick.start();
+    phaseTimer.start(10);
     const GapFigures deleted = WatchGaps([&] { page->m_pDeletedListButton->click(); },
                                          [&] {
                                              return gApp.ResultViewMode == 3 && !page->m_pFileMask->isVisible()
                                                     && !page->m_DeletedFilterThread.isRunning()
                                                     && !gApp.RightPaneFillBusy.load();
                                          });
-    std::printf("from the listed big folder to the deleted list: %.3f s, longest GUI gap %lld ms (target <= 100), "
-                "%d rows shown\n",
-                deleted.seconds, static_cast<long long>(deleted.longestGap), right->topLevelItemCount());
+    phaseTimer.stop();
+    std::printf("from the listed big folder to the deleted list: %.3f s, longest GUI gap %lld ms (target <= 100; "
+                "%s), %d rows shown\n",
+                deleted.seconds, static_cast<long long>(deleted.longestGap), phases[longestPhase],
+                right->topLevelItemCount());
     std::fflush(stdout);
     WatchGaps([&] { page->m_pClassicListButton->click(); },
               [&] { return gApp.ResultViewMode == 1 && !gApp.RightPaneFillBusy.load(); });
