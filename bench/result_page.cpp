@@ -59,7 +59,8 @@
 // folder; with the page in place, the GUI thread's longest gap (a 10 ms
 // timer) while the folder tree scrolls, that folder is listed, sorted by
 // size and by name from the header and scrolled, the root's box unmarks and
-// marks every entry, and names are found ("nogaps" leaves this out).
+// marks every entry, names are found, and the listed folder is left for a
+// find's hit elsewhere and for the deleted list ("nogaps" leaves this out).
 // --ntfs and --save run the roads of ResultPageRoads.h over an image kept
 // in FOLDER (built there by make_ntfs_many.sh or make_fat_save_bench.sh
 // with the other arguments when missing; default in $TMPDIR or /tmp);
@@ -799,6 +800,87 @@ bool DetailsRowsInOrder(QTreeWidget *tree, int column, Qt::SortOrder order)
     return true;
 }
 
+// The big folder listed in the details view, then left for a find's hit in
+// another folder (the hit shown as a find shows it) and, listed again, for
+// the deleted list by its button: each step's time, the GUI thread's
+// longest gap and the rows the pane holds afterwards. The folder tree is
+// shown again at the end.
+void LeaveListedBigFolder(ScanResultPageWdgt *page, quint32 bigId, quint32 bigFiles)
+{
+    QTreeWidget *left = page->m_pNormalListTree;
+    QTreeWidget *right = page->m_pRightTree;
+    const auto listBig = [&] {
+        QTreeWidgetItem *bigItem = LookUpLeftItem(left, bigId);
+        if (!bigItem)
+            return false;
+        WatchGaps(
+            [&] {
+                left->setCurrentItem(bigItem);
+                emit left->itemClicked(bigItem, 0);
+            },
+            [&] { return !gApp.RightPaneFillBusy.load() && right->topLevelItemCount() >= int(bigFiles); });
+        return true;
+    };
+    FoundEntry *hit = nullptr;
+    for (FoundEntry *e = gApp.FoundListHead; e && !hit; e = e->next) {
+        if ((e->attributes & kAttrFile) && e->parentId != bigId && e->parentId > 16 && LookUpLeftItem(left, e->parentId))
+            hit = e;
+    }
+    // The road before left the deleted list shown (the mode set to the
+    // folder tree's by hand): it is left by the button, as a user would.
+    if (page->m_pDeletedListTree->isVisible()) {
+        gApp.ResultViewMode = 3;
+        WatchGaps([&] { page->m_pClassicListButton->click(); },
+                  [&] { return gApp.ResultViewMode == 1 && !gApp.RightPaneFillBusy.load(); });
+    }
+    if (!hit || !listBig())
+        return;
+    FindFile finder;
+    const GapFigures find = WatchGaps([&] { finder.ShowFoundEntry(hit); },
+                                      [&] { return !gApp.RightPaneFillBusy.load(); });
+    std::printf("from the listed big folder to a find's hit in a folder of its own: %.3f s, longest GUI gap %lld ms "
+                "(target <= 100), %d rows shown\n",
+                find.seconds, static_cast<long long>(find.longestGap), right->topLevelItemCount());
+    std::fflush(stdout);
+    if (!listBig())
+        return;
+    // Where the longest gap began: before the wait dialog showed (the pane's
+    // rows going), under it (the list made again) or after it.
+    const char *phases[] = {"before the wait dialog", "under the wait dialog", "after it"};
+    int phase = 0;
+    int longestPhase = 0;
+    qint64 longestPhaseGap = 0;
+    QElapsedTimer phaseTick;
+    QTimer phaseTimer;
+    QObject::connect(&phaseTimer, &QTimer::timeout, [&] {
+        const qint64 gap = phaseTick.restart();
+        if (gap > longestPhaseGap) {
+            longestPhaseGap = gap;
+            longestPhase = phase;
+        }
+        if (page->m_pFileMask->isVisible())
+            phase = 1;
+        else if (phase == 1)
+            phase = 2;
+    });
+    phaseTick.start();
+    phaseTimer.start(10);
+    const GapFigures deleted = WatchGaps([&] { page->m_pDeletedListButton->click(); },
+                                         [&] {
+                                             return gApp.ResultViewMode == 3 && !page->m_pFileMask->isVisible()
+                                                    && !page->m_DeletedFilterThread.isRunning()
+                                                    && !gApp.RightPaneFillBusy.load();
+                                         });
+    phaseTimer.stop();
+    std::printf("from the listed big folder to the deleted list: %.3f s, longest GUI gap %lld ms (target <= 100; "
+                "%s), %d rows shown\n",
+                deleted.seconds, static_cast<long long>(deleted.longestGap), phases[longestPhase],
+                right->topLevelItemCount());
+    std::fflush(stdout);
+    WatchGaps([&] { page->m_pClassicListButton->click(); },
+              [&] { return gApp.ResultViewMode == 1 && !gApp.RightPaneFillBusy.load(); });
+}
+
 // The page with everything in place: the folder tree scrolled, the folder
 // `bigId` of `bigFiles` files listed, sorted by name and by size and
 // scrolled, every entry unmarked and marked again by the root's box, and
@@ -893,6 +975,7 @@ void ResponsivenessRoad(ScanResultPageWdgt *page, quint32 bigId, quint32 bigFile
         std::fflush(stdout);
     }
     gApp.DetailsViewActive = 1;
+    LeaveListedBigFolder(page, bigId, bigFiles);
 }
 
 int EntriesRoad(quint32 total, const QString &top, const QStringList &only)

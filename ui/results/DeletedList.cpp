@@ -196,7 +196,10 @@ void ScanResultPageWdgt::OnFilteredList()
     m_pFileListTree->hide();
     m_pTagListTree->hide();
     m_pDeletedListTree->show();
-    m_pRightTree->clear();
+    // The pane busy meanwhile: no list, listing or find starts.
+    ClearDetailsRows(*m_pRightTree);
+    if (m_pRightTree->topLevelItemCount() > 0)
+        m_pRightTree->clear();
     m_pThumbList->clear();
 
     if (!m_KeptDeletedList.IsEmpty()) {

@@ -224,6 +224,9 @@ void FindFile::ShowFoundEntry(FoundEntry *hit)
 
     // The hit's own row or item (the fills may have let events run: the
     // hit is known by its id from here on).
+    page = gApp.ScanResultPageSelf;
+    if (!page)
+        return;
     if (gApp.DetailsViewActive) {
         for (QTreeWidgetItemIterator it(page->m_pRightTree); *it; ++it) {
             if ((*it)->text(DetailsIdColumn).toUInt() == hitId) {

@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTreeWidgetItemIterator>
 
@@ -36,6 +37,21 @@ QList<FoundEntry *> ChildrenOf(quint32 folderId)
 {
     QMutexLocker lock(&gApp.FoundModelMutex);
     return gApp.FoundChildrenIndex.values(folderId);
+}
+
+// Empties the details pane as the page's listings do: many rows go a run at
+// a time, the events served meanwhile with the pane busy (no listing, list
+// or find starts). False when the page went meanwhile.
+bool EmptyDetailsPane(ScanResultPageWdgt *page)
+{
+    const QPointer<ScanResultPageWdgt> alive(page);
+    ClearDetailsRows(*page->m_pRightTree);
+    if (!alive)
+        return false;
+    // Rows put in while the old ones went are not this fill's.
+    if (page->m_pRightTree->topLevelItemCount() > 0)
+        page->m_pRightTree->clear();
+    return true;
 }
 
 bool HasLeftItem(QTreeWidget *tree, quint32 id)
@@ -106,6 +122,7 @@ void FindFile::RunDetailsFill(const DetailsFill &fill)
     MyRightTreeWidget *tree = page->m_pRightTree;
     const qreal scale = gApp.UiScale;
     tree->setIconSize(QSize(int(16 * scale), int(16 * scale)));
+    // The callers emptied the pane before they gathered the entries.
     tree->clear();
     ApplyDetailsTreeLook(*tree);
     if (fill.memberList)
@@ -174,6 +191,9 @@ void FindFile::RunDetailsFill(const DetailsFill &fill)
 
 void FindFile::FillDetailsForFolderTree(quint32 folderId, quint8 fsKind)
 {
+    ScanResultPageWdgt *page = gApp.ScanResultPageSelf;
+    if (!page || !EmptyDetailsPane(page))
+        return;
     DetailsFill fill;
     fill.entries = ChildrenOf(folderId);
     fill.take = [folderId, fsKind](const FoundEntry &e) {
@@ -186,9 +206,8 @@ void FindFile::FillDetailsForFolderTree(quint32 folderId, quint8 fsKind)
 void FindFile::FillDetailsForFileTypeList(quint32 typeFolderId, quint8)
 {
     ScanResultPageWdgt *page = gApp.ScanResultPageSelf;
-    if (!page)
+    if (!page || !EmptyDetailsPane(page))
         return;
-    page->m_pRightTree->clear();
     DetailsFill fill;
     {
         QMutexLocker lock(&gApp.FoundModelMutex);
@@ -203,9 +222,8 @@ void FindFile::FillDetailsForFileTypeList(quint32 typeFolderId, quint8)
 void FindFile::FillDetailsForDeletedList(quint32 folderId, quint8 fsKind)
 {
     ScanResultPageWdgt *page = gApp.ScanResultPageSelf;
-    if (!page)
+    if (!page || !EmptyDetailsPane(page))
         return;
-    page->m_pRightTree->clear();
     page->m_pRightTree->setFont(QFont(QStringLiteral("Roboto"), 13));
     if (!HasLeftItem(page->m_pDeletedListTree, folderId))
         return;
@@ -223,9 +241,8 @@ void FindFile::FillDetailsForDeletedList(quint32 folderId, quint8 fsKind)
 void FindFile::FillDetailsForTagList(quint32 folderId, quint8 fsKind)
 {
     ScanResultPageWdgt *page = gApp.ScanResultPageSelf;
-    if (!page)
+    if (!page || !EmptyDetailsPane(page))
         return;
-    page->m_pRightTree->clear();
     page->m_pRightTree->setFont(QFont(QStringLiteral("Roboto"), 13));
     if (!HasLeftItem(page->m_pTagListTree, folderId))
         return;

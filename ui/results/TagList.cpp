@@ -17,6 +17,7 @@
 #include "ui/kit/ResultItems.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/main/MainWindow.h"
+#include "ui/results/DetailsRows.h"
 #include "ui/results/LeftListCopies.h"
 #include "ui/results/ResultPageState.h"
 
@@ -210,6 +211,11 @@ void ScanResultPageWdgt::OnTagList()
         if (boxes[i]->isChecked())
             m_ChosenTags.append(quint32(i + 1));
     }
+    // The list left stays shown while the pane's rows go (the pane busy
+    // meanwhile: no list, listing or find starts).
+    ClearDetailsRows(*m_pRightTree);
+    if (m_pRightTree->topLevelItemCount() > 0)
+        m_pRightTree->clear();
     m_pTagEmptyPanel->hide();
     m_pDeletedEmptyPanel->hide();
     CheckListButtonOf(4);
@@ -219,7 +225,6 @@ void ScanResultPageWdgt::OnTagList()
     if (deletedKept)
         m_LeftItemBin.TakeAll(m_pDeletedListTree);
     m_pTagListTree->show();
-    m_pRightTree->clear();
     m_pThumbList->clear();
     CentreOnMainWindow(m_pFileMask);
     m_pFileMask->show();

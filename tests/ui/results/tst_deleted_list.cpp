@@ -259,6 +259,74 @@ private slots:
         gone->entryFlags = flags;
     }
 
+    // The pane holding more rows than one run of its emptying (40,000
+    // stand-in rows) when the list is built or made again from what it
+    // kept: the rows go a run at a time, a list switch, a second press and a
+    // listing meanwhile are refused, and the list and the pane end as from a
+    // pane of a few rows.
+    void manyRowsInThePane_data()
+    {
+        QTest::addColumn<bool>("built");
+        QTest::newRow("built") << true;
+        QTest::newRow("made again from what it kept") << false;
+    }
+    void manyRowsInThePane()
+    {
+        QFETCH(bool, built);
+        MyRightTreeWidget *pane = m_page->m_pRightTree;
+        const auto rows = [pane] {
+            QStringList out;
+            for (int i = 0; i < pane->topLevelItemCount(); ++i)
+                out << pane->topLevelItem(i)->text(0) + QLatin1Char('|')
+                           + QString::number(pane->topLevelItem(i)->checkState(0));
+            out.sort();
+            return out;
+        };
+        const auto press = [&] {
+            m_page->m_pClassicListButton->click();
+            QCOMPARE(gApp.ResultViewMode, 1u);
+            if (built)
+                m_page->m_KeptDeletedList.Clear();
+            PressDeleted();
+            QCOMPARE(gApp.ResultViewMode, 3u);
+        };
+        press();
+        const QStringList fewRows = rows();
+        const QSet<QString> paths = Paths(m_page->m_pDeletedListTree);
+        QVERIFY(!fewRows.isEmpty());
+
+        m_page->m_pClassicListButton->click();
+        QList<QTreeWidgetItem *> standIns;
+        for (int i = 0; i < 40000; ++i)
+            standIns << new QTreeWidgetItem(QStringList{QStringLiteral("stand-in")});
+        pane->addTopLevelItems(standIns);
+        bool refused = false;
+        int removals = 0;
+        const auto connection = connect(pane->model(), &QAbstractItemModel::rowsRemoved, this, [&] {
+            if (++removals != 1)
+                return;
+            QTimer::singleShot(0, this, [&] {
+                const int left = pane->topLevelItemCount();
+                m_page->m_pClassicListButton->click();
+                m_page->m_pDeletedListButton->click();
+                m_page->FillDetailsForFolderTree(m_page->m_pNormalListTree->topLevelItem(0));
+                refused = left > 1 && pane->topLevelItemCount() == left && gApp.ResultViewMode == 3u
+                          && m_page->m_pDeletedListButton->isChecked() && !m_page->m_pClassicListButton->isChecked();
+            });
+        });
+        if (built)
+            m_page->m_KeptDeletedList.Clear();
+        PressDeleted();
+        disconnect(connection);
+        QVERIFY(refused);
+        QCOMPARE(gApp.ResultViewMode, 3u);
+        QVERIFY(m_page->m_pDeletedListButton->isChecked());
+        QVERIFY(!m_page->m_pClassicListButton->isChecked());
+        QVERIFY(!pane->rootIndex().isValid());
+        QCOMPARE(Paths(m_page->m_pDeletedListTree), paths);
+        QCOMPARE(rows(), fewRows);
+    }
+
     // Nothing deleted: the deep-scan offer only after a quick scan of a
     // volume whose file system has a deep scan, not restored from a file.
     void emptyList_data()

@@ -349,14 +349,26 @@ private slots:
     }
 
     // The find's rows of a folder agree with the page's own rows in what
-    // check handling, sorting and recovery read; the dates are istat's.
+    // check handling, sorting and recovery read; the dates are istat's. A
+    // pane holding more rows than one run of its emptying (40,000 stand-in
+    // rows) is emptied a run at a time first: a list switch and a listing
+    // asked for meanwhile are refused, and the same rows come.
     void rowsMatchPageRows_data()
     {
-        ListModes();
+        QTest::addColumn<quint32>("mode");
+        QTest::addColumn<bool>("many");
+        for (const bool many : {false, true}) {
+            const char *const suffix = many ? " after many rows" : "";
+            QTest::newRow(qPrintable(QStringLiteral("folder tree%1").arg(suffix))) << 1u << many;
+            QTest::newRow(qPrintable(QStringLiteral("file types%1").arg(suffix))) << 2u << many;
+            QTest::newRow(qPrintable(QStringLiteral("deleted list%1").arg(suffix))) << 3u << many;
+            QTest::newRow(qPrintable(QStringLiteral("tag list%1").arg(suffix))) << 4u << many;
+        }
     }
     void rowsMatchPageRows()
     {
         QFETCH(quint32, mode);
+        QFETCH(bool, many);
         SwitchList(mode);
         const FoundEntry *photo = EntryNamed(mode == 3 ? m_readerNames.value(QStringLiteral("_hoto3.jpg"))
                                                        : QStringLiteral("photo2.jpg"));
@@ -385,8 +397,36 @@ private slots:
         const QMap<QString, QStringList> pageRows = rows();
         QVERIFY(!pageRows.isEmpty());
 
+        MyRightTreeWidget *pane = m_page->m_pRightTree;
+        int removals = 0;
+        bool refused = false;
+        QMetaObject::Connection connection;
+        if (many) {
+            QList<QTreeWidgetItem *> standIns;
+            for (int i = 0; i < 40000; ++i)
+                standIns << new QTreeWidgetItem(QStringList{QStringLiteral("stand-in")});
+            pane->addTopLevelItems(standIns);
+            QTreeWidgetItem *root = m_page->m_pNormalListTree->topLevelItem(0);
+            connection = connect(pane->model(), &QAbstractItemModel::rowsRemoved, this, [&, root] {
+                if (++removals != 1)
+                    return;
+                QTimer::singleShot(0, this, [&, root] {
+                    const int left = pane->topLevelItemCount();
+                    (mode == 1 ? m_page->m_pFileListButton : m_page->m_pClassicListButton)->click();
+                    m_page->FillDetailsForFolderTree(root);
+                    refused = gApp.ResultViewMode == mode && pane->topLevelItemCount() == left && left > 1;
+                });
+            });
+        }
         QStringList shown;
         QVERIFY(FindFirst(QString::fromUtf16(photo->name), &shown).isEmpty());
+        disconnect(connection);
+        if (many) {
+            QVERIFY(removals > 1);
+            QVERIFY(refused);
+            QVERIFY(!pane->rootIndex().isValid());
+        }
+        QCOMPARE(gApp.ResultViewMode, mode);
         QCOMPARE(rows(), pageRows);
         if (mode >= 3)
             QCOMPARE(m_page->m_pRightTree->font().pointSize(), 13);

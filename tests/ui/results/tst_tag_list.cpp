@@ -257,6 +257,58 @@ private slots:
         QCOMPARE(rows, QStringList({"one.txt"}));
     }
 
+    // OK with the pane holding more rows than one run of its emptying
+    // (40,000 stand-in rows): the rows go a run at a time, a list switch
+    // and a listing meanwhile are refused, and the list and the pane end as
+    // from a pane of a few rows.
+    void manyRowsInThePane()
+    {
+        MyRightTreeWidget *pane = m_page->m_pRightTree;
+        const auto rows = [pane] {
+            QStringList out;
+            for (int i = 0; i < pane->topLevelItemCount(); ++i)
+                out << pane->topLevelItem(i)->text(0) + QLatin1Char('|')
+                           + QString::number(pane->topLevelItem(i)->checkState(0));
+            out.sort();
+            return out;
+        };
+        m_page->m_pClassicListButton->click();
+        PressTagList({2, 8}, Close::Ok);
+        QCOMPARE(gApp.ResultViewMode, 4u);
+        const QStringList fewRows = rows();
+        const QSet<QString> paths = Paths(m_page->m_pTagListTree);
+        QVERIFY(!fewRows.isEmpty());
+
+        m_page->m_pClassicListButton->click();
+        QList<QTreeWidgetItem *> standIns;
+        for (int i = 0; i < 40000; ++i)
+            standIns << new QTreeWidgetItem(QStringList{QStringLiteral("stand-in")});
+        pane->addTopLevelItems(standIns);
+        bool refused = false;
+        int removals = 0;
+        const auto connection = connect(pane->model(), &QAbstractItemModel::rowsRemoved, this, [&] {
+            if (++removals != 1)
+                return;
+            QTimer::singleShot(0, this, [&] {
+                const int left = pane->topLevelItemCount();
+                m_page->m_pFileListButton->click();
+                m_page->FillDetailsForFolderTree(m_page->m_pNormalListTree->topLevelItem(0));
+                // The folder tree stays shown until the rows have gone.
+                refused = left > 1 && pane->topLevelItemCount() == left && gApp.ResultViewMode == 1u
+                          && m_page->m_pClassicListButton->isChecked() && !m_page->m_pFileListButton->isChecked();
+            });
+        });
+        PressTagList({2, 8}, Close::Ok);
+        disconnect(connection);
+        QVERIFY(refused);
+        QCOMPARE(gApp.ResultViewMode, 4u);
+        QVERIFY(m_page->m_pTagListButton->isChecked());
+        QVERIFY(!m_page->m_pClassicListButton->isChecked());
+        QVERIFY(!pane->rootIndex().isValid());
+        QCOMPARE(Paths(m_page->m_pTagListTree), paths);
+        QCOMPARE(rows(), fewRows);
+    }
+
     // Cancel or Escape leaves the list and the buttons as they were; no
     // build starts.
     void closeWithoutOk_data()
