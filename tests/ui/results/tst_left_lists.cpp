@@ -70,6 +70,14 @@ QTreeWidgetItem *LeftItem(QTreeWidget *tree, QTreeWidgetItem *parent, quint32 id
 
 // Every item of `tree` in tree order: its depth, the texts of columns 0 to
 // 8, its check data, icon and expansion, the current item marked.
+// An item that counts its deletion.
+struct Counted : QTreeWidgetItem
+{
+    explicit Counted(int *gone) : m_gone(gone) {}
+    ~Counted() override { ++*m_gone; }
+    int *m_gone;
+};
+
 QStringList Shape(QTreeWidget *tree)
 {
     QStringList shape;
@@ -411,12 +419,6 @@ private slots:
         QFETCH(int, children);
         QFETCH(int, depth);
         QFETCH(bool, binGoesFirst);
-        struct Counted : QTreeWidgetItem
-        {
-            explicit Counted(int *gone) : m_gone(gone) {}
-            ~Counted() override { ++*m_gone; }
-            int *m_gone;
-        };
         int gone = 0;
         int made = 0;
         QTreeWidget tree;
@@ -461,12 +463,6 @@ private slots:
     void keptFromDetached()
     {
         QFETCH(QString, road);
-        struct Counted : QTreeWidgetItem
-        {
-            explicit Counted(int *gone) : m_gone(gone) {}
-            ~Counted() override { ++*m_gone; }
-            int *m_gone;
-        };
         int gone = 0;
         QTreeWidget shown;
         shown.setColumnCount(9);
