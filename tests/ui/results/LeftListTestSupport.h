@@ -17,8 +17,10 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTreeWidget>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
+#include <functional>
 #include <memory>
 
 // A left item's path below its top-level item ("" for the top level), the
@@ -111,4 +113,21 @@ inline void DropScannedPage(std::unique_ptr<ScanResultPageWdgt> &page)
     gApp.SelectedDrive = nullptr;
     FreeGlobalDriveList();
     FinishKitEnvironment();
+}
+
+// Fills `pane` (the details tree) with `count` stand-in rows; when the first
+// run of them goes out, `meanwhile` runs in the next turn of the event loop.
+// The caller drops the connection returned when done.
+inline QMetaObject::Connection WhenStandInRowsGo(QTreeWidget *pane, QObject *context, int count,
+                                                 std::function<void()> meanwhile)
+{
+    QList<QTreeWidgetItem *> standIns;
+    for (int i = 0; i < count; ++i)
+        standIns << new QTreeWidgetItem(QStringList{QStringLiteral("stand-in")});
+    pane->addTopLevelItems(standIns);
+    auto removals = std::make_shared<int>(0);
+    return QObject::connect(pane->model(), &QAbstractItemModel::rowsRemoved, context, [=] {
+        if (++*removals == 1)
+            QTimer::singleShot(0, context, meanwhile);
+    });
 }

@@ -6,7 +6,6 @@
 // empty list says (with or without the deep-scan question) by source, and
 // the marks of a list of a few hundred folders kept across visits to the
 // folder tree.
-#include "ProgramOutput.h"
 #include "LeftListTestSupport.h"
 #include "ListingOracle.h"
 #include "ProgramOutput.h"
@@ -296,23 +295,14 @@ private slots:
         QVERIFY(!fewRows.isEmpty());
 
         m_page->m_pClassicListButton->click();
-        QList<QTreeWidgetItem *> standIns;
-        for (int i = 0; i < 40000; ++i)
-            standIns << new QTreeWidgetItem(QStringList{QStringLiteral("stand-in")});
-        pane->addTopLevelItems(standIns);
         bool refused = false;
-        int removals = 0;
-        const auto connection = connect(pane->model(), &QAbstractItemModel::rowsRemoved, this, [&] {
-            if (++removals != 1)
-                return;
-            QTimer::singleShot(0, this, [&] {
-                const int left = pane->topLevelItemCount();
-                m_page->m_pClassicListButton->click();
-                m_page->m_pDeletedListButton->click();
-                m_page->FillDetailsForFolderTree(m_page->m_pNormalListTree->topLevelItem(0));
-                refused = left > 1 && pane->topLevelItemCount() == left && gApp.ResultViewMode == 3u
-                          && m_page->m_pDeletedListButton->isChecked() && !m_page->m_pClassicListButton->isChecked();
-            });
+        const auto connection = WhenStandInRowsGo(pane, this, 40000, [&] {
+            const int left = pane->topLevelItemCount();
+            m_page->m_pClassicListButton->click();
+            m_page->m_pDeletedListButton->click();
+            m_page->FillDetailsForFolderTree(m_page->m_pNormalListTree->topLevelItem(0));
+            refused = left > 1 && pane->topLevelItemCount() == left && gApp.ResultViewMode == 3u
+                      && m_page->m_pDeletedListButton->isChecked() && !m_page->m_pClassicListButton->isChecked();
         });
         if (built)
             m_page->m_KeptDeletedList.Clear();

@@ -280,23 +280,14 @@ private slots:
         QVERIFY(!fewRows.isEmpty());
 
         m_page->m_pClassicListButton->click();
-        QList<QTreeWidgetItem *> standIns;
-        for (int i = 0; i < 40000; ++i)
-            standIns << new QTreeWidgetItem(QStringList{QStringLiteral("stand-in")});
-        pane->addTopLevelItems(standIns);
         bool refused = false;
-        int removals = 0;
-        const auto connection = connect(pane->model(), &QAbstractItemModel::rowsRemoved, this, [&] {
-            if (++removals != 1)
-                return;
-            QTimer::singleShot(0, this, [&] {
-                const int left = pane->topLevelItemCount();
-                m_page->m_pFileListButton->click();
-                m_page->FillDetailsForFolderTree(m_page->m_pNormalListTree->topLevelItem(0));
-                // The folder tree stays shown until the rows have gone.
-                refused = left > 1 && pane->topLevelItemCount() == left && gApp.ResultViewMode == 1u
-                          && m_page->m_pClassicListButton->isChecked() && !m_page->m_pFileListButton->isChecked();
-            });
+        const auto connection = WhenStandInRowsGo(pane, this, 40000, [&] {
+            const int left = pane->topLevelItemCount();
+            m_page->m_pFileListButton->click();
+            m_page->FillDetailsForFolderTree(m_page->m_pNormalListTree->topLevelItem(0));
+            // The folder tree stays shown until the rows have gone.
+            refused = left > 1 && pane->topLevelItemCount() == left && gApp.ResultViewMode == 1u
+                      && m_page->m_pClassicListButton->isChecked() && !m_page->m_pFileListButton->isChecked();
         });
         PressTagList({2, 8}, Close::Ok);
         disconnect(connection);
