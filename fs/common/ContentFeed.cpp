@@ -78,7 +78,7 @@ namespace {
 // as one run from its location (a key that no joined movie carries).
 std::vector<VideoPiece> ContentFoundPieces(const FoundEntry &entry, quint32 sectorBytes, qint64 sourceEndSector)
 {
-    const FoundVideoRecord *movie = entry.rawKey ? gApp.FoundVideoIndex.value(entry.rawKey, nullptr) : nullptr;
+    const FoundVideoRecord *movie = entry.rawKey ? gApp.FoundVideoIndex.value(quint32(entry.rawKey), nullptr) : nullptr;
     std::vector<VideoPiece> pieces;
     if (movie)
         pieces = FoundVideoPieces(*movie, sectorBytes, sourceEndSector);

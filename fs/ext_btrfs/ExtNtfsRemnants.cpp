@@ -62,7 +62,7 @@ void LinuxFileSys::HandleNtfsRecords(quint64 sector, const quint8 *bytes, quint6
             return;
         if (!loc.isFile) {
             // One folder record per MFT record number.
-            if (m_ntfsFolderByRecord.contains(loc.recordNumber))
+            if (m_ntfsFolderByRecord.contains(quint32(loc.recordNumber)))
                 return;
             NtfsRemnantFolder facts;
             if (!ReadNtfsRemnantFolder(*ntfs, rec, loc.id, facts))
@@ -73,7 +73,7 @@ void LinuxFileSys::HandleNtfsRecords(quint64 sector, const quint8 *bytes, quint6
             f->createdHigh = facts.createdHigh;
             f->modificationTime = facts.modifiedLow;
             f->modifiedHigh = facts.modifiedHigh;
-            m_ntfsFolderByRecord.insert(loc.recordNumber, f);
+            m_ntfsFolderByRecord.insert(quint32(loc.recordNumber), f);
             // Keys by value: the packed location's members may lie misaligned.
             m_ntfsParentRecord.insert(quint32(loc.id), quint32(loc.parentRecord));
             ntfs->RemnantRecords.insert(quint32(loc.id), loc);

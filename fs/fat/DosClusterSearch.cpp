@@ -181,7 +181,7 @@ void CDosPartition::TestFileRecords(quint32 n, quint32 sectorIndex, const quint8
 
         // A folder record: one folder per MFT record number.
         bool known = false;
-        for (auto it = FoldersByCluster.constFind(loc.recordNumber);
+        for (auto it = FoldersByCluster.constFind(quint32(loc.recordNumber));
              it != FoldersByCluster.constEnd() && it.key() == loc.recordNumber; ++it)
             known = known || it.value()->sourceKind == FatSourceNtfsRemnant;
         if (known)
@@ -214,7 +214,7 @@ void CDosPartition::TestFileRecords(quint32 n, quint32 sectorIndex, const quint8
             IndexFolderRecord(f);
         } else {
             quint32 parent = 0;
-            for (auto it = FoldersByCluster.constFind(loc.parentRecord);
+            for (auto it = FoldersByCluster.constFind(quint32(loc.parentRecord));
                  it != FoldersByCluster.constEnd() && it.key() == loc.parentRecord && !parent; ++it)
                 if (it.value()->sourceKind == FatSourceNtfsRemnant)
                     parent = it.value()->id;

@@ -120,7 +120,7 @@ ContentFeedResult CDosPartition::FeedRawFileToHash(FoundEntry &e, const ContentS
     const quint32 chunkSectors = qMax<quint32>(kRawChunkSectors512 / qMax(SectorUnits, 1u), 1);
     const qint64 sourceEnd = qMax<qint64>(VolumeStartSector, 0) + qMax<qint64>(VolumeSectorCount, 0);
     // A key that no joined movie carries: the file as one run.
-    const FoundVideoRecord *movie = e.rawKey ? gApp.FoundVideoIndex.value(e.rawKey, nullptr) : nullptr;
+    const FoundVideoRecord *movie = e.rawKey ? gApp.FoundVideoIndex.value(quint32(e.rawKey), nullptr) : nullptr;
     std::vector<VideoPiece> pieces;
     if (movie)
         pieces = FoundVideoPieces(*movie, sectorBytes, sourceEnd);

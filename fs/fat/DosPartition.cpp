@@ -200,7 +200,7 @@ bool CDosPartition::ConnectRawFileSysSignals(bool alternateRead)
         if (disk) {
             DriveNumber = disk->DriveNumber;
             SectorUnits = Units(disk->SectorUnits);
-            VolumeSectorCount = qMax<qint64>(disk->SectorCount, 0);
+            VolumeSectorCount = qMax<qint64>(qint64(disk->SectorCount), 0);
             VolumeEndSector = VolumeSectorCount;
             VolumeStartSector = 0;
             prepared = true;
@@ -211,7 +211,7 @@ bool CDosPartition::ConnectRawFileSysSignals(bool alternateRead)
             ImagePath = drive->GetImagePath().left(255);
             SectorUnits = Units(disk->SectorUnits);
             if (Engines().IsImageLoaded()) {
-                VolumeSectorCount = qMax<qint64>(disk->SectorCount, 0);
+                VolumeSectorCount = qMax<qint64>(qint64(disk->SectorCount), 0);
             } else {
                 const platform::RawDevice file = platform::RawDevice::Open(ImagePath);
                 const qint64 size = file.IsOpen() ? file.Size() : -1;

@@ -272,7 +272,7 @@ void CexFAT::HandleRemnantRecords(quint32 cluster, quint32 sectorIndex, const qu
             AppendToChain(m_folderHead, m_folderTail, node);
             bool link = node->parent == kExFatNtfsFoldersId;
             if (!link) {
-                for (auto it = m_allFolders.constFind(loc.parentRecord);
+                for (auto it = m_allFolders.constFind(quint32(loc.parentRecord));
                      it != m_allFolders.constEnd() && it.key() == loc.parentRecord; ++it) {
                     if (it.value()->kind == FsNtfs) {
                         node->parent = it.value()->id;

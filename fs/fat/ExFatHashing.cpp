@@ -125,7 +125,7 @@ ContentFeedResult CexFAT::HashRawFile(FoundEntry &e, const ContentSink &sink, bo
     const quint32 sectorBytes = SectorBytes();
     const quint32 chunkSectors = qMax<quint32>(kPieceBytes / sectorBytes, 1);
     const qint64 sourceEnd = qMax<qint64>(VolumeStart, 0) + qMax<qint64>(VolumeLength, 0);
-    const FoundVideoRecord *movie = e.rawKey ? gApp.FoundVideoIndex.value(e.rawKey, nullptr) : nullptr;
+    const FoundVideoRecord *movie = e.rawKey ? gApp.FoundVideoIndex.value(quint32(e.rawKey), nullptr) : nullptr;
     std::vector<VideoPiece> pieces;
     if (movie)
         pieces = FoundVideoPieces(*movie, sectorBytes, sourceEnd);

@@ -362,7 +362,13 @@ void CDFilesys::WalkRecords(IsoVolumeBlock &volume, const QByteArray &data, quin
             if (CutSizeToData(record, behind))
                 node.size = quint32(record.size);
         }
-        ConvertRecordingTime(node.recordingTime, &record.modifiedTimeLow, &record.modifiedTimeHigh);
+        // The record is packed: its times are written through locals.
+        quint32 timeLow = record.modifiedTimeLow;
+        quint32 timeHigh = record.modifiedTimeHigh;
+        if (ConvertRecordingTime(node.recordingTime, &timeLow, &timeHigh)) {
+            record.modifiedTimeLow = timeLow;
+            record.modifiedTimeHigh = timeHigh;
+        }
         if (folder)
             ++gApp.FoundFolderCount;
         else

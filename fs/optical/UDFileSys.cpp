@@ -998,7 +998,13 @@ void UDFileSys::ReadDirectory(const QByteArray &data, quint32 parentId, int dept
         bool walk = false;
         quint32 walkKey = 0;
         if (ReadFileEntry(sector, partition, &entry) && !entry.descriptors.isEmpty()) {
-            ConvertTimestamp(entry.modified, &record.modifiedTimeLow, &record.modifiedTimeHigh);
+            // The record is packed: its times are written through locals.
+            quint32 timeLow = record.modifiedTimeLow;
+            quint32 timeHigh = record.modifiedTimeHigh;
+            if (ConvertTimestamp(entry.modified, &timeLow, &timeHigh)) {
+                record.modifiedTimeLow = timeLow;
+                record.modifiedTimeHigh = timeHigh;
+            }
             if (entry.adType == 3) {
                 // In a disc's 2048-byte block the sector reader takes the
                 // data out of the entry; in blocks of other sizes the data

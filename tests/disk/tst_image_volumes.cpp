@@ -481,7 +481,7 @@ private slots:
         QCOMPARE(gApp.DriveList, nullptr);
         AddImageFileDrive(Path("missing.img"), 1);
         QVERIFY(gApp.DriveList);
-        QCOMPARE(gApp.DriveList->Volume()->SectorCount, qint64(0));
+        QCOMPARE(qint64(gApp.DriveList->Volume()->SectorCount), qint64(0));
         QByteArray buffer(512, 'x');
         QCOMPARE(GetVol::ReadFileSectors(1, Path("missing.img"), 0, buffer.data(), 512), 0);
         QCOMPARE(buffer, QByteArray(512, '\0'));

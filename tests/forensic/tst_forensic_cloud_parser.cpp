@@ -259,8 +259,8 @@ private slots:
         QCOMPARE(v->GetFsName(), QStringLiteral("Cloud"));
         QCOMPARE(v->FileSysKind, quint8(FileSysLogicalImage));
         QCOMPARE(v->CloudItemKind, quint8(8));
-        QCOMPARE(v->SectorCount, QFileInfo(zip).size() / 512);
-        QCOMPARE(v->EndSector, v->SectorCount);
+        QCOMPARE(qint64(v->SectorCount), QFileInfo(zip).size() / 512);
+        QCOMPARE(qint64(v->EndSector), qint64(v->SectorCount));
         QCOMPARE(FileSha256(zip), before);
     }
 

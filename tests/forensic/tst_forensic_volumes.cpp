@@ -148,7 +148,7 @@ private slots:
         const Drive *disk = gApp.DriveList;
         QVERIFY(disk);
         QCOMPARE(int(disk->Kind), int(DriveKindDiskImage));
-        QCOMPARE(disk->Disk()->SectorCount, QFileInfo(raw).size() / 512);
+        QCOMPARE(qint64(disk->Disk()->SectorCount), QFileInfo(raw).size() / 512);
         QCOMPARE(disk->GetDisplayName(), QFileInfo(wrapped).fileName());
         QCOMPARE(disk->GetImagePath(), ProgramImageParser().ImagePath);
         QStringList found;

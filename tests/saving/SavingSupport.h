@@ -310,7 +310,7 @@ public:
 public slots:
     void OnFileExist(QString *newName, const QString &fileName)
     {
-        onGuiThread &= QThread::currentThread() == qApp->thread();
+        onGuiThread &= QThread::currentThread() == QCoreApplication::instance()->thread();
         askedNames << fileName.toLower();
         if (existScript.isEmpty())
             return;

@@ -393,7 +393,7 @@ private slots:
             auto e = std::make_unique<FoundEntry>(f.entry);
             e->id = quint32(1000 + s);
             gApp.FoundIdIndex.insert(e->id, e.get());
-            gApp.FoundRawKeyIndex.insert(e->rawKey, e->id);
+            gApp.FoundRawKeyIndex.insert(quint32(e->rawKey), quint32(e->id));
             found.push_back(std::move(e));
         }
         QCOMPARE(found.size(), size_t(1));
@@ -408,7 +408,7 @@ private slots:
 
         RunVideoPostProcessing(rig_->raw, 0);
         QCOMPARE(r->kind, quint8(VideoMdatAttached));
-        QCOMPARE(r->mediaDataLocation, dataSector);
+        QCOMPARE(qint64(r->mediaDataLocation), dataSector);
         QCOMPARE(found[0]->size, quint64(movie.size()));
         const QByteArray joined = image.mid(int(r->recordSector * 512), int(r->headerLength))
                                   + image.mid(int(r->mediaDataLocation * 512), int(r->mediaDataSize));

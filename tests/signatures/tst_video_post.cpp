@@ -466,7 +466,7 @@ private slots:
         QCOMPARE(bool(gApp.OrphanMdatList->used), match);
         if (match) {
             QCOMPARE(r->kind, quint8(VideoMdatAttached));
-            QCOMPARE(r->mediaDataLocation, qint64(100));
+            QCOMPARE(qint64(r->mediaDataLocation), qint64(100));
             QCOMPARE(r->mediaDataSize, 0x5000u);
             QCOMPARE(r->mediaDataOffset, 4u);
             QCOMPARE(entry->size, quint64(header + 0x5000));
@@ -497,7 +497,7 @@ private slots:
 
         QCOMPARE(r->kind, quint8(VideoMdatAttachedAt500));
         QCOMPARE(r->mediaDataOffset, 500u);
-        QCOMPARE(r->mediaDataLocation, qint64(300));
+        QCOMPARE(qint64(r->mediaDataLocation), qint64(300));
         QCOMPARE(entry->size, quint64(header) + 0x7000 + 131568);
         QCOMPARE(gApp.FoundTotalBytes, quint64(1000) + 0x7000 + 131568);
     }
@@ -522,8 +522,8 @@ private slots:
         RawFileSys raw;
         raw.ProcessVideoFilesByMdat(0);
 
-        QCOMPARE(first->mediaDataLocation, qint64(100));
-        QCOMPARE(second->mediaDataLocation, qint64(200));
+        QCOMPARE(qint64(first->mediaDataLocation), qint64(100));
+        QCOMPARE(qint64(second->mediaDataLocation), qint64(200));
         QCOMPARE(e1->size, quint64(header + 0x1000));
         QCOMPARE(e2->size, quint64(header + 0x2000));
         QCOMPARE(other->size, quint64(5));
@@ -625,7 +625,7 @@ private slots:
         QCOMPARE(bool(m->used), match);
         QCOMPARE(Offsets(m->chunkOffsets), chunks); // the lists stay
         if (match) {
-            QCOMPARE(r->movieHeaderSector, qint64(150));
+            QCOMPARE(qint64(r->movieHeaderSector), qint64(150));
             QCOMPARE(r->movieHeaderSize, 0x3456u);
             QCOMPARE(int(m->kind), kind);
             QCOMPARE(entry->size, quint64(media + header + 0x3456));

@@ -329,7 +329,7 @@ void TstNtfsRestore::systemEnumerationFindsMappedDisk()
     QVERIFY(!list->Next);
     QCOMPARE(int(list->Kind), int(DriveKindFixedDisk));
     QCOMPARE(int(list->Disk()->DriveNumber), 0x82);
-    QCOMPARE(list->Disk()->SectorCount, qint64(4096));
+    QCOMPARE(qint64(list->Disk()->SectorCount), qint64(4096));
     QCOMPARE(list->Disk()->GetSizeText(), QStringLiteral("2.00 MB"));
     QVERIFY(list->Disk()->Identity);
     FreeDrive(list);

@@ -927,7 +927,7 @@ void TstUdfReader::udfVolumeOfADisk()
     const VolumeRecord &v = *udf->Volume();
     QCOMPARE(v.GetFsName(), QStringLiteral("UDF"));
     QCOMPARE(int(v.FileSysKind), int(FileSysUdf));
-    QCOMPARE(v.SectorCount, count);
+    QCOMPARE(qint64(v.SectorCount), count);
 
     m_info = std::make_unique<CCDInfo>();
     gApp.OpticalDriveInfo = m_info.get();

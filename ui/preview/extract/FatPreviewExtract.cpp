@@ -19,7 +19,7 @@ constexpr quint32 kChunkBytes = 2048 * 512;
 
 bool NamesJoinedMovie(const FoundEntry &entry)
 {
-    const FoundVideoRecord *movie = entry.rawKey ? gApp.FoundVideoIndex.value(entry.rawKey, nullptr) : nullptr;
+    const FoundVideoRecord *movie = entry.rawKey ? gApp.FoundVideoIndex.value(quint32(entry.rawKey), nullptr) : nullptr;
     if (!movie)
         return false;
     switch (movie->kind) {
