@@ -35,7 +35,7 @@ constexpr quint32 kHeadBytes = 16;
 class LinuxFileSys::BlockScanHost : public FreeClusterWalk::Host
 {
 public:
-    BlockScanHost(LinuxFileSys &reader, bool allBlocks) : r(reader), all(allBlocks) {}
+    explicit BlockScanHost(LinuxFileSys &reader) : r(reader) {}
 
     bool Stopped() override { return r.WaitWhilePausedOrStopped(); }
 
@@ -109,7 +109,6 @@ public:
 
 private:
     LinuxFileSys &r;
-    bool all;
 };
 
 bool LinuxFileSys::CheckDirectoryInode(quint32 inode, quint64 expectedBlock, quint64 *firstBlock)
@@ -205,7 +204,7 @@ void LinuxFileSys::ScanUnusedBlocks()
     emit SetMaxProgressValue(100000);
     m_tablesCoverList = TablesCoverHeaderList();
     const std::unique_ptr<SizingAhead> sizing = MakeSizingAhead();
-    BlockScanHost host(*this, false);
+    BlockScanHost host(*this);
     host.sizing = sizing.get();
     std::vector<quint8> bitmap(sectorBytes);
     for (quint32 g = 0; g < GroupCount && g < m_groups.size(); ++g) {
@@ -280,7 +279,7 @@ void LinuxFileSys::ScanAllBlocks()
         return;
     m_tablesCoverList = TablesCoverHeaderList();
     const std::unique_ptr<SizingAhead> sizing = MakeSizingAhead();
-    BlockScanHost host(*this, true);
+    BlockScanHost host(*this);
     host.sizing = sizing.get();
     FreeClusterWalk::Geometry geometry;
     geometry.sectorBytes = SectorBytes();

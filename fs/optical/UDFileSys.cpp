@@ -29,7 +29,6 @@ constexpr quint16 kTagAllocationExtent = 258;
 constexpr quint16 kTagFileEntry = 261;
 constexpr quint16 kTagExtendedEntry = 266;
 // ICB file types.
-constexpr quint8 kFileTypeDirectory = 4;
 constexpr quint8 kFileTypeRegular = 5;
 constexpr quint8 kFileTypeStreamDirectory = 13;
 constexpr quint8 kFileTypeVat = 248;

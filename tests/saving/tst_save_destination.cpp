@@ -302,8 +302,7 @@ private slots:
         if (whole.isEmpty())
             QSKIP("no loop device free");
         const QString part = whole + "p1";
-        QTest::qWaitFor([&] { return QFile::exists(part); }, 2000);
-        const bool kernelPartition = QFile::exists(part);
+        const bool kernelPartition = QTest::qWaitFor([&] { return QFile::exists(part); }, 2000);
         // Without the kernel's partition device, the partition through a
         // second loop device at its offset.
         const QString byOffset = kernelPartition ? QString() : Attach(image, {"-r", "-o", "1048576"});
