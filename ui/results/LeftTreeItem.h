@@ -19,6 +19,25 @@
 #include <array>
 #include <functional>
 
+// A caption's units in one block behind their count, one byte each when
+// all of them are Latin-1; no block for an empty text.
+class CaptionText
+{
+public:
+    CaptionText() = default;
+    CaptionText(const CaptionText &other);
+    CaptionText &operator=(const CaptionText &other);
+    ~CaptionText();
+
+    void Set(const QString &text);
+    QString Text() const;
+    bool Equals(const QString &text) const;
+
+private:
+    // The first word: units << 1, bit 0 set for two bytes a unit.
+    void *m_block = nullptr;
+};
+
 class LeftTreeItem final : public QTreeWidgetItem
 {
 public:
@@ -56,7 +75,7 @@ private:
     static bool SetShared(quint8 &slot, int role, const QVariant &value);
     void Announce(int column, int role) const;
 
-    QString m_caption;
+    CaptionText m_caption;
     std::array<quint32, kNumberColumns> m_numbers{};
     quint16 m_textSet = 0;    // bit c: column c's text is held here
     quint16 m_textInBase = 0; // bit c: column c's text is in the base storage
