@@ -232,6 +232,10 @@ bool CaptionText::Equals(const QString &text) const
     return true;
 }
 
+// 112 bytes with the allocator's header: a million folders take 16 MB less
+// than at 120.
+static_assert(sizeof(LeftTreeItem) <= 104, "a left tree item outgrew its allocation");
+
 LeftTreeItem::LeftTreeItem() : QTreeWidgetItem(kType) {}
 
 QTreeWidgetItem *LeftTreeItem::clone() const
@@ -270,7 +274,8 @@ LeftTreeItem *LeftTreeItem::CloneAlone() const
     auto *copy = new LeftTreeItem;
     copy->QTreeWidgetItem::operator=(*this);
     copy->m_caption = m_caption;
-    copy->m_numbers = m_numbers;
+    copy->m_wideNumbers = m_wideNumbers;
+    copy->m_narrowNumbers = m_narrowNumbers;
     copy->m_textSet = m_textSet;
     copy->m_textInBase = m_textInBase;
     copy->m_check = m_check;
@@ -285,7 +290,7 @@ bool LeftTreeItem::HeldNumber(int column, quint32 &number) const
 {
     if (column < 1 || column > kNumberColumns || !((m_textSet >> column) & 1u))
         return false;
-    number = m_numbers[size_t(column - 1)];
+    number = Number(column);
     return true;
 }
 
@@ -295,7 +300,7 @@ QVariant LeftTreeItem::data(int column, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
         if (column >= 0 && column <= kNumberColumns && ((m_textSet >> column) & 1u))
-            return column == 0 ? QVariant(m_caption.Text()) : QVariant(QString::number(m_numbers[size_t(column - 1)]));
+            return column == 0 ? QVariant(m_caption.Text()) : QVariant(QString::number(Number(column)));
         break;
     case Qt::CheckStateRole:
         if (column == 0 && m_check != kUnset && m_check != kInBase
@@ -334,18 +339,32 @@ bool LeftTreeItem::SetText(int column, const QVariant &value)
         m_caption.Set(text);
     } else {
         quint32 number = 0;
-        if (!PlainDecimal(text, number)) {
+        if (!PlainDecimal(text, number) || (!WideColumn(column) && number > 0xFFFFu)) {
             m_textSet &= quint16(~bit);
             m_textInBase |= bit;
             return false;
         }
-        quint32 &held = m_numbers[size_t(column - 1)];
-        if ((m_textSet & bit) && held == number)
+        if ((m_textSet & bit) && Number(column) == number)
             return false;
-        held = number;
+        SetNumber(column, number);
     }
     m_textSet |= bit;
     return true;
+}
+
+quint32 LeftTreeItem::Number(int column) const
+{
+    if (WideColumn(column))
+        return m_wideNumbers[column == 9 ? 2 : size_t(column - 1)];
+    return m_narrowNumbers[size_t(column - 3)];
+}
+
+void LeftTreeItem::SetNumber(int column, quint32 number)
+{
+    if (WideColumn(column))
+        m_wideNumbers[column == 9 ? 2 : size_t(column - 1)] = number;
+    else
+        m_narrowNumbers[size_t(column - 3)] = quint16(number);
 }
 
 bool LeftTreeItem::SetCheck(const QVariant &value)

@@ -147,6 +147,11 @@ void TstLeftTreeItem::readsAndWritesAsAPlainItem_data()
                           caption(QStringLiteral("\u0424\u043E\u0442\u043E \U0001F4F7 (13)")), caption(QString()),
                           caption(QStringLiteral("plain")), caption(QStringLiteral("")),
                           caption(QStringLiteral("\u65E5\u672C")), caption(QStringLiteral("\u65E5\u672C"))};
+    // Columns 3 to 8 keep numbers of 16 bits, 1, 2 and 9 of 32.
+    QTest::newRow("numbers at the widths the columns keep")
+        << QVector<Write>{text(1, "4294967295"), text(2, "65536"), text(9, "4294967295"), text(3, "65535"),
+                          text(4, "65536"), text(5, "0"), text(6, "70000"), text(6, "2"), text(7, "65535"),
+                          text(8, "4294967295"), text(8, "3"), text(3, "1")};
     QTest::newRow("a number, then a word, then a number")
         << QVector<Write>{text(7, "5"), text(7, "4"), text(7, "done"), text(7, "1"), text(7, "1")};
     QTest::newRow("values of other types and places")
