@@ -325,7 +325,7 @@ void TstLeftTreeItem::millionEntryFolderTreeStaysSmall()
           "(%.0f per item)",
           folderItems, treesPerEntry, treesPerEntry * kEntries / folderItems, copyPerEntry,
           copyPerEntry * kEntries / folderItems);
-    QVERIFY2(treesPerEntry < 36.0, qPrintable(QStringLiteral("%1 bytes per entry").arg(treesPerEntry, 0, 'f', 1)));
+    QVERIFY2(treesPerEntry < 34.0, qPrintable(QStringLiteral("%1 bytes per entry").arg(treesPerEntry, 0, 'f', 1)));
     QVERIFY2(copyPerEntry < 27.0, qPrintable(QStringLiteral("%1 bytes per entry").arg(copyPerEntry, 0, 'f', 1)));
     copyTree.clear();
     folderTree.clear();
