@@ -922,17 +922,19 @@ void ResponsivenessRoad(ScanResultPageWdgt *page, quint32 bigId, quint32 bigFile
             emit left->itemClicked(bigItem, 0);
         },
         [&] { return !gApp.RightPaneFillBusy.load() && right->topLevelItemCount() >= int(bigFiles); });
-    std::printf("big folder clicked: %d rows listed in %.3f s, longest GUI gap %lld ms\n", right->topLevelItemCount(),
-                listing.seconds, static_cast<long long>(listing.longestGap));
+    std::printf("big folder clicked: %d rows listed in %.3f s, longest GUI gap %lld ms; peak resident %lld MB\n",
+                right->topLevelItemCount(), listing.seconds, static_cast<long long>(listing.longestGap),
+                static_cast<long long>(PeakResidentKb() / 1024));
     std::fflush(stdout);
 
     const auto sortBy = [&](int column, Qt::SortOrder order, const char *what) {
         const GapFigures sort = WatchGaps([&] { right->header()->setSortIndicator(column, order); },
                                           [&] { return !gApp.RightPaneFillBusy.load() && right->topLevelItemCount() >= int(bigFiles); });
         const bool inOrder = DetailsRowsInOrder(right, column, order);
-        std::printf("sort of the %d rows by %s (header click): %.3f s, longest GUI gap %lld ms (target <= 100), %s\n",
+        std::printf("sort of the %d rows by %s (header click): %.3f s, longest GUI gap %lld ms (target <= 100), %s; "
+                    "peak resident %lld MB\n",
                     right->topLevelItemCount(), what, sort.seconds, static_cast<long long>(sort.longestGap),
-                    inOrder ? "in order" : "NOT in order");
+                    inOrder ? "in order" : "NOT in order", static_cast<long long>(PeakResidentKb() / 1024));
         std::fflush(stdout);
     };
     sortBy(DetailsSizeColumn, Qt::DescendingOrder, "size, descending");
@@ -955,9 +957,10 @@ void ResponsivenessRoad(ScanResultPageWdgt *page, quint32 bigId, quint32 bigFile
         quint32 wrong = 0;
         for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
             wrong += (e->treeMark == kMarkChecked) != on;
-        std::printf("root box %s: %.3f s, longest GUI gap %lld ms (target <= 100), %u entries not %s\n",
+        std::printf("root box %s: %.3f s, longest GUI gap %lld ms (target <= 100), %u entries not %s; peak resident "
+                    "%lld MB\n",
                     on ? "checked (mark all)" : "unchecked", mark.seconds, static_cast<long long>(mark.longestGap),
-                    wrong, on ? "marked" : "unmarked");
+                    wrong, on ? "marked" : "unmarked", static_cast<long long>(PeakResidentKb() / 1024));
         std::fflush(stdout);
     }
 

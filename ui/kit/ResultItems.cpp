@@ -103,21 +103,9 @@ QStringView MyRightTreeWidgetItem::HeldText(int) const
 
 namespace {
 
-// Appends `text` lower-cased as QString::toLower would: plain ASCII
-// directly, anything else through toLower.
-void AppendLower(std::vector<char16_t> &out, QStringView text)
+bool IsAscii(QStringView text)
 {
-    const auto isAscii = [](QChar c) { return c.unicode() < 0x80; };
-    if (std::all_of(text.begin(), text.end(), isAscii)) {
-        for (const QChar c : text) {
-            const char16_t unit = c.unicode();
-            out.push_back(unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit);
-        }
-        return;
-    }
-    const QString lower = text.toString().toLower();
-    const auto *units = reinterpret_cast<const char16_t *>(lower.utf16());
-    out.insert(out.end(), units, units + lower.size());
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
 } // namespace
@@ -133,7 +121,37 @@ void DetailsSortKeys::Reserve(int rows)
     if (m_Numeric)
         m_Numbers.reserve(size_t(rows));
     else
-        m_Ends.reserve(size_t(rows));
+        m_Spans.reserve(size_t(rows));
+}
+
+char16_t *DetailsSortKeys::TextRoom(size_t units)
+{
+    if (m_TextBlocks.empty() || m_TextBlocks.back().capacity() - m_TextBlocks.back().size() < units) {
+        m_TextBlocks.emplace_back();
+        m_TextBlocks.back().reserve(std::max(kTextBlockUnits, units));
+    }
+    std::vector<char16_t> &block = m_TextBlocks.back();
+    const size_t start = block.size();
+    block.resize(start + units);
+    m_Spans.push_back({quint32(m_TextBlocks.size() - 1), quint32(start), quint32(units)});
+    return block.data() + start;
+}
+
+void DetailsSortKeys::AddText(QStringView text)
+{
+    // Lower-cased as QString::toLower would: plain ASCII directly, anything
+    // else through toLower.
+    if (IsAscii(text)) {
+        char16_t *to = TextRoom(size_t(text.size()));
+        for (const QChar c : text) {
+            const char16_t unit = c.unicode();
+            *to++ = unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit;
+        }
+        return;
+    }
+    const QString lower = text.toString().toLower();
+    char16_t *to = TextRoom(size_t(lower.size()));
+    std::copy_n(reinterpret_cast<const char16_t *>(lower.utf16()), lower.size(), to);
 }
 
 void DetailsSortKeys::Add(const QTreeWidgetItem &row)
@@ -158,12 +176,11 @@ void DetailsSortKeys::Add(const QTreeWidgetItem &row)
     if (row.type() == MyRightTreeWidgetItem::kType)
         held = static_cast<const MyRightTreeWidgetItem &>(row).HeldText(m_Column);
     if (!held.isNull()) {
-        AppendLower(m_Texts, held);
+        AddText(held);
     } else {
         const QString text = row.text(m_Column);
-        AppendLower(m_Texts, text);
+        AddText(text);
     }
-    m_Ends.push_back(m_Texts.size());
 }
 
 std::vector<int> DetailsSortKeys::Order(Qt::SortOrder order) const
@@ -182,11 +199,11 @@ std::vector<int> DetailsSortKeys::Order(Qt::SortOrder order) const
     // Code unit by code unit, a shorter text before a longer one it begins:
     // QString's own order.
     const auto less = [this](int a, int b) {
-        const char16_t *texts = m_Texts.data();
-        const size_t aStart = a ? m_Ends[size_t(a - 1)] : 0;
-        const size_t bStart = b ? m_Ends[size_t(b - 1)] : 0;
-        return std::lexicographical_compare(texts + aStart, texts + m_Ends[size_t(a)], texts + bStart,
-                                            texts + m_Ends[size_t(b)]);
+        const TextSpan &x = m_Spans[size_t(a)];
+        const TextSpan &y = m_Spans[size_t(b)];
+        const char16_t *textA = m_TextBlocks[x.block].data() + x.start;
+        const char16_t *textB = m_TextBlocks[y.block].data() + y.start;
+        return std::lexicographical_compare(textA, textA + x.length, textB, textB + y.length);
     };
     if (ascending)
         std::stable_sort(rows.begin(), rows.end(), less);

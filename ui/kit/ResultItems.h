@@ -118,8 +118,22 @@ private:
     static constexpr int kMixedClasses = -2;
     int m_ContentsClass = kNoClassYet;
     std::vector<quint64> m_Numbers;
-    std::vector<char16_t> m_Texts;
-    std::vector<size_t> m_Ends; // where each row's text ends in m_Texts
+    // The lower-cased texts in blocks of at least kTextBlockUnits, each
+    // text whole in one block (no block grows, so the keys of a million
+    // names hold about their own size and never a second copy while a
+    // block moves), and where each row's text lies.
+    static constexpr size_t kTextBlockUnits = 32768;
+    struct TextSpan
+    {
+        quint32 block;
+        quint32 start;
+        quint32 length;
+    };
+    std::vector<std::vector<char16_t>> m_TextBlocks;
+    std::vector<TextSpan> m_Spans;
+    // Room for `units` units of the next row's text, its span recorded.
+    char16_t *TextRoom(size_t units);
+    void AddText(QStringView text);
 };
 
 // Puts the top-level rows of a tree in a worked-out order: the rows are

@@ -353,6 +353,8 @@ void ScanResultPageWdgt::BuildMemberList(const MemberListBytes &list)
             m_pNoTaggedItemsLabel->show();
         }
     }
+    // The folders by kind served the walks above alone.
+    ListedFolderKinds.clear();
     // A fresh list starts fully marked; an empty one leaves no marked
     // totals of the last build behind.
     StoreScanTotals();
@@ -490,7 +492,7 @@ void ScanResultPageWdgt::MarkListEntries(const MemberListBytes &list)
             }
             found.TotalBytes += qualifying->size;
             ++found.FileCount;
-            ListedEntryIds.insert(qualifying->id, qualifying->id);
+            ListedEntryIds.push_back(qualifying->id);
             // Its folder.
             const quint32 parentId = qualifying->parentId;
             const auto parents = gApp.FoundIdIndex.equal_range(parentId);
@@ -501,10 +503,12 @@ void ScanResultPageWdgt::MarkListEntries(const MemberListBytes &list)
                 folder->*list.mark = kMarkChecked;
                 folder->*list.inList = 1;
                 SetLinkedListFlag(list, parentId, 1, folder->attributes, folder->fsKind);
-                // One node per folder and kind, not one per file in it.
-                if (!ListedFolderKinds.contains(parentId, folder->fsKind))
+                // One node per folder and kind, not one per file in it,
+                // and its id listed once with it.
+                if (!ListedFolderKinds.contains(parentId, folder->fsKind)) {
                     ListedFolderKinds.insert(parentId, folder->fsKind);
-                ListedEntryIds.insert(parentId, parentId);
+                    ListedEntryIds.push_back(parentId);
+                }
             }
         }
     }
@@ -513,6 +517,7 @@ void ScanResultPageWdgt::MarkListEntries(const MemberListBytes &list)
     // all the same, or the recover command would still see them.
     if (!cleared)
         ClearListMarks(list);
+    ListedEntryIds.shrink_to_fit();
     if (!ListedFolderKinds.isEmpty())
         MarkFolderTreePaths();
     bar->reset();
@@ -580,9 +585,10 @@ void ScanResultPageWdgt::MarkListFolders(const MemberListBytes &list, const std:
             folder->*list.inList = 1;
             SetLinkedListFlag(list, folderId, 1, folder->attributes, folder->fsKind);
             folder->*list.mark = CheckCode(item->checkState(0));
-            ListedFolderIds.append(folderId);
+            ListedFolderIds.push_back(folderId);
         }
     });
+    ListedFolderIds.shrink_to_fit();
 }
 
 void ScanResultPageWdgt::ClearListMarks(const MemberListBytes &list)
@@ -599,11 +605,11 @@ void ScanResultPageWdgt::ClearListMarks(const MemberListBytes &list)
             SetLinkedListFlag(list, entry->id, 0, entry->attributes, entry->fsKind);
         }
     };
-    for (quint32 id : qAsConst(ListedFolderIds))
+    for (quint32 id : ListedFolderIds)
         clear(id);
-    for (auto it = ListedEntryIds.cbegin(); it != ListedEntryIds.cend(); ++it)
-        clear(it.key());
-    ListedEntryIds.clear();
+    for (quint32 id : ListedEntryIds)
+        clear(id);
+    std::vector<quint32>().swap(ListedEntryIds);
 }
 
 void ScanResultPageWdgt::SetLinkedListFlag(const MemberListBytes &list, quint32 id, quint8 value, quint8 mask,

@@ -4,6 +4,7 @@
 // collapse or expand the folder tree when a reader finishes.
 #pragma once
 
+#include "core/FoundIndex.h"
 #include "model/FoundTreeFeed.h"
 
 #include <QBrush>
@@ -106,8 +107,9 @@ private:
     ResultViewButtons m_buttons;
     ItemsByHandle m_items;
     // Folder-tree items by the id in their column 1, so a caption refresh
-    // costs one lookup per count node instead of a walk of the whole tree.
-    QMultiHash<quint32, QTreeWidgetItem *> m_folderItemsById;
+    // costs one lookup per count node instead of a walk of the whole tree
+    // (the model's compact index: some 20 bytes an item, not 40).
+    FoundIndex<quint32, QTreeWidgetItem *> m_folderItemsById;
     // File Type tree items by the id in their column 1 (the first item of
     // an id), where the view's folders find their parent items.
     QHash<quint32, QTreeWidgetItem *> m_typeItemsById;

@@ -6,6 +6,9 @@
 #include <QIcon>
 #include <QTreeWidget>
 
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -122,6 +125,117 @@ void DropEmptyColumnLists(QTreeWidgetItem &item)
 
 } // namespace
 
+namespace {
+
+quint32 HeaderOf(const void *block)
+{
+    quint32 header = 0;
+    std::memcpy(&header, block, sizeof header);
+    return header;
+}
+
+const uchar *UnitsOf(const void *block)
+{
+    return static_cast<const uchar *>(block) + sizeof(quint32);
+}
+
+size_t BytesFor(quint32 header)
+{
+    return sizeof(quint32) + size_t(header >> 1) * ((header & 1u) ? 2 : 1);
+}
+
+void *CopyBlock(const void *block)
+{
+    if (!block)
+        return nullptr;
+    const size_t bytes = BytesFor(HeaderOf(block));
+    void *copy = std::malloc(bytes);
+    if (!copy)
+        throw std::bad_alloc();
+    std::memcpy(copy, block, bytes);
+    return copy;
+}
+
+} // namespace
+
+CaptionText::CaptionText(const CaptionText &other) : m_block(CopyBlock(other.m_block)) {}
+
+CaptionText &CaptionText::operator=(const CaptionText &other)
+{
+    if (this != &other) {
+        void *copy = CopyBlock(other.m_block);
+        std::free(m_block);
+        m_block = copy;
+    }
+    return *this;
+}
+
+CaptionText::~CaptionText()
+{
+    std::free(m_block);
+}
+
+void CaptionText::Set(const QString &text)
+{
+    std::free(m_block);
+    m_block = nullptr;
+    const int units = text.size();
+    if (units == 0)
+        return;
+    bool wide = false;
+    for (const QChar c : text)
+        wide = wide || c.unicode() > 0xFF;
+    const quint32 header = (quint32(units) << 1) | (wide ? 1u : 0u);
+    void *block = std::malloc(BytesFor(header));
+    if (!block)
+        throw std::bad_alloc();
+    std::memcpy(block, &header, sizeof header);
+    uchar *to = static_cast<uchar *>(block) + sizeof(quint32);
+    if (wide) {
+        std::memcpy(to, text.utf16(), size_t(units) * 2);
+    } else {
+        const QChar *from = text.constData();
+        for (int i = 0; i < units; ++i)
+            to[i] = uchar(from[i].unicode());
+    }
+    m_block = block;
+}
+
+QString CaptionText::Text() const
+{
+    if (!m_block)
+        return QString();
+    const quint32 header = HeaderOf(m_block);
+    const int units = int(header >> 1);
+    const uchar *from = UnitsOf(m_block);
+    if (!(header & 1u))
+        return QString::fromLatin1(reinterpret_cast<const char *>(from), units);
+    QString text(units, Qt::Uninitialized);
+    std::memcpy(text.data(), from, size_t(units) * 2);
+    return text;
+}
+
+bool CaptionText::Equals(const QString &text) const
+{
+    if (!m_block)
+        return text.isEmpty();
+    const quint32 header = HeaderOf(m_block);
+    if (int(header >> 1) != text.size())
+        return false;
+    const uchar *from = UnitsOf(m_block);
+    const QChar *units = text.constData();
+    if (header & 1u)
+        return std::memcmp(from, units, size_t(text.size()) * 2) == 0;
+    for (int i = 0; i < text.size(); ++i)
+        if (units[i].unicode() != from[i])
+            return false;
+    return true;
+}
+
+// 112 bytes with the allocator's header: a million folders take 16 MB less
+// than at 120.
+static_assert(sizeof(LeftTreeItem) <= 104, "a left tree item outgrew its allocation");
+
 LeftTreeItem::LeftTreeItem() : QTreeWidgetItem(kType) {}
 
 QTreeWidgetItem *LeftTreeItem::clone() const
@@ -160,7 +274,8 @@ LeftTreeItem *LeftTreeItem::CloneAlone() const
     auto *copy = new LeftTreeItem;
     copy->QTreeWidgetItem::operator=(*this);
     copy->m_caption = m_caption;
-    copy->m_numbers = m_numbers;
+    copy->m_wideNumbers = m_wideNumbers;
+    copy->m_narrowNumbers = m_narrowNumbers;
     copy->m_textSet = m_textSet;
     copy->m_textInBase = m_textInBase;
     copy->m_check = m_check;
@@ -175,7 +290,7 @@ bool LeftTreeItem::HeldNumber(int column, quint32 &number) const
 {
     if (column < 1 || column > kNumberColumns || !((m_textSet >> column) & 1u))
         return false;
-    number = m_numbers[size_t(column - 1)];
+    number = Number(column);
     return true;
 }
 
@@ -185,7 +300,7 @@ QVariant LeftTreeItem::data(int column, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
         if (column >= 0 && column <= kNumberColumns && ((m_textSet >> column) & 1u))
-            return column == 0 ? QVariant(m_caption) : QVariant(QString::number(m_numbers[size_t(column - 1)]));
+            return column == 0 ? QVariant(m_caption.Text()) : QVariant(QString::number(Number(column)));
         break;
     case Qt::CheckStateRole:
         if (column == 0 && m_check != kUnset && m_check != kInBase
@@ -219,23 +334,37 @@ bool LeftTreeItem::SetText(int column, const QVariant &value)
     }
     const QString text = value.toString();
     if (column == 0) {
-        if ((m_textSet & bit) && m_caption == text)
+        if ((m_textSet & bit) && m_caption.Equals(text))
             return false;
-        m_caption = text;
+        m_caption.Set(text);
     } else {
         quint32 number = 0;
-        if (!PlainDecimal(text, number)) {
+        if (!PlainDecimal(text, number) || (!WideColumn(column) && number > 0xFFFFu)) {
             m_textSet &= quint16(~bit);
             m_textInBase |= bit;
             return false;
         }
-        quint32 &held = m_numbers[size_t(column - 1)];
-        if ((m_textSet & bit) && held == number)
+        if ((m_textSet & bit) && Number(column) == number)
             return false;
-        held = number;
+        SetNumber(column, number);
     }
     m_textSet |= bit;
     return true;
+}
+
+quint32 LeftTreeItem::Number(int column) const
+{
+    if (WideColumn(column))
+        return m_wideNumbers[column == 9 ? 2 : size_t(column - 1)];
+    return m_narrowNumbers[size_t(column - 3)];
+}
+
+void LeftTreeItem::SetNumber(int column, quint32 number)
+{
+    if (WideColumn(column))
+        m_wideNumbers[column == 9 ? 2 : size_t(column - 1)] = number;
+    else
+        m_narrowNumbers[size_t(column - 3)] = quint16(number);
 }
 
 bool LeftTreeItem::SetCheck(const QVariant &value)

@@ -19,6 +19,25 @@
 #include <array>
 #include <functional>
 
+// A caption's units in one block behind their count, one byte each when
+// all of them are Latin-1; no block for an empty text.
+class CaptionText
+{
+public:
+    CaptionText() = default;
+    CaptionText(const CaptionText &other);
+    CaptionText &operator=(const CaptionText &other);
+    ~CaptionText();
+
+    void Set(const QString &text);
+    QString Text() const;
+    bool Equals(const QString &text) const;
+
+private:
+    // The first word: units << 1, bit 0 set for two bytes a unit.
+    void *m_block = nullptr;
+};
+
 class LeftTreeItem final : public QTreeWidgetItem
 {
 public:
@@ -51,15 +70,25 @@ private:
     static constexpr int kNumberColumns = 9; // columns 1 to 9
     static constexpr int kFontColumns = 4;   // columns 0 to 3
 
+    // Columns 1, 2 and 9 (ids, parents, counts) hold 32-bit numbers, 3 to
+    // 8 (codes and kinds) 16-bit ones; a larger number there goes to the
+    // base storage. An item then takes 112 bytes with the allocator's
+    // header instead of 128.
+    static bool WideColumn(int column) { return column == 1 || column == 2 || column == 9; }
+    quint32 Number(int column) const;
+    void SetNumber(int column, quint32 number);
+
     bool SetText(int column, const QVariant &value);
     bool SetCheck(const QVariant &value);
     static bool SetShared(quint8 &slot, int role, const QVariant &value);
     void Announce(int column, int role) const;
 
-    QString m_caption;
-    std::array<quint32, kNumberColumns> m_numbers{};
+    // The two bit sets first: they fit in the end of the base's last word.
     quint16 m_textSet = 0;    // bit c: column c's text is held here
     quint16 m_textInBase = 0; // bit c: column c's text is in the base storage
+    CaptionText m_caption;
+    std::array<quint32, 3> m_wideNumbers{};   // columns 1, 2 and 9
+    std::array<quint16, 6> m_narrowNumbers{}; // columns 3 to 8
     quint8 m_check = kUnset;  // 1 + the check state of column 0
     std::array<quint8, kFontColumns> m_font{};
     quint8 m_foreground = kUnset; // column 0

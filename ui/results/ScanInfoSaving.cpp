@@ -337,9 +337,9 @@ void ScanResultPageWdgt::ResetResultAndEngines()
     emit CleanListProgress((unsigned long)(walked + 5));
 
     // What the lists and the recover flow derived from the result.
-    ListedEntryIds.clear();
+    std::vector<quint32>().swap(ListedEntryIds);
     ListedFolderKinds.clear();
-    ListedFolderIds.clear();
+    std::vector<quint32>().swap(ListedFolderIds);
     gApp.CheckedListIds.clear();
     gPageState.ExtensionIconCache.clear();
 }

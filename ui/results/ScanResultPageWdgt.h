@@ -48,6 +48,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CustomHeader;
 class CustomSearchWidget;
@@ -386,11 +387,13 @@ public:
     void ShowEmptyDeletedList();
     bool DeletedListDeepScanOffered() const;
     // What the last build of the deleted or the tag list marked: every file
-    // and folder id, the folders with their kind (one node per folder and
-    // kind), and the folders of the list.
-    QHash<quint32, quint32> ListedEntryIds;
+    // and folder id (an id may come twice), and the folders of the list; in
+    // vectors of four bytes an id, as they are kept until the next build.
+    // The folders with their kind (one node per folder and kind) while a
+    // build walks the model; emptied when it ends.
+    std::vector<quint32> ListedEntryIds;
     QMultiHash<quint32, quint8> ListedFolderKinds;
-    QList<quint32> ListedFolderIds;
+    std::vector<quint32> ListedFolderIds;
     // The steps of either member list (the deleted or the tag list), told
     // apart by the bytes they mark.
     void BuildMemberList(const MemberListBytes &list);

@@ -235,7 +235,9 @@ private slots:
     }
 
     // A second build (what the list kept dropped) clears the marks the first
-    // left on records that no longer qualify.
+    // left on records that no longer qualify: a file of the root, then (the
+    // root's file back) the only deleted file of Q1 with Q1 itself, which
+    // leaves the list.
     void secondBuildClearsMarks()
     {
         FoundEntry *gone = nullptr;
@@ -245,17 +247,37 @@ private slots:
                 gone = e;
         }
         QVERIFY(gone);
-        const quint8 flags = gone->entryFlags;
-        gone->entryFlags &= quint8(~kEntryDeleted);
-        gone->selectionView = 3;
-        m_page->m_pClassicListButton->click();
-        m_page->m_KeptDeletedList.Clear();
-        PressDeleted();
-        QCOMPARE(gone->inDeletedList, quint8(0));
-        QCOMPARE(gone->deletedMark, quint8(kMarkUnchecked));
-        QCOMPARE(gone->selectionView, quint8(0));
-        QCOMPARE(m_page->m_Found[2].FileCount, quint32(m_deleted.size() - 1));
-        gone->entryFlags = flags;
+        FoundEntry *q1 = EntryNamed(QStringLiteral("Q1"));
+        QVERIFY(q1);
+        FoundEntry *report = nullptr;
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (!(e->attributes & kAttrFolder) && e->parentId == q1->id) {
+                QVERIFY(!report && (e->entryFlags & kEntryDeleted));
+                report = e;
+            }
+        }
+        QVERIFY(report);
+        for (const std::vector<FoundEntry *> &leaving : {std::vector<FoundEntry *>{gone},
+                                                         std::vector<FoundEntry *>{report, q1}}) {
+            for (FoundEntry *e : leaving)
+                QCOMPARE(e->inDeletedList, quint8(1));
+            FoundEntry *file = leaving.front();
+            const quint8 flags = file->entryFlags;
+            file->entryFlags &= quint8(~kEntryDeleted);
+            for (FoundEntry *e : leaving)
+                e->selectionView = 3;
+            m_page->m_pClassicListButton->click();
+            m_page->m_KeptDeletedList.Clear();
+            PressDeleted();
+            for (FoundEntry *e : leaving) {
+                QCOMPARE(e->inDeletedList, quint8(0));
+                QCOMPARE(e->deletedMark, quint8(kMarkUnchecked));
+                QCOMPARE(e->selectionView, quint8(0));
+            }
+            QCOMPARE(Paths(m_page->m_pDeletedListTree).contains(QStringLiteral("Docs/2019/Q1")), file == gone);
+            QCOMPARE(m_page->m_Found[2].FileCount, quint32(m_deleted.size() - 1));
+            file->entryFlags = flags;
+        }
     }
 
     // The pane holding more rows than one run of its emptying (40,000

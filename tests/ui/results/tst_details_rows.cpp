@@ -816,6 +816,55 @@ private slots:
         QCOMPARE(order[size_t(tree.indexOfTopLevelItem(tree.currentItem()))], rows / 2);
     }
 
+    // The keys of a text column order the rows as their lower-cased texts
+    // compare, equal texts in the order added: texts of mixed case, texts
+    // that toLower makes longer, empty texts, and texts longer than a block
+    // of the keys' storage among many short ones.
+    void textKeysOrderAsLowerCasedTexts_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("mixed case and equal texts")
+            << QStringList{QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("a"), QStringLiteral("Ab"),
+                           QStringLiteral("ab"), QString(), QStringLiteral("a b"), QStringLiteral("A")};
+        QTest::newRow("beyond ASCII")
+            << QStringList{QStringLiteral("\u0130x"), QStringLiteral("i"), QStringLiteral("\u00C9t\u00E9"),
+                           QStringLiteral("\u00E9t\u00E9"), QStringLiteral("\u0424\u043E\u0442\u043E"),
+                           QStringLiteral("z\U0001F4F7"), QStringLiteral("ix")};
+        QStringList many;
+        std::mt19937 random(7);
+        for (int i = 0; i < 20000; ++i) {
+            QString text;
+            for (int n = int(random() % 12); n >= 0; --n)
+                text += QChar(char16_t(u'A' + random() % 40));
+            many << text;
+            if (i % 5000 == 17)
+                many << QString(40000 + i, QChar(u'a' + i % 3)) << QString(40000 + i, QChar(u'\u00C0'));
+        }
+        QTest::newRow("long texts among many") << many;
+    }
+    void textKeysOrderAsLowerCasedTexts()
+    {
+        QFETCH(QStringList, texts);
+        std::vector<std::unique_ptr<QTreeWidgetItem>> rows;
+        DetailsSortKeys keys(DetailsNameColumn);
+        keys.Reserve(texts.size());
+        for (const QString &text : qAsConst(texts)) {
+            rows.emplace_back(new MyRightTreeWidgetItem(nullptr));
+            rows.back()->setText(DetailsNameColumn, text);
+            keys.Add(*rows.back());
+        }
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            std::vector<int> expected(size_t(texts.size()));
+            for (size_t i = 0; i < expected.size(); ++i)
+                expected[i] = int(i);
+            std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+                const QString x = texts[a].toLower(), y = texts[b].toLower();
+                return order == Qt::AscendingOrder ? x < y : y < x;
+            });
+            QVERIFY(keys.Order(order) == expected);
+        }
+    }
+
     // A reorder whose tree is emptied meanwhile is discarded: no row is
     // touched again; an order that does not fit the rows moves none; rows
     // of more than one kind are not put in order in place.

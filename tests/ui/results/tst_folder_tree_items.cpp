@@ -246,15 +246,25 @@ void TstFolderTreeItems::expandSlots()
     AddFolderEntry(m_feed, b, QStringLiteral("b"));
     FoundEntry c = Folder(22, 21, FsNtfs);
     AddFolderEntry(m_feed, c, QStringLiteral("c"));
+    // A later folder of the same id (another record of it) under `a`.
+    FoundEntry b2 = Folder(21, 20, FsNtfs);
+    AddFolderEntry(m_feed, b2, QStringLiteral("b again"));
     m_items->DrainRequests();
     QTreeWidgetItem *root = m_folderTree->topLevelItem(0);
     QTreeWidgetItem *itemA = root->child(0);
     QTreeWidgetItem *itemB = itemA->child(0);
+    QCOMPARE(itemA->childCount(), 2);
+    QTreeWidgetItem *itemB2 = itemA->child(1);
+    QCOMPARE(itemB2->text(1), QStringLiteral("21"));
+    QCOMPARE(itemB2->text(0), QStringLiteral("b again"));
+    itemB2->addChild(new QTreeWidgetItem(QStringList{QStringLiteral("x")}));
 
     m_items->OnTreeItemExpand(999); // no such item: nothing happens
     QVERIFY(!itemA->isExpanded());
+    // The first item of the id in tree order, the oldest.
     m_items->OnTreeItemExpand(21);
     QVERIFY(itemB->isExpanded());
+    QVERIFY(!itemB2->isExpanded());
 
     itemA->setExpanded(true);
     m_items->OnExpandedTree();

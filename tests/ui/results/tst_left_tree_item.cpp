@@ -138,6 +138,20 @@ void TstLeftTreeItem::readsAndWritesAsAPlainItem_data()
     QTest::newRow("texts that are no plain number")
         << QVector<Write>{text(1, "007"), text(2, "-1"), text(3, "4294967296"), text(4, "12a"), text(5, ""),
                           text(6, "4294967295"), text(7, "0"), text(9, "1 ")};
+    // The caption keeps Latin-1 texts one byte a unit and others two.
+    const auto caption = [](const QString &value) { return Write{0, Qt::DisplayRole, value}; };
+    QTest::newRow("captions of one and of two bytes a unit")
+        << QVector<Write>{caption(QStringLiteral("Gr\u00FC\u00DFe \u00FF")), caption(QStringLiteral("\u0100")),
+                          caption(QStringLiteral("\u0424\u043E\u0442\u043E \U0001F4F7 (12)")),
+                          caption(QStringLiteral("\u0424\u043E\u0442\u043E \U0001F4F7 (12)")),
+                          caption(QStringLiteral("\u0424\u043E\u0442\u043E \U0001F4F7 (13)")), caption(QString()),
+                          caption(QStringLiteral("plain")), caption(QStringLiteral("")),
+                          caption(QStringLiteral("\u65E5\u672C")), caption(QStringLiteral("\u65E5\u672C"))};
+    // Columns 3 to 8 keep numbers of 16 bits, 1, 2 and 9 of 32.
+    QTest::newRow("numbers at the widths the columns keep")
+        << QVector<Write>{text(1, "4294967295"), text(2, "65536"), text(9, "4294967295"), text(3, "65535"),
+                          text(4, "65536"), text(5, "0"), text(6, "70000"), text(6, "2"), text(7, "65535"),
+                          text(8, "4294967295"), text(8, "3"), text(3, "1")};
     QTest::newRow("a number, then a word, then a number")
         << QVector<Write>{text(7, "5"), text(7, "4"), text(7, "done"), text(7, "1"), text(7, "1")};
     QTest::newRow("values of other types and places")
@@ -220,7 +234,7 @@ void TstLeftTreeItem::copiesAreDeepAndAlike()
     tree.addTopLevelItem(root);
     for (int i = 0; i < 3; ++i) {
         auto *folder = new LeftTreeItem;
-        folder->setText(0, QStringLiteral("folder %1").arg(i));
+        folder->setText(0, i == 1 ? QStringLiteral("\u043F\u0430\u043F\u043A\u0430") : QStringLiteral("folder %1").arg(i));
         folder->setText(1, QString::number(100 + i));
         folder->setFont(0, QFont(QStringLiteral("Roboto"), 10));
         root->addChild(folder);
@@ -311,7 +325,7 @@ void TstLeftTreeItem::millionEntryFolderTreeStaysSmall()
           "(%.0f per item)",
           folderItems, treesPerEntry, treesPerEntry * kEntries / folderItems, copyPerEntry,
           copyPerEntry * kEntries / folderItems);
-    QVERIFY2(treesPerEntry < 45.0, qPrintable(QStringLiteral("%1 bytes per entry").arg(treesPerEntry, 0, 'f', 1)));
+    QVERIFY2(treesPerEntry < 34.0, qPrintable(QStringLiteral("%1 bytes per entry").arg(treesPerEntry, 0, 'f', 1)));
     QVERIFY2(copyPerEntry < 27.0, qPrintable(QStringLiteral("%1 bytes per entry").arg(copyPerEntry, 0, 'f', 1)));
     copyTree.clear();
     folderTree.clear();
