@@ -236,7 +236,8 @@ private slots:
         Answers ignored;
         Answer(ignored, [&] {
             m_page->StartQuickScan();
-            QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000);
+            // Whether it ended is checked once the answers are back.
+            (void)QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000);
             QTest::qWait(200);
         });
         QVERIFY(!finished.isEmpty());
@@ -804,7 +805,8 @@ private slots:
         Answers ignored;
         Answer(ignored, [&] {
             m_page->StartQuickScan();
-            QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000);
+            // Whether it ended is checked once the answers are back.
+            (void)QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000);
             QTest::qWait(200);
         });
         QVERIFY(!finished.isEmpty());

@@ -135,8 +135,8 @@ class TestSavingRun : public QObject
         return path;
     }
 
-    // A page over a fresh scan of `image`.
-    void ScanImage(const QString &image)
+    // A page over a fresh scan of `image`; false when the scan never ended.
+    bool ScanImage(const QString &image)
     {
         m_page.reset();
         EnsureFatReader();
@@ -148,8 +148,9 @@ class TestSavingRun : public QObject
         QSignalSpy finished(&m_page->m_FatThread, &QThread::finished);
         Watcher closer;
         m_page->StartQuickScan();
-        QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000);
+        const bool ended = QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000);
         QTest::qWait(200);
+        return ended;
     }
 
     void MarkAll()
@@ -393,7 +394,7 @@ private slots:
             Run("bash", {FixtureScript("make_fat.sh"), m_dir.path()}, &code);
             QCOMPARE(code, 0);
         }
-        ScanImage(m_dir.filePath("save32.img"));
+        QVERIFY(ScanImage(m_dir.filePath("save32.img")));
         QVERIFY(gApp.FoundFileCount > 5);
         MarkAll();
         gApp.ResultViewMode = 1;
@@ -454,7 +455,7 @@ private slots:
         if (code == 77)
             QSKIP("dosfstools and mtools are needed");
         QVERIFY2(code == 0, qPrintable(log));
-        ScanImage(QDir(dir).filePath("fat.img"));
+        QVERIFY(ScanImage(QDir(dir).filePath("fat.img")));
         QFile::remove(QDir(dir).filePath("fat.img"));
         MarkAll();
         gApp.ResultViewMode = 1;
@@ -547,7 +548,7 @@ private slots:
             QCOMPARE(code, 0);
         }
         if (!m_page || !gApp.SelectedDrive || gApp.SelectedDrive->GetImagePath() != image)
-            ScanImage(image);
+            QVERIFY(ScanImage(image));
         MarkAll();
         gApp.ResultViewMode = 1;
         Watcher watcher;
@@ -613,7 +614,7 @@ private slots:
         if (!QFile::exists(image))
             QSKIP("needs the image of stopAnswers");
         if (!m_page || !gApp.SelectedDrive || gApp.SelectedDrive->GetImagePath() != image)
-            ScanImage(image);
+            QVERIFY(ScanImage(image));
         const QString small = NewDestination();
         int code = 0;
         Run("mount", {"-t", "tmpfs", "-o", "size=4M", "tmpfs", small}, &code);
@@ -657,7 +658,7 @@ private slots:
         if (!QFile::exists(image))
             QSKIP("needs the image of stopAnswers");
         if (!m_page || !gApp.SelectedDrive || gApp.SelectedDrive->GetImagePath() != image)
-            ScanImage(image);
+            QVERIFY(ScanImage(image));
         MarkAll();
         gApp.ResultViewMode = 1;
         QSavingFilesThread *thread = &m_page->SavingThread();
