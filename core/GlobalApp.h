@@ -469,7 +469,9 @@ public:
     QList<int> TypeExtensionIdList;           // folder ids in order of first filing
     QMultiHash<quint32, quint32> TypeCategoryExtensions; // category id -> folder id
     QHash<quint32, quint32> TypeCategorySet;  // every category used -> itself
-    FoundIndex<quint32, FoundEntry *> TypeExtensionFiles; // folder id -> filed file
+    // Files filed so far; each is in FoundChildrenIndex under its extension
+    // folder's id (TypeFolderFiles, model/FileTypeView.h, lists a folder's).
+    quint32 TypeFiledFileCount = 0;
 
     // --- Optical-disc nodes ---------------------------------------------------
     FoundTreeNode *CurrentDiscItem = nullptr; // the disc root's item

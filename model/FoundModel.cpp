@@ -974,7 +974,7 @@ void ClearFoundModel(const std::function<void(quint64 freed)> &progress)
         gApp.FolderCountSeen.clear();
         gApp.FolderCountNodes.clear();
         // The File Type view's indexes point at the records about to be freed.
-        gApp.TypeExtensionFiles.clear();
+        gApp.TypeFiledFileCount = 0;
         gApp.TypeExtensionIdList.clear();
         gApp.TypeCategoryExtensions.clear();
         gApp.TypeCategorySet.clear();

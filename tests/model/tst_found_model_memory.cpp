@@ -85,11 +85,11 @@ void TstFoundModelMemory::millionEntriesStayWithinTheBound()
     }
     const size_t indexes = gApp.FoundIdIndex.memoryBytes() + gApp.FoundChildrenIndex.memoryBytes()
                            + gApp.FoundParentIndex.memoryBytes() + gApp.FoundLocationIndex.memoryBytes()
-                           + gApp.FoundRawKeyIndex.memoryBytes() + gApp.TypeExtensionFiles.memoryBytes();
+                           + gApp.FoundRawKeyIndex.memoryBytes();
     // The File Type view's folders are entries of the list as well.
     QVERIFY(listed >= kEntries);
     QCOMPARE(gApp.FoundIdIndex.size(), int(listed));
-    QVERIFY(gApp.TypeExtensionFiles.size() >= int(kEntries - kEntries / (kFilesPerFolder + 1) - 1));
+    QVERIFY(gApp.TypeFiledFileCount >= kEntries - kEntries / (kFilesPerFolder + 1) - 1);
 
     const double perEntry = double(pooled + records + names + indexes) / double(kEntries);
     qInfo("bytes per entry: %.1f (pooled records and names %.1f, heap records %.1f, heap names %.1f, indexes %.1f)",
