@@ -58,14 +58,29 @@ class FoundIndex
         quint32 used = 0;             // node numbers handed out (the highest one)
         quint32 freeList = 0;         // removed nodes, chained through next
         int count = 0;
+        // A 32-bit tag a user of the index may keep beside each node (by
+        // node number), and which nodes have one.
+        std::vector<quint32> tags;
+        std::vector<quint64> tagged;
+        int tagCount = 0;
 
         Data() = default;
-        Data(const Data &o) : buckets(o.buckets), used(o.used), freeList(o.freeList), count(o.count)
+        Data(const Data &o)
+            : buckets(o.buckets), used(o.used), freeList(o.freeList), count(o.count), tags(o.tags),
+              tagged(o.tagged), tagCount(o.tagCount)
         {
             blocks.reserve(o.blocks.size());
             for (const auto &b : o.blocks) {
                 blocks.emplace_back(new Node[kBlockNodes]);
                 std::copy(b.get(), b.get() + kBlockNodes, blocks.back().get());
+            }
+        }
+        bool hasTag(quint32 n) const { return n / 64 < tagged.size() && (tagged[n / 64] >> (n % 64)) & 1; }
+        void dropTag(quint32 n)
+        {
+            if (hasTag(n)) {
+                tagged[n / 64] &= ~(quint64(1) << (n % 64));
+                --tagCount;
             }
         }
         Node &at(quint32 n) { return blocks[(n - 1) >> kBlockShift][(n - 1) & (kBlockNodes - 1)]; }
@@ -153,6 +168,8 @@ public:
         const V &value() const { return m_d->at(m_node).value; }
         const V &operator*() const { return value(); }
         const V *operator->() const { return &value(); }
+        // The number of the node the iterator stands at (see insert()).
+        quint32 storedNumber() const { return m_node; }
         const_iterator &operator++()
         {
             m_node = m_d->at(m_node).next;
@@ -244,11 +261,15 @@ public:
         d.rehash(Data::bucketCountFor((size_t(wanted) + kMaxLoad - 1) / kMaxLoad));
     }
 
-    void insert(const K &key, const V &value)
+    // Files `value` under `key`, ahead of the key's other values. Returns the
+    // number of the value's node (0 when the index is full): nodes are
+    // numbered from 1 in the order they are inserted, and a number is only
+    // handed out again after its value was removed.
+    quint32 insert(const K &key, const V &value)
     {
         Data &d = detach();
         if (d.count == std::numeric_limits<int>::max())
-            return;
+            return 0;
         if (size_t(d.count) >= d.buckets.size() * kMaxLoad)
             d.rehash(Data::bucketCountFor(d.buckets.size() + 1));
         const quint32 n = d.newNode();
@@ -263,6 +284,62 @@ public:
         node.next = first ? first : link;
         link = n;
         ++d.count;
+        return n;
+    }
+
+    // The tag kept beside node `node` (a number insert() gave): set, read
+    // (false when the node has none) and dropped. A removed value's node
+    // loses its tag; clear() drops them all.
+    void setTag(quint32 node, quint32 tag)
+    {
+        if (!m_d || node == 0 || node > m_d->used)
+            return;
+        Data &d = detach();
+        if (node >= d.tags.size()) {
+            // A block's worth at a time, so that the vector grows as the nodes do.
+            const size_t size = (size_t(node) | (kBlockNodes - 1)) + 1;
+            d.tags.resize(size, 0);
+            d.tagged.resize((size + 63) / 64, 0);
+        }
+        d.tags[node] = tag;
+        if (!d.hasTag(node)) {
+            d.tagged[node / 64] |= quint64(1) << (node % 64);
+            ++d.tagCount;
+        }
+    }
+    bool tagOf(quint32 node, quint32 *tag) const
+    {
+        if (!m_d || !m_d->hasTag(node))
+            return false;
+        *tag = m_d->tags[node];
+        return true;
+    }
+    void dropTag(quint32 node)
+    {
+        if (m_d && m_d->hasTag(node))
+            detach().dropTag(node);
+    }
+    void dropTags()
+    {
+        if (!m_d || (m_d->tags.empty() && m_d->tagCount == 0))
+            return;
+        Data &d = detach();
+        std::vector<quint32>().swap(d.tags);
+        std::vector<quint64>().swap(d.tagged);
+        d.tagCount = 0;
+    }
+    int tagCount() const { return m_d ? m_d->tagCount : 0; }
+    // Heap bytes of the tags (not in memoryBytes()).
+    size_t tagBytes() const
+    {
+        return m_d ? m_d->tags.capacity() * sizeof(quint32) + m_d->tagged.capacity() * sizeof(quint64) : 0;
+    }
+    // Room for tags up to node number `nodes`.
+    void reserveTags(size_t nodes)
+    {
+        Data &d = detach();
+        d.tags.reserve(nodes + 1);
+        d.tagged.reserve((nodes + 1 + 63) / 64);
     }
 
     // Hints for a caller about to insert or look up many keys whose buckets
@@ -406,6 +483,12 @@ public:
     {
         return removeIf(key, [&value](const V &v) { return v == value; });
     }
+    // Removes every value of `key` for which pred(value) holds; the number removed.
+    template <typename Pred>
+    int removeWhere(const K &key, Pred pred)
+    {
+        return removeIf(key, pred);
+    }
 
     const_iterator cbegin() const
     {
@@ -456,6 +539,7 @@ private:
             const quint32 next = d.at(n).next;
             if (pred(d.at(n).value)) {
                 (before ? d.at(before).next : d.buckets[d.bucketOf(key)]) = next;
+                d.dropTag(n);
                 d.at(n).next = d.freeList;
                 d.freeList = n;
                 ++removed;

@@ -19,9 +19,11 @@ constexpr int kFolderTextUnits = 259; // a 260-unit buffer with its terminator
 
 void IndexUnderTypeParent(FoundEntry *e)
 {
-    gApp.FoundIdIndex.insert(e->id, e);
+    if (const quint32 node = gApp.FoundIdIndex.insert(e->id, e))
+        gApp.FoundParentIndex.insertForNode(node, e->typeParentId);
+    else
+        gApp.FoundParentIndex.insert(e->id, e->typeParentId);
     gApp.FoundChildrenIndex.insert(e->typeParentId, e);
-    gApp.FoundParentIndex.insert(e->id, e->typeParentId);
 }
 
 // The category folder of this scan's view, decided from the model.
