@@ -58,28 +58,46 @@ class FoundIndex
         quint32 used = 0;             // node numbers handed out (the highest one)
         quint32 freeList = 0;         // removed nodes, chained through next
         int count = 0;
-        // A 32-bit tag a user of the index may keep beside each node (by
-        // node number), and which nodes have one.
-        std::vector<quint32> tags;
-        std::vector<quint64> tagged;
+        // A 32-bit tag a user of the index may keep beside each node, in
+        // blocks of as many as a block of nodes holds (made when a node of
+        // theirs first gets one), with a bit for each node that has one.
+        struct TagBlock
+        {
+            quint32 tags[kBlockNodes];
+            quint64 tagged[kBlockNodes / 64];
+        };
+        std::vector<std::unique_ptr<TagBlock>> tagBlocks;
         int tagCount = 0;
 
         Data() = default;
         Data(const Data &o)
-            : buckets(o.buckets), used(o.used), freeList(o.freeList), count(o.count), tags(o.tags),
-              tagged(o.tagged), tagCount(o.tagCount)
+            : buckets(o.buckets), used(o.used), freeList(o.freeList), count(o.count), tagCount(o.tagCount)
         {
+            tagBlocks.reserve(o.tagBlocks.size());
+            for (const auto &b : o.tagBlocks)
+                tagBlocks.emplace_back(b ? new TagBlock(*b) : nullptr);
             blocks.reserve(o.blocks.size());
             for (const auto &b : o.blocks) {
                 blocks.emplace_back(new Node[kBlockNodes]);
                 std::copy(b.get(), b.get() + kBlockNodes, blocks.back().get());
             }
         }
-        bool hasTag(quint32 n) const { return n / 64 < tagged.size() && (tagged[n / 64] >> (n % 64)) & 1; }
+        // The tag block of node n (1-based) and the node's place in it.
+        const TagBlock *tagBlockOf(quint32 n) const
+        {
+            const size_t b = size_t(n - 1) >> kBlockShift;
+            return n && b < tagBlocks.size() ? tagBlocks[b].get() : nullptr;
+        }
+        static quint32 slotOf(quint32 n) { return (n - 1) & (kBlockNodes - 1); }
+        bool hasTag(quint32 n) const
+        {
+            const TagBlock *b = tagBlockOf(n);
+            return b && (b->tagged[slotOf(n) / 64] >> (slotOf(n) % 64)) & 1;
+        }
         void dropTag(quint32 n)
         {
             if (hasTag(n)) {
-                tagged[n / 64] &= ~(quint64(1) << (n % 64));
+                tagBlocks[size_t(n - 1) >> kBlockShift]->tagged[slotOf(n) / 64] &= ~(quint64(1) << (slotOf(n) % 64));
                 --tagCount;
             }
         }
@@ -295,15 +313,15 @@ public:
         if (!m_d || node == 0 || node > m_d->used)
             return;
         Data &d = detach();
-        if (node >= d.tags.size()) {
-            // A block's worth at a time, so that the vector grows as the nodes do.
-            const size_t size = (size_t(node) | (kBlockNodes - 1)) + 1;
-            d.tags.resize(size, 0);
-            d.tagged.resize((size + 63) / 64, 0);
-        }
-        d.tags[node] = tag;
+        const size_t b = size_t(node - 1) >> kBlockShift;
+        if (b >= d.tagBlocks.size())
+            d.tagBlocks.resize(b + 1);
+        if (!d.tagBlocks[b])
+            d.tagBlocks[b].reset(new typename Data::TagBlock{});
+        const quint32 slot = Data::slotOf(node);
+        d.tagBlocks[b]->tags[slot] = tag;
         if (!d.hasTag(node)) {
-            d.tagged[node / 64] |= quint64(1) << (node % 64);
+            d.tagBlocks[b]->tagged[slot / 64] |= quint64(1) << (slot % 64);
             ++d.tagCount;
         }
     }
@@ -311,7 +329,7 @@ public:
     {
         if (!m_d || !m_d->hasTag(node))
             return false;
-        *tag = m_d->tags[node];
+        *tag = m_d->tagBlockOf(node)->tags[Data::slotOf(node)];
         return true;
     }
     void dropTag(quint32 node)
@@ -321,25 +339,27 @@ public:
     }
     void dropTags()
     {
-        if (!m_d || (m_d->tags.empty() && m_d->tagCount == 0))
+        if (!m_d || m_d->tagBlocks.empty())
             return;
         Data &d = detach();
-        std::vector<quint32>().swap(d.tags);
-        std::vector<quint64>().swap(d.tagged);
+        std::vector<std::unique_ptr<typename Data::TagBlock>>().swap(d.tagBlocks);
         d.tagCount = 0;
     }
     int tagCount() const { return m_d ? m_d->tagCount : 0; }
     // Heap bytes of the tags (not in memoryBytes()).
     size_t tagBytes() const
     {
-        return m_d ? m_d->tags.capacity() * sizeof(quint32) + m_d->tagged.capacity() * sizeof(quint64) : 0;
+        if (!m_d)
+            return 0;
+        size_t bytes = m_d->tagBlocks.capacity() * sizeof(void *);
+        for (const auto &b : m_d->tagBlocks)
+            bytes += b ? sizeof(typename Data::TagBlock) : 0;
+        return bytes;
     }
     // Room for tags up to node number `nodes`.
     void reserveTags(size_t nodes)
     {
-        Data &d = detach();
-        d.tags.reserve(nodes + 1);
-        d.tagged.reserve((nodes + 1 + 63) / 64);
+        detach().tagBlocks.reserve((nodes + kBlockNodes - 1) / kBlockNodes);
     }
 
     // Hints for a caller about to insert or look up many keys whose buckets

@@ -178,7 +178,9 @@ void TstFoundIndex::parentIndexMatchesQMultiHash()
     ParentIdIndex parents(idIndex);
     QMultiHash<quint32, quint32> oracle;
     FoundIndex<quint32, FoundEntry *> copy;
-    int copiedTags = 0, copiedSize = 0;
+    ParentIdIndex copyParents(copy); // the copy's tagged values alone
+    QList<QList<quint32>> copied;
+    int copiedTags = 0;
     for (int i = 0; i < 30000; ++i) {
         const quint32 id = random() % ids;
         const quint32 parent = random() % 50;
@@ -187,7 +189,8 @@ void TstFoundIndex::parentIndexMatchesQMultiHash()
             // A copy shares the nodes until the tags change.
             copy = idIndex;
             copiedTags = copy.tagCount();
-            copiedSize = copy.size();
+            for (quint32 k = 0; k <= ids; ++k)
+                copied.append(copyParents.values(k));
         }
         if (op < 2) {
             QCOMPARE(parents.remove(id, parent), oracle.remove(id, parent));
@@ -221,8 +224,8 @@ void TstFoundIndex::parentIndexMatchesQMultiHash()
         QCOMPARE(parents.values(id), oracle.values(id));
     QCOMPARE(walked.size(), oracle.size());
     QCOMPARE(copy.tagCount(), copiedTags);
-    QCOMPARE(copy.size(), copiedSize);
-    QVERIFY(idIndex.tagCount() > copiedTags);
+    for (quint32 id = 0; id <= ids; ++id)
+        QCOMPARE(copyParents.values(id), copied.value(int(id)));
 
     QVERIFY(parents.memoryBytes() > 0);
     parents.clear();
