@@ -48,8 +48,8 @@ void TstFoundModelMemory::millionEntriesStayWithinTheBound_data()
 {
     QTest::addColumn<SyntheticFiling>("filing");
     QTest::addColumn<double>("bound");
-    // Both come to 234.2 bytes an entry here (the pooled records and names
-    // 176.2, the indexes 58.1).
+    // Both come to 234.0 bytes an entry here (the pooled records and names
+    // 176.2, the indexes 57.9).
     QTest::newRow("inserted") << SyntheticFiling::Inserted << 250.0;
     QTest::newRow("filed by a reader") << SyntheticFiling::FiledByReader << 250.0;
 }
