@@ -1047,19 +1047,18 @@ int EntriesRoad(quint32 total, const QString &top, const QStringList &only)
                 static_cast<long long>(peakStart / 1024));
     {
         QMutexLocker lock(&gApp.FoundModelMutex);
-        const size_t typeFiles = HeapOfIndex(gApp.TypeExtensionFiles);
+        // The parents first: most of them are kept beside the id index's nodes.
+        const size_t parents = HeapOfIndex(gApp.FoundParentIndex);
         const size_t ids = HeapOfIndex(gApp.FoundIdIndex);
         const size_t childrenIndex = HeapOfIndex(gApp.FoundChildrenIndex);
-        const size_t parents = HeapOfIndex(gApp.FoundParentIndex);
-        const size_t locations = HeapOfIndex(gApp.FoundLocationIndex);
         const size_t rawKeys = HeapOfIndex(gApp.FoundRawKeyIndex);
-        const size_t known = typeFiles + ids + childrenIndex + parents + locations + rawKeys + recordBytes + nameBytes;
+        const size_t known = ids + childrenIndex + parents + rawKeys + recordBytes + nameBytes;
         std::printf("  per entry: records %.0f (%zu records, %zu bytes each with the allocator's header or in the pool), names %.0f, "
-                    "id index %.0f, children index %.0f, parent index %.0f, location index %.0f, raw key index %.0f, "
-                    "File Type files index %.0f, the rest %.0f\n",
+                    "id index %.0f, children index %.0f, parent index %.0f, raw key index %.0f, "
+                    "the rest %.0f\n",
                     double(recordBytes) / n, records, records ? recordBytes / records : 0, double(nameBytes) / n,
-                    double(ids) / n, double(childrenIndex) / n, double(parents) / n, double(locations) / n,
-                    double(rawKeys) / n, double(typeFiles) / n,
+                    double(ids) / n, double(childrenIndex) / n, double(parents) / n,
+                    double(rawKeys) / n,
                     (double(heapModel) - double(known)) / n);
     }
     std::fflush(stdout);

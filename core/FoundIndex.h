@@ -58,14 +58,47 @@ class FoundIndex
         quint32 used = 0;             // node numbers handed out (the highest one)
         quint32 freeList = 0;         // removed nodes, chained through next
         int count = 0;
+        // A 32-bit tag a user of the index may keep beside each node, in
+        // blocks of as many as a block of nodes holds (made when a node of
+        // theirs first gets one), with a bit for each node that has one.
+        struct TagBlock
+        {
+            quint32 tags[kBlockNodes];
+            quint64 tagged[kBlockNodes / 64];
+        };
+        std::vector<std::unique_ptr<TagBlock>> tagBlocks;
+        int tagCount = 0;
 
         Data() = default;
-        Data(const Data &o) : buckets(o.buckets), used(o.used), freeList(o.freeList), count(o.count)
+        Data(const Data &o)
+            : buckets(o.buckets), used(o.used), freeList(o.freeList), count(o.count), tagCount(o.tagCount)
         {
+            tagBlocks.reserve(o.tagBlocks.size());
+            for (const auto &b : o.tagBlocks)
+                tagBlocks.emplace_back(b ? new TagBlock(*b) : nullptr);
             blocks.reserve(o.blocks.size());
             for (const auto &b : o.blocks) {
                 blocks.emplace_back(new Node[kBlockNodes]);
                 std::copy(b.get(), b.get() + kBlockNodes, blocks.back().get());
+            }
+        }
+        // The tag block of node n (1-based) and the node's place in it.
+        const TagBlock *tagBlockOf(quint32 n) const
+        {
+            const size_t b = size_t(n - 1) >> kBlockShift;
+            return n && b < tagBlocks.size() ? tagBlocks[b].get() : nullptr;
+        }
+        static quint32 slotOf(quint32 n) { return (n - 1) & (kBlockNodes - 1); }
+        bool hasTag(quint32 n) const
+        {
+            const TagBlock *b = tagBlockOf(n);
+            return b && (b->tagged[slotOf(n) / 64] >> (slotOf(n) % 64)) & 1;
+        }
+        void dropTag(quint32 n)
+        {
+            if (hasTag(n)) {
+                tagBlocks[size_t(n - 1) >> kBlockShift]->tagged[slotOf(n) / 64] &= ~(quint64(1) << (slotOf(n) % 64));
+                --tagCount;
             }
         }
         Node &at(quint32 n) { return blocks[(n - 1) >> kBlockShift][(n - 1) & (kBlockNodes - 1)]; }
@@ -153,6 +186,8 @@ public:
         const V &value() const { return m_d->at(m_node).value; }
         const V &operator*() const { return value(); }
         const V *operator->() const { return &value(); }
+        // The number of the node the iterator stands at (see insert()).
+        quint32 storedNumber() const { return m_node; }
         const_iterator &operator++()
         {
             m_node = m_d->at(m_node).next;
@@ -244,11 +279,15 @@ public:
         d.rehash(Data::bucketCountFor((size_t(wanted) + kMaxLoad - 1) / kMaxLoad));
     }
 
-    void insert(const K &key, const V &value)
+    // Files `value` under `key`, ahead of the key's other values. Returns the
+    // number of the value's node (0 when the index is full): nodes are
+    // numbered from 1 in the order they are inserted, and a number is only
+    // handed out again after its value was removed.
+    quint32 insert(const K &key, const V &value)
     {
         Data &d = detach();
         if (d.count == std::numeric_limits<int>::max())
-            return;
+            return 0;
         if (size_t(d.count) >= d.buckets.size() * kMaxLoad)
             d.rehash(Data::bucketCountFor(d.buckets.size() + 1));
         const quint32 n = d.newNode();
@@ -263,6 +302,64 @@ public:
         node.next = first ? first : link;
         link = n;
         ++d.count;
+        return n;
+    }
+
+    // The tag kept beside node `node` (a number insert() gave): set, read
+    // (false when the node has none) and dropped. A removed value's node
+    // loses its tag; clear() drops them all.
+    void setTag(quint32 node, quint32 tag)
+    {
+        if (!m_d || node == 0 || node > m_d->used)
+            return;
+        Data &d = detach();
+        const size_t b = size_t(node - 1) >> kBlockShift;
+        if (b >= d.tagBlocks.size())
+            d.tagBlocks.resize(b + 1);
+        if (!d.tagBlocks[b])
+            d.tagBlocks[b].reset(new typename Data::TagBlock{});
+        const quint32 slot = Data::slotOf(node);
+        d.tagBlocks[b]->tags[slot] = tag;
+        if (!d.hasTag(node)) {
+            d.tagBlocks[b]->tagged[slot / 64] |= quint64(1) << (slot % 64);
+            ++d.tagCount;
+        }
+    }
+    bool tagOf(quint32 node, quint32 *tag) const
+    {
+        if (!m_d || !m_d->hasTag(node))
+            return false;
+        *tag = m_d->tagBlockOf(node)->tags[Data::slotOf(node)];
+        return true;
+    }
+    void dropTag(quint32 node)
+    {
+        if (m_d && m_d->hasTag(node))
+            detach().dropTag(node);
+    }
+    void dropTags()
+    {
+        if (!m_d || m_d->tagBlocks.empty())
+            return;
+        Data &d = detach();
+        std::vector<std::unique_ptr<typename Data::TagBlock>>().swap(d.tagBlocks);
+        d.tagCount = 0;
+    }
+    int tagCount() const { return m_d ? m_d->tagCount : 0; }
+    // Heap bytes of the tags (not in memoryBytes()).
+    size_t tagBytes() const
+    {
+        if (!m_d)
+            return 0;
+        size_t bytes = m_d->tagBlocks.capacity() * sizeof(void *);
+        for (const auto &b : m_d->tagBlocks)
+            bytes += b ? sizeof(typename Data::TagBlock) : 0;
+        return bytes;
+    }
+    // Room for tags up to node number `nodes`.
+    void reserveTags(size_t nodes)
+    {
+        detach().tagBlocks.reserve((nodes + kBlockNodes - 1) / kBlockNodes);
     }
 
     // Hints for a caller about to insert or look up many keys whose buckets
@@ -406,6 +503,12 @@ public:
     {
         return removeIf(key, [&value](const V &v) { return v == value; });
     }
+    // Removes every value of `key` for which pred(value) holds; the number removed.
+    template <typename Pred>
+    int removeWhere(const K &key, Pred pred)
+    {
+        return removeIf(key, pred);
+    }
 
     const_iterator cbegin() const
     {
@@ -456,6 +559,7 @@ private:
             const quint32 next = d.at(n).next;
             if (pred(d.at(n).value)) {
                 (before ? d.at(before).next : d.buckets[d.bucketOf(key)]) = next;
+                d.dropTag(n);
                 d.at(n).next = d.freeList;
                 d.freeList = n;
                 ++removed;

@@ -59,7 +59,6 @@ GlobalApp::~GlobalApp()
     FoundIdIndex.clear();
     FoundChildrenIndex.clear();
     FoundParentIndex.clear();
-    FoundLocationIndex.clear();
     FoundRawKeyIndex.clear();
     FolderCountSeen.clear();
     FolderCountNodes.clear();

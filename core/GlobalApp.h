@@ -6,6 +6,7 @@
 #include "core/FileHeaderRecord.h"
 #include "core/FoundEntryPool.h"
 #include "core/FoundIndex.h"
+#include "core/ParentIdIndex.h"
 #include "core/RaidCandidates.h"
 #include "core/RaidRecords.h"
 
@@ -408,8 +409,7 @@ public:
     // (newest first) and choose by fsKind and the folder bit.
     FoundIndex<quint32, FoundEntry *> FoundIdIndex;       // id -> record
     FoundIndex<quint32, FoundEntry *> FoundChildrenIndex; // parentId -> record
-    FoundIndex<quint32, quint32> FoundParentIndex;        // id -> parentId
-    FoundIndex<quint64, quint32> FoundLocationIndex;      // location -> parentId
+    ParentIdIndex FoundParentIndex{FoundIdIndex};         // id -> parentId (mostly beside FoundIdIndex's nodes)
     FoundIndex<quint32, quint32> FoundRawKeyIndex;        // rawKey -> id
     // Per-folder entry counts of signature scans, in order of first sight.
     FolderCountNode *FolderCountList = nullptr;
@@ -469,7 +469,9 @@ public:
     QList<int> TypeExtensionIdList;           // folder ids in order of first filing
     QMultiHash<quint32, quint32> TypeCategoryExtensions; // category id -> folder id
     QHash<quint32, quint32> TypeCategorySet;  // every category used -> itself
-    FoundIndex<quint32, FoundEntry *> TypeExtensionFiles; // folder id -> filed file
+    // Files filed so far; each is in FoundChildrenIndex under its extension
+    // folder's id (TypeFolderFiles, model/FileTypeView.h, lists a folder's).
+    quint32 TypeFiledFileCount = 0;
 
     // --- Optical-disc nodes ---------------------------------------------------
     FoundTreeNode *CurrentDiscItem = nullptr; // the disc root's item

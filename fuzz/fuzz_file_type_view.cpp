@@ -54,11 +54,12 @@ void CheckView(FoundTreeFeed &page)
     }
     // Loaded entries that were not filed keep their stored view fields; the
     // filed ones are in the list, marked, under a folder id that has a name.
-    for (auto it = gApp.TypeExtensionFiles.cbegin(); it != gApp.TypeExtensionFiles.cend(); ++it) {
-        Check(it.key() != 0 && listed.contains(it.value()));
-        Check(it.value()->typeParentId == it.key() && it.value()->typeState == kTypeLevelFile);
-        Check(!GetFileTypeName(it.key()).isEmpty());
-    }
+    gApp.FoundChildrenIndex.forEachStored([&](quint32 key, FoundEntry *e) {
+        if (!e || e->typeState != kTypeLevelFile || e->typeParentId != key)
+            return;
+        Check(key != 0 && listed.contains(e));
+        Check(!GetFileTypeName(key).isEmpty());
+    });
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "model/OpticalDiscNodes.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QMutexLocker>
 
 #include <cstring>
@@ -18,9 +19,11 @@ constexpr int kFolderTextUnits = 259; // a 260-unit buffer with its terminator
 
 void IndexUnderTypeParent(FoundEntry *e)
 {
-    gApp.FoundIdIndex.insert(e->id, e);
+    if (const quint32 node = gApp.FoundIdIndex.insert(e->id, e))
+        gApp.FoundParentIndex.insertForNode(node, e->typeParentId);
+    else
+        gApp.FoundParentIndex.insert(e->id, e->typeParentId);
     gApp.FoundChildrenIndex.insert(e->typeParentId, e);
-    gApp.FoundParentIndex.insert(e->id, e->typeParentId);
 }
 
 // The category folder of this scan's view, decided from the model.
@@ -207,8 +210,10 @@ bool FileEntryByTypeLocked(FoundTreeFeed &page, ExtensionFolderList &folders, Fo
         gApp.TypeCategoryExtensions.insert(categoryId, extensionId);
     }
     gApp.TypeCategorySet.insert(categoryId, categoryId);
-    gApp.TypeExtensionFiles.insert(extensionId, entry);
+    // The children index is the view's list of an extension folder's files
+    // too (TypeFolderFiles reads it back).
     gApp.FoundChildrenIndex.insert(extensionId, entry);
+    ++gApp.TypeFiledFileCount;
 
     if (record) {
         entry->typeParentId = record->extensionFolderId;
@@ -297,8 +302,39 @@ void ClearFileTypeView(FoundTreeFeed &page)
     gApp.TypeExtensionIdList.clear();
     gApp.TypeCategoryExtensions.clear();
     gApp.TypeCategorySet.clear();
-    gApp.TypeExtensionFiles.clear();
+    gApp.TypeFiledFileCount = 0;
     gApp.TypeTreeRootCreated = 0;
+}
+
+QList<FoundEntry *> TypeFolderFiles(quint32 folderId)
+{
+    QList<FoundEntry *> files;
+    bool ownFolderToo = false;
+    for (auto it = gApp.FoundChildrenIndex.constFind(folderId);
+         it != gApp.FoundChildrenIndex.cend() && it.key() == folderId; ++it) {
+        FoundEntry *e = it.value();
+        if (e && e->typeState == kTypeLevelFile && e->typeParentId == folderId) {
+            files.append(e);
+            ownFolderToo = ownFolderToo || e->parentId == folderId;
+        }
+    }
+    if (!ownFolderToo)
+        return files;
+    // A file that lives in a folder of the extension folder's id is there
+    // under its parent as well, by the older node: the last of its places
+    // goes (a file met once is only filed, not placed under its parent).
+    QHash<const FoundEntry *, int> seen;
+    for (const FoundEntry *e : qAsConst(files))
+        if (e->parentId == folderId)
+            ++seen[e];
+    for (int i = files.size() - 1; i >= 0; --i) {
+        auto found = seen.find(files[i]);
+        if (found != seen.end() && found.value() > 1) {
+            found.value() = 0;
+            files.removeAt(i);
+        }
+    }
+    return files;
 }
 
 bool IsStoredInScanInfo(const FoundEntry &entry)

@@ -10,6 +10,7 @@
 #include "model/FoundEntry.h"
 #include "model/FoundTreeFeed.h"
 
+#include <QList>
 #include <QString>
 
 #include <string_view>
@@ -71,6 +72,13 @@ FoundTreeNode *CreateDiscTypeTreeRoot(FoundTreeFeed &page);
 // Sets GlobalApp::LoadFileTypeFilers[kind] so that entries of a loaded scan
 // of that ScanRootKind are filed with `folders` (both must outlive the slot).
 void SetLoadFileTypeFiler(quint8 kind, FoundTreeFeed &page, ExtensionFolderList &folders);
+
+// The files filed under the extension folder `folderId`, newest first: the
+// entries the filing put into GlobalApp::FoundChildrenIndex under the
+// folder's id (their typeParentId the folder, their typeState
+// kTypeLevelFile). A file whose folder-tree parent has the same id is under
+// that key twice and listed once. The caller holds the model mutex.
+QList<FoundEntry *> TypeFolderFiles(quint32 folderId);
 
 // The view's part of the page's reset before a scan: run-time ids start again.
 void ResetFileTypeIds(FoundTreeFeed &page);

@@ -222,11 +222,20 @@ bool ShowPreviewDuringScanning()
     return store && store->Value(QStringLiteral("ShowPreviewDuringScanning"), false).toBool();
 }
 
+// Files the record in the id index and `parentId` as its id's parent (kept
+// beside the record's node).
+void IndexIdAndParent(FoundEntry *e, quint32 parentId)
+{
+    if (const quint32 node = gApp.FoundIdIndex.insert(e->id, e))
+        gApp.FoundParentIndex.insertForNode(node, parentId);
+    else
+        gApp.FoundParentIndex.insert(e->id, parentId);
+}
+
 void RegisterInThreeIndexes(FoundEntry *e)
 {
-    gApp.FoundIdIndex.insert(e->id, e);
+    IndexIdAndParent(e, e->parentId);
     gApp.FoundChildrenIndex.insert(e->parentId, e);
-    gApp.FoundParentIndex.insert(e->id, e->parentId);
 }
 
 // The newest folder of `id` and `fsKind`.
@@ -418,13 +427,16 @@ FoundEntry *FileFoundRecord(FoundFileDraft &draft, std::u16string_view name,
     ++gApp.FoundFileCount;
     ++gApp.FoundEntryCount;
     gApp.FoundTotalBytes += e->size;
-    gApp.FoundIdIndex.insert(e->id, e);
+    const quint32 node = gApp.FoundIdIndex.insert(e->id, e);
     if (e->rawKey)
         gApp.FoundRawKeyIndex.insert(quint32(e->rawKey), e->id); // rawKey is unaligned
     attachParent(*e);
     if (e->parentAttached) {
         gApp.FoundChildrenIndex.insert(e->parentId, e);
-        gApp.FoundParentIndex.insert(e->id, e->parentId);
+        if (node)
+            gApp.FoundParentIndex.insertForNode(node, e->parentId);
+        else
+            gApp.FoundParentIndex.insert(e->id, e->parentId);
     }
     return e;
 }
@@ -635,7 +647,6 @@ FoundEntry *AddFolderEntry(FoundTreeFeed &feed, FoundEntry &record, const QStrin
     AppendToFoundList(e);
     ++gApp.FoundEntryCount;
     ++gApp.FoundFolderCount;
-    gApp.FoundParentIndex.insert(e->id, parentId);
 
     if (parentNode) {
         e->treeItem = feed.NewNode();
@@ -646,7 +657,7 @@ FoundEntry *AddFolderEntry(FoundTreeFeed &feed, FoundEntry &record, const QStrin
         else if (FoundEntry *parent = FolderRecordOf(parentId, record.fsKind))
             parent->treeItem = parentNode;
     }
-    gApp.FoundIdIndex.insert(e->id, e);
+    IndexIdAndParent(e, parentId);
     gApp.FoundChildrenIndex.insert(parentId, e);
     ++feed.EntriesSinceExpand;
     return e;
@@ -713,7 +724,6 @@ FoundEntry *InsertFoundEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16st
                 // Kept in the list so the model owns it and a saved scan keeps it.
                 AppendToFoundList(p);
                 RegisterInThreeIndexes(p);
-                gApp.FoundLocationIndex.insert(p->location, p->parentId);
                 ++feed.EntriesSinceExpand;
                 placeholder = p->treeItem;
             }
@@ -806,10 +816,8 @@ FoundEntry *InsertFoundEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16st
             if (++gApp.InsertedFileCount == 1)
                 gApp.PhaseElapsedTimer.restart();
         }
-        gApp.FoundIdIndex.insert(e->id, e);
+        IndexIdAndParent(e, e->parentId);
         gApp.FoundChildrenIndex.insert(e->parentId, e);
-        gApp.FoundParentIndex.insert(e->id, e->parentId);
-        gApp.FoundLocationIndex.insert(e->location, e->parentId);
 
         if (!loading) {
             if (e->rawKey)
@@ -969,12 +977,11 @@ void ClearFoundModel(const std::function<void(quint64 freed)> &progress)
         gApp.FoundIdIndex.clear();
         gApp.FoundChildrenIndex.clear();
         gApp.FoundParentIndex.clear();
-        gApp.FoundLocationIndex.clear();
         gApp.FoundRawKeyIndex.clear();
         gApp.FolderCountSeen.clear();
         gApp.FolderCountNodes.clear();
         // The File Type view's indexes point at the records about to be freed.
-        gApp.TypeExtensionFiles.clear();
+        gApp.TypeFiledFileCount = 0;
         gApp.TypeExtensionIdList.clear();
         gApp.TypeCategoryExtensions.clear();
         gApp.TypeCategorySet.clear();

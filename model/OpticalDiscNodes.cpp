@@ -24,12 +24,11 @@ QString EntryText(std::u16string_view name)
     return QString::fromUtf16(name.data(), GetEntryNameLength(name));
 }
 
-void RegisterFour(FoundEntry *e)
+void RegisterInIndexes(FoundEntry *e)
 {
     gApp.FoundIdIndex.insert(e->id, e);
     gApp.FoundParentIndex.insert(e->id, e->parentId);
     gApp.FoundChildrenIndex.insert(e->parentId, e);
-    gApp.FoundLocationIndex.insert(e->location, e->parentId);
 }
 
 // The item of the first folder-tree folder of `id` (the oldest record that
@@ -197,7 +196,7 @@ FoundEntry *AddDiscTrackItem(FoundTreeFeed &page, FoundEntry &record, quint8 nod
         }
     }
     AppendToFoundList(e);
-    RegisterFour(e);
+    RegisterInIndexes(e);
     return e;
 }
 
@@ -229,7 +228,7 @@ FoundEntry *AddDiscSessionItem(FoundTreeFeed &page, FoundEntry &record, std::u16
     AppendToFoundList(e);
     record.prev = e;
     e->parentAttached = 1;
-    RegisterFour(e);
+    RegisterInIndexes(e);
     FileEntryByTypeLocked(page, page.DiscExtensionFolders, e, kTypeKindOpticalDisc);
     return e;
 }

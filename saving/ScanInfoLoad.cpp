@@ -756,8 +756,8 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
         const auto grow = [room](auto &index) { index.reserve(int(quint64(index.size()) + room)); };
         grow(gApp.FoundIdIndex);
         grow(gApp.FoundChildrenIndex);
-        grow(gApp.FoundParentIndex);
-        grow(gApp.FoundLocationIndex);
+        // The parents of the loaded entries are kept beside their id nodes.
+        gApp.FoundParentIndex.reserveForNodes(size_t(gApp.FoundIdIndex.storedEnd()) + room);
     }
     // A few records at a time: the file's entries are never all held beside
     // the model. Two batches take turns: while one is inserted, the buckets
@@ -783,8 +783,6 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
             const FoundEntry &r = batches[size_t(which)][size_t(i)].entry;
             gApp.FoundIdIndex.prefetchBucket(r.id);
             gApp.FoundChildrenIndex.prefetchBucket(r.parentId);
-            gApp.FoundParentIndex.prefetchBucket(r.id);
-            gApp.FoundLocationIndex.prefetchBucket(r.location);
         }
     };
     const auto nextBatch = [&]() {
@@ -801,8 +799,6 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
                 const FoundEntry &r = batches[size_t(next)][size_t(i)].entry;
                 gApp.FoundIdIndex.prefetchChain(r.id);
                 gApp.FoundChildrenIndex.prefetchChain(r.parentId);
-                gApp.FoundParentIndex.prefetchChain(r.id);
-                gApp.FoundLocationIndex.prefetchChain(r.location);
             }
         }
         readBatch(current);

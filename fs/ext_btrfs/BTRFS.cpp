@@ -877,7 +877,6 @@ void BTRFS::ReserveForEntries(quint64 entries)
     // Each file is a child of its folder and of its type folder.
     grow(gApp.FoundChildrenIndex, 2 * entries);
     grow(gApp.FoundParentIndex, entries);
-    grow(gApp.TypeExtensionFiles, entries);
 }
 
 void BTRFS::ReadFileTreeRefs(const quint8 *leaf, quint32 itemCount)

@@ -3,8 +3,10 @@
 // inserts and removals, each key's values next to each other in a walk over
 // the whole index and every value once in the pass in storage order, copies
 // that stay as they were while the original changes, and the round trip
-// through QMultiHash.
+// through QMultiHash. The same for the parent index, whose values are
+// mostly kept beside the id index's nodes.
 #include "core/FoundIndex.h"
+#include "core/ParentIdIndex.h"
 
 #include <QtTest>
 
@@ -71,6 +73,8 @@ private slots:
     void matchesQMultiHash();
     void copiesKeepTheirValues();
     void emptyIndex();
+    void parentIndexMatchesQMultiHash_data();
+    void parentIndexMatchesQMultiHash();
 };
 
 void TstFoundIndex::matchesQMultiHash_data()
@@ -148,6 +152,85 @@ void TstFoundIndex::emptyIndex()
     index.insert(1, nullptr);
     index.clear();
     QVERIFY(index.isEmpty() && index.values(1).isEmpty());
+}
+
+void TstFoundIndex::parentIndexMatchesQMultiHash_data()
+{
+    QTest::addColumn<quint32>("ids");
+    QTest::addColumn<int>("apartEvery");
+    // Few ids: every id has records of several file systems and values
+    // filed on their own between them.
+    QTest::newRow("colliding ids") << 5u << 3;
+    QTest::newRow("ids, few moved") << 4000u << 20;
+    QTest::newRow("ids, values on their own only") << 300u << 1;
+}
+
+// Records filed in the id index with their parent (the usual filing), records
+// without one (a file not yet attached), values filed on their own (a file
+// attached later, an entry moved) and removals, against a QMultiHash filled
+// with the same values.
+void TstFoundIndex::parentIndexMatchesQMultiHash()
+{
+    QFETCH(quint32, ids);
+    QFETCH(int, apartEvery);
+    std::mt19937 random(ids);
+    FoundIndex<quint32, FoundEntry *> idIndex;
+    ParentIdIndex parents(idIndex);
+    QMultiHash<quint32, quint32> oracle;
+    FoundIndex<quint32, FoundEntry *> copy;
+    ParentIdIndex copyParents(copy); // the copy's tagged values alone
+    QList<QList<quint32>> copied;
+    int copiedTags = 0;
+    for (int i = 0; i < 30000; ++i) {
+        const quint32 id = random() % ids;
+        const quint32 parent = random() % 50;
+        const int op = int(random() % 20);
+        if (i == 15000) {
+            // A copy shares the nodes until the tags change.
+            copy = idIndex;
+            copiedTags = copy.tagCount();
+            for (quint32 k = 0; k <= ids; ++k)
+                copied.append(copyParents.values(k));
+        }
+        if (op < 2) {
+            QCOMPARE(parents.remove(id, parent), oracle.remove(id, parent));
+        } else if (op < 4) {
+            idIndex.insert(id, nullptr);
+        } else if (int(random() % quint32(apartEvery)) == 0) {
+            parents.insert(id, parent);
+            oracle.insert(id, parent);
+        } else {
+            parents.insertForNode(idIndex.insert(id, nullptr), parent);
+            oracle.insert(id, parent);
+        }
+    }
+    QCOMPARE(parents.size(), oracle.size());
+    for (quint32 id = 0; id <= ids; ++id) {
+        QCOMPARE(parents.values(id), oracle.values(id));
+        QCOMPARE(parents.value(id, 77), oracle.value(id, 77));
+        QCOMPARE(parents.contains(id), oracle.contains(id));
+    }
+    // The whole walk: every value once, each id's values together, newest first.
+    QMultiHash<quint32, quint32> walked;
+    QList<quint32> order;
+    parents.forEach([&](quint32 id, quint32 parent) {
+        if (order.isEmpty() || order.last() != id) {
+            QVERIFY(!order.contains(id));
+            order.append(id);
+        }
+        walked.insert(id, parent);
+    });
+    for (quint32 id : order)
+        QCOMPARE(parents.values(id), oracle.values(id));
+    QCOMPARE(walked.size(), oracle.size());
+    QCOMPARE(copy.tagCount(), copiedTags);
+    for (quint32 id = 0; id <= ids; ++id)
+        QCOMPARE(copyParents.values(id), copied.value(int(id)));
+
+    QVERIFY(parents.memoryBytes() > 0);
+    parents.clear();
+    QVERIFY(parents.isEmpty() && !parents.contains(0) && parents.values(0).isEmpty());
+    QVERIFY(!idIndex.isEmpty()); // the records stay
 }
 
 QTEST_GUILESS_MAIN(TstFoundIndex)

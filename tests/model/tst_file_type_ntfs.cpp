@@ -68,13 +68,13 @@ void TstFileTypeNtfs::folderCountsMatchTheListing()
     QMap<QString, int> actual;
     for (ExtensionFolderRecord *r = folders.Head(); r; r = r->next) {
         const QString text = QString::fromUtf16(r->name);
-        actual.insert(text, gApp.TypeExtensionFiles.values(r->extensionFolderId).size());
+        actual.insert(text, TypeFolderFiles(r->extensionFolderId).size());
         QCOMPARE(int(r->count) + 1, actual.value(text));
         // The folder's id names it again (fixed, run-time or no extension).
         QCOMPARE(GetFileTypeName(r->extensionFolderId), text);
     }
     QCOMPARE(actual, expected);
-    QCOMPARE(gApp.TypeExtensionFiles.size(), filed);
+    QCOMPARE(int(gApp.TypeFiledFileCount), filed);
     ClearFoundModel();
 }
 

@@ -16,11 +16,11 @@ std::u16string_view View(const QString &s)
 }
 
 // Files of an NTFS scan in the found list, as the reader adds them.
-FoundEntry *AddFile(const QString &name, quint32 id, quint8 fsKind = FsNtfs)
+FoundEntry *AddFile(const QString &name, quint32 id, quint8 fsKind = FsNtfs, quint32 parentId = 5)
 {
     FoundEntry e{};
     e.id = id;
-    e.parentId = 5;
+    e.parentId = parentId;
     e.fsKind = fsKind;
     e.attributes = kAttrFile;
     e.size = 100;
@@ -53,6 +53,7 @@ private slots:
     void cleanup();
 
     void firstFilingMakesRootCategoryAndFolder();
+    void folderFilesBesideAFolderOfTheSameId();
     void foldersPerFolderText_data();
     void foldersPerFolderText();
     void limitedScanFilesSelectedOnly();
@@ -137,7 +138,7 @@ void TstFileTypeView::firstFilingMakesRootCategoryAndFolder()
     QCOMPARE(gApp.TypeExtensionIdList, QList<int>{int(2147490445u)});
     QCOMPARE(gApp.TypeCategoryExtensions.values(kTypeCategoryPhotos), QList<quint32>{2147490445u});
     QCOMPARE(gApp.TypeCategorySet.value(kTypeCategoryPhotos), kTypeCategoryPhotos);
-    QCOMPARE(gApp.TypeExtensionFiles.values(2147490445u), QList<FoundEntry *>{photo});
+    QCOMPARE(TypeFolderFiles(2147490445u), QList<FoundEntry *>{photo});
     QCOMPARE(m_folders.Find(QStringLiteral("JPG"))->count, 0u);
 
     // A second file of the same folder text adds no folder and no request.
@@ -163,6 +164,28 @@ void TstFileTypeView::firstFilingMakesRootCategoryAndFolder()
     QCOMPARE(ChildrenOf(2147490445u, kTypeLevelFile).size(), 2);
     QCOMPARE(ChildrenOf(kTypeCategoryPhotos, kTypeLevelExtension).size(), 2);
     QVERIFY(ChildrenOf(kTypeCategoryPhotos, kTypeLevelFile).isEmpty());
+}
+
+// An extension folder's files come back from the children index, also where
+// a folder of the scan has the extension folder's id: a file inside that
+// folder is under the id twice and listed once, the folder's other files
+// (filed elsewhere or not at all) are not listed.
+void TstFileTypeView::folderFilesBesideAFolderOfTheSameId()
+{
+    const quint32 shared = kNoExtensionFolderId;
+    FoundEntry *inside = AddFile(QStringLiteral("README"), 40, FsNtfs, shared);
+    QVERIFY(FileEntryByType(m_page, m_folders, inside, RootKindNtfs));
+    FoundEntry *photo = AddFile(QStringLiteral("a.jpg"), 41, FsNtfs, shared);
+    QVERIFY(FileEntryByType(m_page, m_folders, photo, RootKindNtfs));
+    FoundEntry *outside = AddFile(QStringLiteral("notes"), 42);
+    QVERIFY(FileEntryByType(m_page, m_folders, outside, RootKindNtfs));
+    FoundEntry *unfiled = AddFile(QStringLiteral("LICENSE"), 43, FsNtfs, shared);
+    QVERIFY(unfiled);
+    QCOMPARE(inside->typeParentId, shared);
+    QCOMPARE(gApp.FoundChildrenIndex.count(shared), 5);
+    QCOMPARE(TypeFolderFiles(shared), (QList<FoundEntry *>{outside, inside}));
+    QCOMPARE(TypeFolderFiles(photo->typeParentId), QList<FoundEntry *>{photo});
+    QCOMPARE(gApp.TypeFiledFileCount, 3u);
 }
 
 void TstFileTypeView::foldersPerFolderText_data()
@@ -299,7 +322,7 @@ void TstFileTypeView::cleanUpStartsTheViewAgain()
     ClearFileTypeView(m_page);
     ResetFileTypeIds(m_page);
     m_folders.Clear();
-    QVERIFY(gApp.TypeExtensionFiles.isEmpty() && gApp.TypeExtensionIdList.isEmpty()
+    QVERIFY(gApp.TypeFiledFileCount == 0 && gApp.TypeExtensionIdList.isEmpty()
             && gApp.TypeCategoryExtensions.isEmpty() && gApp.TypeCategorySet.isEmpty()
             && gApp.RuntimeExtensionIds.isEmpty());
     QCOMPARE(m_page.DiscExtensionFolders.Size(), 0);

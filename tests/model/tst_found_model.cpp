@@ -66,6 +66,7 @@ private slots:
     void addFolderEntryRefuses();
     void addFolderEntryBuildsTheTree();
     void lookupsChooseByFileSystem();
+    void parentOfAnIdFollowsItsNewestFiling();
     void insertFixesParents_data();
     void insertFixesParents();
     void ntfsRecordZero();
@@ -467,6 +468,46 @@ void TstFoundModel::lookupsChooseByFileSystem()
     QCOMPARE(requests[1].node, sub->treeItem);
 }
 
+// The parents of one id, newest first, however each was filed: folders of
+// two file systems sharing the id, a reader's file that is attached only
+// later (by the reader, on its own), one attached at once, an inserted
+// entry, and a value taken out again (as a moved entry's is).
+void TstFoundModel::parentOfAnIdFollowsItsNewestFiling()
+{
+    CreateRootEntryAndItem(m_feed, RootKindNtfs);
+    QCOMPARE(gApp.FoundParentIndex.values(5), QList<quint32>{0});
+    FoundEntry fat = Entry(40, 5, FsFat, true);
+    QVERIFY(AddFolderEntry(m_feed, fat, QStringLiteral("FAT40")));
+    FoundEntry ntfs = Entry(40, 5, FsNtfs, true);
+    QVERIFY(AddFolderEntry(m_feed, ntfs, QStringLiteral("NTFS40")));
+    QCOMPARE(gApp.FoundParentIndex.values(40), (QList<quint32>{5, 5}));
+
+    // Not attached when filed: no parent yet.
+    FoundFileDraft late(Entry(40, 77, FsNtfs, false, 9));
+    FoundEntry *lateFile = FileFoundRecord(late, u"late", [](FoundEntry &) {});
+    QVERIFY(lateFile && !lateFile->parentAttached);
+    QCOMPARE(gApp.FoundParentIndex.values(40), (QList<quint32>{5, 5}));
+    FoundFileDraft early(Entry(40, 5, FsFat, false, 9));
+    QVERIFY(FileFoundRecord(early, u"early", [](FoundEntry &f) { f.parentAttached = 1; }));
+    QCOMPARE(GetParentIdOf(40), 5u);
+    // The reader attaches the first file later, under another parent.
+    lateFile->parentId = 41;
+    lateFile->parentAttached = 1;
+    gApp.FoundParentIndex.insert(40, 41);
+    gApp.FoundChildrenIndex.insert(41, lateFile);
+    QCOMPARE(gApp.FoundParentIndex.values(40), (QList<quint32>{41, 5, 5, 5}));
+    QCOMPARE(GetParentIdOf(40), 41u);
+    // An entry filed after that is the newest again.
+    FoundEntry inserted = Entry(40, 60, FsNtfs, false, 1);
+    QVERIFY(InsertFoundEntry(m_feed, inserted, u"x", RootKindNtfs));
+    QCOMPARE(gApp.FoundParentIndex.values(40), (QList<quint32>{60, 41, 5, 5, 5}));
+    QCOMPARE(gApp.FoundParentIndex.remove(40, 5), 3);
+    QCOMPARE(gApp.FoundParentIndex.values(40), (QList<quint32>{60, 41}));
+    QCOMPARE(gApp.FoundParentIndex.remove(40, 60), 1);
+    QCOMPARE(GetParentIdOf(40), 41u);
+    QVERIFY(!gApp.FoundParentIndex.contains(77));
+}
+
 void TstFoundModel::insertFixesParents_data()
 {
     QTest::addColumn<int>("kind");
@@ -503,7 +544,7 @@ void TstFoundModel::insertFixesParents()
     QVERIFY(added);
     QCOMPARE(added->parentId, parentOut);
     QCOMPARE(gApp.FoundChildrenIndex.value(parentOut), added);
-    QCOMPARE(gApp.FoundLocationIndex.value(0), parentOut);
+    QCOMPARE(GetParentIdOf(300), parentOut);
     const auto requests = m_feed.TakeAll();
     // Under the root item exactly when the fixed parent is the root's id.
     QCOMPARE(!requests.empty() && requests.back().parent == root->treeItem, parentOut == root->id);
@@ -557,7 +598,6 @@ void TstFoundModel::firstOrphanGetsOnePlaceholder()
     QVERIFY(IsFolderEntry(*placeholder));
     QCOMPARE(GetParentIdOf(7), 1u);
     QCOMPARE(gApp.FoundChildrenIndex.values(1), QList<FoundEntry *>{placeholder});
-    QCOMPARE(gApp.FoundLocationIndex.value(1), 1u);
     QCOMPARE(gApp.FoundEntryCount, 1u); // the placeholder is not counted
     QCOMPARE(gApp.FoundFolderCount, 1u);
 

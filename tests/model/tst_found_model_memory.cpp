@@ -48,11 +48,10 @@ void TstFoundModelMemory::millionEntriesStayWithinTheBound_data()
 {
     QTest::addColumn<SyntheticFiling>("filing");
     QTest::addColumn<double>("bound");
-    // A reader's files come to 261.5 bytes an entry here, 285.9 with each
-    // record and its name a heap block of their own. (Inserted files are in
-    // the location index too.)
-    QTest::newRow("inserted") << SyntheticFiling::Inserted << 295.0;
-    QTest::newRow("filed by a reader") << SyntheticFiling::FiledByReader << 275.0;
+    // Both come to 234.0 bytes an entry here (the pooled records and names
+    // 176.2, the indexes 57.9).
+    QTest::newRow("inserted") << SyntheticFiling::Inserted << 250.0;
+    QTest::newRow("filed by a reader") << SyntheticFiling::FiledByReader << 250.0;
 }
 
 void TstFoundModelMemory::millionEntriesStayWithinTheBound()
@@ -84,12 +83,12 @@ void TstFoundModelMemory::millionEntriesStayWithinTheBound()
             names += BlockBytes(e->name);
     }
     const size_t indexes = gApp.FoundIdIndex.memoryBytes() + gApp.FoundChildrenIndex.memoryBytes()
-                           + gApp.FoundParentIndex.memoryBytes() + gApp.FoundLocationIndex.memoryBytes()
-                           + gApp.FoundRawKeyIndex.memoryBytes() + gApp.TypeExtensionFiles.memoryBytes();
+                           + gApp.FoundParentIndex.memoryBytes()
+                           + gApp.FoundRawKeyIndex.memoryBytes();
     // The File Type view's folders are entries of the list as well.
     QVERIFY(listed >= kEntries);
     QCOMPARE(gApp.FoundIdIndex.size(), int(listed));
-    QVERIFY(gApp.TypeExtensionFiles.size() >= int(kEntries - kEntries / (kFilesPerFolder + 1) - 1));
+    QVERIFY(gApp.TypeFiledFileCount >= kEntries - kEntries / (kFilesPerFolder + 1) - 1);
 
     const double perEntry = double(pooled + records + names + indexes) / double(kEntries);
     qInfo("bytes per entry: %.1f (pooled records and names %.1f, heap records %.1f, heap names %.1f, indexes %.1f)",

@@ -212,7 +212,7 @@ void TstOpticalDiscNodes::discBuildsItsTree()
     QCOMPARE(audioAdded->treeItem, track3->treeItem);
     QCOMPARE(orphanAdded->treeItem, nullptr);
     QCOMPARE(dcimAdded->parentAttached, quint8(1));
-    QCOMPARE(gApp.FoundLocationIndex.size() > 0, true);
+    QCOMPARE(gApp.FoundParentIndex.value(orphanAdded->id), orphanAdded->parentId);
 
     // Item requests: parents by handle, captions, icons, column 8.
     std::map<FoundTreeNode *, TreeItemRequest> byNode;

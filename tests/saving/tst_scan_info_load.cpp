@@ -88,7 +88,7 @@ LoadedModel Snapshot()
     return m;
 }
 
-// The model's four indexes walked whole, in their order: keys and values,
+// The model's three indexes walked whole, in their order: keys and values,
 // records as their places in the found list.
 QStringList IndexWalks()
 {
@@ -108,8 +108,12 @@ QStringList IndexWalks()
     const auto number = [](quint32 v) { return QString::number(v); };
     walk("id", gApp.FoundIdIndex, record);
     walk("children", gApp.FoundChildrenIndex, record);
-    walk("parent", gApp.FoundParentIndex, number);
-    walk("location", gApp.FoundLocationIndex, number);
+    QStringList parents;
+    gApp.FoundParentIndex.forEach([&](quint32 id, quint32 parentId) {
+        parents << QString::number(id) + QLatin1Char(':') + number(parentId);
+    });
+    out << QStringLiteral("parent ") + QString::number(gApp.FoundParentIndex.size()) + QLatin1Char(' ')
+               + parents.join(QLatin1Char(','));
     return out;
 }
 

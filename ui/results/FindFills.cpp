@@ -11,6 +11,7 @@
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "disk/DriveRecords.h"
+#include "model/FileTypeView.h"
 #include "model/FoundEntry.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/ResultItems.h"
@@ -211,7 +212,7 @@ void FindFile::FillDetailsForFileTypeList(quint32 typeFolderId, quint8)
     DetailsFill fill;
     {
         QMutexLocker lock(&gApp.FoundModelMutex);
-        fill.entries = gApp.TypeExtensionFiles.values(typeFolderId);
+        fill.entries = TypeFolderFiles(typeFolderId);
     }
     fill.typeFiles = true;
     fill.take = [](const FoundEntry &e) { return !IsFolderEntry(e); };

@@ -12,6 +12,7 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "model/FileTypeTables.h"
+#include "model/FileTypeView.h"
 #include "model/FoundEntry.h"
 #include "ui/kit/CustomHeader.h"
 #include "ui/kit/KitButtons.h"
@@ -473,7 +474,7 @@ void ScanResultPageWdgt::FillDetailsForTypeFiles(quint32 folderId, quint32)
     DetailsListing listing;
     {
         QMutexLocker lock(&gApp.FoundModelMutex);
-        listing.entries = gApp.TypeExtensionFiles.values(folderId);
+        listing.entries = TypeFolderFiles(folderId);
     }
     listing.countTaken = true;
     listing.take = [](const FoundEntry &e) { return !IsFolderEntry(e); };

@@ -30,7 +30,7 @@ QMap<QString, int> FiledCounts(const ExtensionFolderList &folders)
 {
     QMap<QString, int> counts;
     for (ExtensionFolderRecord *r = folders.Head(); r; r = r->next)
-        counts.insert(QString::fromUtf16(r->name), gApp.TypeExtensionFiles.values(r->extensionFolderId).size());
+        counts.insert(QString::fromUtf16(r->name), TypeFolderFiles(r->extensionFolderId).size());
     return counts;
 }
 
@@ -107,7 +107,7 @@ void TstNtfsFiling::quickScanFilesAsFlsLists()
     for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
         filed += (!IsFolderEntry(*e) && e->typeState == kTypeLevelFile) ? 1 : 0;
     QCOMPARE(quint32(filed), gApp.FoundFileCount);
-    QCOMPARE(gApp.TypeExtensionFiles.size(), filed);
+    QCOMPARE(int(gApp.TypeFiledFileCount), filed);
 }
 
 void TstNtfsFiling::nameRules_data()

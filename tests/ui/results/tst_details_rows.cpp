@@ -1010,13 +1010,15 @@ private slots:
             f->typeState = 3;
             f->typeMark = kMarkChecked;
             gApp.FoundChildrenIndex.insert(extension, f);
-            gApp.TypeExtensionFiles.insert(extension, f);
         }
+        // A folder filed as a file of the extension folder is no row of its files.
         FoundEntry *stray = AddEntry(32, extension, kAttrFolder, FsNtfs);
-        gApp.TypeExtensionFiles.insert(extension, stray);
+        stray->typeParentId = extension;
+        stray->typeState = 3;
 
         m_page->FillDetailsForTypeFiles(extension, 0);
         QCOMPARE(Ids(m_page->m_pRightTree), (QStringList{"30", "31"}));
+        stray->typeState = 0;
         QCOMPARE(m_page->m_pRightTree->topLevelItem(0)->text(DetailsParentIdColumn), QString::number(extension));
         QCOMPARE(m_page->m_pRightTree->topLevelItem(0)->checkState(0), Qt::Checked);
 

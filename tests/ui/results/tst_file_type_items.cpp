@@ -247,7 +247,7 @@ void TstFileTypeItems::scanThreadFilesWhileGuiDrains()
     }
     QCOMPARE(extensionItems, 300);
     QCOMPARE(m_folders.Size(), 300);
-    QCOMPARE(gApp.TypeExtensionFiles.size(), kFiles);
+    QCOMPARE(int(gApp.TypeFiledFileCount), kFiles);
 }
 
 QTEST_MAIN(TstFileTypeItems)
