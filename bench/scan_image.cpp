@@ -413,7 +413,8 @@ private:
     QString m_image;
 };
 
-// Paths of the files PrintTree printed, for the hash lines.
+// Paths of the files PrintTree printed, for the hash lines; kept only when
+// the scan hashed files (ten million paths would double the tool's peak).
 QHash<const FoundEntry *, QString> PrintedFilePaths;
 
 // One line per stored value, in the order the scan hashed the files.
@@ -438,11 +439,12 @@ struct Totals
 
 void PrintTree(const ReaderRoad &road, quint32 sectorBytes, bool times, Totals &t)
 {
+    const bool keepPaths = FileHashTable.head != nullptr;
     WalkFoundTree(road, sectorBytes, [&](const TreeEntry &te) {
         const FoundEntry *e = te.entry;
         ++t.entries;
         te.folder ? ++t.folders : ++t.files;
-        if (!te.folder)
+        if (keepPaths && !te.folder)
             PrintedFilePaths.insert(e, te.path);
         if (te.deleted)
             ++t.deleted;

@@ -299,8 +299,10 @@ void NTFileSys::ProcessMftRecordTable()
     emit SetMaxProgressValue((unsigned long)total);
     emit StopProcess(1);
     const quint32 progressStep = 512u * units;
-    for (size_t i = 0; i < MftRecordTable.size(); ++i) {
-        const MftRecordEntry &t = MftRecordTable[i];
+    MftRecordList::Cursor cursor;
+    MftRecordEntry t;
+    std::u16string keptNameText;
+    for (size_t i = 0; MftRecordTable.Next(cursor, t, keptNameText); ++i) {
         ++gApp.EntriesFoundCount;
         if (i % progressStep == 0) {
             emit SetProgressValue((unsigned long)i);
@@ -322,7 +324,7 @@ void NTFileSys::ProcessMftRecordTable()
         if (!location)
             continue;
         const MftRecordFacts facts = FactsOfTableEntry(t);
-        const std::u16string_view keptName = MftRecordTable.Name(t);
+        const std::u16string_view keptName = keptNameText;
         const int nameLength = int(qMin<size_t>(keptName.size(), 260));
         const bool named = nameLength >= 1 && nameLength <= 259;
         if (!t.isFile) {

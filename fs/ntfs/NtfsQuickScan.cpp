@@ -382,7 +382,6 @@ void NTFileSys::ScanMftRecords()
     MftRecordTableSource.volumeSectors = VolumeSectors;
     MftRecordTableSource.path = SourcePathText();
     MftRecordTableLimit = size_t(recordCount) + 80;
-    MftRecordTable.reserve(size_t(qMin<quint64>(recordCount + 100, 1u << 24)));
     // What a later deep scan of this volume takes instead of reading the $MFT again.
     auto keep = [&](quint64 sector, quint32 at, const MftRecordFacts &f, bool file, quint64 size, quint8 flags,
                     const char16_t *name) {
@@ -403,7 +402,10 @@ void NTFileSys::ScanMftRecords()
         t.system = f.system;
         t.dataAttributeOffset = DataAttributeOffset;
         t.runListOffset = DataRunListOffset;
-        MftRecordTable.Append(t, std::u16string_view(name ? name : u"", size_t(GetNameLength(name))));
+        // A table with a gap would list less than the $MFT: without memory
+        // for the rest, the deep scan reads the $MFT again.
+        if (!MftRecordTable.Append(t, std::u16string_view(name ? name : u"", size_t(GetNameLength(name)))))
+            FreeMftRecordTable();
     };
 
     std::vector<quint8> extension;

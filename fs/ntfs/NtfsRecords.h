@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -191,42 +192,48 @@ struct MftRecordEntry
     quint8 system = 0;
     quint16 dataAttributeOffset = 0;
     quint16 runListOffset = 0;
-    quint16 nameUnits = 0;   // of the name in MftRecordList's name buffer
-    quint64 nameOffset = 0;
 };
 
-// The records a quick scan kept, their names side by side in one buffer:
-// a volume holds hundreds of thousands of records, and a string of its own
-// for each name cost an allocation and its overhead per record.
+// The records a quick scan kept, packed one after the other in blocks of
+// bytes: each field as a variable-length number, most of them as the
+// difference to the record before (neighbouring records lie in neighbouring
+// sectors, under the same folder, written moments apart), the name in one
+// byte a unit when every unit fits. A volume of ten million files keeps
+// about a third of what fixed records with a name buffer beside them took.
+// Read back in the order of appending, with a cursor.
 class MftRecordList
 {
 public:
-    bool empty() const { return m_entries.empty(); }
-    size_t size() const { return m_entries.size(); }
-    const MftRecordEntry &operator[](size_t i) const { return m_entries[i]; }
-    void reserve(size_t count) { m_entries.reserve(count); }
-    // Appends the record with `name` (the entry's name fields are set here).
-    void Append(MftRecordEntry entry, std::u16string_view name)
+    // Where a reading stands, and the record read before (the base of the
+    // next one's differences).
+    struct Cursor
     {
-        entry.nameOffset = m_names.size();
-        entry.nameUnits = quint16(qMin<size_t>(name.size(), 0xFFFF));
-        m_names.append(name.data(), entry.nameUnits);
-        m_entries.push_back(entry);
-    }
-    std::u16string_view Name(const MftRecordEntry &entry) const
-    {
-        return std::u16string_view(m_names).substr(size_t(entry.nameOffset), entry.nameUnits);
-    }
+        size_t block = 0;
+        size_t at = 0;
+        size_t read = 0;
+        MftRecordEntry last;
+    };
+
+    bool empty() const { return m_count == 0; }
+    size_t size() const { return m_count; }
+    // Appends the record with `name` (at most 65535 units kept). False when
+    // no memory was left for it; the list stays as it was.
+    bool Append(const MftRecordEntry &entry, std::u16string_view name);
+    // The next record and its name; false after the last one.
+    bool Next(Cursor &cursor, MftRecordEntry &entry, std::u16string &name) const;
     // Empties the list and gives its memory back.
-    void Free()
-    {
-        std::vector<MftRecordEntry>().swap(m_entries);
-        std::u16string().swap(m_names);
-    }
+    void Free();
 
 private:
-    std::vector<MftRecordEntry> m_entries;
-    std::u16string m_names;
+    struct Block
+    {
+        std::unique_ptr<quint8[]> bytes;
+        size_t used = 0;
+        size_t capacity = 0;
+    };
+    std::vector<Block> m_blocks;
+    size_t m_count = 0;
+    MftRecordEntry m_last;
 };
 
 // What one MFT record says about itself, read once by the scans that list it.

@@ -47,7 +47,57 @@ SynthRecord Voter(quint32 number, quint32 clusters, quint32 sectorsPerCluster)
     return r;
 }
 
+// One record for the kept table and its name.
+struct KeptRecord
+{
+    MftRecordEntry entry;
+    QString name;
+};
+using KeptRecords = QVector<KeptRecord>;
+
+KeptRecord Kept(quint32 record, quint32 parent, quint64 sector, quint64 created, quint64 modified, quint64 size,
+                const QString &name)
+{
+    KeptRecord k;
+    k.entry.record = record;
+    k.entry.parent = parent;
+    k.entry.sector = sector;
+    k.entry.slotOffset = quint16((record % 4) * 1024);
+    k.entry.isFile = size ? 1 : 0;
+    k.entry.createdHigh = quint32(created >> 32);
+    k.entry.createdLow = quint32(created);
+    k.entry.modifiedHigh = quint32(modified >> 32);
+    k.entry.modifiedLow = quint32(modified);
+    k.entry.size = size;
+    k.entry.flags = quint8(record);
+    k.entry.dataAttributeOffset = 0x98;
+    k.entry.runListOffset = 0xD8;
+    k.name = name;
+    return k;
+}
+
+QString EntryText(const MftRecordEntry &t)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5 %6:%7 %8:%9 %10 %11 %12 %13 %14")
+        .arg(t.record)
+        .arg(t.parent)
+        .arg(t.sector)
+        .arg(t.slotOffset)
+        .arg(t.isFile)
+        .arg(t.createdHigh)
+        .arg(t.createdLow)
+        .arg(t.modifiedHigh)
+        .arg(t.modifiedLow)
+        .arg(t.size)
+        .arg(t.flags)
+        .arg(t.system)
+        .arg(t.dataAttributeOffset)
+        .arg(t.runListOffset);
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(KeptRecords)
 
 class TstNtfsDeepRecords : public QObject
 {
@@ -63,6 +113,8 @@ private slots:
     void recordsSeveralToASector();
     void missingParentKeepsItsOwnId();
     void recordTableEntries();
+    void recordTableKeepsEveryField_data();
+    void recordTableKeepsEveryField();
     void stops_data();
     void stops();
 
@@ -319,6 +371,79 @@ void TstNtfsDeepRecords::recordTableEntries()
     reader->FinishScan(true);
     const Listing expected{{"12", "0\t9"}, {"dir", "0\t-"}, {"dir/14", "0\t9"}, {"dir/named.txt", "0\t9"}};
     QCOMPARE(ModelListing(), expected);
+}
+
+void TstNtfsDeepRecords::recordTableKeepsEveryField_data()
+{
+    QTest::addColumn<KeptRecords>("records");
+    const quint64 t0 = 133000000000000000ull;
+    KeptRecords neighbours;
+    for (quint32 n = 16; n < 400; ++n)
+        neighbours.push_back(Kept(n, 5 + n / 50, 32 + n / 4 * 8, t0 + n * 13, t0 + n * 13 + (n % 3), n * 7,
+                                  QStringLiteral("file%1.jpg").arg(n)));
+    QTest::newRow("neighbouring records") << neighbours;
+
+    // Every field at its ends, and steps backwards between records (a
+    // parent later in the $MFT, an $MFT run before the one read last).
+    KeptRecord top = Kept(0xFFFFFFFFu, 0xFFFFFFFFu, ~quint64(0), ~quint64(0), 0, ~quint64(0), QStringLiteral("a"));
+    top.entry.slotOffset = 0xFFFF;
+    top.entry.isFile = 0xFFFFFFFFu;
+    top.entry.flags = 0xFF;
+    top.entry.system = 0xFF;
+    top.entry.dataAttributeOffset = 0xFFFF;
+    top.entry.runListOffset = 0xFFFF;
+    KeptRecord bottom = Kept(0, 0, 0, 0, ~quint64(0), 0, QString());
+    bottom.entry.dataAttributeOffset = 0;
+    bottom.entry.runListOffset = 0;
+    QTest::newRow("extreme values and steps back")
+        << KeptRecords{Kept(9000, 700, 1u << 30, t0, t0 - 1, 5, QStringLiteral("later.txt")), top, bottom, top,
+                       Kept(20, 9000, 40, t0 - 5000000, t0, 0, QStringLiteral("dir"))};
+
+    // Names: empty, the last one-byte unit, units above it, a surrogate
+    // pair, and lengths about the 259 units the deep scan takes.
+    KeptRecords names;
+    const QStringList texts{QString(), QStringLiteral("\u00FF\u00E9t\u00E9.txt"), QStringLiteral("\u0100"),
+                            QStringLiteral("\u0420\u0443\u0441.doc"), QString::fromUtf8("\xF0\x9F\x93\xB7.jpg"),
+                            QString(259, QLatin1Char('x')), QString(260, QChar(0x4E2D)), QString(300, QLatin1Char('y'))};
+    for (int i = 0; i < texts.size(); ++i)
+        names.push_back(Kept(quint32(30 + i), 5, 100, t0, t0, quint64(i), texts.at(i)));
+    QTest::newRow("names of every kind") << names;
+
+    // More than one block of the list, and a name of more than 65535 units.
+    KeptRecords many;
+    for (quint32 n = 0; n < 6000; ++n)
+        many.push_back(Kept(n, 5, n * 2, t0 + n, t0 + n, n, QString(255, QChar(0x3042 + int(n % 50)))));
+    many.push_back(Kept(7000, 5, 1, t0, t0, 1, QString(600000, QChar(0x3042))));
+    many.push_back(Kept(7001, 5, 2, t0, t0, 2, QStringLiteral("after.txt")));
+    QTest::newRow("several blocks") << many;
+}
+
+// The kept table gives back every record as it was appended, in order
+// (names of more than 65535 units are cut there), and nothing after them.
+void TstNtfsDeepRecords::recordTableKeepsEveryField()
+{
+    QFETCH(KeptRecords, records);
+    MftRecordList list;
+    for (const KeptRecord &k : qAsConst(records))
+        QVERIFY(list.Append(k.entry, k.name.toStdU16String()));
+    QCOMPARE(list.size(), size_t(records.size()));
+    MftRecordList::Cursor cursor;
+    MftRecordEntry t;
+    std::u16string name;
+    for (int i = 0; i < records.size(); ++i) {
+        QVERIFY2(list.Next(cursor, t, name), qPrintable(QString::number(i)));
+        QCOMPARE(EntryText(t), EntryText(records.at(i).entry));
+        QCOMPARE(QString::fromStdU16String(name), records.at(i).name.left(0xFFFF));
+    }
+    QVERIFY(!list.Next(cursor, t, name));
+    list.Free();
+    QVERIFY(list.empty());
+    MftRecordList::Cursor again;
+    QVERIFY(!list.Next(again, t, name));
+    // A list filled again after Free starts from nothing.
+    QVERIFY(list.Append(records.at(0).entry, records.at(0).name.toStdU16String()));
+    QVERIFY(list.Next(again, t, name));
+    QCOMPARE(EntryText(t), EntryText(records.at(0).entry));
 }
 
 void TstNtfsDeepRecords::stops_data()

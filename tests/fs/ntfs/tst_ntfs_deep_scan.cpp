@@ -311,8 +311,20 @@ void TstNtfsDeepScan::keptRecordTable()
         QFile::remove(path);
         QVERIFY(QFile::copy(m_fixture + QStringLiteral("/healthy.img"), path));
     }
+    // The times of every entry as well: the table keeps them apart from
+    // the model.
+    Listing quickTimes, deepTimes;
+    auto timesInto = [](Listing &times) {
+        return [&times](FoundEntry *e, const QString &path) {
+            times.insert(path, QStringLiteral("%1:%2 %3:%4")
+                                   .arg(e->createdTimeHigh)
+                                   .arg(e->createdTimeLow)
+                                   .arg(e->modifiedTimeHigh)
+                                   .arg(e->modifiedTimeLow));
+        };
+    };
     ScanNtfsThroughThread(quickImage, false);
-    const Listing quick = ModelListing();
+    const Listing quick = ModelListing(timesInto(quickTimes));
     NTFileSys *reader = gApp.NtfsReader;
     QVERIFY(!reader->MftRecordTable.empty());
     QVERIFY(quick.size() > 30);
@@ -329,9 +341,10 @@ void TstNtfsDeepScan::keptRecordTable()
     ClearFoundModel();
     ScanNtfsThroughThread(deepImage, true);
     QVERIFY(reader->MftRecordTable.empty());
-    const Listing deep = ModelListing();
+    const Listing deep = ModelListing(timesInto(deepTimes));
     if (sameSource) {
         QVERIFY2(deep == quick, qPrintable(ListingDifferences(deep, quick)));
+        QVERIFY2(deepTimes == quickTimes, qPrintable(ListingDifferences(deepTimes, quickTimes)));
     } else {
         QVERIFY2(deep.isEmpty(), qPrintable(deep.keys().join(QLatin1Char(','))));
     }
