@@ -16,6 +16,7 @@ Usage: bootwright_x11.py PROGRAM RESIZE WIDTH HEIGHT
 import sys  # noqa: E402
 if __name__ == "__main__" and {"-h", "--help"} & set(sys.argv[1:]):
     sys.exit(print(__doc__))
+import atexit
 import os
 import shutil
 import sys
@@ -32,6 +33,8 @@ TITLE = "Bootwright - Create Bootable Media"
 def main():
     program, resize, width, height = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
     home = tempfile.mkdtemp(prefix="sx-e2e-")
+    # The home goes with the test; a failure has printed its logs by then.
+    atexit.register(shutil.rmtree, home, True)
     runtime = os.path.join(home, "run")
     os.mkdir(runtime, 0o700)
     config = os.path.join(home, "config")

@@ -18,7 +18,9 @@ if __name__ == "__main__" and {"-h", "--help"} & set(sys.argv[1:]):
     sys.exit(print(__doc__))
 import array
 import collections
+import atexit
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -182,6 +184,8 @@ def main():
     if len(sys.argv) > 4:
         TITLE = sys.argv[4]
     home = tempfile.mkdtemp(prefix="sx-e2e-")
+    # The home goes with the test; a failure has printed its logs by then.
+    atexit.register(shutil.rmtree, home, True)
     runtime = os.path.join(home, "run")
     os.mkdir(runtime, 0o700)
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),

@@ -15,7 +15,9 @@ Usage: main_window_x11.py PROGRAM WIDTH HEIGHT MENU_WIDTH MENU_HEIGHT MENU_DY PI
 import sys  # noqa: E402
 if __name__ == "__main__" and {"-h", "--help"} & set(sys.argv[1:]):
     sys.exit(print(__doc__))
+import atexit
 import os
+import shutil
 import re
 import subprocess
 import sys
@@ -67,6 +69,8 @@ def main():
     width, height, menu_width, menu_height, menu_dy = (int(v) for v in sys.argv[2:7])
     picture = sys.argv[7]
     home = tempfile.mkdtemp(prefix="sx-window-")
+    # The home goes with the test; a failure has printed its logs by then.
+    atexit.register(shutil.rmtree, home, True)
     runtime = os.path.join(home, "run")
     os.mkdir(runtime, 0o700)
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),

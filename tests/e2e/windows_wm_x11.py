@@ -24,6 +24,7 @@ Usage: windows_wm_x11.py PROGRAM TITLE PICTURE [--least WxH] [--tray]"""
 import sys  # noqa: E402
 if __name__ == "__main__" and {"-h", "--help"} & set(sys.argv[1:]):
     sys.exit(print(__doc__))
+import atexit
 import os
 import shutil
 import subprocess
@@ -262,6 +263,8 @@ def main():
         sys.exit(77)
 
     home = tempfile.mkdtemp(prefix="sx-wm-")
+    # The home goes with the test; a failure has printed its logs by then.
+    atexit.register(shutil.rmtree, home, True)
     runtime = os.path.join(home, "run")
     os.mkdir(runtime, 0o700)
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
