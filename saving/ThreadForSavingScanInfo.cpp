@@ -48,6 +48,49 @@ bool Put(QSaveFile &file, const QByteArray &bytes)
     return file.write(bytes) == bytes.size();
 }
 
+// The entry records, a few hundred bytes each, gathered into writes of
+// 4 MiB: the file's own buffer would hand the kernel 16 KiB at a time.
+class GatheredOutput final : public QIODevice
+{
+public:
+    explicit GatheredOutput(QIODevice &target) : m_target(target)
+    {
+        m_held.reserve(kChunk);
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+    // Hands what is held to the file; false when the file refused it.
+    bool Pass()
+    {
+        if (m_failed)
+            return false;
+        if (!m_held.isEmpty() && m_target.write(m_held) != m_held.size())
+            m_failed = true;
+        m_held.resize(0);
+        return !m_failed;
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        if (m_failed)
+            return -1;
+        if (m_held.size() + length > kChunk && !Pass())
+            return -1;
+        if (length >= kChunk)
+            return m_target.write(data, length) == length ? length : (m_failed = true, -1);
+        m_held.append(data, int(length));
+        return length;
+    }
+
+private:
+    static constexpr int kChunk = 4 << 20;
+    QIODevice &m_target;
+    QByteArray m_held;
+    bool m_failed = false;
+};
+
 // The movie records, by key.
 QByteArray VideoBlock(quint32 &count)
 {
@@ -310,8 +353,9 @@ bool ThreadForSavingScanInfo::WriteScanInfo(quint8 fileSysKind, QByteArray heade
 
     gScanInfo.EntryWriteCursor = nullptr;
     gScanInfo.ProgressCounter = 1;
+    GatheredOutput entries(file);
     while (gApp.FoundListHead) {
-        if (!(EntryWriter ? EntryWriter(file) : WriteScanInfoEntryAtCursor(file)))
+        if (!(EntryWriter ? EntryWriter(entries) : WriteScanInfoEntryAtCursor(entries)))
             return failed();
         ++gScanInfo.ProgressCounter;
         if (gScanInfo.ProgressCounter % 50 == 0 || gScanInfo.ProgressCounter == 2)
@@ -325,6 +369,8 @@ bool ThreadForSavingScanInfo::WriteScanInfo(quint8 fileSysKind, QByteArray heade
             return false;
         }
     }
+    if (!entries.Pass())
+        return failed();
     if (!file.commit())
         return Refuse(tr("The scan information could not be written to \"%1\": %2").arg(path, file.errorString()));
     return true;

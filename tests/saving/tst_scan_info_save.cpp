@@ -375,10 +375,17 @@ void TestScanInfoSave::failuresKeepNothing_data()
     QTest::addColumn<QString>("where");
     QTest::addColumn<bool>("sizeLimit");
     QTest::addColumn<QString>("message");
-    QTest::newRow("null path") << QString() << false << "Invalid Handle";
-    QTest::newRow("folder that takes no files") << "/proc/scan.dat" << false << "Invalid Handle";
-    QTest::newRow("missing folder") << "missing/scan.dat" << false << "Invalid Handle";
-    QTest::newRow("file-size limit inside the entries") << "limited/scan.dat" << true << "could not be written";
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("null path") << QString() << false << "Invalid Handle" << 2000 << 0;
+    QTest::newRow("folder that takes no files") << "/proc/scan.dat" << false << "Invalid Handle" << 2000 << 0;
+    QTest::newRow("missing folder") << "missing/scan.dat" << false << "Invalid Handle" << 2000 << 0;
+    // Past the header, inside the entries: in the last of the entries'
+    // writes, and in one of many (the entries go out in writes of 4 MiB).
+    QTest::newRow("file-size limit inside the entries")
+        << "limited/scan.dat" << true << "could not be written" << 2000 << 20000;
+    QTest::newRow("file-size limit past the first entries' write")
+        << "limited/scan.dat" << true << "could not be written" << 60000 << 6000000;
 }
 
 // "Invalid Handle" when the file cannot be made; a write failure reported
@@ -388,7 +395,9 @@ void TestScanInfoSave::failuresKeepNothing()
     QFETCH(QString, where);
     QFETCH(bool, sizeLimit);
     QFETCH(QString, message);
-    HandModel model(2000);
+    QFETCH(int, entries);
+    QFETCH(int, limit);
+    HandModel model(entries);
     QString path = where;
     QString folder;
     QByteArray older;
@@ -409,7 +418,7 @@ void TestScanInfoSave::failuresKeepNothing()
         std::signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &before);
         rlimit limited = before;
-        limited.rlim_cur = 20000; // past the header, inside the entries
+        limited.rlim_cur = rlim_t(limit);
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
     }
     const SaveRun run = Save(path, where.isNull());
