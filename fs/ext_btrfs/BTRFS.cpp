@@ -1197,7 +1197,8 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
         r->entryKind = kind;
         r->nameLength = quint16(nameLength);
         r->named = true;
-        if (r->name.isEmpty()) {
+        // A file whose entry took its name gave the record's copy away.
+        if (r->name.isEmpty() && !(r->entryNamed && kind == kEntryFile)) {
             r->name = name();
             if (r->name.isEmpty())
                 r->name = QString::number(r->recordId);
@@ -1344,6 +1345,10 @@ FoundEntry *BTRFS::MakeRecordEntry(BtrfsDirRecord *r)
     EntryInodes.insert(made->id, r->inode);
     r->entry = made;
     r->entryNamed = r->named;
+    // The entry holds a file's name now: the record's copy is not read again
+    // (folders keep theirs for the roles).
+    if (r->entryNamed && r->entryKind == kEntryFile)
+        r->name = QString();
     return made;
 }
 
@@ -1374,12 +1379,19 @@ void BTRFS::LinkEntry(BtrfsDirRecord *r)
         gApp.FoundChildrenIndex.insert(e->parentId, e);
         gApp.FoundParentIndex.insert(e->id, e->parentId);
     }
-    ParentRefs.push_back({r->parent, FsBtrfs});
+    NoteParentRef(r->parent);
     if (CategoryLimited())
         AddFilteredFileAncestors(e);
 }
 
 // --- Gathering and the category filter ------------------------------------------------------------
+
+void BTRFS::NoteParentRef(quint64 parentId)
+{
+    if (!ParentRefs.empty() && ParentRefs.back().id == parentId && ParentRefs.back().kind == FsBtrfs)
+        return;
+    ParentRefs.push_back({parentId, FsBtrfs});
+}
 
 bool BTRFS::PassesCategoryFilter(const QString &name, quint64 parent)
 {

@@ -397,7 +397,10 @@ public:
     // next scan: the saver, the preview and the hashing read them.
     QHash<quint64, BtrfsExtentBlock> BtrfsExtentIndex; // by inode
     QHash<quint32, quint64> EntryInodes;               // a file entry's id to its inode
+    // The parents files were filed under, a run of one parent kept once (the
+    // lost folders are made from them, and skip repeats the same way).
     std::vector<RoleParentRef> ParentRefs;
+    void NoteParentRef(quint64 parentId);
     std::vector<quint32> AncestorList;
     bool AncestorFlag = false;
     quint64 NextRecordId = 6;

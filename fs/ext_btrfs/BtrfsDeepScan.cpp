@@ -480,5 +480,5 @@ void BTRFS::AddRawFileEntry(FoundEntry &entry, const QString &name)
         return;
     if (CategoryLimited())
         SelectedFileParents.insert(e->parentId, e->parentId);
-    ParentRefs.push_back({e->parentId, FsBtrfs});
+    NoteParentRef(e->parentId);
 }

@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <string>
+
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -251,12 +253,32 @@ void CDosPartition::IndexPendingFolder(FatFolderRecord *r)
 
 bool CDosPartition::FileOnce(FoundEntry &t, const char16_t *name)
 {
-    const QString key = QStringLiteral("%1/%2/").arg(t.parentId).arg(t.location)
-        + QString::fromUtf16(name, NameLength(name));
-    if (FiledEntryKeys.contains(key))
-        return false;
-    FiledEntryKeys.insert(key);
-    AddFoundFile(t, name);
+    const int units = NameLength(name);
+    if (units > kMaxEntryNameUnits) {
+        const QString key = QStringLiteral("%1/%2/").arg(t.parentId).arg(t.location) + QString::fromUtf16(name, units);
+        if (FiledLongNameKeys.contains(key))
+            return false;
+        FiledLongNameKeys.insert(key);
+        AddFoundFile(t, name);
+        return true;
+    }
+    const quint32 parentId = t.parentId;
+    const quint64 location = t.location;
+    const quint64 key = (location * 0x9E3779B97F4A7C15ULL) ^ parentId;
+    for (auto it = FiledFiles.constFind(key); it != FiledFiles.cend() && it.key() == key; ++it) {
+        const FiledFile &f = it.value();
+        if (f.parentId != parentId || f.location != location)
+            continue;
+        if (units == 0 ? f.nameless
+                       : !f.nameless && f.entry && f.entry->name
+                             && std::char_traits<char16_t>::compare(f.entry->name, name, size_t(units)) == 0
+                             && f.entry->name[units] == 0)
+            return false;
+    }
+    FoundEntry *filed = AddFoundFile(t, name);
+    // A file the category or the model refused is refused again when met again.
+    if (filed || units == 0)
+        FiledFiles.insert(key, {parentId, units == 0, location, filed});
     return true;
 }
 

@@ -95,13 +95,13 @@ quint64 CDosPartition::DataBehind(const FoundEntry &t) const
     return qMin(reach, clusters * clusterBytes);
 }
 
-void CDosPartition::AddFoundFile(FoundEntry &t, const char16_t *name)
+FoundEntry *CDosPartition::AddFoundFile(FoundEntry &t, const char16_t *name)
 {
     const int units = CountUnits(name);
     const std::u16string_view given(name ? name : u"", size_t(units));
     const bool restricted = CategoryRestricted();
     if (restricted && !IsKnownDocumentExtension(given))
-        return;
+        return nullptr;
     if (!gApp.FoundListHead)
         CreateRootEntry(RootKindFat);
 
@@ -147,10 +147,11 @@ void CDosPartition::AddFoundFile(FoundEntry &t, const char16_t *name)
         }
     });
     if (!e)
-        return;
+        return nullptr;
     if (e->parentAttached && restricted)
         AddDeferredFolderChain(*e);
     GroupNoExtensionFiles(e);
+    return e;
 }
 
 FoundEntryExtent *CDosPartition::LocatePicturesOf(const FoundEntry &t)

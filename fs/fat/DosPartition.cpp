@@ -142,7 +142,8 @@ void CDosPartition::ResetScanData()
     FreeFolderData();
     FreePendingFolders();
     ClearFilingState();
-    FiledEntryKeys.clear();
+    FiledFiles.clear();
+    FiledLongNameKeys.clear();
     ScanProgressCounter = 0;
     CloseImageSource();
 }

@@ -169,7 +169,8 @@ public:
 
     // --- Filing found files (DosFoundFiles.cpp) -----------------------------------------------
     // Adds one found file to the model; `t` is the caller's scratch entry.
-    void AddFoundFile(FoundEntry &t, const char16_t *name);
+    // The entry filed, null when none was (the category or the model refused it).
+    FoundEntry *AddFoundFile(FoundEntry &t, const char16_t *name);
     // Places one file found by signature under "Raw Data"; null places nothing.
     void BuildRawDataFolder(const FatRawFileRecord *record);
     void GroupNoExtensionFiles(FoundEntry *entry);
@@ -363,8 +364,19 @@ public:
     void MarkSelectedAncestors(quint32 folderId);
 
     unsigned long ScanProgressCounter = 0;
-    // (parent, first cluster, name) of the files filed in this scan.
-    QSet<QString> FiledEntryKeys;
+    // The files filed in this scan by (parent, first cluster), each with
+    // its entry: the entry's name tells a directory entry met again from
+    // another file at the same place, so no name is kept twice. A name the
+    // entries cut (over kMaxEntryNameUnits) is kept by its key text instead.
+    struct FiledFile
+    {
+        quint32 parentId = 0;
+        bool nameless = false;
+        quint64 location = 0;
+        const FoundEntry *entry = nullptr;
+    };
+    QMultiHash<quint64, FiledFile> FiledFiles;
+    QSet<QString> FiledLongNameKeys;
 
     // --- Source and geometry ------------------------------------------------------------
     // The source (the base's fields under this reader's names).

@@ -164,9 +164,7 @@ void MacFileSys::BeginListing()
     MacScanTables &tables = HfsTables();
     tables.FileLinks.clear();
     tables.DirLinks.clear();
-    tables.ListedIds.clear();
-    tables.FileSizes.clear();
-    tables.FileModTimes.clear();
+    tables.FileStamps.clear();
     FolderRecordCount = 0;
     Interrupted = false;
     PrivateDataFolderId = 18;
@@ -387,7 +385,6 @@ MacFileSys::RecordEnd MacFileSys::ListFolderRecord(const quint8 *node, quint32 o
     MacFileSys::SetRecordName(record, name.left(kMaxEntryNameUnits));
     CatalogFolders.insert(id, record);
     MacScanTables &tables = HfsTables();
-    tables.ListedIds.insert(id, id);
     PlaceFolderRecord(record);
     if (!LimitedScan()) {
         if (AddFolderFromRecord(record))
@@ -535,6 +532,10 @@ void MacFileSys::AddSelectedAncestors(FoundEntry *entry)
 
 void MacFileSys::RecordParentRef(quint32 parentId, quint8 fsKind)
 {
+    // A run of files under one folder keeps its parent once: the lost
+    // folders are made from the refs and skip such repeats anyway.
+    if (ParentRefsTail && ParentRefsTail->parentId == parentId && ParentRefsTail->fsKind == fsKind)
+        return;
     auto *ref = new HfsParentRef{};
     ref->parentId = parentId;
     ref->fsKind = fsKind;
@@ -602,14 +603,17 @@ MacFileSys::RecordEnd MacFileSys::ListFileRecord(const quint8 *node, quint32 off
     MacScanTables &tables = HfsTables();
     const quint32 ownId = id;
     if (SeenFileIds.contains(id)) {
-        const QList<qint64> sizes = tables.FileSizes.values(id);
-        const QList<quint32> dates = tables.FileModTimes.values(id);
-        if (sizes.contains(qint64(size)) && dates.contains(modified))
+        bool sizeMet = false;
+        bool dateMet = false;
+        for (auto it = tables.FileStamps.constFind(id); it != tables.FileStamps.cend() && it.key() == id; ++it) {
+            sizeMet = sizeMet || it->size == qint64(size);
+            dateMet = dateMet || it->modified == modified;
+        }
+        if (sizeMet && dateMet)
             return RecordEnd::Next;
         id = --tables.NextDuplicateId;
     }
-    tables.FileSizes.insert(ownId, qint64(size));
-    tables.FileModTimes.insert(ownId, modified);
+    tables.FileStamps.insert(ownId, {qint64(size), modified});
 
     // Name.
     QString name = classic ? HfsName(node + nameStart, nameLength) : HfsPlusNameText(node + nameStart, nameLength);
@@ -694,7 +698,6 @@ MacFileSys::RecordEnd MacFileSys::ListFileRecord(const quint8 *node, quint32 off
         FoundEntry *e = FileFoundRecord(draft, NameView(shown), [](FoundEntry &f) { f.parentAttached = 1; });
         if (!e)
             return RecordEnd::EndNode;
-        tables.ListedIds.insert(id, id);
         RecordParentRef(parentId, FsHfsPlus);
         SeenFileIds.insert(ownId, ownId);
         if (limited)

@@ -13,11 +13,16 @@ struct MacScanTables
 {
     QHash<quint32, quint32> FileLinks; // hard-link file id -> inode number
     QHash<quint32, quint32> DirLinks;  // directory-link file id -> link reference
-    QHash<quint32, quint32> ListedIds; // ids added to the result model
     QMultiHash<quint32, HfsFolderRecord *> FoldersByParent; // parent id -> folder records (not owned)
     QMultiHash<quint32, HfsFolderRecord *> PendingFolders;  // id -> folders waiting to be added (not owned)
-    QMultiHash<quint32, qint64> FileSizes;    // file id -> sizes met
-    QMultiHash<quint32, quint32> FileModTimes; // file id -> modification dates met
+    // File id -> the size and modification date of each file record met
+    // with that id (one node a record instead of one in each of two tables).
+    struct FileStamp
+    {
+        qint64 size = 0;
+        quint32 modified = 0;
+    };
+    QMultiHash<quint32, FileStamp> FileStamps;
     // Replacement ids of repeated file ids: decreased before each use,
     // 0 when the program starts and never reset, so a run hands out
     // 0xFFFFFFFF, 0xFFFFFFFE, ...

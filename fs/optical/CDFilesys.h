@@ -74,8 +74,6 @@ struct IsoVolumeBlock
     // The 34 bytes of the root directory record.
     quint8 rootRecord[34] = {};
     std::vector<PathTableNode> PathTableEntries;
-    // Flat, in the order read; appended at the end.
-    std::vector<DirectoryNode> DirectoryRecords;
 
     // Fills the block from a 2048-byte primary (type 1) or supplementary
     // (type 2) volume descriptor; false for anything else.

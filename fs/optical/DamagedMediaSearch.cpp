@@ -269,7 +269,6 @@ bool CDFilesys::SearchBrokenDirectories(quint8 nameKind)
         folder.id = NextEntryId + 1;
         NextEntryId += 2;
         folder.name = Utf16(QStringLiteral("DIR_") + QString::number(s));
-        RebuiltVolume->DirectoryRecords.push_back(folder);
         FoundEntry record{};
         record.attributes = kAttrFolder;
         record.size = length;

@@ -145,7 +145,6 @@ quint32 IsoVolumeBlock::RootExtent() const
 void CDFilesys::FreeVolumeLists(IsoVolumeBlock &volume)
 {
     std::vector<PathTableNode>().swap(volume.PathTableEntries);
-    std::vector<DirectoryNode>().swap(volume.DirectoryRecords);
 }
 
 bool CDFilesys::ReadDataSectors(quint32 first, quint32 count, QByteArray *out)
@@ -340,15 +339,11 @@ void CDFilesys::WalkRecords(IsoVolumeBlock &volume, const QByteArray &data, quin
         if (nameLength == 0) {
             if (extent == 0)
                 return;
-            volume.DirectoryRecords.push_back(std::move(node));
             continue;
         }
-        if (33u + nameLength > len || extent == ownExtent) {
-            volume.DirectoryRecords.push_back(std::move(node));
+        if (33u + nameLength > len || extent == ownExtent)
             continue;
-        }
         node.name = RecordName(r, len, nameKind, rockRidge);
-        volume.DirectoryRecords.push_back(node);
 
         const bool folder = (node.fileFlags & 0x02) != 0;
         FoundEntry record = EntryOf(node, folder, volume.kind, SessionMode);
@@ -434,7 +429,6 @@ void CDFilesys::ReadPathTableDirectories(IsoVolumeBlock &volume)
         node.parentId = DiscVolumeIdCounter;
         node.id = NextEntryId++;
         node.name = p.name;
-        volume.DirectoryRecords.push_back(node);
         ++gApp.FoundEntryCount;
         ++gApp.FoundFolderCount;
         FoundEntry record = EntryOf(node, true, volume.kind, SessionMode);

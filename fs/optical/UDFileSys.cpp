@@ -254,7 +254,6 @@ bool UDFileSys::ConvertTimestamp(const quint8 *t, quint32 *hhmmss, quint32 *ddmm
 
 void UDFileSys::ResetScanData()
 {
-    Identifiers.clear();
     DirectoryExtents.clear();
     MetadataMap.clear();
     VatEntries.clear();
@@ -970,10 +969,6 @@ void UDFileSys::ReadDirectory(const QByteArray &data, quint32 parentId, int dept
         const quint8 characteristics = f[18];
         if (nameLength == 0 || (characteristics & 0x08) || (characteristics & 0x04))
             continue;
-        UdfIdentifierNode node;
-        std::memcpy(node.head, f, sizeof node.head);
-        node.identifier = QByteArray(reinterpret_cast<const char *>(f + 38 + useLength), int(nameLength));
-        Identifiers.push_back(node);
         const QString name = DecodeDString(f + 38 + useLength, nameLength);
         const bool folder = (characteristics & 0x02) != 0;
 

@@ -56,14 +56,6 @@ struct UdfDirExtent
     quint8 type = 0;         // 0 short, 1 long, 2 extended
 };
 
-// The head of one file identifier read, with its own copy of the
-// identifier bytes.
-struct UdfIdentifierNode
-{
-    quint8 head[38] = {};
-    QByteArray identifier;
-};
-
 // An allocation descriptor decoded: the extent's bytes, its kind (0
 // recorded, 1 allocated only, 2 neither, 3 the next descriptors), the
 // block and the partition reference (short descriptors keep the entry's).
@@ -186,7 +178,6 @@ public:
     quint32 CurrentEntrySector = 0;
     std::vector<UdfMapNode> MetadataMap;
     std::vector<UdfDirExtent> DirectoryExtents;
-    std::vector<UdfIdentifierNode> Identifiers;
     std::vector<QByteArray> UdfHistoryEntries;
     quint32 OldSessionBase = 0;
     int OldSessionIndex = -1;

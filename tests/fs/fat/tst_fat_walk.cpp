@@ -218,12 +218,17 @@ private slots:
         QCOMPARE(tree, QStringList({"a", "a/b", "a/b/c", "a/b/c/d", "a/b/c/d/a long name.data"}));
     }
 
-    // Walking the fixed root again adds no second copy of its files.
+    // Walking the fixed root again adds no second copy of its files, the
+    // empty ones (all at cluster 0) included.
     void rescanOfFixedRootFilesOnce()
     {
         Open(QStringLiteral("walk16.img"), 1);
         WalkRoot();
         const QMap<QString, bool> before = ModelTree();
+        QStringList paths;
+        for (const QString &path : before.keys())
+            paths << path.toLower();
+        QVERIFY(paths.contains(QStringLiteral("empty one.txt")) && paths.contains(QStringLiteral("empty two.txt")));
         const quint32 count = gApp.FoundEntryCount;
         m_fat->RescanFixedRootDirectory();
         QCOMPARE(ModelTree(), before);
@@ -466,7 +471,7 @@ private slots:
         for (const QString &path : ModelTree().keys())
             tree << path.toLower();
         QCOMPARE(tree, QStringList({"b", "b/c", "b/c/d", "b/c/d/a long name.data", "b/c/fc.txt", "b/fb.bin",
-                                    "fa.txt"}));
+                                    "empty.txt", "fa.txt"}));
     }
 
     // The location folder: its parents are named from the path and chained

@@ -590,6 +590,16 @@ private slots:
             << QList<QByteArray>{LeafNode({FileRecord(2, QStringLiteral("x"), 30, 10)}),
                                  LeafNode({FileRecord(2, QStringLiteral("x"), 30, 10)})}
             << QStringList{"f x 10"};
+        QTest::newRow("same id and size, another date: two entries")
+            << QList<QByteArray>{LeafNode({FileRecord(2, QStringLiteral("x"), 30, 10)}),
+                                 LeafNode({FileRecord(2, QStringLiteral("y"), 30, 10, 3600009999u)})}
+            << QStringList{"f x 10", "f y 10"};
+        // The size of one earlier record and the date of another repeat it too.
+        QTest::newRow("same id, size of one record, date of another: repeated")
+            << QList<QByteArray>{LeafNode({FileRecord(2, QStringLiteral("x"), 30, 10)}),
+                                 LeafNode({FileRecord(2, QStringLiteral("y"), 30, 11, 3600009999u)}),
+                                 LeafNode({FileRecord(2, QStringLiteral("z"), 30, 11)})}
+            << QStringList{"f x 10", "f y 11"};
         QTest::newRow("255-unit name")
             << QList<QByteArray>{LeafNode({FileRecord(2, longName, 31, 1)})}
             << QStringList{"f abcdefghij--0123456789 1"};
@@ -628,6 +638,17 @@ private slots:
         Put16(manyRecords, 10, 0xFFFF);
         QTest::newRow("record count larger than the node holds")
             << QList<QByteArray>{manyRecords} << QStringList{"f only 1"};
+        // Unlisted parents met in runs and again later: each lost folder once,
+        // every file inside its own.
+        QTest::newRow("unlisted parents in runs")
+            << QList<QByteArray>{LeafNode({FileRecord(90, QStringLiteral("a"), 91, 1),
+                                           FileRecord(90, QStringLiteral("b"), 92, 1),
+                                           FileRecord(95, QStringLiteral("c"), 96, 1)}),
+                                 LeafNode({FileRecord(90, QStringLiteral("d"), 93, 1),
+                                           FileRecord(95, QStringLiteral("e"), 97, 1)})}
+            << QStringList{"d Lost Folders", "d Lost Folders/Folder 90", "d Lost Folders/Folder 95",
+                           "f Lost Folders/Folder 90/a 1", "f Lost Folders/Folder 90/b 1", "f Lost Folders/Folder 90/d 1",
+                           "f Lost Folders/Folder 95/c 1", "f Lost Folders/Folder 95/e 1"};
         QTest::newRow("parent loop")
             << QList<QByteArray>{LeafNode({FolderRecord(91, QStringLiteral("A"), 90),
                                            FolderRecord(90, QStringLiteral("B"), 91),
