@@ -29,6 +29,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
@@ -182,6 +183,23 @@ int CountItems(QTreeWidget *tree)
 void ScanResultPageWdgt::OnFilteredList()
 {
     const quint32 current = gApp.ResultViewMode;
+    // Asked for again while the list left still gives its items back: the
+    // rest go first, a slice a turn, under the wait dialog (which takes the
+    // user's input meanwhile).
+    if (current != kDeletedList && m_KeptDeletedList.IsEmptying() && !gApp.PreviewExtractBusy.load()
+        && !gApp.CheckPropagationBusy.load()) {
+        const QPointer<ScanResultPageWdgt> alive(this);
+        CentreOnMainWindow(m_pFileMask);
+        m_pFileMask->StartBusyAnimation();
+        m_pFileMask->SearchLabel->setText(tr("Updating list..."));
+        m_pFileMask->show();
+        while (alive && m_KeptDeletedList.IsEmptying())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, int(kEventTurnMs));
+        if (!alive)
+            return;
+        m_pFileMask->StopBusyAnimation();
+        m_pFileMask->close();
+    }
     if (LeftListsBusy() || current == kDeletedList) {
         CheckListButtonOf(current);
         return;

@@ -5,6 +5,7 @@
 
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -104,8 +105,31 @@ void KeptMemberList::KeepDetached(QList<QTreeWidgetItem *> tops, DetachedItemBin
     m_waitingBin = bin;
 }
 
+void KeptMemberList::KeepEmptying(QTreeWidget *shown, DetachedItemBin *bin, std::function<void()> ended, int slice)
+{
+    DropWaiting();
+    m_items.clear();
+    m_emptyingBin = bin;
+    const auto taken = [this](const QTreeWidgetItem &item, int depth) {
+        if (depth > std::numeric_limits<quint16>::max())
+            return;
+        m_items.push_back(Item{NumberIn(item, kIdColumn), quint8(NumberIn(item, kFsKindColumn)), MarksOf(item),
+                               quint16(depth)});
+    };
+    const auto end = [this, ended = std::move(ended)] {
+        m_emptyingBin = nullptr;
+        std::reverse(m_items.begin(), m_items.end());
+        m_items.shrink_to_fit();
+        if (ended)
+            ended();
+    };
+    bin->TakeInSlices(shown, taken, end, slice);
+}
+
 void KeptMemberList::Settle() const
 {
+    if (m_emptyingBin)
+        m_emptyingBin->FinishTaking();
     if (!m_waitingBin)
         return;
     KeepTops(m_waiting);
@@ -116,6 +140,8 @@ void KeptMemberList::Settle() const
 
 void KeptMemberList::DropWaiting()
 {
+    if (m_emptyingBin)
+        m_emptyingBin->StopTaking();
     if (!m_waitingBin)
         return;
     m_waitingBin = nullptr;

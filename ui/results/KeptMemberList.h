@@ -7,6 +7,8 @@
 // from the folder tree's items in the kept shape, with the kept marks.
 #pragma once
 
+#include "ui/results/DetachedItemBin.h"
+
 #include <QtGlobal>
 
 #include <functional>
@@ -14,7 +16,6 @@
 
 #include <QList>
 
-class DetachedItemBin;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -43,7 +44,16 @@ public:
     // to be deleted. The caller asks for Settle soon after, in a later
     // turn of the event loop.
     void KeepDetached(QList<QTreeWidgetItem *> tops, DetachedItemBin *bin);
-    // Makes a walk that KeepDetached left waiting (nothing when none waits).
+    // The same for the items of `shown` as `bin` takes them out of it, a
+    // slice each turn of the event loop (the tree hidden meanwhile);
+    // `ended` runs once they are all out or the taking stops (Clear, Keep,
+    // the list or the bin gone). A use of what is kept before that takes
+    // the rest out at once.
+    void KeepEmptying(QTreeWidget *shown, DetachedItemBin *bin, std::function<void()> ended,
+                      int slice = DetachedItemBin::kTakeSlice);
+    bool IsEmptying() const { return m_emptyingBin != nullptr; }
+    // Makes a walk that KeepDetached left waiting, or the emptying that
+    // KeepEmptying began (nothing when none waits).
     void Settle() const;
 
     // `shown` emptied and filled with copies of `folderTree`'s items in the
@@ -111,4 +121,7 @@ private:
     // The detached items whose walk waits, and where they go after it.
     mutable QList<QTreeWidgetItem *> m_waiting;
     mutable DetachedItemBin *m_waitingBin = nullptr;
+    // The bin emptying the shown list while its items are kept (in reverse
+    // tree order until it ends).
+    mutable DetachedItemBin *m_emptyingBin = nullptr;
 };

@@ -21,7 +21,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
-#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
 namespace {
@@ -113,8 +112,8 @@ void ScanResultPageWdgt::SwitchLeftList(quint32 target)
     m_pDeletedEmptyPanel->hide();
     m_pTagEmptyPanel->hide();
     // What the list left keeps is refreshed while no job writes to it; the
-    // deleted list it kept gives its items back until it is shown again
-    // (made anew from what it kept).
+    // deleted list gives its items back until it is shown again (made anew
+    // from what it kept).
     bool deletedKept = false;
     if (!gApp.ScanRunning.load()) {
         if (current == 3 && FirstListCodeIs(m_pDeletedListTree, 3)) {
@@ -129,12 +128,6 @@ void ScanResultPageWdgt::SwitchLeftList(quint32 target)
     m_pFileListTree->setVisible(target == 2);
     m_pDeletedListTree->setVisible(false);
     m_pTagListTree->setVisible(false);
-    if (deletedKept) {
-        // Taken out now, walked for what is kept in the next turn (or at
-        // the kept list's first use before it), then deleted bit by bit.
-        m_KeptDeletedList.KeepDetached(m_pDeletedListTree->invisibleRootItem()->takeChildren(), &m_LeftItemBin);
-        QTimer::singleShot(0, &m_LeftItemBin, [this] { m_KeptDeletedList.Settle(); });
-    }
 
     const bool details = gApp.DetailsViewActive != 0;
     m_pThumbList->clear();
@@ -160,6 +153,21 @@ void ScanResultPageWdgt::SwitchLeftList(quint32 target)
     UpdateStatusLine();
     m_pSearchWidget->OnClearSearchBox();
     m_pSearchWidget->ApplyDefaultBoxStyle();
+    // The hidden deleted list is emptied from here on, a slice of items a
+    // turn, each kept as it goes (taking half a million items out in one
+    // call holds the window for a user-visible time). The pane is busy
+    // meanwhile, as while its rows go: no list, listing or find starts.
+    // Should the listing's turns have left the pane busy or the list
+    // switched, it is kept and emptied at once.
+    if (!deletedKept)
+        return;
+    if (gApp.ResultViewMode == target && !gApp.RightPaneFillBusy.load()) {
+        gApp.RightPaneFillBusy = 1;
+        m_KeptDeletedList.KeepEmptying(m_pDeletedListTree, &m_LeftItemBin, [] { gApp.RightPaneFillBusy = 0; });
+    } else {
+        m_KeptDeletedList.Keep(m_pDeletedListTree);
+        m_LeftItemBin.TakeAll(m_pDeletedListTree);
+    }
 }
 
 void ScanResultPageWdgt::FillTypeLevel(QTreeWidgetItem *item)

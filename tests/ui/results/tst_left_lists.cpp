@@ -17,6 +17,7 @@
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 #include "ui/kit/ExtendedSmallMessageDlg.h"
+#include "ui/kit/FileMask.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/ResultItems.h"
 #include "ui/kit/ResultViews.h"
@@ -399,6 +400,95 @@ private slots:
         QCOMPARE(items, 3);
     }
 
+    // The deleted list left empties over the next turns with the pane busy:
+    // a list switch asked for meanwhile is refused (the list's button put
+    // back) and works once the emptying ends; the deleted list asked for
+    // meanwhile waits for the rest to go; either way the list comes back
+    // with the same items and marks. A page reset midway ends the emptying
+    // with nothing kept and the pane free.
+    void leaveInterleavings_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << "nothing";
+        QTest::newRow("File List") << "file list";
+        QTest::newRow("deleted list again") << "deleted list";
+        QTest::newRow("kept list used") << "use";
+        QTest::newRow("page reset") << "reset";
+    }
+
+    void leaveInterleavings()
+    {
+        QFETCH(QString, meanwhile);
+        QTreeWidget *deleted = m_page->m_pDeletedListTree;
+        QTreeWidgetItem *top = LeftItem(deleted, nullptr, 1, "root", "3");
+        QTreeWidgetItem *docs = LeftItem(nullptr, top, 10, "Docs", "3");
+        docs->setCheckState(0, Qt::Checked);
+        docs->setText(5, QStringLiteral("1"));
+        LeftItem(nullptr, docs, 11, "Sub", "3");
+        const auto marks = [deleted] {
+            QStringList lines;
+            for (QTreeWidgetItemIterator it(deleted); *it; ++it) {
+                int depth = 0;
+                for (QTreeWidgetItem *up = (*it)->parent(); up; up = up->parent())
+                    ++depth;
+                lines << QStringLiteral("%1 %2 %3 %4 %5")
+                             .arg(depth)
+                             .arg((*it)->text(1), (*it)->text(8), (*it)->text(5))
+                             .arg((*it)->checkState(0));
+            }
+            return lines;
+        };
+        const QStringList before = marks();
+        gApp.ResultViewMode = 3;
+        m_page->m_pClassicListButton->setChecked(false);
+        m_page->m_pDeletedListButton->setChecked(true);
+        deleted->show();
+        m_page->m_pNormalListTree->hide();
+
+        m_page->m_pClassicListButton->click();
+        CheckState(1);
+        QVERIFY(m_page->m_KeptDeletedList.IsEmptying());
+        QVERIFY(gApp.RightPaneFillBusy.load());
+        QCOMPARE(deleted->topLevelItemCount(), 1);
+        if (meanwhile == "file list") {
+            m_page->m_pFileListButton->click();
+            CheckState(1);
+        } else if (meanwhile == "deleted list") {
+            m_page->m_pDeletedListButton->click();
+            CheckState(3);
+            QVERIFY(!m_page->m_KeptDeletedList.IsEmptying());
+            QVERIFY(!gApp.RightPaneFillBusy.load());
+            QVERIFY(!m_page->m_pFileMask->isVisible());
+            QCOMPARE(marks(), before);
+            return;
+        } else if (meanwhile == "use") {
+            QCOMPARE(m_page->m_KeptDeletedList.Items().size(), size_t(3));
+            QVERIFY(!m_page->m_KeptDeletedList.IsEmptying());
+            QVERIFY(!gApp.RightPaneFillBusy.load());
+            QCOMPARE(deleted->topLevelItemCount(), 0);
+        } else if (meanwhile == "reset") {
+            m_page->ClearResultViews();
+            QVERIFY(!m_page->m_KeptDeletedList.IsEmptying());
+            QVERIFY(m_page->m_KeptDeletedList.IsEmpty());
+            QVERIFY(!gApp.RightPaneFillBusy.load());
+            QCOMPARE(deleted->topLevelItemCount(), 0);
+            QTest::qWait(20);
+            QVERIFY(m_page->m_KeptDeletedList.IsEmpty());
+            return;
+        }
+        QTRY_VERIFY(!gApp.RightPaneFillBusy.load());
+        QVERIFY(!m_page->m_KeptDeletedList.IsEmptying());
+        QCOMPARE(deleted->topLevelItemCount(), 0);
+        CheckState(1);
+        if (meanwhile == "file list") {
+            m_page->m_pFileListButton->click();
+            CheckState(2);
+        }
+        m_page->m_pDeletedListButton->click();
+        CheckState(3);
+        QCOMPARE(marks(), before);
+    }
+
     // The items of a list left go out of their tree at once and are
     // deleted while the events run, every one of them, subtrees included;
     // what is still pending when the bin goes is deleted with it.
@@ -514,6 +604,118 @@ private slots:
                            walked.Items().end(), same));
         QTRY_COMPARE(gone, made);
         QVERIFY(bin.IsEmpty());
+    }
+
+    // A shown list emptied a slice a turn keeps what a walk of the tree
+    // would have kept, and every item is deleted, whatever the tree's shape
+    // and the slice; a use before the last turn takes the rest at once; a
+    // list cleared, a tree cleared or a bin gone midway ends the emptying
+    // (once) with nothing left behind but what the tree still holds.
+    void emptiedInSlices_data()
+    {
+        QTest::addColumn<int>("tops");
+        QTest::addColumn<int>("children");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("slice");
+        QTest::addColumn<QString>("road");
+        QTest::newRow("wide, one item a turn") << 3 << 40 << 1 << 1 << "turns";
+        QTest::newRow("wide, all at once") << 3 << 40 << 1 << 100000 << "turns";
+        QTest::newRow("deep, five a turn") << 1 << 1 << 120 << 5 << "turns";
+        QTest::newRow("mixed, seven a turn") << 2 << 9 << 4 << 7 << "turns";
+        QTest::newRow("used midway") << 2 << 9 << 4 << 7 << "use";
+        QTest::newRow("list cleared midway") << 2 << 9 << 4 << 7 << "clear";
+        QTest::newRow("tree cleared midway") << 2 << 9 << 4 << 7 << "tree cleared";
+        QTest::newRow("bin gone midway") << 2 << 9 << 4 << 7 << "bin gone";
+    }
+
+    void emptiedInSlices()
+    {
+        QFETCH(int, tops);
+        QFETCH(int, children);
+        QFETCH(int, depth);
+        QFETCH(int, slice);
+        QFETCH(QString, road);
+        int gone = 0;
+        int made = 0;
+        QTreeWidget shown;
+        shown.setColumnCount(9);
+        for (int t = 0; t < tops; ++t) {
+            auto *top = new Counted(&gone);
+            shown.addTopLevelItem(top);
+            for (int c = 0; c < children; ++c) {
+                QTreeWidgetItem *parent = top;
+                // Every third child a chain, the others leaves beside it.
+                for (int d = 0; d < (c % 3 == 1 ? depth : 1); ++d) {
+                    auto *item = new Counted(&gone);
+                    parent->addChild(item);
+                    parent = item;
+                }
+            }
+        }
+        quint32 id = 70;
+        for (QTreeWidgetItemIterator it(&shown); *it; ++it, ++made) {
+            (*it)->setText(1, QString::number(id++));
+            (*it)->setText(8, QString::number(made % 3));
+            (*it)->setCheckState(0, Qt::CheckState(made % 3));
+            (*it)->setText(5, QString::number(made % 4));
+        }
+        shown.topLevelItem(0)->setExpanded(true);
+        KeptMemberList walked;
+        walked.Keep(&shown);
+
+        auto bin = std::make_unique<DetachedItemBin>();
+        KeptMemberList kept;
+        int ended = 0;
+        kept.KeepEmptying(&shown, bin.get(), [&ended] { ++ended; }, slice);
+        QVERIFY(kept.IsEmptying());
+        QCOMPARE(gone, 0);
+        QCOMPARE(shown.topLevelItemCount(), tops);
+        // One turn takes one slice at most.
+        QCoreApplication::processEvents();
+        int left = 0;
+        for (QTreeWidgetItemIterator it(&shown); *it; ++it)
+            ++left;
+        QVERIFY(left >= made - slice);
+        if (slice < made)
+            QVERIFY(kept.IsEmptying());
+        const auto same = [](const KeptMemberList::Item &a, const KeptMemberList::Item &b) {
+            return a.id == b.id && a.fsKind == b.fsKind && a.marks == b.marks && a.depth == b.depth;
+        };
+        if (road == "clear") {
+            kept.Clear();
+            QCOMPARE(ended, 1);
+            QVERIFY(kept.IsEmpty());
+            QCOMPARE(left, [&] { int n = 0; for (QTreeWidgetItemIterator it(&shown); *it; ++it) ++n; return n; }());
+            QTRY_VERIFY(bin->IsEmpty());
+            shown.clear();
+            QCOMPARE(gone, made);
+            return;
+        }
+        if (road == "tree cleared") {
+            shown.clear();
+            QTRY_COMPARE(ended, 1);
+            QVERIFY(!kept.IsEmptying());
+            QTRY_VERIFY(bin->IsEmpty());
+            QCOMPARE(gone, made);
+            return;
+        }
+        if (road == "bin gone") {
+            bin.reset();
+            QCOMPARE(ended, 1);
+            QVERIFY(!kept.IsEmptying());
+            shown.clear();
+            QCOMPARE(gone, made);
+            return;
+        }
+        if (road == "turns")
+            QTRY_VERIFY_WITH_TIMEOUT(!kept.IsEmptying(), 20000);
+        QVERIFY(std::equal(kept.Items().begin(), kept.Items().end(), walked.Items().begin(), walked.Items().end(),
+                           same));
+        QCOMPARE(ended, 1);
+        QCOMPARE(shown.topLevelItemCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(gone, made, 20000);
+        QVERIFY(bin->IsEmpty());
+        QCOMPARE(ended, 1);
     }
 
     // A kept list made again in slices (the tree taking at most `slice`
