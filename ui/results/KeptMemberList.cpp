@@ -85,29 +85,21 @@ quint8 KeptMemberList::MarksOf(const QTreeWidgetItem &item)
 
 KeptMemberList::~KeptMemberList()
 {
-    DropWaiting();
+    StopEmptying();
 }
 
 void KeptMemberList::Keep(const QTreeWidget *shown)
 {
-    DropWaiting();
+    StopEmptying();
     QList<QTreeWidgetItem *> tops;
     for (int i = 0; i < shown->topLevelItemCount(); ++i)
         tops.append(shown->topLevelItem(i));
     KeepTops(tops);
 }
 
-void KeptMemberList::KeepDetached(QList<QTreeWidgetItem *> tops, DetachedItemBin *bin)
-{
-    DropWaiting();
-    m_items.clear();
-    m_waiting = std::move(tops);
-    m_waitingBin = bin;
-}
-
 void KeptMemberList::KeepEmptying(QTreeWidget *shown, DetachedItemBin *bin, std::function<void()> ended, int slice)
 {
-    DropWaiting();
+    StopEmptying();
     m_items.clear();
     m_emptyingBin = bin;
     const auto taken = [this](const QTreeWidgetItem &item, int depth) {
@@ -130,24 +122,12 @@ void KeptMemberList::Settle() const
 {
     if (m_emptyingBin)
         m_emptyingBin->FinishTaking();
-    if (!m_waitingBin)
-        return;
-    KeepTops(m_waiting);
-    DetachedItemBin *bin = m_waitingBin;
-    m_waitingBin = nullptr;
-    bin->Take(std::exchange(m_waiting, {}));
 }
 
-void KeptMemberList::DropWaiting()
+void KeptMemberList::StopEmptying()
 {
     if (m_emptyingBin)
         m_emptyingBin->StopTaking();
-    if (!m_waitingBin)
-        return;
-    m_waitingBin = nullptr;
-    std::vector<QTreeWidgetItem *> pending(m_waiting.begin(), m_waiting.end());
-    m_waiting.clear();
-    DeleteDetachedItems(pending, {});
 }
 
 void KeptMemberList::KeepTops(const QList<QTreeWidgetItem *> &tops) const
@@ -338,6 +318,6 @@ void KeptMemberList::UnmarkAll()
 
 void KeptMemberList::Clear()
 {
-    DropWaiting();
+    StopEmptying();
     std::vector<Item>().swap(m_items);
 }

@@ -38,12 +38,6 @@ public:
     // Keeps every item of `shown`, all levels, in tree order (what was kept
     // before goes). Items deeper than 65,535 levels are left out.
     void Keep(const QTreeWidget *shown);
-    // The same for `tops`, the items just taken out of the list (detached,
-    // with their subtrees), as if a tree held them. The walk waits until
-    // Settle or the next use of what is kept; then the items go to `bin`
-    // to be deleted. The caller asks for Settle soon after, in a later
-    // turn of the event loop.
-    void KeepDetached(QList<QTreeWidgetItem *> tops, DetachedItemBin *bin);
     // The same for the items of `shown` as `bin` takes them out of it, a
     // slice each turn of the event loop (the tree hidden meanwhile);
     // `ended` runs once they are all out or the taking stops (Clear, Keep,
@@ -52,8 +46,7 @@ public:
     void KeepEmptying(QTreeWidget *shown, DetachedItemBin *bin, std::function<void()> ended,
                       int slice = DetachedItemBin::kTakeSlice);
     bool IsEmptying() const { return m_emptyingBin != nullptr; }
-    // Makes a walk that KeepDetached left waiting, or the emptying that
-    // KeepEmptying began (nothing when none waits).
+    // Makes the emptying that KeepEmptying began (nothing when none waits).
     void Settle() const;
 
     // `shown` emptied and filled with copies of `folderTree`'s items in the
@@ -115,12 +108,9 @@ public:
 
 private:
     void KeepTops(const QList<QTreeWidgetItem *> &tops) const;
-    void DropWaiting();
+    void StopEmptying();
 
     mutable std::vector<Item> m_items;
-    // The detached items whose walk waits, and where they go after it.
-    mutable QList<QTreeWidgetItem *> m_waiting;
-    mutable DetachedItemBin *m_waitingBin = nullptr;
     // The bin emptying the shown list while its items are kept (in reverse
     // tree order until it ends).
     mutable DetachedItemBin *m_emptyingBin = nullptr;
