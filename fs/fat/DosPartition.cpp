@@ -93,6 +93,10 @@ void CDosPartition::InitScanState()
     DirectoryStartCount = 0;
     FreeFolderData();
     FreePendingFolders();
+    // The files filed so far point into the model: a scan that starts
+    // without a reset (a quick scan) must not meet the last scan's.
+    FiledFiles.clear();
+    FiledLongNameKeys.clear();
 
     ClearSource(2);
     SectorsPerCluster = 0;

@@ -235,6 +235,29 @@ private slots:
         QCOMPARE(gApp.FoundEntryCount, count);
     }
 
+    // A second scan into an emptied model, the reader started as the quick
+    // scan starts it (not reset in between), lists every file again.
+    void secondScanAfterModelCleared()
+    {
+        Open(QStringLiteral("walk16.img"), 1);
+        WalkRoot();
+        const QMap<QString, bool> before = ModelTree();
+        QVERIFY(!before.isEmpty());
+        ClearFoundModel();
+        ClearFileTypeView(m_feed);
+        m_feed.Reset();
+        gApp.RootFolderItemCreated = 0;
+        m_fat->InitScanState();
+        // Nothing of the last scan's filing is left to compare against.
+        QVERIFY(m_fat->FiledFiles.isEmpty());
+        QVERIFY(m_fat->ConnectRawFileSysSignals(true));
+        QVERIFY(m_fat->LoadBootSectorGeometry());
+        m_fat->ChooseAndLoadFat();
+        m_fat->NextFolderId = 2;
+        WalkRoot();
+        QCOMPARE(ModelTree(), before);
+    }
+
     // A sub-folder entry that points back at an ancestor ends the walk there.
     void folderCycleEnds()
     {
