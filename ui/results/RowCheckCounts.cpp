@@ -63,7 +63,15 @@ RowCheckCounts::RowCheckCounts(QTreeWidget *tree)
                 RowsChanged(topLeft.row(), bottomRight.row());
             });
     // Rows put in another order (or a model started afresh) are read again.
-    connect(model, &QAbstractItemModel::modelReset, this, &RowCheckCounts::Recount);
+    // A reset that leaves no rows asks nothing of the tree: the tree's model
+    // also resets while the tree is being destroyed, when only the model
+    // may still be asked.
+    connect(model, &QAbstractItemModel::modelReset, this, [this, model] {
+        if (model->rowCount() == 0)
+            Emptied();
+        else
+            Recount();
+    });
     connect(model, &QAbstractItemModel::layoutChanged, this, &RowCheckCounts::Recount);
     connect(model, &QAbstractItemModel::rowsMoved, this, &RowCheckCounts::Recount);
     Recount();
@@ -83,6 +91,16 @@ quint8 RowCheckCounts::ReadRow(int row) const
 {
     const QTreeWidgetItem *item = m_Tree->topLevelItem(row);
     return quint8(item ? StateIndex(item->checkState(0)) : 0);
+}
+
+void RowCheckCounts::Emptied()
+{
+    if (m_Reordering) {
+        m_ChangedWhileReordering = true;
+        return;
+    }
+    m_States.clear();
+    m_Counts[0] = m_Counts[1] = m_Counts[2] = 0;
 }
 
 void RowCheckCounts::Recount()

@@ -43,6 +43,7 @@ private:
     static int StateIndex(int state) { return state == Qt::Checked ? 2 : state == Qt::PartiallyChecked ? 1 : 0; }
     quint8 ReadRow(int row) const;
     void Recount();
+    void Emptied();
     void RowsIn(int first, int last);
     void RowsOut(int first, int last);
     void RowsChanged(int first, int last);
