@@ -197,6 +197,9 @@ private slots:
 
     void cleanup()
     {
+        // The rows read their entries: they go first, as in the page.
+        if (m_page)
+            m_page->m_pRightTree->clear();
         ClearFoundModel();
         gApp.SelectedDrive = nullptr;
         FreeGlobalDriveList();
