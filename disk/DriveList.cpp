@@ -1038,7 +1038,7 @@ void CompleteNasArrays(quint8 nasKind)
         return;
     DriveServices().ClearParityLayout(nasKind);
     for (NasSegment *segment = SegmentList(nasKind); segment; segment = segment->Next) {
-        const quint32 members = qMin<quint32>(segment->MemberCount, 256);
+        const quint32 members = qMin<quint32>(quint32(segment->MemberCount), 256);
         for (quint32 slot = 0; slot < members; ++slot) {
             NasMember &member = segment->Members[slot];
             if (member.Start != 0 || member.Length != 0)

@@ -686,7 +686,7 @@ quint32 NasStripeCopies(const NasSegment &s)
 
 bool NasStripePlace(const NasSegment &s, qint64 lba, quint32 copy, quint32 &slot, qint64 &memberSector, qint64 &run)
 {
-    const qint64 members = qint64(std::min<quint32>(s.MemberCount, 256));
+    const qint64 members = qint64(std::min<quint32>(quint32(s.MemberCount), 256));
     const qint64 chunk = s.ChunkSectors;
     const quint32 copies = NasStripeCopies(s);
     if (lba < 0 || lba >= s.SizeSectors || members < 1 || chunk < 1 || copies < 1 || copies > quint32(members)
@@ -747,7 +747,7 @@ bool BuildNasParityLayout(int mode, NasSegment &segment)
     NasParityLayout *table = NasParityLayoutOf(segment.NasKind);
     if (!table)
         return true;
-    const int n = int(std::min<quint32>(segment.MemberCount, 256));
+    const int n = int(std::min<quint32>(quint32(segment.MemberCount), 256));
     std::vector<qint32> member(size_t(n), 0);
     qint32 missing = 0;
     for (int i = 0; i < n; ++i)
@@ -788,7 +788,7 @@ bool BuildNasParityLayout(int mode, NasSegment &segment)
             InitGaloisTables();
         }
     } else if (segment.RaidLevel == 1 && mode == 1 && n >= 1) {
-        const quint32 count = std::min<quint32>(segment.LayoutCycleChunks, quint32(n));
+        const quint32 count = std::min<quint32>(quint32(segment.LayoutCycleChunks), quint32(n));
         for (quint32 j = 1; j <= count; ++j)
             entries.push_back(NasEntry(M(0), QString::number(j), 0));
     }

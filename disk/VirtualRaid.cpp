@@ -219,7 +219,7 @@ bool MakeContext(RaidContext &c)
 bool MakeNasContext(const NasSegment &s, RaidContext &c)
 {
     c.level = s.RaidLevel;
-    c.members = qint32(std::min<quint32>(s.MemberCount, 256));
+    c.members = qint32(std::min<quint32>(quint32(s.MemberCount), 256));
     c.unitSectors = s.ChunkSectors;
     c.unitBytes = s.ChunkBytes;
     c.period = s.LayoutCycleChunks;
