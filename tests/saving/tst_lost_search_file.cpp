@@ -235,7 +235,7 @@ void TestLostSearchFile::roundTrip()
         QCOMPARE(d.Id, ids[i]);
         // Read from a saved file: bit 0 alone of the low four.
         QCOMPARE(d.Flags & 0x0F, 0x01);
-        QCOMPARE(d.Volume()->StartSector, starts[i]);
+        QCOMPARE(qint64(d.Volume()->StartSector), starts[i]);
         QCOMPARE(d.Volume()->GetLabel(), QStringLiteral("Lost Drive %1").arg(ids[i]));
         QList<quint32> got;
         for (quint32 j = 0; d.Volume()->FatCopies && j < d.Volume()->FatCopyCount; ++j)

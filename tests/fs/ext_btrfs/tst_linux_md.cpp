@@ -163,9 +163,9 @@ class TestLinuxMd : public QObject
         for (const QJsonValue &d : disks)
             smallest = qMin(smallest, Leading(d.toObject().value("examine").toObject().value("Avail Dev Size").toString()));
         if (first.contains(QLatin1String("Array Size")))
-            QCOMPARE(s.SizeSectors, Leading(first.value("Array Size").toString()) * 2);
+            QCOMPARE(qint64(s.SizeSectors), Leading(first.value("Array Size").toString()) * 2);
         else
-            QCOMPARE(s.SizeSectors, smallest / chunk * chunk * n);
+            QCOMPARE(qint64(s.SizeSectors), smallest / chunk * chunk * n);
         QCOMPARE(qint64(s.SectorUnits), units);
         for (int k = 0; k < n; ++k) {
             const QJsonObject d = disks[k].toObject();
@@ -177,15 +177,15 @@ class TestLinuxMd : public QObject
                                  ? int(Leading(examine.value("Device Role").toString().section(' ', -1)))
                                  : examine.value("this").toString().simplified().section(' ', 3, 3).toInt();
             if (missing.contains(firstDisk + k)) {
-                QCOMPARE(s.Members[role].Disk, -1);
+                QCOMPARE(qint32(s.Members[role].Disk), -1);
                 ++gone;
                 continue;
             }
-            QCOMPARE(s.Members[role].Disk, firstDisk + k);
-            QCOMPARE(s.Members[role].Start,
+            QCOMPARE(qint32(s.Members[role].Disk), firstDisk + k);
+            QCOMPARE(qint64(s.Members[role].Start),
                      qint64(d.value("start").toInt()) * units + Leading(examine.value("Data Offset").toString()));
         }
-        QCOMPARE(s.MissingMembers, -gone);
+        QCOMPARE(qint32(s.MissingMembers), -gone);
     }
 
     // A listed volume against lvs and dumpe2fs, read back through the
@@ -201,7 +201,7 @@ class TestLinuxMd : public QObject
         QCOMPARE(v.GetLabel(), QStringLiteral("Linux RAID"));
         QCOMPARE(int(v.FileSysKind), int(FileSysExt));
         QCOMPARE(qint64(v.SectorUnits), units);
-        QCOMPARE(v.TotalBytes, qint64(lv.value("blocks").toInt()) * lv.value("block_size").toInt());
+        QCOMPARE(qint64(v.TotalBytes), qint64(lv.value("blocks").toInt()) * lv.value("block_size").toInt());
         // Where lvs puts the volume on the array.
         const qint64 start512 = array.value("pe_start").toInt()
             + qint64(lv.value("first_pe").toInt()) * array.value("extent_sectors").toInt();
@@ -490,15 +490,15 @@ private slots:
                 QCOMPARE(qint64(v.NasFields[1]), qint64(0));
                 if (devices.isEmpty()) {
                     QCOMPARE(v.GetShortName(), fs.value("name").toString());
-                    QCOMPARE(v.StartSector, qint64(0));
-                    QCOMPARE(v.TotalBytes, qint64(array.value("sectors").toInt()) * 512);
+                    QCOMPARE(qint64(v.StartSector), qint64(0));
+                    QCOMPARE(qint64(v.TotalBytes), qint64(array.value("sectors").toInt()) * 512);
                     continue;
                 }
                 const QJsonObject device = devices[k].toObject();
                 QCOMPARE(v.GetShortName(), device.value("name").toString());
                 QCOMPARE(v.StartSector * units, array.value("pe_start").toInt()
                                                     + qint64(device.value("first_pe").toInt()) * 2048);
-                QCOMPARE(v.TotalBytes, qint64(device.value("extents").toInt()) << 20);
+                QCOMPARE(qint64(v.TotalBytes), qint64(device.value("extents").toInt()) << 20);
             }
             QVERIFY(first);
             const QMap<QString, QByteArray> files = ScanBtrfs(*first, deep);
