@@ -115,6 +115,16 @@ inline void DropScannedPage(std::unique_ptr<ScanResultPageWdgt> &page)
     FinishKitEnvironment();
 }
 
+// The rows of `pane` as "caption|check state" texts, sorted.
+inline QStringList SortedPaneRows(const QTreeWidget *pane)
+{
+    QStringList out;
+    for (int i = 0; i < pane->topLevelItemCount(); ++i)
+        out << pane->topLevelItem(i)->text(0) + QLatin1Char('|') + QString::number(pane->topLevelItem(i)->checkState(0));
+    out.sort();
+    return out;
+}
+
 // Fills `pane` (the details tree) with `count` stand-in rows; when the first
 // run of them goes out, `meanwhile` runs in the next turn of the event loop.
 // The caller drops the connection returned when done.

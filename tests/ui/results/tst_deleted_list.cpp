@@ -295,14 +295,7 @@ private slots:
     {
         QFETCH(bool, built);
         MyRightTreeWidget *pane = m_page->m_pRightTree;
-        const auto rows = [pane] {
-            QStringList out;
-            for (int i = 0; i < pane->topLevelItemCount(); ++i)
-                out << pane->topLevelItem(i)->text(0) + QLatin1Char('|')
-                           + QString::number(pane->topLevelItem(i)->checkState(0));
-            out.sort();
-            return out;
-        };
+        const auto rows = [pane] { return SortedPaneRows(pane); };
         const auto press = [&] {
             m_page->m_pClassicListButton->click();
             QCOMPARE(gApp.ResultViewMode, 1u);

@@ -264,14 +264,7 @@ private slots:
     void manyRowsInThePane()
     {
         MyRightTreeWidget *pane = m_page->m_pRightTree;
-        const auto rows = [pane] {
-            QStringList out;
-            for (int i = 0; i < pane->topLevelItemCount(); ++i)
-                out << pane->topLevelItem(i)->text(0) + QLatin1Char('|')
-                           + QString::number(pane->topLevelItem(i)->checkState(0));
-            out.sort();
-            return out;
-        };
+        const auto rows = [pane] { return SortedPaneRows(pane); };
         m_page->m_pClassicListButton->click();
         PressTagList({2, 8}, Close::Ok);
         QCOMPARE(gApp.ResultViewMode, 4u);
