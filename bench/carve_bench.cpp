@@ -41,7 +41,9 @@
 //   of the sparse scan and of the image's own after it (VmHWM, reset
 //   before each). Each sparse listing must be the image's own with as many
 //   workers (the same files at the same offsets), else the program fails.
-//   sparse.img is removed at the end.
+//   sparse.img is removed at the end. With --cold as well, the part after the
+//   image is written as zeros (a file of real blocks on the disk, not holes)
+//   and the page cache is dropped before dd and before each scan.
 #include "ProcessStatus.h"
 #include "SourceTree.h"
 #include "core/FileHashTable.h"
@@ -261,33 +263,66 @@ Drive *SelectImage(const QString &path)
     return drive;
 }
 
-// The image, then holes up to `bytes`, scanned beside dd over the same file
-// with each count of workers; false when a listing differs from the image's
-// own or the sparse file cannot be made.
-bool CompareSparse(const QList<int> &counts, const QString &image, const QString &sparse, qint64 bytes)
+// Appends zeros to `path` up to `bytes`, written out to the disk; false
+// when a write or the sync fails (a full disk).
+bool FillWithZeros(const QString &path, qint64 bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray zeros(8 << 20, '\0');
+    for (qint64 at = f.size(); at < bytes;) {
+        const qint64 n = qMin<qint64>(zeros.size(), bytes - at);
+        if (f.write(zeros.constData(), n) != n)
+            return false;
+        at += n;
+    }
+    return f.flush() && ::fsync(f.handle()) == 0;
+}
+
+// The image, then holes up to `bytes` (or, `filled`, zeros written to the
+// disk, with the page cache dropped before dd and each scan), scanned beside
+// dd over the same file with each count of workers; false when a listing
+// differs from the image's own or the file cannot be made.
+bool CompareSparse(const QList<int> &counts, const QString &image, const QString &sparse, qint64 bytes, bool filled)
 {
     QFile::remove(sparse);
     QProcess cp;
-    cp.start(QStringLiteral("cp"), {QStringLiteral("--sparse=always"), image, sparse});
-    if (!cp.waitForFinished(-1) || cp.exitCode() != 0 || !QFile::resize(sparse, bytes)) {
-        std::fprintf(stderr, "cannot make %s\n", qPrintable(sparse));
+    cp.start(QStringLiteral("cp"), {filled ? QStringLiteral("--sparse=never") : QStringLiteral("--sparse=always"),
+                                    image, sparse});
+    if (!cp.waitForFinished(-1) || cp.exitCode() != 0
+        || !(filled ? FillWithZeros(sparse, bytes) : QFile::resize(sparse, bytes))) {
+        std::fprintf(stderr, "cannot make %s (is the disk full?)\n", qPrintable(sparse));
+        QFile::remove(sparse);
+        return false;
+    }
+    if (filled && !DropCaches()) {
+        std::fprintf(stderr, "cannot drop the page cache (root is needed)\n");
         QFile::remove(sparse);
         return false;
     }
     const double sparseMiB = double(bytes) / (1 << 20);
-    std::printf("\nsparse image %s: %.0f MiB (%.0f MiB of it the image), machine load %s\n", qPrintable(sparse),
-                sparseMiB, double(QFileInfo(image).size()) / (1 << 20), qPrintable(MachineLoad()));
+    std::printf("\n%s image %s: %.0f MiB (%.0f MiB of it the image), machine load %s\n",
+                filled ? "zero-filled, page cache dropped before each run," : "sparse", qPrintable(sparse), sparseMiB,
+                double(QFileInfo(image).size()) / (1 << 20), qPrintable(MachineLoad()));
     std::fflush(stdout);
-    QElapsedTimer t;
-    t.start();
-    QProcess dd;
-    dd.setStandardOutputFile(QProcess::nullDevice());
-    dd.setStandardErrorFile(QProcess::nullDevice());
-    dd.start(QStringLiteral("dd"), {QStringLiteral("if=") + sparse, QStringLiteral("of=/dev/null"), QStringLiteral("bs=8M")});
-    dd.waitForFinished(-1);
-    const double ddSeconds = t.nsecsElapsed() / 1e9;
+    const auto timeDd = [&sparse]() {
+        QElapsedTimer t;
+        t.start();
+        QProcess dd;
+        dd.setStandardOutputFile(QProcess::nullDevice());
+        dd.setStandardErrorFile(QProcess::nullDevice());
+        dd.start(QStringLiteral("dd"),
+                 {QStringLiteral("if=") + sparse, QStringLiteral("of=/dev/null"), QStringLiteral("bs=8M")});
+        dd.waitForFinished(-1);
+        return t.nsecsElapsed() / 1e9;
+    };
+    double ddSeconds = timeDd();
     std::printf("dd bs=8M        %9.3f s  %9.1f MiB/s   machine load after %s\n", ddSeconds, sparseMiB / ddSeconds,
                 qPrintable(MachineLoad()));
+    if (filled)
+        std::printf("(the disk's speed moves from minute to minute: dd runs again before each scan, "
+                    "and x dd is to that run)\n");
     std::printf("workers   image files  image peak MB   sparse s      MiB/s   x dd   sparse peak MB   listing\n");
     std::fflush(stdout);
     bool same = true;
@@ -297,6 +332,14 @@ bool CompareSparse(const QList<int> &counts, const QString &image, const QString
         // used yet; then the image's own for its listing.
         Drive *drive = SelectImage(sparse);
         ClearFoundModel();
+        if (filled && n != counts.first()) {
+            DropCaches();
+            ddSeconds = timeDd();
+            std::printf("dd bs=8M        %9.3f s  %9.1f MiB/s   machine load after %s\n", ddSeconds,
+                        sparseMiB / ddSeconds, qPrintable(MachineLoad()));
+        }
+        if (filled)
+            DropCaches();
         ResetPeakResident();
         const double seconds = ScanOnce();
         const qint64 sparsePeakKb = StatusKb("VmHWM:");
@@ -517,7 +560,7 @@ int main(int argc, char **argv)
             return 2;
         }
         const bool same = CompareSparse(workersGiven ? workers : QList<int>{8}, image,
-                                        work + QStringLiteral("/sparse.img"), sparseBytes);
+                                        work + QStringLiteral("/sparse.img"), sparseBytes, cold);
         DeleteFatReader();
         return same ? 0 : 1;
     }
