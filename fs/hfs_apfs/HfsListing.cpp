@@ -693,8 +693,9 @@ MacFileSys::RecordEnd MacFileSys::ListFileRecord(const quint8 *node, quint32 off
             record.entryFlags |= kEntrySizeBeyondData;
         const QString shown = name.isEmpty() ? QString::number(id) : name;
         FoundFileDraft draft(record);
-        draft.record.forks = new FoundEntryForks;
-        std::memcpy(draft.record.forks->bytes, &forks, sizeof forks);
+        draft.record.forks = PackEntryForks(forks);
+        if (!draft.record.forks)
+            return RecordEnd::EndNode;
         FoundEntry *e = FileFoundRecord(draft, NameView(shown), [](FoundEntry &f) { f.parentAttached = 1; });
         if (!e)
             return RecordEnd::EndNode;
