@@ -93,8 +93,8 @@ FoundEntry *NewFoundFileRecord(const FoundEntry &record, std::u16string_view nam
 // A reader's found file before it is filed: the reader's fields without
 // links, name, item or blocks (extentKind is kept). The heap blocks (new)
 // the reader hangs at record.forks and record.extent are the draft's until
-// FileFoundRecord passes them to the model; a draft that is not filed frees
-// them.
+// FileFoundRecord passes them to the model (the forks block as a copy in the
+// model's pool); a draft that is not filed frees them.
 struct FoundFileDraft
 {
     explicit FoundFileDraft(const FoundEntry &fields);
