@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -82,15 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     entry.attributes = kAttrFile;
     entry.fsKind = FsHfsPlus;
     entry.size = quint64(1) << 40;
-    FoundEntryForks forks{};
     HfsEntryForks f{};
     f.resourceSize = entry.size;
     for (int i = 0; i < 8; ++i) {
         f.dataExtents[i] = {quint32(1 + i), 1};
         f.resourceExtents[i] = {quint32(1 + i), 1};
     }
-    std::memcpy(forks.bytes, &f, sizeof f);
-    entry.forks = &forks;
+    const std::unique_ptr<FoundEntryForks> forks(PackEntryForks(f));
+    entry.forks = forks.get();
     for (quint32 deep : {0u, 1u}) {
         gApp.DeepScanFlag = quint8(deep);
         FreeHfsExtents(reader->GetDataForkExtents(&entry));

@@ -25,13 +25,44 @@ struct FoundEntryExtent
 };
 static_assert(sizeof(FoundEntryExtent) == 16, "extent block");
 
-// The data and resource fork description of an HFS+ file; filled and read
-// by the HFS+ reader, only carried here.
+// The data and resource fork description of an HFS+ file: 168 bytes as
+// scan-information files store them, filled and read by the HFS+ reader,
+// only carried here. Most files have one data extent and nothing else, so
+// a block keeps only the non-zero 4-byte words of the 168 bytes: a mask of
+// 42 bits (word i not zero), then those words in order; 6 to 174 bytes.
+// A reader's block is a heap block of its own length (Pack, Clone, freed by
+// delete); the model keeps the blocks of its records in its pool (PackAt,
+// CopyAt), and frees only those that are heap blocks.
 struct FoundEntryForks
 {
-    quint8 bytes[168];
+    static constexpr size_t kBytes = 168;
+    static constexpr size_t kWords = kBytes / 4;
+    static constexpr size_t kMaskBytes = (kWords + 7) / 8;
+
+    // A block of `raw` (new); null when memory runs out.
+    static FoundEntryForks *Pack(const quint8 raw[kBytes]) noexcept;
+    // The bytes a block of `raw` takes.
+    static size_t PackedBytesOf(const quint8 raw[kBytes]) noexcept;
+    // A block of `raw` made at `memory`, PackedBytesOf(raw) long.
+    static FoundEntryForks *PackAt(void *memory, const quint8 raw[kBytes]) noexcept;
+    // The 168 bytes again.
+    void Unpack(quint8 raw[kBytes]) const noexcept;
+    // A heap copy; null when memory runs out.
+    FoundEntryForks *Clone() const noexcept;
+    // A copy made at `memory`, PackedBytes() long.
+    FoundEntryForks *CopyAt(void *memory) const noexcept;
+    // The bytes of the block (mask and words).
+    size_t PackedBytes() const noexcept;
+
+    static void operator delete(void *block) noexcept { ::operator delete(block); }
+    FoundEntryForks(const FoundEntryForks &) = delete;
+    FoundEntryForks &operator=(const FoundEntryForks &) = delete;
+
+private:
+    FoundEntryForks() = default;
+    quint8 m_mask[kMaskBytes]; // the non-zero words follow the mask
 };
-static_assert(sizeof(FoundEntryForks) == 168, "forks block");
+static_assert(sizeof(FoundEntryForks) == FoundEntryForks::kMaskBytes, "forks block header");
 
 // FoundFsKind: the file system a record belongs to.
 enum FoundFsKind : quint8 {
@@ -203,16 +234,17 @@ inline void FreeFoundList(FoundEntry *head)
     }
 }
 
-// The same for the records of the model, some of which (those a load
-// brought back) live in the model's pool with their names: the blocks of
-// every record are freed, its name and the record itself only when they
-// are heap blocks (a pooled record may carry a heap name that replaced its
+// The same for the records of the model, most of which live in the model's
+// pool with their names and forks blocks: the extent block of every record
+// is freed, its name, forks block and the record itself only when they are
+// heap blocks (a pooled record may carry a heap name that replaced its
 // own). The pool's pieces go with the pool.
 inline void FreeFoundEntry(FoundEntry *e, const FoundEntryPool &pool)
 {
     if (!pool.Holds(e->name))
         delete[] e->name;
-    delete e->forks;
+    if (!pool.Holds(e->forks))
+        delete e->forks;
     delete e->extent;
     if (!pool.Holds(e))
         delete e;

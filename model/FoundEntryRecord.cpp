@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
-constexpr size_t kForksBytes = sizeof(FoundEntryForks);
+constexpr size_t kForksBytes = FoundEntryForks::kBytes;
 constexpr size_t kExtentBytes = sizeof(FoundEntryExtent);
 
 // The byte fields of the record between 85 and 111 that are plain bytes.
@@ -109,7 +110,7 @@ void AppendFoundEntryRecord(QByteArray &out, const FoundEntry &e, std::u16string
         WriteLittleEndian16(at, quint16(name[i]));
     if (forks) {
         if (e.forks)
-            std::memcpy(at, e.forks->bytes, kForksBytes);
+            e.forks->Unpack(at);
         else
             std::memset(at, 0, kForksBytes);
         at += kForksBytes;
@@ -150,8 +151,9 @@ RecordReadStatus ReadFoundEntryRecord(const quint8 *data, size_t size, size_t &o
     std::unique_ptr<FoundEntryForks> forks;
     if (RecordCarriesForks(e)) {
         if (!AllZero(data + pos, kForksBytes)) {
-            forks = std::make_unique<FoundEntryForks>();
-            std::memcpy(forks->bytes, data + pos, kForksBytes);
+            forks.reset(FoundEntryForks::Pack(data + pos));
+            if (!forks)
+                throw std::bad_alloc();
         }
         pos += kForksBytes;
     }

@@ -131,12 +131,21 @@ void CopyFields(FoundEntry *to, const FoundEntry &from)
     to->extent = nullptr;
 }
 
-// Heap copies of the blocks of the caller's record; false when memory runs
-// out (a block already copied stays at `to`).
+// A copy of a forks block in the model's pool (the caller holds the model
+// mutex); null when memory runs out.
+FoundEntryForks *PooledForks(const FoundEntryForks &forks)
+{
+    void *piece = gApp.FoundPool.Allocate(forks.PackedBytes());
+    return piece ? forks.CopyAt(piece) : nullptr;
+}
+
+// Copies of the blocks of the caller's record, the forks block in the
+// model's pool, the extent block a heap block; false when memory runs out
+// (a block already copied stays at `to`).
 bool CopyBlocks(FoundEntry *to, const FoundEntry &from)
 {
     if (from.forks) {
-        to->forks = new (std::nothrow) FoundEntryForks(*from.forks);
+        to->forks = PooledForks(*from.forks);
         if (!to->forks)
             return false;
     }
@@ -148,13 +157,21 @@ bool CopyBlocks(FoundEntry *to, const FoundEntry &from)
     return true;
 }
 
-// The blocks of the caller's record pass over (its pointers are cleared).
-void TakeBlocks(FoundEntry *to, FoundEntry &from)
+// The blocks of the caller's record pass over (its pointers are cleared):
+// its heap forks block is copied into the model's pool and freed. False
+// when memory runs out; nothing passed over then.
+bool TakeBlocks(FoundEntry *to, FoundEntry &from)
 {
-    to->forks = from.forks;
+    if (from.forks) {
+        to->forks = PooledForks(*from.forks);
+        if (!to->forks)
+            return false;
+        delete from.forks;
+        from.forks = nullptr;
+    }
     to->extent = from.extent;
-    from.forks = nullptr;
     from.extent = nullptr;
+    return true;
 }
 
 // A record of the model's pool with the zero-terminated name right behind
@@ -194,8 +211,7 @@ FoundEntry *NewPooledCopy(const FoundEntry &record, std::u16string_view name)
 {
     FoundEntry *e = NewPooledFields(record, name);
     if (e && !CopyBlocks(e, record)) {
-        // The pooled piece stays unused until the model is cleared.
-        delete e->forks;
+        // The pooled pieces stay unused until the model is cleared.
         delete e->extent;
         return nullptr;
     }
@@ -211,8 +227,8 @@ FoundEntry *NewCopyOf(FoundEntry &record, std::u16string_view name, bool takeOve
     if (!takeOver)
         return NewPooledCopy(record, name);
     FoundEntry *e = NewPooledFields(record, name);
-    if (e)
-        TakeBlocks(e, record);
+    if (e && !TakeBlocks(e, record))
+        return nullptr;
     return e;
 }
 
@@ -870,6 +886,17 @@ bool RenameFoundEntry(FoundEntry *e, std::u16string_view name)
         std::memcpy(units, name.data(), name.size() * sizeof(char16_t));
     units[name.size()] = 0;
     ReplaceEntryName(e, units);
+    return true;
+}
+
+bool ReplaceEntryForks(FoundEntry *e, const quint8 raw[FoundEntryForks::kBytes])
+{
+    void *piece = gApp.FoundPool.Allocate(FoundEntryForks::PackedBytesOf(raw));
+    if (!piece)
+        return false;
+    if (!gApp.FoundPool.Holds(e->forks))
+        delete e->forks;
+    e->forks = FoundEntryForks::PackAt(piece, raw);
     return true;
 }
 

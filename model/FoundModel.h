@@ -60,7 +60,8 @@ FoundEntry *AddFolderEntry(FoundTreeFeed &feed, FoundEntry &record, const QStrin
 // are taken back out). The new record and its name come from the model's
 // pool (GlobalApp::FoundPool). During a load (GlobalApp::ScanInfoLoadActive)
 // the record's forks and extent blocks pass to the model, the caller's
-// pointers cleared; otherwise they are heap copies. Null when nothing was added.
+// pointers cleared; otherwise they are copies (the forks block in the pool).
+// Null when nothing was added.
 // `piece`, of a load only: a piece of a chunk lent to the model's pool whose
 // name, right behind it, is `name` (1 to 255 units, none of them zero); the
 // new record is made there instead of in a new piece, unless the pool no
@@ -92,8 +93,8 @@ FoundEntry *NewFoundFileRecord(const FoundEntry &record, std::u16string_view nam
 // A reader's found file before it is filed: the reader's fields without
 // links, name, item or blocks (extentKind is kept). The heap blocks (new)
 // the reader hangs at record.forks and record.extent are the draft's until
-// FileFoundRecord passes them to the model; a draft that is not filed frees
-// them.
+// FileFoundRecord passes them to the model (the forks block as a copy in the
+// model's pool); a draft that is not filed frees them.
 struct FoundFileDraft
 {
     explicit FoundFileDraft(const FoundEntry &fields);
@@ -124,7 +125,8 @@ FoundEntry *FileAttachedFoundRecord(const FoundEntry &record, std::u16string_vie
 // A record of the model's pool (the caller holds the model mutex and files
 // it at once: the pool gives no piece back before the model is cleared) with
 // the record's fields, its name (as FileFoundRecord cuts it) right behind it
-// and heap copies of its blocks; no links or item. Null when memory runs out.
+// and copies of its blocks (the forks block in the pool, the extent block a
+// heap block); no links or item. Null when memory runs out.
 FoundEntry *NewPooledFoundRecord(const FoundEntry &record, std::u16string_view name);
 
 // Appends the record to the found list (the caller holds the model mutex).
@@ -149,6 +151,11 @@ void ReplaceEntryName(FoundEntry *e, char16_t *name);
 // model is cleared); false, the name unchanged, when memory runs out. The
 // caller holds the model mutex.
 bool RenameFoundEntry(FoundEntry *e, std::u16string_view name);
+// Gives a record of the model a forks block of `raw` (168 bytes) from the
+// model's pool in place of its own, which is freed unless it lives in the
+// pool; false, the block unchanged, when memory runs out. The caller holds
+// the model mutex.
+bool ReplaceEntryForks(FoundEntry *e, const quint8 raw[FoundEntryForks::kBytes]);
 
 // One more entry under the folder in the per-folder count list.
 void CountEntryUnderParent(quint32 folderId);

@@ -26,8 +26,8 @@ quint64 ResourceForkBytes(const FoundEntry &e)
 {
     if (!e.forks || e.fsKind != FsHfsPlus || (e.entryFlags & kEntryRemnantOrSignature))
         return 0;
-    HfsEntryForks forks{};
-    std::memcpy(&forks, e.forks->bytes, sizeof forks);
+    HfsEntryForks forks;
+    ReadEntryForks(e, forks);
     return forks.resourceSize;
 }
 

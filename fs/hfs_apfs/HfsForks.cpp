@@ -332,10 +332,8 @@ HfsExtent *MacFileSys::ForkExtents(const FoundEntry *entry, bool resource)
 {
     if (!entry)
         return nullptr;
-    HfsEntryForks forks{};
-    const bool hasForks = entry->forks != nullptr;
-    if (hasForks)
-        std::memcpy(&forks, entry->forks->bytes, sizeof forks);
+    HfsEntryForks forks;
+    const bool hasForks = ReadEntryForks(*entry, forks);
     const quint64 target = resource ? (hasForks ? forks.resourceSize : 0) : entry->size;
     const HfsEntryForks::Run *runs = resource ? forks.resourceExtents : forks.dataExtents;
     const bool classic = VolumeKind == FileSysHfs;

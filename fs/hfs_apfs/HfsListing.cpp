@@ -164,7 +164,7 @@ void MacFileSys::BeginListing()
     MacScanTables &tables = HfsTables();
     tables.FileLinks.clear();
     tables.DirLinks.clear();
-    tables.FileStamps.clear();
+    tables.FileStamps.Clear();
     FolderRecordCount = 0;
     Interrupted = false;
     PrivateDataFolderId = 18;
@@ -602,18 +602,14 @@ MacFileSys::RecordEnd MacFileSys::ListFileRecord(const quint8 *node, quint32 off
     // anything else is another file under the next replacement id.
     MacScanTables &tables = HfsTables();
     const quint32 ownId = id;
-    if (SeenFileIds.contains(id)) {
-        bool sizeMet = false;
-        bool dateMet = false;
-        for (auto it = tables.FileStamps.constFind(id); it != tables.FileStamps.cend() && it.key() == id; ++it) {
-            sizeMet = sizeMet || it->size == qint64(size);
-            dateMet = dateMet || it->modified == modified;
-        }
-        if (sizeMet && dateMet)
+    if (SeenFileIds.Contains(id)) {
+        const HfsFileStamps::Seen seen = tables.FileStamps.Find(id, qint64(size), modified);
+        if (seen.sizeMet && seen.dateMet)
             return RecordEnd::Next;
         id = --tables.NextDuplicateId;
     }
-    tables.FileStamps.insert(ownId, {qint64(size), modified});
+    if (!tables.FileStamps.Add(ownId, qint64(size), modified))
+        return RecordEnd::EndNode;
 
     // Name.
     QString name = classic ? HfsName(node + nameStart, nameLength) : HfsPlusNameText(node + nameStart, nameLength);
@@ -693,13 +689,15 @@ MacFileSys::RecordEnd MacFileSys::ListFileRecord(const quint8 *node, quint32 off
             record.entryFlags |= kEntrySizeBeyondData;
         const QString shown = name.isEmpty() ? QString::number(id) : name;
         FoundFileDraft draft(record);
-        draft.record.forks = new FoundEntryForks;
-        std::memcpy(draft.record.forks->bytes, &forks, sizeof forks);
+        draft.record.forks = PackEntryForks(forks);
+        if (!draft.record.forks)
+            return RecordEnd::EndNode;
         FoundEntry *e = FileFoundRecord(draft, NameView(shown), [](FoundEntry &f) { f.parentAttached = 1; });
         if (!e)
             return RecordEnd::EndNode;
         RecordParentRef(parentId, FsHfsPlus);
-        SeenFileIds.insert(ownId, ownId);
+        if (!SeenFileIds.Insert(ownId))
+            return RecordEnd::EndNode;
         if (limited)
             AddSelectedAncestors(e);
         m_roles.GroupNoExtensionFiles(e);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "fs/common/FatRemnantWalk.h"
+#include "model/FoundEntry.h"
 
 #include <QtGlobal>
 
@@ -116,6 +117,24 @@ struct HfsExtentList
 // Frees a list of extents node by node.
 void FreeHfsExtents(HfsExtent *head);
 
+// The forks an entry carries, through its packed block: false (and `out`
+// all zero) when it carries none.
+inline bool ReadEntryForks(const FoundEntry &entry, HfsEntryForks &out)
+{
+    if (!entry.forks) {
+        out = HfsEntryForks{};
+        return false;
+    }
+    entry.forks->Unpack(reinterpret_cast<quint8 *>(&out));
+    return true;
+}
+
+// A packed block of `forks` for an entry (new); null when memory runs out.
+inline FoundEntryForks *PackEntryForks(const HfsEntryForks &forks)
+{
+    return FoundEntryForks::Pack(reinterpret_cast<const quint8 *>(&forks));
+}
+
 // The record stored under `*id`, null when there is none (or no id).
 template<class Hash>
 typename Hash::mapped_type FindRecordById(const Hash &hash, const quint32 *id)
@@ -155,7 +174,7 @@ static_assert(sizeof(HfsFolderRecord) == 54 && offsetof(HfsFolderRecord, id) == 
                   && offsetof(HfsFolderRecord, flags) == 36 && offsetof(HfsFolderRecord, nameBytes) == 38
                   && offsetof(HfsFolderRecord, name) == 42 && offsetof(HfsFolderRecord, origin) == 53,
               "HfsFolderRecord layout");
-static_assert(sizeof(HfsEntryForks) == 168 && offsetof(HfsEntryForks, resourceSize) == 32
+static_assert(sizeof(HfsEntryForks) == FoundEntryForks::kBytes && offsetof(HfsEntryForks, resourceSize) == 32
                   && offsetof(HfsEntryForks, dataExtents) == 40 && offsetof(HfsEntryForks, resourceExtents) == 104,
               "HfsEntryForks layout");
 static_assert(sizeof(HfsParentRef) == 13 && offsetof(HfsParentRef, next) == 5, "HfsParentRef layout");

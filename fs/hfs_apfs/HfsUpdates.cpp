@@ -8,6 +8,7 @@
 #include "fs/common/NodeChain.h"
 #include "fs/hfs_apfs/MacScanTables.h"
 #include "model/FoundEntry.h"
+#include "model/FoundModel.h"
 
 #include <QMutexLocker>
 
@@ -163,12 +164,15 @@ void MacFileSys::UpdateHardLinkSizes()
                 if (e == inode || !(e->attributes & kAttrFile) || e->fsKind != FsHfsPlus || SkippedByUpdates(*e))
                     continue;
                 QMutexLocker lock(&gApp.FoundModelMutex);
-                if (!e->forks)
-                    e->forks = new FoundEntryForks{};
                 // The link keeps its own Finder information.
-                constexpr size_t kFromResourceSize = 32;
-                std::memcpy(e->forks->bytes + kFromResourceSize, inode->forks->bytes + kFromResourceSize,
-                            sizeof(FoundEntryForks) - kFromResourceSize);
+                HfsEntryForks own;
+                HfsEntryForks taken;
+                ReadEntryForks(*e, own);
+                ReadEntryForks(*inode, taken);
+                std::memcpy(taken.finderInfo, own.finderInfo, sizeof taken.finderInfo);
+                std::memcpy(taken.extendedFinderInfo, own.extendedFinderInfo, sizeof taken.extendedFinderInfo);
+                if (!ReplaceEntryForks(e, reinterpret_cast<const quint8 *>(&taken)))
+                    return;
                 gApp.FoundTotalBytes -= qMin(gApp.FoundTotalBytes, e->size);
                 e->size = inode->size;
                 gApp.FoundTotalBytes += e->size;

@@ -134,7 +134,7 @@ void MacFileSys::FreeFolderRecords()
     FoldersById.clear();
     CatalogFolders.clear();
     ForeignFolders.clear();
-    SeenFileIds.clear();
+    SeenFileIds.Clear();
     SelectedFileParents.clear();
     // The program-wide tables point at the records just freed.
     MacScanTables &tables = HfsTables();
@@ -150,7 +150,7 @@ void MacFileSys::FreeFatNameRecords()
 
 void MacFileSys::ClearListingHashes()
 {
-    SeenFileIds.clear();
+    SeenFileIds.Clear();
     SelectedFileParents.clear();
     MacScanTables &tables = HfsTables();
     tables.FoldersByParent.clear();

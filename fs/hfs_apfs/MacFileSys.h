@@ -25,6 +25,7 @@
 #include "fs/common/FileSystemReader.h"
 #include "fs/common/ReaderDispatch.h"
 #include "fs/common/ReaderRoles.h"
+#include "fs/hfs_apfs/HfsFileStamps.h"
 #include "fs/hfs_apfs/HfsRecords.h"
 #include "fs/common/HfsVolumeHeader.h"
 #include "model/FoundTreeFeed.h"
@@ -380,7 +381,7 @@ public:
     QHash<quint32, HfsFolderRecord *> FoldersById;
     QMultiHash<quint32, HfsFolderRecord *> CatalogFolders;
     QMultiHash<quint32, HfsFolderRecord *> ForeignFolders; // by first cluster or MFT record number
-    QHash<quint32, quint32> SeenFileIds;
+    HfsFileIdSet SeenFileIds; // file ids that gave an entry
     QHash<quint32, quint32> SelectedFileParents;
     HfsParentRef *ParentRefs = nullptr;
     HfsParentRef *ParentRefsTail = nullptr;

@@ -4,6 +4,7 @@
 // the program, created empty with the first use.
 #pragma once
 
+#include "fs/hfs_apfs/HfsFileStamps.h"
 #include "fs/hfs_apfs/HfsRecords.h"
 
 #include <QHash>
@@ -15,14 +16,8 @@ struct MacScanTables
     QHash<quint32, quint32> DirLinks;  // directory-link file id -> link reference
     QMultiHash<quint32, HfsFolderRecord *> FoldersByParent; // parent id -> folder records (not owned)
     QMultiHash<quint32, HfsFolderRecord *> PendingFolders;  // id -> folders waiting to be added (not owned)
-    // File id -> the size and modification date of each file record met
-    // with that id (one node a record instead of one in each of two tables).
-    struct FileStamp
-    {
-        qint64 size = 0;
-        quint32 modified = 0;
-    };
-    QMultiHash<quint32, FileStamp> FileStamps;
+    // The size and modification date of each file record met, by file id.
+    HfsFileStamps FileStamps;
     // Replacement ids of repeated file ids: decreased before each use,
     // 0 when the program starts and never reset, so a run hands out
     // 0xFFFFFFFF, 0xFFFFFFFE, ...

@@ -132,12 +132,13 @@ void TstFoundEntryRecord::roundTrip()
     QFETCH(int, extentBytes);
 
     FoundEntry e = Sample(quint8(fsKind), folder, deleted, quint8(extentKind));
-    FoundEntryForks forks;
+    quint8 forkBytes[FoundEntryForks::kBytes];
     FoundEntryExtent extent{{1, 2, 0xFFFFFFFF, 4}};
     for (int i = 0; i < 168; ++i)
-        forks.bytes[i] = quint8(i + 1);
+        forkBytes[i] = quint8(i + 1);
+    const std::unique_ptr<FoundEntryForks> forks(FoundEntryForks::Pack(forkBytes));
     if (withBlocks) {
-        e.forks = &forks;
+        e.forks = forks.get();
         e.extent = &extent;
     }
     const std::u16string name = u"Résumé.docx";
@@ -161,8 +162,11 @@ void TstFoundEntryRecord::roundTrip()
             && !back.entry.forks && !back.entry.extent);
     QVERIFY(back.name == name);
     QCOMPARE(bool(back.forks), withBlocks && forksBytes != 0);
-    if (back.forks)
-        QCOMPARE(std::memcmp(back.forks->bytes, forks.bytes, 168), 0);
+    if (back.forks) {
+        quint8 forkBack[FoundEntryForks::kBytes];
+        back.forks->Unpack(forkBack);
+        QCOMPARE(std::memcmp(forkBack, forkBytes, 168), 0);
+    }
     QCOMPARE(bool(back.extent), withBlocks && extentBytes != 0);
     if (back.extent)
         QCOMPARE(std::memcmp(back.extent->values, extent.values, 16), 0);

@@ -939,8 +939,9 @@ void TstFoundModel::readerFilesLiveInThePoolUntilCleared()
         FoundFileDraft draft(fields);
         QVERIFY(!draft.record.extent && !draft.record.forks && !draft.record.prev);
         draft.record.extent = new FoundEntryExtent{{9, 8, 7, 6}};
-        draft.record.forks = new FoundEntryForks{};
-        draft.record.forks->bytes[3] = 33;
+        quint8 forkBytes[FoundEntryForks::kBytes] = {};
+        forkBytes[3] = 33;
+        draft.record.forks = FoundEntryForks::Pack(forkBytes);
         FoundEntry *a = FileFoundRecord(draft, u"a.jpg", [](FoundEntry &f) {
             f.parentId = 5;
             f.parentAttached = 1;
@@ -949,7 +950,9 @@ void TstFoundModel::readerFilesLiveInThePoolUntilCleared()
         QVERIFY(!draft.record.extent && !draft.record.forks); // passed to the record
         QCOMPARE(fields.extent, &own);
         QCOMPARE(a->extent->values[1], 8u);
-        QCOMPARE(a->forks->bytes[3], quint8(33));
+        quint8 forkBack[FoundEntryForks::kBytes];
+        a->forks->Unpack(forkBack);
+        QCOMPARE(forkBack[3], quint8(33));
         QCOMPARE(NameOf(a), QStringLiteral("a.jpg"));
         QCOMPARE(gApp.FoundChildrenIndex.value(5), a);
         QCOMPARE(gApp.FoundParentIndex.value(40), 5u);
@@ -978,7 +981,7 @@ void TstFoundModel::readerFilesLiveInThePoolUntilCleared()
         {
             FoundFileDraft dropped(Entry(43, 5, FsNtfs, false, 1));
             dropped.record.extent = new FoundEntryExtent{};
-            dropped.record.forks = new FoundEntryForks{};
+            dropped.record.forks = FoundEntryForks::Pack(forkBytes);
         }
 
         // The attached form copies the reader's extent block.

@@ -19,6 +19,7 @@
 #include "core/FileHashTable.h"
 #include "core/FileHashing.h"
 #include "fs/hfs_apfs/HfsRecords.h"
+#include "model/FoundModel.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -521,7 +522,7 @@ private slots:
         FoundEntry *e = FileById(20);
         QVERIFY(e && e->forks);
         HfsEntryForks forks;
-        std::memcpy(&forks, e->forks->bytes, sizeof forks);
+        ReadEntryForks(*e, forks);
         const quint32 base = forks.dataExtents[0].startBlock;
         std::memset(forks.dataExtents, 0, sizeof forks.dataExtents);
         forks.resourceSize = 0;
@@ -539,7 +540,7 @@ private slots:
             }
         }
         expected.truncate(int(qMin<quint64>(size, quint64(expected.size()))));
-        std::memcpy(e->forks->bytes, &forks, sizeof forks);
+        QVERIFY(ReplaceEntryForks(e, reinterpret_cast<const quint8 *>(&forks)));
         e->size = size;
         MarkOnly(e);
         QTemporaryDir dest;

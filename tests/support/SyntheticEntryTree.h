@@ -10,6 +10,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,8 +28,9 @@ inline std::u16string SyntheticEntryName(quint32 i)
     return name;
 }
 
-// How AddSyntheticEntryTree adds the files.
-enum class SyntheticFiling { Inserted, FiledByReader };
+// How AddSyntheticEntryTree adds the files; FiledWithForks files them as
+// the HFS+ reader does, each with the forks block of one data extent.
+enum class SyntheticFiling { Inserted, FiledByReader, FiledWithForks };
 
 // Adds the root and `entries` entries in all. `onFile` sees each file as it
 // is added (false stops with failure); `drain` takes the feed's pending
@@ -65,6 +67,15 @@ inline bool AddSyntheticEntryTree(FoundTreeFeed &feed, quint32 entries, quint32 
                 e = InsertFoundEntry(feed, file, SyntheticEntryName(file.id), RootKindNtfs);
             } else {
                 FoundFileDraft draft(file);
+                if (filing == SyntheticFiling::FiledWithForks) {
+                    // The first data extent's start block and block count.
+                    quint8 forks[FoundEntryForks::kBytes] = {};
+                    const quint32 run[2] = {file.id * 4, 1 + k % 3};
+                    std::memcpy(forks + 40, run, sizeof run);
+                    draft.record.forks = FoundEntryForks::Pack(forks);
+                    if (!draft.record.forks)
+                        return false;
+                }
                 e = FileFoundRecord(draft, SyntheticEntryName(file.id), [](FoundEntry &f) { f.parentAttached = 1; });
             }
             if (!e || (onFile && !onFile(e)))

@@ -187,7 +187,7 @@ private slots:
         FoundEntry *e = FileById(25);
         QVERIFY(e && e->forks);
         HfsEntryForks forks;
-        std::memcpy(&forks, e->forks->bytes, sizeof forks);
+        ReadEntryForks(*e, forks);
         QCOMPARE(forks.resourceSize, quint64(17));
         HfsExtent *extents = r.GetResourceForkExtents(e);
         const Walked w = WalkFork(r, extents, forks.resourceSize);
@@ -244,7 +244,7 @@ private slots:
         QCOMPARE(Count(list), extents);
         if (resource && extents == 10) {
             HfsEntryForks forks;
-            std::memcpy(&forks, e->forks->bytes, sizeof forks);
+            ReadEntryForks(*e, forks);
             const Walked w = WalkFork(r, list, forks.resourceSize);
             QVERIFY(w.result.Whole());
             QCOMPARE(w.bytes, ReadAll(Path(QStringLiteral("rsrc_overflow.rsrc"))));
@@ -322,7 +322,9 @@ private slots:
             FoundEntry *link = FileById(id);
             QVERIFY(link && link->forks);
             QCOMPARE(link->size, quint64(inode.size()));
-            QCOMPARE(QByteArray(reinterpret_cast<const char *>(link->forks->bytes), 8), QByteArray("hlnkhfs+"));
+            HfsEntryForks forks;
+            ReadEntryForks(*link, forks);
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(forks.finderInfo), 8), QByteArray("hlnkhfs+"));
             const Walked w = WalkEntry(r, *link);
             QVERIFY(w.result.Whole());
             QCOMPARE(w.bytes, inode);

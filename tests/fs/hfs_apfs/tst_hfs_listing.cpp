@@ -464,7 +464,7 @@ private slots:
         const FoundEntry *e = ListModel().entries.value(QStringLiteral("a_directory/a_resourcefork"));
         QVERIFY(e && e->forks);
         HfsEntryForks forks;
-        std::memcpy(&forks, e->forks->bytes, sizeof forks);
+        ReadEntryForks(*e, forks);
         QFile f(Path(QStringLiteral("hfsplus.istat25")));
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString istat = QString::fromUtf8(f.readAll());

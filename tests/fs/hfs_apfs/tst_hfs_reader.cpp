@@ -392,7 +392,7 @@ private slots:
         HfsTables().FoldersByParent.insert(2, folder);
         HfsTables().PendingFolders.insert(77, folder);
         AppendNode(r.ParentRefs, r.ParentRefsTail, new HfsParentRef{2, 5, nullptr});
-        r.SeenFileIds.insert(80, 80);
+        r.SeenFileIds.Insert(80);
         auto *name = new HfsFatNameRecord{};
         name->name = new char16_t[2]{u'A', 0};
         AppendNode(r.FatNames, r.FatNamesTail, name);
@@ -411,7 +411,7 @@ private slots:
             QVERIFY(!r.FatDirNodes && !r.AncestorChain && !r.FolderRecords && !r.FolderRecordsTail);
             QVERIFY(!r.ParentRefs && !r.FatNames && !r.SignatureEngine);
             QCOMPARE(r.FolderRecordCount, 0u);
-            QVERIFY(r.FoldersById.isEmpty() && r.CatalogFolders.isEmpty() && r.SeenFileIds.isEmpty());
+            QVERIFY(r.FoldersById.isEmpty() && r.CatalogFolders.isEmpty() && r.SeenFileIds.IsEmpty());
             QVERIFY(r.FatNameByCluster.isEmpty());
             QVERIFY(HfsTables().FoldersByParent.isEmpty() && HfsTables().PendingFolders.isEmpty());
             QVERIFY(gApp.NtfsReader->RemnantRecords.isEmpty());

@@ -485,15 +485,15 @@ private slots:
                 found = e;
         QVERIFY(found);
         FoundEntry e = *found;
-        FoundEntryForks forks{};
+        std::unique_ptr<FoundEntryForks> forks;
         QByteArray copy;
         if (damage == QLatin1String("past")) {
-            HfsEntryForks f{};
-            std::memcpy(&f, found->forks->bytes, sizeof f);
+            HfsEntryForks f;
+            ReadEntryForks(*found, f);
             for (auto &run : f.dataExtents)
                 run.startBlock = run.blockCount ? 0x7FFFFFF0u : 0;
-            std::memcpy(forks.bytes, &f, sizeof f);
-            e.forks = &forks;
+            forks.reset(PackEntryForks(f));
+            e.forks = forks.get();
             copy = Taken(ExtractHfsFileForPreview(*gApp.HfsReader, e, qint64(e.size), QStringLiteral("file.bin")));
             QVERIFY(copy.count('\0') == copy.size());
         } else if (damage == QLatin1String("hfs block")) {

@@ -126,11 +126,9 @@ QString ExtractHfsFileForPreview(MacFileSys &hfs, FoundEntry &entry, qint64 limi
         // An empty data fork: the resource fork, as long as the fork block
         // says (the limit without one).
         quint64 fork = bytes;
-        if (entry.forks) {
-            HfsEntryForks forks{};
-            std::memcpy(&forks, entry.forks->bytes, sizeof forks);
+        HfsEntryForks forks;
+        if (ReadEntryForks(entry, forks))
             fork = qMin<quint64>(fork, forks.resourceSize);
-        }
         const PreviewFeed resource = [&hfs, &entry, fork](const ContentSink &sink) {
             HfsExtent *extents = hfs.GetResourceForkExtents(&entry);
             const ContentFeedResult r = hfs.FeedForkContent(extents, fork, sink);
