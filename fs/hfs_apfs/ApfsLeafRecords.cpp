@@ -89,9 +89,19 @@ ApfsRecord *QAPFS::NewRecord(quint64 parentLink, quint64 oid, quint16 kind, cons
     SetName(*r, name);
     AppendToChain(RecordList, RecordListTail, r);
     ++RecordCount;
-    RecordsByIndex.insert(r->index, r);
+    SetRecordAt(r->index, r);
     RecordsByOid.insert(oid, r);
     return r;
+}
+
+void QAPFS::SetRecordAt(quint64 index, ApfsRecord *record)
+{
+    // Only indexes this reader handed out (below NextRecordIndex) are kept.
+    if (index >= NextRecordIndex)
+        return;
+    if (index >= RecordsByIndex.size())
+        RecordsByIndex.resize(size_t(index) + 1, nullptr);
+    RecordsByIndex[size_t(index)] = record;
 }
 
 ApfsRecord *QAPFS::ChooseParentFolder(quint64 parentOid)
@@ -104,7 +114,7 @@ ApfsRecord *QAPFS::ChooseParentFolder(quint64 parentOid)
     if (folders.isEmpty())
         return nullptr;
     if (folders.size() > 1) {
-        const qint64 children = ChildCountIndex.count(parentOid);
+        const qint64 children = ChildCounts.value(parentOid);
         for (ApfsRecord *f : folders) {
             if (f->childCount == children)
                 return f;
@@ -245,9 +255,10 @@ void QAPFS::CutSizesBeyondContainer()
             continue; // a clone's source gave it a believable size
         // Where the last extent with data ends; a sparse end maps nothing.
         quint64 mapped = 0;
-        for (const ApfsExtent *x = r->extents; x; x = x->next)
-            if (x->physBlock != 0 && x->logical >= 0)
-                mapped = qMax(mapped, quint64(x->logical) + x->length());
+        if (const ApfsExtentSet *set = ApfsExtentIndex.value(quint32(r->index)))
+            for (const ApfsExtent *x = set->extents; x; x = x->next)
+                if (x->physBlock != 0 && x->logical >= 0)
+                    mapped = qMax(mapped, quint64(x->logical) + x->length());
         r->size = qint64(qMin<quint64>(mapped, quint64(std::numeric_limits<qint64>::max())));
     }
 }
@@ -273,9 +284,6 @@ void QAPFS::AddExtent(ApfsRecord *r, const ApfsExtent &extent)
     shared->next = nullptr;
     AppendToChain(set->extents, set->extentsTail, shared);
     set->sorted = 0;
-    auto *own = new ApfsExtent(extent);
-    own->next = nullptr;
-    AppendToChain(r->extents, r->extentsTail, own);
 }
 
 void QAPFS::SortExtentSet(ApfsExtentSet *set)
@@ -376,7 +384,7 @@ void QAPFS::ParseInode(const ApfsKeyHeader &key, const quint8 *value, quint32 va
             r->parentLink = r->parentOid = parent;
             r->placeholder = 0;
             r->parentSettled = 0;
-            ChildCountIndex.insert(parent, oid);
+            ++ChildCounts[parent];
             fill(r);
             LinkParent(r);
         } else if (r->parentOid == parent && SameName(*r, name)) {
@@ -395,7 +403,7 @@ void QAPFS::ParseInode(const ApfsKeyHeader &key, const quint8 *value, quint32 va
 
     ApfsRecord *r = NewRecord(parent, oid, kind, name);
     fill(r);
-    ChildCountIndex.insert(parent, oid);
+    ++ChildCounts[parent];
     LinkParent(r);
     if (r->IsFile())
         MakeFileEntryFor(r, false);
@@ -410,7 +418,7 @@ void QAPFS::ParseXattr(const ApfsKeyHeader &key, const quint8 *value, quint32 va
         return;
     ApfsRecord *r = records.first();
     quint64 stream = 0;
-    if (!RecordsByIndex.contains(r->index) || !r->IsFile() || !(r->compression & 4) || r->hasStream
+    if (!RecordAt(r->index) || !r->IsFile() || !(r->compression & 4) || r->hasStream
         || !ParseApfsXattrStreamId(value, valueLength, stream) || stream == 0)
         return;
     r->streamId = stream;
@@ -454,7 +462,7 @@ void QAPFS::ParseFileExtent(const quint8 *key, quint32 keyLength, const quint8 *
         }
     }
     if (file) {
-        if (!RecordsByIndex.contains(file->index))
+        if (!RecordAt(file->index))
             return;
         // A compressed file's data is its resource-fork stream, never its own extents.
         const bool streamData = (file->compression & 4) && file->hasStream;
@@ -494,7 +502,7 @@ void QAPFS::ParseDirRecord(const quint8 *key, quint32 keyLength, const quint8 *v
             r->parentSettled = 0;
             if (!r->nameLength)
                 SetName(*r, name);
-            ChildCountIndex.insert(parent, d.fileId);
+            ++ChildCounts[parent];
             LinkParent(r);
             return;
         }
@@ -503,7 +511,7 @@ void QAPFS::ParseDirRecord(const quint8 *key, quint32 keyLength, const quint8 *v
     ApfsRecord *r = NewRecord(parent, d.fileId, d.type, name);
     if (r->IsFile())
         ++FileRecordCount;
-    ChildCountIndex.insert(parent, d.fileId);
+    ++ChildCounts[parent];
     LinkParent(r);
     if (r->IsFolder() && r->parentSettled)
         RegisterFolder(r);
@@ -513,22 +521,26 @@ void QAPFS::ParseDirRecord(const quint8 *key, quint32 keyLength, const quint8 *v
 
 void QAPFS::ShareClonedExtents()
 {
+    const auto extentsOf = [this](const ApfsRecord *r) -> const ApfsExtent * {
+        const ApfsExtentSet *set = ApfsExtentIndex.value(quint32(r->index));
+        return set ? set->extents : nullptr;
+    };
     for (ApfsRecord *r = RecordList; r; r = r->next) {
-        if (r->extents || !r->IsFile())
+        if (!r->IsFile() || extentsOf(r))
             continue;
         const quint64 privateId = PrivateIdMap.value(r->oid, 0);
         if (!privateId)
             continue;
         const ApfsRecord *source = nullptr;
         for (const ApfsRecord *s : InOrder(RecordsByOid, privateId)) {
-            if (s->extents && s != r) {
+            if (s != r && extentsOf(s)) {
                 source = s;
                 break;
             }
         }
         if (!source)
             continue;
-        for (const ApfsExtent *x = source->extents; x; x = x->next)
+        for (const ApfsExtent *x = extentsOf(source); x; x = x->next)
             AddExtent(r, *x);
         if (r->size <= 0 && source->size > 0) {
             r->size = source->size;

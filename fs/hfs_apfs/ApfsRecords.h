@@ -1,7 +1,7 @@
 // What the APFS reader collects during a scan: one ApfsRecord per file or
-// folder met in the file-system tree, the extents of each file, and the
-// small nodes of its walks. Plain heap nodes in singly linked lists, freed
-// by the reader alone.
+// folder met in the file-system tree, the extents of each file (once, in
+// the file's extent set), and the small nodes of its walks. Plain heap
+// nodes in singly linked lists, freed by the reader alone.
 #pragma once
 
 #include <QtGlobal>
@@ -56,8 +56,6 @@ struct ApfsRecord
     quint8 hasStream = 0;
     quint8 folderFlags = 0;  // bit 2: the "Raw Data" folder
     char16_t *name = nullptr; // nameLength units, not terminated (new[])
-    ApfsExtent *extents = nullptr;
-    ApfsExtent *extentsTail = nullptr;
 
     bool IsFile() const { return kind == kApfsKindFile; }
     bool IsFolder() const { return kind == kApfsKindFolder; }

@@ -45,10 +45,8 @@ void DeleteApfsReader()
 void QAPFS::FreeRecords()
 {
     SizesBeyondContainer.clear();
-    for (ApfsRecord *r = RecordList; r; r = r->next) {
+    for (ApfsRecord *r = RecordList; r; r = r->next)
         delete[] r->name;
-        FreeChain(r->extents, r->extentsTail);
-    }
     FreeNodeChain(RecordList);
     RecordListTail = nullptr;
     RecordCount = 0;
@@ -80,11 +78,11 @@ void QAPFS::ResetScanData()
     FreeChain(AncestorChain, AncestorChainTail);
     FreeChain(CheckpointList, CheckpointListTail);
     PrivateIdMap.clear();
-    RecordsByIndex.clear();
+    std::vector<ApfsRecord *>().swap(RecordsByIndex);
     RecordsByOid.clear();
     SelectedParentSet.clear();
     XattrStreamMap.clear();
-    ChildCountIndex.clear();
+    ChildCounts.clear();
     ParentIdList.clear();
     ApfsObjectMap.clear();
     ApfsFolderIndex.clear();
@@ -214,11 +212,11 @@ void *QAPFS::AddFolderRecord(quint32 id, quint32 parentId, const QString &name)
     ApfsRecord *r = NewRecord(parentId, 0, kApfsKindFolder, name);
     if (!r)
         return nullptr;
-    RecordsByIndex.remove(r->index);
+    SetRecordAt(r->index, nullptr);
     r->index = id;
     r->parentSettled = 1;
     r->folderNeeded = 1;
-    RecordsByIndex.insert(id, r);
+    SetRecordAt(id, r);
     ApfsFolderIndex.insert(parentId, r);
     ApfsFolderByIndex.insert(id, r);
     return r;

@@ -295,11 +295,18 @@ public:
 
     // --- Indexes ---------------------------------------------------------------------------
     QHash<quint64, quint64> PrivateIdMap;                // object id -> private (data) id
-    QHash<quint64, ApfsRecord *> RecordsByIndex;
+    // Record index -> its record (null where an index names none): the
+    // indexes count up from 3 one by one, so a vector holds them.
+    std::vector<ApfsRecord *> RecordsByIndex;
+    ApfsRecord *RecordAt(quint64 index) const
+    {
+        return index < RecordsByIndex.size() ? RecordsByIndex[size_t(index)] : nullptr;
+    }
+    void SetRecordAt(quint64 index, ApfsRecord *record);
     QMultiHash<quint64, ApfsRecord *> RecordsByOid;
     QHash<quint64, quint64> SelectedParentSet;          // parent links of files the filter kept
     QHash<quint64, quint64> XattrStreamMap;             // stream id -> inode object id
-    QMultiHash<quint64, quint64> ChildCountIndex;       // one value per child under its parent's object id
+    QHash<quint64, qint64> ChildCounts;                 // parent's object id -> children met under it
     QList<quint64> ParentIdList;
     QHash<quint32, ApfsExtentSet *> ApfsExtentIndex;    // record index -> its extents
     // Files whose stream size passes the container's end: listed with the
