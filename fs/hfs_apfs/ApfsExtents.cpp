@@ -31,7 +31,7 @@ ApfsExtent *QAPFS::GetFileExtents(QAPFS *reader, const FoundEntry *entry)
         reader = gApp.ApfsReader;
     if (!reader || !entry)
         return nullptr;
-    const ApfsExtentSet *set = reader->ApfsExtentIndex.value(entry->id, nullptr);
+    const ApfsExtentSet *set = reader->ApfsExtentIndex.First(entry->id);
     if (!set || !set->extents)
         return nullptr;
     // The shared set is only read here: the savers and the preview may ask

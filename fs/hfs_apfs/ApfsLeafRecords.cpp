@@ -61,14 +61,6 @@ void SetName(ApfsRecord &r, const QString &name)
     r.nameLength = quint16(units);
 }
 
-// The records of an object id in the order they were made.
-QList<ApfsRecord *> InOrder(const QMultiHash<quint64, ApfsRecord *> &hash, quint64 oid)
-{
-    QList<ApfsRecord *> list = hash.values(oid);
-    std::reverse(list.begin(), list.end());
-    return list;
-}
-
 bool Limited()
 {
     return CategoryFilterActive(gApp.ScanCategoryFlags);
@@ -90,7 +82,7 @@ ApfsRecord *QAPFS::NewRecord(quint64 parentLink, quint64 oid, quint16 kind, cons
     AppendToChain(RecordList, RecordListTail, r);
     ++RecordCount;
     SetRecordAt(r->index, r);
-    RecordsByOid.insert(oid, r);
+    RecordsByOid.Insert(r);
     return r;
 }
 
@@ -107,7 +99,7 @@ void QAPFS::SetRecordAt(quint64 index, ApfsRecord *record)
 ApfsRecord *QAPFS::ChooseParentFolder(quint64 parentOid)
 {
     QList<ApfsRecord *> folders;
-    for (ApfsRecord *r : InOrder(RecordsByOid, parentOid)) {
+    for (ApfsRecord *r : RecordsByOid.InOrder(parentOid)) {
         if (r->IsFolder())
             folders.append(r);
     }
@@ -255,7 +247,7 @@ void QAPFS::CutSizesBeyondContainer()
             continue; // a clone's source gave it a believable size
         // Where the last extent with data ends; a sparse end maps nothing.
         quint64 mapped = 0;
-        if (const ApfsExtentSet *set = ApfsExtentIndex.value(quint32(r->index)))
+        if (const ApfsExtentSet *set = ApfsExtentIndex.First(quint32(r->index)))
             for (const ApfsExtent *x = set->extents; x; x = x->next)
                 if (x->physBlock != 0 && x->logical >= 0)
                     mapped = qMax(mapped, quint64(x->logical) + x->length());
@@ -268,12 +260,12 @@ void QAPFS::CutSizesBeyondContainer()
 ApfsExtentSet *QAPFS::ExtentSetFor(const ApfsRecord *r)
 {
     const quint32 index = quint32(r->index);
-    if (ApfsExtentSet *set = ApfsExtentIndex.value(index))
+    if (ApfsExtentSet *set = ApfsExtentIndex.First(index))
         return set;
     auto *set = new ApfsExtentSet;
     set->recordIndex = index;
     AppendToChain(ApfsExtentSets, ApfsExtentSetsTail, set);
-    ApfsExtentIndex.insert(index, set);
+    ApfsExtentIndex.Insert(set);
     return set;
 }
 
@@ -377,7 +369,7 @@ void QAPFS::ParseInode(const ApfsKeyHeader &key, const quint8 *value, quint32 va
                 SizesBeyondContainer.remove(r);
         }
     };
-    for (ApfsRecord *r : InOrder(RecordsByOid, oid)) {
+    for (ApfsRecord *r : RecordsByOid.InOrder(oid)) {
         if (r->kind != kind)
             continue;
         if (r->placeholder) {
@@ -413,7 +405,7 @@ void QAPFS::ParseInode(const ApfsKeyHeader &key, const quint8 *value, quint32 va
 
 void QAPFS::ParseXattr(const ApfsKeyHeader &key, const quint8 *value, quint32 valueLength)
 {
-    const QList<ApfsRecord *> records = InOrder(RecordsByOid, key.oid);
+    const QList<ApfsRecord *> records = RecordsByOid.InOrder(key.oid);
     if (records.isEmpty())
         return;
     ApfsRecord *r = records.first();
@@ -455,7 +447,7 @@ void QAPFS::ParseFileExtent(const quint8 *key, quint32 keyLength, const quint8 *
     extent.physBlock = qint64(block);
 
     ApfsRecord *file = nullptr;
-    for (ApfsRecord *r : InOrder(RecordsByOid, owner)) {
+    for (ApfsRecord *r : RecordsByOid.InOrder(owner)) {
         if (r->IsFile()) {
             file = r;
             break;
@@ -488,7 +480,7 @@ void QAPFS::ParseDirRecord(const quint8 *key, quint32 keyLength, const quint8 *v
     if (IsSystemFolder(d.fileId, parent, d.type, name))
         return;
 
-    for (ApfsRecord *r : InOrder(RecordsByOid, d.fileId)) {
+    for (ApfsRecord *r : RecordsByOid.InOrder(d.fileId)) {
         if (r->kind != d.type)
             continue;
         if (!r->placeholder && r->parentOid == parent && SameName(*r, name)) {
@@ -522,7 +514,7 @@ void QAPFS::ParseDirRecord(const quint8 *key, quint32 keyLength, const quint8 *v
 void QAPFS::ShareClonedExtents()
 {
     const auto extentsOf = [this](const ApfsRecord *r) -> const ApfsExtent * {
-        const ApfsExtentSet *set = ApfsExtentIndex.value(quint32(r->index));
+        const ApfsExtentSet *set = ApfsExtentIndex.First(quint32(r->index));
         return set ? set->extents : nullptr;
     };
     for (ApfsRecord *r = RecordList; r; r = r->next) {
@@ -532,7 +524,7 @@ void QAPFS::ShareClonedExtents()
         if (!privateId)
             continue;
         const ApfsRecord *source = nullptr;
-        for (const ApfsRecord *s : InOrder(RecordsByOid, privateId)) {
+        for (const ApfsRecord *s : RecordsByOid.InOrder(privateId)) {
             if (s != r && extentsOf(s)) {
                 source = s;
                 break;
@@ -609,7 +601,7 @@ void QAPFS::ListRecords()
             break;
         if (r->IsFile()) {
             if (r->size > 0) {
-                if (ApfsExtentSet *set = ApfsExtentIndex.value(quint32(r->index)))
+                if (ApfsExtentSet *set = ApfsExtentIndex.First(quint32(r->index)))
                     SortExtentSet(set);
                 if (!r->listed)
                     MakeFileEntryFor(r, true);

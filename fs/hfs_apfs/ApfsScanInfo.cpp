@@ -85,12 +85,10 @@ QByteArray QAPFS::SavedObjectNodes(quint32 &count) const
 {
     QByteArray out;
     count = 0;
-    QList<quint32> keys = ApfsExtentIndex.keys();
-    std::sort(keys.begin(), keys.end());
-    for (quint32 key : keys) {
-        const ApfsExtentSet *set = ApfsExtentIndex.value(key, nullptr);
-        if (!set)
-            continue;
+    std::vector<ApfsExtentSet *> sets = ApfsExtentIndex.Values();
+    std::sort(sets.begin(), sets.end(),
+              [](const ApfsExtentSet *a, const ApfsExtentSet *b) { return a->recordIndex < b->recordIndex; });
+    for (const ApfsExtentSet *set : sets) {
         // In file order, as the readers of the set take it.
         std::vector<const ApfsExtent *> order;
         for (const ApfsExtent *x = set->extents; x; x = x->next)
@@ -99,7 +97,7 @@ QByteArray QAPFS::SavedObjectNodes(quint32 &count) const
             std::stable_sort(order.begin(), order.end(),
                              [](const ApfsExtent *a, const ApfsExtent *b) { return a->logical < b->logical; });
         char head[8];
-        WriteLittleEndian32(head, key);
+        WriteLittleEndian32(head, set->recordIndex);
         WriteLittleEndian32(head + 4, quint32(order.size()));
         out.append(head, 8);
         for (const ApfsExtent *x : order) {
@@ -143,7 +141,7 @@ bool QAPFS::RestoreObjectNode(const QByteArray &node)
         return false;
     const quint32 key = ReadLittleEndian32(node.constData());
     const quint32 count = ReadLittleEndian32(node.constData() + 4);
-    if (quint64(node.size()) != 8 + quint64(count) * kApfsObjectExtentBytes || ApfsExtentIndex.contains(key))
+    if (quint64(node.size()) != 8 + quint64(count) * kApfsObjectExtentBytes || ApfsExtentIndex.Contains(key))
         return false;
     auto *set = new ApfsExtentSet;
     set->recordIndex = key;
@@ -167,7 +165,7 @@ bool QAPFS::RestoreObjectNode(const QByteArray &node)
         return false;
     }
     AppendToChain(ApfsExtentSets, ApfsExtentSetsTail, set);
-    ApfsExtentIndex.insert(key, set);
+    ApfsExtentIndex.Insert(set);
     return true;
 }
 

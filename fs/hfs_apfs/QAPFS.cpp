@@ -57,7 +57,7 @@ void QAPFS::FreeExtentSets()
     for (ApfsExtentSet *s = ApfsExtentSets; s; s = s->next)
         FreeChain(s->extents, s->extentsTail);
     FreeChain(ApfsExtentSets, ApfsExtentSetsTail);
-    ApfsExtentIndex.clear();
+    ApfsExtentIndex.Clear();
 }
 
 void QAPFS::ResetScanData()
@@ -79,7 +79,7 @@ void QAPFS::ResetScanData()
     FreeChain(CheckpointList, CheckpointListTail);
     PrivateIdMap.clear();
     std::vector<ApfsRecord *>().swap(RecordsByIndex);
-    RecordsByOid.clear();
+    RecordsByOid.Clear();
     SelectedParentSet.clear();
     XattrStreamMap.clear();
     ChildCounts.clear();

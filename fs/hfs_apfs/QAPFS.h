@@ -15,6 +15,7 @@
 #include "fs/common/ReaderDispatch.h"
 #include "fs/common/ReaderRoles.h"
 #include "fs/hfs_apfs/APFSVol.h"
+#include "fs/hfs_apfs/ApfsRecordTable.h"
 #include "fs/hfs_apfs/ApfsRecords.h"
 #include "fs/hfs_apfs/ApfsStructures.h"
 #include "model/FoundTreeFeed.h"
@@ -303,12 +304,14 @@ public:
         return index < RecordsByIndex.size() ? RecordsByIndex[size_t(index)] : nullptr;
     }
     void SetRecordAt(quint64 index, ApfsRecord *record);
-    QMultiHash<quint64, ApfsRecord *> RecordsByOid;
+    static quint64 OidOf(const ApfsRecord &record) { return record.oid; }
+    static quint64 IndexOf(const ApfsExtentSet &set) { return set.recordIndex; }
+    ApfsRecordTable<ApfsRecord, &QAPFS::OidOf> RecordsByOid; // object id -> records, in the order made
     QHash<quint64, quint64> SelectedParentSet;          // parent links of files the filter kept
     QHash<quint64, quint64> XattrStreamMap;             // stream id -> inode object id
     QHash<quint64, qint64> ChildCounts;                 // parent's object id -> children met under it
     QList<quint64> ParentIdList;
-    QHash<quint32, ApfsExtentSet *> ApfsExtentIndex;    // record index -> its extents
+    ApfsRecordTable<ApfsExtentSet, &QAPFS::IndexOf> ApfsExtentIndex; // record index -> its extents
     // Files whose stream size passes the container's end: listed with the
     // size their extents reach, marked (CutSizesBeyondContainer).
     QSet<const ApfsRecord *> SizesBeyondContainer;
