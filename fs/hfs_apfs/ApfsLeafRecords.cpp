@@ -178,7 +178,7 @@ void QAPFS::MakeFileEntryFor(ApfsRecord *r, bool fromListing)
         return;
     r->listed = 1;
     if (settled) {
-        ParentIdList.append(e->parentId);
+        NoteParent(e->parentId);
         if (!fromListing && Limited())
             AddAncestorFolders(*e);
     }
@@ -574,7 +574,7 @@ void QAPFS::LinkParents()
                 gApp.FoundChildrenIndex.insert(e->parentId, e);
                 gApp.FoundParentIndex.insert(e->id, e->parentId);
                 lock.unlock();
-                ParentIdList.append(e->parentId);
+                NoteParent(e->parentId);
             }
         } else if (r->IsFolder()) {
             ApfsFolderIndex.insert(r->parentLink, r);
@@ -615,7 +615,7 @@ void QAPFS::ListRecords()
                         gApp.FoundChildrenIndex.insert(e->parentId, e);
                         gApp.FoundParentIndex.insert(e->id, e->parentId);
                         lock.unlock();
-                        ParentIdList.append(e->parentId);
+                        NoteParent(e->parentId);
                     }
                 }
             }

@@ -310,7 +310,15 @@ public:
     QHash<quint64, quint64> SelectedParentSet;          // parent links of files the filter kept
     QHash<quint64, quint64> XattrStreamMap;             // stream id -> inode object id
     QHash<quint64, qint64> ChildCounts;                 // parent's object id -> children met under it
+    // The parents the listed files name, for the lost folders; a parent
+    // named again right after itself is kept once (the lost-folder pass
+    // passes over such repeats), so a folder's files cost one value.
     QList<quint64> ParentIdList;
+    void NoteParent(quint64 parent)
+    {
+        if (ParentIdList.isEmpty() || ParentIdList.last() != parent)
+            ParentIdList.append(parent);
+    }
     ApfsRecordTable<ApfsExtentSet, &QAPFS::IndexOf> ApfsExtentIndex; // record index -> its extents
     // Files whose stream size passes the container's end: listed with the
     // size their extents reach, marked (CutSizesBeyondContainer).
