@@ -48,15 +48,14 @@ bool IsSystemFolder(quint64 oid, quint64 parent, quint16 kind, const QString &na
     return (oid == 3 && name == QLatin1String("private-dir")) || (oid == kApfsRootId && name == QLatin1String("root"));
 }
 
-void SetName(ApfsRecord &r, const QString &name)
+void SetName(ApfsNameStore &store, ApfsRecord &r, const QString &name)
 {
-    delete[] r.name;
     r.name = nullptr;
     r.nameLength = 0;
     const int units = qMin(name.size(), int(kApfsMaxNameBytes));
     if (units <= 0)
         return;
-    r.name = new char16_t[size_t(units)];
+    r.name = store.Take(size_t(units));
     std::copy(name.utf16(), name.utf16() + units, reinterpret_cast<ushort *>(r.name));
     r.nameLength = quint16(units);
 }
@@ -78,7 +77,7 @@ ApfsRecord *QAPFS::NewRecord(quint64 parentLink, quint64 oid, quint16 kind, cons
     r->index = NextRecordIndex++;
     r->oid = oid;
     r->kind = kind;
-    SetName(*r, name);
+    SetName(RecordNames, *r, name);
     AppendToChain(RecordList, RecordListTail, r);
     ++RecordCount;
     SetRecordAt(r->index, r);
@@ -356,7 +355,7 @@ void QAPFS::ParseInode(const ApfsKeyHeader &key, const quint8 *value, quint32 va
 
     const auto fill = [&](ApfsRecord *r) {
         if (!r->nameLength)
-            SetName(*r, name);
+            SetName(RecordNames, *r, name);
         r->created = inode.created;
         r->modified = inode.modified;
         r->childCount = childCount;
@@ -493,7 +492,7 @@ void QAPFS::ParseDirRecord(const quint8 *key, quint32 keyLength, const quint8 *v
             r->placeholder = 0;
             r->parentSettled = 0;
             if (!r->nameLength)
-                SetName(*r, name);
+                SetName(RecordNames, *r, name);
             ++ChildCounts[parent];
             LinkParent(r);
             return;

@@ -6,6 +6,10 @@
 
 #include <QtGlobal>
 
+#include <cstddef>
+#include <memory>
+#include <vector>
+
 // Record kinds: the directory-record types of APFS (4 folder, 8 file, 10
 // symbolic link, ...); only files and folders become entries.
 constexpr quint16 kApfsKindFolder = 4;
@@ -55,10 +59,44 @@ struct ApfsRecord
     quint8 folderNeeded = 0; // holds files the category filter kept
     quint8 hasStream = 0;
     quint8 folderFlags = 0;  // bit 2: the "Raw Data" folder
-    char16_t *name = nullptr; // nameLength units, not terminated (new[])
+    char16_t *name = nullptr; // nameLength units, not terminated (in the reader's ApfsNameStore)
 
     bool IsFile() const { return kind == kApfsKindFile; }
     bool IsFolder() const { return kind == kApfsKindFolder; }
+};
+
+// The records' names, packed one after another in blocks that all go at
+// once with the records (Clear): a name is a few dozen bytes, and a heap
+// block of its own would cost a third as much again.
+class ApfsNameStore
+{
+public:
+    char16_t *Take(size_t units)
+    {
+        if (units > m_left) {
+            const size_t size = units > kBlockUnits ? units : kBlockUnits;
+            m_blocks.emplace_back(new char16_t[size]);
+            m_next = m_blocks.back().get();
+            m_left = size;
+        }
+        char16_t *taken = m_next;
+        m_next += units;
+        m_left -= units;
+        return taken;
+    }
+
+    void Clear()
+    {
+        std::vector<std::unique_ptr<char16_t[]>>().swap(m_blocks);
+        m_next = nullptr;
+        m_left = 0;
+    }
+
+private:
+    static constexpr size_t kBlockUnits = 32768;
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    char16_t *m_next = nullptr;
+    size_t m_left = 0;
 };
 
 struct ApfsLeafRef

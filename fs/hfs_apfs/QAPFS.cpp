@@ -45,9 +45,8 @@ void DeleteApfsReader()
 void QAPFS::FreeRecords()
 {
     SizesBeyondContainer.clear();
-    for (ApfsRecord *r = RecordList; r; r = r->next)
-        delete[] r->name;
     FreeNodeChain(RecordList);
+    RecordNames.Clear();
     RecordListTail = nullptr;
     RecordCount = 0;
 }

@@ -281,6 +281,7 @@ public:
     ApfsOmapEntry *OmapEntryList = nullptr;
     ApfsOmapEntry *OmapEntryListTail = nullptr;
     ApfsRecord *RecordList = nullptr;
+    ApfsNameStore RecordNames; // the names of RecordList's records
     ApfsRecord *RecordListTail = nullptr;
     quint64 RecordCount = 0;
     ApfsAddressNode *ChunkInfoList = nullptr;
