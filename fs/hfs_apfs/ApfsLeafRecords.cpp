@@ -71,7 +71,7 @@ bool Limited()
 
 ApfsRecord *QAPFS::NewRecord(quint64 parentLink, quint64 oid, quint16 kind, const QString &name)
 {
-    auto *r = new ApfsRecord;
+    ApfsRecord *r = RecordStore.Make();
     r->parentLink = parentLink;
     r->parentOid = parentLink;
     r->index = NextRecordIndex++;
@@ -261,7 +261,7 @@ ApfsExtentSet *QAPFS::ExtentSetFor(const ApfsRecord *r)
     const quint32 index = quint32(r->index);
     if (ApfsExtentSet *set = ApfsExtentIndex.First(index))
         return set;
-    auto *set = new ApfsExtentSet;
+    ApfsExtentSet *set = ExtentSetStore.Make();
     set->recordIndex = index;
     AppendToChain(ApfsExtentSets, ApfsExtentSetsTail, set);
     ApfsExtentIndex.Insert(set);
@@ -271,7 +271,7 @@ ApfsExtentSet *QAPFS::ExtentSetFor(const ApfsRecord *r)
 void QAPFS::AddExtent(ApfsRecord *r, const ApfsExtent &extent)
 {
     ApfsExtentSet *set = ExtentSetFor(r);
-    auto *shared = new ApfsExtent(extent);
+    ApfsExtent *shared = ExtentStore.Make(extent);
     shared->next = nullptr;
     AppendToChain(set->extents, set->extentsTail, shared);
     set->sorted = 0;
@@ -291,10 +291,8 @@ void QAPFS::SortExtentSet(ApfsExtentSet *set)
         if (!kept.empty()) {
             const ApfsExtent *prev = kept.back();
             if (prev->logical == x->logical
-                && ((prev->physBlock == x->physBlock && prev->lengthAndFlags == x->lengthAndFlags) || x->physBlock == 0)) {
-                delete x;
-                continue;
-            }
+                && ((prev->physBlock == x->physBlock && prev->lengthAndFlags == x->lengthAndFlags) || x->physBlock == 0))
+                continue; // left in the store until the sets go
         }
         kept.push_back(x);
     }

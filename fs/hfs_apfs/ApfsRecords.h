@@ -1,7 +1,8 @@
 // What the APFS reader collects during a scan: one ApfsRecord per file or
 // folder met in the file-system tree, the extents of each file (once, in
-// the file's extent set), and the small nodes of its walks. Plain heap
-// nodes in singly linked lists, freed by the reader alone.
+// the file's extent set), and the small nodes of its walks. Nodes in
+// singly linked lists, freed by the reader alone: records, extent sets and
+// their extents live in the reader's block stores, the others on the heap.
 #pragma once
 
 #include <QtGlobal>
@@ -63,6 +64,36 @@ struct ApfsRecord
 
     bool IsFile() const { return kind == kApfsKindFile; }
     bool IsFolder() const { return kind == kApfsKindFolder; }
+};
+
+// Objects of one kind made in blocks of 1,024 that all go at once
+// (Clear): the reader's records, extent sets and extents, millions of them
+// on a large volume, without a heap block each.
+template <typename T>
+class ApfsBlockStore
+{
+public:
+    T *Make(const T &value = T())
+    {
+        if (m_blocks.empty() || m_used == kBlockCount) {
+            m_blocks.emplace_back(new T[kBlockCount]);
+            m_used = 0;
+        }
+        T *made = &m_blocks.back()[m_used++];
+        *made = value;
+        return made;
+    }
+
+    void Clear()
+    {
+        std::vector<std::unique_ptr<T[]>>().swap(m_blocks);
+        m_used = 0;
+    }
+
+private:
+    static constexpr size_t kBlockCount = 1024;
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    size_t m_used = 0;
 };
 
 // The records' names, packed one after another in blocks that all go at

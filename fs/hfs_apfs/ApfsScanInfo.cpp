@@ -143,14 +143,14 @@ bool QAPFS::RestoreObjectNode(const QByteArray &node)
     const quint32 count = ReadLittleEndian32(node.constData() + 4);
     if (quint64(node.size()) != 8 + quint64(count) * kApfsObjectExtentBytes || ApfsExtentIndex.Contains(key))
         return false;
-    auto *set = new ApfsExtentSet;
+    ApfsExtentSet *set = ExtentSetStore.Make();
     set->recordIndex = key;
     set->sorted = 1;
     qint64 logical = 0;
     bool sound = true;
     for (quint32 i = 0; i < count && sound; ++i) {
         const char *b = node.constData() + 8 + qsizetype(i) * kApfsObjectExtentBytes;
-        auto *x = new ApfsExtent;
+        ApfsExtent *x = ExtentStore.Make();
         x->physBlock = qint64(ReadLittleEndian64(b));
         x->lengthAndFlags = ReadLittleEndian64(b + 8);
         x->tier = quint8(b[16]);
@@ -159,11 +159,8 @@ bool QAPFS::RestoreObjectNode(const QByteArray &node)
         sound = x->physBlock >= 0 && quint64(x->physBlock) < kLimit && x->tier <= 2;
         logical += qint64(x->length());
     }
-    if (!sound) {
-        FreeNodeChain(set->extents);
-        delete set;
-        return false;
-    }
+    if (!sound)
+        return false; // the set and its extents stay in the stores, named by nothing
     AppendToChain(ApfsExtentSets, ApfsExtentSetsTail, set);
     ApfsExtentIndex.Insert(set);
     return true;

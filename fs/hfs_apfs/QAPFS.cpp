@@ -45,17 +45,17 @@ void DeleteApfsReader()
 void QAPFS::FreeRecords()
 {
     SizesBeyondContainer.clear();
-    FreeNodeChain(RecordList);
+    RecordList = RecordListTail = nullptr;
+    RecordStore.Clear();
     RecordNames.Clear();
-    RecordListTail = nullptr;
     RecordCount = 0;
 }
 
 void QAPFS::FreeExtentSets()
 {
-    for (ApfsExtentSet *s = ApfsExtentSets; s; s = s->next)
-        FreeChain(s->extents, s->extentsTail);
-    FreeChain(ApfsExtentSets, ApfsExtentSetsTail);
+    ApfsExtentSets = ApfsExtentSetsTail = nullptr;
+    ExtentSetStore.Clear();
+    ExtentStore.Clear();
     ApfsExtentIndex.Clear();
 }
 

@@ -282,6 +282,9 @@ public:
     ApfsOmapEntry *OmapEntryListTail = nullptr;
     ApfsRecord *RecordList = nullptr;
     ApfsNameStore RecordNames; // the names of RecordList's records
+    ApfsBlockStore<ApfsRecord> RecordStore;        // RecordList's records
+    ApfsBlockStore<ApfsExtentSet> ExtentSetStore;  // ApfsExtentSets' sets
+    ApfsBlockStore<ApfsExtent> ExtentStore;        // the sets' extents
     ApfsRecord *RecordListTail = nullptr;
     quint64 RecordCount = 0;
     ApfsAddressNode *ChunkInfoList = nullptr;
