@@ -348,7 +348,7 @@ void QAPFS::ParseInode(const ApfsKeyHeader &key, const quint8 *value, quint32 va
     const quint16 kind = quint16((inode.mode & 0xF000) >> 12);
     if (IsSystemFolder(oid, parent, kind, name))
         return;
-    const qint64 childCount = kind == kApfsKindFolder ? inode.childCount : 0;
+    const qint32 childCount = kind == kApfsKindFolder ? inode.childCount : 0;
     const qint64 size = kind == kApfsKindFile ? InodeSize(inode) : 0;
 
     const auto fill = [&](ApfsRecord *r) {

@@ -33,9 +33,9 @@ struct ApfsExtent
 struct ApfsExtentSet
 {
     ApfsExtentSet *next = nullptr;
-    quint32 recordIndex = 0;
     ApfsExtent *extents = nullptr;
     ApfsExtent *extentsTail = nullptr;
+    quint32 recordIndex = 0;
     quint8 sorted = 0;
 };
 
@@ -50,21 +50,23 @@ struct ApfsRecord
     qint64 created = 0;      // ns since 1970
     qint64 modified = 0;     // ns since 1970
     qint64 size = 0;
-    quint8 listed = 0;       // a found entry exists
+    char16_t *name = nullptr; // nameLength units, not terminated (in the reader's ApfsNameStore)
+    qint32 childCount = 0;   // the inode's 32-bit count
     quint16 nameLength = 0;  // UTF-16 units
     quint16 kind = 0;
     quint16 compression = 0; // 4: the inode carries an uncompressed size
-    qint64 childCount = 0;
+    quint8 listed = 0;       // a found entry exists
     quint8 placeholder = 0;  // made from an extent before its inode or directory record
     quint8 parentSettled = 0;
     quint8 folderNeeded = 0; // holds files the category filter kept
     quint8 hasStream = 0;
     quint8 folderFlags = 0;  // bit 2: the "Raw Data" folder
-    char16_t *name = nullptr; // nameLength units, not terminated (in the reader's ApfsNameStore)
 
     bool IsFile() const { return kind == kApfsKindFile; }
     bool IsFolder() const { return kind == kApfsKindFolder; }
 };
+// Fields packed without holes: a volume holds millions of records.
+static_assert(sizeof(ApfsRecord) == 96, "ApfsRecord packing");
 
 // Objects of one kind made in blocks of 1,024 that all go at once
 // (Clear): the reader's records, extent sets and extents, millions of them
