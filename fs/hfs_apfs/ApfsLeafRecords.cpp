@@ -410,7 +410,6 @@ void QAPFS::ParseXattr(const ApfsKeyHeader &key, const quint8 *value, quint32 va
     if (!RecordAt(r->index) || !r->IsFile() || !(r->compression & 4) || r->hasStream
         || !ParseApfsXattrStreamId(value, valueLength, stream) || stream == 0)
         return;
-    r->streamId = stream;
     r->hasStream = 1;
     XattrStreamMap.insert(stream, key.oid);
 }

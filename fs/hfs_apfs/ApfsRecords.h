@@ -46,7 +46,6 @@ struct ApfsRecord
     quint64 index = 0;       // the found entry's id
     quint64 oid = 0;
     quint64 parentOid = 0;   // the parent's object id as read
-    quint64 streamId = 0;    // data stream of the attribute that holds a compressed file's data
     qint64 created = 0;      // ns since 1970
     qint64 modified = 0;     // ns since 1970
     qint64 size = 0;
@@ -59,14 +58,14 @@ struct ApfsRecord
     quint8 placeholder = 0;  // made from an extent before its inode or directory record
     quint8 parentSettled = 0;
     quint8 folderNeeded = 0; // holds files the category filter kept
-    quint8 hasStream = 0;
+    quint8 hasStream = 0;    // its data lie in an attribute's stream (XattrStreamMap)
     quint8 folderFlags = 0;  // bit 2: the "Raw Data" folder
 
     bool IsFile() const { return kind == kApfsKindFile; }
     bool IsFolder() const { return kind == kApfsKindFolder; }
 };
 // Fields packed without holes: a volume holds millions of records.
-static_assert(sizeof(ApfsRecord) == 96, "ApfsRecord packing");
+static_assert(sizeof(ApfsRecord) == 88, "ApfsRecord packing");
 
 // Objects of one kind made in blocks of 1,024 that all go at once
 // (Clear): the reader's records, extent sets and extents, millions of them
