@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             Check(x->logical <= x->next->logical);
     }
     reader->ResetScanData();
-    Check(!reader->RecordList && !reader->ApfsExtentSets && reader->RecordsByOid.isEmpty());
+    Check(!reader->RecordList && !reader->ApfsExtentSets && reader->RecordsByOid.IsEmpty());
     ClearFoundModel();
     return 0;
 }

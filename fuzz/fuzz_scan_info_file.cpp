@@ -88,7 +88,7 @@ void RestoreApfs(const ScanInfoImage &image)
     for (const ScanInfoBlock &b : image.state)
         if (b.kind == K::ApfsObjectNode && !reader->RestoreObjectNode(b.bytes))
             break;
-    for (const ApfsExtentSet *set : reader->ApfsExtentIndex)
+    for (const ApfsExtentSet *set : reader->ApfsExtentIndex.Values())
         for (const ApfsExtent *x = set->extents; x; x = x->next)
             Check(x->physBlock >= 0 && x->tier <= 2);
 }

@@ -731,5 +731,5 @@ void QAPFS::AddRawFileEntry(FoundEntry &entry, const QString &name)
         return;
     if (Limited())
         SelectedParentSet.insert(e->parentId, e->parentId);
-    ParentIdList.append(e->parentId);
+    NoteParent(e->parentId);
 }

@@ -31,7 +31,7 @@ ApfsExtent *QAPFS::GetFileExtents(QAPFS *reader, const FoundEntry *entry)
         reader = gApp.ApfsReader;
     if (!reader || !entry)
         return nullptr;
-    const ApfsExtentSet *set = reader->ApfsExtentIndex.value(entry->id, nullptr);
+    const ApfsExtentSet *set = reader->ApfsExtentIndex.First(entry->id);
     if (!set || !set->extents)
         return nullptr;
     // The shared set is only read here: the savers and the preview may ask
@@ -82,7 +82,7 @@ ContentFeedResult QAPFS::FeedEntryContent(const FoundEntry &entry, const Content
         return FeedSignatureContent(entry, sink);
     if (entry.fsKind != FsApfs)
         return result.Broken("the file's data is not known to this reader");
-    if (const ApfsRecord *r = RecordsByIndex.value(entry.id, nullptr); r && (r->compression & 4))
+    if (const ApfsRecord *r = RecordAt(entry.id); r && (r->compression & 4))
         return result.Broken("compressed data");
     if (entry.size == 0)
         return result;
@@ -154,7 +154,7 @@ qint64 QAPFS::FirstDataByte(const FoundEntry &entry)
             ContentFoundFirstSector(entry, SectorBytes(), volumeStart + qMax<qint64>(VolumeSectorCount, 0)));
     if (entry.fsKind != FsApfs || BlockSize == 0 || BlockSize % SectorBytes() || BlockSourceOverride)
         return -1;
-    if (const ApfsRecord *r = RecordsByIndex.value(entry.id, nullptr); r && (r->compression & 4))
+    if (const ApfsRecord *r = RecordAt(entry.id); r && (r->compression & 4))
         return -1;
     ApfsExtent *extents = GetFileExtents(this, &entry);
     qint64 at = -1;

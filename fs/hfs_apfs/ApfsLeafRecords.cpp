@@ -48,25 +48,16 @@ bool IsSystemFolder(quint64 oid, quint64 parent, quint16 kind, const QString &na
     return (oid == 3 && name == QLatin1String("private-dir")) || (oid == kApfsRootId && name == QLatin1String("root"));
 }
 
-void SetName(ApfsRecord &r, const QString &name)
+void SetName(ApfsNameStore &store, ApfsRecord &r, const QString &name)
 {
-    delete[] r.name;
     r.name = nullptr;
     r.nameLength = 0;
     const int units = qMin(name.size(), int(kApfsMaxNameBytes));
     if (units <= 0)
         return;
-    r.name = new char16_t[size_t(units)];
+    r.name = store.Take(size_t(units));
     std::copy(name.utf16(), name.utf16() + units, reinterpret_cast<ushort *>(r.name));
     r.nameLength = quint16(units);
-}
-
-// The records of an object id in the order they were made.
-QList<ApfsRecord *> InOrder(const QMultiHash<quint64, ApfsRecord *> &hash, quint64 oid)
-{
-    QList<ApfsRecord *> list = hash.values(oid);
-    std::reverse(list.begin(), list.end());
-    return list;
 }
 
 bool Limited()
@@ -80,31 +71,41 @@ bool Limited()
 
 ApfsRecord *QAPFS::NewRecord(quint64 parentLink, quint64 oid, quint16 kind, const QString &name)
 {
-    auto *r = new ApfsRecord;
+    ApfsRecord *r = RecordStore.Make();
     r->parentLink = parentLink;
     r->parentOid = parentLink;
     r->index = NextRecordIndex++;
     r->oid = oid;
     r->kind = kind;
-    SetName(*r, name);
+    SetName(RecordNames, *r, name);
     AppendToChain(RecordList, RecordListTail, r);
     ++RecordCount;
-    RecordsByIndex.insert(r->index, r);
-    RecordsByOid.insert(oid, r);
+    SetRecordAt(r->index, r);
+    RecordsByOid.Insert(r);
     return r;
+}
+
+void QAPFS::SetRecordAt(quint64 index, ApfsRecord *record)
+{
+    // Only indexes this reader handed out (below NextRecordIndex) are kept.
+    if (index >= NextRecordIndex)
+        return;
+    if (index >= RecordsByIndex.size())
+        RecordsByIndex.resize(size_t(index) + 1, nullptr);
+    RecordsByIndex[size_t(index)] = record;
 }
 
 ApfsRecord *QAPFS::ChooseParentFolder(quint64 parentOid)
 {
     QList<ApfsRecord *> folders;
-    for (ApfsRecord *r : InOrder(RecordsByOid, parentOid)) {
+    for (ApfsRecord *r : RecordsByOid.InOrder(parentOid)) {
         if (r->IsFolder())
             folders.append(r);
     }
     if (folders.isEmpty())
         return nullptr;
     if (folders.size() > 1) {
-        const qint64 children = ChildCountIndex.count(parentOid);
+        const qint64 children = ChildCounts.value(parentOid);
         for (ApfsRecord *f : folders) {
             if (f->childCount == children)
                 return f;
@@ -176,7 +177,7 @@ void QAPFS::MakeFileEntryFor(ApfsRecord *r, bool fromListing)
         return;
     r->listed = 1;
     if (settled) {
-        ParentIdList.append(e->parentId);
+        NoteParent(e->parentId);
         if (!fromListing && Limited())
             AddAncestorFolders(*e);
     }
@@ -245,9 +246,10 @@ void QAPFS::CutSizesBeyondContainer()
             continue; // a clone's source gave it a believable size
         // Where the last extent with data ends; a sparse end maps nothing.
         quint64 mapped = 0;
-        for (const ApfsExtent *x = r->extents; x; x = x->next)
-            if (x->physBlock != 0 && x->logical >= 0)
-                mapped = qMax(mapped, quint64(x->logical) + x->length());
+        if (const ApfsExtentSet *set = ApfsExtentIndex.First(quint32(r->index)))
+            for (const ApfsExtent *x = set->extents; x; x = x->next)
+                if (x->physBlock != 0 && x->logical >= 0)
+                    mapped = qMax(mapped, quint64(x->logical) + x->length());
         r->size = qint64(qMin<quint64>(mapped, quint64(std::numeric_limits<qint64>::max())));
     }
 }
@@ -257,25 +259,22 @@ void QAPFS::CutSizesBeyondContainer()
 ApfsExtentSet *QAPFS::ExtentSetFor(const ApfsRecord *r)
 {
     const quint32 index = quint32(r->index);
-    if (ApfsExtentSet *set = ApfsExtentIndex.value(index))
+    if (ApfsExtentSet *set = ApfsExtentIndex.First(index))
         return set;
-    auto *set = new ApfsExtentSet;
+    ApfsExtentSet *set = ExtentSetStore.Make();
     set->recordIndex = index;
     AppendToChain(ApfsExtentSets, ApfsExtentSetsTail, set);
-    ApfsExtentIndex.insert(index, set);
+    ApfsExtentIndex.Insert(set);
     return set;
 }
 
 void QAPFS::AddExtent(ApfsRecord *r, const ApfsExtent &extent)
 {
     ApfsExtentSet *set = ExtentSetFor(r);
-    auto *shared = new ApfsExtent(extent);
+    ApfsExtent *shared = ExtentStore.Make(extent);
     shared->next = nullptr;
     AppendToChain(set->extents, set->extentsTail, shared);
     set->sorted = 0;
-    auto *own = new ApfsExtent(extent);
-    own->next = nullptr;
-    AppendToChain(r->extents, r->extentsTail, own);
 }
 
 void QAPFS::SortExtentSet(ApfsExtentSet *set)
@@ -292,10 +291,8 @@ void QAPFS::SortExtentSet(ApfsExtentSet *set)
         if (!kept.empty()) {
             const ApfsExtent *prev = kept.back();
             if (prev->logical == x->logical
-                && ((prev->physBlock == x->physBlock && prev->lengthAndFlags == x->lengthAndFlags) || x->physBlock == 0)) {
-                delete x;
-                continue;
-            }
+                && ((prev->physBlock == x->physBlock && prev->lengthAndFlags == x->lengthAndFlags) || x->physBlock == 0))
+                continue; // left in the store until the sets go
         }
         kept.push_back(x);
     }
@@ -351,12 +348,12 @@ void QAPFS::ParseInode(const ApfsKeyHeader &key, const quint8 *value, quint32 va
     const quint16 kind = quint16((inode.mode & 0xF000) >> 12);
     if (IsSystemFolder(oid, parent, kind, name))
         return;
-    const qint64 childCount = kind == kApfsKindFolder ? inode.childCount : 0;
+    const qint32 childCount = kind == kApfsKindFolder ? inode.childCount : 0;
     const qint64 size = kind == kApfsKindFile ? InodeSize(inode) : 0;
 
     const auto fill = [&](ApfsRecord *r) {
         if (!r->nameLength)
-            SetName(*r, name);
+            SetName(RecordNames, *r, name);
         r->created = inode.created;
         r->modified = inode.modified;
         r->childCount = childCount;
@@ -369,14 +366,14 @@ void QAPFS::ParseInode(const ApfsKeyHeader &key, const quint8 *value, quint32 va
                 SizesBeyondContainer.remove(r);
         }
     };
-    for (ApfsRecord *r : InOrder(RecordsByOid, oid)) {
+    for (ApfsRecord *r : RecordsByOid.InOrder(oid)) {
         if (r->kind != kind)
             continue;
         if (r->placeholder) {
             r->parentLink = r->parentOid = parent;
             r->placeholder = 0;
             r->parentSettled = 0;
-            ChildCountIndex.insert(parent, oid);
+            ++ChildCounts[parent];
             fill(r);
             LinkParent(r);
         } else if (r->parentOid == parent && SameName(*r, name)) {
@@ -395,7 +392,7 @@ void QAPFS::ParseInode(const ApfsKeyHeader &key, const quint8 *value, quint32 va
 
     ApfsRecord *r = NewRecord(parent, oid, kind, name);
     fill(r);
-    ChildCountIndex.insert(parent, oid);
+    ++ChildCounts[parent];
     LinkParent(r);
     if (r->IsFile())
         MakeFileEntryFor(r, false);
@@ -405,15 +402,14 @@ void QAPFS::ParseInode(const ApfsKeyHeader &key, const quint8 *value, quint32 va
 
 void QAPFS::ParseXattr(const ApfsKeyHeader &key, const quint8 *value, quint32 valueLength)
 {
-    const QList<ApfsRecord *> records = InOrder(RecordsByOid, key.oid);
+    const QList<ApfsRecord *> records = RecordsByOid.InOrder(key.oid);
     if (records.isEmpty())
         return;
     ApfsRecord *r = records.first();
     quint64 stream = 0;
-    if (!RecordsByIndex.contains(r->index) || !r->IsFile() || !(r->compression & 4) || r->hasStream
+    if (!RecordAt(r->index) || !r->IsFile() || !(r->compression & 4) || r->hasStream
         || !ParseApfsXattrStreamId(value, valueLength, stream) || stream == 0)
         return;
-    r->streamId = stream;
     r->hasStream = 1;
     XattrStreamMap.insert(stream, key.oid);
 }
@@ -447,14 +443,14 @@ void QAPFS::ParseFileExtent(const quint8 *key, quint32 keyLength, const quint8 *
     extent.physBlock = qint64(block);
 
     ApfsRecord *file = nullptr;
-    for (ApfsRecord *r : InOrder(RecordsByOid, owner)) {
+    for (ApfsRecord *r : RecordsByOid.InOrder(owner)) {
         if (r->IsFile()) {
             file = r;
             break;
         }
     }
     if (file) {
-        if (!RecordsByIndex.contains(file->index))
+        if (!RecordAt(file->index))
             return;
         // A compressed file's data is its resource-fork stream, never its own extents.
         const bool streamData = (file->compression & 4) && file->hasStream;
@@ -480,7 +476,7 @@ void QAPFS::ParseDirRecord(const quint8 *key, quint32 keyLength, const quint8 *v
     if (IsSystemFolder(d.fileId, parent, d.type, name))
         return;
 
-    for (ApfsRecord *r : InOrder(RecordsByOid, d.fileId)) {
+    for (ApfsRecord *r : RecordsByOid.InOrder(d.fileId)) {
         if (r->kind != d.type)
             continue;
         if (!r->placeholder && r->parentOid == parent && SameName(*r, name)) {
@@ -493,8 +489,8 @@ void QAPFS::ParseDirRecord(const quint8 *key, quint32 keyLength, const quint8 *v
             r->placeholder = 0;
             r->parentSettled = 0;
             if (!r->nameLength)
-                SetName(*r, name);
-            ChildCountIndex.insert(parent, d.fileId);
+                SetName(RecordNames, *r, name);
+            ++ChildCounts[parent];
             LinkParent(r);
             return;
         }
@@ -503,7 +499,7 @@ void QAPFS::ParseDirRecord(const quint8 *key, quint32 keyLength, const quint8 *v
     ApfsRecord *r = NewRecord(parent, d.fileId, d.type, name);
     if (r->IsFile())
         ++FileRecordCount;
-    ChildCountIndex.insert(parent, d.fileId);
+    ++ChildCounts[parent];
     LinkParent(r);
     if (r->IsFolder() && r->parentSettled)
         RegisterFolder(r);
@@ -513,22 +509,26 @@ void QAPFS::ParseDirRecord(const quint8 *key, quint32 keyLength, const quint8 *v
 
 void QAPFS::ShareClonedExtents()
 {
+    const auto extentsOf = [this](const ApfsRecord *r) -> const ApfsExtent * {
+        const ApfsExtentSet *set = ApfsExtentIndex.First(quint32(r->index));
+        return set ? set->extents : nullptr;
+    };
     for (ApfsRecord *r = RecordList; r; r = r->next) {
-        if (r->extents || !r->IsFile())
+        if (!r->IsFile() || extentsOf(r))
             continue;
         const quint64 privateId = PrivateIdMap.value(r->oid, 0);
         if (!privateId)
             continue;
         const ApfsRecord *source = nullptr;
-        for (const ApfsRecord *s : InOrder(RecordsByOid, privateId)) {
-            if (s->extents && s != r) {
+        for (const ApfsRecord *s : RecordsByOid.InOrder(privateId)) {
+            if (s != r && extentsOf(s)) {
                 source = s;
                 break;
             }
         }
         if (!source)
             continue;
-        for (const ApfsExtent *x = source->extents; x; x = x->next)
+        for (const ApfsExtent *x = extentsOf(source); x; x = x->next)
             AddExtent(r, *x);
         if (r->size <= 0 && source->size > 0) {
             r->size = source->size;
@@ -570,7 +570,7 @@ void QAPFS::LinkParents()
                 gApp.FoundChildrenIndex.insert(e->parentId, e);
                 gApp.FoundParentIndex.insert(e->id, e->parentId);
                 lock.unlock();
-                ParentIdList.append(e->parentId);
+                NoteParent(e->parentId);
             }
         } else if (r->IsFolder()) {
             ApfsFolderIndex.insert(r->parentLink, r);
@@ -597,7 +597,7 @@ void QAPFS::ListRecords()
             break;
         if (r->IsFile()) {
             if (r->size > 0) {
-                if (ApfsExtentSet *set = ApfsExtentIndex.value(quint32(r->index)))
+                if (ApfsExtentSet *set = ApfsExtentIndex.First(quint32(r->index)))
                     SortExtentSet(set);
                 if (!r->listed)
                     MakeFileEntryFor(r, true);
@@ -611,7 +611,7 @@ void QAPFS::ListRecords()
                         gApp.FoundChildrenIndex.insert(e->parentId, e);
                         gApp.FoundParentIndex.insert(e->id, e->parentId);
                         lock.unlock();
-                        ParentIdList.append(e->parentId);
+                        NoteParent(e->parentId);
                     }
                 }
             }

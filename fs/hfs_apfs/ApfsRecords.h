@@ -1,10 +1,15 @@
 // What the APFS reader collects during a scan: one ApfsRecord per file or
-// folder met in the file-system tree, the extents of each file, and the
-// small nodes of its walks. Plain heap nodes in singly linked lists, freed
-// by the reader alone.
+// folder met in the file-system tree, the extents of each file (once, in
+// the file's extent set), and the small nodes of its walks. Nodes in
+// singly linked lists, freed by the reader alone: records, extent sets and
+// their extents live in the reader's block stores, the others on the heap.
 #pragma once
 
 #include <QtGlobal>
+
+#include <cstddef>
+#include <memory>
+#include <vector>
 
 // Record kinds: the directory-record types of APFS (4 folder, 8 file, 10
 // symbolic link, ...); only files and folders become entries.
@@ -28,9 +33,9 @@ struct ApfsExtent
 struct ApfsExtentSet
 {
     ApfsExtentSet *next = nullptr;
-    quint32 recordIndex = 0;
     ApfsExtent *extents = nullptr;
     ApfsExtent *extentsTail = nullptr;
+    quint32 recordIndex = 0;
     quint8 sorted = 0;
 };
 
@@ -41,26 +46,89 @@ struct ApfsRecord
     quint64 index = 0;       // the found entry's id
     quint64 oid = 0;
     quint64 parentOid = 0;   // the parent's object id as read
-    quint64 streamId = 0;    // data stream of the attribute that holds a compressed file's data
     qint64 created = 0;      // ns since 1970
     qint64 modified = 0;     // ns since 1970
     qint64 size = 0;
-    quint8 listed = 0;       // a found entry exists
+    char16_t *name = nullptr; // nameLength units, not terminated (in the reader's ApfsNameStore)
+    qint32 childCount = 0;   // the inode's 32-bit count
     quint16 nameLength = 0;  // UTF-16 units
     quint16 kind = 0;
     quint16 compression = 0; // 4: the inode carries an uncompressed size
-    qint64 childCount = 0;
+    quint8 listed = 0;       // a found entry exists
     quint8 placeholder = 0;  // made from an extent before its inode or directory record
     quint8 parentSettled = 0;
     quint8 folderNeeded = 0; // holds files the category filter kept
-    quint8 hasStream = 0;
+    quint8 hasStream = 0;    // its data lie in an attribute's stream (XattrStreamMap)
     quint8 folderFlags = 0;  // bit 2: the "Raw Data" folder
-    char16_t *name = nullptr; // nameLength units, not terminated (new[])
-    ApfsExtent *extents = nullptr;
-    ApfsExtent *extentsTail = nullptr;
 
     bool IsFile() const { return kind == kApfsKindFile; }
     bool IsFolder() const { return kind == kApfsKindFolder; }
+};
+// Fields packed without holes: a volume holds millions of records.
+static_assert(sizeof(ApfsRecord) == 88, "ApfsRecord packing");
+
+// Objects of one kind made in blocks of 1,024 that all go at once
+// (Clear): the reader's records, extent sets and extents, millions of them
+// on a large volume, without a heap block each.
+template <typename T>
+class ApfsBlockStore
+{
+public:
+    T *Make(const T &value = T())
+    {
+        if (m_blocks.empty() || m_used == kBlockCount) {
+            m_blocks.emplace_back(new T[kBlockCount]);
+            m_used = 0;
+        }
+        T *made = &m_blocks.back()[m_used++];
+        *made = value;
+        return made;
+    }
+
+    void Clear()
+    {
+        std::vector<std::unique_ptr<T[]>>().swap(m_blocks);
+        m_used = 0;
+    }
+
+private:
+    static constexpr size_t kBlockCount = 1024;
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    size_t m_used = 0;
+};
+
+// The records' names, packed one after another in blocks that all go at
+// once with the records (Clear): a name is a few dozen bytes, and a heap
+// block of its own would cost a third as much again.
+class ApfsNameStore
+{
+public:
+    char16_t *Take(size_t units)
+    {
+        if (units > m_left) {
+            const size_t size = units > kBlockUnits ? units : kBlockUnits;
+            m_blocks.emplace_back(new char16_t[size]);
+            m_next = m_blocks.back().get();
+            m_left = size;
+        }
+        char16_t *taken = m_next;
+        m_next += units;
+        m_left -= units;
+        return taken;
+    }
+
+    void Clear()
+    {
+        std::vector<std::unique_ptr<char16_t[]>>().swap(m_blocks);
+        m_next = nullptr;
+        m_left = 0;
+    }
+
+private:
+    static constexpr size_t kBlockUnits = 32768;
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    char16_t *m_next = nullptr;
+    size_t m_left = 0;
 };
 
 struct ApfsLeafRef

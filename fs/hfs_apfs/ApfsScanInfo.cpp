@@ -85,12 +85,10 @@ QByteArray QAPFS::SavedObjectNodes(quint32 &count) const
 {
     QByteArray out;
     count = 0;
-    QList<quint32> keys = ApfsExtentIndex.keys();
-    std::sort(keys.begin(), keys.end());
-    for (quint32 key : keys) {
-        const ApfsExtentSet *set = ApfsExtentIndex.value(key, nullptr);
-        if (!set)
-            continue;
+    std::vector<ApfsExtentSet *> sets = ApfsExtentIndex.Values();
+    std::sort(sets.begin(), sets.end(),
+              [](const ApfsExtentSet *a, const ApfsExtentSet *b) { return a->recordIndex < b->recordIndex; });
+    for (const ApfsExtentSet *set : sets) {
         // In file order, as the readers of the set take it.
         std::vector<const ApfsExtent *> order;
         for (const ApfsExtent *x = set->extents; x; x = x->next)
@@ -99,7 +97,7 @@ QByteArray QAPFS::SavedObjectNodes(quint32 &count) const
             std::stable_sort(order.begin(), order.end(),
                              [](const ApfsExtent *a, const ApfsExtent *b) { return a->logical < b->logical; });
         char head[8];
-        WriteLittleEndian32(head, key);
+        WriteLittleEndian32(head, set->recordIndex);
         WriteLittleEndian32(head + 4, quint32(order.size()));
         out.append(head, 8);
         for (const ApfsExtent *x : order) {
@@ -143,16 +141,16 @@ bool QAPFS::RestoreObjectNode(const QByteArray &node)
         return false;
     const quint32 key = ReadLittleEndian32(node.constData());
     const quint32 count = ReadLittleEndian32(node.constData() + 4);
-    if (quint64(node.size()) != 8 + quint64(count) * kApfsObjectExtentBytes || ApfsExtentIndex.contains(key))
+    if (quint64(node.size()) != 8 + quint64(count) * kApfsObjectExtentBytes || ApfsExtentIndex.Contains(key))
         return false;
-    auto *set = new ApfsExtentSet;
+    ApfsExtentSet *set = ExtentSetStore.Make();
     set->recordIndex = key;
     set->sorted = 1;
     qint64 logical = 0;
     bool sound = true;
     for (quint32 i = 0; i < count && sound; ++i) {
         const char *b = node.constData() + 8 + qsizetype(i) * kApfsObjectExtentBytes;
-        auto *x = new ApfsExtent;
+        ApfsExtent *x = ExtentStore.Make();
         x->physBlock = qint64(ReadLittleEndian64(b));
         x->lengthAndFlags = ReadLittleEndian64(b + 8);
         x->tier = quint8(b[16]);
@@ -161,13 +159,10 @@ bool QAPFS::RestoreObjectNode(const QByteArray &node)
         sound = x->physBlock >= 0 && quint64(x->physBlock) < kLimit && x->tier <= 2;
         logical += qint64(x->length());
     }
-    if (!sound) {
-        FreeNodeChain(set->extents);
-        delete set;
-        return false;
-    }
+    if (!sound)
+        return false; // the set and its extents stay in the stores, named by nothing
     AppendToChain(ApfsExtentSets, ApfsExtentSetsTail, set);
-    ApfsExtentIndex.insert(key, set);
+    ApfsExtentIndex.Insert(set);
     return true;
 }
 

@@ -265,10 +265,11 @@ void QAPFS::ReadObjectMapNode(quint64 address, bool root, int level, int depth)
         if (slot + 4 > kApfsNodeBytes || 4 * i + 4 > shape.tableLength)
             break;
         const quint16 valueOffset = ReadLittleEndian16(&node[slot + 2]);
-        if (valueOffset > valueEnd || valueEnd - valueOffset + 16 > kApfsNodeBytes)
+        if (valueOffset < 8 || valueOffset > valueEnd)
             continue;
-        // The child's address is the value's physical address (after flags and size).
-        children.push_back(ReadLittleEndian64(&node[valueEnd - valueOffset + 8]));
+        // An index node's value is its child's physical address alone (8
+        // bytes); only the leaves hold the 16-byte mapping values.
+        children.push_back(ReadLittleEndian64(&node[valueEnd - valueOffset]));
     }
     for (quint64 child : children) {
         if (WaitWhilePausedOrStopped())

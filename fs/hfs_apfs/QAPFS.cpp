@@ -45,21 +45,18 @@ void DeleteApfsReader()
 void QAPFS::FreeRecords()
 {
     SizesBeyondContainer.clear();
-    for (ApfsRecord *r = RecordList; r; r = r->next) {
-        delete[] r->name;
-        FreeChain(r->extents, r->extentsTail);
-    }
-    FreeNodeChain(RecordList);
-    RecordListTail = nullptr;
+    RecordList = RecordListTail = nullptr;
+    RecordStore.Clear();
+    RecordNames.Clear();
     RecordCount = 0;
 }
 
 void QAPFS::FreeExtentSets()
 {
-    for (ApfsExtentSet *s = ApfsExtentSets; s; s = s->next)
-        FreeChain(s->extents, s->extentsTail);
-    FreeChain(ApfsExtentSets, ApfsExtentSetsTail);
-    ApfsExtentIndex.clear();
+    ApfsExtentSets = ApfsExtentSetsTail = nullptr;
+    ExtentSetStore.Clear();
+    ExtentStore.Clear();
+    ApfsExtentIndex.Clear();
 }
 
 void QAPFS::ResetScanData()
@@ -80,11 +77,11 @@ void QAPFS::ResetScanData()
     FreeChain(AncestorChain, AncestorChainTail);
     FreeChain(CheckpointList, CheckpointListTail);
     PrivateIdMap.clear();
-    RecordsByIndex.clear();
-    RecordsByOid.clear();
+    std::vector<ApfsRecord *>().swap(RecordsByIndex);
+    RecordsByOid.Clear();
     SelectedParentSet.clear();
     XattrStreamMap.clear();
-    ChildCountIndex.clear();
+    ChildCounts.clear();
     ParentIdList.clear();
     ApfsObjectMap.clear();
     ApfsFolderIndex.clear();
@@ -214,11 +211,11 @@ void *QAPFS::AddFolderRecord(quint32 id, quint32 parentId, const QString &name)
     ApfsRecord *r = NewRecord(parentId, 0, kApfsKindFolder, name);
     if (!r)
         return nullptr;
-    RecordsByIndex.remove(r->index);
+    SetRecordAt(r->index, nullptr);
     r->index = id;
     r->parentSettled = 1;
     r->folderNeeded = 1;
-    RecordsByIndex.insert(id, r);
+    SetRecordAt(id, r);
     ApfsFolderIndex.insert(parentId, r);
     ApfsFolderByIndex.insert(id, r);
     return r;

@@ -15,6 +15,7 @@
 #include "fs/common/ReaderDispatch.h"
 #include "fs/common/ReaderRoles.h"
 #include "fs/hfs_apfs/APFSVol.h"
+#include "fs/hfs_apfs/ApfsRecordTable.h"
 #include "fs/hfs_apfs/ApfsRecords.h"
 #include "fs/hfs_apfs/ApfsStructures.h"
 #include "model/FoundTreeFeed.h"
@@ -280,6 +281,10 @@ public:
     ApfsOmapEntry *OmapEntryList = nullptr;
     ApfsOmapEntry *OmapEntryListTail = nullptr;
     ApfsRecord *RecordList = nullptr;
+    ApfsNameStore RecordNames; // the names of RecordList's records
+    ApfsBlockStore<ApfsRecord> RecordStore;        // RecordList's records
+    ApfsBlockStore<ApfsExtentSet> ExtentSetStore;  // ApfsExtentSets' sets
+    ApfsBlockStore<ApfsExtent> ExtentStore;        // the sets' extents
     ApfsRecord *RecordListTail = nullptr;
     quint64 RecordCount = 0;
     ApfsAddressNode *ChunkInfoList = nullptr;
@@ -295,13 +300,30 @@ public:
 
     // --- Indexes ---------------------------------------------------------------------------
     QHash<quint64, quint64> PrivateIdMap;                // object id -> private (data) id
-    QHash<quint64, ApfsRecord *> RecordsByIndex;
-    QMultiHash<quint64, ApfsRecord *> RecordsByOid;
+    // Record index -> its record (null where an index names none): the
+    // indexes count up from 3 one by one, so a vector holds them.
+    std::vector<ApfsRecord *> RecordsByIndex;
+    ApfsRecord *RecordAt(quint64 index) const
+    {
+        return index < RecordsByIndex.size() ? RecordsByIndex[size_t(index)] : nullptr;
+    }
+    void SetRecordAt(quint64 index, ApfsRecord *record);
+    static quint64 OidOf(const ApfsRecord &record) { return record.oid; }
+    static quint64 IndexOf(const ApfsExtentSet &set) { return set.recordIndex; }
+    ApfsRecordTable<ApfsRecord, &QAPFS::OidOf> RecordsByOid; // object id -> records, in the order made
     QHash<quint64, quint64> SelectedParentSet;          // parent links of files the filter kept
     QHash<quint64, quint64> XattrStreamMap;             // stream id -> inode object id
-    QMultiHash<quint64, quint64> ChildCountIndex;       // one value per child under its parent's object id
+    QHash<quint64, qint64> ChildCounts;                 // parent's object id -> children met under it
+    // The parents the listed files name, for the lost folders; a parent
+    // named again right after itself is kept once (the lost-folder pass
+    // passes over such repeats), so a folder's files cost one value.
     QList<quint64> ParentIdList;
-    QHash<quint32, ApfsExtentSet *> ApfsExtentIndex;    // record index -> its extents
+    void NoteParent(quint64 parent)
+    {
+        if (ParentIdList.isEmpty() || ParentIdList.last() != parent)
+            ParentIdList.append(parent);
+    }
+    ApfsRecordTable<ApfsExtentSet, &QAPFS::IndexOf> ApfsExtentIndex; // record index -> its extents
     // Files whose stream size passes the container's end: listed with the
     // size their extents reach, marked (CutSizesBeyondContainer).
     QSet<const ApfsRecord *> SizesBeyondContainer;

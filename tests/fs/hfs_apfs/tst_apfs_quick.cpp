@@ -234,6 +234,40 @@ private slots:
         QVERIFY(r.ApfsObjectMap.isEmpty() && !r.OmapEntryList);
     }
 
+    // A container of 5,000 files written into a mkapfs volume and checked
+    // by apfsck and libfsapfs (make_apfs_many.py): its tree has three
+    // levels, its object map an index node over several leaves. The quick
+    // scan lists every folder and file of the fixture's list, with no deep
+    // scan.
+    void manyFilesEqualList()
+    {
+        const QString dir = Path(QStringLiteral("many"));
+        QString error;
+        if (!RunFixtureScript(QStringLiteral("make_apfs_many.py"), {dir, QStringLiteral("5000")}, 60000, &error)) {
+            if (error.contains(QLatin1String("missing")))
+                QSKIP(qPrintable(error));
+            QFAIL(qPrintable(error));
+        }
+        QFile list(dir + QStringLiteral("/apfs_many.list"));
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        // Every record carries the script's time, 2022-01-14 07:19:41 UTC.
+        QStringList expected;
+        for (const QByteArray &line : list.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (fields.size() > 2)
+                expected << QStringLiteral("%1 %2 %3 1642144781 1642144781")
+                                .arg(fields[0] == "d" ? 'd' : 'r')
+                                .arg(QString::fromUtf8(fields[1]), QString::fromLatin1(fields[2]));
+        }
+        QVERIFY(expected.size() > 5000);
+        expected.sort();
+        QAPFS &r = Prepare(dir + QStringLiteral("/apfs_many.img"));
+        QSignalSpy switches(&r, &QAPFS::ShowSwitchToDeepScanMode);
+        QCOMPARE(r.RunQuickScan(), 1);
+        QCOMPARE(switches.count(), 0);
+        QCOMPARE(Listing(), expected);
+    }
+
     // fsapfsinfo's hierarchy holds every listed path.
     void listingWithinFsapfsinfo()
     {
@@ -385,7 +419,8 @@ private slots:
             = FsLeaf(2000, {DirKey(2, "a.txt"), Key(0x30, 20), ExtentKey(20, 0)},
                      {DirValue(20, 8), Inode(2, 20, kFileMode, "a.txt", 100), ExtentValue(4096, 300)}, false);
         if (damage == 0) {
-            // Index node 11 names itself and the real leaf 12 below it.
+            // Index node 11 names itself and the real leaf 12 below it (an
+            // index value is the child's address alone).
             std::vector<quint8> omap = Block(10, 0, 0);
             WriteLittleEndian64(&omap[48], 11);
             blocks[10] = omap;
@@ -394,8 +429,8 @@ private slots:
             WriteLittleEndian16(&index[42], 8);
             for (int i = 0; i < 2; ++i) {
                 WriteLittleEndian16(&index[56 + 4 * i], quint16(16 * i));
-                WriteLittleEndian16(&index[58 + 4 * i], quint16(16 * (i + 1)));
-                WriteLittleEndian64(&index[4096 - 40 - 16 * (i + 1) + 8], i == 0 ? 11 : 12);
+                WriteLittleEndian16(&index[58 + 4 * i], quint16(8 * (i + 1)));
+                WriteLittleEndian64(&index[4096 - 40 - 8 * (i + 1)], i == 0 ? 11 : 12);
             }
             blocks[11] = index;
             std::vector<quint8> omapLeaf = Block(12, 2, 0);

@@ -198,7 +198,7 @@ private slots:
         for (const ApfsRecord *r = Reader().RecordList; r; r = r->next) {
             if (!r->IsFile() || r->size <= 0 || !r->listed)
                 continue;
-            if (const ApfsExtentSet *set = Reader().ApfsExtentIndex.value(quint32(r->index)))
+            if (const ApfsExtentSet *set = Reader().ApfsExtentIndex.First(quint32(r->index)))
                 for (const ApfsExtent *x = set->extents; x; x = x->next)
                     parts << QStringLiteral("%1+%2@%3").arg(x->physBlock).arg(x->length()).arg(x->logical);
         }
@@ -229,6 +229,42 @@ private slots:
         QCOMPARE(folder->parentId, quint32(kLostFoldersId));
     }
 
+    // The lookup by object id gives the records of one id in the order they
+    // were made, through every growth of its table, with the ids packed
+    // close (runs of neighbouring slots) or far apart.
+    void recordsOfAnIdInOrder_data()
+    {
+        QTest::addColumn<quint64>("stride");
+        QTest::addColumn<int>("ids");
+        QTest::newRow("neighbouring ids") << quint64(1) << 7;
+        QTest::newRow("one id for all") << quint64(1) << 1;
+        QTest::newRow("far ids") << (quint64(1) << 40) << 50;
+    }
+
+    void recordsOfAnIdInOrder()
+    {
+        QFETCH(quint64, stride);
+        QFETCH(int, ids);
+        std::vector<ApfsRecord> records(5000);
+        ApfsRecordTable<ApfsRecord, &QAPFS::OidOf> table;
+        for (size_t i = 0; i < records.size(); ++i) {
+            records[i].oid = 16 + stride * (i % size_t(ids));
+            records[i].index = i;
+            table.Insert(&records[i]);
+        }
+        QCOMPARE(table.Size(), records.size());
+        for (int id = 0; id < ids; ++id) {
+            const QList<ApfsRecord *> found = table.InOrder(16 + stride * quint64(id));
+            QCOMPARE(found.size(), int(records.size()) / ids + (id < int(records.size()) % ids ? 1 : 0));
+            for (int k = 0; k < found.size(); ++k)
+                QCOMPARE(found[k]->index, quint64(id) + quint64(k) * quint64(ids));
+            QCOMPARE(table.First(16 + stride * quint64(id)), found.first());
+        }
+        QVERIFY(table.InOrder(15).isEmpty() && !table.Contains(16 + stride * quint64(ids)));
+        table.Clear();
+        QVERIFY(table.IsEmpty() && !table.First(16));
+    }
+
     void resetTwiceAfterAStop()
     {
         Fresh();
@@ -239,8 +275,8 @@ private slots:
         Parse(m_leaf);
         Reader().ResetScanData();
         Reader().ResetScanData();
-        QVERIFY(!Reader().RecordList && !Reader().ApfsExtentSets && Reader().RecordsByOid.isEmpty()
-                && Reader().ApfsExtentIndex.isEmpty());
+        QVERIFY(!Reader().RecordList && !Reader().ApfsExtentSets && Reader().RecordsByOid.IsEmpty()
+                && Reader().ApfsExtentIndex.IsEmpty());
         gApp.ScanWasStopped = 0;
     }
 
