@@ -97,7 +97,7 @@ void BTRFS::FreeCollected()
     m_notes.clear();
     m_notesTold = 0;
     FreeFolderRecords();
-    BtrfsExtentIndex.clear();
+    BtrfsExtents.Clear();
     EntryInodes.clear();
     SizesBeyondVolume.clear();
     ParentRefs.clear();
@@ -813,7 +813,7 @@ void BTRFS::WalkVolumeTrees()
             else if (parentSlot >= 0)
                 r->parentInode = (quint64(parentSlot) << kTreeShift) | t.parentDir;
             r->parent = r->parentInode;
-            RecordsByInode.insert(r->inode, r);
+            RecordsByInode.insert(r->inode, Records.size() - 1);
             if (r->parentInode != 0) {
                 LinkToParentInode(r);
                 if (r->linked)
@@ -871,8 +871,8 @@ void BTRFS::ReserveForEntries(quint64 entries)
         if (quint64(hash.capacity()) < wanted)
             hash.reserve(int(wanted));
     };
-    grow(BtrfsExtentIndex, entries);
-    grow(EntryInodes, entries);
+    BtrfsExtents.Reserve(entries);
+    EntryInodes.reserve(NextRecordId + entries + entries / 8);
     QMutexLocker lock(&gApp.FoundModelMutex);
     // Each file is a child of its folder and of its type folder.
     grow(gApp.FoundChildrenIndex, 2 * entries);
@@ -958,7 +958,7 @@ BtrfsDirRecord *BTRFS::NewRecord()
 {
     Records.emplace_back();
     BtrfsDirRecord *r = &Records.back();
-    r->recordId = NextRecordId++;
+    r->recordId = quint32(NextRecordId++);
     return r;
 }
 
@@ -972,54 +972,60 @@ size_t SlotOf(quint64 inode, size_t mask)
 
 } // namespace
 
-void BtrfsRecordIndex::insert(quint64 inode, BtrfsDirRecord *record)
+void BtrfsRecordIndex::insert(quint64 inode, size_t position)
 {
-    if (!record || record->nextOfInode)
-        return; // listed already (a chain never loops)
-    if (Slot *known = const_cast<Slot *>(Find(inode))) {
-        if (known->last == record)
+    if (position >= m_records.size() || position >= kFree)
+        return;
+    BtrfsDirRecord *record = &m_records[position];
+    if (record->nextOfInode || record->inode != inode)
+        return; // listed already (a chain never loops), or not the inode's
+    const qsizetype known = Find(inode);
+    if (known >= 0) {
+        BtrfsDirRecord *last = &m_records[m_slots[size_t(known)]];
+        for (; last != record && last->nextOfInode; last = last->nextOfInode) {
+        }
+        if (last == record)
             return;
-        known->last->nextOfInode = record;
-        known->last = record;
-        ++m_records;
+        last->nextOfInode = record;
+        ++m_listed;
         return;
     }
-    if (size_t(m_used + 1) * 2 > m_slots.size())
-        Grow();
+    if (size_t(m_used + 1) * 4 > m_slots.size() * 3)
+        Rehash(m_slots.empty() ? 1024 : m_slots.size() * 2);
     const size_t mask = m_slots.size() - 1;
     size_t at = SlotOf(inode, mask);
-    while (m_slots[at].first)
+    while (m_slots[at] != kFree)
         at = (at + 1) & mask;
-    m_slots[at] = {inode, record, record};
+    m_slots[at] = quint32(position);
     ++m_used;
-    ++m_records;
+    ++m_listed;
 }
 
-const BtrfsRecordIndex::Slot *BtrfsRecordIndex::Find(quint64 inode) const
+qsizetype BtrfsRecordIndex::Find(quint64 inode) const
 {
     if (m_slots.empty())
-        return nullptr;
+        return -1;
     const size_t mask = m_slots.size() - 1;
     for (size_t at = SlotOf(inode, mask);; at = (at + 1) & mask) {
-        const Slot &slot = m_slots[at];
-        if (!slot.first)
-            return nullptr;
-        if (slot.inode == inode)
-            return &slot;
+        const quint32 slot = m_slots[at];
+        if (slot == kFree)
+            return -1;
+        if (m_records[slot].inode == inode)
+            return qsizetype(at);
     }
 }
 
-void BtrfsRecordIndex::Grow()
+void BtrfsRecordIndex::Rehash(size_t count)
 {
-    std::vector<Slot> old;
+    std::vector<quint32> old;
     old.swap(m_slots);
-    m_slots.resize(old.empty() ? 1024 : old.size() * 2);
+    m_slots.assign(count, kFree);
     const size_t mask = m_slots.size() - 1;
-    for (const Slot &slot : old) {
-        if (!slot.first)
+    for (const quint32 slot : old) {
+        if (slot == kFree)
             continue;
-        size_t at = SlotOf(slot.inode, mask);
-        while (m_slots[at].first)
+        size_t at = SlotOf(m_records[slot].inode, mask);
+        while (m_slots[at] != kFree)
             at = (at + 1) & mask;
         m_slots[at] = slot;
     }
@@ -1027,14 +1033,18 @@ void BtrfsRecordIndex::Grow()
 
 BtrfsDirRecord *BtrfsRecordIndex::First(quint64 inode) const
 {
-    const Slot *slot = Find(inode);
-    return slot ? slot->first : nullptr;
+    const qsizetype slot = Find(inode);
+    return slot >= 0 ? &m_records[m_slots[size_t(slot)]] : nullptr;
 }
 
 BtrfsDirRecord *BtrfsRecordIndex::value(quint64 inode, BtrfsDirRecord *fallback) const
 {
-    const Slot *slot = Find(inode);
-    return slot ? slot->last : fallback;
+    BtrfsDirRecord *r = First(inode);
+    if (!r)
+        return fallback;
+    while (r->nextOfInode)
+        r = r->nextOfInode;
+    return r;
 }
 
 QList<BtrfsDirRecord *> BtrfsRecordIndex::values(quint64 inode) const
@@ -1047,9 +1057,9 @@ QList<BtrfsDirRecord *> BtrfsRecordIndex::values(quint64 inode) const
 
 void BtrfsRecordIndex::clear()
 {
-    std::vector<Slot>().swap(m_slots);
+    std::vector<quint32>().swap(m_slots);
     m_used = 0;
-    m_records = 0;
+    m_listed = 0;
 }
 
 void BTRFS::ParseInodeItem(const ItemView &item)
@@ -1099,21 +1109,21 @@ void BTRFS::ParseInodeItem(const ItemView &item)
         r->inode = inode;
         r->removed = m_oldLeaf;
         r->size = size;
-        r->changeTime = changed;
-        r->modificationTime = modified;
+        r->changeTime = quint32(changed);
+        r->modificationTime = quint32(modified);
         r->hasInode = true;
         r->regularFile = regular;
         if (modeKnown && mode == kModeDirectory)
             r->entryKind = kEntryFolder;
-        RecordsByInode.insert(inode, r);
+        RecordsByInode.insert(inode, Records.size() - 1);
         if (regular && size >= 1 && MakeRecordEntry(r))
             r->entryMade = true;
         return;
     }
     for (BtrfsDirRecord *r : records) {
         r->size = size;
-        r->changeTime = changed;
-        r->modificationTime = modified;
+        r->changeTime = quint32(changed);
+        r->modificationTime = quint32(modified);
         r->hasInode = true;
         r->regularFile = regular;
         if (r->entryKind == kEntryFolder || !regular)
@@ -1241,7 +1251,7 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
             r->hasInode = true;
             r->regularFile = c->regularFile;
         }
-    RecordsByInode.insert(child, r);
+    RecordsByInode.insert(child, Records.size() - 1);
     LinkToParentInode(r);
     if (kind == kEntryFile && r->regularFile) {
         EnterFileRecord(r);
@@ -1292,7 +1302,7 @@ void BTRFS::QueueFolder(BtrfsDirRecord *r)
     if (r->queued)
         return;
     r->queued = true;
-    r->folderSlot = qint64(m_folderOrder.size());
+    r->folderSlot = qint32(m_folderOrder.size());
     m_folderOrder.push_back(r);
     PendingFolders.insert(r->parent, r);
     r->ancestorMark = false;
@@ -1611,7 +1621,7 @@ void *BTRFS::AddFolderRecord(quint32 id, quint32 parentId, const QString &name)
     r->ancestorMark = true;
     r->name = name;
     r->queued = true;
-    r->folderSlot = qint64(m_folderOrder.size());
+    r->folderSlot = qint32(m_folderOrder.size());
     m_folderOrder.push_back(r);
     PendingFolders.insert(parentId, r);
     return r;
