@@ -53,7 +53,7 @@ void InCreationOrder(const QMultiHash<quint64, BtrfsDirRecord *> &hash, quint64 
 void InCreationOrder(const BtrfsRecordIndex &index, quint64 inode, RecordList &out)
 {
     out.clear();
-    for (BtrfsDirRecord *r = index.First(inode); r; r = r->nextOfInode)
+    for (BtrfsDirRecord *r = index.First(inode); r; r = index.Next(r))
         out.append(r);
 }
 
@@ -974,7 +974,7 @@ size_t SlotOf(quint64 inode, size_t mask)
 
 void BtrfsRecordIndex::insert(quint64 inode, size_t position)
 {
-    if (position >= m_records.size() || position >= kFree)
+    if (position >= m_records.size() || position >= kFree - 1)
         return;
     BtrfsDirRecord *record = &m_records[position];
     if (record->nextOfInode || record->inode != inode)
@@ -982,11 +982,11 @@ void BtrfsRecordIndex::insert(quint64 inode, size_t position)
     const qsizetype known = Find(inode);
     if (known >= 0) {
         BtrfsDirRecord *last = &m_records[m_slots[size_t(known)]];
-        for (; last != record && last->nextOfInode; last = last->nextOfInode) {
+        for (; last != record && last->nextOfInode; last = Next(last)) {
         }
         if (last == record)
             return;
-        last->nextOfInode = record;
+        last->nextOfInode = quint32(position + 1);
         ++m_listed;
         return;
     }
@@ -1043,14 +1043,14 @@ BtrfsDirRecord *BtrfsRecordIndex::value(quint64 inode, BtrfsDirRecord *fallback)
     if (!r)
         return fallback;
     while (r->nextOfInode)
-        r = r->nextOfInode;
+        r = Next(r);
     return r;
 }
 
 QList<BtrfsDirRecord *> BtrfsRecordIndex::values(quint64 inode) const
 {
     QList<BtrfsDirRecord *> list;
-    for (BtrfsDirRecord *r = First(inode); r; r = r->nextOfInode)
+    for (BtrfsDirRecord *r = First(inode); r; r = Next(r))
         list.prepend(r);
     return list;
 }

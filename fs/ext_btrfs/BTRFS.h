@@ -76,8 +76,8 @@ struct BtrfsSubvolumeRecord
 struct BtrfsDirRecord
 {
     BtrfsDirRecord()
-        : entryMade(false), linked(false), ancestorMark(false), grouped(false), hasInode(false), entryNamed(false),
-          named(false), queued(false), regularFile(true), removed(false)
+        : entryKind(0), entryMade(false), linked(false), ancestorMark(false), grouped(false), hasInode(false),
+          entryNamed(false), named(false), queued(false), regularFile(true), removed(false)
     {
     }
     quint64 parent = 0; // parent inode until linked, then the parent folder's record id (5: the root)
@@ -86,13 +86,15 @@ struct BtrfsDirRecord
     quint64 parentInode = 0; // the parent as the directory item gave it (5: the top directory)
     QString name;
     FoundEntry *entry = nullptr; // its result entry, once made
-    BtrfsDirRecord *nextOfInode = nullptr; // the next record made for the same inode (BtrfsRecordIndex)
     quint32 recordId = 0;         // the id of its result entry
     quint32 changeTime = 0;       // the low 32 bits of the inode's times, as the entries take them
     quint32 modificationTime = 0;
     qint32 folderSlot = -1;  // its place among the folders for the roles
+    // The next record made for the same inode (BtrfsRecordIndex): its place
+    // among the records plus one, 0 for none.
+    quint32 nextOfInode = 0;
     quint16 nameLength = 0; // UTF-8 bytes of the directory item's name
-    quint8 entryKind = 0;   // 32 file, 16 folder, 0 other
+    quint16 entryKind : 6;  // 32 file, 16 folder, 0 other
     bool entryMade : 1;
     bool linked : 1;
     bool ancestorMark : 1;
@@ -104,6 +106,7 @@ struct BtrfsDirRecord
     bool regularFile : 1; // the inode item's mode (when read) is a regular file's
     bool removed : 1;     // met only in a leaf the live trees no longer hold: listed deleted
 };
+static_assert(sizeof(BtrfsDirRecord) <= 72, "a record per file and folder until the gathering");
 
 // The records by inode: one flat table (open addressing, at most three
 // quarters full) of each inode's first record, by its place in the
@@ -118,8 +121,12 @@ public:
     // own inode).
     void insert(quint64 inode, size_t position);
     // The first record made for `inode`, null when none: the others follow
-    // through nextOfInode.
+    // through Next.
     BtrfsDirRecord *First(quint64 inode) const;
+    BtrfsDirRecord *Next(const BtrfsDirRecord *record) const
+    {
+        return record->nextOfInode ? &m_records[record->nextOfInode - 1] : nullptr;
+    }
     // As QMultiHash gives them: the newest, and every record newest first.
     BtrfsDirRecord *value(quint64 inode, BtrfsDirRecord *fallback) const;
     QList<BtrfsDirRecord *> values(quint64 inode) const;

@@ -688,7 +688,7 @@ private slots:
         QCOMPARE(index.size(), qsizetype(records.size()));
         for (int k = 0; k < inodes.size(); ++k) {
             QList<quint32> made;
-            for (const BtrfsDirRecord *r = index.First(inodes[k]); r; r = r->nextOfInode) {
+            for (const BtrfsDirRecord *r = index.First(inodes[k]); r; r = index.Next(r)) {
                 QCOMPARE(r->inode, inodes[k]);
                 made << r->recordId;
             }
