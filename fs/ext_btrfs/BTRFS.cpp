@@ -616,6 +616,8 @@ void BTRFS::RunQuickScan()
         gApp.ScanPhase = 1;
         emit ProcessInfo(Tr("Scanning for directory entries"));
         emit SetMaxProgressValue(kProgressWrap);
+        m_retireFiles = !CategoryLimited();
+        m_lastObject = 0;
         if (plain) {
             WalkVolumeTrees();
         } else {
@@ -623,11 +625,13 @@ void BTRFS::RunQuickScan()
             WalkFsTree(SelectedSubvolume->treeRoot);
         }
 
-        int withData = 0;
+        m_retireFiles = false;
+        m_retiring.clear();
+        quint64 withData = m_retiredWithData;
         for (const BtrfsDirRecord &r : Records) {
             if (gApp.ScanStopRequested || withData >= 3)
                 break;
-            if (r.entryKind == kEntryFile && r.size > 0)
+            if (r.recordId != 0 && r.entryKind == kEntryFile && r.size > 0)
                 ++withData;
         }
         if (withData == 0 && !gApp.ScanStopRequested) {
@@ -801,7 +805,8 @@ void BTRFS::WalkVolumeTrees()
             // The subvolume's own folder: its top directory under the folder
             // of its parent tree that holds it (the root when that is the
             // top tree's top directory; unplaced without a ref).
-            BtrfsDirRecord *r = NewRecord();
+            size_t position = 0;
+            BtrfsDirRecord *r = NewRecord(position);
             r->inode = TreeInode(kTopDirectoryInode);
             r->entryKind = kEntryFolder;
             r->named = true;
@@ -813,7 +818,7 @@ void BTRFS::WalkVolumeTrees()
             else if (parentSlot >= 0)
                 r->parentInode = (quint64(parentSlot) << kTreeShift) | t.parentDir;
             r->parent = r->parentInode;
-            RecordsByInode.insert(r->inode, Records.size() - 1);
+            RecordsByInode.insert(r->inode, position);
             if (r->parentInode != 0) {
                 LinkToParentInode(r);
                 if (r->linked)
@@ -932,6 +937,16 @@ void BTRFS::ParseFsTreeLeaf(qint64 offset, const quint8 *leaf, quint32 itemCount
             }
         }
         const ItemView item = ItemAt(leaf, nodeSize, i);
+        if (m_retireFiles && !deep && !(item.key.objectId >> kTreeShift)) {
+            const quint64 object = TreeInode(item.key.objectId);
+            if (object < m_lastObject) {
+                m_retireFiles = false; // keys out of order: a later item may name any inode again
+                m_retiring.clear();
+            } else {
+                m_lastObject = object;
+                RetireFilesBefore(object);
+            }
+        }
         if (item.key.type == KeyExtentData) {
             ParseExtentItem(offset, leaf, item);
             continue;
@@ -954,12 +969,71 @@ void BTRFS::ParseFsTreeLeaf(qint64 offset, const quint8 *leaf, quint32 itemCount
 
 // --- Records ------------------------------------------------------------------------------------
 
-BtrfsDirRecord *BTRFS::NewRecord()
+BtrfsDirRecord *BTRFS::NewRecord(size_t &position)
 {
-    Records.emplace_back();
-    BtrfsDirRecord *r = &Records.back();
+    BtrfsDirRecord *r = nullptr;
+    if (!m_freeRecords.empty()) {
+        position = m_freeRecords.back();
+        m_freeRecords.pop_back();
+        r = &Records[position];
+        *r = BtrfsDirRecord();
+        m_recordsReused = true;
+    } else {
+        position = Records.size();
+        Records.emplace_back();
+        r = &Records.back();
+    }
     r->recordId = quint32(NextRecordId++);
     return r;
+}
+
+template <typename F>
+void BTRFS::ForEachRecord(F visit)
+{
+    if (!m_recordsReused) {
+        for (BtrfsDirRecord &r : Records)
+            if (r.recordId != 0)
+                visit(&r);
+        return;
+    }
+    // Record ids are handed out in turn: their order is the order made.
+    std::vector<BtrfsDirRecord *> live;
+    for (BtrfsDirRecord &r : Records)
+        if (r.recordId != 0)
+            live.push_back(&r);
+    std::stable_sort(live.begin(), live.end(),
+                     [](const BtrfsDirRecord *a, const BtrfsDirRecord *b) { return a->recordId < b->recordId; });
+    for (BtrfsDirRecord *r : live)
+        visit(r);
+}
+
+bool BTRFS::RetirableFile(const BtrfsDirRecord &r) const
+{
+    const FoundEntry *e = r.entry;
+    return r.entryKind == kEntryFile && e && e->parentAttached && r.linked && r.named && r.entryNamed && r.hasInode
+           && r.regularFile && r.grouped && r.entryMade && r.size > 0 && !r.queued && !r.removed
+           && RecordsByInode.First(r.inode) == &r && !r.nextOfInode && !SizesBeyondVolume.contains(r.inode);
+}
+
+void BTRFS::NoteRetiringFile(size_t position, quint64 after)
+{
+    if (m_retireFiles && position < Records.size())
+        m_retiring.push_back({after, quint32(position), Records[position].recordId});
+}
+
+void BTRFS::RetireFilesBefore(quint64 object)
+{
+    while (!m_retiring.empty() && m_retiring.front().after < object) {
+        const RetiringFile f = m_retiring.front();
+        m_retiring.pop_front();
+        BtrfsDirRecord &r = Records[f.position];
+        if (r.recordId != f.recordId || !RetirableFile(r))
+            continue;
+        ++m_retiredWithData;
+        RecordsByInode.remove(r.inode);
+        r = BtrfsDirRecord();
+        m_freeRecords.push_back(f.position);
+    }
 }
 
 namespace {
@@ -1029,6 +1103,37 @@ void BtrfsRecordIndex::Rehash(size_t count)
             at = (at + 1) & mask;
         m_slots[at] = slot;
     }
+}
+
+void BtrfsRecordIndex::remove(quint64 inode)
+{
+    qsizetype found = Find(inode);
+    if (found < 0)
+        return;
+    for (const BtrfsDirRecord *r = &m_records[m_slots[size_t(found)]]; r; r = Next(r))
+        --m_listed;
+    --m_used;
+    // Linear probing: the slots after the freed one that cannot be reached
+    // past a free slot move up into it.
+    const size_t mask = m_slots.size() - 1;
+    size_t hole = size_t(found);
+    m_slots[hole] = kFree;
+    for (size_t at = (hole + 1) & mask; m_slots[at] != kFree; at = (at + 1) & mask) {
+        const size_t home = SlotOf(m_records[m_slots[at]].inode, mask);
+        // The slot stays when its home lies after the hole, up to it (cyclically).
+        const bool stays = hole <= at ? (home > hole && home <= at) : (home > hole || home <= at);
+        if (stays)
+            continue;
+        m_slots[hole] = m_slots[at];
+        m_slots[at] = kFree;
+        hole = at;
+    }
+}
+
+qsizetype BtrfsRecordIndex::FirstPlace(quint64 inode) const
+{
+    const qsizetype slot = Find(inode);
+    return slot >= 0 ? qsizetype(m_slots[size_t(slot)]) : -1;
 }
 
 BtrfsDirRecord *BtrfsRecordIndex::First(quint64 inode) const
@@ -1102,10 +1207,14 @@ void BTRFS::ParseInodeItem(const ItemView &item)
     const quint32 mode = FieldLe32(item.data, item.size, 52) & kModeTypeMask;
     const bool regular = !modeKnown || mode == kModeRegular;
 
+    // A file of one link, named already, is done with once the walk has
+    // passed both it and its parent directory.
+    const bool oneLink = item.size >= 44 && FieldLe32(item.data, item.size, 40) == 1;
     RecordList records;
     InCreationOrder(RecordsByInode, inode, records);
     if (records.isEmpty()) {
-        BtrfsDirRecord *r = NewRecord();
+        size_t position = 0;
+        BtrfsDirRecord *r = NewRecord(position);
         r->inode = inode;
         r->removed = m_oldLeaf;
         r->size = size;
@@ -1115,7 +1224,7 @@ void BTRFS::ParseInodeItem(const ItemView &item)
         r->regularFile = regular;
         if (modeKnown && mode == kModeDirectory)
             r->entryKind = kEntryFolder;
-        RecordsByInode.insert(inode, Records.size() - 1);
+        RecordsByInode.insert(inode, position);
         if (regular && size >= 1 && MakeRecordEntry(r))
             r->entryMade = true;
         return;
@@ -1145,6 +1254,11 @@ void BTRFS::ParseInodeItem(const ItemView &item)
             if (MakeRecordEntry(r))
                 r->entryMade = true;
         }
+    }
+    if (oneLink && records.size() == 1 && records.front()->named && records.front()->parentInode != 0) {
+        const BtrfsDirRecord *r = records.front();
+        const quint64 parentObject = r->parentInode == kRootId ? TreeInode(kTopDirectoryInode) : r->parentInode;
+        NoteRetiringFile(size_t(RecordsByInode.FirstPlace(inode)), qMax(inode, parentObject));
     }
 }
 
@@ -1231,7 +1345,8 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
         return;
     }
 
-    r = NewRecord();
+    size_t position = 0;
+    r = NewRecord(position);
     r->removed = m_oldLeaf;
     r->parent = parentInode;
     r->parentInode = parentInode;
@@ -1251,7 +1366,7 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
             r->hasInode = true;
             r->regularFile = c->regularFile;
         }
-    RecordsByInode.insert(child, Records.size() - 1);
+    RecordsByInode.insert(child, position);
     LinkToParentInode(r);
     if (kind == kEntryFile && r->regularFile) {
         EnterFileRecord(r);
@@ -1417,20 +1532,19 @@ void BTRFS::LinkParentRecords()
 {
     emit SetMaxProgressValue(static_cast<unsigned long>(Records.size()));
     quint64 count = 0;
-    for (BtrfsDirRecord &record : Records) {
-        BtrfsDirRecord *r = &record;
+    ForEachRecord([&](BtrfsDirRecord *r) {
         if (r->linked)
-            continue;
+            return;
         if ((++count & 0xFF) == 0)
             emit SetProgressValue(static_cast<unsigned long>(count));
         const quint64 oldParent = r->parent;
         LinkToParentInode(r);
         if (!r->linked)
-            continue;
+            return;
         if (r->entryKind == kEntryFolder) {
             r->ancestorMark = false;
             QueueFolder(r);
-            continue;
+            return;
         }
         if (r->entry) {
             if (SelectedFileParents.contains(oldParent)) {
@@ -1441,7 +1555,7 @@ void BTRFS::LinkParentRecords()
             }
             LinkEntry(r);
         }
-    }
+    });
 }
 
 void BTRFS::GatherFilesAndFolders()
@@ -1450,12 +1564,12 @@ void BTRFS::GatherFilesAndFolders()
     SortExtentLists();
     LinkParentRecords();
     quint64 count = 0;
-    for (BtrfsDirRecord &record : Records) {
-        if (WaitWhilePausedOrStopped())
+    bool stopped = false;
+    ForEachRecord([&](BtrfsDirRecord *r) {
+        if (stopped || (stopped = WaitWhilePausedOrStopped()))
             return;
         if ((++count & 0xFF) == 0)
             emit SetProgressValue(static_cast<unsigned long>(count));
-        BtrfsDirRecord *r = &record;
         // A folder inode no directory item named (its item lost with an old leaf)
         // has no known parent: it goes under one numbered lost folder, never
         // under parent 0, the scan root's own parent.
@@ -1478,7 +1592,7 @@ void BTRFS::GatherFilesAndFolders()
             r->ancestorMark = false;
             QueueFolder(r);
         }
-    }
+    });
 }
 
 bool BTRFS::AddFolderFromRecord(BtrfsDirRecord *r)
@@ -1635,6 +1749,11 @@ void BTRFS::MakeFileEntry(FoundEntry &entry, const QString &name)
 void BTRFS::FreeFolderRecords()
 {
     m_folderOrder.clear();
+    m_retiring.clear();
+    std::vector<quint32>().swap(m_freeRecords);
+    m_recordsReused = false;
+    m_retireFiles = false;
+    m_retiredWithData = 0;
     Records.clear();
     RecordsByInode.clear();
     PendingFolders.clear();

@@ -129,6 +129,10 @@ public:
     }
     // As QMultiHash gives them: the newest, and every record newest first.
     BtrfsDirRecord *value(quint64 inode, BtrfsDirRecord *fallback) const;
+    // The inode's records leave the index (their places may be reused).
+    void remove(quint64 inode);
+    // The place of the first record of `inode` among the records, -1 when none.
+    qsizetype FirstPlace(quint64 inode) const;
     QList<BtrfsDirRecord *> values(quint64 inode) const;
     qsizetype size() const { return m_listed; }
     void clear();
@@ -493,7 +497,34 @@ private:
     // The subvolumes, chunk mappings, superblock, records and their lists.
     void FreeCollected();
 
-    BtrfsDirRecord *NewRecord();
+    // A record at `position` of Records: a free place again, or a new one.
+    BtrfsDirRecord *NewRecord(size_t &position);
+    // The records in the order they were made (the places of files given
+    // back are taken by newer ones).
+    template <typename F>
+    void ForEachRecord(F visit);
+    // A live tree's walk meets its keys in ascending order: once it has
+    // passed an inode and its one parent directory, no item names the inode
+    // again. A file of one link whose record is complete then (named,
+    // linked, its entry made and filed, size and times known) gives its
+    // record back: the inode leaves RecordsByInode and the place is reused,
+    // so that the records held are those of the inodes still being read.
+    // From a key that goes back (a damaged tree) on, every record is kept.
+    struct RetiringFile
+    {
+        quint64 after = 0; // the last object whose items can name it
+        quint32 position = 0;
+        quint32 recordId = 0;
+    };
+    void NoteRetiringFile(size_t position, quint64 after);
+    void RetireFilesBefore(quint64 object);
+    bool RetirableFile(const BtrfsDirRecord &r) const;
+    std::deque<RetiringFile> m_retiring;
+    std::vector<quint32> m_freeRecords; // places of records given back
+    bool m_retireFiles = false;          // the quick scan's walk of the live trees
+    bool m_recordsReused = false;
+    quint64 m_lastObject = 0;      // of the item parsed last (TreeInode)
+    quint64 m_retiredWithData = 0; // files given back that have data
     void ParseInodeItem(const btrfs::ItemView &item);
     void ParseDirItem(const btrfs::ItemView &item, bool deep);
     void ParseExtentItem(qint64 leafOffset, const quint8 *leaf, const btrfs::ItemView &item);

@@ -666,7 +666,8 @@ private slots:
     // tree, of a subvolume's slot and past 32 bits, up to three records
     // each, come back in the order they were made (first, chain), the
     // newest by value(), all newest first by values(); a record listed
-    // twice is taken once; cleared, nothing is left.
+    // twice is taken once; half of the inodes removed, the others are still
+    // found; cleared, nothing is left.
     void recordIndex()
     {
         std::deque<BtrfsDirRecord> records;
@@ -703,6 +704,21 @@ private slots:
         }
         QVERIFY(!index.First(255));
         QVERIFY(!index.value(quint64(1) << 40, nullptr));
+        // Every other inode leaves: the ones left are still found past the
+        // slots freed before them, the ones gone are not.
+        qsizetype listed = index.size();
+        for (int k = 0; k < inodes.size(); k += 2) {
+            listed -= k % 3 + 1;
+            index.remove(inodes[k]);
+        }
+        index.remove(255);
+        QCOMPARE(index.size(), listed);
+        // The first round made one record for each inode in turn.
+        for (int k = 0; k < inodes.size(); ++k) {
+            const bool kept = k % 2 == 1;
+            QCOMPARE(index.First(inodes[k]), kept ? &records[size_t(k)] : nullptr);
+            QCOMPARE(index.FirstPlace(inodes[k]), kept ? qsizetype(k) : qsizetype(-1));
+        }
         index.clear();
         QCOMPARE(index.size(), qsizetype(0));
         QVERIFY(!index.First(inodes[0]));
