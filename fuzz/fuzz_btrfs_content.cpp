@@ -83,11 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         reader.ParseFsTreeLeaf(kLeafAt, leaf.data(), header.itemCount, false);
         reader.SortExtentLists();
         quint32 id = 1;
-        for (auto it = reader.BtrfsExtentIndex.cbegin(); it != reader.BtrfsExtentIndex.cend(); ++it, ++id) {
-            reader.EntryInodes.insert(id, it.key());
+        for (const quint64 inode : reader.BtrfsExtents.Inodes()) {
+            reader.EntryInodes.insert(id, inode);
             FoundEntry entry{};
-            entry.id = id;
-            entry.size = quint64(it.key() % (1 << 20));
+            entry.id = id++;
+            entry.size = quint64(inode % (1 << 20));
             quint64 fed = 0;
             const ContentFeedResult result
                 = reader.FeedBtrfsFileContent(entry, [&](const quint8 *, quint32 bytes) {

@@ -108,9 +108,12 @@ void RestoreBtrfs(const ScanInfoImage &image)
         if (b.kind == K::BtrfsObjectNode && !reader->RestoreObjectNode(b.bytes))
             break;
     reader->SortExtentLists();
-    for (const BtrfsExtentBlock &block : reader->BtrfsExtentIndex)
-        for (const BtrfsExtentNode &n : block.extents)
+    std::vector<BtrfsExtentNode> extents;
+    for (const quint64 inode : reader->BtrfsExtents.Inodes()) {
+        reader->BtrfsExtents.Extents(inode, extents);
+        for (const BtrfsExtentNode &n : extents)
             Check(n.fileOffset >= 0 && n.length >= 0 && n.compression <= 3);
+    }
 }
 
 // The AFF4-L engine: its source from the header, its stream records back

@@ -53,7 +53,7 @@ void InCreationOrder(const QMultiHash<quint64, BtrfsDirRecord *> &hash, quint64 
 void InCreationOrder(const BtrfsRecordIndex &index, quint64 inode, RecordList &out)
 {
     out.clear();
-    for (BtrfsDirRecord *r = index.First(inode); r; r = r->nextOfInode)
+    for (BtrfsDirRecord *r = index.First(inode); r; r = index.Next(r))
         out.append(r);
 }
 
@@ -97,7 +97,7 @@ void BTRFS::FreeCollected()
     m_notes.clear();
     m_notesTold = 0;
     FreeFolderRecords();
-    BtrfsExtentIndex.clear();
+    BtrfsExtents.Clear();
     EntryInodes.clear();
     SizesBeyondVolume.clear();
     ParentRefs.clear();
@@ -616,6 +616,8 @@ void BTRFS::RunQuickScan()
         gApp.ScanPhase = 1;
         emit ProcessInfo(Tr("Scanning for directory entries"));
         emit SetMaxProgressValue(kProgressWrap);
+        m_retireFiles = !CategoryLimited();
+        m_lastObject = 0;
         if (plain) {
             WalkVolumeTrees();
         } else {
@@ -623,11 +625,13 @@ void BTRFS::RunQuickScan()
             WalkFsTree(SelectedSubvolume->treeRoot);
         }
 
-        int withData = 0;
+        m_retireFiles = false;
+        m_retiring.clear();
+        quint64 withData = m_retiredWithData;
         for (const BtrfsDirRecord &r : Records) {
             if (gApp.ScanStopRequested || withData >= 3)
                 break;
-            if (r.entryKind == kEntryFile && r.size > 0)
+            if (r.recordId != 0 && r.entryKind == kEntryFile && r.size > 0)
                 ++withData;
         }
         if (withData == 0 && !gApp.ScanStopRequested) {
@@ -801,7 +805,8 @@ void BTRFS::WalkVolumeTrees()
             // The subvolume's own folder: its top directory under the folder
             // of its parent tree that holds it (the root when that is the
             // top tree's top directory; unplaced without a ref).
-            BtrfsDirRecord *r = NewRecord();
+            size_t position = 0;
+            BtrfsDirRecord *r = NewRecord(position);
             r->inode = TreeInode(kTopDirectoryInode);
             r->entryKind = kEntryFolder;
             r->named = true;
@@ -813,7 +818,7 @@ void BTRFS::WalkVolumeTrees()
             else if (parentSlot >= 0)
                 r->parentInode = (quint64(parentSlot) << kTreeShift) | t.parentDir;
             r->parent = r->parentInode;
-            RecordsByInode.insert(r->inode, r);
+            RecordsByInode.insert(r->inode, position);
             if (r->parentInode != 0) {
                 LinkToParentInode(r);
                 if (r->linked)
@@ -871,8 +876,8 @@ void BTRFS::ReserveForEntries(quint64 entries)
         if (quint64(hash.capacity()) < wanted)
             hash.reserve(int(wanted));
     };
-    grow(BtrfsExtentIndex, entries);
-    grow(EntryInodes, entries);
+    BtrfsExtents.Reserve(entries);
+    EntryInodes.reserve(NextRecordId + entries + entries / 8);
     QMutexLocker lock(&gApp.FoundModelMutex);
     // Each file is a child of its folder and of its type folder.
     grow(gApp.FoundChildrenIndex, 2 * entries);
@@ -932,6 +937,16 @@ void BTRFS::ParseFsTreeLeaf(qint64 offset, const quint8 *leaf, quint32 itemCount
             }
         }
         const ItemView item = ItemAt(leaf, nodeSize, i);
+        if (m_retireFiles && !deep && !(item.key.objectId >> kTreeShift)) {
+            const quint64 object = TreeInode(item.key.objectId);
+            if (object < m_lastObject) {
+                m_retireFiles = false; // keys out of order: a later item may name any inode again
+                m_retiring.clear();
+            } else {
+                m_lastObject = object;
+                RetireFilesBefore(object);
+            }
+        }
         if (item.key.type == KeyExtentData) {
             ParseExtentItem(offset, leaf, item);
             continue;
@@ -954,12 +969,71 @@ void BTRFS::ParseFsTreeLeaf(qint64 offset, const quint8 *leaf, quint32 itemCount
 
 // --- Records ------------------------------------------------------------------------------------
 
-BtrfsDirRecord *BTRFS::NewRecord()
+BtrfsDirRecord *BTRFS::NewRecord(size_t &position)
 {
-    Records.emplace_back();
-    BtrfsDirRecord *r = &Records.back();
-    r->recordId = NextRecordId++;
+    BtrfsDirRecord *r = nullptr;
+    if (!m_freeRecords.empty()) {
+        position = m_freeRecords.back();
+        m_freeRecords.pop_back();
+        r = &Records[position];
+        *r = BtrfsDirRecord();
+        m_recordsReused = true;
+    } else {
+        position = Records.size();
+        Records.emplace_back();
+        r = &Records.back();
+    }
+    r->recordId = quint32(NextRecordId++);
     return r;
+}
+
+template <typename F>
+void BTRFS::ForEachRecord(F visit)
+{
+    if (!m_recordsReused) {
+        for (BtrfsDirRecord &r : Records)
+            if (r.recordId != 0)
+                visit(&r);
+        return;
+    }
+    // Record ids are handed out in turn: their order is the order made.
+    std::vector<BtrfsDirRecord *> live;
+    for (BtrfsDirRecord &r : Records)
+        if (r.recordId != 0)
+            live.push_back(&r);
+    std::stable_sort(live.begin(), live.end(),
+                     [](const BtrfsDirRecord *a, const BtrfsDirRecord *b) { return a->recordId < b->recordId; });
+    for (BtrfsDirRecord *r : live)
+        visit(r);
+}
+
+bool BTRFS::RetirableFile(const BtrfsDirRecord &r) const
+{
+    const FoundEntry *e = r.entry;
+    return r.entryKind == kEntryFile && e && e->parentAttached && r.linked && r.named && r.entryNamed && r.hasInode
+           && r.regularFile && r.grouped && r.entryMade && r.size > 0 && !r.queued && !r.removed
+           && RecordsByInode.First(r.inode) == &r && !r.nextOfInode && !SizesBeyondVolume.contains(r.inode);
+}
+
+void BTRFS::NoteRetiringFile(size_t position, quint64 after)
+{
+    if (m_retireFiles && position < Records.size())
+        m_retiring.push_back({after, quint32(position), Records[position].recordId});
+}
+
+void BTRFS::RetireFilesBefore(quint64 object)
+{
+    while (!m_retiring.empty() && m_retiring.front().after < object) {
+        const RetiringFile f = m_retiring.front();
+        m_retiring.pop_front();
+        BtrfsDirRecord &r = Records[f.position];
+        if (r.recordId != f.recordId || !RetirableFile(r))
+            continue;
+        ++m_retiredWithData;
+        RecordsByInode.remove(r.inode);
+        r = BtrfsDirRecord();
+        m_freeRecords.push_back(f.position);
+    }
 }
 
 namespace {
@@ -972,84 +1046,125 @@ size_t SlotOf(quint64 inode, size_t mask)
 
 } // namespace
 
-void BtrfsRecordIndex::insert(quint64 inode, BtrfsDirRecord *record)
+void BtrfsRecordIndex::insert(quint64 inode, size_t position)
 {
-    if (!record || record->nextOfInode)
-        return; // listed already (a chain never loops)
-    if (Slot *known = const_cast<Slot *>(Find(inode))) {
-        if (known->last == record)
+    if (position >= m_records.size() || position >= kFree - 1)
+        return;
+    BtrfsDirRecord *record = &m_records[position];
+    if (record->nextOfInode || record->inode != inode)
+        return; // listed already (a chain never loops), or not the inode's
+    const qsizetype known = Find(inode);
+    if (known >= 0) {
+        BtrfsDirRecord *last = &m_records[m_slots[size_t(known)]];
+        for (; last != record && last->nextOfInode; last = Next(last)) {
+        }
+        if (last == record)
             return;
-        known->last->nextOfInode = record;
-        known->last = record;
-        ++m_records;
+        last->nextOfInode = quint32(position + 1);
+        ++m_listed;
         return;
     }
-    if (size_t(m_used + 1) * 2 > m_slots.size())
-        Grow();
+    if (size_t(m_used + 1) * 4 > m_slots.size() * 3)
+        Rehash(m_slots.empty() ? 1024 : m_slots.size() * 2);
     const size_t mask = m_slots.size() - 1;
     size_t at = SlotOf(inode, mask);
-    while (m_slots[at].first)
+    while (m_slots[at] != kFree)
         at = (at + 1) & mask;
-    m_slots[at] = {inode, record, record};
+    m_slots[at] = quint32(position);
     ++m_used;
-    ++m_records;
+    ++m_listed;
 }
 
-const BtrfsRecordIndex::Slot *BtrfsRecordIndex::Find(quint64 inode) const
+qsizetype BtrfsRecordIndex::Find(quint64 inode) const
 {
     if (m_slots.empty())
-        return nullptr;
+        return -1;
     const size_t mask = m_slots.size() - 1;
     for (size_t at = SlotOf(inode, mask);; at = (at + 1) & mask) {
-        const Slot &slot = m_slots[at];
-        if (!slot.first)
-            return nullptr;
-        if (slot.inode == inode)
-            return &slot;
+        const quint32 slot = m_slots[at];
+        if (slot == kFree)
+            return -1;
+        if (m_records[slot].inode == inode)
+            return qsizetype(at);
     }
 }
 
-void BtrfsRecordIndex::Grow()
+void BtrfsRecordIndex::Rehash(size_t count)
 {
-    std::vector<Slot> old;
+    std::vector<quint32> old;
     old.swap(m_slots);
-    m_slots.resize(old.empty() ? 1024 : old.size() * 2);
+    m_slots.assign(count, kFree);
     const size_t mask = m_slots.size() - 1;
-    for (const Slot &slot : old) {
-        if (!slot.first)
+    for (const quint32 slot : old) {
+        if (slot == kFree)
             continue;
-        size_t at = SlotOf(slot.inode, mask);
-        while (m_slots[at].first)
+        size_t at = SlotOf(m_records[slot].inode, mask);
+        while (m_slots[at] != kFree)
             at = (at + 1) & mask;
         m_slots[at] = slot;
     }
 }
 
+void BtrfsRecordIndex::remove(quint64 inode)
+{
+    qsizetype found = Find(inode);
+    if (found < 0)
+        return;
+    for (const BtrfsDirRecord *r = &m_records[m_slots[size_t(found)]]; r; r = Next(r))
+        --m_listed;
+    --m_used;
+    // Linear probing: the slots after the freed one that cannot be reached
+    // past a free slot move up into it.
+    const size_t mask = m_slots.size() - 1;
+    size_t hole = size_t(found);
+    m_slots[hole] = kFree;
+    for (size_t at = (hole + 1) & mask; m_slots[at] != kFree; at = (at + 1) & mask) {
+        const size_t home = SlotOf(m_records[m_slots[at]].inode, mask);
+        // The slot stays when its home lies after the hole, up to it (cyclically).
+        const bool stays = hole <= at ? (home > hole && home <= at) : (home > hole || home <= at);
+        if (stays)
+            continue;
+        m_slots[hole] = m_slots[at];
+        m_slots[at] = kFree;
+        hole = at;
+    }
+}
+
+qsizetype BtrfsRecordIndex::FirstPlace(quint64 inode) const
+{
+    const qsizetype slot = Find(inode);
+    return slot >= 0 ? qsizetype(m_slots[size_t(slot)]) : -1;
+}
+
 BtrfsDirRecord *BtrfsRecordIndex::First(quint64 inode) const
 {
-    const Slot *slot = Find(inode);
-    return slot ? slot->first : nullptr;
+    const qsizetype slot = Find(inode);
+    return slot >= 0 ? &m_records[m_slots[size_t(slot)]] : nullptr;
 }
 
 BtrfsDirRecord *BtrfsRecordIndex::value(quint64 inode, BtrfsDirRecord *fallback) const
 {
-    const Slot *slot = Find(inode);
-    return slot ? slot->last : fallback;
+    BtrfsDirRecord *r = First(inode);
+    if (!r)
+        return fallback;
+    while (r->nextOfInode)
+        r = Next(r);
+    return r;
 }
 
 QList<BtrfsDirRecord *> BtrfsRecordIndex::values(quint64 inode) const
 {
     QList<BtrfsDirRecord *> list;
-    for (BtrfsDirRecord *r = First(inode); r; r = r->nextOfInode)
+    for (BtrfsDirRecord *r = First(inode); r; r = Next(r))
         list.prepend(r);
     return list;
 }
 
 void BtrfsRecordIndex::clear()
 {
-    std::vector<Slot>().swap(m_slots);
+    std::vector<quint32>().swap(m_slots);
     m_used = 0;
-    m_records = 0;
+    m_listed = 0;
 }
 
 void BTRFS::ParseInodeItem(const ItemView &item)
@@ -1092,28 +1207,32 @@ void BTRFS::ParseInodeItem(const ItemView &item)
     const quint32 mode = FieldLe32(item.data, item.size, 52) & kModeTypeMask;
     const bool regular = !modeKnown || mode == kModeRegular;
 
+    // A file of one link, named already, is done with once the walk has
+    // passed both it and its parent directory.
+    const bool oneLink = item.size >= 44 && FieldLe32(item.data, item.size, 40) == 1;
     RecordList records;
     InCreationOrder(RecordsByInode, inode, records);
     if (records.isEmpty()) {
-        BtrfsDirRecord *r = NewRecord();
+        size_t position = 0;
+        BtrfsDirRecord *r = NewRecord(position);
         r->inode = inode;
         r->removed = m_oldLeaf;
         r->size = size;
-        r->changeTime = changed;
-        r->modificationTime = modified;
+        r->changeTime = quint32(changed);
+        r->modificationTime = quint32(modified);
         r->hasInode = true;
         r->regularFile = regular;
         if (modeKnown && mode == kModeDirectory)
             r->entryKind = kEntryFolder;
-        RecordsByInode.insert(inode, r);
+        RecordsByInode.insert(inode, position);
         if (regular && size >= 1 && MakeRecordEntry(r))
             r->entryMade = true;
         return;
     }
     for (BtrfsDirRecord *r : records) {
         r->size = size;
-        r->changeTime = changed;
-        r->modificationTime = modified;
+        r->changeTime = quint32(changed);
+        r->modificationTime = quint32(modified);
         r->hasInode = true;
         r->regularFile = regular;
         if (r->entryKind == kEntryFolder || !regular)
@@ -1135,6 +1254,11 @@ void BTRFS::ParseInodeItem(const ItemView &item)
             if (MakeRecordEntry(r))
                 r->entryMade = true;
         }
+    }
+    if (oneLink && records.size() == 1 && records.front()->named && records.front()->parentInode != 0) {
+        const BtrfsDirRecord *r = records.front();
+        const quint64 parentObject = r->parentInode == kRootId ? TreeInode(kTopDirectoryInode) : r->parentInode;
+        NoteRetiringFile(size_t(RecordsByInode.FirstPlace(inode)), qMax(inode, parentObject));
     }
 }
 
@@ -1221,7 +1345,8 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
         return;
     }
 
-    r = NewRecord();
+    size_t position = 0;
+    r = NewRecord(position);
     r->removed = m_oldLeaf;
     r->parent = parentInode;
     r->parentInode = parentInode;
@@ -1241,7 +1366,7 @@ void BTRFS::ParseDirItem(const ItemView &item, bool deep)
             r->hasInode = true;
             r->regularFile = c->regularFile;
         }
-    RecordsByInode.insert(child, r);
+    RecordsByInode.insert(child, position);
     LinkToParentInode(r);
     if (kind == kEntryFile && r->regularFile) {
         EnterFileRecord(r);
@@ -1292,7 +1417,7 @@ void BTRFS::QueueFolder(BtrfsDirRecord *r)
     if (r->queued)
         return;
     r->queued = true;
-    r->folderSlot = qint64(m_folderOrder.size());
+    r->folderSlot = qint32(m_folderOrder.size());
     m_folderOrder.push_back(r);
     PendingFolders.insert(r->parent, r);
     r->ancestorMark = false;
@@ -1407,20 +1532,19 @@ void BTRFS::LinkParentRecords()
 {
     emit SetMaxProgressValue(static_cast<unsigned long>(Records.size()));
     quint64 count = 0;
-    for (BtrfsDirRecord &record : Records) {
-        BtrfsDirRecord *r = &record;
+    ForEachRecord([&](BtrfsDirRecord *r) {
         if (r->linked)
-            continue;
+            return;
         if ((++count & 0xFF) == 0)
             emit SetProgressValue(static_cast<unsigned long>(count));
         const quint64 oldParent = r->parent;
         LinkToParentInode(r);
         if (!r->linked)
-            continue;
+            return;
         if (r->entryKind == kEntryFolder) {
             r->ancestorMark = false;
             QueueFolder(r);
-            continue;
+            return;
         }
         if (r->entry) {
             if (SelectedFileParents.contains(oldParent)) {
@@ -1431,7 +1555,7 @@ void BTRFS::LinkParentRecords()
             }
             LinkEntry(r);
         }
-    }
+    });
 }
 
 void BTRFS::GatherFilesAndFolders()
@@ -1440,12 +1564,12 @@ void BTRFS::GatherFilesAndFolders()
     SortExtentLists();
     LinkParentRecords();
     quint64 count = 0;
-    for (BtrfsDirRecord &record : Records) {
-        if (WaitWhilePausedOrStopped())
+    bool stopped = false;
+    ForEachRecord([&](BtrfsDirRecord *r) {
+        if (stopped || (stopped = WaitWhilePausedOrStopped()))
             return;
         if ((++count & 0xFF) == 0)
             emit SetProgressValue(static_cast<unsigned long>(count));
-        BtrfsDirRecord *r = &record;
         // A folder inode no directory item named (its item lost with an old leaf)
         // has no known parent: it goes under one numbered lost folder, never
         // under parent 0, the scan root's own parent.
@@ -1468,7 +1592,7 @@ void BTRFS::GatherFilesAndFolders()
             r->ancestorMark = false;
             QueueFolder(r);
         }
-    }
+    });
 }
 
 bool BTRFS::AddFolderFromRecord(BtrfsDirRecord *r)
@@ -1611,7 +1735,7 @@ void *BTRFS::AddFolderRecord(quint32 id, quint32 parentId, const QString &name)
     r->ancestorMark = true;
     r->name = name;
     r->queued = true;
-    r->folderSlot = qint64(m_folderOrder.size());
+    r->folderSlot = qint32(m_folderOrder.size());
     m_folderOrder.push_back(r);
     PendingFolders.insert(parentId, r);
     return r;
@@ -1625,6 +1749,11 @@ void BTRFS::MakeFileEntry(FoundEntry &entry, const QString &name)
 void BTRFS::FreeFolderRecords()
 {
     m_folderOrder.clear();
+    m_retiring.clear();
+    std::vector<quint32>().swap(m_freeRecords);
+    m_recordsReused = false;
+    m_retireFiles = false;
+    m_retiredWithData = 0;
     Records.clear();
     RecordsByInode.clear();
     PendingFolders.clear();

@@ -24,6 +24,7 @@
 #include "fs/common/ReaderDispatch.h"
 #include "fs/common/ReaderRoles.h"
 #include "fs/ext_btrfs/BtrfsDeviceSet.h"
+#include "fs/ext_btrfs/BtrfsExtentStore.h"
 #include "fs/ext_btrfs/BtrfsStructures.h"
 #include "model/FoundTreeFeed.h"
 
@@ -70,97 +71,103 @@ struct BtrfsSubvolumeRecord
     qint64 volumeStart = 0;
 };
 
-// One entry of a directory item, or an inode met without one.
+// One entry of a directory item, or an inode met without one. Kept
+// small: a scan holds one for every file and folder until the gathering.
 struct BtrfsDirRecord
 {
+    BtrfsDirRecord()
+        : entryKind(0), entryMade(false), linked(false), ancestorMark(false), grouped(false), hasInode(false),
+          entryNamed(false), named(false), queued(false), regularFile(true), removed(false)
+    {
+    }
     quint64 parent = 0; // parent inode until linked, then the parent folder's record id (5: the root)
-    quint64 recordId = 0;
     quint64 inode = 0;
-    quint64 changeTime = 0;
-    quint64 modificationTime = 0;
     quint64 size = 0;
-    quint64 extentSize = 0;
-    quint64 subvolumeRoot = 0;
-    bool entryMade = false;
-    bool linked = false;
-    bool ancestorMark = false;
-    bool grouped = false;   // filed in the File Type view
-    bool hasInode = false;  // an inode item gave size and times
-    bool entryNamed = false; // its result entry carries the directory item's name
-    bool named = false;      // a directory item has named it
-    bool queued = false;     // entered among the folders for the roles
-    qint64 folderSlot = -1;  // its place among them
     quint64 parentInode = 0; // the parent as the directory item gave it (5: the top directory)
-    bool regularFile = true; // the inode item's mode (when read) is a regular file's
-    bool removed = false;    // met only in a leaf the live trees no longer hold: listed deleted
-    quint8 entryKind = 0;   // 32 file, 16 folder, 0 other
-    quint16 nameLength = 0; // UTF-8 bytes of the directory item's name
     QString name;
     FoundEntry *entry = nullptr; // its result entry, once made
-    BtrfsDirRecord *nextOfInode = nullptr; // the next record made for the same inode (BtrfsRecordIndex)
+    quint32 recordId = 0;         // the id of its result entry
+    quint32 changeTime = 0;       // the low 32 bits of the inode's times, as the entries take them
+    quint32 modificationTime = 0;
+    qint32 folderSlot = -1;  // its place among the folders for the roles
+    // The next record made for the same inode (BtrfsRecordIndex): its place
+    // among the records plus one, 0 for none.
+    quint32 nextOfInode = 0;
+    quint16 nameLength = 0; // UTF-8 bytes of the directory item's name
+    quint16 entryKind : 6;  // 32 file, 16 folder, 0 other
+    bool entryMade : 1;
+    bool linked : 1;
+    bool ancestorMark : 1;
+    bool grouped : 1;     // filed in the File Type view
+    bool hasInode : 1;    // an inode item gave size and times
+    bool entryNamed : 1;  // its result entry carries the directory item's name
+    bool named : 1;       // a directory item has named it
+    bool queued : 1;      // entered among the folders for the roles
+    bool regularFile : 1; // the inode item's mode (when read) is a regular file's
+    bool removed : 1;     // met only in a leaf the live trees no longer hold: listed deleted
 };
+static_assert(sizeof(BtrfsDirRecord) <= 72, "a record per file and folder until the gathering");
 
-// The records by inode: one flat table (open addressing, at most half
-// full) of each inode's first and newest record, the records of an inode
-// chained in the order they were made. The records are not owned and must
-// not move while listed (the reader keeps them in a deque).
+// The records by inode: one flat table (open addressing, at most three
+// quarters full) of each inode's first record, by its place in the
+// reader's records, the records of an inode chained in the order they were
+// made. The records are not owned and must not move while listed (the
+// reader keeps them in a deque).
 class BtrfsRecordIndex
 {
 public:
-    void insert(quint64 inode, BtrfsDirRecord *record);
+    explicit BtrfsRecordIndex(std::deque<BtrfsDirRecord> &records) : m_records(records) {}
+    // Lists the record at `position` of the records under `inode` (its
+    // own inode).
+    void insert(quint64 inode, size_t position);
     // The first record made for `inode`, null when none: the others follow
-    // through nextOfInode.
+    // through Next.
     BtrfsDirRecord *First(quint64 inode) const;
+    BtrfsDirRecord *Next(const BtrfsDirRecord *record) const
+    {
+        return record->nextOfInode ? &m_records[record->nextOfInode - 1] : nullptr;
+    }
     // As QMultiHash gives them: the newest, and every record newest first.
     BtrfsDirRecord *value(quint64 inode, BtrfsDirRecord *fallback) const;
+    // The inode's records leave the index (their places may be reused).
+    void remove(quint64 inode);
+    // The place of the first record of `inode` among the records, -1 when none.
+    qsizetype FirstPlace(quint64 inode) const;
     QList<BtrfsDirRecord *> values(quint64 inode) const;
-    qsizetype size() const { return m_records; }
+    qsizetype size() const { return m_listed; }
     void clear();
 
 private:
-    struct Slot
-    {
-        quint64 inode = 0;
-        BtrfsDirRecord *first = nullptr; // null: a free slot
-        BtrfsDirRecord *last = nullptr;
-    };
-    const Slot *Find(quint64 inode) const;
-    void Grow();
-    std::vector<Slot> m_slots; // a power of two of them, or none
-    qsizetype m_used = 0;      // slots taken (inodes)
-    qsizetype m_records = 0;
+    static constexpr quint32 kFree = 0xFFFFFFFFu;
+    qsizetype Find(quint64 inode) const; // the slot, -1 when none
+    void Rehash(size_t count);
+    std::deque<BtrfsDirRecord> &m_records;
+    std::vector<quint32> m_slots; // a power of two of them, or none; kFree or a record's place
+    qsizetype m_used = 0;         // slots taken (inodes)
+    qsizetype m_listed = 0;
 };
 
-// Where one file extent item puts a piece of the file.
-struct BtrfsExtentNode
+// The inode of each result entry that is a file of the volume (or, of a
+// loaded scan, the entry's own id), by entry id: a table indexed by the id
+// for the ids a scan gives (numbered in turn), a hash for ids far past them.
+class BtrfsEntryInodes
 {
-    static constexpr quint8 kInline = 16;
-    static constexpr quint8 kRegular = 32;
-    static constexpr quint8 kPreallocated = 48;
+public:
+    void insert(quint32 id, quint64 inode);
+    bool contains(quint32 id) const;
+    quint64 value(quint32 id, quint64 fallback = 0) const;
+    // The ids listed, ascending.
+    std::vector<quint32> keys() const;
+    qsizetype size() const { return m_count; }
+    // Room for the ids below `ids`.
+    void reserve(quint64 ids);
+    void clear();
 
-    qint64 sector = 0;       // first sector of the stored data (inline: of its leaf), from the volume start; 0 unmapped
-    qint64 length = 0;       // stored bytes there (regular: the disk extent's size; inline: the data's)
-    qint64 fileOffset = 0;   // where the piece starts in the file
-    quint64 dataOffset = 0;  // volume byte offset of the stored data (inline: inside the leaf); 0 unmapped
-    quint64 extentOffset = 0; // where the file's bytes start inside the (expanded) extent
-    quint64 bytes = 0;       // bytes of the file the piece gives
-    quint64 ramBytes = 0;    // the extent's expanded size
-    quint16 inlinePosition = 0; // inline data's offset inside the leaf
-    quint16 otherEncoding = 0;
-    quint8 kind = 0;
-    quint8 compression = 0;
-    quint8 encryption = 0;
-    bool hole = false;       // disk address 0, or preallocated: zeros
-    const char *broken = nullptr; // why the item cannot be read (short, beyond its extent, unmapped)
-};
-
-// The extent list of one file (inode), sorted by file offset in the
-// gathering phase.
-struct BtrfsExtentBlock
-{
-    quint64 inode = 0;
-    bool sorted = false;
-    std::vector<BtrfsExtentNode> extents;
+private:
+    static constexpr quint64 kNone = ~quint64(0);
+    std::vector<quint64> m_byId; // kNone: not listed
+    QHash<quint32, quint64> m_far; // ids at or past m_byId's end
+    qsizetype m_count = 0;
 };
 
 // Where a run of a file's bytes lies: stored as they are at a volume byte
@@ -306,8 +313,9 @@ public:
 
     // --- File data ----------------------------------------------------------------------------
     // The extents of a result entry's file (by its inode, so that every
-    // name of a hard-linked file finds them); null when none were met.
-    const BtrfsExtentBlock *ExtentBlockOf(quint32 entryId) const;
+    // name of a hard-linked file finds them); false when none were met.
+    bool ExtentsOf(quint32 entryId, std::vector<BtrfsExtentNode> &out) const;
+    bool HasExtents(quint32 entryId) const;
     // Sorts every file's extent list by file offset, equal offsets kept in
     // the order met.
     void SortExtentLists();
@@ -387,7 +395,7 @@ public:
     quint64 DeepLeavesParsed = 0;          // leaves the block scan parsed
     quint32 DeepNodeSize = 0;              // node size of the leaf being parsed when no superblock tells it
     std::deque<BtrfsDirRecord> Records;
-    BtrfsRecordIndex RecordsByInode;
+    BtrfsRecordIndex RecordsByInode{Records};
     QMultiHash<quint64, BtrfsDirRecord *> PendingFolders;
     QMultiHash<quint64, BtrfsDirRecord *> FilteredFolders;
     QMultiHash<quint64, quint64> SelectedFileParents;
@@ -395,8 +403,8 @@ public:
     QSet<quint64> SizesBeyondVolume; // inodes whose size goes past the volume (CutSizesBeyondVolume)
     // Kept after the gathering phase (which frees the records) until the
     // next scan: the saver, the preview and the hashing read them.
-    QHash<quint64, BtrfsExtentBlock> BtrfsExtentIndex; // by inode
-    QHash<quint32, quint64> EntryInodes;               // a file entry's id to its inode
+    BtrfsExtentStore BtrfsExtents; // by inode
+    BtrfsEntryInodes EntryInodes;  // a file entry's id to its inode
     // The parents files were filed under, a run of one parent kept once (the
     // lost folders are made from them, and skip repeats the same way).
     std::vector<RoleParentRef> ParentRefs;
@@ -489,7 +497,34 @@ private:
     // The subvolumes, chunk mappings, superblock, records and their lists.
     void FreeCollected();
 
-    BtrfsDirRecord *NewRecord();
+    // A record at `position` of Records: a free place again, or a new one.
+    BtrfsDirRecord *NewRecord(size_t &position);
+    // The records in the order they were made (the places of files given
+    // back are taken by newer ones).
+    template <typename F>
+    void ForEachRecord(F visit);
+    // A live tree's walk meets its keys in ascending order: once it has
+    // passed an inode and its one parent directory, no item names the inode
+    // again. A file of one link whose record is complete then (named,
+    // linked, its entry made and filed, size and times known) gives its
+    // record back: the inode leaves RecordsByInode and the place is reused,
+    // so that the records held are those of the inodes still being read.
+    // From a key that goes back (a damaged tree) on, every record is kept.
+    struct RetiringFile
+    {
+        quint64 after = 0; // the last object whose items can name it
+        quint32 position = 0;
+        quint32 recordId = 0;
+    };
+    void NoteRetiringFile(size_t position, quint64 after);
+    void RetireFilesBefore(quint64 object);
+    bool RetirableFile(const BtrfsDirRecord &r) const;
+    std::deque<RetiringFile> m_retiring;
+    std::vector<quint32> m_freeRecords; // places of records given back
+    bool m_retireFiles = false;          // the quick scan's walk of the live trees
+    bool m_recordsReused = false;
+    quint64 m_lastObject = 0;      // of the item parsed last (TreeInode)
+    quint64 m_retiredWithData = 0; // files given back that have data
     void ParseInodeItem(const btrfs::ItemView &item);
     void ParseDirItem(const btrfs::ItemView &item, bool deep);
     void ParseExtentItem(qint64 leafOffset, const quint8 *leaf, const btrfs::ItemView &item);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 using namespace btrfs;
 
@@ -82,26 +83,20 @@ void BTRFS::ParseExtentItem(qint64 leafOffset, const quint8 *leaf, const ItemVie
             return;
         }
     }
-    BtrfsExtentBlock &block = BtrfsExtentIndex[inode];
-    block.inode = inode;
-    block.sorted = false;
     // Older copies of one leaf repeat an extent: it is taken once.
-    if (m_oldLeaf && std::any_of(block.extents.cbegin(), block.extents.cend(), [&](const BtrfsExtentNode &n) {
-            return n.fileOffset == node.fileOffset;
-        }))
-        return;
-    block.extents.push_back(node);
+    if (m_oldLeaf) {
+        std::vector<BtrfsExtentNode> known;
+        BtrfsExtents.Extents(inode, known);
+        if (std::any_of(known.cbegin(), known.cend(),
+                        [&](const BtrfsExtentNode &n) { return n.fileOffset == node.fileOffset; }))
+            return;
+    }
+    BtrfsExtents.Append(inode, node, sectorBytes);
 }
 
 void BTRFS::SortExtentLists()
 {
-    const auto before = [](const BtrfsExtentNode &a, const BtrfsExtentNode &b) { return a.fileOffset < b.fileOffset; };
-    for (BtrfsExtentBlock &block : BtrfsExtentIndex) {
-        // The leaves give most lists in order already (and most files one extent).
-        if (!std::is_sorted(block.extents.begin(), block.extents.end(), before))
-            std::stable_sort(block.extents.begin(), block.extents.end(), before);
-        block.sorted = true;
-    }
+    BtrfsExtents.SortLists();
     CutSizesBeyondVolume();
     // Every extent is known now: the files filed before are hashed.
     HashPendingFiles();
@@ -112,11 +107,11 @@ void BTRFS::CutSizesBeyondVolume()
     for (const quint64 inode : qAsConst(SizesBeyondVolume)) {
         // Where the last extent with data ends; holes after it map nothing.
         quint64 mapped = 0;
-        const auto block = BtrfsExtentIndex.constFind(inode);
-        if (block != BtrfsExtentIndex.constEnd())
-            for (const BtrfsExtentNode &node : block->extents)
-                if (!node.hole && node.fileOffset >= 0)
-                    mapped = qMax(mapped, quint64(node.fileOffset) + node.bytes);
+        std::vector<BtrfsExtentNode> extents;
+        BtrfsExtents.Extents(inode, extents);
+        for (const BtrfsExtentNode &node : extents)
+            if (!node.hole && node.fileOffset >= 0)
+                mapped = qMax(mapped, quint64(node.fileOffset) + node.bytes);
         for (BtrfsDirRecord *r : RecordsByInode.values(inode)) {
             r->size = mapped;
             FoundEntry *e = r->entry;
@@ -131,13 +126,88 @@ void BTRFS::CutSizesBeyondVolume()
     SizesBeyondVolume.clear();
 }
 
-const BtrfsExtentBlock *BTRFS::ExtentBlockOf(quint32 entryId) const
+// --- Entries to inodes ---------------------------------------------------------------------------
+
+void BtrfsEntryInodes::insert(quint32 id, quint64 inode)
 {
-    const auto inode = EntryInodes.constFind(entryId);
-    if (inode == EntryInodes.constEnd())
-        return nullptr;
-    const auto it = BtrfsExtentIndex.constFind(inode.value());
-    return it == BtrfsExtentIndex.constEnd() ? nullptr : &it.value();
+    // The ids a scan gives are numbered in turn: the table grows to take
+    // an id not far past its end, a stray id goes to the hash.
+    if (id >= m_byId.size() && quint64(id) < 2 * (m_byId.size() + 4096)) {
+        // By half again, inside the room reserved while there is some.
+        size_t grown = qMax<size_t>(size_t(id) + 1, m_byId.size() + m_byId.size() / 2 + 1024);
+        if (m_byId.capacity() > id)
+            grown = qMin(grown, m_byId.capacity());
+        m_byId.resize(grown, kNone);
+        for (auto it = m_far.begin(); it != m_far.end();) {
+            if (it.key() < grown) {
+                m_byId[it.key()] = it.value();
+                it = m_far.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    if (id < m_byId.size()) {
+        if (m_byId[id] == kNone)
+            ++m_count;
+        m_byId[id] = inode;
+        return;
+    }
+    if (!m_far.contains(id))
+        ++m_count;
+    m_far.insert(id, inode);
+}
+
+bool BtrfsEntryInodes::contains(quint32 id) const
+{
+    return id < m_byId.size() ? m_byId[id] != kNone : m_far.contains(id);
+}
+
+quint64 BtrfsEntryInodes::value(quint32 id, quint64 fallback) const
+{
+    if (id < m_byId.size())
+        return m_byId[id] == kNone ? fallback : m_byId[id];
+    return m_far.value(id, fallback);
+}
+
+std::vector<quint32> BtrfsEntryInodes::keys() const
+{
+    std::vector<quint32> ids;
+    ids.reserve(size_t(m_count));
+    for (size_t id = 0; id < m_byId.size(); ++id)
+        if (m_byId[id] != kNone)
+            ids.push_back(quint32(id));
+    // The hash holds only ids past the table.
+    const size_t inTable = ids.size();
+    for (auto it = m_far.cbegin(); it != m_far.cend(); ++it)
+        ids.push_back(it.key());
+    std::sort(ids.begin() + qint64(inTable), ids.end());
+    return ids;
+}
+
+void BtrfsEntryInodes::reserve(quint64 ids)
+{
+    ids = qMin<quint64>(ids, quint64(std::numeric_limits<quint32>::max()) + 1);
+    if (ids > m_byId.capacity())
+        m_byId.reserve(size_t(ids));
+}
+
+void BtrfsEntryInodes::clear()
+{
+    std::vector<quint64>().swap(m_byId);
+    m_far = QHash<quint32, quint64>();
+    m_count = 0;
+}
+
+bool BTRFS::ExtentsOf(quint32 entryId, std::vector<BtrfsExtentNode> &out) const
+{
+    out.clear();
+    return EntryInodes.contains(entryId) && BtrfsExtents.Extents(EntryInodes.value(entryId), out);
+}
+
+bool BTRFS::HasExtents(quint32 entryId) const
+{
+    return EntryInodes.contains(entryId) && BtrfsExtents.Contains(EntryInodes.value(entryId));
 }
 
 // --- The content walk ---------------------------------------------------------------------------
@@ -180,11 +250,12 @@ const char *BTRFS::LocateBtrfsBytes(const FoundEntry &entry, quint64 offset, qui
     if (offset >= size || length == 0)
         return nullptr;
     const quint64 stop = offset + qMin(length, size - offset);
-    const BtrfsExtentBlock *block = ExtentBlockOf(entry.id);
-    if (!block)
+    std::vector<BtrfsExtentNode> extents;
+    if (!ExtentsOf(entry.id, extents))
         return "the file's extents are not known";
-    std::vector<BtrfsExtentNode> extents = block->extents;
-    if (!block->sorted)
+    // Lists are in file order once the walk has sorted them.
+    if (!std::is_sorted(extents.begin(), extents.end(),
+                        [](const BtrfsExtentNode &a, const BtrfsExtentNode &b) { return a.fileOffset < b.fileOffset; }))
         std::stable_sort(extents.begin(), extents.end(),
                          [](const BtrfsExtentNode &a, const BtrfsExtentNode &b) { return a.fileOffset < b.fileOffset; });
     auto zeros = [&out](quint64 from, quint64 to) {
@@ -324,7 +395,7 @@ bool BTRFS::HashFileData(FoundEntry *entry)
         return HashRawFileData(entry);
     if (entry->name && QString::fromUtf16(entry->name).left(255).contains(QLatin1String(".DS_Store")))
         return false;
-    if (entry->size > 0 && !ExtentBlockOf(entry->id))
+    if (entry->size > 0 && !HasExtents(entry->id))
         return false;
     return HashRawFileData(entry);
 }

@@ -97,17 +97,15 @@ QByteArray BTRFS::SavedObjectNodes(quint32 &count) const
 {
     QByteArray out;
     count = 0;
-    QList<quint32> ids = EntryInodes.keys();
-    std::sort(ids.begin(), ids.end());
-    for (quint32 id : ids) {
-        const BtrfsExtentBlock *block = ExtentBlockOf(id);
-        if (!block)
+    std::vector<BtrfsExtentNode> extents;
+    for (quint32 id : EntryInodes.keys()) {
+        if (!ExtentsOf(id, extents))
             continue;
         char head[8];
         WriteLittleEndian32(head, id);
-        WriteLittleEndian32(head + 4, quint32(block->extents.size()));
+        WriteLittleEndian32(head + 4, quint32(extents.size()));
         out.append(head, 8);
-        for (const BtrfsExtentNode &n : block->extents) {
+        for (const BtrfsExtentNode &n : extents) {
             char b[kBtrfsObjectPieceBytes] = {};
             WriteLittleEndian64(b, quint64(n.sector));
             WriteLittleEndian64(b + 8, quint64(n.length));
@@ -180,9 +178,8 @@ bool BTRFS::RestoreObjectNode(const QByteArray &node)
     if (quint64(node.size()) != 8 + quint64(count) * kBtrfsObjectPieceBytes || EntryInodes.contains(id))
         return false;
     const quint64 volumeBytes = VolumeBytes();
-    BtrfsExtentBlock block;
-    block.inode = id;
-    block.extents.reserve(count);
+    std::vector<BtrfsExtentNode> extents;
+    extents.reserve(count);
     for (quint32 i = 0; i < count; ++i) {
         const char *b = node.constData() + 8 + qsizetype(i) * kBtrfsObjectPieceBytes;
         BtrfsExtentNode n;
@@ -211,9 +208,12 @@ bool BTRFS::RestoreObjectNode(const QByteArray &node)
                            && n.ramBytes < kOffsetLimit && (volumeBytes == 0 || n.dataOffset <= volumeBytes);
         if (!sound)
             return false;
-        block.extents.push_back(n);
+        extents.push_back(n);
     }
     EntryInodes.insert(id, id);
-    BtrfsExtentIndex.insert(id, std::move(block));
+    // The nodes come by ascending id, as they were saved.
+    BtrfsExtents.AddList(id);
+    for (const BtrfsExtentNode &n : extents)
+        BtrfsExtents.Append(id, n, SectorBytes());
     return true;
 }

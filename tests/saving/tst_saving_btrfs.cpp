@@ -378,9 +378,9 @@ private slots:
             QVERIFY(LoadSyno(copy));
             const FoundEntry *e = TreeFile(path);
             QVERIFY(e);
-            const BtrfsExtentBlock *block = gApp.BtrfsReader->ExtentBlockOf(e->id);
-            QVERIFY(block && !block->extents.empty() && block->extents.front().compression == 1);
-            QVERIFY(PatchAt(copy, qint64(block->extents.front().dataOffset), QByteArray(64, '\xFF')));
+            std::vector<BtrfsExtentNode> extents;
+            QVERIFY(gApp.BtrfsReader->ExtentsOf(e->id, extents) && !extents.empty() && extents.front().compression == 1);
+            QVERIFY(PatchAt(copy, qint64(extents.front().dataOffset), QByteArray(64, '\xFF')));
         } else {
             // The file extent item of deep.doc's one extent (its disk address
             // and size as dump-tree gives them), in both metadata copies:

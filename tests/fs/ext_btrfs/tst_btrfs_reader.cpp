@@ -28,6 +28,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <memory>
 
 namespace {
@@ -664,11 +666,12 @@ private slots:
     // tree, of a subvolume's slot and past 32 bits, up to three records
     // each, come back in the order they were made (first, chain), the
     // newest by value(), all newest first by values(); a record listed
-    // twice is taken once; cleared, nothing is left.
+    // twice is taken once; half of the inodes removed, the others are still
+    // found; cleared, nothing is left.
     void recordIndex()
     {
         std::deque<BtrfsDirRecord> records;
-        BtrfsRecordIndex index;
+        BtrfsRecordIndex index(records);
         QList<quint64> inodes;
         for (quint64 i = 0; i < 3000; ++i)
             inodes << 256 + i << ((quint64(1) << BTRFS::kTreeShift) | (256 + i)) << ((quint64(1) << 33) + i * 4096);
@@ -678,31 +681,182 @@ private slots:
                     continue;
                 records.emplace_back();
                 records.back().inode = inodes[k];
-                records.back().recordId = quint64(round);
-                index.insert(inodes[k], &records.back());
+                records.back().recordId = quint32(round);
+                index.insert(inodes[k], records.size() - 1);
             }
-        index.insert(inodes[0], index.First(inodes[0]));
+        index.insert(inodes[0], 0);
+        index.insert(inodes[1], 0); // not that inode's record
         QCOMPARE(index.size(), qsizetype(records.size()));
         for (int k = 0; k < inodes.size(); ++k) {
-            QList<quint64> made;
-            for (const BtrfsDirRecord *r = index.First(inodes[k]); r; r = r->nextOfInode) {
+            QList<quint32> made;
+            for (const BtrfsDirRecord *r = index.First(inodes[k]); r; r = index.Next(r)) {
                 QCOMPARE(r->inode, inodes[k]);
                 made << r->recordId;
             }
-            QList<quint64> expected;
+            QList<quint32> expected;
             for (int round = 0; round <= k % 3; ++round)
-                expected << quint64(round);
+                expected << quint32(round);
             QCOMPARE(made, expected);
-            QCOMPARE(index.value(inodes[k], nullptr)->recordId, quint64(k % 3));
+            QCOMPARE(index.value(inodes[k], nullptr)->recordId, quint32(k % 3));
             const QList<BtrfsDirRecord *> newestFirst = index.values(inodes[k]);
             QCOMPARE(newestFirst.size(), expected.size());
-            QCOMPARE(newestFirst.front()->recordId, quint64(k % 3));
+            QCOMPARE(newestFirst.front()->recordId, quint32(k % 3));
         }
         QVERIFY(!index.First(255));
         QVERIFY(!index.value(quint64(1) << 40, nullptr));
+        // Every other inode leaves: the ones left are still found past the
+        // slots freed before them, the ones gone are not.
+        qsizetype listed = index.size();
+        for (int k = 0; k < inodes.size(); k += 2) {
+            listed -= k % 3 + 1;
+            index.remove(inodes[k]);
+        }
+        index.remove(255);
+        QCOMPARE(index.size(), listed);
+        // The first round made one record for each inode in turn.
+        for (int k = 0; k < inodes.size(); ++k) {
+            const bool kept = k % 2 == 1;
+            QCOMPARE(index.First(inodes[k]), kept ? &records[size_t(k)] : nullptr);
+            QCOMPARE(index.FirstPlace(inodes[k]), kept ? qsizetype(k) : qsizetype(-1));
+        }
         index.clear();
         QCOMPARE(index.size(), qsizetype(0));
         QVERIFY(!index.First(inodes[0]));
+    }
+
+    // The packed extent lists give back every field as it was put in:
+    // inline data (sector from its leaf), regular and compressed extents,
+    // holes, a sector no data offset gives, negative and widest values,
+    // reasons; inodes ascending (one run each) and out of order (runs
+    // chained, with a list met in two runs); then sorted by file offset
+    // (equal offsets in the order met), one list replaced, an empty list.
+    void extentStore_data()
+    {
+        QTest::addColumn<bool>("ascending");
+        QTest::newRow("inodes ascending") << true;
+        QTest::newRow("inodes out of order") << false;
+    }
+
+    void extentStore()
+    {
+        QFETCH(bool, ascending);
+        const auto node = [](qint64 fileOffset, quint64 dataOffset, quint8 kind) {
+            BtrfsExtentNode n;
+            n.fileOffset = fileOffset;
+            n.dataOffset = dataOffset;
+            n.kind = kind;
+            n.length = 4096;
+            n.bytes = n.ramBytes = 4096;
+            n.sector = qint64(dataOffset / 512);
+            return n;
+        };
+        const auto same = [](const BtrfsExtentNode &a, const BtrfsExtentNode &b) {
+            return a.sector == b.sector && a.length == b.length && a.fileOffset == b.fileOffset
+                   && a.dataOffset == b.dataOffset && a.extentOffset == b.extentOffset && a.bytes == b.bytes
+                   && a.ramBytes == b.ramBytes && a.inlinePosition == b.inlinePosition
+                   && a.otherEncoding == b.otherEncoding && a.kind == b.kind && a.compression == b.compression
+                   && a.encryption == b.encryption && a.hole == b.hole && a.broken == b.broken;
+        };
+        std::vector<BtrfsExtentNode> odd;
+        BtrfsExtentNode n = node(0, 0x10000 + 0x65, BtrfsExtentNode::kInline);
+        n.inlinePosition = 0x65;
+        n.sector = 0x10000 / 512;
+        n.length = 20;
+        n.bytes = n.ramBytes = 30;
+        odd.push_back(n);
+        n = node(8192, 0x200000, BtrfsExtentNode::kRegular);
+        n.compression = 3;
+        n.ramBytes = 128 * 1024;
+        n.extentOffset = 512;
+        odd.push_back(n);
+        n = node(4096, 0, BtrfsExtentNode::kPreallocated);
+        n.hole = true;
+        n.sector = 0;
+        odd.push_back(n);
+        n = node(4096, 0x300000, BtrfsExtentNode::kRegular);
+        n.sector = 7; // not where the offset lies
+        n.encryption = 1;
+        n.otherEncoding = 0xFFFF;
+        n.broken = "an extent reaches past its stored extent";
+        odd.push_back(n);
+        n = node(std::numeric_limits<qint64>::max(), ~quint64(0), 0xFF);
+        n.sector = -1;
+        n.length = std::numeric_limits<qint64>::min();
+        n.bytes = ~quint64(0);
+        n.ramBytes = 0;
+        n.broken = "";
+        odd.push_back(n);
+        const QList<quint64> inodes = ascending ? QList<quint64>{257, 300, quint64(1) << 48 | 257}
+                                                : QList<quint64>{300, 257, quint64(1) << 48 | 257, 257};
+        BtrfsExtentStore store;
+        std::map<quint64, std::vector<BtrfsExtentNode>> met;
+        for (int k = 0; k < inodes.size(); ++k)
+            for (size_t i = 0; i < odd.size(); ++i) {
+                BtrfsExtentNode e = odd[(i + size_t(k)) % odd.size()];
+                e.extentOffset += quint64(k);
+                store.Append(inodes[k], e, 512);
+                met[inodes[k]].push_back(e);
+            }
+        store.AddList(400);
+        met[400];
+        QCOMPARE(store.size(), qsizetype(met.size()));
+        std::vector<quint64> listed;
+        for (const auto &m : met)
+            listed.push_back(m.first);
+        QCOMPARE(store.Inodes(), listed);
+        std::vector<BtrfsExtentNode> got;
+        for (int sorted = 0; sorted < 2; ++sorted) {
+            for (const auto &m : met) {
+                QVERIFY(store.Extents(m.first, got));
+                std::vector<BtrfsExtentNode> want = m.second;
+                if (sorted)
+                    std::stable_sort(want.begin(), want.end(), [](const BtrfsExtentNode &a, const BtrfsExtentNode &b) {
+                        return a.fileOffset < b.fileOffset;
+                    });
+                QCOMPARE(got.size(), want.size());
+                QVERIFY(std::equal(got.cbegin(), got.cend(), want.cbegin(), same));
+            }
+            store.SortLists();
+        }
+        QVERIFY(!store.Extents(258, got) && got.empty());
+        QVERIFY(!store.Contains(258));
+        store.Replace(300, {odd[4]}, 512);
+        QVERIFY(store.Extents(300, got) && got.size() == 1 && same(got[0], odd[4]));
+        QVERIFY(store.Extents(257, got) && got.size() == (ascending ? 1 : 2) * odd.size());
+        store.Clear();
+        QVERIFY(!store.Contains(257) && store.Inodes().empty());
+    }
+
+    // Entries to inodes: ids numbered in turn (the table), out of turn, far
+    // past them (the hash, taken into the table as it grows past them), id
+    // 0 and an id given again (the newest inode stands); keys ascending.
+    void entryInodes()
+    {
+        BtrfsEntryInodes map;
+        std::map<quint32, quint64> want;
+        const auto put = [&](quint32 id, quint64 inode) {
+            map.insert(id, inode);
+            want[id] = inode;
+        };
+        put(0x7FFFFFF0u, 1);
+        put(9000, 2);
+        for (quint32 id = 6; id < 20000; id += 3)
+            put(id, quint64(id) << 20);
+        put(5, 3);
+        put(0, 0);
+        put(9000, 4);
+        QCOMPARE(map.size(), qsizetype(want.size()));
+        std::vector<quint32> ids;
+        for (const auto &w : want) {
+            ids.push_back(w.first);
+            QVERIFY(map.contains(w.first));
+            QCOMPARE(map.value(w.first, 77), w.second);
+        }
+        QCOMPARE(map.keys(), ids);
+        QVERIFY(!map.contains(7) && !map.contains(0x7FFFFFF1u));
+        QCOMPARE(map.value(7, 77), quint64(77));
+        map.clear();
+        QVERIFY(!map.contains(6) && map.keys().empty());
     }
 
     // Items whose data leaves the node, or whose header lies past it.
@@ -800,14 +954,14 @@ private slots:
         QCOMPARE(walked, restored.size());
         if (name == QLatin1String("syno")) {
             // The 200 pieces are 200 extents, in file-offset order.
-            const BtrfsExtentBlock *pieces = nullptr;
+            std::vector<BtrfsExtentNode> pieces;
+            bool listed = false;
             for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
                 if (!IsFolderEntry(*e) && e->parentAttached && EntryPath(e) == QLatin1String("other/pieces.bin"))
-                    pieces = r.ExtentBlockOf(e->id);
-            QVERIFY(pieces);
-            QVERIFY(pieces->sorted);
-            QVERIFY(pieces->extents.size() >= 100);
-            QVERIFY(std::is_sorted(pieces->extents.begin(), pieces->extents.end(),
+                    listed = r.ExtentsOf(e->id, pieces);
+            QVERIFY(listed);
+            QVERIFY(pieces.size() >= 100);
+            QVERIFY(std::is_sorted(pieces.begin(), pieces.end(),
                                    [](const BtrfsExtentNode &a, const BtrfsExtentNode &b) {
                                        return a.fileOffset < b.fileOffset;
                                    }));
@@ -1067,11 +1221,12 @@ private slots:
         e.size = record->size;
         std::u16string ownName = name.toStdU16String();
         e.name = ownName.data();
-        const BtrfsExtentBlock *block = r.ExtentBlockOf(e.id);
+        std::vector<BtrfsExtentNode> extents;
+        const bool listed = r.ExtentsOf(e.id, extents);
         if (inlinePosition >= 0) {
-            QVERIFY(block);
-            QCOMPARE(int(block->extents.front().inlinePosition), inlinePosition);
-            QCOMPARE(block->extents.front().dataOffset, quint64(kLeaf + inlinePosition));
+            QVERIFY(listed && !extents.empty());
+            QCOMPARE(int(extents.front().inlinePosition), inlinePosition);
+            QCOMPARE(extents.front().dataOffset, quint64(kLeaf + inlinePosition));
         }
         QByteArray got;
         const ContentFeedResult fed = r.FeedBtrfsFileContent(e, [&](const quint8 *data, quint32 bytes) {

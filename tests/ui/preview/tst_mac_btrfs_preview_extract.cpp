@@ -599,7 +599,8 @@ private slots:
             return;
         }
         QVERIFY(r.EntryInodes.contains(e.id));
-        std::vector<BtrfsExtentNode> &extents = r.BtrfsExtentIndex[r.EntryInodes.value(e.id)].extents;
+        std::vector<BtrfsExtentNode> extents;
+        QVERIFY(r.ExtentsOf(e.id, extents));
         QVERIFY(extents.size() > 1);
         quint64 cutAt = e.size;
         for (BtrfsExtentNode &node : extents) {
@@ -619,6 +620,7 @@ private slots:
                     node.extentOffset = node.ramBytes + 1;
             }
         }
+        r.BtrfsExtents.Replace(r.EntryInodes.value(e.id), extents, r.SectorBytes());
         const QByteArray copy = Taken(ExtractBtrfsFileForPreview(r, e, qint64(e.size), EntryName(e)));
         if (damage == QLatin1String("past")) {
             QVERIFY(quint64(copy.size()) <= e.size);

@@ -186,7 +186,7 @@ QString ExtractBtrfsFileForPreview(BTRFS &btrfs, FoundEntry &entry, qint64 limit
         return btrfs.FeedBtrfsFileContent(entry, sink, false);
     };
     const auto firstOf = [&btrfs, &entry](qint64 *first) {
-        if (!btrfs.ExtentBlockOf(entry.id))
+        if (!btrfs.HasExtents(entry.id))
             return false;
         std::vector<BtrfsPiece> pieces;
         btrfs.LocateBtrfsBytes(entry, 0, 1, pieces);
