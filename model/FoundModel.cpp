@@ -666,13 +666,27 @@ FoundEntry *AddFolderEntry(FoundTreeFeed &feed, FoundEntry &record, const QStrin
 FoundEntry *InsertFoundEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16string_view name,
                              quint8 kind, FoundEntry *piece)
 {
-    record.treeMark = kMarkUnchecked;
-    const bool loading = gApp.ScanInfoLoadActive != 0;
-    const bool folder = IsFolderEntry(record);
     std::function<void(FoundEntry *)> filer;
     FoundEntry *e = nullptr;
     {
         QMutexLocker lock(&gApp.FoundModelMutex);
+        e = InsertFoundEntryLocked(feed, record, name, kind, piece, filer);
+    }
+    // The File Type filing takes the model mutex itself.
+    if (filer)
+        filer(e);
+    return e;
+}
+
+FoundEntry *InsertFoundEntryLocked(FoundTreeFeed &feed, FoundEntry &record, std::u16string_view name,
+                                   quint8 kind, FoundEntry *piece, std::function<void(FoundEntry *)> &filer)
+{
+    record.treeMark = kMarkUnchecked;
+    const bool loading = gApp.ScanInfoLoadActive != 0;
+    const bool folder = IsFolderEntry(record);
+    filer = nullptr;
+    FoundEntry *e = nullptr;
+    {
         if (!gApp.FoundListTail)
             return nullptr;
 
@@ -826,9 +840,6 @@ FoundEntry *InsertFoundEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16st
             filer = gApp.LoadFileTypeFilers[kind];
         }
     }
-    // The File Type filing takes the model mutex itself.
-    if (filer)
-        filer(e);
     return e;
 }
 
