@@ -738,6 +738,11 @@ quint64 ScanInfoImage::EntryRecordsAtMost() const
     return held + (rest && !rest->ended ? quint64(rest->cursor.Left()) / (1 + kFoundEntryBytes) : 0);
 }
 
+quint64 ScanInfoImage::EntryBytesLeft() const
+{
+    return rest && !rest->ended ? quint64(rest->cursor.Left()) : 0;
+}
+
 ScanInfoImage ParseScanInfoFile(const char *data, qsizetype size)
 {
     ScanInfoImage img;

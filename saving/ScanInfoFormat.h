@@ -236,6 +236,9 @@ struct ScanInfoImage
     // The most entry records NextEntry can still give: those held, and as
     // many of the shortest record as the rest of the file has room for.
     quint64 EntryRecordsAtMost() const;
+    // The bytes of the file after the records read so far (0 for an image
+    // parsed from memory).
+    quint64 EntryBytesLeft() const;
     size_t entriesTaken = 0;
     std::shared_ptr<ScanInfoEntryStream> rest;
     std::vector<quint8> heldName; // NextEntryView's stored form of a held record's name

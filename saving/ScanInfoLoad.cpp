@@ -122,6 +122,133 @@ void HandReadersTo(QThread *owner)
     }
 }
 
+// Chunks for the pieces of the reading thread, mapped and their pages made
+// resident on a thread of their own a few ahead of use: the page faults of
+// the new memory (the most of what filling it costs) are then neither the
+// reading thread's nor the loading thread's. A chunk asked for when none is
+// ready is mapped on the spot. At most `limit` are made ahead in all (what
+// the rest of the file can fill), so that a small file costs no more than
+// it needs; the ones never taken are unmapped at the end. Between chunks
+// the same thread makes the next stretch of each of `spans` resident (the
+// nodes the indexes set apart for the load), front to back, as the inserts
+// will use them.
+class ChunkSupply
+{
+public:
+    using Span = std::pair<void *, size_t>;
+
+    ChunkSupply(quint64 limit, std::vector<Span> spans) : m_limit(limit), m_spans(std::move(spans))
+    {
+        if (m_limit == 0)
+            return;
+        m_thread.reset(QThread::create([this]() { Run(); }));
+        m_thread->start();
+    }
+    ~ChunkSupply()
+    {
+        if (m_thread) {
+            {
+                QMutexLocker lock(&m_mutex);
+                m_quit = true;
+            }
+            m_changed.wakeAll();
+            m_thread->wait();
+        }
+        for (char *chunk : m_ready)
+            FoundEntryPool::UnmapChunk(chunk);
+    }
+    ChunkSupply(const ChunkSupply &) = delete;
+    ChunkSupply &operator=(const ChunkSupply &) = delete;
+
+    // A chunk of FoundEntryPool::kChunkBytes; null when memory runs out.
+    char *Take()
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!m_ready.empty()) {
+                char *chunk = m_ready.front();
+                m_ready.erase(m_ready.begin());
+                m_changed.wakeAll();
+                return chunk;
+            }
+        }
+        return FoundEntryPool::MapChunk();
+    }
+
+private:
+    static constexpr size_t kAhead = 4;
+    static constexpr size_t kPageBytes = 4096;
+    static constexpr size_t kSpanStep = size_t(1) << 20;
+
+    // Every page of [at, at + bytes) made resident; writing one byte (the
+    // zero it holds) is the way where the system has no call for it. Only
+    // for memory no other thread writes yet.
+    static void Populate(char *at, size_t bytes)
+    {
+#ifdef MADV_POPULATE_WRITE
+        if (::madvise(at, bytes, MADV_POPULATE_WRITE) == 0)
+            return;
+#endif
+        for (size_t i = 0; i < bytes; i += kPageBytes)
+            *static_cast<volatile char *>(at + i) = 0;
+    }
+
+    // The next stretch of each span; false when none is left.
+    bool PopulateSpans()
+    {
+        bool more = false;
+        for (Span &span : m_spans) {
+            const size_t step = std::min(span.second, kSpanStep);
+            if (step == 0)
+                continue;
+#ifdef MADV_POPULATE_WRITE
+            // Pages the inserts may be writing already: only the call that
+            // leaves what they hold alone will do.
+            ::madvise(span.first, step, MADV_POPULATE_WRITE);
+#endif
+            span.first = static_cast<char *>(span.first) + step;
+            span.second -= step;
+            more = more || span.second > 0;
+        }
+        return more;
+    }
+
+    void Run()
+    {
+        bool spansLeft = !m_spans.empty();
+        for (quint64 made = 0; made < m_limit; ++made) {
+            if (spansLeft)
+                spansLeft = PopulateSpans();
+            {
+                QMutexLocker lock(&m_mutex);
+                while (!m_quit && m_ready.size() >= kAhead)
+                    m_changed.wait(&m_mutex);
+                if (m_quit)
+                    return;
+            }
+            char *chunk = FoundEntryPool::MapChunk();
+            if (!chunk)
+                return;
+            Populate(chunk, FoundEntryPool::kChunkBytes);
+            QMutexLocker lock(&m_mutex);
+            try {
+                m_ready.push_back(chunk);
+            } catch (const std::bad_alloc &) {
+                FoundEntryPool::UnmapChunk(chunk);
+                return;
+            }
+        }
+    }
+
+    const quint64 m_limit;
+    std::vector<Span> m_spans; // what is left of each
+    std::unique_ptr<QThread> m_thread;
+    QMutex m_mutex;
+    QWaitCondition m_changed;
+    std::vector<char *> m_ready; // oldest first
+    bool m_quit = false;
+};
+
 // One stored entry as the load files it: its fields (pointers null), its
 // blocks, and its name: the units right behind `piece`, a piece of pool
 // memory the model's record takes, or in `spare` for a record without one.
@@ -174,6 +301,14 @@ public:
     {
         if (!ThreadForSavingScanInfo::ReadEntriesAhead || QThread::idealThreadCount() < 2)
             return;
+        // The pieces take about the bytes of the records they come from.
+        std::vector<ChunkSupply::Span> spans;
+        {
+            QMutexLocker lock(&gApp.FoundModelMutex);
+            spans = {gApp.FoundIdIndex.reservedNodes(), gApp.FoundChildrenIndex.reservedNodes()};
+        }
+        m_supply = std::make_unique<ChunkSupply>(image.EntryBytesLeft() / FoundEntryPool::kChunkBytes + 1,
+                                                 std::move(spans));
         m_thread.reset(QThread::create([this]() { Produce(); }));
         m_thread->start();
     }
@@ -247,6 +382,7 @@ public:
         m_changed.wakeAll();
         m_thread->wait();
         m_thread.reset();
+        m_supply.reset();
         QMutexLocker lock(&gApp.FoundModelMutex);
         for (char *chunk : m_chunks)
             if (!gApp.FoundPool.Own(chunk))
@@ -273,7 +409,7 @@ private:
         const size_t bytes = (sizeof(FoundEntry) + (units + 1) * sizeof(char16_t) + FoundEntryPool::kAlign - 1)
                              & ~(FoundEntryPool::kAlign - 1);
         if (size_t(m_end - m_free) < bytes) {
-            char *chunk = FoundEntryPool::MapChunk();
+            char *chunk = m_supply->Take();
             if (!chunk)
                 return nullptr;
             try {
@@ -302,9 +438,8 @@ private:
     // The record of the view into `to`: its name into a piece when the
     // model shows it as it stands (1 to 255 units, none of them zero),
     // otherwise (or when memory runs out) into the spare name.
-    void Fill(LoadRecord &to, Block &block)
+    void Fill(FoundEntryRecordView &v, LoadRecord &to, Block &block)
     {
-        FoundEntryRecordView &v = m_view;
         to.entry = v.entry;
         to.forks = std::move(v.forks);
         to.extent = std::move(v.extent);
@@ -327,6 +462,9 @@ private:
 
     void Produce()
     {
+        // On this thread's own stack: a view written for every record must
+        // not share a cache line with what the loading thread writes.
+        FoundEntryRecordView view;
         for (bool last = false; !last;) {
             Block *block = nullptr;
             {
@@ -339,8 +477,8 @@ private:
             }
             block->newChunks.clear();
             int n = 0;
-            while (n < kBlockRecords && m_image.NextEntryView(m_view))
-                Fill(block->records[size_t(n++)], *block);
+            while (n < kBlockRecords && m_image.NextEntryView(view))
+                Fill(view, block->records[size_t(n++)], *block);
             last = n < kBlockRecords;
             block->count = n;
             block->last = last;
@@ -355,7 +493,8 @@ private:
     }
 
     ScanInfoImage &m_image;
-    FoundEntryRecordView m_view; // the reading thread's (the loading thread's without one)
+    FoundEntryRecordView m_view; // the loading thread's, without a reading thread
+    std::unique_ptr<ChunkSupply> m_supply;
     std::unique_ptr<QThread> m_thread;
     QMutex m_mutex;
     QWaitCondition m_changed;
