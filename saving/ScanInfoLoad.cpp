@@ -252,6 +252,9 @@ private:
 // One stored entry as the load files it: its fields (pointers null), its
 // blocks, and its name: the units right behind `piece`, a piece of pool
 // memory the model's record takes, or in `spare` for a record without one.
+// In a block of the reading thread the fields of a record with a piece are
+// in the piece (`entry` unused): the cache lines the loading thread takes
+// from the reading thread's are then mostly the ones it writes anyway.
 struct LoadRecord
 {
     FoundEntry entry{};
@@ -272,7 +275,10 @@ struct LoadRecord
     // The fields and blocks move (`from` is filled again), the spare name swaps.
     void TakeFrom(LoadRecord &from)
     {
-        entry = from.entry;
+        // A record with a piece has its fields there (the block's slot only
+        // points at it): read where the model's record will be written.
+        entry = from.piece ? *from.piece : from.entry;
+        entry.name = nullptr;
         forks = std::move(from.forks);
         extent = std::move(from.extent);
         piece = from.piece;
@@ -428,7 +434,7 @@ private:
             m_free = chunk;
             m_end = chunk + FoundEntryPool::kChunkBytes;
         }
-        // Only the name pointer: the loading thread writes the fields.
+        // Only the name pointer here: Fill() writes the fields.
         auto *piece = new (m_free) FoundEntry;
         piece->name = reinterpret_cast<char16_t *>(m_free + sizeof(FoundEntry));
         m_free += bytes;
@@ -440,7 +446,6 @@ private:
     // otherwise (or when memory runs out) into the spare name.
     void Fill(FoundEntryRecordView &v, LoadRecord &to, Block &block)
     {
-        to.entry = v.entry;
         to.forks = std::move(v.forks);
         to.extent = std::move(v.extent);
         to.nameUnits = v.nameUnits;
@@ -452,9 +457,12 @@ private:
             to.piece = NewPiece(v.nameUnits, block);
         if (to.piece) {
             char16_t *units = to.piece->name;
+            *to.piece = v.entry;
+            to.piece->name = units;
             CopyRecordName(v.nameBytes, v.nameUnits, units);
             units[v.nameUnits] = 0;
         } else {
+            to.entry = v.entry;
             to.spare.resize(v.nameUnits);
             CopyRecordName(v.nameBytes, v.nameUnits, to.spare.data());
         }
