@@ -17,10 +17,13 @@
 #include <QMultiHash>
 #include <QtGlobal>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -51,9 +54,51 @@ class FoundIndex
     static constexpr quint32 kBlockShift = 12;
     static constexpr quint32 kBlockNodes = 1u << kBlockShift;
 
+    // Blocks come from the heap, or from the span of a large reserve(),
+    // which owns its memory.
+    struct BlockRelease
+    {
+        bool heap = true;
+        void operator()(Node *block) const
+        {
+            if (heap)
+                delete[] block;
+        }
+    };
+    using BlockPtr = std::unique_ptr<Node[], BlockRelease>;
+    // The nodes a large reserve() asked for, in one mapping: they are handed
+    // out as blocks in turn, and their pages can be made resident ahead of
+    // use (reservedNodes()) instead of faulting in one by one as the inserts
+    // reach them.
+    struct NodeSpan
+    {
+        Node *nodes = nullptr;
+        size_t blocks = 0;
+        size_t taken = 0;
+        NodeSpan(const NodeSpan &) = delete;
+        NodeSpan &operator=(const NodeSpan &) = delete;
+        explicit NodeSpan(size_t blockCount)
+        {
+            void *mapped = ::mmap(nullptr, blockCount * kBlockNodes * sizeof(Node), PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapped != MAP_FAILED) {
+                nodes = static_cast<Node *>(mapped);
+                blocks = blockCount;
+            }
+        }
+        ~NodeSpan()
+        {
+            if (nodes)
+                ::munmap(nodes, blocks * kBlockNodes * sizeof(Node));
+        }
+    };
+    // Below this many blocks a reserve() leaves the nodes to the heap.
+    static constexpr size_t kSpanBlocks = 64;
+
     struct Data
     {
-        std::vector<std::unique_ptr<Node[]>> blocks;
+        std::unique_ptr<NodeSpan> span; // before `blocks`: it outlives them
+        std::vector<BlockPtr> blocks;
         std::vector<quint32> buckets; // first node of each chain
         quint32 used = 0;             // node numbers handed out (the highest one)
         quint32 freeList = 0;         // removed nodes, chained through next
@@ -78,7 +123,7 @@ class FoundIndex
                 tagBlocks.emplace_back(b ? new TagBlock(*b) : nullptr);
             blocks.reserve(o.blocks.size());
             for (const auto &b : o.blocks) {
-                blocks.emplace_back(new Node[kBlockNodes]);
+                blocks.emplace_back(new Node[kBlockNodes], BlockRelease{true});
                 std::copy(b.get(), b.get() + kBlockNodes, blocks.back().get());
             }
         }
@@ -133,8 +178,12 @@ class FoundIndex
                 freeList = at(n).next;
                 return n;
             }
-            if ((used & (kBlockNodes - 1)) == 0)
-                blocks.emplace_back(new Node[kBlockNodes]);
+            if ((used & (kBlockNodes - 1)) == 0) {
+                if (span && span->taken < span->blocks)
+                    blocks.emplace_back(span->nodes + span->taken++ * kBlockNodes, BlockRelease{false});
+                else
+                    blocks.emplace_back(new Node[kBlockNodes], BlockRelease{true});
+            }
             return ++used;
         }
         // Re-chains every node into `size` buckets, keeping each chain's order.
@@ -277,6 +326,27 @@ public:
             return;
         Data &d = detach();
         d.rehash(Data::bucketCountFor((size_t(wanted) + kMaxLoad - 1) / kMaxLoad));
+        // Nodes for the values to come, when they are many.
+        const size_t held = d.blocks.size() * kBlockNodes - d.used;
+        const size_t more = size_t(wanted) - size_t(d.count);
+        const size_t blocks = more > held ? (more - held + kBlockNodes - 1) / kBlockNodes : 0;
+        if (std::is_trivially_default_constructible<Node>::value && !d.span && blocks >= kSpanBlocks) {
+            auto span = std::make_unique<NodeSpan>(blocks);
+            if (span->nodes)
+                d.span = std::move(span);
+        }
+    }
+
+    // The memory of the nodes reserve() set apart and not yet handed out
+    // (null and 0 when there is none), for a caller that makes its pages
+    // resident ahead of the inserts, from another thread too: doing so
+    // never changes what the memory holds.
+    std::pair<void *, size_t> reservedNodes() const
+    {
+        if (!m_d || !m_d->span || m_d->span->taken >= m_d->span->blocks)
+            return {nullptr, 0};
+        const NodeSpan &span = *m_d->span;
+        return {span.nodes + span.taken * kBlockNodes, (span.blocks - span.taken) * kBlockNodes * sizeof(Node)};
     }
 
     // Files `value` under `key`, ahead of the key's other values. Returns the

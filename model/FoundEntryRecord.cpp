@@ -60,6 +60,16 @@ void EncodeFoundEntry(const FoundEntry &e, quint8 out[kFoundEntryBytes])
 FoundEntry DecodeFoundEntry(const quint8 in[kFoundEntryBytes])
 {
     FoundEntry e{};
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // Every field lies in memory at its stored offset and in the stored
+    // byte order: the bytes as they are, the pointer slots cleared.
+    std::memcpy(static_cast<void *>(&e), in, kFoundEntryBytes);
+    e.next = e.prev = nullptr;
+    e.name = nullptr;
+    e.treeItem = nullptr;
+    e.forks = nullptr;
+    e.extent = nullptr;
+#else
     e.size = ReadLittleEndian64(in + 16);
     e.location = ReadLittleEndian64(in + 24);
     e.parentId = ReadLittleEndian32(in + 32);
@@ -74,6 +84,7 @@ FoundEntry DecodeFoundEntry(const quint8 in[kFoundEntryBytes])
     e.sectorOffset = ReadLittleEndian16(in + 104);
     for (const ByteField &f : kByteFields)
         e.*f.field = in[f.offset];
+#endif
     return e;
 }
 
@@ -124,8 +135,8 @@ void AppendFoundEntryRecord(QByteArray &out, const FoundEntry &e, std::u16string
     }
 }
 
-RecordReadStatus ReadFoundEntryRecord(const quint8 *data, size_t size, size_t &offset,
-                                      LoadedFoundEntry &out)
+RecordReadStatus ViewFoundEntryRecord(const quint8 *data, size_t size, size_t &offset,
+                                      FoundEntryRecordView &out)
 {
     if (offset >= size)
         return RecordReadStatus::End;
@@ -137,19 +148,17 @@ RecordReadStatus ReadFoundEntryRecord(const quint8 *data, size_t size, size_t &o
     FoundEntry e = DecodeFoundEntry(data + pos);
     pos += kFoundEntryBytes;
 
-    const size_t blocks = (RecordCarriesForks(e) ? kForksBytes : 0)
-                          + (RecordCarriesExtent(e) ? kExtentBytes : 0);
+    const bool carriesForks = RecordCarriesForks(e);
+    const bool carriesExtent = RecordCarriesExtent(e);
+    const size_t blocks = (carriesForks ? kForksBytes : 0) + (carriesExtent ? kExtentBytes : 0);
     if (size - pos < nameUnits * 2 + blocks)
         return RecordReadStatus::Truncated;
 
-    // Into the caller's string: a reader that reuses one record reuses its buffer.
-    out.name.resize(nameUnits);
-    for (size_t i = 0; i < nameUnits; ++i)
-        out.name[i] = char16_t(ReadLittleEndian16(data + pos + 2 * i));
+    const quint8 *nameBytes = data + pos;
     pos += nameUnits * 2;
 
     std::unique_ptr<FoundEntryForks> forks;
-    if (RecordCarriesForks(e)) {
+    if (carriesForks) {
         if (!AllZero(data + pos, kForksBytes)) {
             forks.reset(FoundEntryForks::Pack(data + pos));
             if (!forks)
@@ -158,7 +167,7 @@ RecordReadStatus ReadFoundEntryRecord(const quint8 *data, size_t size, size_t &o
         pos += kForksBytes;
     }
     std::unique_ptr<FoundEntryExtent> extent;
-    if (RecordCarriesExtent(e)) {
+    if (carriesExtent) {
         if (e.extentKind == kExtentKindBlock || !AllZero(data + pos, kExtentBytes)) {
             extent = std::make_unique<FoundEntryExtent>();
             for (int i = 0; i < 4; ++i)
@@ -168,8 +177,37 @@ RecordReadStatus ReadFoundEntryRecord(const quint8 *data, size_t size, size_t &o
     }
 
     out.entry = e;
+    out.nameBytes = nameBytes;
+    out.nameUnits = nameUnits;
     out.forks = std::move(forks);
     out.extent = std::move(extent);
     offset = pos;
+    return RecordReadStatus::Ok;
+}
+
+void CopyRecordName(const quint8 *nameBytes, size_t units, char16_t *to)
+{
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    if (units)
+        std::memcpy(to, nameBytes, units * sizeof(char16_t));
+#else
+    for (size_t i = 0; i < units; ++i)
+        to[i] = char16_t(ReadLittleEndian16(nameBytes + 2 * i));
+#endif
+}
+
+RecordReadStatus ReadFoundEntryRecord(const quint8 *data, size_t size, size_t &offset,
+                                      LoadedFoundEntry &out)
+{
+    FoundEntryRecordView view;
+    const RecordReadStatus status = ViewFoundEntryRecord(data, size, offset, view);
+    if (status != RecordReadStatus::Ok)
+        return status;
+    // Into the caller's string: a reader that reuses one record reuses its buffer.
+    out.name.resize(view.nameUnits);
+    CopyRecordName(view.nameBytes, view.nameUnits, out.name.data());
+    out.entry = view.entry;
+    out.forks = std::move(view.forks);
+    out.extent = std::move(view.extent);
     return RecordReadStatus::Ok;
 }

@@ -52,3 +52,19 @@ enum class RecordReadStatus {
 // Reads the record that starts at `offset` of `data[0, size)`.
 RecordReadStatus ReadFoundEntryRecord(const quint8 *data, size_t size, size_t &offset,
                                       LoadedFoundEntry &out);
+
+// The same record with its name left where it lies: `nameBytes` points at
+// its `nameUnits` little-endian UTF-16 units inside `data` (valid while the
+// data is), for a reader that puts the name straight where it is kept.
+struct FoundEntryRecordView
+{
+    FoundEntry entry{};
+    const quint8 *nameBytes = nullptr;
+    size_t nameUnits = 0;
+    std::unique_ptr<FoundEntryForks> forks;
+    std::unique_ptr<FoundEntryExtent> extent;
+};
+RecordReadStatus ViewFoundEntryRecord(const quint8 *data, size_t size, size_t &offset,
+                                      FoundEntryRecordView &out);
+// The units of a viewed name into `to` (room for `units` units).
+void CopyRecordName(const quint8 *nameBytes, size_t units, char16_t *to);

@@ -682,169 +682,178 @@ FoundEntry *AddFolderEntry(FoundTreeFeed &feed, FoundEntry &record, const QStrin
 FoundEntry *InsertFoundEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16string_view name,
                              quint8 kind, FoundEntry *piece)
 {
-    record.treeMark = kMarkUnchecked;
-    const bool loading = gApp.ScanInfoLoadActive != 0;
-    const bool folder = IsFolderEntry(record);
     std::function<void(FoundEntry *)> filer;
     FoundEntry *e = nullptr;
     {
         QMutexLocker lock(&gApp.FoundModelMutex);
-        if (!gApp.FoundListTail)
-            return nullptr;
-
-        // Signature scans of whole disks (and of raw volumes) count entries
-        // per folder and file folders by category.
-        const bool photo = gApp.Product == ProductPhotoRecovery;
-        if (gApp.LocationScanActive == 0
-            && (gApp.Product == ProductDataRecovery || photo)) {
-            const DriveFacts drive = SelectedDriveKindFacts();
-            if (IsCategoryPathDrive(drive)) {
-                const bool disk = drive.driveKind == 0 || drive.driveKind == 4 || drive.driveKind == 6
-                                  || drive.driveKind == 9;
-                if (record.parentId != 1 || (photo && disk))
-                    CountEntryUnderParentLocked(record.parentId);
-                if (folder && record.category >= 1 && record.category <= (photo ? 3 : 8))
-                    return AddCategoryTreeEntryLocked(feed, record, name);
-            }
-        }
-
-        // Kind fixes of parent ids.
-        FoundTreeNode *placeholder = nullptr;
-        switch (kind) {
-        case RootKindFat:
-        case RootKindExFat: {
-            const quint8 fsKind = kind == RootKindFat ? FsFat : FsExFat;
-            if (record.parentId == 0) {
-                record.parentId = 1;
-            } else if (gApp.FoundEntryCount == 1 && record.parentId != 1 && feed.FolderRootNode
-                       && !FolderRecordOf(record.parentId, fsKind)) {
-                // The first entry of the scan names a parent that was never
-                // stored: a placeholder folder under the root stands in for it.
-                const QString caption = Tr("Folder") + QLatin1Char(' ') + QString::number(record.parentId);
-                FoundEntry *p = NewRecord();
-                char16_t *buffer = p ? NewNameBuffer(NameView(caption)) : nullptr;
-                if (!buffer) {
-                    delete p;
-                    return nullptr;
-                }
-                p->location = 1;
-                p->parentId = 1;
-                p->id = record.parentId;
-                p->attributes = kAttrFolder;
-                p->fsKind = fsKind;
-                p->name = buffer;
-                p->treeItem = feed.NewNode();
-                TreeItemRequest r = FolderItemRequest(p->treeItem, feed.FolderRootNode, *p,
-                                                      NameView(caption), 1);
-                feed.Post(std::move(r));
-                // Kept in the list so the model owns it and a saved scan keeps it.
-                AppendToFoundList(p);
-                RegisterInThreeIndexes(p);
-                ++feed.EntriesSinceExpand;
-                placeholder = p->treeItem;
-            }
-            break;
-        }
-        case RootKindNtfs:
-            if (record.id == 0) {
-                // Record 0 is $MFT itself: never a listed folder, never counted.
-                auto takeOne = [](quint32 &counter) {
-                    if (counter)
-                        --counter;
-                };
-                takeOne(gApp.FoundEntryCount);
-                if (folder) {
-                    takeOne(gApp.FoundFolderCount);
-                    return nullptr;
-                }
-                takeOne(gApp.FoundFileCount);
-                gApp.FoundTotalBytes -= qMin(gApp.FoundTotalBytes, record.size);
-            }
-            if (record.parentId < 2)
-                record.parentId = 5;
-            break;
-        case RootKindExt:
-            if (record.parentId == 2)
-                record.parentId = 1;
-            break;
-        case RootKindHfsPlus:
-            if (record.parentId == 0 || record.parentId == 1 || record.parentId == 5)
-                record.parentId = 2;
-            break;
-        default:
-            break;
-        }
-
-        if (piece && (!loading || !gApp.FoundPool.Holds(piece)))
-            piece = nullptr;
-        // The piece's name is the whole name: it is not read here.
-        const std::u16string_view given = piece ? name : EntryName(name);
-        // An entry without a name is shown by its id.
-        const QString idText = given.empty() ? QString::number(record.id) : QString();
-        const std::u16string_view shown = given.empty() ? NameView(idText) : given;
-
-        if (piece) {
-            e = piece;
-            char16_t *units = e->name;
-            CopyFields(e, record);
-            e->name = units;
-            TakeBlocks(e, record);
-        } else {
-            e = NewCopyOf(record, shown, loading);
-            if (!e)
-                return nullptr;
-        }
-
-        if (folder) {
-            FoundTreeNode *parentNode = nullptr;
-            if (feed.FolderRootNode && feed.FolderRootId == record.parentId) {
-                parentNode = feed.FolderRootNode;
-            } else if (placeholder) {
-                parentNode = placeholder;
-            } else {
-                for (auto it = gApp.FoundIdIndex.constFind(record.parentId);
-                     it != gApp.FoundIdIndex.cend() && it.key() == record.parentId; ++it) {
-                    if (it.value()->fsKind == record.fsKind) {
-                        parentNode = it.value()->treeItem;
-                        break;
-                    }
-                }
-                // The setting only matters at the 512th entry, so it is read there.
-                if (feed.EntriesSinceExpand == 512 && ShowPreviewDuringScanning()) {
-                    feed.EntriesSinceExpand = 0;
-                    TreeItemRequest expand;
-                    expand.kind = TreeItemRequest::ExpandToId;
-                    expand.id = record.parentId;
-                    feed.Post(std::move(expand));
-                }
-            }
-            if (parentNode) {
-                e->treeItem = feed.NewNode();
-                feed.Post(FolderItemRequest(e->treeItem, parentNode, *e, shown, 1));
-            }
-        } else {
-            e->treeItem = placeholder;
-        }
-
-        AppendToFoundList(e);
-        ++feed.EntriesSinceExpand;
-        if (!folder) {
-            if (++gApp.InsertedFileCount == 1)
-                gApp.PhaseElapsedTimer.restart();
-        }
-        IndexIdAndParent(e, e->parentId);
-        gApp.FoundChildrenIndex.insert(e->parentId, e);
-
-        if (!loading) {
-            if (e->rawKey)
-                gApp.FoundRawKeyIndex.insert(quint32(e->rawKey), e->id); // rawKey is unaligned
-        } else if (!folder && e->fsKind <= kLastKnownFsKind && kind < gApp.LoadFileTypeFilers.size()) {
-            filer = gApp.LoadFileTypeFilers[kind];
-        }
+        e = InsertFoundEntryLocked(feed, record, name, kind, piece, filer);
     }
     // The File Type filing takes the model mutex itself.
     if (filer)
         filer(e);
+    return e;
+}
+
+FoundEntry *InsertFoundEntryLocked(FoundTreeFeed &feed, FoundEntry &record, std::u16string_view name,
+                                   quint8 kind, FoundEntry *piece, std::function<void(FoundEntry *)> &filer)
+{
+    record.treeMark = kMarkUnchecked;
+    const bool loading = gApp.ScanInfoLoadActive != 0;
+    const bool folder = IsFolderEntry(record);
+    filer = nullptr;
+    FoundEntry *e = nullptr;
+    if (!gApp.FoundListTail)
+        return nullptr;
+
+    // Signature scans of whole disks (and of raw volumes) count entries
+    // per folder and file folders by category.
+    const bool photo = gApp.Product == ProductPhotoRecovery;
+    if (gApp.LocationScanActive == 0
+        && (gApp.Product == ProductDataRecovery || photo)) {
+        const DriveFacts drive = SelectedDriveKindFacts();
+        if (IsCategoryPathDrive(drive)) {
+            const bool disk = drive.driveKind == 0 || drive.driveKind == 4 || drive.driveKind == 6
+                              || drive.driveKind == 9;
+            if (record.parentId != 1 || (photo && disk))
+                CountEntryUnderParentLocked(record.parentId);
+            if (folder && record.category >= 1 && record.category <= (photo ? 3 : 8))
+                return AddCategoryTreeEntryLocked(feed, record, name);
+        }
+    }
+
+    // Kind fixes of parent ids.
+    FoundTreeNode *placeholder = nullptr;
+    switch (kind) {
+    case RootKindFat:
+    case RootKindExFat: {
+        const quint8 fsKind = kind == RootKindFat ? FsFat : FsExFat;
+        if (record.parentId == 0) {
+            record.parentId = 1;
+        } else if (gApp.FoundEntryCount == 1 && record.parentId != 1 && feed.FolderRootNode
+                   && !FolderRecordOf(record.parentId, fsKind)) {
+            // The first entry of the scan names a parent that was never
+            // stored: a placeholder folder under the root stands in for it.
+            const QString caption = Tr("Folder") + QLatin1Char(' ') + QString::number(record.parentId);
+            FoundEntry *p = NewRecord();
+            char16_t *buffer = p ? NewNameBuffer(NameView(caption)) : nullptr;
+            if (!buffer) {
+                delete p;
+                return nullptr;
+            }
+            p->location = 1;
+            p->parentId = 1;
+            p->id = record.parentId;
+            p->attributes = kAttrFolder;
+            p->fsKind = fsKind;
+            p->name = buffer;
+            p->treeItem = feed.NewNode();
+            TreeItemRequest r = FolderItemRequest(p->treeItem, feed.FolderRootNode, *p,
+                                                  NameView(caption), 1);
+            feed.Post(std::move(r));
+            // Kept in the list so the model owns it and a saved scan keeps it.
+            AppendToFoundList(p);
+            RegisterInThreeIndexes(p);
+            ++feed.EntriesSinceExpand;
+            placeholder = p->treeItem;
+        }
+        break;
+    }
+    case RootKindNtfs:
+        if (record.id == 0) {
+            // Record 0 is $MFT itself: never a listed folder, never counted.
+            auto takeOne = [](quint32 &counter) {
+                if (counter)
+                    --counter;
+            };
+            takeOne(gApp.FoundEntryCount);
+            if (folder) {
+                takeOne(gApp.FoundFolderCount);
+                return nullptr;
+            }
+            takeOne(gApp.FoundFileCount);
+            gApp.FoundTotalBytes -= qMin(gApp.FoundTotalBytes, record.size);
+        }
+        if (record.parentId < 2)
+            record.parentId = 5;
+        break;
+    case RootKindExt:
+        if (record.parentId == 2)
+            record.parentId = 1;
+        break;
+    case RootKindHfsPlus:
+        if (record.parentId == 0 || record.parentId == 1 || record.parentId == 5)
+            record.parentId = 2;
+        break;
+    default:
+        break;
+    }
+
+    if (piece && (!loading || !gApp.FoundPool.Holds(piece)))
+        piece = nullptr;
+    // The piece's name is the whole name: it is not read here.
+    const std::u16string_view given = piece ? name : EntryName(name);
+    // An entry without a name is shown by its id.
+    const QString idText = given.empty() ? QString::number(record.id) : QString();
+    const std::u16string_view shown = given.empty() ? NameView(idText) : given;
+
+    if (piece) {
+        e = piece;
+        char16_t *units = e->name;
+        CopyFields(e, record);
+        e->name = units;
+        TakeBlocks(e, record);
+    } else {
+        e = NewCopyOf(record, shown, loading);
+        if (!e)
+            return nullptr;
+    }
+
+    if (folder) {
+        FoundTreeNode *parentNode = nullptr;
+        if (feed.FolderRootNode && feed.FolderRootId == record.parentId) {
+            parentNode = feed.FolderRootNode;
+        } else if (placeholder) {
+            parentNode = placeholder;
+        } else {
+            for (auto it = gApp.FoundIdIndex.constFind(record.parentId);
+                 it != gApp.FoundIdIndex.cend() && it.key() == record.parentId; ++it) {
+                if (it.value()->fsKind == record.fsKind) {
+                    parentNode = it.value()->treeItem;
+                    break;
+                }
+            }
+            // The setting only matters at the 512th entry, so it is read there.
+            if (feed.EntriesSinceExpand == 512 && ShowPreviewDuringScanning()) {
+                feed.EntriesSinceExpand = 0;
+                TreeItemRequest expand;
+                expand.kind = TreeItemRequest::ExpandToId;
+                expand.id = record.parentId;
+                feed.Post(std::move(expand));
+            }
+        }
+        if (parentNode) {
+            e->treeItem = feed.NewNode();
+            feed.Post(FolderItemRequest(e->treeItem, parentNode, *e, shown, 1));
+        }
+    } else {
+        e->treeItem = placeholder;
+    }
+
+    AppendToFoundList(e);
+    ++feed.EntriesSinceExpand;
+    if (!folder) {
+        if (++gApp.InsertedFileCount == 1)
+            gApp.PhaseElapsedTimer.restart();
+    }
+    IndexIdAndParent(e, e->parentId);
+    gApp.FoundChildrenIndex.insert(e->parentId, e);
+
+    if (!loading) {
+        if (e->rawKey)
+            gApp.FoundRawKeyIndex.insert(quint32(e->rawKey), e->id); // rawKey is unaligned
+    } else if (!folder && e->fsKind <= kLastKnownFsKind && kind < gApp.LoadFileTypeFilers.size()) {
+        filer = gApp.LoadFileTypeFilers[kind];
+    }
     return e;
 }
 

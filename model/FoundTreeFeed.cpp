@@ -2,6 +2,13 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+
+namespace {
+// The most requests the queue keeps room for after a taking.
+constexpr size_t kQueueRoomKept = 65536;
+} // namespace
+
 FoundTreeNode *FoundTreeFeed::NewNode()
 {
     QMutexLocker lock(&m_mutex);
@@ -27,6 +34,10 @@ std::vector<TreeItemRequest> FoundTreeFeed::TakeAll()
     QMutexLocker lock(&m_mutex);
     std::vector<TreeItemRequest> taken;
     taken.swap(m_queue);
+    // Room for as many as came since the last time (up to a bound): a scan
+    // or a load that posts thousands between two takings then fills the
+    // queue without growing it step by step, each step a copy into new memory.
+    m_queue.reserve(std::min<size_t>(taken.size(), kQueueRoomKept));
     return taken;
 }
 

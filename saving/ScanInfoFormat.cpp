@@ -18,7 +18,7 @@ constexpr quint64 kLargestBlock = 0x7FFF0000;
 // The longest entry record: length byte, fields, 255 name units, forks, extent.
 constexpr qsizetype kLongestEntryRecord = 1 + kFoundEntryBytes + 2 * 255 + 168 + 16;
 // What a file's cursor reads at a time.
-constexpr qsizetype kFileWindowBytes = 4 << 20;
+constexpr qsizetype kFileWindowBytes = 256 << 10;
 
 // A reading cursor that never passes the end: over bytes in memory, or over
 // an open file through a window of a few MiB that slides on as the bytes are
@@ -643,12 +643,22 @@ bool ParseHead(Cursor &c, ScanInfoImage &img)
 
 // The next entry record at the cursor; false at the end of the records,
 // with `cut` set when the data ends inside one (or cannot be read further).
-bool NextEntryAt(Cursor &c, LoadedFoundEntry &out, bool &cut)
+RecordReadStatus ReadRecord(const quint8 *data, size_t size, size_t &offset, LoadedFoundEntry &out)
+{
+    return ReadFoundEntryRecord(data, size, offset, out);
+}
+
+RecordReadStatus ReadRecord(const quint8 *data, size_t size, size_t &offset, FoundEntryRecordView &out)
+{
+    return ViewFoundEntryRecord(data, size, offset, out);
+}
+
+template <typename Record>
+bool NextEntryAt(Cursor &c, Record &out, bool &cut)
 {
     c.Ensure(kLongestEntryRecord);
     size_t offset = size_t(c.at);
-    const RecordReadStatus status =
-        ReadFoundEntryRecord(reinterpret_cast<const quint8 *>(c.data), size_t(c.size), offset, out);
+    const RecordReadStatus status = ReadRecord(reinterpret_cast<const quint8 *>(c.data), size_t(c.size), offset, out);
     if (status == RecordReadStatus::Ok) {
         c.at = qsizetype(offset);
         return true;
@@ -680,6 +690,35 @@ bool ScanInfoImage::NextEntry(LoadedFoundEntry &out)
         }
         return true;
     }
+    return NextEntryFromFile(out);
+}
+
+bool ScanInfoImage::NextEntryView(FoundEntryRecordView &out)
+{
+    if (entriesTaken < entries.size()) {
+        // A held record goes through its stored form, as the file had it.
+        LoadedFoundEntry held = std::move(entries[entriesTaken++]);
+        if (entriesTaken == entries.size()) {
+            entries.clear();
+            entries.shrink_to_fit();
+            entriesTaken = 0;
+        }
+        heldName.resize(held.name.size() * 2);
+        for (size_t i = 0; i < held.name.size(); ++i)
+            WriteLittleEndian16(heldName.data() + 2 * i, quint16(held.name[i]));
+        out.entry = held.entry;
+        out.nameBytes = heldName.data();
+        out.nameUnits = held.name.size();
+        out.forks = std::move(held.forks);
+        out.extent = std::move(held.extent);
+        return true;
+    }
+    return NextEntryFromFile(out);
+}
+
+template <typename Record>
+bool ScanInfoImage::NextEntryFromFile(Record &out)
+{
     if (!rest || rest->ended)
         return false;
     bool cut = false;
@@ -697,6 +736,11 @@ quint64 ScanInfoImage::EntryRecordsAtMost() const
 {
     const quint64 held = entries.size() - entriesTaken;
     return held + (rest && !rest->ended ? quint64(rest->cursor.Left()) / (1 + kFoundEntryBytes) : 0);
+}
+
+quint64 ScanInfoImage::EntryBytesLeft() const
+{
+    return rest && !rest->ended ? quint64(rest->cursor.Left()) : 0;
 }
 
 ScanInfoImage ParseScanInfoFile(const char *data, qsizetype size)

@@ -230,15 +230,26 @@ struct ScanInfoImage
     // from the file a window at a time, so that a load holds one record and
     // not a copy of every entry); false after the last one.
     bool NextEntry(LoadedFoundEntry &out);
+    // The same with the record's name left in the file's window (see
+    // FoundEntryRecordView), valid until the next call.
+    bool NextEntryView(FoundEntryRecordView &out);
     // The most entry records NextEntry can still give: those held, and as
     // many of the shortest record as the rest of the file has room for.
     quint64 EntryRecordsAtMost() const;
+    // The bytes of the file after the records read so far (0 for an image
+    // parsed from memory).
+    quint64 EntryBytesLeft() const;
     size_t entriesTaken = 0;
     std::shared_ptr<ScanInfoEntryStream> rest;
+    std::vector<quint8> heldName; // NextEntryView's stored form of a held record's name
 
     quint8 FileSysKind() const { return quint8(header.at(0)); }
     // The first block of a kind; null when absent.
     const ScanInfoBlock *Block(ScanInfoBlockKind kind) const;
+
+private:
+    template <typename Record>
+    bool NextEntryFromFile(Record &out);
 };
 
 ScanInfoImage ParseScanInfoFile(const char *data, qsizetype size);

@@ -38,11 +38,14 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -119,17 +122,183 @@ void HandReadersTo(QThread *owner)
     }
 }
 
+// Chunks for the pieces of the reading thread, mapped and their pages made
+// resident on a thread of their own a few ahead of use: the page faults of
+// the new memory (the most of what filling it costs) are then neither the
+// reading thread's nor the loading thread's. A chunk asked for when none is
+// ready is mapped on the spot. At most `limit` are made ahead in all (what
+// the rest of the file can fill), so that a small file costs no more than
+// it needs; the ones never taken are unmapped at the end. Between chunks
+// the same thread makes the next stretch of each of `spans` resident (the
+// nodes the indexes set apart for the load), front to back, as the inserts
+// will use them.
+class ChunkSupply
+{
+public:
+    using Span = std::pair<void *, size_t>;
+
+    ChunkSupply(quint64 limit, std::vector<Span> spans) : m_limit(limit), m_spans(std::move(spans))
+    {
+        if (m_limit == 0)
+            return;
+        m_thread.reset(QThread::create([this]() { Run(); }));
+        m_thread->start();
+    }
+    ~ChunkSupply()
+    {
+        if (m_thread) {
+            {
+                QMutexLocker lock(&m_mutex);
+                m_quit = true;
+            }
+            m_changed.wakeAll();
+            m_thread->wait();
+        }
+        for (char *chunk : m_ready)
+            FoundEntryPool::UnmapChunk(chunk);
+    }
+    ChunkSupply(const ChunkSupply &) = delete;
+    ChunkSupply &operator=(const ChunkSupply &) = delete;
+
+    // A chunk of FoundEntryPool::kChunkBytes; null when memory runs out.
+    char *Take()
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!m_ready.empty()) {
+                char *chunk = m_ready.front();
+                m_ready.erase(m_ready.begin());
+                m_changed.wakeAll();
+                return chunk;
+            }
+        }
+        return FoundEntryPool::MapChunk();
+    }
+
+private:
+    static constexpr size_t kAhead = 4;
+    static constexpr size_t kPageBytes = 4096;
+    static constexpr size_t kSpanStep = size_t(1) << 20;
+
+    // Every page of [at, at + bytes) made resident; writing one byte (the
+    // zero it holds) is the way where the system has no call for it. Only
+    // for memory no other thread writes yet.
+    static void Populate(char *at, size_t bytes)
+    {
+#ifdef MADV_POPULATE_WRITE
+        if (::madvise(at, bytes, MADV_POPULATE_WRITE) == 0)
+            return;
+#endif
+        for (size_t i = 0; i < bytes; i += kPageBytes)
+            *static_cast<volatile char *>(at + i) = 0;
+    }
+
+    // The next stretch of each span; false when none is left.
+    bool PopulateSpans()
+    {
+        bool more = false;
+        for (Span &span : m_spans) {
+            const size_t step = std::min(span.second, kSpanStep);
+            if (step == 0)
+                continue;
+#ifdef MADV_POPULATE_WRITE
+            // Pages the inserts may be writing already: only the call that
+            // leaves what they hold alone will do.
+            ::madvise(span.first, step, MADV_POPULATE_WRITE);
+#endif
+            span.first = static_cast<char *>(span.first) + step;
+            span.second -= step;
+            more = more || span.second > 0;
+        }
+        return more;
+    }
+
+    void Run()
+    {
+        bool spansLeft = !m_spans.empty();
+        for (quint64 made = 0; made < m_limit; ++made) {
+            if (spansLeft)
+                spansLeft = PopulateSpans();
+            {
+                QMutexLocker lock(&m_mutex);
+                while (!m_quit && m_ready.size() >= kAhead)
+                    m_changed.wait(&m_mutex);
+                if (m_quit)
+                    return;
+            }
+            char *chunk = FoundEntryPool::MapChunk();
+            if (!chunk)
+                return;
+            Populate(chunk, FoundEntryPool::kChunkBytes);
+            QMutexLocker lock(&m_mutex);
+            try {
+                m_ready.push_back(chunk);
+            } catch (const std::bad_alloc &) {
+                FoundEntryPool::UnmapChunk(chunk);
+                return;
+            }
+        }
+    }
+
+    const quint64 m_limit;
+    std::vector<Span> m_spans; // what is left of each
+    std::unique_ptr<QThread> m_thread;
+    QMutex m_mutex;
+    QWaitCondition m_changed;
+    std::vector<char *> m_ready; // oldest first
+    bool m_quit = false;
+};
+
+// One stored entry as the load files it: its fields (pointers null), its
+// blocks, and its name: the units right behind `piece`, a piece of pool
+// memory the model's record takes, or in `spare` for a record without one.
+// In a block of the reading thread the fields of a record with a piece are
+// in the piece (`entry` unused): the cache lines the loading thread takes
+// from the reading thread's are then mostly the ones it writes anyway.
+struct LoadRecord
+{
+    FoundEntry entry{};
+    std::unique_ptr<FoundEntryForks> forks;
+    std::unique_ptr<FoundEntryExtent> extent;
+    FoundEntry *piece = nullptr;
+    size_t nameUnits = 0;
+    std::u16string spare;
+
+    std::u16string_view Name() const
+    {
+        if (!piece)
+            return std::u16string_view(spare.data(), spare.size());
+        return std::u16string_view(
+            reinterpret_cast<const char16_t *>(reinterpret_cast<const char *>(piece) + sizeof(FoundEntry)),
+            nameUnits);
+    }
+    // The fields and blocks move (`from` is filled again), the spare name swaps.
+    void TakeFrom(LoadRecord &from)
+    {
+        // A record with a piece has its fields there (the block's slot only
+        // points at it): read where the model's record will be written.
+        entry = from.piece ? *from.piece : from.entry;
+        entry.name = nullptr;
+        forks = std::move(from.forks);
+        extent = std::move(from.extent);
+        piece = from.piece;
+        nameUnits = from.nameUnits;
+        if (!piece)
+            spare.swap(from.spare);
+    }
+};
+
 // The stored entries, read from the file and decoded a block at a time on a
 // thread of their own ahead of the load that files them, so that reading and
 // decoding overlap the filing instead of taking turns with it. The reading
-// thread also writes each record's name into the piece of pool memory the
-// model's record will take (chunks of its own, lent to the model's pool as
-// the load reaches them): the loading thread then neither copies the name
-// nor touches it, nor takes the page faults of the new memory. The blocks
-// go round: a taken record's buffers come back with its block to be filled
+// thread also writes each record's name, straight from the file's bytes,
+// into the piece of pool memory the model's record will take (chunks of its
+// own, lent to the model's pool as the load reaches them): the loading
+// thread then neither copies the name nor touches it, nor takes the page
+// faults of the new memory. The blocks go round: a taken block is filled
 // again. On a machine of one core the records are read in the loading
 // thread as they are asked for, without pieces. The image is the reading
-// thread's until Finish(): what NextEntry notes in it (a cut end, a read
+// thread's until Finish(): what NextEntryView notes in it (a cut end, a read
 // fault) is read after that.
 class EntryReadAhead
 {
@@ -138,6 +307,14 @@ public:
     {
         if (!ThreadForSavingScanInfo::ReadEntriesAhead || QThread::idealThreadCount() < 2)
             return;
+        // The pieces take about the bytes of the records they come from.
+        std::vector<ChunkSupply::Span> spans;
+        {
+            QMutexLocker lock(&gApp.FoundModelMutex);
+            spans = {gApp.FoundIdIndex.reservedNodes(), gApp.FoundChildrenIndex.reservedNodes()};
+        }
+        m_supply = std::make_unique<ChunkSupply>(image.EntryBytesLeft() / FoundEntryPool::kChunkBytes + 1,
+                                                 std::move(spans));
         m_thread.reset(QThread::create([this]() { Produce(); }));
         m_thread->start();
     }
@@ -145,20 +322,27 @@ public:
     EntryReadAhead(const EntryReadAhead &) = delete;
     EntryReadAhead &operator=(const EntryReadAhead &) = delete;
 
-    // The next record, taken into `out`, and its piece (null when it has
-    // none); false after the last one.
-    bool Next(LoadedFoundEntry &out, FoundEntry *&piece)
+    // The next record, taken into `out`; false after the last one.
+    bool Next(LoadRecord &out)
     {
-        piece = nullptr;
-        if (!m_thread)
-            return !m_ended && m_image.NextEntry(out);
+        if (!m_thread) {
+            if (m_ended || !m_image.NextEntryView(m_view))
+                return false;
+            out.entry = m_view.entry;
+            out.forks = std::move(m_view.forks);
+            out.extent = std::move(m_view.extent);
+            out.piece = nullptr;
+            out.nameUnits = m_view.nameUnits;
+            out.spare.resize(m_view.nameUnits);
+            CopyRecordName(m_view.nameBytes, m_view.nameUnits, out.spare.data());
+            return true;
+        }
         for (;;) {
             if (m_ended)
                 return false;
             if (m_current) {
                 if (m_at < m_current->count) {
-                    piece = m_current->pieces[size_t(m_at)];
-                    Take(out, m_current->entries[size_t(m_at++)]);
+                    out.TakeFrom(m_current->records[size_t(m_at++)]);
                     return true;
                 }
                 const bool last = m_current->last;
@@ -204,6 +388,7 @@ public:
         m_changed.wakeAll();
         m_thread->wait();
         m_thread.reset();
+        m_supply.reset();
         QMutexLocker lock(&gApp.FoundModelMutex);
         for (char *chunk : m_chunks)
             if (!gApp.FoundPool.Own(chunk))
@@ -217,34 +402,20 @@ private:
 
     struct Block
     {
-        std::array<LoadedFoundEntry, kBlockRecords> entries;
-        std::array<FoundEntry *, kBlockRecords> pieces{};
+        std::array<LoadRecord, kBlockRecords> records;
         std::vector<char *> newChunks; // first used by this block's pieces
         int count = 0;
         bool last = false;
     };
 
-    // The fields are copied (the block's are filled again); the buffers swap.
-    static void Take(LoadedFoundEntry &to, LoadedFoundEntry &from)
+    // A piece for a record with `units` name units behind it, its name
+    // pointer set; null when memory runs out.
+    FoundEntry *NewPiece(size_t units, Block &block)
     {
-        to.entry = from.entry;
-        to.name.swap(from.name);
-        to.forks.swap(from.forks);
-        to.extent.swap(from.extent);
-    }
-
-    // A piece for the record with `name` behind it; null for a name the
-    // model shows otherwise (empty, or cut at a zero unit) or when memory
-    // runs out.
-    FoundEntry *PieceFor(const std::u16string &name, Block &block)
-    {
-        if (name.empty() || name.size() > kMaxEntryNameUnits
-            || std::find(name.begin(), name.end(), char16_t(0)) != name.end())
-            return nullptr;
-        const size_t bytes = (sizeof(FoundEntry) + (name.size() + 1) * sizeof(char16_t) + FoundEntryPool::kAlign - 1)
+        const size_t bytes = (sizeof(FoundEntry) + (units + 1) * sizeof(char16_t) + FoundEntryPool::kAlign - 1)
                              & ~(FoundEntryPool::kAlign - 1);
         if (size_t(m_end - m_free) < bytes) {
-            char *chunk = FoundEntryPool::MapChunk();
+            char *chunk = m_supply->Take();
             if (!chunk)
                 return nullptr;
             try {
@@ -263,17 +434,45 @@ private:
             m_free = chunk;
             m_end = chunk + FoundEntryPool::kChunkBytes;
         }
-        auto *piece = new (m_free) FoundEntry{};
-        auto *units = reinterpret_cast<char16_t *>(m_free + sizeof(FoundEntry));
-        std::memcpy(units, name.data(), name.size() * sizeof(char16_t));
-        units[name.size()] = 0;
-        piece->name = units;
+        // Only the name pointer here: Fill() writes the fields.
+        auto *piece = new (m_free) FoundEntry;
+        piece->name = reinterpret_cast<char16_t *>(m_free + sizeof(FoundEntry));
         m_free += bytes;
         return piece;
     }
 
+    // The record of the view into `to`: its name into a piece when the
+    // model shows it as it stands (1 to 255 units, none of them zero),
+    // otherwise (or when memory runs out) into the spare name.
+    void Fill(FoundEntryRecordView &v, LoadRecord &to, Block &block)
+    {
+        to.forks = std::move(v.forks);
+        to.extent = std::move(v.extent);
+        to.nameUnits = v.nameUnits;
+        to.piece = nullptr;
+        bool whole = v.nameUnits > 0 && v.nameUnits <= size_t(kMaxEntryNameUnits);
+        for (size_t i = 0; whole && i < v.nameUnits; ++i)
+            whole = ReadLittleEndian16(v.nameBytes + 2 * i) != 0;
+        if (whole)
+            to.piece = NewPiece(v.nameUnits, block);
+        if (to.piece) {
+            char16_t *units = to.piece->name;
+            *to.piece = v.entry;
+            to.piece->name = units;
+            CopyRecordName(v.nameBytes, v.nameUnits, units);
+            units[v.nameUnits] = 0;
+        } else {
+            to.entry = v.entry;
+            to.spare.resize(v.nameUnits);
+            CopyRecordName(v.nameBytes, v.nameUnits, to.spare.data());
+        }
+    }
+
     void Produce()
     {
+        // On this thread's own stack: a view written for every record must
+        // not share a cache line with what the loading thread writes.
+        FoundEntryRecordView view;
         for (bool last = false; !last;) {
             Block *block = nullptr;
             {
@@ -286,10 +485,8 @@ private:
             }
             block->newChunks.clear();
             int n = 0;
-            while (n < kBlockRecords && m_image.NextEntry(block->entries[size_t(n)])) {
-                block->pieces[size_t(n)] = PieceFor(block->entries[size_t(n)].name, *block);
-                ++n;
-            }
+            while (n < kBlockRecords && m_image.NextEntryView(view))
+                Fill(view, block->records[size_t(n++)], *block);
             last = n < kBlockRecords;
             block->count = n;
             block->last = last;
@@ -304,6 +501,8 @@ private:
     }
 
     ScanInfoImage &m_image;
+    FoundEntryRecordView m_view; // the loading thread's, without a reading thread
+    std::unique_ptr<ChunkSupply> m_supply;
     std::unique_ptr<QThread> m_thread;
     QMutex m_mutex;
     QWaitCondition m_changed;
@@ -766,19 +965,37 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
     // again, so that the fetches overlap the work instead of each insert
     // waiting for its own, one after the other.
     constexpr int kBatch = 16;
-    std::array<std::array<LoadedFoundEntry, kBatch>, 2> batches;
-    std::array<std::array<FoundEntry *, kBatch>, 2> pieces{};
+    std::array<std::array<LoadRecord, kBatch>, 2> batches;
     EntryReadAhead source(image);
+    // The model mutex is held over the inserts of a batch rather than taken
+    // for each record (every taking is a full barrier that waits for the
+    // stores before it, the index writes of the records before): let go
+    // before anything that takes it itself, emits, or waits for the reading
+    // thread.
+    QMutexLocker model(&gApp.FoundModelMutex);
+    bool held = true;
+    const auto hold = [&]() {
+        if (!held)
+            model.relock();
+        held = true;
+    };
+    const auto release = [&]() {
+        if (held)
+            model.unlock();
+        held = false;
+    };
+    release();
     std::array<int, 2> sizes{0, 0};
     int current = 1; // the batch being inserted
     int batchNext = 0;
     bool started = false;
     const auto readBatch = [&](int which) {
+        release();
         int n = 0;
-        while (n < kBatch && source.Next(batches[size_t(which)][size_t(n)], pieces[size_t(which)][size_t(n)]))
+        while (n < kBatch && source.Next(batches[size_t(which)][size_t(n)]))
             ++n;
         sizes[size_t(which)] = n;
-        QMutexLocker lock(&gApp.FoundModelMutex);
+        hold();
         for (int i = 0; i < n; ++i) {
             const FoundEntry &r = batches[size_t(which)][size_t(i)].entry;
             gApp.FoundIdIndex.prefetchBucket(r.id);
@@ -793,81 +1010,88 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
         const int next = current ^ 1;
         if (sizes[size_t(next)] == 0)
             return false;
-        {
-            QMutexLocker lock(&gApp.FoundModelMutex);
-            for (int i = 0; i < sizes[size_t(next)]; ++i) {
-                const FoundEntry &r = batches[size_t(next)][size_t(i)].entry;
-                gApp.FoundIdIndex.prefetchChain(r.id);
-                gApp.FoundChildrenIndex.prefetchChain(r.parentId);
-            }
+        hold();
+        for (int i = 0; i < sizes[size_t(next)]; ++i) {
+            const FoundEntry &r = batches[size_t(next)][size_t(i)].entry;
+            gApp.FoundIdIndex.prefetchChain(r.id);
+            gApp.FoundChildrenIndex.prefetchChain(r.parentId);
         }
         readBatch(current);
         current = next;
         batchNext = 0;
         return true;
     };
+    std::function<void(FoundEntry *)> filer;
     while (!gApp.ScanStopRequested && (batchNext < sizes[size_t(current)] || nextBatch())) {
-        FoundEntry *piece = pieces[size_t(current)][size_t(batchNext)];
-        LoadedFoundEntry &loaded = batches[size_t(current)][size_t(batchNext++)];
+        LoadRecord &loaded = batches[size_t(current)][size_t(batchNext++)];
+        FoundEntry *piece = loaded.piece;
         FoundEntry record = loaded.entry;
-        record.next = record.prev = nullptr;
-        record.name = nullptr;
-        record.treeItem = nullptr;
         record.forks = loaded.forks.release();
         record.extent = loaded.extent.release();
-        const std::u16string_view name(loaded.name);
+        const std::u16string_view name = loaded.Name();
         const bool folder = record.attributes & kAttrFolder;
-        bool inserted = false;
+        FoundEntry *inserted = nullptr;
         if (folder && !rootMade) {
             // The stored root: the root comes from the scanned drive.
+            release();
             emit SetMaxProgressValue(maximum);
             gScanInfo.ProgressCounter = 1;
             emit SetProgressValue(1);
             rootMade = CreateRootEntry(rootKind) != nullptr;
         } else if (folder) {
-            makeRootItems();
+            if (!gApp.RootFolderItemCreated || !gApp.TypeTreeRootCreated) {
+                release();
+                makeRootItems();
+            }
+            hold();
             // Guards against the file: a folder that is its own parent, a
             // folder id met before, or a parent chain leading back to it.
             bool refused = record.id == record.parentId;
-            {
-                QMutexLocker lock(&gApp.FoundModelMutex);
-                for (auto it = gApp.FoundIdIndex.constFind(record.id);
-                     !refused && it != gApp.FoundIdIndex.cend() && it.key() == record.id; ++it)
-                    refused = IsFolderEntry(**it) && (*it)->fsKind == record.fsKind;
-                quint32 up = record.parentId;
-                for (int guard = 0; !refused && up > 1 && guard < 4096; ++guard) {
-                    refused = up == record.id;
-                    up = gApp.FoundParentIndex.value(up, 0);
-                }
+            for (auto it = gApp.FoundIdIndex.constFind(record.id);
+                 !refused && it != gApp.FoundIdIndex.cend() && it.key() == record.id; ++it)
+                refused = IsFolderEntry(**it) && (*it)->fsKind == record.fsKind;
+            quint32 up = record.parentId;
+            for (int guard = 0; !refused && up > 1 && guard < 4096; ++guard) {
+                refused = up == record.id;
+                up = gApp.FoundParentIndex.value(up, 0);
             }
             if (!refused) {
                 ++gApp.FoundFolderCount;
                 ++gApp.FoundEntryCount;
-                inserted = InsertFoundEntry(feed, record, name, rootKind, piece) != nullptr;
+                inserted = InsertFoundEntryLocked(feed, record, name, rootKind, piece, filer);
             }
         } else if (record.attributes != 0 && gApp.FoundListTail) {
+            hold();
             gApp.FoundTotalBytes += record.size;
             ++gApp.FoundFileCount;
             ++gApp.FoundEntryCount;
-            inserted = InsertFoundEntry(feed, record, name, rootKind, piece) != nullptr;
+            inserted = InsertFoundEntryLocked(feed, record, name, rootKind, piece, filer);
+        }
+        if (filer) {
+            release();
+            filer(inserted);
+            filer = nullptr;
         }
         // What the model did not take is freed here.
         delete record.forks;
         delete record.extent;
-        Q_UNUSED(inserted);
 
         if (gApp.FoundEntryCount != 0 && gApp.FoundEntryCount % 100 == 0) {
+            release();
             emit ProcessInfo(QString::number(gApp.FoundEntryCount) + suffix);
             emit SetProgressValue(gScanInfo.ProgressCounter);
             emit SetStatusMsg(false);
         }
         ++gScanInfo.ProgressCounter;
         if (countFiles) {
-            if (gApp.FoundFileNotifyCount <= 100 || gApp.FoundFileNotifyCount % 2048 == 0)
+            if (gApp.FoundFileNotifyCount <= 100 || gApp.FoundFileNotifyCount % 2048 == 0) {
+                release();
                 emit FileFoundForPID();
+            }
             ++gApp.FoundFileNotifyCount;
         }
     }
+    release();
     source.Finish();
     if (gApp.FoundEntryCount > 0)
         makeRootItems();

@@ -71,6 +71,7 @@ class TstFoundIndex : public QObject
 private slots:
     void matchesQMultiHash_data();
     void matchesQMultiHash();
+    void spanGivesWayToHeapBlocks();
     void copiesKeepTheirValues();
     void emptyIndex();
     void parentIndexMatchesQMultiHash_data();
@@ -81,19 +82,26 @@ void TstFoundIndex::matchesQMultiHash_data()
 {
     QTest::addColumn<quint32>("keys");
     QTest::addColumn<quint64>("step");
-    QTest::newRow("few keys, long groups") << 7u << quint64(1);
-    QTest::newRow("ids") << 5000u << quint64(1);
-    QTest::newRow("sector positions") << 3000u << quint64(512);
-    QTest::newRow("positions past 4 GiB") << 3000u << (quint64(1) << 32);
+    QTest::addColumn<int>("room"); // reserved before the first insert
+    QTest::newRow("few keys, long groups") << 7u << quint64(1) << 0;
+    QTest::newRow("ids") << 5000u << quint64(1) << 0;
+    QTest::newRow("sector positions") << 3000u << quint64(512) << 0;
+    QTest::newRow("positions past 4 GiB") << 3000u << (quint64(1) << 32) << 0;
+    // Room for more than the inserts: their nodes come from the set-apart span.
+    QTest::newRow("ids, many set apart") << 5000u << quint64(1) << 400000;
 }
 
 void TstFoundIndex::matchesQMultiHash()
 {
     QFETCH(quint32, keys);
     QFETCH(quint64, step);
+    QFETCH(int, room);
     std::mt19937 random(keys);
     FoundIndex<quint64, quint32> index;
     QMultiHash<quint64, quint32> oracle;
+    index.reserve(room);
+    const size_t setApart = index.reservedNodes().second;
+    QCOMPARE(setApart > 0, room >= 300000);
     for (int i = 0; i < 40000; ++i) {
         const quint64 key = quint64(random() % keys) * step;
         const quint32 value = random() % 40;
@@ -108,6 +116,8 @@ void TstFoundIndex::matchesQMultiHash()
         }
     }
     QVERIFY2(Difference(index, oracle).isEmpty(), qPrintable(Difference(index, oracle)));
+    if (setApart)
+        QVERIFY(index.reservedNodes().second < setApart);
     index.reserve(index.size() * 4);
     QVERIFY2(Difference(index, oracle).isEmpty(), qPrintable(Difference(index, oracle)));
 
@@ -116,6 +126,28 @@ void TstFoundIndex::matchesQMultiHash()
     FoundIndex<quint64, quint32> again;
     again = back;
     QVERIFY2(Difference(again, oracle).isEmpty(), qPrintable(Difference(again, oracle)));
+}
+
+// More values than reserve() set apart: the span's nodes first, then heap
+// blocks, and a copy of both that stays as it was.
+void TstFoundIndex::spanGivesWayToHeapBlocks()
+{
+    FoundIndex<quint32, quint32> index;
+    QMultiHash<quint32, quint32> oracle;
+    index.reserve(300000);
+    QVERIFY(index.reservedNodes().first && index.reservedNodes().second >= 300000 * sizeof(quint32) * 3);
+    for (quint32 i = 0; i < 330000; ++i) {
+        index.insert(i % 70001, i);
+        oracle.insert(i % 70001, i);
+    }
+    QCOMPARE(index.reservedNodes().second, size_t(0));
+    QVERIFY2(Difference(index, oracle).isEmpty(), qPrintable(Difference(index, oracle)));
+    const FoundIndex<quint32, quint32> copy = index;
+    index.insert(5, 1);
+    index.remove(7);
+    QVERIFY2(Difference(copy, oracle).isEmpty(), qPrintable(Difference(copy, oracle)));
+    QCOMPARE(index.count(7), 0);
+    QCOMPARE(index.values(5).first(), 1u);
 }
 
 void TstFoundIndex::copiesKeepTheirValues()
