@@ -801,7 +801,9 @@ FoundEntry *InsertFoundEntryLocked(FoundTreeFeed &feed, FoundEntry &record, std:
         char16_t *units = e->name;
         CopyFields(e, record);
         e->name = units;
-        TakeBlocks(e, record);
+        // Out of memory for the forks block: the piece stays unused.
+        if (!TakeBlocks(e, record))
+            return nullptr;
     } else {
         e = NewCopyOf(record, shown, loading);
         if (!e)
