@@ -326,18 +326,20 @@ bool CompareSparse(const QList<int> &counts, const QString &image, const QString
     std::printf("workers   image files  image peak MB   sparse s      MiB/s   x dd   sparse peak MB   listing\n");
     std::fflush(stdout);
     bool same = true;
+    bool firstCount = true;
     for (int n : counts) {
         SectorSearchPool::SetWorkerThreads(n);
         // The sparse scan first, on a heap that no scan of this count has
         // used yet; then the image's own for its listing.
         Drive *drive = SelectImage(sparse);
         ClearFoundModel();
-        if (filled && n != counts.first()) {
+        if (filled && !firstCount) {
             DropCaches();
             ddSeconds = timeDd();
             std::printf("dd bs=8M        %9.3f s  %9.1f MiB/s   machine load after %s\n", ddSeconds,
                         sparseMiB / ddSeconds, qPrintable(MachineLoad()));
         }
+        firstCount = false;
         if (filled)
             DropCaches();
         ResetPeakResident();
