@@ -268,11 +268,18 @@ void ThreadForSearchVolume::run()
             // the other sources go through their own readers.
             if (device.IsOpen())
                 m_handle = &device;
+            platform::RawDevice imageFile;
+            if (m_imageMode && !Engines().IsImageLoaded() && !gApp.BitLockerMode && !gApp.VmImageMode
+                && !gApp.VirtualRaidMode)
+                imageFile = platform::RawDevice::Open(m_imagePath);
+            if (imageFile.IsOpen())
+                m_aheadFile = &imageFile;
             if (m_searchMode == 1)
                 ExtensiveScan();
             else
                 StandardScan();
             m_handle = nullptr;
+            m_aheadFile = nullptr;
         }
     }
     emit FinishSearchLostVolume(m_searchMode);
@@ -299,6 +306,16 @@ bool ThreadForSearchVolume::ReadSectors(qint64 sector, quint32 count, void *buff
     }
     // The dispatcher zeroes the buffer of a read that fails.
     return ReadWriteSectors(m_sectorUnits, m_driveNumber, sector, buffer, quint32(bytes), m_handle) != 0;
+}
+
+void ThreadForSearchVolume::ReadNextBlocksAhead(qint64 sector, quint32 count) const
+{
+    const qint64 from = sector + qint64(count);
+    if (!m_aheadFile || sector < 0 || from >= m_sourceSectors)
+        return;
+    const qint64 sectors = qMin<qint64>(2 * qint64(kBlockSectors / m_sectorUnits), m_sourceSectors - from);
+    const qint64 sectorBytes = 512 * qint64(m_sectorUnits);
+    m_aheadFile->ReadAheadHint(from * sectorBytes, sectors * sectorBytes);
 }
 
 bool ThreadForSearchVolume::CheckBootCandidate(const quint8 *sector, qint64 position, qint64 *skip)
@@ -332,6 +349,7 @@ void ThreadForSearchVolume::StandardScan()
             break;
         const quint32 count = quint32(qMin<qint64>(readCount, m_sourceSectors - position));
         ReadSectors(position, count, data);
+        ReadNextBlocksAhead(position, count);
         qint64 next = position + count;
         for (quint32 i = 0; i < count; ++i) {
             const quint8 *sector = data + i * sectorBytes;
@@ -362,6 +380,7 @@ void ThreadForSearchVolume::ExtensiveScan()
             break;
         const quint32 count = quint32(qMin<qint64>(blockSectors, m_sourceSectors - position));
         ReadSectors(position, count, data);
+        ReadNextBlocksAhead(position, count);
         const qint64 blockBytes = count * sectorBytes;
         for (quint32 i = 0; i < count; ++i) {
             const quint8 *sector = data + i * sectorBytes;

@@ -207,6 +207,10 @@ private:
     int TestMftRecord(qint64 start, qint64 offset);
     // One read of `count` source sectors into `buffer` (zero on failure).
     bool ReadSectors(qint64 sector, quint32 count, void *buffer) const;
+    // Asks the kernel for the two blocks after the `count` sectors at
+    // `sector` while they are searched: an image file is opened for each
+    // read, so the kernel never sees a sequence to read ahead on its own.
+    void ReadNextBlocksAhead(qint64 sector, quint32 count) const;
     // The disk's sector count for the size limit (the source's when the
     // record names none), as the search started.
     qint64 DiskSectorLimit() const;
@@ -265,6 +269,7 @@ private:
     bool m_hideSmallDisk = false;
     qint64 m_smallDiskThreshold = 0;
     const platform::RawDevice *m_handle = nullptr; // the extensive scan's open disk
+    const platform::RawDevice *m_aheadFile = nullptr; // a plain image file, open for read-ahead hints only
 
     // Names the $MFT record (the NTFS reader's record parsing).
     std::unique_ptr<NTFileSys> m_recordNamer;
