@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -50,6 +52,39 @@ StorageIdentity IdentityOfStat(const struct stat &st)
         id.inode = quint64(st.st_ino);
     }
     return id;
+}
+
+// Reads and hints of at least this much first ask whether they start in a hole.
+constexpr qint64 kHoleReadBytes = 64 * 1024;
+
+// How many of the bytes from offset (at most bytes) lie in a hole of a sparse
+// regular file; 0 where the offset holds data, at or past the end, for a file
+// with every block allocated, or when the system cannot say. The descriptor's
+// position is left where it was.
+qint64 HoleBytesAt(int fd, qint64 offset, qint64 bytes)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || offset >= qint64(st.st_size))
+        return 0;
+    if (qint64(st.st_blocks) * 512 >= qint64(st.st_size))
+        return 0;
+    const int saved = errno;
+    const off_t here = ::lseek(fd, 0, SEEK_CUR);
+    if (here < 0) {
+        errno = saved;
+        return 0;
+    }
+    const off_t data = ::lseek(fd, off_t(offset), SEEK_DATA);
+    qint64 holeEnd = 0;
+    if (data >= 0)
+        holeEnd = qint64(data);
+    else if (errno == ENXIO)
+        holeEnd = qint64(st.st_size); // no data from here to the end
+    ::lseek(fd, here, SEEK_SET);
+    errno = saved;
+    if (holeEnd <= offset)
+        return 0;
+    return std::min({holeEnd - offset, bytes, qint64(st.st_size) - offset});
 }
 
 } // namespace
@@ -181,6 +216,14 @@ bool RawDevice::ReadAheadHint(qint64 offset, qint64 bytes) const
 {
     if (m_fd < 0 || m_direct || offset < 0 || bytes <= 0)
         return false;
+    // The reads skip a hole, so its pages of zeros are not asked for.
+    if (bytes >= kHoleReadBytes) {
+        const qint64 hole = HoleBytesAt(m_fd, offset, bytes);
+        if (hole >= bytes)
+            return true;
+        offset += hole;
+        bytes -= hole;
+    }
     return posix_fadvise(m_fd, off_t(offset), off_t(bytes), POSIX_FADV_WILLNEED) == 0;
 }
 
@@ -192,7 +235,20 @@ qint64 RawDevice::ReadAt(qint64 offset, void *buffer, qint64 bytes) const
     }
     auto *out = static_cast<char *>(buffer);
     qint64 done = 0;
+    bool askHoles = !m_direct;
     while (done < bytes) {
+        // A hole of a sparse image file reads as zeros: written here instead
+        // of through the page cache, which would fill and copy a page of zeros
+        // for every 4 KiB of it.
+        if (askHoles && bytes - done >= kHoleReadBytes) {
+            const qint64 hole = HoleBytesAt(m_fd, offset + done, bytes - done);
+            if (hole > 0) {
+                std::memset(out + done, 0, size_t(hole));
+                done += hole;
+                continue;
+            }
+            askHoles = false;
+        }
         const ssize_t n = ::pread(m_fd, out + done, size_t(bytes - done), off_t(offset + done));
         if (n < 0) {
             if (errno == EINTR)
