@@ -153,7 +153,7 @@ public:
     bool LoadBootSectorGeometry();
     int CheckFatCopyStarts();
     void ChooseAndLoadFat();
-    bool CompareFatCopies(quint32 *firstDifference, quint8 *first, quint8 *second);
+    bool CompareFatCopies(quint32 *firstDifference, quint8 *first);
     quint32 VerifyFatCopy(quint32 startIndex, int copy);
     bool LoadFatCopy();
     bool SearchCriticalInformation();

@@ -204,10 +204,8 @@ void CDosPartition::ChooseAndLoadFat()
 
     if (firstGood && secondGood) {
         quint8 *first = AllocateZeroed(FatBytes());
-        quint8 *second = first ? AllocateZeroed(FatBytes()) : nullptr;
-        if (!first || !second) {
+        if (!first) {
             // Too large to hold: no FAT can be trusted.
-            delete[] first;
             FreeFatImage();
             FatGeometrySource = FatNotTrusted;
             return;
@@ -215,8 +213,7 @@ void CDosPartition::ChooseAndLoadFat()
         emit StopProcess(0);
         BeginFatPhase(1, 1, 1, 1);
         quint32 difference = 0;
-        const bool identical = CompareFatCopies(&difference, first, second);
-        delete[] second;
+        const bool identical = CompareFatCopies(&difference, first);
         if (identical) {
             // The comparison has read the copy already.
             FreeFatImage();
@@ -246,39 +243,43 @@ void CDosPartition::ChooseAndLoadFat()
     }
 }
 
-bool CDosPartition::CompareFatCopies(quint32 *firstDifference, quint8 *first, quint8 *second)
+bool CDosPartition::CompareFatCopies(quint32 *firstDifference, quint8 *first)
 {
     emit ProcessInfo(tr("Comparing FAT copies"));
     emit SetMaxProgressValue(FatSize / kCompareRunSectors + 1);
     const quint32 sectorBytes = SectorBytes();
     const qint64 firstStart = ReservedSectors;
     const qint64 secondStart = firstStart + FatSize;
-    const quint32 runs = FatSize / kCompareRunSectors;
-    auto readRun = [&](quint32 index, quint32 count) {
-        const quint64 offset = quint64(index) * sectorBytes;
-        const quint64 bytes = quint64(count) * sectorBytes;
-        // A failed read leaves zeros.
-        if (!ReadVolumeSectors(firstStart + index, count, first + offset))
-            std::memset(first + offset, 0, size_t(bytes));
-        if (!ReadVolumeSectors(secondStart + index, count, second + offset))
-            std::memset(second + offset, 0, size_t(bytes));
-    };
-    for (quint32 run = 0; run < runs; ++run) {
-        readRun(run * kCompareRunSectors, kCompareRunSectors);
-        emit SetProgressValue(run);
+    // The second copy passes through one run's buffer: only the first is
+    // kept, so a large FAT is held once.
+    std::vector<quint8> second;
+    try {
+        second.resize(size_t(kCompareRunSectors) * sectorBytes);
+    } catch (const std::bad_alloc &) {
+        if (firstDifference)
+            *firstDifference = 0;
+        return false;
     }
-    if (FatSize % kCompareRunSectors)
-        readRun(runs * kCompareRunSectors, FatSize % kCompareRunSectors);
-    emit SetProgressValue(runs + 1);
-
-    for (quint32 i = 0; i < FatSize; ++i) {
-        const quint64 offset = quint64(i) * sectorBytes;
-        if (std::memcmp(first + offset, second + offset, sectorBytes) != 0) {
-            if (firstDifference)
-                *firstDifference = i;
-            return false;
+    for (quint32 index = 0; index < FatSize; index += kCompareRunSectors) {
+        const quint32 count = std::min<quint32>(kCompareRunSectors, FatSize - index);
+        quint8 *run = first + quint64(index) * sectorBytes;
+        const size_t bytes = size_t(count) * sectorBytes;
+        // A failed read leaves zeros.
+        if (!ReadVolumeSectors(firstStart + index, count, run))
+            std::memset(run, 0, bytes);
+        if (!ReadVolumeSectors(secondStart + index, count, second.data()))
+            std::memset(second.data(), 0, bytes);
+        emit SetProgressValue(index / kCompareRunSectors);
+        for (quint32 i = 0; i < count; ++i) {
+            if (std::memcmp(run + quint64(i) * sectorBytes, second.data() + quint64(i) * sectorBytes, sectorBytes)
+                != 0) {
+                if (firstDifference)
+                    *firstDifference = index + i;
+                return false;
+            }
         }
     }
+    emit SetProgressValue(FatSize / kCompareRunSectors + 1);
     if (firstDifference)
         *firstDifference = FatSize;
     return true;
