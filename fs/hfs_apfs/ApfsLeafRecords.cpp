@@ -246,60 +246,115 @@ void QAPFS::CutSizesBeyondContainer()
             continue; // a clone's source gave it a believable size
         // Where the last extent with data ends; a sparse end maps nothing.
         quint64 mapped = 0;
-        if (const ApfsExtentSet *set = ApfsExtentIndex.First(quint32(r->index)))
-            for (const ApfsExtent *x = set->extents; x; x = x->next)
-                if (x->physBlock != 0 && x->logical >= 0)
-                    mapped = qMax(mapped, quint64(x->logical) + x->length());
+        if (const ApfsExtentSet *set = ExtentSetOf(quint32(r->index)))
+            for (quint32 p = set->first; p; p = ExtentStore.At(p).next) {
+                const ApfsStoredExtent &x = ExtentStore.At(p);
+                if (x.physBlock != 0 && x.logical >= 0)
+                    mapped = qMax(mapped, quint64(x.logical) + x.length());
+            }
         r->size = qint64(qMin<quint64>(mapped, quint64(std::numeric_limits<qint64>::max())));
     }
 }
 
 // --- Extents ------------------------------------------------------------------------------
 
+ApfsExtentSet *QAPFS::ExtentSetOf(quint64 index)
+{
+    const quint32 place = ApfsExtentIndex.First(index);
+    return place ? &ExtentSetStore.At(place) : nullptr;
+}
+
+const ApfsExtentSet *QAPFS::ExtentSetOf(quint64 index) const
+{
+    const quint32 place = ApfsExtentIndex.First(index);
+    return place ? &ExtentSetStore.At(place) : nullptr;
+}
+
+std::vector<ApfsExtent> QAPFS::StoredExtents(const ApfsExtentSet &set) const
+{
+    std::vector<ApfsExtent> out;
+    for (quint32 p = set.first; p; p = ExtentStore.At(p).next) {
+        const ApfsStoredExtent &x = ExtentStore.At(p);
+        ApfsExtent copy;
+        copy.physBlock = x.physBlock;
+        copy.lengthAndFlags = x.lengthAndFlags;
+        copy.logical = x.logical;
+        copy.tier = x.tier;
+        out.push_back(copy);
+    }
+    return out;
+}
+
 ApfsExtentSet *QAPFS::ExtentSetFor(const ApfsRecord *r)
 {
     const quint32 index = quint32(r->index);
-    if (ApfsExtentSet *set = ApfsExtentIndex.First(index))
+    if (ApfsExtentSet *set = ExtentSetOf(index))
         return set;
-    ApfsExtentSet *set = ExtentSetStore.Make();
-    set->recordIndex = index;
-    AppendToChain(ApfsExtentSets, ApfsExtentSetsTail, set);
-    ApfsExtentIndex.Insert(set);
-    return set;
+    ApfsExtentSet made;
+    made.recordIndex = index;
+    const quint32 place = ExtentSetStore.Make(made);
+    if (!place)
+        return nullptr; // four thousand million sets: no more are kept
+    ApfsExtentIndex.Insert(place);
+    return &ExtentSetStore.At(place);
 }
 
-void QAPFS::AddExtent(ApfsRecord *r, const ApfsExtent &extent)
+void QAPFS::AddExtent(ApfsRecord *r, const ApfsStoredExtent &extent)
 {
     ApfsExtentSet *set = ExtentSetFor(r);
-    ApfsExtent *shared = ExtentStore.Make(extent);
-    shared->next = nullptr;
-    AppendToChain(set->extents, set->extentsTail, shared);
+    if (!set)
+        return;
+    ApfsStoredExtent kept = extent;
+    kept.next = 0;
+    const quint32 place = ExtentStore.Make(kept);
+    if (!place)
+        return;
+    if (set->last)
+        ExtentStore.At(set->last).next = place;
+    else
+        set->first = place;
+    set->last = place;
     set->sorted = 0;
+}
+
+std::vector<quint32> QAPFS::ExtentOrder(const ApfsExtentSet &set, bool dropRepeats) const
+{
+    std::vector<quint32> order;
+    for (quint32 p = set.first; p; p = ExtentStore.At(p).next)
+        order.push_back(p);
+    std::stable_sort(order.begin(), order.end(),
+                     [this](quint32 a, quint32 b) { return ExtentStore.At(a).logical < ExtentStore.At(b).logical; });
+    if (!dropRepeats)
+        return order;
+    std::vector<quint32> kept;
+    kept.reserve(order.size());
+    for (quint32 p : order) {
+        const ApfsStoredExtent &x = ExtentStore.At(p);
+        if (!kept.empty()) {
+            const ApfsStoredExtent &prev = ExtentStore.At(kept.back());
+            if (prev.logical == x.logical
+                && ((prev.physBlock == x.physBlock && prev.lengthAndFlags == x.lengthAndFlags) || x.physBlock == 0))
+                continue;
+        }
+        kept.push_back(p);
+    }
+    return kept;
 }
 
 void QAPFS::SortExtentSet(ApfsExtentSet *set)
 {
     set->sorted = 1;
-    std::vector<ApfsExtent *> list;
-    for (ApfsExtent *x = set->extents; x; x = x->next)
-        list.push_back(x);
-    std::stable_sort(list.begin(), list.end(),
-                     [](const ApfsExtent *a, const ApfsExtent *b) { return a->logical < b->logical; });
-    // The same extent met in several copies of a leaf, and an empty copy of one.
-    std::vector<ApfsExtent *> kept;
-    for (ApfsExtent *x : list) {
-        if (!kept.empty()) {
-            const ApfsExtent *prev = kept.back();
-            if (prev->logical == x->logical
-                && ((prev->physBlock == x->physBlock && prev->lengthAndFlags == x->lengthAndFlags) || x->physBlock == 0))
-                continue; // left in the store until the sets go
-        }
-        kept.push_back(x);
-    }
-    set->extents = set->extentsTail = nullptr;
-    for (ApfsExtent *x : kept) {
-        x->next = nullptr;
-        AppendToChain(set->extents, set->extentsTail, x);
+    // The same extent met in several copies of a leaf, and an empty copy of
+    // one, leave the set (and stay in the store until the sets go).
+    const std::vector<quint32> kept = ExtentOrder(*set, true);
+    set->first = set->last = 0;
+    for (quint32 p : kept) {
+        ExtentStore.At(p).next = 0;
+        if (set->last)
+            ExtentStore.At(set->last).next = p;
+        else
+            set->first = p;
+        set->last = p;
     }
 }
 
@@ -422,7 +477,7 @@ void QAPFS::ParseFileExtent(const quint8 *key, quint32 keyLength, const quint8 *
     const bool fromStream = XattrStreamMap.contains(x.oid);
     const quint64 owner = fromStream ? XattrStreamMap.value(x.oid) : x.oid;
 
-    ApfsExtent extent;
+    ApfsStoredExtent extent;
     extent.lengthAndFlags = x.lengthAndFlags;
     extent.logical = qint64(qMin<quint64>(x.logical, quint64(std::numeric_limits<qint64>::max())));
     quint64 block = x.physBlock;
@@ -509,9 +564,9 @@ void QAPFS::ParseDirRecord(const quint8 *key, quint32 keyLength, const quint8 *v
 
 void QAPFS::ShareClonedExtents()
 {
-    const auto extentsOf = [this](const ApfsRecord *r) -> const ApfsExtent * {
-        const ApfsExtentSet *set = ApfsExtentIndex.First(quint32(r->index));
-        return set ? set->extents : nullptr;
+    const auto extentsOf = [this](const ApfsRecord *r) -> quint32 {
+        const ApfsExtentSet *set = ExtentSetOf(quint32(r->index));
+        return set ? set->first : 0;
     };
     for (ApfsRecord *r = RecordList; r; r = r->next) {
         if (!r->IsFile() || extentsOf(r))
@@ -528,8 +583,8 @@ void QAPFS::ShareClonedExtents()
         }
         if (!source)
             continue;
-        for (const ApfsExtent *x = extentsOf(source); x; x = x->next)
-            AddExtent(r, *x);
+        for (quint32 p = extentsOf(source); p; p = ExtentStore.At(p).next)
+            AddExtent(r, ExtentStore.At(p));
         if (r->size <= 0 && source->size > 0) {
             r->size = source->size;
             if (FoundEntry *e = EntryOf(r)) {
@@ -597,7 +652,7 @@ void QAPFS::ListRecords()
             break;
         if (r->IsFile()) {
             if (r->size > 0) {
-                if (ApfsExtentSet *set = ApfsExtentIndex.First(quint32(r->index)))
+                if (ApfsExtentSet *set = ExtentSetOf(quint32(r->index)))
                     SortExtentSet(set);
                 if (!r->listed)
                     MakeFileEntryFor(r, true);

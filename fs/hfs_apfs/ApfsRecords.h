@@ -1,13 +1,14 @@
 // What the APFS reader collects during a scan: one ApfsRecord per file or
 // folder met in the file-system tree, the extents of each file (once, in
-// the file's extent set), and the small nodes of its walks. Nodes in
-// singly linked lists, freed by the reader alone: records, extent sets and
-// their extents live in the reader's block stores, the others on the heap.
+// the file's extent set), and the small nodes of its walks. Records live
+// in the reader's block store, extent sets and their extents in its place
+// stores, the other nodes on the heap in singly linked lists.
 #pragma once
 
 #include <QtGlobal>
 
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,8 @@ constexpr quint16 kApfsKindFile = 8;
 constexpr quint64 kApfsRootId = 2;
 constexpr quint64 kApfsFirstRecordIndex = 3;
 
+// A file's extent as GetFileExtents hands it out: a heap node of a list
+// that the caller frees.
 struct ApfsExtent
 {
     ApfsExtent *next = nullptr;
@@ -29,15 +32,29 @@ struct ApfsExtent
     quint64 length() const { return lengthAndFlags & 0x00FFFFFFFFFFFFFFull; }
 };
 
-// The extents of one file as the savers and the preview read them.
+// An extent as the reader keeps it: 32 bytes, the next extent of its set
+// named by its place in the reader's extent store.
+struct ApfsStoredExtent
+{
+    qint64 physBlock = 0;
+    quint64 lengthAndFlags = 0; // the length in bytes in the low 56 bits
+    qint64 logical = 0;         // byte offset in the file
+    quint32 next = 0;           // the set's next extent, 0 for none
+    quint8 tier = 0;            // 0 plain container, 1 main device, 2 tier-2 device
+    quint64 length() const { return lengthAndFlags & 0x00FFFFFFFFFFFFFFull; }
+};
+static_assert(sizeof(ApfsStoredExtent) == 32, "ApfsStoredExtent packing");
+
+// The extents of one file as the savers and the preview read them: the
+// places of its first and last extent in the reader's extent store.
 struct ApfsExtentSet
 {
-    ApfsExtentSet *next = nullptr;
-    ApfsExtent *extents = nullptr;
-    ApfsExtent *extentsTail = nullptr;
+    quint32 first = 0; // 0: no extent
+    quint32 last = 0;
     quint32 recordIndex = 0;
     quint8 sorted = 0;
 };
+static_assert(sizeof(ApfsExtentSet) == 16, "ApfsExtentSet packing");
 
 struct ApfsRecord
 {
@@ -95,6 +112,43 @@ private:
     static constexpr size_t kBlockCount = 1024;
     std::vector<std::unique_ptr<T[]>> m_blocks;
     size_t m_used = 0;
+};
+
+// Objects of one kind named by their place, a 32-bit number from 1 on, in
+// blocks of 4,096 that all go at once (Clear): what the reader keeps of
+// every file's extents, four bytes a reference instead of eight.
+template <typename T>
+class ApfsPlaceStore
+{
+public:
+    // The new object's place; 0 once every place is taken.
+    quint32 Make(const T &value = T())
+    {
+        if (m_next == 0)
+            return 0;
+        if ((m_next >> kShift) == m_blocks.size())
+            m_blocks.emplace_back(new T[kBlockCount]);
+        const quint32 place = m_next++;
+        At(place) = value;
+        return place;
+    }
+
+    T &At(quint32 place) { return m_blocks[place >> kShift][place & (kBlockCount - 1)]; }
+    const T &At(quint32 place) const { return m_blocks[place >> kShift][place & (kBlockCount - 1)]; }
+    // The places handed out are 1 to Count().
+    quint32 Count() const { return m_next ? m_next - 1 : std::numeric_limits<quint32>::max(); }
+
+    void Clear()
+    {
+        std::vector<std::unique_ptr<T[]>>().swap(m_blocks);
+        m_next = 1;
+    }
+
+private:
+    static constexpr quint32 kShift = 12;
+    static constexpr quint32 kBlockCount = 1u << kShift;
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    quint32 m_next = 1; // place 0 names nothing; 0 here once the places ran out
 };
 
 // The records' names, packed one after another in blocks that all go at

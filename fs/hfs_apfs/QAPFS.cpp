@@ -53,7 +53,6 @@ void QAPFS::FreeRecords()
 
 void QAPFS::FreeExtentSets()
 {
-    ApfsExtentSets = ApfsExtentSetsTail = nullptr;
     ExtentSetStore.Clear();
     ExtentStore.Clear();
     ApfsExtentIndex.Clear();

@@ -283,8 +283,8 @@ public:
     ApfsRecord *RecordList = nullptr;
     ApfsNameStore RecordNames; // the names of RecordList's records
     ApfsBlockStore<ApfsRecord> RecordStore;        // RecordList's records
-    ApfsBlockStore<ApfsExtentSet> ExtentSetStore;  // ApfsExtentSets' sets
-    ApfsBlockStore<ApfsExtent> ExtentStore;        // the sets' extents
+    ApfsPlaceStore<ApfsExtentSet> ExtentSetStore;  // every extent set, in the order made
+    ApfsPlaceStore<ApfsStoredExtent> ExtentStore;  // the sets' extents
     ApfsRecord *RecordListTail = nullptr;
     quint64 RecordCount = 0;
     ApfsAddressNode *ChunkInfoList = nullptr;
@@ -295,8 +295,6 @@ public:
     ApfsAncestorNode *AncestorChainTail = nullptr;
     ApfsCheckpointNode *CheckpointList = nullptr;
     ApfsCheckpointNode *CheckpointListTail = nullptr;
-    ApfsExtentSet *ApfsExtentSets = nullptr;
-    ApfsExtentSet *ApfsExtentSetsTail = nullptr;
 
     // --- Indexes ---------------------------------------------------------------------------
     QHash<quint64, quint64> PrivateIdMap;                // object id -> private (data) id
@@ -309,7 +307,10 @@ public:
     }
     void SetRecordAt(quint64 index, ApfsRecord *record);
     static quint64 OidOf(const ApfsRecord &record) { return record.oid; }
-    static quint64 IndexOf(const ApfsExtentSet &set) { return set.recordIndex; }
+    static quint64 IndexOf(const ApfsPlaceStore<ApfsExtentSet> &sets, quint32 place)
+    {
+        return sets.At(place).recordIndex;
+    }
     ApfsRecordTable<ApfsRecord, &QAPFS::OidOf> RecordsByOid; // object id -> records, in the order made
     QHash<quint64, quint64> SelectedParentSet;          // parent links of files the filter kept
     QHash<quint64, quint64> XattrStreamMap;             // stream id -> inode object id
@@ -323,7 +324,14 @@ public:
         if (ParentIdList.isEmpty() || ParentIdList.last() != parent)
             ParentIdList.append(parent);
     }
-    ApfsRecordTable<ApfsExtentSet, &QAPFS::IndexOf> ApfsExtentIndex; // record index -> its extents
+    // Record index -> the place of its extent set.
+    ApfsPlaceTable<ApfsPlaceStore<ApfsExtentSet>, &QAPFS::IndexOf> ApfsExtentIndex{ExtentSetStore};
+    // The extent set of record index `index`, or null.
+    ApfsExtentSet *ExtentSetOf(quint64 index);
+    const ApfsExtentSet *ExtentSetOf(quint64 index) const;
+    // The set's extents as they are kept (in file order once sorted), their
+    // next links cleared.
+    std::vector<ApfsExtent> StoredExtents(const ApfsExtentSet &set) const;
     // Files whose stream size passes the container's end: listed with the
     // size their extents reach, marked (CutSizesBeyondContainer).
     QSet<const ApfsRecord *> SizesBeyondContainer;
@@ -372,7 +380,7 @@ private:
     void CompleteFolderTimes(ApfsRecord *record);
     FoundEntry *EntryOf(const ApfsRecord *record) const;
     ApfsExtentSet *ExtentSetFor(const ApfsRecord *record);
-    void AddExtent(ApfsRecord *record, const ApfsExtent &extent);
+    void AddExtent(ApfsRecord *record, const ApfsStoredExtent &extent);
     qint64 InodeSize(const ApfsInode &inode) const;
     // The inode's data stream claims more bytes than the container holds.
     bool StreamBeyondContainer(const ApfsInode &inode) const;
@@ -384,6 +392,10 @@ private:
     void ParseFileExtent(const quint8 *key, quint32 keyLength, const quint8 *value, quint32 valueLength);
     void ParseDirRecord(const quint8 *key, quint32 keyLength, const quint8 *value, quint32 valueLength);
     void SortExtentSet(ApfsExtentSet *set);
+    // The places of the set's extents in file order (a stable sort by
+    // offset); with `dropRepeats` without an extent met again at the same
+    // offset, nor an empty copy of one.
+    std::vector<quint32> ExtentOrder(const ApfsExtentSet &set, bool dropRepeats) const;
     void FreeRecords();
     void FreeExtentSets();
     ContentFeedResult FeedSignatureContent(const FoundEntry &entry, const std::function<bool(const quint8 *, quint32)> &sink);

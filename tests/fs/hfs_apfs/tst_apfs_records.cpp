@@ -198,9 +198,9 @@ private slots:
         for (const ApfsRecord *r = Reader().RecordList; r; r = r->next) {
             if (!r->IsFile() || r->size <= 0 || !r->listed)
                 continue;
-            if (const ApfsExtentSet *set = Reader().ApfsExtentIndex.First(quint32(r->index)))
-                for (const ApfsExtent *x = set->extents; x; x = x->next)
-                    parts << QStringLiteral("%1+%2@%3").arg(x->physBlock).arg(x->length()).arg(x->logical);
+            if (const ApfsExtentSet *set = Reader().ExtentSetOf(quint32(r->index)))
+                for (const ApfsExtent &x : Reader().StoredExtents(*set))
+                    parts << QStringLiteral("%1+%2@%3").arg(x.physBlock).arg(x.length()).arg(x.logical);
         }
         QCOMPARE(parts.join(' '), extents);
     }
@@ -275,7 +275,7 @@ private slots:
         Parse(m_leaf);
         Reader().ResetScanData();
         Reader().ResetScanData();
-        QVERIFY(!Reader().RecordList && !Reader().ApfsExtentSets && Reader().RecordsByOid.IsEmpty()
+        QVERIFY(!Reader().RecordList && Reader().RecordsByOid.IsEmpty()
                 && Reader().ApfsExtentIndex.IsEmpty());
         gApp.ScanWasStopped = 0;
     }
