@@ -78,16 +78,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Check(r->index >= kApfsFirstRecordIndex && r->index < reader->NextRecordIndex);
         Check(r->nameLength <= kApfsMaxNameBytes);
     }
-    for (quint32 place : reader->ApfsExtentIndex.Values()) {
-        const ApfsExtentSet &s = reader->ExtentSetStore.At(place);
-        if (!s.sorted)
+    for (const auto &[index, s] : reader->ExtentSetsByIndex()) {
+        Check(index >= kApfsFirstRecordIndex && index < reader->NextRecordIndex);
+        if (!s->sorted)
             continue;
-        const std::vector<ApfsExtent> extents = reader->StoredExtents(s);
+        const std::vector<ApfsExtent> extents = reader->StoredExtents(*s);
         for (size_t i = 1; i < extents.size(); ++i)
             Check(extents[i - 1].logical <= extents[i].logical);
     }
     reader->ResetScanData();
-    Check(!reader->RecordList && reader->ApfsExtentIndex.IsEmpty() && reader->RecordsByOid.IsEmpty());
+    Check(!reader->RecordList && !reader->HasExtentSets() && reader->RecordsByOid.IsEmpty());
     ClearFoundModel();
     return 0;
 }

@@ -88,8 +88,8 @@ void RestoreApfs(const ScanInfoImage &image)
     for (const ScanInfoBlock &b : image.state)
         if (b.kind == K::ApfsObjectNode && !reader->RestoreObjectNode(b.bytes))
             break;
-    for (quint32 place : reader->ApfsExtentIndex.Values())
-        for (const ApfsExtent &x : reader->StoredExtents(reader->ExtentSetStore.At(place)))
+    for (const auto &[index, set] : reader->ExtentSetsByIndex())
+        for (const ApfsExtent &x : reader->StoredExtents(*set))
             Check(x.physBlock >= 0 && x.tier <= 2);
 }
 

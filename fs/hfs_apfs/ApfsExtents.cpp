@@ -38,7 +38,7 @@ ApfsExtent *QAPFS::GetFileExtents(QAPFS *reader, const FoundEntry *entry)
     // from their threads at once, so an unsorted set is ordered in a copy.
     std::vector<quint32> order;
     if (set->sorted)
-        for (quint32 p = set->first; p; p = reader->ExtentStore.At(p).next)
+        for (quint32 p = set->first; p; p = reader->ExtentStore.At(p).Next())
             order.push_back(p);
     else
         order = reader->ExtentOrder(*set, true);
@@ -51,7 +51,7 @@ ApfsExtent *QAPFS::GetFileExtents(QAPFS *reader, const FoundEntry *entry)
         auto *copy = new ApfsExtent;
         copy->physBlock = x.physBlock;
         copy->lengthAndFlags = x.lengthAndFlags;
-        copy->tier = x.tier;
+        copy->tier = x.Tier();
         copy->logical = 0;
         AppendToChain(head, tail, copy);
         copied += x.length();

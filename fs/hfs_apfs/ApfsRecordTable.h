@@ -26,7 +26,7 @@ public:
     void Insert(Slot value)
     {
         if ((m_count + 1) * 4 > m_slots.size() * 3)
-            Grow();
+            Rehash(m_slots.empty() ? 16 : m_slots.size() * 2);
         Place(m_slots, value);
         ++m_count;
     }
@@ -84,6 +84,10 @@ public:
             m_slots[at] = Slot{};
             hole = at;
         }
+        // A table that held many more values than it holds now gives its
+        // memory back.
+        if (m_slots.size() > 16 && m_count * 8 < m_slots.size())
+            Rehash(m_slots.size() / 2);
     }
 
     // Every value, in no particular order.
@@ -134,9 +138,9 @@ private:
         table[i] = value;
     }
 
-    void Grow()
+    void Rehash(size_t size)
     {
-        std::vector<Slot> grown(m_slots.empty() ? 16 : m_slots.size() * 2, Slot{});
+        std::vector<Slot> grown(size, Slot{});
         if (!m_slots.empty()) {
             // From a free slot on, round the table: every probe run is met
             // from its start, so the values of one key keep their order.

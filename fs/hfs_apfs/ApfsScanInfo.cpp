@@ -84,21 +84,16 @@ QByteArray QAPFS::SavedObjectNodes(quint32 &count) const
 {
     QByteArray out;
     count = 0;
-    std::vector<quint32> sets = ApfsExtentIndex.Values();
-    std::sort(sets.begin(), sets.end(), [this](quint32 a, quint32 b) {
-        return ExtentSetStore.At(a).recordIndex < ExtentSetStore.At(b).recordIndex;
-    });
-    for (quint32 place : sets) {
-        const ApfsExtentSet *set = &ExtentSetStore.At(place);
+    for (const auto &[recordIndex, set] : ExtentSetsByIndex()) {
         // In file order, as the readers of the set take it.
         std::vector<quint32> order;
         if (set->sorted)
-            for (quint32 p = set->first; p; p = ExtentStore.At(p).next)
+            for (quint32 p = set->first; p; p = ExtentStore.At(p).Next())
                 order.push_back(p);
         else
             order = ExtentOrder(*set, false);
         char head[8];
-        WriteLittleEndian32(head, set->recordIndex);
+        WriteLittleEndian32(head, recordIndex);
         WriteLittleEndian32(head + 4, quint32(order.size()));
         out.append(head, 8);
         for (quint32 p : order) {
@@ -106,7 +101,7 @@ QByteArray QAPFS::SavedObjectNodes(quint32 &count) const
             char b[kApfsObjectExtentBytes];
             WriteLittleEndian64(b, quint64(x.physBlock));
             WriteLittleEndian64(b + 8, x.lengthAndFlags);
-            b[16] = char(x.tier);
+            b[16] = char(x.Tier());
             out.append(b, kApfsObjectExtentBytes);
         }
         ++count;
@@ -143,15 +138,16 @@ bool QAPFS::RestoreObjectNode(const QByteArray &node)
         return false;
     const quint32 key = ReadLittleEndian32(node.constData());
     const quint32 count = ReadLittleEndian32(node.constData() + 4);
-    if (quint64(node.size()) != 8 + quint64(count) * kApfsObjectExtentBytes || ApfsExtentIndex.Contains(key))
+    if (quint64(node.size()) != 8 + quint64(count) * kApfsObjectExtentBytes || ExtentSetOf(key))
         return false;
-    ApfsExtentSet made;
+    ApfsSavedExtentSet made;
     made.recordIndex = key;
-    made.sorted = 1;
-    const quint32 place = ExtentSetStore.Make(made);
+    made.set.sorted = 1;
+    made.set.made = 1;
+    const quint32 place = SavedExtentSets.Make(made);
     if (!place)
         return false;
-    ApfsExtentSet *set = &ExtentSetStore.At(place);
+    ApfsExtentSet *set = &SavedExtentSets.At(place).set;
     qint64 logical = 0;
     bool sound = true;
     for (quint32 i = 0; i < count && sound; ++i) {
@@ -159,17 +155,18 @@ bool QAPFS::RestoreObjectNode(const QByteArray &node)
         ApfsStoredExtent x;
         x.physBlock = qint64(ReadLittleEndian64(b));
         x.lengthAndFlags = ReadLittleEndian64(b + 8);
-        x.tier = quint8(b[16]);
+        const quint8 tier = quint8(b[16]);
+        x.SetTier(tier);
         x.logical = logical;
         const quint32 at = ExtentStore.Make(x);
         if (!at)
             return false;
         if (set->last)
-            ExtentStore.At(set->last).next = at;
+            ExtentStore.At(set->last).SetNext(at);
         else
             set->first = at;
         set->last = at;
-        sound = x.physBlock >= 0 && quint64(x.physBlock) < kLimit && x.tier <= 2;
+        sound = x.physBlock >= 0 && quint64(x.physBlock) < kLimit && tier <= 2;
         logical += qint64(x.length());
     }
     if (!sound)

@@ -28,6 +28,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -281,10 +282,15 @@ public:
     ApfsOmapEntry *OmapEntryList = nullptr;
     ApfsOmapEntry *OmapEntryListTail = nullptr;
     ApfsRecord *RecordList = nullptr;
-    ApfsNameStore RecordNames; // the names of RecordList's records
-    ApfsBlockStore<ApfsRecord> RecordStore;        // RecordList's records
-    ApfsPlaceStore<ApfsExtentSet> ExtentSetStore;  // every extent set, in the order made
-    ApfsPlaceStore<ApfsStoredExtent> ExtentStore;  // the sets' extents
+    ApfsNameStore RecordNames; // the names of RecordList's records, the folders' apart
+    ApfsNameStore FolderNames;
+    // RecordList's records: the folders apart, so that the blocks of files
+    // given back during the walk empty and go.
+    ApfsBlockStore<ApfsRecord> RecordStore;
+    ApfsBlockStore<ApfsRecord> FolderRecordStore;
+    ApfsIndexStore<ApfsExtentSet> ExtentSets;      // the scan's sets, by record index
+    ApfsPlaceStore<ApfsSavedExtentSet> SavedExtentSets; // a saved scan's sets
+    ApfsPlaceStore<ApfsStoredExtent, kApfsExtentPlaceMask> ExtentStore; // the sets' extents
     ApfsRecord *RecordListTail = nullptr;
     quint64 RecordCount = 0;
     ApfsAddressNode *ChunkInfoList = nullptr;
@@ -298,16 +304,20 @@ public:
 
     // --- Indexes ---------------------------------------------------------------------------
     QHash<quint64, quint64> PrivateIdMap;                // object id -> private (data) id
-    // Record index -> its record (null where an index names none): the
-    // indexes count up from 3 one by one, so a vector holds them.
-    std::vector<ApfsRecord *> RecordsByIndex;
+    // Record index -> its record, or null where an index names none or a
+    // file given back during the walk (RetireFile), whose object id is kept
+    // in its place instead ((id << 1) | 1).
+    ApfsIndexStore<quint64> RecordsByIndex;
     ApfsRecord *RecordAt(quint64 index) const
     {
-        return index < RecordsByIndex.size() ? RecordsByIndex[size_t(index)] : nullptr;
+        const quint64 *held = index <= std::numeric_limits<quint32>::max() ? RecordsByIndex.At(quint32(index)) : nullptr;
+        return !held || (*held & 1) ? nullptr : reinterpret_cast<ApfsRecord *>(quintptr(*held));
     }
+    // Files given back during the walk: complete, listed, their extents kept.
+    quint64 RetiredFileCount() const { return m_retiredFiles; }
     void SetRecordAt(quint64 index, ApfsRecord *record);
     static quint64 OidOf(const ApfsRecord &record) { return record.oid; }
-    static quint64 IndexOf(const ApfsPlaceStore<ApfsExtentSet> &sets, quint32 place)
+    static quint64 IndexOf(const ApfsPlaceStore<ApfsSavedExtentSet> &sets, quint32 place)
     {
         return sets.At(place).recordIndex;
     }
@@ -324,11 +334,14 @@ public:
         if (ParentIdList.isEmpty() || ParentIdList.last() != parent)
             ParentIdList.append(parent);
     }
-    // Record index -> the place of its extent set.
-    ApfsPlaceTable<ApfsPlaceStore<ApfsExtentSet>, &QAPFS::IndexOf> ApfsExtentIndex{ExtentSetStore};
+    // Record index -> the place of a saved scan's extent set.
+    ApfsPlaceTable<ApfsPlaceStore<ApfsSavedExtentSet>, &QAPFS::IndexOf> ApfsExtentIndex{SavedExtentSets};
     // The extent set of record index `index`, or null.
     ApfsExtentSet *ExtentSetOf(quint64 index);
     const ApfsExtentSet *ExtentSetOf(quint64 index) const;
+    // Every extent set with its record index, by index.
+    std::vector<std::pair<quint32, const ApfsExtentSet *>> ExtentSetsByIndex() const;
+    bool HasExtentSets() const { return ExtentSets.End() != 0 || !ApfsExtentIndex.IsEmpty(); }
     // The set's extents as they are kept (in file order once sorted), their
     // next links cleared.
     std::vector<ApfsExtent> StoredExtents(const ApfsExtentSet &set) const;
@@ -378,7 +391,31 @@ private:
     void MakeFileEntryFor(ApfsRecord *record, bool fromListing);
     void CompleteEntry(ApfsRecord *record);
     void CompleteFolderTimes(ApfsRecord *record);
-    FoundEntry *EntryOf(const ApfsRecord *record) const;
+    FoundEntry *EntryOf(const ApfsRecord *record) const { return EntryOfIndex(record->index); }
+    FoundEntry *EntryOfIndex(quint32 index) const;
+    // While the quick scan walks the leaves, a file of one link is done with
+    // once the walk has passed both its object id and its parent's: its
+    // record then goes (RetireFile). Keys that go back end this for the rest
+    // of the walk.
+    struct RetiringFile
+    {
+        quint64 after = 0; // its object id or its parent's, the larger
+        ApfsRecord *record = nullptr;
+        quint32 index = 0;
+    };
+    void NoteRetiringFile(ApfsRecord *record);
+    void PassKey(quint64 oid);
+    // Named, linked, listed with its size and parent, its extents in its
+    // set, the only record of its object id, nothing that a later step of
+    // the listing changes or looks it up for.
+    bool RetirableFile(const ApfsRecord &record) const;
+    // Sorts its extent set as the listing would, keeps its object id in
+    // RecordsByIndex and gives its record and name back.
+    void RetireFile(ApfsRecord *record);
+    void UnlinkRecord(ApfsRecord *record);
+    // A record's name (at most kApfsMaxNameBytes units) from the store of
+    // its kind.
+    void NameRecord(ApfsRecord &record, const QString &name);
     ApfsExtentSet *ExtentSetFor(const ApfsRecord *record);
     void AddExtent(ApfsRecord *record, const ApfsStoredExtent &extent);
     qint64 InodeSize(const ApfsInode &inode) const;
@@ -432,6 +469,10 @@ private:
     std::vector<RoleParentRef> m_referencedParents;
     std::vector<FoundEntry *> m_pendingHashes; // filed before every leaf was parsed
     bool m_hashNow = false;
+    bool m_retireFiles = false;  // the quick scan's walk of leaves of one version each
+    quint64 m_lastKeyOid = 0;    // the object id of the last key met in that walk
+    std::deque<RetiringFile> m_retiring;
+    quint64 m_retiredFiles = 0;
 };
 
 // The deep scan's windows: 16,384 units examined, 16,448 read.
