@@ -32,16 +32,11 @@ ApfsExtent *QAPFS::GetFileExtents(QAPFS *reader, const FoundEntry *entry)
     if (!reader || !entry)
         return nullptr;
     const ApfsExtentSet *set = reader->ExtentSetOf(entry->id);
-    if (!set || !set->first)
+    if (!set || !set->last)
         return nullptr;
     // The shared set is only read here: the savers and the preview may ask
     // from their threads at once, so an unsorted set is ordered in a copy.
-    std::vector<quint32> order;
-    if (set->sorted)
-        for (quint32 p = set->first; p; p = reader->ExtentStore.At(p).Next())
-            order.push_back(p);
-    else
-        order = reader->ExtentOrder(*set, true);
+    const std::vector<quint32> order = set->sorted ? reader->ExtentPlaces(*set) : reader->ExtentOrder(*set, true);
     ApfsExtent *head = nullptr, *tail = nullptr;
     quint64 copied = 0;
     for (quint32 p : order) {

@@ -143,7 +143,7 @@ bool QAPFS::RetirableFile(const ApfsRecord &r) const
     if (SizesBeyondContainer.contains(&r) || PrivateIdMap.contains(r.oid) || RecordsByOid.InOrder(r.oid).size() != 1)
         return false;
     const ApfsExtentSet *set = ExtentSetOf(r.index);
-    if (!set || !set->first)
+    if (!set || !set->last)
         return false;
     const FoundEntry *e = EntryOf(&r);
     if (!e)
@@ -315,7 +315,7 @@ void QAPFS::CutSizesBeyondContainer()
         // Where the last extent with data ends; a sparse end maps nothing.
         quint64 mapped = 0;
         if (const ApfsExtentSet *set = ExtentSetOf(quint32(r->index)))
-            for (quint32 p = set->first; p; p = ExtentStore.At(p).Next()) {
+            for (quint32 p = set->last; p; p = ExtentStore.At(p).Next()) {
                 const ApfsStoredExtent &x = ExtentStore.At(p);
                 if (x.physBlock != 0 && x.logical >= 0)
                     mapped = qMax(mapped, quint64(x.logical) + x.length());
@@ -355,10 +355,19 @@ std::vector<std::pair<quint32, const ApfsExtentSet *>> QAPFS::ExtentSetsByIndex(
     return out;
 }
 
+std::vector<quint32> QAPFS::ExtentPlaces(const ApfsExtentSet &set) const
+{
+    std::vector<quint32> out;
+    for (quint32 p = set.last; p; p = ExtentStore.At(p).Next())
+        out.push_back(p);
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
 std::vector<ApfsExtent> QAPFS::StoredExtents(const ApfsExtentSet &set) const
 {
     std::vector<ApfsExtent> out;
-    for (quint32 p = set.first; p; p = ExtentStore.At(p).Next()) {
+    for (quint32 p : ExtentPlaces(set)) {
         const ApfsStoredExtent &x = ExtentStore.At(p);
         ApfsExtent copy;
         copy.physBlock = x.physBlock;
@@ -387,23 +396,17 @@ void QAPFS::AddExtent(ApfsRecord *r, const ApfsStoredExtent &extent)
     if (!set)
         return;
     ApfsStoredExtent kept = extent;
-    kept.SetNext(0);
+    kept.SetNext(set->last);
     const quint32 place = ExtentStore.Make(kept);
     if (!place)
         return;
-    if (set->last)
-        ExtentStore.At(set->last).SetNext(place);
-    else
-        set->first = place;
     set->last = place;
     set->sorted = 0;
 }
 
 std::vector<quint32> QAPFS::ExtentOrder(const ApfsExtentSet &set, bool dropRepeats) const
 {
-    std::vector<quint32> order;
-    for (quint32 p = set.first; p; p = ExtentStore.At(p).Next())
-        order.push_back(p);
+    std::vector<quint32> order = ExtentPlaces(set);
     std::stable_sort(order.begin(), order.end(),
                      [this](quint32 a, quint32 b) { return ExtentStore.At(a).logical < ExtentStore.At(b).logical; });
     if (!dropRepeats)
@@ -429,13 +432,9 @@ void QAPFS::SortExtentSet(ApfsExtentSet *set)
     // The same extent met in several copies of a leaf, and an empty copy of
     // one, leave the set (and stay in the store until the sets go).
     const std::vector<quint32> kept = ExtentOrder(*set, true);
-    set->first = set->last = 0;
+    set->last = 0;
     for (quint32 p : kept) {
-        ExtentStore.At(p).SetNext(0);
-        if (set->last)
-            ExtentStore.At(set->last).SetNext(p);
-        else
-            set->first = p;
+        ExtentStore.At(p).SetNext(set->last);
         set->last = p;
     }
 }
@@ -652,7 +651,7 @@ void QAPFS::ShareClonedExtents()
 {
     const auto extentsOf = [this](quint32 index) -> quint32 {
         const ApfsExtentSet *set = ExtentSetOf(index);
-        return set ? set->first : 0;
+        return set ? set->last : 0;
     };
     // The files given back during the walk by object id, the first made
     // first, once a file asks for them.
@@ -693,7 +692,7 @@ void QAPFS::ShareClonedExtents()
         }
         if (!source)
             continue;
-        for (quint32 p = extentsOf(source); p; p = ExtentStore.At(p).Next())
+        for (quint32 p : ExtentPlaces(*ExtentSetOf(source)))
             AddExtent(r, ExtentStore.At(p));
         if (r->size <= 0 && sourceSize > 0) {
             r->size = sourceSize;

@@ -62,17 +62,17 @@ struct ApfsStoredExtent
 static_assert(sizeof(ApfsStoredExtent) == 28, "ApfsStoredExtent packing");
 
 // The extents of one file as the savers and the preview read them: the
-// places of its first and last extent in the reader's extent store. A scan
-// keeps them by the file's record index (ApfsIndexStore), a saved scan's
-// under the index it names (ApfsSavedExtentSet).
+// place of the last one put in, in the reader's extent store, each naming
+// the one put in before it (QAPFS::ExtentPlaces gives them in order). A
+// scan keeps the sets by the file's record index (ApfsIndexStore), a saved
+// scan's under the index it names (ApfsSavedExtentSet).
 struct ApfsExtentSet
 {
-    quint32 first = 0; // 0: no extent
-    quint32 last = 0;
+    quint32 last = 0; // 0: no extent
     quint8 sorted = 0;
     quint8 made = 0; // a set of its index exists
 };
-static_assert(sizeof(ApfsExtentSet) == 12, "ApfsExtentSet packing");
+static_assert(sizeof(ApfsExtentSet) == 8, "ApfsExtentSet packing");
 
 struct ApfsSavedExtentSet
 {

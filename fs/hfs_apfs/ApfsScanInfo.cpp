@@ -86,12 +86,7 @@ QByteArray QAPFS::SavedObjectNodes(quint32 &count) const
     count = 0;
     for (const auto &[recordIndex, set] : ExtentSetsByIndex()) {
         // In file order, as the readers of the set take it.
-        std::vector<quint32> order;
-        if (set->sorted)
-            for (quint32 p = set->first; p; p = ExtentStore.At(p).Next())
-                order.push_back(p);
-        else
-            order = ExtentOrder(*set, false);
+        const std::vector<quint32> order = set->sorted ? ExtentPlaces(*set) : ExtentOrder(*set, false);
         char head[8];
         WriteLittleEndian32(head, recordIndex);
         WriteLittleEndian32(head + 4, quint32(order.size()));
@@ -161,10 +156,7 @@ bool QAPFS::RestoreObjectNode(const QByteArray &node)
         const quint32 at = ExtentStore.Make(x);
         if (!at)
             return false;
-        if (set->last)
-            ExtentStore.At(set->last).SetNext(at);
-        else
-            set->first = at;
+        ExtentStore.At(at).SetNext(set->last);
         set->last = at;
         sound = x.physBlock >= 0 && quint64(x.physBlock) < kLimit && tier <= 2;
         logical += qint64(x.length());

@@ -342,8 +342,10 @@ public:
     // Every extent set with its record index, by index.
     std::vector<std::pair<quint32, const ApfsExtentSet *>> ExtentSetsByIndex() const;
     bool HasExtentSets() const { return ExtentSets.End() != 0 || !ApfsExtentIndex.IsEmpty(); }
-    // The set's extents as they are kept (in file order once sorted), their
-    // next links cleared.
+    // The places of the set's extents in the order put in (file order once
+    // sorted).
+    std::vector<quint32> ExtentPlaces(const ApfsExtentSet &set) const;
+    // The set's extents in that order, their next links cleared.
     std::vector<ApfsExtent> StoredExtents(const ApfsExtentSet &set) const;
     // Files whose stream size passes the container's end: listed with the
     // size their extents reach, marked (CutSizesBeyondContainer).
