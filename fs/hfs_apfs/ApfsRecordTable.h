@@ -9,6 +9,8 @@
 // were put in. A value leaves one by one (Remove) or all at once (Clear).
 #pragma once
 
+#include "fs/common/MappedBlock.h"
+
 #include <QList>
 #include <QtGlobal>
 
@@ -103,7 +105,7 @@ public:
 
     void Clear()
     {
-        std::vector<Slot>().swap(m_slots);
+        Slots().swap(m_slots);
         m_count = 0;
     }
 
@@ -129,7 +131,9 @@ private:
         }
     }
 
-    void Place(std::vector<Slot> &table, Slot value) const
+    using Slots = std::vector<Slot, MappedAllocator<Slot>>;
+
+    void Place(Slots &table, Slot value) const
     {
         const size_t mask = table.size() - 1;
         size_t i = Hash(m_keyOf(value), mask);
@@ -140,7 +144,7 @@ private:
 
     void Rehash(size_t size)
     {
-        std::vector<Slot> grown(size, Slot{});
+        Slots grown(size, Slot{});
         if (!m_slots.empty()) {
             // From a free slot on, round the table: every probe run is met
             // from its start, so the values of one key keep their order.
@@ -155,7 +159,9 @@ private:
         m_slots.swap(grown);
     }
 
-    std::vector<Slot> m_slots; // a power of two of them, at most three quarters in use
+    // A power of two of them, at most three quarters in use; mapped when
+    // large, so that a table that shrinks gives its memory back at once.
+    Slots m_slots;
     size_t m_count = 0;
     KeyOf m_keyOf;
 };
