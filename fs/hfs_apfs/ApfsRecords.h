@@ -1,8 +1,9 @@
 // What the APFS reader collects during a scan: one ApfsRecord per file or
 // folder met in the file-system tree, the extents of each file (once, in
-// the file's extent set), and the small nodes of its walks. Records live
-// in the reader's block store, extent sets and their extents in its place
-// stores, the other nodes on the heap in singly linked lists.
+// the file's extent set), and the small nodes of its walks. Records and
+// their names live in the reader's mapped block stores (a file's go as soon
+// as the walk is done with it), extent sets by record index, extents in a
+// place store; the other nodes on the heap in singly linked lists.
 #pragma once
 
 #include "fs/common/MappedBlock.h"

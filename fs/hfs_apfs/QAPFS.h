@@ -3,7 +3,7 @@
 // collects, from the volume's object map and file-system tree leaves to the
 // found entries it gives the result model. Its tables (object map, extent
 // sets, folder indexes, tree items of its folders) live here; the savers and
-// the preview reach the extents through ApfsExtentIndex after the scan.
+// the preview reach the extents through ExtentSetOf after the scan.
 //
 // A scan: ResetScanData, InitScanState, the source, every file-system tree
 // leaf through ParseLeafRecords, then ShareClonedExtents and ListRecords;
