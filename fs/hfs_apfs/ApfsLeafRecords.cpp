@@ -690,9 +690,10 @@ void QAPFS::ShareClonedExtents()
                 sourceSize = e ? qint64(e->size) : 0;
             }
         }
-        if (!source)
+        const ApfsExtentSet *from = source ? ExtentSetOf(source) : nullptr;
+        if (!from)
             continue;
-        for (quint32 p : ExtentPlaces(*ExtentSetOf(source)))
+        for (quint32 p : ExtentPlaces(*from))
             AddExtent(r, ExtentStore.At(p));
         if (r->size <= 0 && sourceSize > 0) {
             r->size = sourceSize;
