@@ -78,14 +78,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Check(r->index >= kApfsFirstRecordIndex && r->index < reader->NextRecordIndex);
         Check(r->nameLength <= kApfsMaxNameBytes);
     }
-    for (const ApfsExtentSet *s = reader->ApfsExtentSets; s; s = s->next) {
+    for (const auto &[index, s] : reader->ExtentSetsByIndex()) {
+        Check(index >= kApfsFirstRecordIndex && index < reader->NextRecordIndex);
         if (!s->sorted)
             continue;
-        for (const ApfsExtent *x = s->extents; x && x->next; x = x->next)
-            Check(x->logical <= x->next->logical);
+        const std::vector<ApfsExtent> extents = reader->StoredExtents(*s);
+        for (size_t i = 1; i < extents.size(); ++i)
+            Check(extents[i - 1].logical <= extents[i].logical);
     }
     reader->ResetScanData();
-    Check(!reader->RecordList && !reader->ApfsExtentSets && reader->RecordsByOid.IsEmpty());
+    Check(!reader->RecordList && !reader->HasExtentSets() && reader->RecordsByOid.IsEmpty());
     ClearFoundModel();
     return 0;
 }

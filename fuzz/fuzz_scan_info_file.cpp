@@ -88,9 +88,9 @@ void RestoreApfs(const ScanInfoImage &image)
     for (const ScanInfoBlock &b : image.state)
         if (b.kind == K::ApfsObjectNode && !reader->RestoreObjectNode(b.bytes))
             break;
-    for (const ApfsExtentSet *set : reader->ApfsExtentIndex.Values())
-        for (const ApfsExtent *x = set->extents; x; x = x->next)
-            Check(x->physBlock >= 0 && x->tier <= 2);
+    for (const auto &[index, set] : reader->ExtentSetsByIndex())
+        for (const ApfsExtent &x : reader->StoredExtents(*set))
+            Check(x.physBlock >= 0 && x.tier <= 2);
 }
 
 void RestoreBtrfs(const ScanInfoImage &image)

@@ -31,42 +31,25 @@ ApfsExtent *QAPFS::GetFileExtents(QAPFS *reader, const FoundEntry *entry)
         reader = gApp.ApfsReader;
     if (!reader || !entry)
         return nullptr;
-    const ApfsExtentSet *set = reader->ApfsExtentIndex.First(entry->id);
-    if (!set || !set->extents)
+    const ApfsExtentSet *set = reader->ExtentSetOf(entry->id);
+    if (!set || !set->last)
         return nullptr;
     // The shared set is only read here: the savers and the preview may ask
     // from their threads at once, so an unsorted set is ordered in a copy.
-    std::vector<const ApfsExtent *> order;
-    for (const ApfsExtent *x = set->extents; x; x = x->next)
-        order.push_back(x);
-    if (!set->sorted) {
-        std::stable_sort(order.begin(), order.end(),
-                         [](const ApfsExtent *a, const ApfsExtent *b) { return a->logical < b->logical; });
-        std::vector<const ApfsExtent *> kept;
-        for (const ApfsExtent *x : order) {
-            if (!kept.empty()) {
-                const ApfsExtent *prev = kept.back();
-                if (prev->logical == x->logical
-                    && ((prev->physBlock == x->physBlock && prev->lengthAndFlags == x->lengthAndFlags)
-                        || x->physBlock == 0))
-                    continue;
-            }
-            kept.push_back(x);
-        }
-        order.swap(kept);
-    }
+    const std::vector<quint32> order = set->sorted ? reader->ExtentPlaces(*set) : reader->ExtentOrder(*set, true);
     ApfsExtent *head = nullptr, *tail = nullptr;
     quint64 copied = 0;
-    for (const ApfsExtent *x : order) {
-        if (copied >= entry->size || (x->length() == 0 && x->physBlock == 0))
+    for (quint32 p : order) {
+        const ApfsStoredExtent &x = reader->ExtentStore.At(p);
+        if (copied >= entry->size || (x.length() == 0 && x.physBlock == 0))
             break;
         auto *copy = new ApfsExtent;
-        copy->physBlock = x->physBlock;
-        copy->lengthAndFlags = x->lengthAndFlags;
-        copy->tier = x->tier;
+        copy->physBlock = x.physBlock;
+        copy->lengthAndFlags = x.lengthAndFlags;
+        copy->tier = x.Tier();
         copy->logical = 0;
         AppendToChain(head, tail, copy);
-        copied += x->length();
+        copied += x.length();
     }
     return head;
 }

@@ -48,18 +48,6 @@ bool IsSystemFolder(quint64 oid, quint64 parent, quint16 kind, const QString &na
     return (oid == 3 && name == QLatin1String("private-dir")) || (oid == kApfsRootId && name == QLatin1String("root"));
 }
 
-void SetName(ApfsNameStore &store, ApfsRecord &r, const QString &name)
-{
-    r.name = nullptr;
-    r.nameLength = 0;
-    const int units = qMin(name.size(), int(kApfsMaxNameBytes));
-    if (units <= 0)
-        return;
-    r.name = store.Take(size_t(units));
-    std::copy(name.utf16(), name.utf16() + units, reinterpret_cast<ushort *>(r.name));
-    r.nameLength = quint16(units);
-}
-
 bool Limited()
 {
     return CategoryFilterActive(gApp.ScanCategoryFlags);
@@ -69,15 +57,28 @@ bool Limited()
 
 // --- Records ------------------------------------------------------------------------------
 
+void QAPFS::NameRecord(ApfsRecord &r, const QString &name)
+{
+    r.name = nullptr;
+    r.nameLength = 0;
+    const int units = qMin(name.size(), int(kApfsMaxNameBytes));
+    if (units <= 0)
+        return;
+    r.name = (r.IsFolder() ? FolderNames : RecordNames).Take(size_t(units));
+    std::copy(name.utf16(), name.utf16() + units, reinterpret_cast<ushort *>(r.name));
+    r.nameLength = quint16(units);
+}
+
 ApfsRecord *QAPFS::NewRecord(quint64 parentLink, quint64 oid, quint16 kind, const QString &name)
 {
-    ApfsRecord *r = RecordStore.Make();
+    ApfsRecord *r = kind == kApfsKindFolder ? FolderRecordStore.Make() : RecordStore.Make();
     r->parentLink = parentLink;
     r->parentOid = parentLink;
-    r->index = NextRecordIndex++;
+    r->index = quint32(NextRecordIndex++);
     r->oid = oid;
     r->kind = kind;
-    SetName(RecordNames, *r, name);
+    NameRecord(*r, name);
+    r->prev = RecordListTail;
     AppendToChain(RecordList, RecordListTail, r);
     ++RecordCount;
     SetRecordAt(r->index, r);
@@ -90,9 +91,77 @@ void QAPFS::SetRecordAt(quint64 index, ApfsRecord *record)
     // Only indexes this reader handed out (below NextRecordIndex) are kept.
     if (index >= NextRecordIndex)
         return;
-    if (index >= RecordsByIndex.size())
-        RecordsByIndex.resize(size_t(index) + 1, nullptr);
-    RecordsByIndex[size_t(index)] = record;
+    if (index > std::numeric_limits<quint32>::max())
+        return;
+    if (record)
+        RecordsByIndex.Make(quint32(index)) = quint64(quintptr(record));
+    else if (quint64 *held = RecordsByIndex.At(quint32(index)))
+        *held = 0;
+}
+
+void QAPFS::UnlinkRecord(ApfsRecord *r)
+{
+    (r->prev ? r->prev->next : RecordList) = r->next;
+    (r->next ? r->next->prev : RecordListTail) = r->prev;
+    r->next = r->prev = nullptr;
+}
+
+// --- Files done with during the walk ------------------------------------------------------
+
+void QAPFS::NoteRetiringFile(ApfsRecord *r)
+{
+    if (m_retireFiles && r->IsFile() && r->oneLink)
+        m_retiring.push_back({qMax(r->oid, r->parentOid), r, r->index});
+}
+
+void QAPFS::PassKey(quint64 oid)
+{
+    if (!m_retireFiles)
+        return;
+    if (oid < m_lastKeyOid) {
+        m_retireFiles = false; // keys out of order: a later record may name any file again
+        std::deque<RetiringFile>().swap(m_retiring);
+        return;
+    }
+    m_lastKeyOid = oid;
+    while (!m_retiring.empty() && m_retiring.front().after < oid) {
+        const RetiringFile f = m_retiring.front();
+        m_retiring.pop_front();
+        // A record given back before and its place made again names
+        // another index.
+        if (RecordAt(f.index) == f.record && f.record->index == f.index && RetirableFile(*f.record))
+            RetireFile(f.record);
+    }
+}
+
+bool QAPFS::RetirableFile(const ApfsRecord &r) const
+{
+    // Object ids of 62 bits or more do not fit RecordsByIndex's mark.
+    if (!r.IsFile() || !r.oneLink || r.placeholder || !r.listed || !r.parentSettled || r.size <= 0
+        || (r.compression & 4) || r.hasStream || r.oid >= (quint64(1) << 62) || !r.nameLength)
+        return false;
+    if (SizesBeyondContainer.contains(&r) || PrivateIdMap.contains(r.oid) || RecordsByOid.InOrder(r.oid).size() != 1)
+        return false;
+    const ApfsExtentSet *set = ExtentSetOf(r.index);
+    if (!set || !set->last)
+        return false;
+    const FoundEntry *e = EntryOf(&r);
+    if (!e)
+        return false;
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    return e->parentAttached && e->name && e->size == quint64(r.size);
+}
+
+void QAPFS::RetireFile(ApfsRecord *r)
+{
+    if (ApfsExtentSet *set = ExtentSetOf(r->index))
+        SortExtentSet(set);
+    RecordsByOid.Remove(r);
+    RecordsByIndex.Make(r->index) = (r->oid << 1) | 1;
+    UnlinkRecord(r);
+    RecordNames.Release(r->name, r->nameLength);
+    RecordStore.Release(r);
+    ++m_retiredFiles;
 }
 
 ApfsRecord *QAPFS::ChooseParentFolder(quint64 parentOid)
@@ -138,10 +207,9 @@ void QAPFS::RegisterFolder(ApfsRecord *r)
         r->listed = 1;
 }
 
-FoundEntry *QAPFS::EntryOf(const ApfsRecord *r) const
+FoundEntry *QAPFS::EntryOfIndex(quint32 id) const
 {
     QMutexLocker lock(&gApp.FoundModelMutex);
-    const quint32 id = quint32(r->index);
     for (auto it = gApp.FoundIdIndex.constFind(id); it != gApp.FoundIdIndex.cend() && it.key() == id; ++it) {
         if (it.value()->fsKind == FsApfs)
             return it.value();
@@ -246,60 +314,128 @@ void QAPFS::CutSizesBeyondContainer()
             continue; // a clone's source gave it a believable size
         // Where the last extent with data ends; a sparse end maps nothing.
         quint64 mapped = 0;
-        if (const ApfsExtentSet *set = ApfsExtentIndex.First(quint32(r->index)))
-            for (const ApfsExtent *x = set->extents; x; x = x->next)
-                if (x->physBlock != 0 && x->logical >= 0)
-                    mapped = qMax(mapped, quint64(x->logical) + x->length());
+        if (const ApfsExtentSet *set = ExtentSetOf(quint32(r->index)))
+            for (quint32 p = set->last; p; p = ExtentStore.At(p).Next()) {
+                const ApfsStoredExtent &x = ExtentStore.At(p);
+                if (x.physBlock != 0 && x.logical >= 0)
+                    mapped = qMax(mapped, quint64(x.logical) + x.length());
+            }
         r->size = qint64(qMin<quint64>(mapped, quint64(std::numeric_limits<qint64>::max())));
     }
 }
 
 // --- Extents ------------------------------------------------------------------------------
 
+ApfsExtentSet *QAPFS::ExtentSetOf(quint64 index)
+{
+    if (index > std::numeric_limits<quint32>::max())
+        return nullptr;
+    if (ApfsExtentSet *set = ExtentSets.At(quint32(index)); set && set->made)
+        return set;
+    const quint32 place = ApfsExtentIndex.IsEmpty() ? 0 : ApfsExtentIndex.First(index);
+    return place ? &SavedExtentSets.At(place).set : nullptr;
+}
+
+const ApfsExtentSet *QAPFS::ExtentSetOf(quint64 index) const
+{
+    return const_cast<QAPFS *>(this)->ExtentSetOf(index);
+}
+
+std::vector<std::pair<quint32, const ApfsExtentSet *>> QAPFS::ExtentSetsByIndex() const
+{
+    std::vector<std::pair<quint32, const ApfsExtentSet *>> out;
+    for (quint64 i = 0; i < ExtentSets.End(); ++i)
+        if (const ApfsExtentSet *set = ExtentSets.At(quint32(i)); set && set->made)
+            out.emplace_back(quint32(i), set);
+    for (quint32 place : ApfsExtentIndex.Values()) {
+        const ApfsSavedExtentSet &saved = SavedExtentSets.At(place);
+        out.emplace_back(saved.recordIndex, &saved.set);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    return out;
+}
+
+std::vector<quint32> QAPFS::ExtentPlaces(const ApfsExtentSet &set) const
+{
+    std::vector<quint32> out;
+    for (quint32 p = set.last; p; p = ExtentStore.At(p).Next())
+        out.push_back(p);
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+std::vector<ApfsExtent> QAPFS::StoredExtents(const ApfsExtentSet &set) const
+{
+    std::vector<ApfsExtent> out;
+    for (quint32 p : ExtentPlaces(set)) {
+        const ApfsStoredExtent &x = ExtentStore.At(p);
+        ApfsExtent copy;
+        copy.physBlock = x.physBlock;
+        copy.lengthAndFlags = x.lengthAndFlags;
+        copy.logical = x.logical;
+        copy.tier = x.Tier();
+        out.push_back(copy);
+    }
+    return out;
+}
+
 ApfsExtentSet *QAPFS::ExtentSetFor(const ApfsRecord *r)
 {
     const quint32 index = quint32(r->index);
-    if (ApfsExtentSet *set = ApfsExtentIndex.First(index))
+    if (ApfsExtentSet *set = ExtentSetOf(index))
         return set;
-    ApfsExtentSet *set = ExtentSetStore.Make();
-    set->recordIndex = index;
-    AppendToChain(ApfsExtentSets, ApfsExtentSetsTail, set);
-    ApfsExtentIndex.Insert(set);
-    return set;
+    ApfsExtentSet &made = ExtentSets.Make(index);
+    made = ApfsExtentSet();
+    made.made = 1;
+    return &made;
 }
 
-void QAPFS::AddExtent(ApfsRecord *r, const ApfsExtent &extent)
+void QAPFS::AddExtent(ApfsRecord *r, const ApfsStoredExtent &extent)
 {
     ApfsExtentSet *set = ExtentSetFor(r);
-    ApfsExtent *shared = ExtentStore.Make(extent);
-    shared->next = nullptr;
-    AppendToChain(set->extents, set->extentsTail, shared);
+    if (!set)
+        return;
+    ApfsStoredExtent kept = extent;
+    kept.SetNext(set->last);
+    const quint32 place = ExtentStore.Make(kept);
+    if (!place)
+        return;
+    set->last = place;
     set->sorted = 0;
+}
+
+std::vector<quint32> QAPFS::ExtentOrder(const ApfsExtentSet &set, bool dropRepeats) const
+{
+    std::vector<quint32> order = ExtentPlaces(set);
+    std::stable_sort(order.begin(), order.end(),
+                     [this](quint32 a, quint32 b) { return ExtentStore.At(a).logical < ExtentStore.At(b).logical; });
+    if (!dropRepeats)
+        return order;
+    std::vector<quint32> kept;
+    kept.reserve(order.size());
+    for (quint32 p : order) {
+        const ApfsStoredExtent &x = ExtentStore.At(p);
+        if (!kept.empty()) {
+            const ApfsStoredExtent &prev = ExtentStore.At(kept.back());
+            if (prev.logical == x.logical
+                && ((prev.physBlock == x.physBlock && prev.lengthAndFlags == x.lengthAndFlags) || x.physBlock == 0))
+                continue;
+        }
+        kept.push_back(p);
+    }
+    return kept;
 }
 
 void QAPFS::SortExtentSet(ApfsExtentSet *set)
 {
     set->sorted = 1;
-    std::vector<ApfsExtent *> list;
-    for (ApfsExtent *x = set->extents; x; x = x->next)
-        list.push_back(x);
-    std::stable_sort(list.begin(), list.end(),
-                     [](const ApfsExtent *a, const ApfsExtent *b) { return a->logical < b->logical; });
-    // The same extent met in several copies of a leaf, and an empty copy of one.
-    std::vector<ApfsExtent *> kept;
-    for (ApfsExtent *x : list) {
-        if (!kept.empty()) {
-            const ApfsExtent *prev = kept.back();
-            if (prev->logical == x->logical
-                && ((prev->physBlock == x->physBlock && prev->lengthAndFlags == x->lengthAndFlags) || x->physBlock == 0))
-                continue; // left in the store until the sets go
-        }
-        kept.push_back(x);
-    }
-    set->extents = set->extentsTail = nullptr;
-    for (ApfsExtent *x : kept) {
-        x->next = nullptr;
-        AppendToChain(set->extents, set->extentsTail, x);
+    // The same extent met in several copies of a leaf, and an empty copy of
+    // one, leave the set (and stay in the store until the sets go).
+    const std::vector<quint32> kept = ExtentOrder(*set, true);
+    set->last = 0;
+    for (quint32 p : kept) {
+        ExtentStore.At(p).SetNext(set->last);
+        set->last = p;
     }
 }
 
@@ -324,6 +460,7 @@ void QAPFS::ParseLeafRecords(const quint8 *block, quint32 blockBytes, const std:
         ApfsKeyHeader header;
         if (!ParseApfsKeyHeader(key, e.keyLength, header))
             continue;
+        PassKey(header.oid);
         switch (header.type) {
         case ApfsTypeInode: ParseInode(header, value, e.valueLength); break;
         case ApfsTypeXattr: ParseXattr(header, value, e.valueLength); break;
@@ -353,10 +490,11 @@ void QAPFS::ParseInode(const ApfsKeyHeader &key, const quint8 *value, quint32 va
 
     const auto fill = [&](ApfsRecord *r) {
         if (!r->nameLength)
-            SetName(RecordNames, *r, name);
+            NameRecord(*r, name);
         r->created = inode.created;
         r->modified = inode.modified;
         r->childCount = childCount;
+        r->oneLink = kind == kApfsKindFile && inode.childCount == 1 ? 1 : 0;
         r->compression = inode.compression;
         if (r->IsFile()) {
             r->size = size;
@@ -387,6 +525,7 @@ void QAPFS::ParseInode(const ApfsKeyHeader &key, const quint8 *value, quint32 va
             RegisterFolder(r);
         else if (r->IsFolder() && r->listed)
             CompleteFolderTimes(r);
+        NoteRetiringFile(r);
         return;
     }
 
@@ -398,6 +537,7 @@ void QAPFS::ParseInode(const ApfsKeyHeader &key, const quint8 *value, quint32 va
         MakeFileEntryFor(r, false);
     else if (r->IsFolder() && r->parentSettled)
         RegisterFolder(r);
+    NoteRetiringFile(r);
 }
 
 void QAPFS::ParseXattr(const ApfsKeyHeader &key, const quint8 *value, quint32 valueLength)
@@ -422,14 +562,14 @@ void QAPFS::ParseFileExtent(const quint8 *key, quint32 keyLength, const quint8 *
     const bool fromStream = XattrStreamMap.contains(x.oid);
     const quint64 owner = fromStream ? XattrStreamMap.value(x.oid) : x.oid;
 
-    ApfsExtent extent;
+    ApfsStoredExtent extent;
     extent.lengthAndFlags = x.lengthAndFlags;
     extent.logical = qint64(qMin<quint64>(x.logical, quint64(std::numeric_limits<qint64>::max())));
     quint64 block = x.physBlock;
     if (FusionContainer) {
         const int shift = BlockSize ? __builtin_ctz(BlockSize) : 12;
         const quint64 tierBit = 0x4000000000000000ull >> shift;
-        extent.tier = (block & tierBit) ? 2 : 1;
+        extent.SetTier((block & tierBit) ? 2 : 1);
         block &= ~tierBit;
     }
     // An extent that reaches past the container is damage, not data.
@@ -489,7 +629,7 @@ void QAPFS::ParseDirRecord(const quint8 *key, quint32 keyLength, const quint8 *v
             r->placeholder = 0;
             r->parentSettled = 0;
             if (!r->nameLength)
-                SetName(RecordNames, *r, name);
+                NameRecord(*r, name);
             ++ChildCounts[parent];
             LinkParent(r);
             return;
@@ -509,29 +649,54 @@ void QAPFS::ParseDirRecord(const quint8 *key, quint32 keyLength, const quint8 *v
 
 void QAPFS::ShareClonedExtents()
 {
-    const auto extentsOf = [this](const ApfsRecord *r) -> const ApfsExtent * {
-        const ApfsExtentSet *set = ApfsExtentIndex.First(quint32(r->index));
-        return set ? set->extents : nullptr;
+    const auto extentsOf = [this](quint32 index) -> quint32 {
+        const ApfsExtentSet *set = ExtentSetOf(index);
+        return set ? set->last : 0;
     };
+    // The files given back during the walk by object id, the first made
+    // first, once a file asks for them.
+    QHash<quint64, quint32> retired;
+    bool retiredMapped = false;
     for (ApfsRecord *r = RecordList; r; r = r->next) {
-        if (!r->IsFile() || extentsOf(r))
+        if (!r->IsFile() || extentsOf(r->index))
             continue;
         const quint64 privateId = PrivateIdMap.value(r->oid, 0);
         if (!privateId)
             continue;
-        const ApfsRecord *source = nullptr;
+        quint32 source = 0;
+        qint64 sourceSize = 0;
         for (const ApfsRecord *s : RecordsByOid.InOrder(privateId)) {
-            if (s != r && extentsOf(s)) {
-                source = s;
+            if (s != r && extentsOf(s->index)) {
+                source = s->index;
+                sourceSize = s->size;
                 break;
             }
         }
-        if (!source)
+        if (m_retiredFiles) {
+            if (!retiredMapped) {
+                retiredMapped = true;
+                for (quint64 i = 0; i < RecordsByIndex.End(); ++i) {
+                    const quint64 *held = RecordsByIndex.At(quint32(i));
+                    if (held && (*held & 1) && !retired.contains(*held >> 1))
+                        retired.insert(*held >> 1, quint32(i));
+                }
+            }
+            // Records are made in the order of their indexes.
+            const auto it = retired.constFind(privateId);
+            if (it != retired.cend() && (!source || it.value() < source)) {
+                source = it.value();
+                const FoundEntry *e = EntryOfIndex(source);
+                QMutexLocker lock(&gApp.FoundModelMutex);
+                sourceSize = e ? qint64(e->size) : 0;
+            }
+        }
+        const ApfsExtentSet *from = source ? ExtentSetOf(source) : nullptr;
+        if (!from)
             continue;
-        for (const ApfsExtent *x = extentsOf(source); x; x = x->next)
-            AddExtent(r, *x);
-        if (r->size <= 0 && source->size > 0) {
-            r->size = source->size;
+        for (quint32 p : ExtentPlaces(*from))
+            AddExtent(r, ExtentStore.At(p));
+        if (r->size <= 0 && sourceSize > 0) {
+            r->size = sourceSize;
             if (FoundEntry *e = EntryOf(r)) {
                 QMutexLocker lock(&gApp.FoundModelMutex);
                 if (e->size == 0) {
@@ -597,7 +762,7 @@ void QAPFS::ListRecords()
             break;
         if (r->IsFile()) {
             if (r->size > 0) {
-                if (ApfsExtentSet *set = ApfsExtentIndex.First(quint32(r->index)))
+                if (ApfsExtentSet *set = ExtentSetOf(quint32(r->index)))
                     SortExtentSet(set);
                 if (!r->listed)
                     MakeFileEntryFor(r, true);

@@ -5,7 +5,6 @@
 
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
-#include "fs/common/NodeChain.h"
 #include "fs/hfs_apfs/ApfsStructures.h"
 #include "fs/hfs_apfs/QAPFS.h"
 #include "model/FoundEntry.h"
@@ -85,26 +84,19 @@ QByteArray QAPFS::SavedObjectNodes(quint32 &count) const
 {
     QByteArray out;
     count = 0;
-    std::vector<ApfsExtentSet *> sets = ApfsExtentIndex.Values();
-    std::sort(sets.begin(), sets.end(),
-              [](const ApfsExtentSet *a, const ApfsExtentSet *b) { return a->recordIndex < b->recordIndex; });
-    for (const ApfsExtentSet *set : sets) {
+    for (const auto &[recordIndex, set] : ExtentSetsByIndex()) {
         // In file order, as the readers of the set take it.
-        std::vector<const ApfsExtent *> order;
-        for (const ApfsExtent *x = set->extents; x; x = x->next)
-            order.push_back(x);
-        if (!set->sorted)
-            std::stable_sort(order.begin(), order.end(),
-                             [](const ApfsExtent *a, const ApfsExtent *b) { return a->logical < b->logical; });
+        const std::vector<quint32> order = set->sorted ? ExtentPlaces(*set) : ExtentOrder(*set, false);
         char head[8];
-        WriteLittleEndian32(head, set->recordIndex);
+        WriteLittleEndian32(head, recordIndex);
         WriteLittleEndian32(head + 4, quint32(order.size()));
         out.append(head, 8);
-        for (const ApfsExtent *x : order) {
+        for (quint32 p : order) {
+            const ApfsStoredExtent &x = ExtentStore.At(p);
             char b[kApfsObjectExtentBytes];
-            WriteLittleEndian64(b, quint64(x->physBlock));
-            WriteLittleEndian64(b + 8, x->lengthAndFlags);
-            b[16] = char(x->tier);
+            WriteLittleEndian64(b, quint64(x.physBlock));
+            WriteLittleEndian64(b + 8, x.lengthAndFlags);
+            b[16] = char(x.Tier());
             out.append(b, kApfsObjectExtentBytes);
         }
         ++count;
@@ -141,28 +133,37 @@ bool QAPFS::RestoreObjectNode(const QByteArray &node)
         return false;
     const quint32 key = ReadLittleEndian32(node.constData());
     const quint32 count = ReadLittleEndian32(node.constData() + 4);
-    if (quint64(node.size()) != 8 + quint64(count) * kApfsObjectExtentBytes || ApfsExtentIndex.Contains(key))
+    if (quint64(node.size()) != 8 + quint64(count) * kApfsObjectExtentBytes || ExtentSetOf(key))
         return false;
-    ApfsExtentSet *set = ExtentSetStore.Make();
-    set->recordIndex = key;
-    set->sorted = 1;
+    ApfsSavedExtentSet made;
+    made.recordIndex = key;
+    made.set.sorted = 1;
+    made.set.made = 1;
+    const quint32 place = SavedExtentSets.Make(made);
+    if (!place)
+        return false;
+    ApfsExtentSet *set = &SavedExtentSets.At(place).set;
     qint64 logical = 0;
     bool sound = true;
     for (quint32 i = 0; i < count && sound; ++i) {
         const char *b = node.constData() + 8 + qsizetype(i) * kApfsObjectExtentBytes;
-        ApfsExtent *x = ExtentStore.Make();
-        x->physBlock = qint64(ReadLittleEndian64(b));
-        x->lengthAndFlags = ReadLittleEndian64(b + 8);
-        x->tier = quint8(b[16]);
-        x->logical = logical;
-        AppendToChain(set->extents, set->extentsTail, x);
-        sound = x->physBlock >= 0 && quint64(x->physBlock) < kLimit && x->tier <= 2;
-        logical += qint64(x->length());
+        ApfsStoredExtent x;
+        x.physBlock = qint64(ReadLittleEndian64(b));
+        x.lengthAndFlags = ReadLittleEndian64(b + 8);
+        const quint8 tier = quint8(b[16]);
+        x.SetTier(tier);
+        x.logical = logical;
+        const quint32 at = ExtentStore.Make(x);
+        if (!at)
+            return false;
+        ExtentStore.At(at).SetNext(set->last);
+        set->last = at;
+        sound = x.physBlock >= 0 && quint64(x.physBlock) < kLimit && tier <= 2;
+        logical += qint64(x.length());
     }
     if (!sound)
         return false; // the set and its extents stay in the stores, named by nothing
-    AppendToChain(ApfsExtentSets, ApfsExtentSetsTail, set);
-    ApfsExtentIndex.Insert(set);
+    ApfsExtentIndex.Insert(place);
     return true;
 }
 

@@ -178,7 +178,8 @@ bool QAPFS::ReadContainerBlock(quint64 block, quint8 *buffer, bool decrypt)
 
 int QAPFS::CountFilesWithData(int limit)
 {
-    int count = 0;
+    // A file given back during the walk had data.
+    int count = int(qMin<quint64>(m_retiredFiles, quint64(qMax(limit, 0))));
     for (const ApfsRecord *r = RecordList; r && count < limit; r = r->next) {
         if (WaitWhilePausedOrStopped())
             break;
@@ -201,11 +202,24 @@ int QAPFS::RunQuickScan()
             ReadObjectMapNode(treeRoot, true);
         WalkFsTree();
     }
+    // The walk's marks of nodes met are done with before the leaves fill the
+    // records.
+    QSet<quint64>().swap(m_omapNodesSeen);
+    QSet<quint64>().swap(m_treeNodesSeen);
+    QSet<quint64>().swap(m_leafIdsQueued);
 
     if (LeafList) {
+        // Files are given back during the walk only where every leaf comes
+        // in one version and the listing keeps every file.
+        m_retireFiles = !CategoryFilterActive(gApp.ScanCategoryFlags);
+        for (const ApfsLeafRef *r = LeafList; r && m_retireFiles; r = r->next)
+            m_retireFiles = !r->next || r->next->oid != r->oid;
+        m_lastKeyOid = 0;
         ListLeafNodes(0);
+        m_retireFiles = false;
+        std::deque<RetiringFile>().swap(m_retiring);
         ShareClonedExtents();
-        if (RecordList) {
+        if (RecordList || m_retiredFiles) {
             if (CountFilesWithData(3) == 0)
                 return SwitchToDeepScan(true);
             ListRecords();

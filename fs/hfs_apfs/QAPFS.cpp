@@ -47,14 +47,16 @@ void QAPFS::FreeRecords()
     SizesBeyondContainer.clear();
     RecordList = RecordListTail = nullptr;
     RecordStore.Clear();
+    FolderRecordStore.Clear();
     RecordNames.Clear();
+    FolderNames.Clear();
     RecordCount = 0;
 }
 
 void QAPFS::FreeExtentSets()
 {
-    ApfsExtentSets = ApfsExtentSetsTail = nullptr;
-    ExtentSetStore.Clear();
+    ExtentSets.Clear();
+    SavedExtentSets.Clear();
     ExtentStore.Clear();
     ApfsExtentIndex.Clear();
 }
@@ -69,6 +71,10 @@ void QAPFS::ResetScanData()
     FreeExtentSets();
     m_pendingHashes.clear();
     m_hashNow = false;
+    m_retireFiles = false;
+    m_lastKeyOid = 0;
+    std::deque<RetiringFile>().swap(m_retiring);
+    m_retiredFiles = 0;
     FreeChain(LeafList, LeafListTail);
     FreeChain(FoundNodeList, FoundNodeListTail);
     FreeChain(OmapEntryList, OmapEntryListTail);
@@ -77,7 +83,7 @@ void QAPFS::ResetScanData()
     FreeChain(AncestorChain, AncestorChainTail);
     FreeChain(CheckpointList, CheckpointListTail);
     PrivateIdMap.clear();
-    std::vector<ApfsRecord *>().swap(RecordsByIndex);
+    RecordsByIndex.Clear();
     RecordsByOid.Clear();
     SelectedParentSet.clear();
     XattrStreamMap.clear();

@@ -3,7 +3,7 @@
 // collects, from the volume's object map and file-system tree leaves to the
 // found entries it gives the result model. Its tables (object map, extent
 // sets, folder indexes, tree items of its folders) live here; the savers and
-// the preview reach the extents through ApfsExtentIndex after the scan.
+// the preview reach the extents through ExtentSetOf after the scan.
 //
 // A scan: ResetScanData, InitScanState, the source, every file-system tree
 // leaf through ParseLeafRecords, then ShareClonedExtents and ListRecords;
@@ -28,6 +28,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -281,10 +282,15 @@ public:
     ApfsOmapEntry *OmapEntryList = nullptr;
     ApfsOmapEntry *OmapEntryListTail = nullptr;
     ApfsRecord *RecordList = nullptr;
-    ApfsNameStore RecordNames; // the names of RecordList's records
-    ApfsBlockStore<ApfsRecord> RecordStore;        // RecordList's records
-    ApfsBlockStore<ApfsExtentSet> ExtentSetStore;  // ApfsExtentSets' sets
-    ApfsBlockStore<ApfsExtent> ExtentStore;        // the sets' extents
+    ApfsNameStore RecordNames; // the names of RecordList's records, the folders' apart
+    ApfsNameStore FolderNames;
+    // RecordList's records: the folders apart, so that the blocks of files
+    // given back during the walk empty and go.
+    ApfsBlockStore<ApfsRecord> RecordStore;
+    ApfsBlockStore<ApfsRecord> FolderRecordStore;
+    ApfsIndexStore<ApfsExtentSet> ExtentSets;      // the scan's sets, by record index
+    ApfsPlaceStore<ApfsSavedExtentSet> SavedExtentSets; // a saved scan's sets
+    ApfsPlaceStore<ApfsStoredExtent, kApfsExtentPlaceMask> ExtentStore; // the sets' extents
     ApfsRecord *RecordListTail = nullptr;
     quint64 RecordCount = 0;
     ApfsAddressNode *ChunkInfoList = nullptr;
@@ -295,21 +301,26 @@ public:
     ApfsAncestorNode *AncestorChainTail = nullptr;
     ApfsCheckpointNode *CheckpointList = nullptr;
     ApfsCheckpointNode *CheckpointListTail = nullptr;
-    ApfsExtentSet *ApfsExtentSets = nullptr;
-    ApfsExtentSet *ApfsExtentSetsTail = nullptr;
 
     // --- Indexes ---------------------------------------------------------------------------
     QHash<quint64, quint64> PrivateIdMap;                // object id -> private (data) id
-    // Record index -> its record (null where an index names none): the
-    // indexes count up from 3 one by one, so a vector holds them.
-    std::vector<ApfsRecord *> RecordsByIndex;
+    // Record index -> its record, or null where an index names none or a
+    // file given back during the walk (RetireFile), whose object id is kept
+    // in its place instead ((id << 1) | 1).
+    ApfsIndexStore<quint64> RecordsByIndex;
     ApfsRecord *RecordAt(quint64 index) const
     {
-        return index < RecordsByIndex.size() ? RecordsByIndex[size_t(index)] : nullptr;
+        const quint64 *held = index <= std::numeric_limits<quint32>::max() ? RecordsByIndex.At(quint32(index)) : nullptr;
+        return !held || (*held & 1) ? nullptr : reinterpret_cast<ApfsRecord *>(quintptr(*held));
     }
+    // Files given back during the walk: complete, listed, their extents kept.
+    quint64 RetiredFileCount() const { return m_retiredFiles; }
     void SetRecordAt(quint64 index, ApfsRecord *record);
     static quint64 OidOf(const ApfsRecord &record) { return record.oid; }
-    static quint64 IndexOf(const ApfsExtentSet &set) { return set.recordIndex; }
+    static quint64 IndexOf(const ApfsPlaceStore<ApfsSavedExtentSet> &sets, quint32 place)
+    {
+        return sets.At(place).recordIndex;
+    }
     ApfsRecordTable<ApfsRecord, &QAPFS::OidOf> RecordsByOid; // object id -> records, in the order made
     QHash<quint64, quint64> SelectedParentSet;          // parent links of files the filter kept
     QHash<quint64, quint64> XattrStreamMap;             // stream id -> inode object id
@@ -323,7 +334,19 @@ public:
         if (ParentIdList.isEmpty() || ParentIdList.last() != parent)
             ParentIdList.append(parent);
     }
-    ApfsRecordTable<ApfsExtentSet, &QAPFS::IndexOf> ApfsExtentIndex; // record index -> its extents
+    // Record index -> the place of a saved scan's extent set.
+    ApfsPlaceTable<ApfsPlaceStore<ApfsSavedExtentSet>, &QAPFS::IndexOf> ApfsExtentIndex{SavedExtentSets};
+    // The extent set of record index `index`, or null.
+    ApfsExtentSet *ExtentSetOf(quint64 index);
+    const ApfsExtentSet *ExtentSetOf(quint64 index) const;
+    // Every extent set with its record index, by index.
+    std::vector<std::pair<quint32, const ApfsExtentSet *>> ExtentSetsByIndex() const;
+    bool HasExtentSets() const { return ExtentSets.End() != 0 || !ApfsExtentIndex.IsEmpty(); }
+    // The places of the set's extents in the order put in (file order once
+    // sorted).
+    std::vector<quint32> ExtentPlaces(const ApfsExtentSet &set) const;
+    // The set's extents in that order, their next links cleared.
+    std::vector<ApfsExtent> StoredExtents(const ApfsExtentSet &set) const;
     // Files whose stream size passes the container's end: listed with the
     // size their extents reach, marked (CutSizesBeyondContainer).
     QSet<const ApfsRecord *> SizesBeyondContainer;
@@ -370,9 +393,33 @@ private:
     void MakeFileEntryFor(ApfsRecord *record, bool fromListing);
     void CompleteEntry(ApfsRecord *record);
     void CompleteFolderTimes(ApfsRecord *record);
-    FoundEntry *EntryOf(const ApfsRecord *record) const;
+    FoundEntry *EntryOf(const ApfsRecord *record) const { return EntryOfIndex(record->index); }
+    FoundEntry *EntryOfIndex(quint32 index) const;
+    // While the quick scan walks the leaves, a file of one link is done with
+    // once the walk has passed both its object id and its parent's: its
+    // record then goes (RetireFile). Keys that go back end this for the rest
+    // of the walk.
+    struct RetiringFile
+    {
+        quint64 after = 0; // its object id or its parent's, the larger
+        ApfsRecord *record = nullptr;
+        quint32 index = 0;
+    };
+    void NoteRetiringFile(ApfsRecord *record);
+    void PassKey(quint64 oid);
+    // Named, linked, listed with its size and parent, its extents in its
+    // set, the only record of its object id, nothing that a later step of
+    // the listing changes or looks it up for.
+    bool RetirableFile(const ApfsRecord &record) const;
+    // Sorts its extent set as the listing would, keeps its object id in
+    // RecordsByIndex and gives its record and name back.
+    void RetireFile(ApfsRecord *record);
+    void UnlinkRecord(ApfsRecord *record);
+    // A record's name (at most kApfsMaxNameBytes units) from the store of
+    // its kind.
+    void NameRecord(ApfsRecord &record, const QString &name);
     ApfsExtentSet *ExtentSetFor(const ApfsRecord *record);
-    void AddExtent(ApfsRecord *record, const ApfsExtent &extent);
+    void AddExtent(ApfsRecord *record, const ApfsStoredExtent &extent);
     qint64 InodeSize(const ApfsInode &inode) const;
     // The inode's data stream claims more bytes than the container holds.
     bool StreamBeyondContainer(const ApfsInode &inode) const;
@@ -384,6 +431,10 @@ private:
     void ParseFileExtent(const quint8 *key, quint32 keyLength, const quint8 *value, quint32 valueLength);
     void ParseDirRecord(const quint8 *key, quint32 keyLength, const quint8 *value, quint32 valueLength);
     void SortExtentSet(ApfsExtentSet *set);
+    // The places of the set's extents in file order (a stable sort by
+    // offset); with `dropRepeats` without an extent met again at the same
+    // offset, nor an empty copy of one.
+    std::vector<quint32> ExtentOrder(const ApfsExtentSet &set, bool dropRepeats) const;
     void FreeRecords();
     void FreeExtentSets();
     ContentFeedResult FeedSignatureContent(const FoundEntry &entry, const std::function<bool(const quint8 *, quint32)> &sink);
@@ -420,6 +471,10 @@ private:
     std::vector<RoleParentRef> m_referencedParents;
     std::vector<FoundEntry *> m_pendingHashes; // filed before every leaf was parsed
     bool m_hashNow = false;
+    bool m_retireFiles = false;  // the quick scan's walk of leaves of one version each
+    quint64 m_lastKeyOid = 0;    // the object id of the last key met in that walk
+    std::deque<RetiringFile> m_retiring;
+    quint64 m_retiredFiles = 0;
 };
 
 // The deep scan's windows: 16,384 units examined, 16,448 read.

@@ -468,6 +468,68 @@ private slots:
                                         : QStringList{QStringLiteral("r a.txt 100 1600000100 1600000000")});
     }
 
+    // Files of one link are given back once the walk has passed them and
+    // their folder, and the listing stays as it was: a later clone still
+    // takes the size and extents of a source that went; keys that go back
+    // and leaves in two versions keep the records from then on.
+    void filesGivenBackAsTheWalkPasses_data()
+    {
+        QTest::addColumn<int>("second");
+        QTest::addColumn<bool>("twoVersions");
+        QTest::addColumn<QStringList>("listing");
+        QTest::addColumn<int>("givenBack");
+        const QString a = QStringLiteral("r a.txt 100 1600000100 1600000000");
+        const QString b = QStringLiteral("r b.txt 200 1600000100 1600000000");
+        QTest::newRow("a clone of a file given back")
+            << 0 << false << QStringList{a, b, QStringLiteral("r c.txt 100 1600000100 1600000000")} << 2;
+        QTest::newRow("keys that go back")
+            << 1 << false << QStringList{a, b, QStringLiteral("r d.txt 300 1600000100 1600000000")} << 1;
+        QTest::newRow("a leaf in two versions")
+            << 0 << true << QStringList{a, b, QStringLiteral("r c.txt 100 1600000100 1600000000")} << 0;
+    }
+
+    void filesGivenBackAsTheWalkPasses()
+    {
+        QFETCH(int, second);
+        QFETCH(bool, twoVersions);
+        QFETCH(QStringList, listing);
+        QFETCH(int, givenBack);
+        Blocks blocks;
+        std::vector<std::array<quint64, 3>> map{{1028, 5, 101}, {2000, 5, 102}, {2001, 5, 103}};
+        if (twoVersions)
+            map.push_back({2000, 6, 104});
+        AddObjectMap(blocks, map);
+        blocks[101] = FsIndex(1028, 1, {2000, 2001}, true);
+        blocks[102] = FsLeaf(2000,
+                             {DirKey(2, "a.txt"), DirKey(2, "b.txt"), Key(0x30, 20), ExtentKey(20, 0), Key(0x30, 21),
+                              ExtentKey(21, 0)},
+                             {DirValue(20, 8), DirValue(21, 8), Inode(2, 20, kFileMode, "a.txt", 100, 1),
+                              ExtentValue(4096, 300), Inode(2, 21, kFileMode, "b.txt", 200, 1),
+                              ExtentValue(4096, 301)},
+                             false);
+        if (twoVersions)
+            blocks[104] = blocks[102];
+        if (second == 0) // c.txt's data lie under a.txt's id
+            blocks[103] = FsLeaf(2001, {Key(0x30, 40)}, {Inode(2, 20, kFileMode, "c.txt", -1, 1)}, false);
+        else
+            blocks[103] = FsLeaf(2001, {DirKey(2, "d.txt"), Key(0x30, 22), ExtentKey(22, 0)},
+                                 {DirValue(22, 8), Inode(2, 22, kFileMode, "d.txt", 300, 1), ExtentValue(4096, 302)},
+                                 false);
+        QAPFS &r = PrepareBlocks(blocks);
+        QCOMPARE(r.RunQuickScan(), 1);
+        QCOMPARE(Listing(), listing);
+        QCOMPARE(r.RetiredFileCount(), quint64(givenBack));
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (e->fsKind != FsApfs || (e->attributes & kAttrFolder) || e->id == 2)
+                continue;
+            ApfsExtent *list = QAPFS::GetFileExtents(&r, e);
+            QVERIFY2(list && !list->next, qPrintable(QString::fromUtf16(e->name)));
+            const QString name = QString::fromUtf16(e->name);
+            QCOMPARE(list->physBlock, name == QLatin1String("b.txt") ? 301 : name == QLatin1String("d.txt") ? 302 : 300);
+            FreeNodeChain(list);
+        }
+    }
+
     // The extent copies and the walk: twice-collected extents once, in
     // logical order, up to the size; an empty file walks nothing.
     void extentCopies_data()

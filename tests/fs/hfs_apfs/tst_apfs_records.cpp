@@ -198,9 +198,9 @@ private slots:
         for (const ApfsRecord *r = Reader().RecordList; r; r = r->next) {
             if (!r->IsFile() || r->size <= 0 || !r->listed)
                 continue;
-            if (const ApfsExtentSet *set = Reader().ApfsExtentIndex.First(quint32(r->index)))
-                for (const ApfsExtent *x = set->extents; x; x = x->next)
-                    parts << QStringLiteral("%1+%2@%3").arg(x->physBlock).arg(x->length()).arg(x->logical);
+            if (const ApfsExtentSet *set = Reader().ExtentSetOf(quint32(r->index)))
+                for (const ApfsExtent &x : Reader().StoredExtents(*set))
+                    parts << QStringLiteral("%1+%2@%3").arg(x.physBlock).arg(x.length()).arg(x.logical);
         }
         QCOMPARE(parts.join(' '), extents);
     }
@@ -230,8 +230,8 @@ private slots:
     }
 
     // The lookup by object id gives the records of one id in the order they
-    // were made, through every growth of its table, with the ids packed
-    // close (runs of neighbouring slots) or far apart.
+    // were made, through every growth of its table and every removal, with
+    // the ids packed close (runs of neighbouring slots) or far apart.
     void recordsOfAnIdInOrder_data()
     {
         QTest::addColumn<quint64>("stride");
@@ -249,7 +249,7 @@ private slots:
         ApfsRecordTable<ApfsRecord, &QAPFS::OidOf> table;
         for (size_t i = 0; i < records.size(); ++i) {
             records[i].oid = 16 + stride * (i % size_t(ids));
-            records[i].index = i;
+            records[i].index = quint32(i);
             table.Insert(&records[i]);
         }
         QCOMPARE(table.Size(), records.size());
@@ -257,10 +257,23 @@ private slots:
             const QList<ApfsRecord *> found = table.InOrder(16 + stride * quint64(id));
             QCOMPARE(found.size(), int(records.size()) / ids + (id < int(records.size()) % ids ? 1 : 0));
             for (int k = 0; k < found.size(); ++k)
-                QCOMPARE(found[k]->index, quint64(id) + quint64(k) * quint64(ids));
+                QCOMPARE(found[k]->index, quint32(id + k * ids));
             QCOMPARE(table.First(16 + stride * quint64(id)), found.first());
         }
         QVERIFY(table.InOrder(15).isEmpty() && !table.Contains(16 + stride * quint64(ids)));
+        // Records taken out one by one (all but every 97th, so that the
+        // table shrinks past several halvings) leave the rest in order.
+        for (size_t i = 0; i < records.size(); ++i)
+            if (i % 97 != 0)
+                table.Remove(&records[i]);
+        QCOMPARE(table.Size(), (records.size() + 96) / 97);
+        for (int id = 0; id < ids; ++id) {
+            QList<ApfsRecord *> kept;
+            for (size_t i = size_t(id); i < records.size(); i += size_t(ids))
+                if (i % 97 == 0)
+                    kept.append(&records[i]);
+            QCOMPARE(table.InOrder(16 + stride * quint64(id)), kept);
+        }
         table.Clear();
         QVERIFY(table.IsEmpty() && !table.First(16));
     }
@@ -275,8 +288,8 @@ private slots:
         Parse(m_leaf);
         Reader().ResetScanData();
         Reader().ResetScanData();
-        QVERIFY(!Reader().RecordList && !Reader().ApfsExtentSets && Reader().RecordsByOid.IsEmpty()
-                && Reader().ApfsExtentIndex.IsEmpty());
+        QVERIFY(!Reader().RecordList && Reader().RecordsByOid.IsEmpty()
+                && !Reader().HasExtentSets());
         gApp.ScanWasStopped = 0;
     }
 
