@@ -342,6 +342,7 @@ public:
                 return false;
             if (m_current) {
                 if (m_at < m_current->count) {
+                    AskAhead(*m_current, m_at);
                     out.TakeFrom(m_current->records[size_t(m_at++)]);
                     return true;
                 }
@@ -407,6 +408,41 @@ private:
         int count = 0;
         bool last = false;
     };
+
+    // A cache line the loading thread is about to read and then write,
+    // asked for ahead and for writing: it was written last on the reading
+    // thread's core, and a line only read first would have to be taken
+    // from that core a second time when it is written.
+    static void AskForWrite(const void *at)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        asm volatile("prefetchw %0" : : "m"(*static_cast<const char *>(at)));
+#else
+        __builtin_prefetch(at, 1);
+#endif
+    }
+
+    // Before the record at `at` of a block is taken: the lines of the slot
+    // a few records on (what the reading thread set besides the fields)
+    // and, for a record a little nearer, those of its piece (its fields,
+    // which the model's record is then written over), so that they arrive
+    // while the records before them are filed.
+    static void AskAhead(const Block &block, int at)
+    {
+        constexpr int kSlotAhead = 16;
+        constexpr int kPieceAhead = 8;
+        if (at + kSlotAhead < block.count) {
+            const LoadRecord &slot = block.records[size_t(at + kSlotAhead)];
+            AskForWrite(&slot.forks);
+            AskForWrite(reinterpret_cast<const char *>(&slot + 1) - 1);
+        }
+        if (at + kPieceAhead < block.count) {
+            if (const FoundEntry *piece = block.records[size_t(at + kPieceAhead)].piece) {
+                AskForWrite(piece);
+                AskForWrite(reinterpret_cast<const char *>(piece) + sizeof(FoundEntry) - 1);
+            }
+        }
+    }
 
     // A piece for a record with `units` name units behind it, its name
     // pointer set; null when memory runs out.
