@@ -348,11 +348,17 @@ public:
                 }
                 const bool last = m_current->last;
                 m_current = nullptr;
+                bool refill = false;
                 {
                     QMutexLocker lock(&m_mutex);
                     ++m_taken;
+                    refill = m_filled - m_taken == kBlocks - kRefill;
                 }
-                m_changed.wakeAll();
+                // The reading thread, asleep with every block filled, is
+                // woken once there is room for several: each waking costs
+                // this thread a call into the system.
+                if (refill)
+                    m_changed.wakeAll();
                 if (last) {
                     m_ended = true;
                     return false;
@@ -399,7 +405,9 @@ public:
 
 private:
     static constexpr int kBlockRecords = 256;
-    static constexpr quint64 kBlocks = 4;
+    static constexpr quint64 kBlocks = 8;
+    // The blocks free before a reading thread that found none free reads on.
+    static constexpr quint64 kRefill = 4;
 
     struct Block
     {
@@ -513,8 +521,9 @@ private:
             Block *block = nullptr;
             {
                 QMutexLocker lock(&m_mutex);
-                while (!m_quit && m_filled - m_taken == kBlocks)
-                    m_changed.wait(&m_mutex);
+                if (m_filled - m_taken == kBlocks)
+                    while (!m_quit && m_filled - m_taken > kBlocks - kRefill)
+                        m_changed.wait(&m_mutex);
                 if (m_quit)
                     return;
                 block = &m_blocks[m_filled % kBlocks];
