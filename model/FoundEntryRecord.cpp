@@ -3,6 +3,7 @@
 #include "core/ByteOrder.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -11,6 +12,7 @@ namespace {
 constexpr size_t kForksBytes = FoundEntryForks::kBytes;
 constexpr size_t kExtentBytes = sizeof(FoundEntryExtent);
 
+#if Q_BYTE_ORDER != Q_LITTLE_ENDIAN
 // The byte fields of the record between 85 and 111 that are plain bytes.
 struct ByteField
 {
@@ -30,6 +32,7 @@ const ByteField kByteFields[] = {
     {108, &FoundEntry::detailFlags},   {109, &FoundEntry::parentAttached},
     {110, &FoundEntry::fsKind},        {111, &FoundEntry::extentKind},
 };
+#endif
 
 bool AllZero(const quint8 *p, size_t n)
 {
@@ -40,6 +43,14 @@ bool AllZero(const quint8 *p, size_t n)
 
 void EncodeFoundEntry(const FoundEntry &e, quint8 out[kFoundEntryBytes])
 {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // Every field lies in memory at its stored offset and in the stored
+    // byte order: the bytes as they are, the pointer slots as zeros.
+    std::memcpy(out, static_cast<const void *>(&e), kFoundEntryBytes);
+    std::memset(out + offsetof(FoundEntry, next), 0, 2 * sizeof(void *));
+    std::memset(out + offsetof(FoundEntry, name), 0, 2 * sizeof(void *));
+    std::memset(out + offsetof(FoundEntry, forks), 0, 2 * sizeof(void *));
+#else
     std::memset(out, 0, kFoundEntryBytes);
     WriteLittleEndian64(out + 16, e.size);
     WriteLittleEndian64(out + 24, e.location);
@@ -55,6 +66,7 @@ void EncodeFoundEntry(const FoundEntry &e, quint8 out[kFoundEntryBytes])
     WriteLittleEndian16(out + 104, e.sectorOffset);
     for (const ByteField &f : kByteFields)
         out[f.offset] = e.*f.field;
+#endif
 }
 
 FoundEntry DecodeFoundEntry(const quint8 in[kFoundEntryBytes])
@@ -101,38 +113,62 @@ bool RecordCarriesExtent(const FoundEntry &e)
            || e.fsKind == FsNtfs;
 }
 
-void AppendFoundEntryRecord(QByteArray &out, const FoundEntry &e, std::u16string_view name)
-{
-    size_t length = std::min<size_t>(name.size(), kMaxEntryNameUnits);
-    const size_t zero = name.substr(0, length).find(u'\0');
-    if (zero != std::u16string_view::npos)
-        length = zero;
-    const bool forks = RecordCarriesForks(e);
-    const bool extent = RecordCarriesExtent(e);
+namespace {
 
-    // The whole record in place: one size change of `out`, then the fields.
-    const int start = out.size();
-    out.resize(start + int(1 + kFoundEntryBytes + 2 * length + (forks ? kForksBytes : 0) + (extent ? kExtentBytes : 0)));
-    auto *at = reinterpret_cast<quint8 *>(out.data()) + start;
+// The units of `name` a record stores: cut at its first zero unit and at 255.
+size_t StoredNameUnits(std::u16string_view name)
+{
+    const std::u16string_view kept = name.substr(0, std::min<size_t>(name.size(), kMaxEntryNameUnits));
+    const size_t zero = kept.find(u'\0');
+    return zero == std::u16string_view::npos ? kept.size() : zero;
+}
+
+} // namespace
+
+size_t FoundEntryRecordBytes(const FoundEntry &e, std::u16string_view name)
+{
+    return 1 + kFoundEntryBytes + 2 * StoredNameUnits(name) + (RecordCarriesForks(e) ? kForksBytes : 0)
+           + (RecordCarriesExtent(e) ? kExtentBytes : 0);
+}
+
+quint8 *PutFoundEntryRecord(quint8 *at, const FoundEntry &e, std::u16string_view name)
+{
+    const size_t length = StoredNameUnits(name);
     *at++ = quint8(length);
     EncodeFoundEntry(e, at);
     at += kFoundEntryBytes;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    if (length)
+        std::memcpy(at, name.data(), 2 * length);
+    at += 2 * length;
+#else
     for (size_t i = 0; i < length; ++i, at += 2)
         WriteLittleEndian16(at, quint16(name[i]));
-    if (forks) {
+#endif
+    if (RecordCarriesForks(e)) {
         if (e.forks)
             e.forks->Unpack(at);
         else
             std::memset(at, 0, kForksBytes);
         at += kForksBytes;
     }
-    if (extent) {
+    if (RecordCarriesExtent(e)) {
         if (e.extent)
             for (int i = 0; i < 4; ++i)
                 WriteLittleEndian32(at + 4 * i, e.extent->values[i]);
         else
             std::memset(at, 0, kExtentBytes);
+        at += kExtentBytes;
     }
+    return at;
+}
+
+void AppendFoundEntryRecord(QByteArray &out, const FoundEntry &e, std::u16string_view name)
+{
+    // The whole record in place: one size change of `out`, then the fields.
+    const int start = out.size();
+    out.resize(start + int(FoundEntryRecordBytes(e, name)));
+    PutFoundEntryRecord(reinterpret_cast<quint8 *>(out.data()) + start, e, name);
 }
 
 RecordReadStatus ViewFoundEntryRecord(const quint8 *data, size_t size, size_t &offset,

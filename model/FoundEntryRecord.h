@@ -18,6 +18,8 @@
 #include <string_view>
 
 constexpr int kFoundEntryBytes = 128;
+// The longest record form: length byte, fields, 255 name units, forks, extent.
+constexpr size_t kLongestFoundEntryRecord = 1 + kFoundEntryBytes + 2 * 255 + 168 + 16;
 
 // The 128 bytes of a record, every field little-endian, pointer slots zero.
 void EncodeFoundEntry(const FoundEntry &entry, quint8 out[kFoundEntryBytes]);
@@ -31,6 +33,11 @@ bool RecordCarriesExtent(const FoundEntry &entry);
 // Appends the record form of one entry. The name is cut at its first zero
 // unit and at 255 units.
 void AppendFoundEntryRecord(QByteArray &out, const FoundEntry &entry, std::u16string_view name);
+// The same record's length, and the record written at `at` (room for that
+// many bytes); gives the byte after it. For a writer that gathers many
+// records in a buffer of its own.
+size_t FoundEntryRecordBytes(const FoundEntry &entry, std::u16string_view name);
+quint8 *PutFoundEntryRecord(quint8 *at, const FoundEntry &entry, std::u16string_view name);
 
 // One record read back: the fields, the name and the blocks it carried
 // (null when absent or, for a record that may carry an extent without

@@ -15,8 +15,7 @@ namespace scaninforead {
 
 // The largest block a QByteArray holds; a longer state block is refused.
 constexpr quint64 kLargestBlock = 0x7FFF0000;
-// The longest entry record: length byte, fields, 255 name units, forks, extent.
-constexpr qsizetype kLongestEntryRecord = 1 + kFoundEntryBytes + 2 * 255 + 168 + 16;
+constexpr qsizetype kLongestEntryRecord = qsizetype(kLongestFoundEntryRecord);
 // What a file's cursor reads at a time.
 constexpr qsizetype kFileWindowBytes = 256 << 10;
 
@@ -559,6 +558,17 @@ bool WriteScanInfoEntryAtCursor(QIODevice &file)
     record.resize(0);
     AppendScanInfoEntry(record, *entry);
     return file.write(record) == record.size();
+}
+
+quint8 *PutScanInfoEntryAtCursor(quint8 *at)
+{
+    FoundEntry *entry = gScanInfo.EntryWriteCursor ? gScanInfo.EntryWriteCursor : gApp.FoundListHead;
+    if (!entry)
+        return at;
+    gScanInfo.EntryWriteCursor = entry->next;
+    if (!IsStoredScanInfoEntry(*entry))
+        return at;
+    return PutFoundEntryRecord(at, *entry, entry->name ? std::u16string_view(entry->name) : std::u16string_view());
 }
 
 const ScanInfoBlock *ScanInfoImage::Block(ScanInfoBlockKind kind) const

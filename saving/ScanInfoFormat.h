@@ -168,6 +168,10 @@ void AppendScanInfoEntry(QByteArray &out, const FoundEntry &entry);
 // entry (null after the last). False when the write fails.
 class QIODevice;
 bool WriteScanInfoEntryAtCursor(QIODevice &file);
+// The same step with the record put at `at` (room for
+// kLongestFoundEntryRecord bytes) instead of written; gives the byte after
+// it (`at` itself for an entry that is not stored).
+quint8 *PutScanInfoEntryAtCursor(quint8 *at);
 
 // --- Reading -------------------------------------------------------------------
 

@@ -342,16 +342,23 @@ public:
                 return false;
             if (m_current) {
                 if (m_at < m_current->count) {
+                    AskAhead(*m_current, m_at);
                     out.TakeFrom(m_current->records[size_t(m_at++)]);
                     return true;
                 }
                 const bool last = m_current->last;
                 m_current = nullptr;
+                bool refill = false;
                 {
                     QMutexLocker lock(&m_mutex);
                     ++m_taken;
+                    refill = m_filled - m_taken == kBlocks - kRefill;
                 }
-                m_changed.wakeAll();
+                // The reading thread, asleep with every block filled, is
+                // woken once there is room for several: each waking costs
+                // this thread a call into the system.
+                if (refill)
+                    m_changed.wakeAll();
                 if (last) {
                     m_ended = true;
                     return false;
@@ -398,7 +405,9 @@ public:
 
 private:
     static constexpr int kBlockRecords = 256;
-    static constexpr quint64 kBlocks = 4;
+    static constexpr quint64 kBlocks = 8;
+    // The blocks free before a reading thread that found none free reads on.
+    static constexpr quint64 kRefill = 4;
 
     struct Block
     {
@@ -407,6 +416,41 @@ private:
         int count = 0;
         bool last = false;
     };
+
+    // A cache line the loading thread is about to read and then write,
+    // asked for ahead and for writing: it was written last on the reading
+    // thread's core, and a line only read first would have to be taken
+    // from that core a second time when it is written.
+    static void AskForWrite(const void *at)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        asm volatile("prefetchw %0" : : "m"(*static_cast<const char *>(at)));
+#else
+        __builtin_prefetch(at, 1);
+#endif
+    }
+
+    // Before the record at `at` of a block is taken: the lines of the slot
+    // a few records on (what the reading thread set besides the fields)
+    // and, for a record a little nearer, those of its piece (its fields,
+    // which the model's record is then written over), so that they arrive
+    // while the records before them are filed.
+    static void AskAhead(const Block &block, int at)
+    {
+        constexpr int kSlotAhead = 16;
+        constexpr int kPieceAhead = 8;
+        if (at + kSlotAhead < block.count) {
+            const LoadRecord &slot = block.records[size_t(at + kSlotAhead)];
+            AskForWrite(&slot.forks);
+            AskForWrite(reinterpret_cast<const char *>(&slot + 1) - 1);
+        }
+        if (at + kPieceAhead < block.count) {
+            if (const FoundEntry *piece = block.records[size_t(at + kPieceAhead)].piece) {
+                AskForWrite(piece);
+                AskForWrite(reinterpret_cast<const char *>(piece) + sizeof(FoundEntry) - 1);
+            }
+        }
+    }
 
     // A piece for a record with `units` name units behind it, its name
     // pointer set; null when memory runs out.
@@ -477,8 +521,9 @@ private:
             Block *block = nullptr;
             {
                 QMutexLocker lock(&m_mutex);
-                while (!m_quit && m_filled - m_taken == kBlocks)
-                    m_changed.wait(&m_mutex);
+                if (m_filled - m_taken == kBlocks)
+                    while (!m_quit && m_filled - m_taken > kBlocks - kRefill)
+                        m_changed.wait(&m_mutex);
                 if (m_quit)
                     return;
                 block = &m_blocks[m_filled % kBlocks];

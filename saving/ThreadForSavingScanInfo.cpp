@@ -12,6 +12,7 @@
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/ScanInfoHeader.h"
 #include "model/FoundTreeFeed.h"
+#include "platform/FileWriteBack.h"
 #include "platform/FolderLocation.h"
 #include "saving/ScanInfoFormat.h"
 #include "saving/ScanInfoWriterParts.h"
@@ -20,9 +21,14 @@
 #include <QDateTime>
 #include <QMutexLocker>
 #include <QSaveFile>
+#include <QThread>
+#include <QWaitCondition>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <tuple>
 #include <vector>
 
@@ -89,6 +95,116 @@ private:
     QIODevice &m_target;
     QByteArray m_held;
     bool m_failed = false;
+};
+
+// The entry records of the model's own writer, put into blocks of 4 MiB
+// that a thread of its own hands to the file in turn while the next ones
+// are filled: the system's part of a write (making and filling the file's
+// pages in memory) then overlaps the encoding instead of taking turns with
+// it. Each block written is handed on to the disk at once, so that the
+// sync of the commit finds little left to write. The file is the thread's
+// from the first block handed over until Finish().
+class EntryBlockWriter
+{
+public:
+    static constexpr size_t kBlockBytes = size_t(4) << 20;
+
+    explicit EntryBlockWriter(QSaveFile &file) : m_file(file)
+    {
+        for (Block &b : m_blocks)
+            b.bytes.reset(new (std::nothrow) quint8[kBlockBytes]);
+        m_ok = std::all_of(m_blocks.begin(), m_blocks.end(), [](const Block &b) { return b.bytes != nullptr; })
+               && m_file.flush();
+        m_offset = m_file.pos();
+        if (m_ok) {
+            m_thread.reset(QThread::create([this]() { Run(); }));
+            m_thread->start();
+        }
+    }
+    ~EntryBlockWriter() { Finish(); }
+    EntryBlockWriter(const EntryBlockWriter &) = delete;
+    EntryBlockWriter &operator=(const EntryBlockWriter &) = delete;
+
+    // The next block to fill (kBlockBytes), once the thread is done with it;
+    // null when a write has failed.
+    quint8 *Free()
+    {
+        QMutexLocker lock(&m_mutex);
+        while (m_ok && m_filled - m_written == kBlocks)
+            m_changed.wait(&m_mutex);
+        return m_ok ? m_blocks[m_filled % kBlocks].bytes.get() : nullptr;
+    }
+    // The block Free() gave, filled with `bytes`, for the file.
+    void Hand(size_t bytes)
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_blocks[m_filled % kBlocks].size = bytes;
+            ++m_filled;
+        }
+        m_changed.wakeAll();
+    }
+    // Waits for every block handed over; false when one was not written.
+    bool Finish()
+    {
+        if (m_thread) {
+            {
+                QMutexLocker lock(&m_mutex);
+                m_quit = true;
+            }
+            m_changed.wakeAll();
+            m_thread->wait();
+            m_thread.reset();
+        }
+        return m_ok;
+    }
+
+private:
+    static constexpr quint64 kBlocks = 4;
+
+    struct Block
+    {
+        std::unique_ptr<quint8[]> bytes;
+        size_t size = 0;
+    };
+
+    void Run()
+    {
+        for (;;) {
+            Block *block = nullptr;
+            {
+                QMutexLocker lock(&m_mutex);
+                while (!m_quit && m_written == m_filled)
+                    m_changed.wait(&m_mutex);
+                if (m_written == m_filled || !m_ok)
+                    return;
+                block = &m_blocks[m_written % kBlocks];
+            }
+            const qint64 size = qint64(block->size);
+            const bool written = m_file.write(reinterpret_cast<const char *>(block->bytes.get()), size) == size;
+            if (written) {
+                platform::StartWriteBack(m_file.handle(), m_offset, size);
+                m_offset += size;
+            }
+            {
+                QMutexLocker lock(&m_mutex);
+                m_ok = m_ok && written;
+                ++m_written;
+            }
+            m_changed.wakeAll();
+        }
+    }
+
+    QSaveFile &m_file;
+    std::array<Block, kBlocks> m_blocks;
+    std::unique_ptr<QThread> m_thread;
+    QMutex m_mutex;
+    QWaitCondition m_changed;
+    quint64 m_filled = 0;  // blocks handed over
+    quint64 m_written = 0; // blocks the thread is done with
+    bool m_ok = false;
+    bool m_quit = false;
+    qint64 m_offset = 0; // the file offset of the next block
 };
 
 // The movie records, by key.
@@ -353,24 +469,50 @@ bool ThreadForSavingScanInfo::WriteScanInfo(quint8 fileSysKind, QByteArray heade
 
     gScanInfo.EntryWriteCursor = nullptr;
     gScanInfo.ProgressCounter = 1;
-    GatheredOutput entries(file);
-    while (gApp.FoundListHead) {
-        if (!(EntryWriter ? EntryWriter(entries) : WriteScanInfoEntryAtCursor(entries)))
-            return failed();
+    // After each entry: the progress, then the end of the list or a stop.
+    enum class Step { More, Last, Stopped };
+    const auto stepDone = [this]() {
         ++gScanInfo.ProgressCounter;
         if (gScanInfo.ProgressCounter % 50 == 0 || gScanInfo.ProgressCounter == 2)
             emit SaveScanProgressValue(gScanInfo.ProgressCounter);
         if (!gScanInfo.EntryWriteCursor)
-            break;
-        if (gApp.ScanStopRequested) {
-            // Stopped: nothing is kept, an older file stays as it was.
-            file.cancelWriting();
-            m_lastError = tr("Saving the scan information was stopped.");
-            return false;
+            return Step::Last;
+        return gApp.ScanStopRequested ? Step::Stopped : Step::More;
+    };
+    Step step = gApp.FoundListHead ? Step::More : Step::Last;
+    if (EntryWriter) {
+        GatheredOutput entries(file);
+        while (step == Step::More) {
+            if (!EntryWriter(entries))
+                return failed();
+            step = stepDone();
         }
+        if (step == Step::Last && !entries.Pass())
+            return failed();
+    } else {
+        // The model's own records, a block at a time.
+        EntryBlockWriter entries(file);
+        while (step == Step::More) {
+            quint8 *const block = entries.Free();
+            if (!block)
+                break;
+            quint8 *at = block;
+            const quint8 *const full = block + EntryBlockWriter::kBlockBytes - kLongestFoundEntryRecord;
+            while (step == Step::More && at <= full) {
+                at = PutScanInfoEntryAtCursor(at);
+                step = stepDone();
+            }
+            entries.Hand(size_t(at - block));
+        }
+        if (!entries.Finish())
+            return failed();
     }
-    if (!entries.Pass())
-        return failed();
+    if (step == Step::Stopped) {
+        // Stopped: nothing is kept, an older file stays as it was.
+        file.cancelWriting();
+        m_lastError = tr("Saving the scan information was stopped.");
+        return false;
+    }
     if (!file.commit())
         return Refuse(tr("The scan information could not be written to \"%1\": %2").arg(path, file.errorString()));
     return true;

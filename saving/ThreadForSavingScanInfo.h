@@ -118,9 +118,10 @@ public:
     // The sentence of the last failure; empty after a good save.
     QString LastError() const { return m_lastError; }
 
-    // The writer of the entry records, one cursor entry per call, run on
-    // this thread: the result page's own (it owns the model); unset, the
-    // model's WriteScanInfoEntryAtCursor.
+    // A writer of the entry records of its own, one cursor entry per call,
+    // run on this thread; unset (as the result page leaves it), the model's
+    // records are put into blocks that a thread of their own writes while
+    // the next ones are filled.
     std::function<bool(QIODevice &file)> EntryWriter;
 
     // An exFAT cluster map that a loaded file brought (whole blocks); the

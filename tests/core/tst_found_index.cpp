@@ -12,6 +12,7 @@
 
 #include <map>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -76,6 +77,8 @@ private slots:
     void emptyIndex();
     void parentIndexMatchesQMultiHash_data();
     void parentIndexMatchesQMultiHash();
+    void divisorGivesTheRemainder_data();
+    void divisorGivesTheRemainder();
 };
 
 void TstFoundIndex::matchesQMultiHash_data()
@@ -263,6 +266,40 @@ void TstFoundIndex::parentIndexMatchesQMultiHash()
     parents.clear();
     QVERIFY(parents.isEmpty() && !parents.contains(0) && parents.values(0).isEmpty());
     QVERIFY(!idIndex.isEmpty()); // the records stay
+}
+
+void TstFoundIndex::divisorGivesTheRemainder_data()
+{
+    QTest::addColumn<quint32>("divisor");
+    // Bucket counts (the largest prime below a power of two), the widest
+    // divisors and powers of two.
+    QTest::newRow("13") << 13u;
+    QTest::newRow("8388593") << 8388593u;
+    QTest::newRow("2^31 - 1") << 2147483647u;
+    QTest::newRow("largest 32-bit prime") << 4294967291u;
+    QTest::newRow("2^32 - 1") << 4294967295u;
+    QTest::newRow("2") << 2u;
+    QTest::newRow("2^31") << 2147483648u;
+}
+
+// The remainder without a division is the remainder, whatever the dividend:
+// the edges of the 64-bit range, next to multiples, hashed keys, any.
+void TstFoundIndex::divisorGivesTheRemainder()
+{
+    QFETCH(quint32, divisor);
+    const FoundIndexDivisor d(divisor);
+    QCOMPARE(d.divisor(), divisor);
+    std::mt19937_64 random(divisor);
+    const quint64 top = ~quint64(0);
+    std::vector<quint64> dividends = {0, 1, divisor - 1u, divisor, quint64(divisor) + 1, top, top - 1,
+                                      top / divisor * divisor, top / divisor * divisor - 1, quint64(1) << 63};
+    for (int i = 0; i < 20000; ++i) {
+        const quint64 multiple = random() / divisor * divisor;
+        dividends.insert(dividends.end(), {random(), quint64(i) * 0x9E3779B97F4A7C15ull, multiple,
+                                           multiple + divisor - 1, multiple - 1});
+    }
+    for (quint64 x : dividends)
+        QVERIFY2(d.remainder(x) == x % divisor, qPrintable(QStringLiteral("%1 mod %2").arg(x).arg(divisor)));
 }
 
 QTEST_GUILESS_MAIN(TstFoundIndex)

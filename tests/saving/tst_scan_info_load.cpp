@@ -312,7 +312,8 @@ void TestScanInfoLoad::loadCountsAndProgress()
 }
 
 // Folders that are their own parent, repeat an id or close a parent cycle
-// are refused; a file without attributes is dropped; an empty name loads.
+// (through parents filed after an earlier folder's walk too) are refused; a
+// file without attributes is dropped; an empty name loads.
 void TestScanInfoLoad::refusedRecords()
 {
     const QString path = m_dir.filePath(QStringLiteral("hostile.dat"));
@@ -335,12 +336,19 @@ void TestScanInfoLoad::refusedRecords()
     bytes += entry(10, 1, kAttrFolder, u"Again");
     bytes += entry(20, 10, 0, u"dropped.txt");
     bytes += entry(21, 10, kAttrFile, u"");
+    // A file of id 10 under 40 makes 40 the newest parent of 10: folder 40
+    // under 10 then closes a cycle, although the chain walked for folder 30
+    // just before went from 10 straight to the top.
+    bytes += entry(30, 10, kAttrFolder, u"D");
+    bytes += entry(10, 40, kAttrFile, u"moved.txt");
+    bytes += entry(40, 10, kAttrFolder, u"E");
     QVERIFY(WriteAll(path, bytes));
     const LoadRun run = Load(path);
     QCOMPARE(run.status, QStringList());
-    QCOMPARE(LoadedFolderIds(), (QStringList{QStringLiteral("10"), QStringLiteral("11")}));
-    QCOMPARE(LoadedFiles(), QStringList{QStringLiteral("21")}); // an empty name shows its id
-    QCOMPARE(gApp.FoundFileCount, 1u);
+    QCOMPARE(LoadedFolderIds(), (QStringList{QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("30")}));
+    // An empty name shows its id.
+    QCOMPARE(LoadedFiles(), (QStringList{QStringLiteral("21"), QStringLiteral("moved.txt")}));
+    QCOMPARE(gApp.FoundFileCount, 2u);
 }
 
 void TestScanInfoLoad::damagedFiles_data()

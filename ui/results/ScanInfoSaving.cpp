@@ -83,7 +83,8 @@ QString WithScanInfoSuffix(const QString &path)
 void ScanResultPageWdgt::WireScanInfoThread()
 {
     m_ScanInfoThread.SetTreeFeed(&m_TreeFeed);
-    m_ScanInfoThread.EntryWriter = [this](QIODevice &file) { return WriteEntriesToScanFile(file); };
+    // No entry writer of the page's own: the thread writes the model's
+    // records a block at a time.
     connect(this, &ScanResultPageWdgt::SaveScanInfo, this, &ScanResultPageWdgt::OnSaveScanInfo);
     connect(this, &ScanResultPageWdgt::CleanListStarted, this, &ScanResultPageWdgt::OnCleanListStarted,
             Qt::DirectConnection);

@@ -670,8 +670,9 @@ public:
     // The page back in its scanning look for a deep scan of the same source
     // (the File Type tree shown, the details view, the find box closed).
     void PrepareDeepScanView();
-    // Called by m_ScanInfoThread on its own thread: the records of the
-    // cursor entry, then the cursor moves on.
+    // The records of the cursor entry, then the cursor moves on: a writer
+    // of one entry at a time for m_ScanInfoThread's EntryWriter (the page
+    // leaves it unset and the thread writes in blocks).
     bool WriteEntriesToScanFile(QIODevice &file);
     // The file the save in hand writes; the recent list takes it once saved.
     QString m_strScanInfoPath;
