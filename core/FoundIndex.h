@@ -13,11 +13,11 @@
 // the original.
 #pragma once
 
+#include "core/MappedMemory.h"
+
 #include <QList>
 #include <QMultiHash>
 #include <QtGlobal>
-
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
@@ -27,83 +27,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-// The memory of a large array looked up at random (an index's buckets, its
-// nodes): mapped on its own on a 2 MiB boundary and asked to be backed by
-// huge pages. With pages of 4 KiB nearly every lookup in an index of
-// millions of values also misses the processor's cache of page addresses,
-// and the fetches of a batch of lookups then wait on page-table walks
-// instead of overlapping. Smaller arrays stay on the heap.
-struct FoundIndexMemory
-{
-    static constexpr size_t kHugePage = size_t(2) << 20;
-    // Below this an array stays on the heap.
-    static constexpr size_t kMapped = kHugePage;
-
-    static size_t MappedBytes(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
-    // Null when the system gives no memory.
-    static void *Map(size_t bytes)
-    {
-        const size_t length = MappedBytes(bytes);
-        void *mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
-            return nullptr;
-        // The aligned part kept, the rest before and after it given back.
-        char *const start = static_cast<char *>(mapped);
-        char *const aligned = reinterpret_cast<char *>((reinterpret_cast<quintptr>(start) + kHugePage - 1)
-                                                       & ~quintptr(kHugePage - 1));
-        if (aligned > start)
-            ::munmap(start, size_t(aligned - start));
-        if (const size_t after = size_t(start + length + kHugePage - (aligned + length)))
-            ::munmap(aligned + length, after);
-#ifdef MADV_HUGEPAGE
-        ::madvise(aligned, length, MADV_HUGEPAGE);
-#endif
-        return aligned;
-    }
-    static void Unmap(void *at, size_t bytes) { ::munmap(at, MappedBytes(bytes)); }
-};
-
-// An allocator of FoundIndexMemory for std::vector.
-template <typename T>
-struct FoundIndexAllocator
-{
-    using value_type = T;
-    FoundIndexAllocator() = default;
-    template <typename U>
-    FoundIndexAllocator(const FoundIndexAllocator<U> &) noexcept
-    {
-    }
-    T *allocate(size_t n)
-    {
-        if (n > std::numeric_limits<size_t>::max() / sizeof(T))
-            throw std::bad_alloc();
-        const size_t bytes = n * sizeof(T);
-        if (bytes < FoundIndexMemory::kMapped)
-            return static_cast<T *>(::operator new(bytes));
-        if (void *at = FoundIndexMemory::Map(bytes))
-            return static_cast<T *>(at);
-        throw std::bad_alloc();
-    }
-    void deallocate(T *p, size_t n) noexcept
-    {
-        const size_t bytes = n * sizeof(T);
-        if (bytes < FoundIndexMemory::kMapped)
-            ::operator delete(p);
-        else
-            FoundIndexMemory::Unmap(p, bytes);
-    }
-    template <typename U>
-    bool operator==(const FoundIndexAllocator<U> &) const noexcept
-    {
-        return true;
-    }
-    template <typename U>
-    bool operator!=(const FoundIndexAllocator<U> &) const noexcept
-    {
-        return false;
-    }
-};
 
 // The remainder of a 64-bit number by a divisor fixed in advance, by a
 // multiplication and shifts instead of a division (which takes several
@@ -196,7 +119,7 @@ class FoundIndex
         NodeSpan &operator=(const NodeSpan &) = delete;
         explicit NodeSpan(size_t blockCount)
         {
-            if (void *mapped = FoundIndexMemory::Map(blockCount * kBlockNodes * sizeof(Node))) {
+            if (void *mapped = HugePageMemory::Map(blockCount * kBlockNodes * sizeof(Node))) {
                 nodes = static_cast<Node *>(mapped);
                 blocks = blockCount;
             }
@@ -204,7 +127,7 @@ class FoundIndex
         ~NodeSpan()
         {
             if (nodes)
-                FoundIndexMemory::Unmap(nodes, blocks * kBlockNodes * sizeof(Node));
+                HugePageMemory::Unmap(nodes, blocks * kBlockNodes * sizeof(Node));
         }
     };
     // Below this many blocks a reserve() leaves the nodes to the heap.
@@ -214,7 +137,7 @@ class FoundIndex
     {
         std::unique_ptr<NodeSpan> span; // before `blocks`: it outlives them
         std::vector<BlockPtr> blocks;
-        std::vector<quint32, FoundIndexAllocator<quint32>> buckets; // first node of each chain
+        std::vector<quint32, MappedAllocator<quint32, HugePageMemory>> buckets; // first node of each chain
         FoundIndexDivisor divisor;    // by the number of buckets (from 13 on)
         quint32 used = 0;             // node numbers handed out (the highest one)
         quint32 freeList = 0;         // removed nodes, chained through next
@@ -305,7 +228,7 @@ class FoundIndex
         // Re-chains every node into `size` buckets, keeping each chain's order.
         void rehash(size_t size)
         {
-            std::vector<quint32, FoundIndexAllocator<quint32>> fresh(size, 0);
+            std::vector<quint32, MappedAllocator<quint32, HugePageMemory>> fresh(size, 0);
             std::vector<quint32> chain;
             std::swap(buckets, fresh);
             divisor = FoundIndexDivisor(quint32(buckets.size()));

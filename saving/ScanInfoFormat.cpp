@@ -541,13 +541,25 @@ void LoadNtfsChainNode(const char *in, NtfsEmptyDeletedFile &n)
     n.size = ReadLittleEndian64(in + 47);
 }
 
-bool WriteScanInfoEntryAtCursor(QIODevice &file)
+namespace {
+
+// The entry at the write cursor, the cursor moved past it; null at the end
+// of the list and for an entry scan information does not keep.
+const FoundEntry *TakeEntryAtCursor()
 {
     FoundEntry *entry = gScanInfo.EntryWriteCursor ? gScanInfo.EntryWriteCursor : gApp.FoundListHead;
     if (!entry)
-        return true;
+        return nullptr;
     gScanInfo.EntryWriteCursor = entry->next;
-    if (!IsStoredScanInfoEntry(*entry))
+    return IsStoredScanInfoEntry(*entry) ? entry : nullptr;
+}
+
+} // namespace
+
+bool WriteScanInfoEntryAtCursor(QIODevice &file)
+{
+    const FoundEntry *entry = TakeEntryAtCursor();
+    if (!entry)
         return true;
     // One array for every record this thread writes: its room stays.
     thread_local QByteArray record = [] {
@@ -562,11 +574,8 @@ bool WriteScanInfoEntryAtCursor(QIODevice &file)
 
 quint8 *PutScanInfoEntryAtCursor(quint8 *at)
 {
-    FoundEntry *entry = gScanInfo.EntryWriteCursor ? gScanInfo.EntryWriteCursor : gApp.FoundListHead;
+    const FoundEntry *entry = TakeEntryAtCursor();
     if (!entry)
-        return at;
-    gScanInfo.EntryWriteCursor = entry->next;
-    if (!IsStoredScanInfoEntry(*entry))
         return at;
     return PutFoundEntryRecord(at, *entry, entry->name ? std::u16string_view(entry->name) : std::u16string_view());
 }

@@ -9,7 +9,7 @@
 // were put in. A value leaves one by one (Remove) or all at once (Clear).
 #pragma once
 
-#include "fs/common/MappedBlock.h"
+#include "core/MappedMemory.h"
 
 #include <QList>
 #include <QtGlobal>

@@ -6,7 +6,7 @@
 // place store; the other nodes on the heap in singly linked lists.
 #pragma once
 
-#include "fs/common/MappedBlock.h"
+#include "core/MappedMemory.h"
 
 #include <QtGlobal>
 
