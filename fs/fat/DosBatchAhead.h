@@ -20,7 +20,8 @@
 // sectors and the reads within one part.
 //
 // The critical-information search reads its runs the same way (a sector
-// for a cluster, no sizing), each sector judged for a folder start.
+// for a cluster, no sizing), each sector judged for a folder start and for
+// whether its first bytes are all zero.
 #pragma once
 
 #include "fs/common/SizingAhead.h"
@@ -60,6 +61,9 @@ public:
     static constexpr quint8 kDispatch = 1;
     static constexpr quint8 kRecordStart = 2;
     static constexpr quint8 kNotJudged = kDispatch | kRecordStart;
+    // The critical-information search's judgement of a sector that is not
+    // a folder start (kDispatch there): its first bytes are not all zero.
+    static constexpr quint8 kNotBlank = 4;
 
     struct Batch
     {

@@ -415,20 +415,37 @@ void CDosPartition::SearchClusters(bool everyCluster)
     }
     if (ahead)
         buffer = std::vector<quint8>(); // read here only when a batch read ahead did not read
+    // A batch the critical-information search found blank as a whole
+    // holds nothing this search could find, whatever the geometry and its
+    // clusters' state: a folder start, a directory fragment, a FILE record
+    // and a signature all need a sector whose first bytes are not all zero.
+    // It is not read again. (A batch that runs past the cluster map's end
+    // is taken as it comes: the search ends there.)
+    auto searchedBlank = [&](quint64 batch) {
+        const quint64 clusters = std::min<quint64>(perBatch, rangeEnd - batch);
+        return (!UsedClusterMap || batch + clusters <= UsedClusterMapBytes)
+               && SearchedBlank(ClusterToSector(batch), qint64(clusters * spc));
+    };
     // The next batch from `batch` on that holds a cluster the search
-    // examines (each one when it examines every cluster); rangeEnd if none.
+    // examines (each one when it examines every cluster) and is not known
+    // to be blank; rangeEnd if none.
     auto nextExamined = [&](quint64 batch, quint64 nextCluster) -> quint64 {
-        if (everyCluster || !UsedClusterMap)
-            return batch;
-        const quint64 limit = std::min<quint64>(rangeEnd, UsedClusterMapBytes);
-        const quint64 from = std::max(batch, nextCluster);
-        if (from >= limit)
-            return rangeEnd;
-        const void *free = std::memchr(UsedClusterMap + from, 0, size_t(limit - from));
-        if (!free)
-            return rangeEnd;
-        const quint64 n = quint64(static_cast<const quint8 *>(free) - UsedClusterMap);
-        return n / perBatch * perBatch;
+        for (; batch < rangeEnd; batch += perBatch) {
+            if (!everyCluster && UsedClusterMap) {
+                const quint64 limit = std::min<quint64>(rangeEnd, UsedClusterMapBytes);
+                const quint64 from = std::max(batch, nextCluster);
+                if (from >= limit)
+                    return rangeEnd;
+                const void *free = std::memchr(UsedClusterMap + from, 0, size_t(limit - from));
+                if (!free)
+                    return rangeEnd;
+                const quint64 n = quint64(static_cast<const quint8 *>(free) - UsedClusterMap);
+                batch = n / perBatch * perBatch;
+            }
+            if (!searchedBlank(batch))
+                return batch;
+        }
+        return rangeEnd;
     };
     // The clusters of a batch not sized ahead: those in use or below `nextCluster`.
     std::vector<quint8> usedNow(perBatch, 0);
@@ -452,6 +469,10 @@ void CDosPartition::SearchClusters(bool everyCluster)
         emit SetProgressValue(static_cast<unsigned long>(b * 100 / rangeEnd));
         if (ReaderLoop::CheckBadSectors(*this))
             break;
+        if (searchedBlank(b)) {
+            b += perBatch;
+            continue;
+        }
 
         const quint32 count = quint32(std::min<quint64>(perBatch, rangeEnd - b));
         bool loaded = false;
@@ -587,7 +608,10 @@ void CDosPartition::SearchClusters(bool everyCluster)
         b = nextBatch;
     }
 
-    // End of the search.
+    // End of the search. What the critical-information search found blank
+    // is not taken for a later one.
+    BlankRuns = {};
+    BlankRunSectors = 0;
     ahead.reset();
     sizing.reset();
     drive.Close();

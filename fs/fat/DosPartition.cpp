@@ -91,6 +91,8 @@ void CDosPartition::InitScanState()
     delete[] DirectoryStartTable;
     DirectoryStartTable = nullptr;
     DirectoryStartCount = 0;
+    BlankRuns = {};
+    BlankRunSectors = 0;
     FreeFolderData();
     FreePendingFolders();
     // The files filed so far point into the model: a scan that starts
@@ -134,6 +136,8 @@ void CDosPartition::ResetScanData()
     delete[] DirectoryStartTable;
     DirectoryStartTable = nullptr;
     DirectoryStartCount = 0;
+    BlankRuns = {};
+    BlankRunSectors = 0;
     FreeFatImage();
     // 2. The NTFS reader's name-count hash joins here with the no-extension
     //    grouping, which fills it.

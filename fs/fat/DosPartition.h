@@ -157,6 +157,10 @@ public:
     quint32 VerifyFatCopy(quint32 startIndex, int copy);
     bool LoadFatCopy();
     bool SearchCriticalInformation();
+    // Whether the critical-information search read the volume's sectors
+    // [first, first + count) and found every one of them blank (its first
+    // bytes zero): nothing the cluster search looks for begins there.
+    bool SearchedBlank(qint64 first, qint64 count) const;
     quint32 EstimateSectorsPerCluster();
     bool GuessGeometryFromDirectories();
 
@@ -403,6 +407,15 @@ public:
     quint32 DirectoryStartCount = 0;
     quint8 *UsedClusterMap = nullptr;
     quint32 UsedClusterMapBytes = 0;
+    // The runs of BlankRunSectors sectors (from the volume's first sector)
+    // that the critical-information search read and found blank, a bit a
+    // run (32 KB for 2 TiB of 8 MiB runs); BlankRunVolume: the volume's
+    // first sector and its sectors then. The cluster search reads no batch
+    // that lies wholly in them again. Made by that search, dropped once the
+    // deep scan's cluster search is done.
+    std::vector<quint64> BlankRuns;
+    quint32 BlankRunSectors = 0;
+    qint64 BlankRunVolume[2] = {};
     qint32 NextFolderId = 0;
     quint8 DeepScanActive = 0;
     // The deep scan's geometry came from the volume itself (directories or

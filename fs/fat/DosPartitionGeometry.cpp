@@ -403,7 +403,12 @@ public:
         const FileSystemReader::UncountedReads uncounted;
         return r.ReadSourceSectors(r.VolumeStartSector + qint64(first), buffer, quint32(count), m_handle);
     }
-    quint8 JudgeSector(const quint8 *sector) override { return IsFatFolderStart(sector) ? DosBatchAhead::kDispatch : 0; }
+    quint8 JudgeSector(const quint8 *sector) override
+    {
+        if (IsFatFolderStart(sector))
+            return DosBatchAhead::kDispatch;
+        return StartsWithZeros(sector) ? 0 : DosBatchAhead::kNotBlank;
+    }
     qint64 FirstSectorOf(quint64) override { return -1; }
 
 private:
@@ -435,6 +440,18 @@ bool CDosPartition::SearchCriticalInformation()
     DirectoryStartCount = 0;
     if (!DirectoryStartTable)
         searched = false;
+    BlankRuns = {};
+    BlankRunSectors = 0;
+    if (searched && VolumeSectorCount > 0) {
+        try {
+            BlankRuns.assign(size_t((quint64(VolumeSectorCount) / runSectors + 1 + 63) / 64), 0);
+            BlankRunSectors = runSectors;
+            BlankRunVolume[0] = VolumeStartSector;
+            BlankRunVolume[1] = VolumeSectorCount;
+        } catch (const std::bad_alloc &) {
+            BlankRuns = {};
+        }
+    }
 
     emit StopProcess(0);
     emit PhaseMsgStart(1);
@@ -465,17 +482,32 @@ bool CDosPartition::SearchCriticalInformation()
         const quint8 *data = run.data();
         const quint8 *look = nullptr;
         DosBatchAhead::Batch batch;
+        bool read = true;
         if (ahead && ahead->Take(quint64(runStart - VolumeStartSector), &batch)) {
             data = batch.data;
             look = batch.look;
         } else {
             std::fill(run.begin(), run.end(), 0);
-            ReadSourceSectors(runStart, run.data(), count, &drive);
+            read = ReadSourceSectors(runStart, run.data(), count, &drive);
         }
         if (ahead)
             for (int k = 1; k < DosBatchAhead::kSlots; ++k)
                 ahead->Ahead(quint64(runStart - VolumeStartSector) + quint64(k) * runSectors, nullptr);
         CheckBadSectors();
+        // A run that did not read is not known to be blank.
+        if (read && BlankRunSectors) {
+            bool blank = true;
+            if (look) {
+                for (quint32 s = 0; s < count; ++s)
+                    blank &= look[s] == 0;
+            } else {
+                for (quint32 s = 0; s < count && blank; ++s)
+                    blank = StartsWithZeros(data + quint64(s) * sectorBytes);
+            }
+            const quint64 index = quint64(runStart - VolumeStartSector) / runSectors;
+            if (blank)
+                BlankRuns[size_t(index / 64)] |= quint64(1) << (index % 64);
+        }
 
         bool done = false;
         for (quint32 s = 0; s < count && !done; ++s) {
@@ -527,6 +559,18 @@ bool CDosPartition::SearchCriticalInformation()
     emit StopProcess(1);
     emit PhaseMsgEnd();
     return result;
+}
+
+bool CDosPartition::SearchedBlank(qint64 first, qint64 count) const
+{
+    if (!BlankRunSectors || count <= 0 || first < 0 || BlankRunVolume[0] != VolumeStartSector
+        || BlankRunVolume[1] != VolumeSectorCount || first > VolumeSectorCount - count)
+        return false;
+    const quint64 last = quint64(first + count - 1) / BlankRunSectors;
+    for (quint64 index = quint64(first) / BlankRunSectors; index <= last; ++index)
+        if (index / 64 >= BlankRuns.size() || !((BlankRuns[size_t(index / 64)] >> (index % 64)) & 1))
+            return false;
+    return true;
 }
 
 quint32 CDosPartition::EstimateSectorsPerCluster()

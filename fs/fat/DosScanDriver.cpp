@@ -379,6 +379,8 @@ void CDosPartition::DeepScan()
         // 5 to 7.
         RunClusterSearchPhase();
     }
+    BlankRuns = {};
+    BlankRunSectors = 0;
     // 8.
     if (FatKind != FatKind32 && RootDirSectors)
         RescanFixedRootDirectory();

@@ -967,6 +967,113 @@ private slots:
         QVERIFY2(taken >= quint64(m_aheadStarts.size()), qPrintable(QString::number(taken)));
     }
 
+    // The cluster search does not read again the batches the
+    // critical-information search before it found blank (an empty FAT16
+    // volume: that search reads all of it and the boot sector gives the
+    // geometry; its 8 MiB runs begin at the volume's first sector, the
+    // cluster search's batches at cluster 0, so a batch straddles two
+    // runs). A picture in a run next to a blank one, at a run's first or
+    // last sector or at a batch's first sector, is found at its start with
+    // its size. The last run is the last batch's only one: a picture
+    // written there after the critical-information search is not seen when
+    // that search found the run blank (the batch was not read again), and
+    // is when a folder start alone made it not blank (the folder is found
+    // too); one written then into a run in use is found either way.
+    void blankRunsNotReadAgain_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<bool>("folderInLastRun");
+        for (int threads : {0, 4})
+            for (bool folder : {false, true})
+                QTest::addRow("%d reading threads, last run %s", threads, folder ? "a folder start" : "blank")
+                    << threads << folder;
+    }
+
+    void blankRunsNotReadAgain()
+    {
+        QFETCH(int, threads);
+        QFETCH(bool, folderInLastRun);
+        const QString path = Image(QStringLiteral("blank_runs.img"));
+        QFile::remove(path);
+        QVERIFY(QFile::copy(Image(QStringLiteral("empty16.img")), path));
+        QFile boot(path);
+        QVERIFY(boot.open(QIODevice::ReadOnly));
+        const QByteArray b = boot.read(512);
+        boot.close();
+        const quint8 *u = reinterpret_cast<const quint8 *>(b.constData());
+        const qint64 spc = u[13];
+        const qint64 dataStart = ReadLittleEndian16(u + 14) + qint64(u[16]) * ReadLittleEndian16(u + 22)
+                                 + ReadLittleEndian16(u + 17) * 32 / 512;
+        const qint64 run = 16384;
+        QCOMPARE(qint64(ReadLittleEndian32(u + 32)), 4 * run); // four runs
+        const qint64 batchStart = dataStart - 2 * spc;          // the sector of cluster 0
+        QVERIFY(batchStart % run != 0);
+        QVERIFY(batchStart + 3 * run < 3 * run + 5000);         // the last batch lies in the last run
+        auto picture = [](quint32 size) {
+            QByteArray bytes(int(size), 0);
+            for (int i = 0; i < bytes.size(); ++i)
+                bytes[i] = char(0x11 + (i * 7) % 200);
+            return bytes.replace(0, 32, PictureHeader(size, true));
+        };
+        // Run 1 stays blank, run 2 holds the pictures.
+        const QMap<qint64, quint32> before{{2 * run, 1500},             // a run's first sector
+                                           {batchStart + 2 * run, 700}, // a batch's first sector
+                                           {3 * run - 1, 400}};         // a run's last sector
+        for (auto it = before.begin(); it != before.end(); ++it)
+            Poke(path, it.key() * 512, picture(it.value()));
+        const qint64 late = 3 * run + 5000;
+        const qint64 inUse = 2 * run + 4000;
+        const quint32 folderCluster = quint32((3 * run + 9000 - batchStart) / spc);
+        if (folderInLastRun) {
+            // "." naming its own cluster, ".." the root.
+            QByteArray start(64, 0);
+            start.replace(0, 11, ".          ");
+            start.replace(32, 11, "..         ");
+            start[11] = start[43] = 0x10;
+            start[24] = start[56] = 0x21; // 2000-01-01
+            start[25] = start[57] = 0x28;
+            WriteLittleEndian16(reinterpret_cast<quint8 *>(start.data()) + 26, quint16(folderCluster));
+            Poke(path, (batchStart + qint64(folderCluster) * spc) * 512, start);
+        }
+
+        BuiltInFinders().Register(kBmpType, FindTestPictureSize, true);
+        struct Restore
+        {
+            ~Restore()
+            {
+                FreeClusterWalk::SetReaderThreads(-1);
+                BuiltInFinders().Register(kBmpType, FindTestPictureSize);
+            }
+        } restore;
+        FreeClusterWalk::SetReaderThreads(threads);
+        Open(path);
+        bool written = false;
+        const auto connection = connect(m_fat, &FileSystemReader::ProcessInfo, this, [&](const QString &text) {
+            if (!written && text == QLatin1String("Entries Found")) {
+                written = true;
+                Poke(path, late * 512, picture(900));
+                Poke(path, inUse * 512, picture(800));
+            }
+        });
+        m_fat->DeepScan();
+        disconnect(connection);
+        QVERIFY(written);
+        QCOMPARE(qint64(m_fat->SectorsPerCluster), spc);
+        QMap<qint64, quint32> found;
+        for (const FoundEntry *e : SignatureFiles())
+            found.insert(qint64(e->location), quint32(e->size));
+        QMap<qint64, quint32> want = before;
+        want.insert(inUse, 800);
+        if (folderInLastRun)
+            want.insert(late, 900);
+        QCOMPARE(found, want);
+        bool folderFound = false;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            folderFound |= IsFolderEntry(*e) && e->location == folderCluster
+                           && NameOf(e) == QStringLiteral("Folder %1").arg(folderCluster);
+        QCOMPARE(folderFound, folderInLastRun);
+    }
+
     // A stop asked while the cluster search reads ahead on four threads
     // ends it where it is: the pictures of the batches after it are not
     // found, and the reading threads are gone when the scan returns.
