@@ -17,7 +17,7 @@
 // PhotoRec exact (its report.xml offset and size, sha256 of its file).
 //
 // Usage: carve_bench [--size MiB] [--seed N] [--work DIR] [--stand-ins] [--hash ALGORITHM] [--workers LIST]
-//                    [--cold] [--sparse SIZE]
+//                    [--cold] [--sparse SIZE] [--full-cache SIZE]
 //   --stand-ins: types without a size finder are sized by their maximum (cut
 //   at the image's end, no skip), as in the scan's test, to show what the
 //   scan detects; without it the program's own finders decide.
@@ -44,6 +44,11 @@
 //   sparse.img is removed at the end. With --cold as well, the part after the
 //   image is written as zeros (a file of real blocks on the disk, not holes)
 //   and the page cache is dropped before dd and before each scan.
+//   --full-cache SIZE (with --sparse and --cold): after each drop of the page
+//   cache, WORK/cache-filler.img (holes up to SIZE, no blocks on the disk) is
+//   read by dd, so that each run starts with the cache full and every page
+//   it reads must first be freed, as past the memory's size of a source
+//   larger than it (give about the machine's memory).
 #include "ProcessStatus.h"
 #include "SourceTree.h"
 #include "core/FileHashTable.h"
@@ -284,8 +289,27 @@ bool FillWithZeros(const QString &path, qint64 bytes)
 // disk, with the page cache dropped before dd and each scan), scanned beside
 // dd over the same file with each count of workers; false when a listing
 // differs from the image's own or the file cannot be made.
-bool CompareSparse(const QList<int> &counts, const QString &image, const QString &sparse, qint64 bytes, bool filled)
+bool CompareSparse(const QList<int> &counts, const QString &image, const QString &sparse, qint64 bytes, bool filled,
+                   qint64 fillerBytes)
 {
+    const QString filler = QFileInfo(sparse).absolutePath() + QStringLiteral("/cache-filler.img");
+    QFile::remove(filler);
+    if (filled && fillerBytes > 0) {
+        QFile f(filler);
+        if (!f.open(QIODevice::WriteOnly) || !f.resize(fillerBytes)) {
+            std::fprintf(stderr, "cannot make %s\n", qPrintable(filler));
+            return false;
+        }
+    }
+    // The page cache dropped, then filled with the filler's holes.
+    const auto dropCaches = [&]() {
+        if (!DropCaches())
+            return false;
+        if (filled && fillerBytes > 0)
+            return Run(QStringLiteral("dd"), {QStringLiteral("if=") + filler, QStringLiteral("of=/dev/null"),
+                                              QStringLiteral("bs=8M"), QStringLiteral("status=none")});
+        return true;
+    };
     QFile::remove(sparse);
     QProcess cp;
     cp.start(QStringLiteral("cp"), {filled ? QStringLiteral("--sparse=never") : QStringLiteral("--sparse=always"),
@@ -296,15 +320,18 @@ bool CompareSparse(const QList<int> &counts, const QString &image, const QString
         QFile::remove(sparse);
         return false;
     }
-    if (filled && !DropCaches()) {
+    if (filled && !dropCaches()) {
         std::fprintf(stderr, "cannot drop the page cache (root is needed)\n");
         QFile::remove(sparse);
+        QFile::remove(filler);
         return false;
     }
     const double sparseMiB = double(bytes) / (1 << 20);
     std::printf("\n%s image %s: %.0f MiB (%.0f MiB of it the image), machine load %s\n",
                 filled ? "zero-filled, page cache dropped before each run," : "sparse", qPrintable(sparse), sparseMiB,
                 double(QFileInfo(image).size()) / (1 << 20), qPrintable(MachineLoad()));
+    if (filled && fillerBytes > 0)
+        std::printf("and filled again with %.0f MiB of holes before each run\n", double(fillerBytes) / (1 << 20));
     std::fflush(stdout);
     const auto timeDd = [&sparse]() {
         QElapsedTimer t;
@@ -334,14 +361,14 @@ bool CompareSparse(const QList<int> &counts, const QString &image, const QString
         Drive *drive = SelectImage(sparse);
         ClearFoundModel();
         if (filled && !firstCount) {
-            DropCaches();
+            dropCaches();
             ddSeconds = timeDd();
             std::printf("dd bs=8M        %9.3f s  %9.1f MiB/s   machine load after %s\n", ddSeconds,
                         sparseMiB / ddSeconds, qPrintable(MachineLoad()));
         }
         firstCount = false;
         if (filled)
-            DropCaches();
+            dropCaches();
         ResetPeakResident();
         const double seconds = ScanOnce();
         const qint64 sparsePeakKb = StatusKb("VmHWM:");
@@ -377,6 +404,7 @@ bool CompareSparse(const QList<int> &counts, const QString &image, const QString
     }
     SectorSearchPool::SetWorkerThreads(0);
     QFile::remove(sparse);
+    QFile::remove(filler);
     return same;
 }
 
@@ -467,6 +495,7 @@ int main(int argc, char **argv)
     bool cold = false;
     QString hash;
     qint64 sparseBytes = 0;
+    qint64 fullCacheBytes = 0;
     bool workersGiven = false;
     QList<int> workers = {1, 2, 4, 8};
     const QStringList args = app.arguments();
@@ -485,6 +514,9 @@ int main(int argc, char **argv)
             hash = args[++i];
         else if (args[i] == QLatin1String("--sparse") && i + 1 < args.size() && (sparseBytes = ParseSize(args[i + 1])) > 0)
             ++i;
+        else if (args[i] == QLatin1String("--full-cache") && i + 1 < args.size()
+                 && (fullCacheBytes = ParseSize(args[i + 1])) > 0)
+            ++i;
         else if (args[i] == QLatin1String("--workers") && i + 1 < args.size()) {
             workersGiven = true;
             workers.clear();
@@ -494,7 +526,7 @@ int main(int argc, char **argv)
         }
         else {
             std::fprintf(stderr, "usage: carve_bench [--size MiB] [--seed N] [--work DIR] [--stand-ins] "
-                                 "[--hash ALGORITHM] [--workers LIST] [--cold] [--sparse SIZE]\n");
+                                 "[--hash ALGORITHM] [--workers LIST] [--cold] [--sparse SIZE] [--full-cache SIZE]\n");
             return 2;
         }
     }
@@ -562,7 +594,7 @@ int main(int argc, char **argv)
             return 2;
         }
         const bool same = CompareSparse(workersGiven ? workers : QList<int>{8}, image,
-                                        work + QStringLiteral("/sparse.img"), sparseBytes, cold);
+                                        work + QStringLiteral("/sparse.img"), sparseBytes, cold, fullCacheBytes);
         DeleteFatReader();
         return same ? 0 : 1;
     }

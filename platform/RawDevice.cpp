@@ -11,8 +11,14 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+// cachestat(2) (Linux 6.5), the same number on every architecture.
+#ifndef __NR_cachestat
+#define __NR_cachestat 451
+#endif
 
 namespace platform {
 
@@ -225,6 +231,32 @@ bool RawDevice::ReadAheadHint(qint64 offset, qint64 bytes) const
         bytes -= hole;
     }
     return posix_fadvise(m_fd, off_t(offset), off_t(bytes), POSIX_FADV_WILLNEED) == 0;
+}
+
+bool RawDevice::IsCached(qint64 offset, qint64 bytes) const
+{
+    if (m_fd < 0 || m_direct || offset < 0 || bytes <= 0)
+        return false;
+    struct
+    {
+        quint64 offset;
+        quint64 length;
+    } range{quint64(offset), quint64(bytes)};
+    struct
+    {
+        quint64 cached;
+        quint64 dirty;
+        quint64 writeback;
+        quint64 evicted;
+        quint64 recentlyEvicted;
+    } state{};
+    if (::syscall(__NR_cachestat, m_fd, &range, &state, 0) != 0)
+        return false;
+    // Pages, counted in the page size.
+    const quint64 page = quint64(::sysconf(_SC_PAGESIZE));
+    const quint64 first = quint64(offset) / page;
+    const quint64 last = (quint64(offset) + quint64(bytes) - 1) / page;
+    return state.cached >= last - first + 1;
 }
 
 qint64 RawDevice::ReadAt(qint64 offset, void *buffer, qint64 bytes) const

@@ -76,6 +76,10 @@ public:
     // while the caller works. Nothing for a direct handle; false when the
     // system refused.
     bool ReadAheadHint(qint64 offset, qint64 bytes) const;
+    // Whether every page of these bytes is in the system's cache, read or
+    // being read (cachestat(2)); false when some are not or the system
+    // cannot tell.
+    bool IsCached(qint64 offset, qint64 bytes) const;
     // One read from the current position, looped the same way.
     qint64 Read(void *buffer, qint64 bytes) const;
     // fdatasync(2): true once every byte written through any handle of the

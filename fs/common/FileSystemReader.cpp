@@ -223,17 +223,26 @@ bool FileSystemReader::ReadSourceBytes(qint64 sector, void *buffer, quint32 byte
     return Witnessed(true, quint64(sector), SectorUnits, buffer, bytes);
 }
 
-void FileSystemReader::ReadSourceAhead(qint64 sector, quint64 count, SectorHandle handle)
+bool FileSystemReader::ReadSourceAhead(qint64 sector, quint64 count, SectorHandle handle)
 {
     const quint64 sectorBytes = SectorBytes();
     if (sector < 0 || count == 0 || count > quint64(std::numeric_limits<qint64>::max()) / sectorBytes)
-        return;
-    if (SourceImageRead) {
-        m_image.ReadAhead(SourcePath, SectorUnits, quint64(sector), count * sectorBytes);
-        return;
-    }
-    if (handle && handle->IsOpen() && quint64(sector) <= quint64(std::numeric_limits<qint64>::max()) / sectorBytes)
-        handle->ReadAheadHint(qint64(quint64(sector) * sectorBytes), qint64(count * sectorBytes));
+        return false;
+    if (SourceImageRead)
+        return m_image.ReadAhead(SourcePath, SectorUnits, quint64(sector), count * sectorBytes);
+    return handle && handle->IsOpen() && quint64(sector) <= quint64(std::numeric_limits<qint64>::max()) / sectorBytes
+           && handle->ReadAheadHint(qint64(quint64(sector) * sectorBytes), qint64(count * sectorBytes));
+}
+
+bool FileSystemReader::SourceCached(qint64 sector, quint64 count, SectorHandle handle)
+{
+    const quint64 sectorBytes = SectorBytes();
+    if (sector < 0 || count == 0 || count > quint64(std::numeric_limits<qint64>::max()) / sectorBytes)
+        return false;
+    if (SourceImageRead)
+        return m_image.IsCached(SourcePath, SectorUnits, quint64(sector), count * sectorBytes);
+    return handle && handle->IsOpen() && quint64(sector) <= quint64(std::numeric_limits<qint64>::max()) / sectorBytes
+           && handle->IsCached(qint64(quint64(sector) * sectorBytes), qint64(count * sectorBytes));
 }
 
 bool FileSystemReader::SourceReadsConcurrently() const

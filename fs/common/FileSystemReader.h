@@ -117,8 +117,12 @@ public:
     bool ReadSourceBytes(qint64 sector, void *buffer, quint32 bytes, SectorHandle handle = nullptr);
     // Asks the system to read `count` sectors from an absolute sector into
     // its cache ahead of the reads above (a plain image file, or the
-    // caller's device handle); reads nothing itself.
-    void ReadSourceAhead(qint64 sector, quint64 count, SectorHandle handle = nullptr);
+    // caller's device handle); reads nothing itself. False when the source
+    // cannot be asked (nothing is read ahead).
+    bool ReadSourceAhead(qint64 sector, quint64 count, SectorHandle handle = nullptr);
+    // Whether those sectors are all in the system's cache already (false
+    // when it cannot tell).
+    bool SourceCached(qint64 sector, quint64 count, SectorHandle handle = nullptr);
     // True when the reads above may run on several threads at once (a plain
     // image file or device).
     bool SourceReadsConcurrently() const;

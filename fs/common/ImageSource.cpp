@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 namespace {
@@ -20,9 +21,14 @@ void CountFailedRead()
 
 void ImageSourceReader::Close()
 {
-    QMutexLocker lock(&m_mutex);
-    m_file.reset();
-    m_path.clear();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_file.reset();
+        m_path.clear();
+    }
+    QMutexLocker lock(&m_aheadMutex);
+    m_ahead.Close();
+    m_aheadPath.clear();
 }
 
 bool ImageSourceReader::Read(const QString &path, quint32 units, quint64 sector, void *buffer, quint32 count)
@@ -41,15 +47,49 @@ std::shared_ptr<platform::RawDevice> ImageSourceReader::File(const QString &path
     return m_file;
 }
 
-void ImageSourceReader::ReadAhead(const QString &path, quint32 units, quint64 sector, quint64 bytes)
+bool ImageSourceReader::ReadAhead(const QString &path, quint32 units, quint64 sector, quint64 bytes)
 {
     units = units ? units : 1;
     if (gApp.BitLockerMode || Engines().IsImageLoaded() || bytes == 0
         || sector > quint64(std::numeric_limits<qint64>::max()) / (units * 512)
         || bytes > quint64(std::numeric_limits<qint64>::max()))
-        return;
-    if (const std::shared_ptr<platform::RawDevice> file = File(path))
-        file->ReadAheadHint(qint64(sector * units * 512), qint64(bytes));
+        return false;
+    QMutexLocker lock(&m_aheadMutex);
+    if (!m_ahead.IsOpen() || m_aheadPath != path) {
+        m_ahead = platform::RawDevice::Open(path);
+        m_aheadPath = m_ahead.IsOpen() ? path : QString();
+    }
+    if (!m_ahead.IsOpen())
+        return false;
+    // Small enough to stay in the processor's cache while it is refilled.
+    constexpr size_t kPieceBytes = 1 << 20;
+    if (m_aheadPiece.size() != kPieceBytes) {
+        try {
+            m_aheadPiece.resize(kPieceBytes);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+    }
+    qint64 at = qint64(sector * units * 512);
+    for (qint64 left = qint64(bytes); left > 0;) {
+        const qint64 n = qMin<qint64>(left, qint64(kPieceBytes));
+        if (m_ahead.ReadAt(at, m_aheadPiece.data(), n) != n)
+            return false;
+        at += n;
+        left -= n;
+    }
+    return true;
+}
+
+bool ImageSourceReader::IsCached(const QString &path, quint32 units, quint64 sector, quint64 bytes)
+{
+    units = units ? units : 1;
+    if (gApp.BitLockerMode || Engines().IsImageLoaded() || bytes == 0
+        || sector > quint64(std::numeric_limits<qint64>::max()) / (units * 512)
+        || bytes > quint64(std::numeric_limits<qint64>::max()))
+        return false;
+    const std::shared_ptr<platform::RawDevice> file = File(path);
+    return file && file->IsCached(qint64(sector * units * 512), qint64(bytes));
 }
 
 bool ImageSourceReader::ReadBytes(const QString &path, quint32 units, quint64 sector, void *buffer, quint64 bytes64,

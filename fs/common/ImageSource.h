@@ -26,10 +26,18 @@ public:
     // what it read; a count too large for one read leaves it as it was).
     bool ReadBytes(const QString &path, quint32 units, quint64 sector, void *buffer, quint64 bytes,
                    bool clearUnread = false);
-    // Asks the system to read `bytes` from the sector on into its cache
-    // ahead of the reads (a plain image file only).
-    void ReadAhead(const QString &path, quint32 units, quint64 sector, quint64 bytes);
-    // Closes the kept file (the reader's reset).
+    // Brings `bytes` from the sector on into the system's cache ahead of the
+    // reads (a plain image file only) and returns once they are there; false
+    // when they could not be read. They are read, in pieces, through a file
+    // handle kept for this alone: called in ascending order, the system sees
+    // one stream that it reads ahead on its own in large requests and large
+    // pages, as it reads a copy of the file (a hint to read a range fills
+    // the cache page by page, which takes longer than reading the disk).
+    bool ReadAhead(const QString &path, quint32 units, quint64 sector, quint64 bytes);
+    // Whether `bytes` from the sector on are all in the system's cache, read
+    // or being read (a plain image file only; false when it cannot tell).
+    bool IsCached(const QString &path, quint32 units, quint64 sector, quint64 bytes);
+    // Closes the kept files (the reader's reset).
     void Close();
 
 private:
@@ -37,4 +45,9 @@ private:
     QMutex m_mutex;
     std::shared_ptr<platform::RawDevice> m_file;
     QString m_path;
+    // The read-ahead's own handle and the piece it reads into.
+    QMutex m_aheadMutex;
+    platform::RawDevice m_ahead;
+    QString m_aheadPath;
+    std::vector<quint8> m_aheadPiece;
 };

@@ -29,6 +29,9 @@ constexpr int kWindowSpare = 2;
 // the cache, and how many (the signatures lie in its first 320 bytes).
 constexpr qint64 kPrefetchSectors = 16;
 constexpr quint32 kPrefetchLines = 5;
+// Bytes the asking thread asks for at once (a hint to the system reads no
+// more than its read-ahead size or the device's largest transfer).
+constexpr qint64 kAskBytes = 1 << 20;
 // The walk's wait for a run looks at the stop request at least this often
 // (a worker that notices a stop also wakes it at once).
 constexpr std::chrono::milliseconds kStopLook(50);
@@ -89,8 +92,12 @@ SectorSearchPool::~SectorSearchPool()
     m_taken.notify_all();
     m_ready.notify_all();
     m_readEnded.notify_all();
+    m_fillTaken.notify_all();
+    m_asked.notify_all();
     for (std::thread &t : m_threads)
         t.join();
+    if (m_askingThread.joinable())
+        m_askingThread.join();
 }
 
 bool SectorSearchPool::Start(int workers)
@@ -109,7 +116,6 @@ bool SectorSearchPool::Start(int workers)
         if (!slot.buffer)
             return false;
     }
-    m_host.ReadAhead(m_first, qMin<quint64>(window * m_runSectors, span));
     // No more workers than runs.
     const int wanted = int(qMin<quint64>(quint64(workers), m_runCount));
     for (int i = 0; i < wanted; ++i) {
@@ -118,11 +124,21 @@ bool SectorSearchPool::Start(int workers)
             break;
         m_workers.push_back(std::move(worker));
     }
-    // Threads the system refuses are not there.
+    // Threads the system refuses are not there (without the asking thread
+    // the workers read what the system has not read ahead on their own).
     try {
         for (const std::unique_ptr<Worker> &worker : m_workers)
             m_threads.emplace_back([this, w = worker.get()] { Work(w); });
+        if (!m_threads.empty())
+            m_askingThread = std::thread([this] { AskAhead(); });
     } catch (const std::system_error &) {
+    }
+    if (!m_askingThread.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_askedTo = m_runCount;
+        }
+        m_asked.notify_all();
     }
     return !m_threads.empty();
 }
@@ -143,10 +159,15 @@ void SectorSearchPool::Work(Worker *worker)
             index = m_nextToFill++;
             slot = &m_slots[size_t(index % m_slots.size())];
         }
-        const quint64 ahead = index + m_slots.size();
-        if (ahead < m_runCount) {
-            const qint64 start = m_first + qint64(ahead * m_runSectors);
-            m_host.ReadAhead(start, quint64(qMin<qint64>(m_runSectors, m_end - start)));
+        m_fillTaken.notify_all();
+        // The run is read once the asking thread has brought it into the
+        // system's cache (or found it there), so that the cache is filled by
+        // that thread alone.
+        if (!RunCached(index)) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_asked.wait(lock, [this, index] { return m_quit || m_askedTo > index; });
+            if (m_quit)
+                return;
         }
         Fill(*worker, *slot, index);
         {
@@ -155,6 +176,47 @@ void SectorSearchPool::Work(Worker *worker)
         }
         m_ready.notify_all();
     }
+}
+
+void SectorSearchPool::AskAhead()
+{
+    const quint64 window = m_slots.size();
+    const qint64 piece = qMax<qint64>(kAskBytes / m_sectorBytes, 1);
+    bool asking = true;
+    for (quint64 index = 0; index < m_runCount && asking; ++index) {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_fillTaken.wait(lock, [&] { return m_quit || index < m_nextToFill + window; });
+            if (m_quit)
+                break;
+        }
+        if (StopRequested())
+            break;
+        const qint64 start = m_first + qint64(index * m_runSectors);
+        const qint64 end = std::min(start + qint64(m_runSectors), m_end);
+        // A run wholly below the floor is not read, nor one the cache holds.
+        if (!RunCached(index)) {
+            for (qint64 at = std::max(start, m_floor.load(std::memory_order_relaxed)); at < end && asking; at += piece)
+                asking = m_host.ReadAhead(at, quint64(std::min(end - at, piece)));
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_askedTo = index + 1;
+        }
+        m_asked.notify_all();
+    }
+    // The workers read the rest on their own.
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_askedTo = m_runCount;
+    }
+    m_asked.notify_all();
+}
+
+bool SectorSearchPool::RunCached(quint64 index) const
+{
+    const qint64 start = m_first + qint64(index * m_runSectors);
+    return m_host.Cached(start, quint64(std::min(qint64(m_runSectors), m_end - start)));
 }
 
 class SectorSearchPool::HeldRuns : public RawFileSys::HeldSectors

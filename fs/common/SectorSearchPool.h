@@ -36,10 +36,15 @@
 // and only the rest from the source. A finder's search may also look at the
 // held runs where they lie (HeldSectors::Span) instead of copying them.
 //
-// The source is asked to read ahead what the window will take next: the
-// first window's runs at the start, then, as a worker takes a run, the run
-// one window further on, so that a cold source is read in large requests
-// while the workers look up what was read before.
+// A thread of its own (the asking thread) has the source read ahead, in
+// ascending order, the runs from those the workers took on, at most a window
+// beyond them, and a worker reads its run once that thread has brought it
+// into the system's cache (or finds it there already). A cold source is so
+// read as one stream, as a copy of it would read it, while the workers look
+// up what was read before: several threads filling the cache of the same
+// file at once wait for each other on it, the more so once the cache is
+// full and every page must first be freed, and read a cold file far slower
+// than one stream does.
 //
 // Workers stand still while the scan is paused (between runs) and end at a
 // stop request (between sectors), and so does the walk's wait for a run.
@@ -114,10 +119,26 @@ public:
         // else every byte not read is left zeros. Called on several threads
         // at once.
         virtual bool ReadRun(qint64 start, quint8 *buffer, quint32 count) = 0;
-        // Asks the source to read `count` sectors from `start` into the
-        // system's cache ahead of ReadRun (nothing is returned). Called on
-        // several threads at once.
-        virtual void ReadAhead(qint64 start, quint64 count) { Q_UNUSED(start); Q_UNUSED(count); }
+        // Brings `count` sectors from `start` into the system's cache ahead
+        // of ReadRun, returning once they are there or being read; false
+        // when the source cannot do so (the workers then read on their
+        // own). Called on one thread, in ascending order, beside the
+        // workers' ReadRun.
+        virtual bool ReadAhead(qint64 start, quint64 count)
+        {
+            Q_UNUSED(start);
+            Q_UNUSED(count);
+            return false;
+        }
+        // Whether those sectors are all in the system's cache already, read
+        // or being read (false when it cannot tell). Called on several
+        // threads at once.
+        virtual bool Cached(qint64 start, quint64 count)
+        {
+            Q_UNUSED(start);
+            Q_UNUSED(count);
+            return false;
+        }
         // 0: nothing to dispatch; 1: dispatch in order; 2: may be sized by
         // a worker. Called on several threads at once.
         virtual int WorkFor(const quint8 *sector) = 0;
@@ -184,6 +205,9 @@ private:
     };
     class HeldRuns;
     void Work(Worker *worker);
+    // The asking thread: the read-ahead of the runs after those taken.
+    void AskAhead();
+    bool RunCached(quint64 index) const;
     void Fill(Worker &worker, Slot &slot, quint64 index);
     // Copies sectors from `sector` on out of the runs from `from` on that
     // are held; how many.
@@ -207,10 +231,14 @@ private:
     std::vector<Slot> m_slots;
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::vector<std::thread> m_threads;
+    std::thread m_askingThread;
     mutable std::mutex m_mutex;
     std::condition_variable m_taken; // a slot given back, or the end
     std::condition_variable m_ready; // a run ready
     mutable std::condition_variable m_readEnded; // a run's read ended
+    std::condition_variable m_fillTaken; // a worker took a run, or the end
+    std::condition_variable m_asked;     // a run asked ahead, or no more
+    quint64 m_askedTo = 0;               // the runs before it were asked ahead
     std::atomic<quint64> m_nextToFill{0}; // set under the mutex
     quint64 m_nextToWalk = 0;        // the run Next returns next
     bool m_holding = false;          // Next's last run is still out

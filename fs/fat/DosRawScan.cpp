@@ -273,7 +273,8 @@ public:
     {
         return m_reader.ReadSourceSectors(start, buffer, count, m_handle);
     }
-    void ReadAhead(qint64 start, quint64 count) override { m_reader.ReadSourceAhead(start, count, m_handle); }
+    bool ReadAhead(qint64 start, quint64 count) override { return m_reader.ReadSourceAhead(start, count, m_handle); }
+    bool Cached(qint64 start, quint64 count) override { return m_reader.SourceCached(start, count, m_handle); }
     int WorkFor(const quint8 *sector) override
     {
         switch (m_probe.WorkFor(sector, qsizetype(m_sectorBytes))) {
