@@ -233,6 +233,13 @@ bool RawDevice::ReadAheadHint(qint64 offset, qint64 bytes) const
     return posix_fadvise(m_fd, off_t(offset), off_t(bytes), POSIX_FADV_WILLNEED) == 0;
 }
 
+qint64 RawDevice::HoleBytes(qint64 offset, qint64 bytes) const
+{
+    if (m_fd < 0 || offset < 0 || bytes <= 0)
+        return 0;
+    return HoleBytesAt(m_fd, offset, bytes);
+}
+
 bool RawDevice::IsCached(qint64 offset, qint64 bytes) const
 {
     if (m_fd < 0 || m_direct || offset < 0 || bytes <= 0)

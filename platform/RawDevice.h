@@ -76,6 +76,11 @@ public:
     // while the caller works. Nothing for a direct handle; false when the
     // system refused.
     bool ReadAheadHint(qint64 offset, qint64 bytes) const;
+    // How many of the bytes from offset (at most bytes) lie in a hole of a
+    // sparse file, which reads as zeros and has nothing to bring into the
+    // cache; 0 where data lies there, for a device or when the system
+    // cannot say.
+    qint64 HoleBytes(qint64 offset, qint64 bytes) const;
     // Whether every page of these bytes is in the system's cache, read or
     // being read (cachestat(2)); false when some are not or the system
     // cannot tell.

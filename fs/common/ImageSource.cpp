@@ -72,6 +72,12 @@ bool ImageSourceReader::ReadAhead(const QString &path, quint32 units, quint64 se
     }
     qint64 at = qint64(sector * units * 512);
     for (qint64 left = qint64(bytes); left > 0;) {
+        // A hole of a sparse image has nothing to bring in.
+        if (const qint64 hole = m_ahead.HoleBytes(at, left)) {
+            at += hole;
+            left -= hole;
+            continue;
+        }
         const qint64 n = qMin<qint64>(left, qint64(kPieceBytes));
         if (m_ahead.ReadAt(at, m_aheadPiece.data(), n) != n)
             return false;

@@ -1,6 +1,7 @@
 // Positioned reads of a sparse image file: the holes read as zeros whatever
 // part of a read they take, the data between them as written, a read past the
-// end short, and the handle's own position untouched by the hole queries.
+// end short, the holes measured where they lie, and the handle's own position
+// untouched by the hole queries.
 #include "platform/RawDevice.h"
 
 #include <QTemporaryDir>
@@ -83,6 +84,28 @@ private slots:
         const QByteArray want = Expected().mid(int(offset), int(bytes));
         QCOMPARE(got, qint64(want.size()));
         QVERIFY(buffer.left(int(got)) == want);
+    }
+
+    void holesMeasured_data()
+    {
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<qint64>("hole");
+        QTest::newRow("from the start to the first data") << qint64(0) << kFileBytes << 256 * kKiB;
+        QTest::newRow("cut by the bytes asked") << qint64(1000) << qint64(5000) << qint64(5000);
+        QTest::newRow("data") << 256 * kKiB + 10 << 64 * kKiB << qint64(0);
+        QTest::newRow("up to the tail") << 700 * kKiB << kFileBytes << 324 * kKiB;
+        QTest::newRow("the tail") << 1024 * kKiB << kFileBytes << qint64(0);
+        QTest::newRow("past the end") << kFileBytes << 64 * kKiB << qint64(0);
+    }
+    void holesMeasured()
+    {
+        QFETCH(qint64, offset);
+        QFETCH(qint64, bytes);
+        QFETCH(qint64, hole);
+        const RawDevice device = RawDevice::Open(m_path);
+        QVERIFY(device.IsOpen());
+        QCOMPARE(device.HoleBytes(offset, bytes), hole);
     }
 
     void holeQueriesLeaveThePosition()
