@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -231,6 +232,33 @@ bool RawDevice::ReadAheadHint(qint64 offset, qint64 bytes) const
         bytes -= hole;
     }
     return posix_fadvise(m_fd, off_t(offset), off_t(bytes), POSIX_FADV_WILLNEED) == 0;
+}
+
+qint64 RawDevice::ReadIntoCache(qint64 offset, qint64 bytes) const
+{
+    if (m_fd < 0 || m_direct || offset < 0 || bytes < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    static const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (sink < 0) {
+        errno = ENOSYS;
+        return -1;
+    }
+    off_t at = off_t(offset);
+    qint64 done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::sendfile(sink, m_fd, &at, size_t(bytes - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return done ? done : -1;
+        }
+        if (n == 0)
+            break; // end of the data
+        done += n;
+    }
+    return done;
 }
 
 qint64 RawDevice::HoleBytes(qint64 offset, qint64 bytes) const

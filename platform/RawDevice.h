@@ -76,6 +76,11 @@ public:
     // while the caller works. Nothing for a direct handle; false when the
     // system refused.
     bool ReadAheadHint(qint64 offset, qint64 bytes) const;
+    // Reads the bytes into the page cache as a read would, the kernel's own
+    // read-ahead following the stream, without copying them out (sendfile(2)
+    // to /dev/null). The bytes brought in, fewer at the end of the data; -1
+    // when the system refuses (errno kept), the caller then reads them.
+    qint64 ReadIntoCache(qint64 offset, qint64 bytes) const;
     // How many of the bytes from offset (at most bytes) lie in a hole of a
     // sparse file, which reads as zeros and has nothing to bring into the
     // cache; 0 where data lies there, for a device or when the system

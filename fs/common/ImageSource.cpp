@@ -58,18 +58,10 @@ bool ImageSourceReader::ReadAhead(const QString &path, quint32 units, quint64 se
     if (!m_ahead.IsOpen() || m_aheadPath != path) {
         m_ahead = platform::RawDevice::Open(path);
         m_aheadPath = m_ahead.IsOpen() ? path : QString();
+        m_aheadCopies = false;
     }
     if (!m_ahead.IsOpen())
         return false;
-    // Small enough to stay in the processor's cache while it is refilled.
-    constexpr size_t kPieceBytes = 1 << 20;
-    if (m_aheadPiece.size() != kPieceBytes) {
-        try {
-            m_aheadPiece.resize(kPieceBytes);
-        } catch (const std::bad_alloc &) {
-            return false;
-        }
-    }
     qint64 at = qint64(sector * units * 512);
     for (qint64 left = qint64(bytes); left > 0;) {
         // A hole of a sparse image has nothing to bring in.
@@ -78,8 +70,22 @@ bool ImageSourceReader::ReadAhead(const QString &path, quint32 units, quint64 se
             left -= hole;
             continue;
         }
-        const qint64 n = qMin<qint64>(left, qint64(kPieceBytes));
-        if (m_ahead.ReadAt(at, m_aheadPiece.data(), n) != n)
+        const qint64 n = qMin<qint64>(left, qint64(kAheadPieceBytes));
+        qint64 got = m_aheadCopies ? -1 : m_ahead.ReadIntoCache(at, n);
+        if (got < 0) {
+            // Where the system cannot bring the bytes in without a copy, a
+            // piece small enough to stay in the processor's cache takes them.
+            m_aheadCopies = true;
+            if (m_aheadPiece.size() != kAheadPieceBytes) {
+                try {
+                    m_aheadPiece.resize(kAheadPieceBytes);
+                } catch (const std::bad_alloc &) {
+                    return false;
+                }
+            }
+            got = m_ahead.ReadAt(at, m_aheadPiece.data(), n);
+        }
+        if (got != n)
             return false;
         at += n;
         left -= n;

@@ -45,9 +45,12 @@ private:
     QMutex m_mutex;
     std::shared_ptr<platform::RawDevice> m_file;
     QString m_path;
-    // The read-ahead's own handle and the piece it reads into.
+    // The read-ahead's own handle, and the piece it reads into where the
+    // system cannot bring the bytes into the cache without a copy.
     QMutex m_aheadMutex;
     platform::RawDevice m_ahead;
     QString m_aheadPath;
     std::vector<quint8> m_aheadPiece;
+    bool m_aheadCopies = false;
+    static constexpr qint64 kAheadPieceBytes = 1 << 20;
 };

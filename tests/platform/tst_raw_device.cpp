@@ -1,7 +1,7 @@
 // Positioned reads of a sparse image file: the holes read as zeros whatever
 // part of a read they take, the data between them as written, a read past the
 // end short, the holes measured where they lie, and the handle's own position
-// untouched by the hole queries.
+// untouched by the hole queries and by bringing bytes into the cache.
 #include "platform/RawDevice.h"
 
 #include <QTemporaryDir>
@@ -118,6 +118,7 @@ private slots:
         QByteArray hole(int(300 * kKiB), char(0xAA));
         QCOMPARE(device.ReadAt(300 * kKiB, hole.data(), hole.size()), qint64(hole.size()));
         QVERIFY(device.ReadAheadHint(700 * kKiB, 200 * kKiB));
+        QCOMPARE(device.ReadIntoCache(200 * kKiB, kFileBytes), kFileBytes - 200 * kKiB);
         QByteArray next(64, '\0');
         QCOMPARE(device.Read(next.data(), next.size()), qint64(next.size()));
         QVERIFY(next == all.mid(head.size(), next.size()));
