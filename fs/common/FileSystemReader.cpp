@@ -223,26 +223,35 @@ bool FileSystemReader::ReadSourceBytes(qint64 sector, void *buffer, quint32 byte
     return Witnessed(true, quint64(sector), SectorUnits, buffer, bytes);
 }
 
-bool FileSystemReader::ReadSourceAhead(qint64 sector, quint64 count, SectorHandle handle)
+bool FileSystemReader::SourceByteRange(qint64 sector, quint64 count, qint64 *offset, qint64 *bytes) const
 {
     const quint64 sectorBytes = SectorBytes();
-    if (sector < 0 || count == 0 || count > quint64(std::numeric_limits<qint64>::max()) / sectorBytes)
+    const quint64 most = quint64(std::numeric_limits<qint64>::max()) / sectorBytes;
+    if (sector < 0 || count == 0 || count > most || quint64(sector) > most)
+        return false;
+    *offset = qint64(quint64(sector) * sectorBytes);
+    *bytes = qint64(count * sectorBytes);
+    return true;
+}
+
+bool FileSystemReader::ReadSourceAhead(qint64 sector, quint64 count, SectorHandle handle)
+{
+    qint64 offset = 0, bytes = 0;
+    if (!SourceByteRange(sector, count, &offset, &bytes))
         return false;
     if (SourceImageRead)
-        return m_image.ReadAhead(SourcePath, SectorUnits, quint64(sector), count * sectorBytes);
-    return handle && handle->IsOpen() && quint64(sector) <= quint64(std::numeric_limits<qint64>::max()) / sectorBytes
-           && handle->ReadAheadHint(qint64(quint64(sector) * sectorBytes), qint64(count * sectorBytes));
+        return m_image.ReadAhead(SourcePath, SectorUnits, quint64(sector), quint64(bytes));
+    return handle && handle->IsOpen() && handle->ReadAheadHint(offset, bytes);
 }
 
 bool FileSystemReader::SourceCached(qint64 sector, quint64 count, SectorHandle handle)
 {
-    const quint64 sectorBytes = SectorBytes();
-    if (sector < 0 || count == 0 || count > quint64(std::numeric_limits<qint64>::max()) / sectorBytes)
+    qint64 offset = 0, bytes = 0;
+    if (!SourceByteRange(sector, count, &offset, &bytes))
         return false;
     if (SourceImageRead)
-        return m_image.IsCached(SourcePath, SectorUnits, quint64(sector), count * sectorBytes);
-    return handle && handle->IsOpen() && quint64(sector) <= quint64(std::numeric_limits<qint64>::max()) / sectorBytes
-           && handle->IsCached(qint64(quint64(sector) * sectorBytes), qint64(count * sectorBytes));
+        return m_image.IsCached(SourcePath, SectorUnits, quint64(sector), quint64(bytes));
+    return handle && handle->IsOpen() && handle->IsCached(offset, bytes);
 }
 
 bool FileSystemReader::SourceReadsConcurrently() const

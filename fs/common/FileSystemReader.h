@@ -115,10 +115,11 @@ public:
     bool ReadSourceSectors(qint64 sector, void *buffer, quint32 count, SectorHandle handle = nullptr);
     // `bytes` from the start of an absolute sector (a part of a sector too).
     bool ReadSourceBytes(qint64 sector, void *buffer, quint32 bytes, SectorHandle handle = nullptr);
-    // Asks the system to read `count` sectors from an absolute sector into
-    // its cache ahead of the reads above (a plain image file, or the
-    // caller's device handle); reads nothing itself. False when the source
-    // cannot be asked (nothing is read ahead).
+    // Brings `count` sectors from an absolute sector into the system's cache
+    // ahead of the reads above: a plain image file's are read into it on
+    // the calling thread (through a handle of its own, so that reads in
+    // order are one stream the kernel reads ahead of), the caller's device
+    // handle asks for them. False when the source cannot be read ahead.
     bool ReadSourceAhead(qint64 sector, quint64 count, SectorHandle handle = nullptr);
     // Whether those sectors are all in the system's cache already (false
     // when it cannot tell).
@@ -267,6 +268,10 @@ protected:
     bool ReadRestoredVolumeSector(quint8 drive, quint32 sectorUnits, qint64 volumeSector, QByteArray &sector) const;
 
 private:
+    // The byte range of `count` sectors from an absolute sector; false when
+    // it is empty or does not fit a file offset.
+    bool SourceByteRange(qint64 sector, quint64 count, qint64 *offset, qint64 *bytes) const;
+
     QMutex *m_pauseMutex = nullptr;
     QWaitCondition *m_pauseWait = nullptr;
     // The image read path (the file is opened once per source path).

@@ -47,12 +47,23 @@ std::shared_ptr<platform::RawDevice> ImageSourceReader::File(const QString &path
     return m_file;
 }
 
+namespace {
+
+// The bytes are read from the image file as they lie (no decryption, no
+// forensic image in between) and their range fits a file offset.
+bool PlainByteRange(quint32 units, quint64 sector, quint64 bytes)
+{
+    return !gApp.BitLockerMode && !Engines().IsImageLoaded() && bytes != 0
+           && sector <= quint64(std::numeric_limits<qint64>::max()) / (units * 512)
+           && bytes <= quint64(std::numeric_limits<qint64>::max());
+}
+
+} // namespace
+
 bool ImageSourceReader::ReadAhead(const QString &path, quint32 units, quint64 sector, quint64 bytes)
 {
     units = units ? units : 1;
-    if (gApp.BitLockerMode || Engines().IsImageLoaded() || bytes == 0
-        || sector > quint64(std::numeric_limits<qint64>::max()) / (units * 512)
-        || bytes > quint64(std::numeric_limits<qint64>::max()))
+    if (!PlainByteRange(units, sector, bytes))
         return false;
     QMutexLocker lock(&m_aheadMutex);
     if (!m_ahead.IsOpen() || m_aheadPath != path) {
@@ -96,9 +107,7 @@ bool ImageSourceReader::ReadAhead(const QString &path, quint32 units, quint64 se
 bool ImageSourceReader::IsCached(const QString &path, quint32 units, quint64 sector, quint64 bytes)
 {
     units = units ? units : 1;
-    if (gApp.BitLockerMode || Engines().IsImageLoaded() || bytes == 0
-        || sector > quint64(std::numeric_limits<qint64>::max()) / (units * 512)
-        || bytes > quint64(std::numeric_limits<qint64>::max()))
+    if (!PlainByteRange(units, sector, bytes))
         return false;
     const std::shared_ptr<platform::RawDevice> file = File(path);
     return file && file->IsCached(qint64(sector * units * 512), qint64(bytes));
