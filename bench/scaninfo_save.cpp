@@ -5,7 +5,9 @@
 // copied with cp; then the model is emptied, the file loaded back through
 // the thread into the model (its tree requests drained as the page drains
 // them) and copied with cp again. Nothing is dropped from the page cache:
-// cp and the thread read and write the same file in the same run. Prints:
+// cp and the thread read and write the same file in the same run, and the
+// file is read once, untimed, before each cp, so that cp copies it from the
+// page cache (the save writes its records past the cache). Prints:
 //
 //   names: the template's entries, folders and mean name length
 //   model: entries, build time, resident bytes per entry of the built model
@@ -73,11 +75,28 @@ struct CopyTimes
     double synced = 0; // the same, then `sync -d TARGET` (its data on the disk, as a save's is)
 };
 
-// cp SOURCE TARGET, timed, and then the copy's data written to the disk; the
-// copy removed afterwards.
+// Reads the whole file once: its pages are then in the page cache.
+bool ReadThrough(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    std::vector<char> buffer(size_t(8) << 20);
+    qint64 n = 0;
+    while ((n = file.read(buffer.data(), qint64(buffer.size()))) > 0) {
+    }
+    return n == 0;
+}
+
+// cp SOURCE TARGET (the source read once before, untimed), timed, and then
+// the copy's data written to the disk; the copy removed afterwards.
 CopyTimes TimedCopy(const QString &source, const QString &target, bool *ok)
 {
     CopyTimes t;
+    if (!ReadThrough(source)) {
+        *ok = false;
+        return t;
+    }
     QElapsedTimer timer;
     timer.start();
     *ok = QProcess::execute(QStringLiteral("cp"), {source, target}) == 0;

@@ -1,6 +1,7 @@
 // Early write-back of a file being written: the data written so far is
 // handed to the disk while the writer goes on, so that the sync that ends
-// the file finds little left to do instead of all of it.
+// the file finds little left to do instead of all of it. Large blocks of a
+// file written once may also go to the disk past the system's cache.
 #pragma once
 
 #include <QtGlobal>
@@ -11,5 +12,40 @@ namespace platform {
 // `handle` to its disk, without waiting for it; nothing where the system
 // has no such request. Never a sync: the caller still syncs at the end.
 void StartWriteBack(int handle, qint64 offset, qint64 bytes);
+
+// Writes all `bytes` at `offset` of the open file `handle` (its position
+// left alone); false when the file refused some of them.
+bool WriteAllAt(int handle, const void *data, qint64 bytes, qint64 offset);
+
+// A second handle on an open file whose writes go to the disk without
+// passing through the system's cache: the file's pages are neither made nor
+// kept in memory, which for a file of gigabytes written once costs more than
+// the writing itself. Offsets, lengths and the data's address must be
+// multiples of Alignment(). Where the file's system takes no such writes
+// (a file in memory, no /proc), the handle is not open and the caller
+// writes through its own handle.
+class DirectFileWrites
+{
+public:
+    enum class Result {
+        Written,
+        Refused, // this file takes no such write: nothing that matters was written
+        Failed,  // the file refused it (no space, a fault): the write is lost
+    };
+
+    explicit DirectFileWrites(int handle);
+    ~DirectFileWrites();
+    DirectFileWrites(const DirectFileWrites &) = delete;
+    DirectFileWrites &operator=(const DirectFileWrites &) = delete;
+
+    bool IsOpen() const { return m_handle >= 0; }
+    quint64 Alignment() const { return m_alignment; }
+    Result WriteAt(const void *data, qint64 bytes, qint64 offset);
+    void Close();
+
+private:
+    int m_handle = -1;
+    quint64 m_alignment = 4096;
+};
 
 } // namespace platform

@@ -12,6 +12,7 @@
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/ScanInfoHeader.h"
 #include "model/FoundTreeFeed.h"
+#include "core/PageAlignedBytes.h"
 #include "platform/FileWriteBack.h"
 #include "platform/FolderLocation.h"
 #include "saving/ScanInfoFormat.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -99,11 +101,20 @@ private:
 
 // The entry records of the model's own writer, put into blocks of 4 MiB
 // that a thread of its own hands to the file in turn while the next ones
-// are filled: the system's part of a write (making and filling the file's
-// pages in memory) then overlaps the encoding instead of taking turns with
-// it. Each block written is handed on to the disk at once, so that the
-// sync of the commit finds little left to write. The file is the thread's
-// from the first block handed over until Finish().
+// are filled: writing then overlaps the encoding instead of taking turns
+// with it. The blocks lie on the file's 4 MiB boundaries counted from the
+// page the records begin in (a record may run from one block into the
+// next), so that they go to the disk past the system's cache where the
+// file takes such writes: a file of gigabytes written once would otherwise
+// have the system make and fill a page of memory for every 4 KiB of it,
+// slower than the disk takes the bytes, and push out of memory what the
+// scan still reads. What lies off the alignment at the records' first
+// page and after the last whole page is written through the file's own
+// handle, and so is every block where the file refuses direct writes, each
+// block's writing to the disk then started at once so that the sync of the
+// commit finds little left to write. The file is the thread's from the
+// first block handed over until Finish(), which leaves its position after
+// the last record.
 class EntryBlockWriter
 {
 public:
@@ -112,29 +123,109 @@ public:
     explicit EntryBlockWriter(QSaveFile &file) : m_file(file)
     {
         for (Block &b : m_blocks)
-            b.bytes.reset(new (std::nothrow) quint8[kBlockBytes]);
+            b.bytes.reset(static_cast<quint8 *>(std::aligned_alloc(kPageAlignment, kBlockBytes)));
         m_ok = std::all_of(m_blocks.begin(), m_blocks.end(), [](const Block &b) { return b.bytes != nullptr; })
                && m_file.flush();
-        m_offset = m_file.pos();
-        if (m_ok) {
-            m_thread.reset(QThread::create([this]() { Run(); }));
-            m_thread->start();
-        }
+        if (!m_ok)
+            return;
+        if (ThreadForSavingScanInfo::WriteEntriesDirect)
+            m_direct = std::make_unique<platform::DirectFileWrites>(m_file.handle());
+        const qint64 start = m_file.pos();
+        m_skip = size_t(quint64(start) % kPageAlignment);
+        m_base = start - qint64(m_skip);
+        m_end = start;
+        m_thread.reset(QThread::create([this]() { Run(); }));
+        m_thread->start();
     }
     ~EntryBlockWriter() { Finish(); }
     EntryBlockWriter(const EntryBlockWriter &) = delete;
     EntryBlockWriter &operator=(const EntryBlockWriter &) = delete;
 
-    // The next block to fill (kBlockBytes), once the thread is done with it;
-    // null when a write has failed.
-    quint8 *Free()
+    // Where the next record goes, with room for the longest one; null when
+    // a write has failed.
+    quint8 *Room()
+    {
+        if (m_at && size_t(m_limit - m_at) >= kLongestFoundEntryRecord)
+            return m_at;
+        if (!m_at) {
+            m_at = NextBlock();
+            if (!m_at)
+                return nullptr;
+            m_at += m_skip;
+            return m_at;
+        }
+        m_spilling = true;
+        return m_spill.data();
+    }
+    // The record put at Room() ends at `end`.
+    bool Used(quint8 *end)
+    {
+        if (!m_spilling) {
+            m_at = end;
+            return true;
+        }
+        m_spilling = false;
+        const size_t bytes = size_t(end - m_spill.data());
+        const size_t fits = std::min(bytes, size_t(m_limit - m_at));
+        std::memcpy(m_at, m_spill.data(), fits);
+        m_at += fits;
+        if (m_at < m_limit)
+            return true;
+        Hand(kBlockBytes);
+        m_at = NextBlock();
+        if (!m_at)
+            return false;
+        std::memcpy(m_at, m_spill.data() + fits, bytes - fits);
+        m_at += bytes - fits;
+        return true;
+    }
+    // Hands the last block over and waits for every block; false when one
+    // was not written.
+    bool Finish()
+    {
+        if (m_at) {
+            Hand(size_t(m_at - (m_limit - kBlockBytes)));
+            m_at = nullptr;
+        }
+        if (m_thread) {
+            {
+                QMutexLocker lock(&m_mutex);
+                m_quit = true;
+            }
+            m_changed.wakeAll();
+            m_thread->wait();
+            m_thread.reset();
+            m_ok = m_ok && m_file.seek(m_end);
+        }
+        return m_ok;
+    }
+
+private:
+    static constexpr quint64 kBlocks = 4;
+
+    struct FreeBytes
+    {
+        void operator()(quint8 *p) const { std::free(p); }
+    };
+    struct Block
+    {
+        std::unique_ptr<quint8, FreeBytes> bytes;
+        size_t size = 0; // from the block's start, the skip of the first included
+    };
+
+    // The next block to fill, once the thread is done with it; null when a
+    // write has failed.
+    quint8 *NextBlock()
     {
         QMutexLocker lock(&m_mutex);
         while (m_ok && m_filled - m_written == kBlocks)
             m_changed.wait(&m_mutex);
-        return m_ok ? m_blocks[m_filled % kBlocks].bytes.get() : nullptr;
+        if (!m_ok)
+            return nullptr;
+        quint8 *block = m_blocks[m_filled % kBlocks].bytes.get();
+        m_limit = block + kBlockBytes;
+        return block;
     }
-    // The block Free() gave, filled with `bytes`, for the file.
     void Hand(size_t bytes)
     {
         {
@@ -144,51 +235,63 @@ public:
         }
         m_changed.wakeAll();
     }
-    // Waits for every block handed over; false when one was not written.
-    bool Finish()
+
+    // Bytes [from, to) of a block that starts at `offset` of the file.
+    bool WriteOwn(const quint8 *block, size_t from, size_t to, qint64 offset)
     {
-        if (m_thread) {
-            {
-                QMutexLocker lock(&m_mutex);
-                m_quit = true;
-            }
-            m_changed.wakeAll();
-            m_thread->wait();
-            m_thread.reset();
-        }
-        return m_ok;
+        if (from >= to)
+            return true;
+        if (!platform::WriteAllAt(m_file.handle(), block + from, qint64(to - from), offset + qint64(from)))
+            return false;
+        platform::StartWriteBack(m_file.handle(), offset + qint64(from), qint64(to - from));
+        return true;
     }
-
-private:
-    static constexpr quint64 kBlocks = 4;
-
-    struct Block
+    bool WriteBlock(const quint8 *block, size_t from, size_t to, qint64 offset)
     {
-        std::unique_ptr<quint8[]> bytes;
-        size_t size = 0;
-    };
+        if (!m_direct || !m_direct->IsOpen())
+            return WriteOwn(block, from, to, offset);
+        // Whole pages: no page of the file is then written both ways (the
+        // system's alignment divides the page's).
+        const size_t align = kPageAlignment;
+        const size_t first = (from + align - 1) / align * align;
+        const size_t last = to / align * align;
+        if (first >= last)
+            return WriteOwn(block, from, to, offset);
+        if (!WriteOwn(block, from, first, offset))
+            return false;
+        switch (m_direct->WriteAt(block + first, qint64(last - first), offset + qint64(first))) {
+        case platform::DirectFileWrites::Result::Written: break;
+        case platform::DirectFileWrites::Result::Refused:
+            m_direct->Close();
+            if (!WriteOwn(block, first, last, offset))
+                return false;
+            break;
+        case platform::DirectFileWrites::Result::Failed: return false;
+        }
+        return WriteOwn(block, last, to, offset);
+    }
 
     void Run()
     {
         for (;;) {
             Block *block = nullptr;
+            quint64 index = 0;
             {
                 QMutexLocker lock(&m_mutex);
                 while (!m_quit && m_written == m_filled)
                     m_changed.wait(&m_mutex);
                 if (m_written == m_filled || !m_ok)
                     return;
-                block = &m_blocks[m_written % kBlocks];
+                index = m_written;
+                block = &m_blocks[index % kBlocks];
             }
-            const qint64 size = qint64(block->size);
-            const bool written = m_file.write(reinterpret_cast<const char *>(block->bytes.get()), size) == size;
-            if (written) {
-                platform::StartWriteBack(m_file.handle(), m_offset, size);
-                m_offset += size;
-            }
+            const qint64 offset = m_base + qint64(index * kBlockBytes);
+            const bool written = WriteBlock(block->bytes.get(), index == 0 ? m_skip : 0, block->size, offset);
             {
                 QMutexLocker lock(&m_mutex);
                 m_ok = m_ok && written;
+                if (written)
+                    m_end = offset + qint64(block->size);
                 ++m_written;
             }
             m_changed.wakeAll();
@@ -196,7 +299,9 @@ private:
     }
 
     QSaveFile &m_file;
+    std::unique_ptr<platform::DirectFileWrites> m_direct;
     std::array<Block, kBlocks> m_blocks;
+    std::array<quint8, kLongestFoundEntryRecord> m_spill{};
     std::unique_ptr<QThread> m_thread;
     QMutex m_mutex;
     QWaitCondition m_changed;
@@ -204,7 +309,13 @@ private:
     quint64 m_written = 0; // blocks the thread is done with
     bool m_ok = false;
     bool m_quit = false;
-    qint64 m_offset = 0; // the file offset of the next block
+    qint64 m_base = 0;     // the file offset of the first block: the page the records begin in
+    size_t m_skip = 0;     // the bytes of the first block before the records
+    qint64 m_end = 0;      // the file offset after the last block written
+    // The filling side.
+    quint8 *m_at = nullptr;
+    quint8 *m_limit = nullptr; // the end of the block being filled
+    bool m_spilling = false;
 };
 
 // The movie records, by key.
@@ -246,6 +357,8 @@ QByteArray WholeBlocks(QByteArray bytes, quint64 blockBytes)
 }
 
 } // namespace
+
+bool ThreadForSavingScanInfo::WriteEntriesDirect = true;
 
 // The source fields every reader's header begins with.
 ScanInfoSourceFields ScanInfoSourceFieldsOf(const FileSystemReader &reader, quint32 sectorUnits)
@@ -493,16 +606,10 @@ bool ThreadForSavingScanInfo::WriteScanInfo(quint8 fileSysKind, QByteArray heade
         // The model's own records, a block at a time.
         EntryBlockWriter entries(file);
         while (step == Step::More) {
-            quint8 *const block = entries.Free();
-            if (!block)
+            quint8 *const at = entries.Room();
+            if (!at || !entries.Used(PutScanInfoEntryAtCursor(at)))
                 break;
-            quint8 *at = block;
-            const quint8 *const full = block + EntryBlockWriter::kBlockBytes - kLongestFoundEntryRecord;
-            while (step == Step::More && at <= full) {
-                at = PutScanInfoEntryAtCursor(at);
-                step = stepDone();
-            }
-            entries.Hand(size_t(at - block));
+            step = stepDone();
         }
         if (!entries.Finish())
             return failed();

@@ -96,6 +96,10 @@ public:
     // ahead of the filing (only where the machine has more than one core);
     // off, they are read in the loading thread as on a machine of one core.
     static bool ReadEntriesAhead;
+    // Whether a save writes the blocks of its entry records past the
+    // system's cache where the file takes such writes; off, through the
+    // file's own handle. The file's bytes are the same either way.
+    static bool WriteEntriesDirect;
 
     // Which writer a drive's scan takes and its sector units (the values
     // SetSaveParams takes); false for a drive that is neither a volume nor

@@ -137,6 +137,7 @@ private slots:
     void progressAndStoredRecords_data();
     void progressAndStoredRecords();
     void twoSavesDifferOnlyInDate();
+    void writesPastTheCacheGiveTheSameFile();
     void fileReadAsBytesParse_data();
     void fileReadAsBytesParse();
     void failuresKeepNothing_data();
@@ -368,6 +369,35 @@ void TestScanInfoSave::twoSavesDifferOnlyInDate()
         for (quint8 byte : v->BitLockerContext)
             QCOMPARE(int(byte), 0);
     QCOMPARE(int(d->Volume()->BitLockerContext[0]), 0x5A);
+}
+
+// The records of a save of several blocks, written past the system's cache
+// (records running from one block into the next, the first page shared with
+// the blocks before them, a last page not whole), give the bytes that
+// writing them through the file's own handle gives.
+void TestScanInfoSave::writesPastTheCacheGiveTheSameFile()
+{
+    HandModel model(60000);
+    const QString direct = m_dir.filePath(QStringLiteral("direct.dat"));
+    const QString own = m_dir.filePath(QStringLiteral("own.dat"));
+    QCOMPARE(Save(direct).status, QStringList());
+    ThreadForSavingScanInfo::WriteEntriesDirect = false;
+    const QStringList status = Save(own).status;
+    ThreadForSavingScanInfo::WriteEntriesDirect = true;
+    QCOMPARE(status, QStringList());
+    QByteArray a = ReadAll(direct);
+    QByteArray b = ReadAll(own);
+    QVERIFY(a.size() > 8 << 20); // three blocks
+    QCOMPARE(a.size(), b.size());
+    const int date = kScanInfoHeaderBytes + ScanInfoSourceBlockOffset::DateText;
+    a.replace(date, 64, QByteArray(64, '\0'));
+    b.replace(date, 64, QByteArray(64, '\0'));
+    QVERIFY(a == b);
+    const ScanInfoImage image = ParseScanInfoFile(a.constData(), a.size());
+    QVERIFY2(!image.damaged, qPrintable(image.problem));
+    QVERIFY(!image.entriesCut);
+    QCOMPARE(int(image.entries.size()), 60000);
+    QCOMPARE(QString::fromStdU16String(image.entries.back().name), QStringLiteral("FILE59999.TXT"));
 }
 
 void TestScanInfoSave::failuresKeepNothing_data()
