@@ -60,6 +60,17 @@ QString RootNameFor(const DriveFacts &drive, RootNameRule rule)
 
 bool IsCategoryPathDrive(const DriveFacts &drive)
 {
+    DriveKindFacts kind;
+    kind.present = drive.present;
+    kind.driveKind = drive.driveKind;
+    kind.hasVolume = drive.hasVolume;
+    kind.volumeRawMark = drive.volumeRawMark;
+    kind.fileSysKind = drive.fileSysKind;
+    return IsCategoryPathDrive(kind);
+}
+
+bool IsCategoryPathDrive(const DriveKindFacts &drive)
+{
     if (!drive.present)
         return false;
     switch (drive.driveKind) {

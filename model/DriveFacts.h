@@ -28,9 +28,17 @@ struct DriveFacts
 DriveFacts DriveFactsOf(const Drive *drive);
 // The facts of GlobalApp::SelectedDrive.
 DriveFacts SelectedDriveFacts();
-// The same without the texts (names, label, root path, identity): what
-// IsCategoryPathDrive reads, cheap enough to ask for every inserted entry.
-DriveFacts SelectedDriveKindFacts();
+// What IsCategoryPathDrive reads of a drive, without the texts (names,
+// label, root path, identity): cheap enough to ask for every inserted entry.
+struct DriveKindFacts
+{
+    bool present = false;
+    quint8 driveKind = 0xFF;
+    bool hasVolume = false;
+    quint8 volumeRawMark = 0;
+    quint8 fileSysKind = 0;
+};
+DriveKindFacts SelectedDriveKindFacts();
 
 // Which texts a root caption may use.
 enum class RootNameRule {
@@ -51,4 +59,5 @@ QString RootNameFor(const DriveFacts &drive, RootNameRule rule = RootNameRule::F
 // A signature scan files its folders under category folders on physical
 // and image disks, and on volumes that the drive list entered without a
 // usable file system.
+bool IsCategoryPathDrive(const DriveKindFacts &drive);
 bool IsCategoryPathDrive(const DriveFacts &drive);

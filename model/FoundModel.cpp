@@ -710,7 +710,7 @@ FoundEntry *InsertFoundEntryLocked(FoundTreeFeed &feed, FoundEntry &record, std:
     const bool photo = gApp.Product == ProductPhotoRecovery;
     if (gApp.LocationScanActive == 0
         && (gApp.Product == ProductDataRecovery || photo)) {
-        const DriveFacts drive = SelectedDriveKindFacts();
+        const DriveKindFacts drive = SelectedDriveKindFacts();
         if (IsCategoryPathDrive(drive)) {
             const bool disk = drive.driveKind == 0 || drive.driveKind == 4 || drive.driveKind == 6
                               || drive.driveKind == 9;

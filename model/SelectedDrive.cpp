@@ -38,9 +38,9 @@ DriveFacts SelectedDriveFacts()
     return DriveFactsOf(gApp.SelectedDrive);
 }
 
-DriveFacts SelectedDriveKindFacts()
+DriveKindFacts SelectedDriveKindFacts()
 {
-    DriveFacts facts;
+    DriveKindFacts facts;
     const Drive *drive = gApp.SelectedDrive;
     if (!drive)
         return facts;

@@ -31,6 +31,7 @@
 #include "model/FoundTreeFeed.h"
 #include "signatures/engine/VideoRecords.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutexLocker>
 #include <QThread>
@@ -1045,6 +1046,8 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
             const FoundEntry &r = batches[size_t(which)][size_t(i)].entry;
             gApp.FoundIdIndex.prefetchBucket(r.id);
             gApp.FoundChildrenIndex.prefetchBucket(r.parentId);
+            if (r.attributes & kAttrFolder)
+                gApp.FoundChildrenIndex.prefetchBucket(r.id);
         }
     };
     const auto nextBatch = [&]() {
@@ -1067,6 +1070,9 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
         return true;
     };
     std::function<void(FoundEntry *)> filer;
+    constexpr qint64 kShownEveryMs = 40;
+    QElapsedTimer shown;
+    shown.start();
     while (!gApp.ScanStopRequested && (batchNext < sizes[size_t(current)] || nextBatch())) {
         LoadRecord &loaded = batches[size_t(current)][size_t(batchNext++)];
         FoundEntry *piece = loaded.piece;
@@ -1095,7 +1101,11 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
             for (auto it = gApp.FoundIdIndex.constFind(record.id);
                  !refused && it != gApp.FoundIdIndex.cend() && it.key() == record.id; ++it)
                 refused = IsFolderEntry(**it) && (*it)->fsKind == record.fsKind;
-            quint32 up = record.parentId;
+            // A parent chain can lead back to this folder only through an
+            // entry that names it as its parent: where none does yet (a
+            // folder met before its contents, as a scan stores them), the
+            // walk up its parents is not needed.
+            quint32 up = refused || !gApp.FoundChildrenIndex.contains(record.id) ? 0 : record.parentId;
             for (int guard = 0; !refused && up > 1 && guard < 4096; ++guard) {
                 refused = up == record.id;
                 up = gApp.FoundParentIndex.value(up, 0);
@@ -1121,7 +1131,12 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
         delete record.forks;
         delete record.extent;
 
-        if (gApp.FoundEntryCount != 0 && gApp.FoundEntryCount % 100 == 0) {
+        // The count every 100 entries; past the first 10,000 no more often
+        // than the eye can follow (each emit makes a text and wakes the
+        // window's thread).
+        if (gApp.FoundEntryCount != 0 && gApp.FoundEntryCount % 100 == 0
+            && (gApp.FoundEntryCount <= 10000 || shown.hasExpired(kShownEveryMs))) {
+            shown.restart();
             release();
             emit ProcessInfo(QString::number(gApp.FoundEntryCount) + suffix);
             emit SetProgressValue(gScanInfo.ProgressCounter);
