@@ -13,6 +13,8 @@ namespace {
 constexpr quint64 kPartBytes = 1ull << 20;
 std::atomic<quint64> gPartBytes{kPartBytes};
 
+bool StopRequested() { return gApp.ScanStopRequested.load() != 0; }
+
 } // namespace
 
 std::unique_ptr<DosBatchAhead> DosBatchAhead::Make(Host &host, SizingAhead *sizing, quint64 perBatch,
@@ -63,7 +65,20 @@ bool DosBatchAhead::Start(int threads)
             m_threads.emplace_back([this] { Run(); });
     } catch (const std::system_error &) {
     }
-    return !m_threads.empty();
+    if (m_threads.empty())
+        return false;
+    // Without the asking thread the parts are read as they come.
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_asking = true;
+    }
+    try {
+        m_askingThread = std::thread([this] { AskAhead(); });
+    } catch (const std::system_error &) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_asking = false;
+    }
+    return true;
 }
 
 DosBatchAhead::~DosBatchAhead()
@@ -71,11 +86,16 @@ DosBatchAhead::~DosBatchAhead()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.clear();
+        m_askQueue.clear();
         m_quit = true;
     }
     m_work.notify_all();
+    m_toAsk.notify_all();
+    m_asked.notify_all();
     for (std::thread &t : m_threads)
         t.join();
+    if (m_askingThread.joinable())
+        m_askingThread.join();
 }
 
 void DosBatchAhead::Queue(Slot &slot, quint64 first, const quint8 *used)
@@ -91,14 +111,22 @@ void DosBatchAhead::Queue(Slot &slot, quint64 first, const quint8 *used)
     else
         std::fill(slot.used.begin(), slot.used.end(), quint8(0));
     slot.left = m_parts;
+    bool ask = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        ++slot.generation;
+        slot.askedParts = 0;
         for (int i = 0; i < m_parts; ++i) {
             const quint64 from = quint64(i) * m_clustersPerPart;
-            m_queue.push_back({&slot, i, from, qMin(m_perBatch, from + m_clustersPerPart)});
+            m_queue.push_back({&slot, slot.generation, i, from, qMin(m_perBatch, from + m_clustersPerPart)});
         }
+        ask = m_asking;
+        if (ask)
+            m_askQueue.push_back({&slot, slot.generation, first});
     }
     m_work.notify_all();
+    if (ask)
+        m_toAsk.notify_one();
 }
 
 void DosBatchAhead::Ahead(quint64 first, const quint8 *used)
@@ -159,6 +187,9 @@ void DosBatchAhead::Drop(Slot &slot)
     int removed = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        // The asking thread passes the batch, and a part that waits for it
+        // is not read.
+        ++slot.generation;
         for (auto it = m_queue.begin(); it != m_queue.end();) {
             if (it->slot == &slot) {
                 it = m_queue.erase(it);
@@ -168,6 +199,7 @@ void DosBatchAhead::Drop(Slot &slot)
             }
         }
     }
+    m_asked.notify_all();
     slot.left.fetch_sub(removed);
     Wait(slot);
     slot.valid = false;
@@ -228,17 +260,109 @@ bool DosBatchAhead::Take(quint64 first, Batch *batch)
     return !found->failed.load();
 }
 
+void DosBatchAhead::Readable(quint64 batchFirst, const Part &part, quint64 *first, quint64 *count) const
+{
+    // Clusters past the search's end are zeros, never read.
+    *first = batchFirst + part.from;
+    *count = *first >= m_endCluster ? 0 : qMin(part.to - part.from, m_endCluster - *first);
+}
+
+bool DosBatchAhead::WaitToRead(const Part &part)
+{
+    const Slot &slot = *part.slot;
+    const auto given = [&] { return m_quit || slot.generation != part.generation; };
+    const auto mayRead = [&] { return !m_asking || slot.askedParts > part.index; };
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (given())
+            return false;
+        if (mayRead())
+            return true;
+    }
+    quint64 first = 0, count = 0;
+    Readable(slot.first, part, &first, &count);
+    if (count == 0 || m_host.Cached(first, count))
+        return true;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_asked.wait(lock, [&] { return given() || mayRead(); });
+    return !given();
+}
+
+void DosBatchAhead::AskAhead()
+{
+    const auto endAsking = [this] {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_asking = false;
+            m_askQueue.clear();
+        }
+        m_asked.notify_all();
+    };
+    for (;;) {
+        Ask ask;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_toAsk.wait(lock, [this] { return m_quit || !m_askQueue.empty(); });
+            if (m_quit)
+                return;
+            ask = m_askQueue.front();
+            m_askQueue.pop_front();
+            if (ask.slot->generation != ask.generation)
+                continue;
+        }
+        Slot *const slot = ask.slot;
+        const quint64 generation = ask.generation;
+        // A batch the cache holds as a whole is not asked for piece by piece.
+        const Part whole{slot, generation, 0, 0, m_perBatch};
+        quint64 first = 0, count = 0;
+        Readable(ask.first, whole, &first, &count);
+        int passed = count == 0 || m_host.Cached(first, count) ? m_parts : 0;
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_quit)
+                    return;
+                if (slot->generation != generation)
+                    break;
+                slot->askedParts = passed;
+            }
+            if (passed > 0)
+                m_asked.notify_all();
+            // A batch whose parts were all read (found in the cache) is passed.
+            if (passed == m_parts || slot->left.load() == 0)
+                break;
+            if (StopRequested()) {
+                endAsking();
+                return;
+            }
+            const quint64 from = quint64(passed) * m_clustersPerPart;
+            const Part part{slot, generation, passed, from, qMin(m_perBatch, from + m_clustersPerPart)};
+            Readable(ask.first, part, &first, &count);
+            if (count && !m_host.ReadAhead(first, count)) {
+                // The parts are read as they come from now on.
+                endAsking();
+                return;
+            }
+            ++passed;
+        }
+    }
+}
+
 void DosBatchAhead::RunPart(const Part &part)
 {
     Slot &slot = *part.slot;
     if (slot.failed.load())
         return;
+    if (!WaitToRead(part)) {
+        // Given back: nothing of it is looked at.
+        slot.failed = true;
+        return;
+    }
     const quint64 sectorsPerCluster = m_clusterBytes / m_sectorBytes;
     quint8 *data = slot.data.get() + part.from * m_clusterBytes;
     quint8 *look = slot.look.get() + part.from * sectorsPerCluster;
-    // Clusters past the search's end are zeros, never read.
-    const quint64 first = slot.first + part.from;
-    const quint64 readable = first >= m_endCluster ? 0 : qMin(part.to - part.from, m_endCluster - first);
+    quint64 first = 0, readable = 0;
+    Readable(slot.first, part, &first, &readable);
     const quint64 count = part.to - part.from;
     if (readable < count)
         std::memset(data + readable * m_clusterBytes, 0, size_t((count - readable) * m_clusterBytes));

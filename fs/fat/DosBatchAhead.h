@@ -19,6 +19,14 @@
 // batch are held at most; a stop ends the sizing within a few hundred
 // sectors and the reads within one part.
 //
+// A thread of its own (the asking thread) has the source read ahead, part
+// after part, the batches in the order they were asked for, and a part is
+// read once that thread has brought it into the system's cache (or it is
+// there already, or the source cannot be read ahead). A cold source is so
+// read as one stream: several threads filling the cache of the same file
+// at once wait for each other on it, the more so once the cache is full
+// and every page must first be freed.
+//
 // The critical-information search reads its runs the same way (a sector
 // for a cluster, no sizing), each sector judged for a folder start and for
 // whether its first bytes are all zero.
@@ -54,6 +62,27 @@ public:
         // The absolute first sector of a cluster, -1 when it lies before the
         // volume (its sectors are not dispatched).
         virtual qint64 FirstSectorOf(quint64 cluster) = 0;
+        // Brings `count` clusters from `first` into the system's cache ahead
+        // of ReadClusters (what lies outside the volume is left out),
+        // returning once they are there or being read; false when the
+        // source cannot do so (the parts are then read as they come).
+        // Called on one thread, in ascending order within a batch, beside
+        // ReadClusters.
+        virtual bool ReadAhead(quint64 first, quint64 count)
+        {
+            Q_UNUSED(first);
+            Q_UNUSED(count);
+            return false;
+        }
+        // Whether those clusters are all in the system's cache already, read
+        // or being read (false when it cannot tell). Called on several
+        // threads at once.
+        virtual bool Cached(quint64 first, quint64 count)
+        {
+            Q_UNUSED(first);
+            Q_UNUSED(count);
+            return false;
+        }
     };
 
     // A sector's judgement: a sector of a cluster in use when the batch
@@ -81,7 +110,7 @@ public:
     // The bytes of a part of a batch's read from now on (about 1 MiB
     // unless set; at least one cluster).
     static void SetPartBytes(quint64 bytes);
-    // Waits for the reads under way.
+    // Waits for the reads under way and the read-ahead of the part under way.
     ~DosBatchAhead();
     DosBatchAhead(const DosBatchAhead &) = delete;
     DosBatchAhead &operator=(const DosBatchAhead &) = delete;
@@ -106,6 +135,11 @@ private:
         std::vector<SizingAhead::Finds> partFinds;
         SizingAhead::Finds finds;
         quint64 first = 0;
+        // Counts the batches queued in the slot and those given back, so
+        // that a part or a read-ahead of one given back is known (under
+        // the mutex).
+        quint64 generation = 0;
+        int askedParts = 0;              // the parts read ahead (under the mutex)
         bool valid = false;              // holds batch `first` (or is being read for it)
         bool taken = false;              // the batch examined now
         std::atomic<int> left{0};        // parts not finished
@@ -114,6 +148,7 @@ private:
     struct Part
     {
         Slot *slot = nullptr;
+        quint64 generation = 0;
         int index = 0;
         quint64 from = 0;   // clusters of the batch, [from, to)
         quint64 to = 0;
@@ -129,6 +164,14 @@ private:
     void RunPart(const Part &part);
     void Finish(Slot &slot);
     void Run();
+    // The asking thread: the read-ahead of the batches queued.
+    void AskAhead();
+    // The clusters of the part of the batch at `batchFirst` that lie
+    // before the search's end.
+    void Readable(quint64 batchFirst, const Part &part, quint64 *first, quint64 *count) const;
+    // Waits until the part may be read; false when its batch was given
+    // back meanwhile (or at the end), when it is not read.
+    bool WaitToRead(const Part &part);
 
     Host &m_host;
     SizingAhead *const m_sizing;
@@ -146,4 +189,18 @@ private:
     std::deque<Part> m_queue;
     bool m_quit = false;
     std::vector<std::thread> m_threads;
+
+    // The batches to read ahead, in the order they were queued (one whose
+    // generation is no longer its slot's is passed).
+    struct Ask
+    {
+        Slot *slot = nullptr;
+        quint64 generation = 0;
+        quint64 first = 0;   // the batch's first cluster
+    };
+    std::deque<Ask> m_askQueue;
+    std::condition_variable m_toAsk;  // a batch to read ahead, or the end
+    std::condition_variable m_asked;  // a part read ahead, a batch given back, or no more asking
+    bool m_asking = false;            // the asking thread reads ahead (else parts are read as they come)
+    std::thread m_askingThread;
 };

@@ -308,20 +308,25 @@ public:
     {
         const FileSystemReader::UncountedReads uncounted;
         const quint32 sb = r.SectorBytes();
-        const qint64 spc = r.SectorsPerCluster;
-        qint64 first = r.ClusterToSector(firstCluster);
-        const qint64 sectors = qint64(count) * spc;
-        // Clusters 0 and 1 may begin before the volume, the last ones end
-        // after it: those sectors are zeros.
-        qint64 skipped = 0;
-        if (first < 0) {
-            skipped = std::min<qint64>(-first, sectors);
-            first = 0;
-        }
-        const qint64 wanted = std::max<qint64>(0, std::min<qint64>(sectors - skipped, r.VolumeSectorCount - first));
+        const qint64 sectors = qint64(count) * r.SectorsPerCluster;
+        qint64 first = 0, skipped = 0, wanted = 0;
+        InVolume(firstCluster, count, &first, &skipped, &wanted);
         std::memset(buffer, 0, size_t(skipped) * sb);
         std::memset(buffer + (skipped + wanted) * sb, 0, size_t(sectors - skipped - wanted) * sb);
         return wanted <= 0 || r.ReadVolumeSectors(first, quint32(wanted), buffer + skipped * sb, m_handle);
+    }
+    bool ReadAhead(quint64 firstCluster, quint64 count) override
+    {
+        qint64 first = 0, skipped = 0, wanted = 0;
+        InVolume(firstCluster, count, &first, &skipped, &wanted);
+        // Nothing of the volume there: nothing to bring in.
+        return wanted <= 0 || r.ReadSourceAhead(r.SourceStart + first, quint64(wanted), m_handle);
+    }
+    bool Cached(quint64 firstCluster, quint64 count) override
+    {
+        qint64 first = 0, skipped = 0, wanted = 0;
+        InVolume(firstCluster, count, &first, &skipped, &wanted);
+        return wanted <= 0 || r.SourceCached(r.SourceStart + first, quint64(wanted), m_handle);
     }
     quint8 JudgeSector(const quint8 *sector) override
     {
@@ -338,6 +343,22 @@ public:
     }
 
 private:
+    // The sectors of `count` clusters from `firstCluster` that the volume
+    // holds: `wanted` from volume sector `first`, after `skipped` sectors
+    // before the volume. Clusters 0 and 1 may begin before the volume, the
+    // last ones end after it.
+    void InVolume(quint64 firstCluster, quint64 count, qint64 *first, qint64 *skipped, qint64 *wanted) const
+    {
+        const qint64 sectors = qint64(count) * r.SectorsPerCluster;
+        *first = r.ClusterToSector(firstCluster);
+        *skipped = 0;
+        if (*first < 0) {
+            *skipped = std::min<qint64>(-*first, sectors);
+            *first = 0;
+        }
+        *wanted = std::max<qint64>(0, std::min<qint64>(sectors - *skipped, r.VolumeSectorCount - *first));
+    }
+
     CDosPartition &r;
     SectorHandle m_handle;
 };

@@ -410,8 +410,25 @@ public:
         return StartsWithZeros(sector) ? 0 : DosBatchAhead::kNotBlank;
     }
     qint64 FirstSectorOf(quint64) override { return -1; }
+    // Only the volume's sectors are brought in.
+    bool ReadAhead(quint64 first, quint64 count) override
+    {
+        const quint64 wanted = InVolume(first, count);
+        return wanted == 0 || r.ReadSourceAhead(r.VolumeStartSector + qint64(first), wanted, m_handle);
+    }
+    bool Cached(quint64 first, quint64 count) override
+    {
+        const quint64 wanted = InVolume(first, count);
+        return wanted == 0 || r.SourceCached(r.VolumeStartSector + qint64(first), wanted, m_handle);
+    }
 
 private:
+    quint64 InVolume(quint64 first, quint64 count) const
+    {
+        const quint64 volume = quint64(std::max<qint64>(r.VolumeSectorCount, 0));
+        return first >= volume ? 0 : std::min(count, volume - first);
+    }
+
     CDosPartition &r;
     SectorHandle m_handle;
 };

@@ -32,7 +32,11 @@
 #include <QDir>
 #include <QtTest>
 
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -103,6 +107,88 @@ enum EdgeCase {
     EdgeFallBack,      // the quick scan's switch to a deep scan
     EdgePending,       // many pending folders
 };
+
+// A source of 512-byte clusters for the reading threads, each byte of
+// cluster n being n & 0xFF: it records the read-ahead asked of it and the
+// reads of clusters that were neither read ahead nor in the cache. A slow
+// one takes a few milliseconds for each piece it reads ahead.
+class ReadAheadRecorder : public DosBatchAhead::Host
+{
+public:
+    static constexpr quint64 kClusterBytes = 512;
+
+    ReadAheadRecorder(bool canReadAhead, std::set<quint64> cached, bool slow = false)
+        : m_canReadAhead(canReadAhead), m_slow(slow), m_cached(std::move(cached))
+    {
+    }
+    bool ReadClusters(quint64 first, quint64 count, quint8 *buffer) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (quint64 c = first; c < first + count; ++c)
+                if (m_canReadAhead && !m_asked.count(c) && !m_cached.count(c))
+                    m_unasked.insert(c);
+        }
+        for (quint64 c = 0; c < count; ++c)
+            std::memset(buffer + c * kClusterBytes, int((first + c) & 0xFF), kClusterBytes);
+        return true;
+    }
+    quint8 JudgeSector(const quint8 *) override { return 0; }
+    qint64 FirstSectorOf(quint64) override { return -1; }
+    bool ReadAhead(quint64 first, quint64 count) override
+    {
+        if (!m_canReadAhead)
+            return false;
+        if (m_slow)
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pieces.push_back({first, count});
+        for (quint64 c = first; c < first + count; ++c)
+            m_asked.insert(c);
+        return true;
+    }
+    bool Cached(quint64 first, quint64 count) override
+    {
+        for (quint64 c = first; c < first + count; ++c)
+            if (!m_cached.count(c))
+                return false;
+        return true;
+    }
+
+    QList<QPair<quint64, quint64>> Pieces()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_pieces;
+    }
+    std::set<quint64> Unasked()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_unasked;
+    }
+
+private:
+    const bool m_canReadAhead;
+    const bool m_slow;
+    const std::set<quint64> m_cached;
+    std::mutex m_mutex;
+    std::set<quint64> m_asked;
+    std::set<quint64> m_unasked;
+    QList<QPair<quint64, quint64>> m_pieces; // first cluster, count
+};
+
+// Whether the batch taken holds clusters [first, first + count) of the
+// recorder's source, the rest of its `perBatch` clusters zeros.
+bool HoldsClusters(const DosBatchAhead::Batch &batch, quint64 first, quint64 count, quint64 perBatch)
+{
+    for (quint64 c = 0; c < perBatch; ++c) {
+        const quint8 want = c < count ? quint8((first + c) & 0xFF) : 0;
+        const quint8 *at = batch.data + c * ReadAheadRecorder::kClusterBytes;
+        for (quint64 i = 0; i < ReadAheadRecorder::kClusterBytes; ++i)
+            if (at[i] != want)
+                return false;
+    }
+    return true;
+}
 
 } // namespace
 Q_DECLARE_METATYPE(EdgeCase)
@@ -965,6 +1051,127 @@ private slots:
             return;
         QCOMPARE(listing(threads, &taken), reference);
         QVERIFY2(taken >= quint64(m_aheadStarts.size()), qPrintable(QString::number(taken)));
+    }
+
+    // The reading threads read a part once the asking thread has read it
+    // ahead or the cache holds it; the pieces are asked in ascending order,
+    // those of a batch never asked for (one passed over) never, nor what
+    // lies past the end. A source that cannot read ahead, or one the
+    // cache holds part of, still gives every batch in full. Batches of 16
+    // clusters in parts of 4, the end inside the last batch; the search
+    // takes each batch from 0 on except 3 and 6 and asks for the next two
+    // as the cluster search does (its first batch it never asked for).
+    void readingFollowsTheReadAhead_data()
+    {
+        QTest::addColumn<bool>("canReadAhead");
+        QTest::addColumn<QList<int>>("cachedBatches");
+        QTest::newRow("read ahead") << true << QList<int>{};
+        QTest::newRow("batches 1 and 4 cached") << true << QList<int>{1, 4};
+        QTest::newRow("cannot read ahead") << false << QList<int>{};
+    }
+
+    void readingFollowsTheReadAhead()
+    {
+        QFETCH(bool, canReadAhead);
+        QFETCH(QList<int>, cachedBatches);
+        const quint64 perBatch = 16;
+        const quint64 end = 8 * perBatch + 5;
+        const QSet<quint64> passedOver{3 * perBatch, 6 * perBatch};
+        std::set<quint64> cached;
+        for (int b : cachedBatches)
+            for (quint64 c = 0; c < perBatch; ++c)
+                cached.insert(quint64(b) * perBatch + c);
+        ReadAheadRecorder host(canReadAhead, cached, true);
+        DosBatchAhead::SetPartBytes(4 * ReadAheadRecorder::kClusterBytes);
+        {
+            std::unique_ptr<DosBatchAhead> ahead =
+                DosBatchAhead::Make(host, nullptr, perBatch, ReadAheadRecorder::kClusterBytes, 512, end, 4);
+            DosBatchAhead::SetPartBytes(0);
+            QVERIFY(ahead);
+            auto examined = [&](quint64 b) {
+                while (b < end && passedOver.contains(b))
+                    b += perBatch;
+                return b;
+            };
+            for (quint64 b = 0; b < end; b = examined(b + perBatch)) {
+                DosBatchAhead::Batch batch;
+                QVERIFY(ahead->Take(b, &batch));
+                quint64 next = examined(b + perBatch);
+                for (int k = 1; k < DosBatchAhead::kSlots && next < end; ++k, next = examined(next + perBatch))
+                    ahead->Ahead(next, nullptr);
+                QVERIFY2(HoldsClusters(batch, b, qMin(perBatch, end - b), perBatch), qPrintable(QString::number(b)));
+            }
+        }
+        const std::set<quint64> unasked = host.Unasked();
+        QVERIFY2(unasked.empty(), qPrintable(QString::number(unasked.empty() ? 0 : *unasked.begin())));
+        const QList<QPair<quint64, quint64>> pieces = host.Pieces();
+        QCOMPARE(pieces.isEmpty(), !canReadAhead);
+        quint64 reached = 0;
+        for (const auto &piece : pieces) {
+            QVERIFY2(piece.first >= reached, qPrintable(QString::number(piece.first)));
+            reached = piece.first + piece.second;
+            QVERIFY(reached <= end);
+            const quint64 batch = piece.first / perBatch * perBatch;
+            QVERIFY2(!passedOver.contains(batch), qPrintable(QString::number(batch)));
+            QVERIFY2(!cached.count(piece.first), qPrintable(QString::number(piece.first)));
+        }
+        if (canReadAhead)
+            QCOMPARE(reached, end);
+    }
+
+    // Batches given back while the asking thread is on them (a Take past
+    // them), the reader's end, and a stop with parts waiting for the
+    // read-ahead: none waits forever, and what is taken holds its clusters.
+    void readAheadGivenBackMidStream_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("take past the batches asked for") << QStringLiteral("drop");
+        QTest::newRow("end while reading ahead") << QStringLiteral("end");
+        QTest::newRow("stop while reading ahead") << QStringLiteral("stop");
+    }
+
+    void readAheadGivenBackMidStream()
+    {
+        QFETCH(QString, step);
+        const quint64 perBatch = 64;
+        const quint64 end = 40 * perBatch;
+        ReadAheadRecorder host(true, {}, true);
+        struct Restore
+        {
+            ~Restore() { gApp.ScanStopRequested = 0; }
+        } restore;
+        DosBatchAhead::SetPartBytes(4 * ReadAheadRecorder::kClusterBytes);
+        std::unique_ptr<DosBatchAhead> ahead =
+            DosBatchAhead::Make(host, nullptr, perBatch, ReadAheadRecorder::kClusterBytes, 512, end, 8);
+        DosBatchAhead::SetPartBytes(0);
+        QVERIFY(ahead);
+        DosBatchAhead::Batch batch;
+        QVERIFY(ahead->Take(0, &batch));
+        ahead->Ahead(perBatch, nullptr);
+        ahead->Ahead(2 * perBatch, nullptr);
+        if (step == QLatin1String("end")) {
+            ahead.reset();
+            return;
+        }
+        if (step == QLatin1String("stop"))
+            gApp.ScanStopRequested = 1;
+        // Batches 1 and 2 are given back (a stop: read as they come).
+        const quint64 at = step == QLatin1String("drop") ? 9 * perBatch : perBatch;
+        QVERIFY(ahead->Take(at, &batch));
+        QVERIFY(HoldsClusters(batch, at, perBatch, perBatch));
+        ahead->Ahead(at + perBatch, nullptr);
+        QVERIFY(ahead->Take(at + perBatch, &batch));
+        QVERIFY(HoldsClusters(batch, at + perBatch, perBatch, perBatch));
+        ahead.reset();
+        if (step == QLatin1String("drop")) {
+            // The asking thread left the batches given back (a piece of
+            // them takes a few milliseconds, the Take came at once).
+            int given = 0;
+            for (const auto &piece : host.Pieces())
+                given += piece.first >= perBatch && piece.first < 3 * perBatch;
+            QVERIFY2(given < 16, qPrintable(QString::number(given)));
+            QVERIFY(host.Pieces().last().first >= 9 * perBatch);
+        }
     }
 
     // The cluster search does not read again the batches the
