@@ -6,8 +6,9 @@
 // the thread into the model (its tree requests drained as the page drains
 // them) and copied with cp again. Nothing is dropped from the page cache:
 // cp and the thread read and write the same file in the same run, and the
-// file is read once, untimed, before each cp, so that cp copies it from the
-// page cache (the save writes its records past the cache). Prints:
+// file is read once, untimed, before cp, so that cp copies it from the page
+// cache (the save writes its records past the cache); cp runs twice and the
+// faster copy counts. Prints:
 //
 //   names: the template's entries, folders and mean name length
 //   model: entries, build time, resident bytes per entry of the built model
@@ -89,22 +90,32 @@ bool ReadThrough(const QString &path)
 }
 
 // cp SOURCE TARGET (the source read once before, untimed), timed, and then
-// the copy's data written to the disk; the copy removed afterwards.
+// the copy's data written to the disk; the copy removed afterwards. Twice,
+// the faster kept: how fast a copy goes depends on whether memory freed
+// just before (here the first copy's) is at hand for its pages.
 CopyTimes TimedCopy(const QString &source, const QString &target, bool *ok)
 {
-    CopyTimes t;
+    CopyTimes best;
     if (!ReadThrough(source)) {
         *ok = false;
-        return t;
+        return best;
     }
-    QElapsedTimer timer;
-    timer.start();
-    *ok = QProcess::execute(QStringLiteral("cp"), {source, target}) == 0;
-    t.cp = Seconds(timer);
-    *ok = *ok && QProcess::execute(QStringLiteral("sync"), {QStringLiteral("-d"), target}) == 0;
-    t.synced = Seconds(timer);
-    QFile::remove(target);
-    return t;
+    *ok = true;
+    for (int round = 0; round < 2 && *ok; ++round) {
+        CopyTimes t;
+        QElapsedTimer timer;
+        timer.start();
+        *ok = QProcess::execute(QStringLiteral("cp"), {source, target}) == 0;
+        t.cp = Seconds(timer);
+        *ok = *ok && QProcess::execute(QStringLiteral("sync"), {QStringLiteral("-d"), target}) == 0;
+        t.synced = Seconds(timer);
+        QFile::remove(target);
+        if (round == 0 || t.cp < best.cp)
+            best.cp = t.cp;
+        if (round == 0 || t.synced < best.synced)
+            best.synced = t.synced;
+    }
+    return best;
 }
 
 quint64 NameAndSizeHash(const char16_t *name, quint64 size)

@@ -44,7 +44,7 @@ TreeItemRequest TypeFolderRequest(FoundTreeNode *node, const FoundEntry &e, quin
     r.node = node;
     r.id = e.id;
     r.parentId = parentId;
-    r.parentColumn = QString::number(parentId);
+    r.parentColumn = parentId;
     r.caption = caption;
     r.fsKind = e.fsKind;
     r.deleted = IsDeletedEntry(e);
@@ -133,7 +133,7 @@ FoundTreeNode *CreateDiscTypeTreeRootLocked(FoundTreeFeed &page)
     r.tree = 2;
     r.node = node;
     r.id = rootValues.id;
-    r.parentColumn = QString::number(rootValues.typeParentId);
+    r.parentColumn = rootValues.typeParentId;
     r.caption = caption;
     r.fsKind = rootValues.fsKind;
     r.fontColumns = 2;

@@ -303,7 +303,7 @@ TreeItemRequest FolderItemRequest(FoundTreeNode *node, FoundTreeNode *parent, co
     r.node = node;
     r.parent = parent;
     r.id = e.id;
-    r.parentColumn = QString::number(e.parentId);
+    r.parentColumn = e.parentId;
     r.caption = name.empty() ? QString::number(e.id) : ToQString(name);
     r.fsKind = e.fsKind;
     r.deleted = IsDeletedEntry(e);
@@ -331,7 +331,7 @@ TreeItemRequest RootItemRequest(FoundTreeNode *node, RootItemStyle style, quint8
     r.tree = tree;
     r.node = node;
     r.id = root.id;
-    r.parentColumn = QString::number(column2);
+    r.parentColumn = column2;
     r.caption = caption;
     r.fsKind = root.fsKind;
     r.fontColumns = 2;
@@ -365,7 +365,7 @@ FoundEntry *CreateCategoryFolderLocked(FoundTreeFeed &feed, quint8 code, quint32
         r.node = e->treeItem;
         r.parent = root;
         r.id = id;
-        r.parentColumn = QStringLiteral("1");
+        r.parentColumn = 1;
         r.caption = caption;
         r.fsKind = FsFat;
         r.fontColumns = 3;

@@ -46,7 +46,7 @@ struct TreeItemRequest
     FoundTreeNode *node = nullptr;   // handle of the new (or expanded) item
     FoundTreeNode *parent = nullptr; // handle of its parent item
     quint32 id = 0;          // column 1
-    QString parentColumn;    // column 2
+    quint32 parentColumn = 0; // column 2, shown as a number
     QString caption;         // column 0
     // Icons other than the folder icons: when `iconGiven`, `icon` is the
     // resource path (empty: no icon).

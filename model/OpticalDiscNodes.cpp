@@ -53,7 +53,7 @@ TreeItemRequest DiscItemRequest(FoundTreeNode *node, FoundTreeNode *parent, cons
     r.node = node;
     r.parent = parent;
     r.id = e.id;
-    r.parentColumn = QString::number(e.parentId);
+    r.parentColumn = e.parentId;
     r.caption = caption;
     r.fsKind = fsKindColumn;
     r.deleted = IsDeletedEntry(e);
@@ -142,7 +142,7 @@ FoundEntry *CreateDiscRootItem(FoundTreeFeed &page)
     r.tree = 1;
     r.node = root->treeItem;
     r.id = 1;
-    r.parentColumn = QStringLiteral("0");
+    r.parentColumn = 0;
     r.caption = caption;
     r.fsKind = FsOpticalNode;
     r.fontColumns = 2;

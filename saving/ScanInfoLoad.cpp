@@ -406,9 +406,9 @@ public:
 
 private:
     static constexpr int kBlockRecords = 256;
-    static constexpr quint64 kBlocks = 8;
+    static constexpr quint64 kBlocks = 32;
     // The blocks free before a reading thread that found none free reads on.
-    static constexpr quint64 kRefill = 4;
+    static constexpr quint64 kRefill = 16;
 
     struct Block
     {

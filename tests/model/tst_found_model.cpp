@@ -435,7 +435,7 @@ void TstFoundModel::addFolderEntryBuildsTheTree()
     QCOMPARE(requests[0].parent, root->treeItem);
     QCOMPARE(requests[0].node, added->treeItem);
     QCOMPARE(requests[0].caption, QStringLiteral("Docs"));
-    QCOMPARE(requests[0].parentColumn, QStringLiteral("5"));
+    QCOMPARE(requests[0].parentColumn, 5u);
     QVERIFY(requests[0].deleted);
     QCOMPARE(requests[1].parent, added->treeItem);
     QCOMPARE(requests[1].caption, QStringLiteral("65")); // an empty name shows the id
@@ -605,7 +605,7 @@ void TstFoundModel::firstOrphanGetsOnePlaceholder()
     QCOMPARE(requests.size(), size_t(2));
     QCOMPARE(requests[0].caption, QStringLiteral("Folder 7"));
     QCOMPARE(requests[0].parent, root->treeItem);
-    QCOMPARE(requests[0].parentColumn, QStringLiteral("1"));
+    QCOMPARE(requests[0].parentColumn, 1u);
     QCOMPARE(requests[1].parent, placeholder->treeItem);
     QCOMPARE(requests[1].caption, QStringLiteral("Photos"));
 

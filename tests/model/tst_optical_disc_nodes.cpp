@@ -222,7 +222,7 @@ void TstOpticalDiscNodes::discBuildsItsTree()
     auto request = [&](FoundEntry *e) { return byNode.at(e->treeItem); };
     QCOMPARE(request(session1).parent, root->treeItem);
     QCOMPARE(request(track2).parent, session1->treeItem);
-    QCOMPARE(request(track2).parentColumn, QStringLiteral("2"));
+    QCOMPARE(request(track2).parentColumn, 2u);
     QCOMPARE(request(track3).parent, session2->treeItem);
     QCOMPARE(request(iso).icon, QStringLiteral(":/images/CDDVD/iso.png"));
     QCOMPARE(request(joliet).icon, QStringLiteral(":/images/CDDVD/jol.png"));

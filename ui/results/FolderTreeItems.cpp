@@ -168,7 +168,7 @@ LeftTreeItem *FolderTreeItems::MakeItem(const TreeItemRequest &r)
     item->setText(CaptionColumn, r.caption);
     item->setCheckState(CaptionColumn, Qt::Unchecked);
     item->setText(IdColumn, QString::number(r.id));
-    item->setText(ParentColumn, r.parentColumn);
+    item->setText(ParentColumn, QString::number(r.parentColumn));
     item->setText(CheckColumn, QStringLiteral("0"));
     item->setText(FsKindColumn, QString::number(r.fsKind));
     // One font and one brush for every item (a brush made per item holds
