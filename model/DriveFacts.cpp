@@ -58,17 +58,6 @@ QString RootNameFor(const DriveFacts &drive, RootNameRule rule)
     return name;
 }
 
-bool IsCategoryPathDrive(const DriveFacts &drive)
-{
-    DriveKindFacts kind;
-    kind.present = drive.present;
-    kind.driveKind = drive.driveKind;
-    kind.hasVolume = drive.hasVolume;
-    kind.volumeRawMark = drive.volumeRawMark;
-    kind.fileSysKind = drive.fileSysKind;
-    return IsCategoryPathDrive(kind);
-}
-
 bool IsCategoryPathDrive(const DriveKindFacts &drive)
 {
     if (!drive.present)

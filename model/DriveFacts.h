@@ -7,17 +7,23 @@
 
 struct Drive;
 
-struct DriveFacts
+// What IsCategoryPathDrive reads of a drive, without the texts (names,
+// label, root path, identity): cheap enough to ask for every inserted entry.
+struct DriveKindFacts
 {
     bool present = false;     // a drive is selected
     quint8 driveKind = 0xFF;  // DriveKind
-    QString displayName;      // the drive's first name field (image kinds: the image name)
-    // Volume kinds: their volume record.
-    bool hasVolume = false;
-    QString volumeLabel;
-    QString volumeRootPath;   // such as D:\ (UTF-16 in the record)
+    bool hasVolume = false;   // a volume kind with its volume record
     quint8 volumeRawMark = 0; // 16: entered without a usable file system
     quint8 fileSysKind = 0;   // FileSysKind
+};
+
+struct DriveFacts : DriveKindFacts
+{
+    QString displayName;      // the drive's first name field (image kinds: the image name)
+    // Volume kinds: their volume record.
+    QString volumeLabel;
+    QString volumeRootPath;   // such as D:\ (UTF-16 in the record)
     // Disk kinds: their identity, when one was read.
     bool hasDiskIdentity = false;
     QString diskModel;
@@ -28,16 +34,7 @@ struct DriveFacts
 DriveFacts DriveFactsOf(const Drive *drive);
 // The facts of GlobalApp::SelectedDrive.
 DriveFacts SelectedDriveFacts();
-// What IsCategoryPathDrive reads of a drive, without the texts (names,
-// label, root path, identity): cheap enough to ask for every inserted entry.
-struct DriveKindFacts
-{
-    bool present = false;
-    quint8 driveKind = 0xFF;
-    bool hasVolume = false;
-    quint8 volumeRawMark = 0;
-    quint8 fileSysKind = 0;
-};
+// The same without the texts.
 DriveKindFacts SelectedDriveKindFacts();
 
 // Which texts a root caption may use.
@@ -60,4 +57,3 @@ QString RootNameFor(const DriveFacts &drive, RootNameRule rule = RootNameRule::F
 // and image disks, and on volumes that the drive list entered without a
 // usable file system.
 bool IsCategoryPathDrive(const DriveKindFacts &drive);
-bool IsCategoryPathDrive(const DriveFacts &drive);
