@@ -142,21 +142,36 @@ public:
     {
         if (m_limit == 0)
             return;
-        m_thread.reset(QThread::create([this]() { Run(); }));
-        m_thread->start();
+        // One mapping for every chunk made ahead, each given back on its own
+        // like a chunk of MapChunk(): the threads then only make pages
+        // resident, which they can do side by side, and never wait for each
+        // other to map.
+        if (m_limit <= size_t(-1) / FoundEntryPool::kChunkBytes) {
+            void *mapped = ::mmap(nullptr, size_t(m_limit) * FoundEntryPool::kChunkBytes, PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapped != MAP_FAILED)
+                m_region = static_cast<char *>(mapped);
+        }
+        const int threads = m_region && QThread::idealThreadCount() >= 4 ? 2 : 1;
+        for (int i = 0; i < threads; ++i) {
+            m_threads.emplace_back(QThread::create([this, i]() { Run(i == 0); }));
+            m_threads.back()->start();
+        }
     }
     ~ChunkSupply()
     {
-        if (m_thread) {
-            {
-                QMutexLocker lock(&m_mutex);
-                m_quit = true;
-            }
-            m_changed.wakeAll();
-            m_thread->wait();
+        {
+            QMutexLocker lock(&m_mutex);
+            m_quit = true;
         }
+        m_changed.wakeAll();
+        for (const std::unique_ptr<QThread> &t : m_threads)
+            t->wait();
         for (char *chunk : m_ready)
             FoundEntryPool::UnmapChunk(chunk);
+        // The region's chunks never begun.
+        for (quint64 i = m_made; m_region && i < m_limit; ++i)
+            FoundEntryPool::UnmapChunk(m_region + i * FoundEntryPool::kChunkBytes);
     }
     ChunkSupply(const ChunkSupply &) = delete;
     ChunkSupply &operator=(const ChunkSupply &) = delete;
@@ -214,24 +229,33 @@ private:
         return more;
     }
 
-    void Run()
+    // The spans are made resident by the first thread alone.
+    void Run(bool spans)
     {
-        bool spansLeft = !m_spans.empty();
-        for (quint64 made = 0; made < m_limit; ++made) {
+        bool spansLeft = spans && !m_spans.empty();
+        for (;;) {
             if (spansLeft)
                 spansLeft = PopulateSpans();
+            char *chunk = nullptr;
             {
                 QMutexLocker lock(&m_mutex);
-                while (!m_quit && m_ready.size() >= kAhead)
+                while (!m_quit && m_ready.size() + m_making >= kAhead)
                     m_changed.wait(&m_mutex);
-                if (m_quit)
+                if (m_quit || m_made >= m_limit)
                     return;
+                if (m_region)
+                    chunk = m_region + m_made * FoundEntryPool::kChunkBytes;
+                ++m_made;
+                ++m_making;
             }
-            char *chunk = FoundEntryPool::MapChunk();
+            if (!chunk)
+                chunk = FoundEntryPool::MapChunk();
+            if (chunk)
+                Populate(chunk, FoundEntryPool::kChunkBytes);
+            QMutexLocker lock(&m_mutex);
+            --m_making;
             if (!chunk)
                 return;
-            Populate(chunk, FoundEntryPool::kChunkBytes);
-            QMutexLocker lock(&m_mutex);
             try {
                 m_ready.push_back(chunk);
             } catch (const std::bad_alloc &) {
@@ -243,10 +267,13 @@ private:
 
     const quint64 m_limit;
     std::vector<Span> m_spans; // what is left of each
-    std::unique_ptr<QThread> m_thread;
+    char *m_region = nullptr;  // the chunks made ahead, in turn; null: each mapped on its own
+    std::vector<std::unique_ptr<QThread>> m_threads;
     QMutex m_mutex;
     QWaitCondition m_changed;
     std::vector<char *> m_ready; // oldest first
+    quint64 m_made = 0;  // chunks begun
+    size_t m_making = 0; // chunks being made now
     bool m_quit = false;
 };
 
