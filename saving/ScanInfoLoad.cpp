@@ -38,6 +38,7 @@
 #include <QWaitCondition>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <functional>
 #include <initializer_list>
@@ -124,15 +125,15 @@ void HandReadersTo(QThread *owner)
 }
 
 // Chunks for the pieces of the reading thread, mapped and their pages made
-// resident on a thread of their own a few ahead of use: the page faults of
+// resident on threads of their own a few ahead of use: the page faults of
 // the new memory (the most of what filling it costs) are then neither the
 // reading thread's nor the loading thread's. A chunk asked for when none is
 // ready is mapped on the spot. At most `limit` are made ahead in all (what
 // the rest of the file can fill), so that a small file costs no more than
-// it needs; the ones never taken are unmapped at the end. Between chunks
-// the same thread makes the next stretch of each of `spans` resident (the
-// nodes the indexes set apart for the load), front to back, as the inserts
-// will use them.
+// it needs; the ones never taken are unmapped at the end. The `spans` (the
+// nodes the indexes set apart for the load) are made resident front to
+// back, as the inserts will use them: each on a thread of its own where
+// the machine has cores to spare, else between chunks.
 class ChunkSupply
 {
 public:
@@ -153,8 +154,17 @@ public:
                 m_region = static_cast<char *>(mapped);
         }
         const int threads = m_region && QThread::idealThreadCount() >= 4 ? 2 : 1;
+        // With cores to spare each span gets a thread of its own.
+        const bool spanThreads = m_region && !m_spans.empty() && QThread::idealThreadCount() >= 6;
         for (int i = 0; i < threads; ++i) {
-            m_threads.emplace_back(QThread::create([this, i]() { Run(i == 0); }));
+            m_threads.emplace_back(QThread::create([this, i, spanThreads]() { Run(i == 0 && !spanThreads); }));
+            m_threads.back()->start();
+        }
+        for (size_t i = 0; spanThreads && i < m_spans.size(); ++i) {
+            m_threads.emplace_back(QThread::create([this, i]() {
+                while (!m_stopSpans.load(std::memory_order_relaxed) && PopulateSpan(m_spans[i])) {
+                }
+            }));
             m_threads.back()->start();
         }
     }
@@ -164,6 +174,7 @@ public:
             QMutexLocker lock(&m_mutex);
             m_quit = true;
         }
+        m_stopSpans = true;
         m_changed.wakeAll();
         for (const std::unique_ptr<QThread> &t : m_threads)
             t->wait();
@@ -213,20 +224,24 @@ private:
     bool PopulateSpans()
     {
         bool more = false;
-        for (Span &span : m_spans) {
-            const size_t step = std::min(span.second, kSpanStep);
-            if (step == 0)
-                continue;
-#ifdef MADV_POPULATE_WRITE
-            // Pages the inserts may be writing already: only the call that
-            // leaves what they hold alone will do.
-            ::madvise(span.first, step, MADV_POPULATE_WRITE);
-#endif
-            span.first = static_cast<char *>(span.first) + step;
-            span.second -= step;
-            more = more || span.second > 0;
-        }
+        for (Span &span : m_spans)
+            more = PopulateSpan(span) || more;
         return more;
+    }
+    // The next stretch of one span; false when none is left.
+    static bool PopulateSpan(Span &span)
+    {
+        const size_t step = std::min(span.second, kSpanStep);
+        if (step == 0)
+            return false;
+#ifdef MADV_POPULATE_WRITE
+        // Pages the inserts may be writing already: only the call that
+        // leaves what they hold alone will do.
+        ::madvise(span.first, step, MADV_POPULATE_WRITE);
+#endif
+        span.first = static_cast<char *>(span.first) + step;
+        span.second -= step;
+        return span.second > 0;
     }
 
     // The spans are made resident by the first thread alone.
@@ -275,6 +290,7 @@ private:
     quint64 m_made = 0;  // chunks begun
     size_t m_making = 0; // chunks being made now
     bool m_quit = false;
+    std::atomic<bool> m_stopSpans{false};
 };
 
 // One stored entry as the load files it: its fields (pointers null), its
