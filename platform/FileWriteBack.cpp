@@ -91,23 +91,25 @@ void DirectFileWrites::Close()
     m_handle = -1;
 }
 
-DirectFileWrites::Result DirectFileWrites::WriteAt(const void *data, qint64 bytes, qint64 offset)
+DirectFileWrites::Result DirectFileWrites::WriteAt(const void *data, qint64 bytes, qint64 offset, qint64 *written)
 {
+    *written = 0;
     if (m_handle < 0)
         return Result::Refused;
     const char *at = static_cast<const char *>(data);
-    bool any = false;
     while (bytes > 0) {
         const ssize_t n = ::pwrite(m_handle, at, size_t(bytes), off_t(offset));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno == EINVAL && !any)
+        if (n < 0 && errno == EINVAL && *written == 0)
             return Result::Refused;
-        // A short write leaves the rest unaligned or the disk full: the
-        // rest is not written here.
-        if (n <= 0 || (quint64(n) % m_alignment && n < bytes))
+        if (n <= 0)
             return Result::Failed;
-        any = true;
+        *written += n;
+        // A short write that leaves the rest off the alignment (at a size
+        // limit, on a full disk) ends here.
+        if (quint64(n) % m_alignment && n < bytes)
+            return Result::Failed;
         at += n;
         bytes -= n;
         offset += n;

@@ -30,7 +30,7 @@ public:
     enum class Result {
         Written,
         Refused, // this file takes no such write: nothing that matters was written
-        Failed,  // the file refused it (no space, a fault): the write is lost
+        Failed,  // stopped after `*written` bytes (no space, a limit, a fault)
     };
 
     explicit DirectFileWrites(int handle);
@@ -40,7 +40,9 @@ public:
 
     bool IsOpen() const { return m_handle >= 0; }
     quint64 Alignment() const { return m_alignment; }
-    Result WriteAt(const void *data, qint64 bytes, qint64 offset);
+    // On Failed the caller writes the rest through its own handle, which
+    // says why it cannot (or takes it).
+    Result WriteAt(const void *data, qint64 bytes, qint64 offset, qint64 *written);
     void Close();
 
 private:

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -179,6 +180,9 @@ public:
         m_at += bytes - fits;
         return true;
     }
+    // Why a block was not written, as the system says it (empty when it
+    // gave no reason).
+    QString ErrorText() const { return m_errno ? qt_error_string(m_errno) : QString(); }
     // Hands the last block over and waits for every block; false when one
     // was not written.
     bool Finish()
@@ -241,8 +245,10 @@ private:
     {
         if (from >= to)
             return true;
-        if (!platform::WriteAllAt(m_file.handle(), block + from, qint64(to - from), offset + qint64(from)))
+        if (!platform::WriteAllAt(m_file.handle(), block + from, qint64(to - from), offset + qint64(from))) {
+            m_errno = errno;
             return false;
+        }
         platform::StartWriteBack(m_file.handle(), offset + qint64(from), qint64(to - from));
         return true;
     }
@@ -259,14 +265,14 @@ private:
             return WriteOwn(block, from, to, offset);
         if (!WriteOwn(block, from, first, offset))
             return false;
-        switch (m_direct->WriteAt(block + first, qint64(last - first), offset + qint64(first))) {
-        case platform::DirectFileWrites::Result::Written: break;
-        case platform::DirectFileWrites::Result::Refused:
+        qint64 written = 0;
+        if (m_direct->WriteAt(block + first, qint64(last - first), offset + qint64(first), &written)
+            != platform::DirectFileWrites::Result::Written) {
+            // Refused, or stopped part way: the rest goes through the file's
+            // own handle from here on, which takes it or says why not.
             m_direct->Close();
-            if (!WriteOwn(block, first, last, offset))
+            if (!WriteOwn(block, first + size_t(written), last, offset))
                 return false;
-            break;
-        case platform::DirectFileWrites::Result::Failed: return false;
         }
         return WriteOwn(block, last, to, offset);
     }
@@ -312,6 +318,7 @@ private:
     qint64 m_base = 0;     // the file offset of the first block: the page the records begin in
     size_t m_skip = 0;     // the bytes of the first block before the records
     qint64 m_end = 0;      // the file offset after the last block written
+    int m_errno = 0;       // of the write that failed
     // The filling side.
     quint8 *m_at = nullptr;
     quint8 *m_limit = nullptr; // the end of the block being filled
@@ -540,8 +547,9 @@ bool ThreadForSavingScanInfo::WriteScanInfo(quint8 fileSysKind, QByteArray heade
         emit ScanFileStatus(m_lastError);
         return false;
     }
-    auto failed = [&]() {
-        const QString why = file.errorString();
+    auto failed = [&](QString why = QString()) {
+        if (why.isEmpty())
+            why = file.errorString();
         file.cancelWriting();
         return Refuse(tr("The scan information could not be written to \"%1\": %2").arg(path, why));
     };
@@ -612,7 +620,7 @@ bool ThreadForSavingScanInfo::WriteScanInfo(quint8 fileSysKind, QByteArray heade
             step = stepDone();
         }
         if (!entries.Finish())
-            return failed();
+            return failed(entries.ErrorText());
     }
     if (step == Step::Stopped) {
         // Stopped: nothing is kept, an older file stays as it was.

@@ -37,6 +37,7 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
 #include <memory>
 #include <string>
@@ -413,9 +414,9 @@ void TestScanInfoSave::failuresKeepNothing_data()
     // Past the header, inside the entries: in the last of the entries'
     // writes, and in one of many (the entries go out in writes of 4 MiB).
     QTest::newRow("file-size limit inside the entries")
-        << "limited/scan.dat" << true << "could not be written" << 2000 << 20000;
+        << "limited/scan.dat" << true << "could not be written to" << 2000 << 20000;
     QTest::newRow("file-size limit past the first entries' write")
-        << "limited/scan.dat" << true << "could not be written" << 60000 << 6000000;
+        << "limited/scan.dat" << true << "could not be written to" << 60000 << 6000000;
 }
 
 // "Invalid Handle" when the file cannot be made; a write failure reported
@@ -456,6 +457,9 @@ void TestScanInfoSave::failuresKeepNothing()
         setrlimit(RLIMIT_FSIZE, &before);
     QCOMPARE(run.status.size(), 1);
     QVERIFY2(run.status.front().contains(message), qPrintable(run.status.front()));
+    // A write refused says why, in the system's words.
+    if (sizeLimit)
+        QVERIFY2(run.status.front().endsWith(qt_error_string(EFBIG)), qPrintable(run.status.front()));
     QCOMPARE(int(gApp.ScanInfoStored), 0);
     QCOMPARE(run.completed, QList<unsigned int>{7});
     if (!folder.isEmpty() && QFileInfo::exists(folder))
