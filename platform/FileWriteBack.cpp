@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,18 +30,28 @@ void StartWriteBack(int handle, qint64 offset, qint64 bytes)
 #endif
 }
 
-bool WriteAllAt(int handle, const void *data, qint64 bytes, qint64 offset)
+bool WriteAllAt(int handle, const void *data, qint64 bytes, qint64 offset, int *error)
 {
+    const auto fail = [error](int value) {
+        if (error)
+            *error = value;
+        return false;
+    };
     const char *at = static_cast<const char *>(data);
     while (bytes > 0) {
-        const ssize_t n = ::pwrite(handle, at, size_t(bytes), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        const size_t chunk = size_t(std::min<qint64>(bytes, qint64(1) << 30));
+        const ssize_t n = offset < 0 ? ::write(handle, at, chunk) : ::pwrite(handle, at, chunk, off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        if (n == 0)
+            return fail(EIO);
         at += n;
         bytes -= n;
-        offset += n;
+        if (offset >= 0)
+            offset += n;
     }
     return true;
 }

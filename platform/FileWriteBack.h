@@ -13,9 +13,11 @@ namespace platform {
 // has no such request. Never a sync: the caller still syncs at the end.
 void StartWriteBack(int handle, qint64 offset, qint64 bytes);
 
-// Writes all `bytes` at `offset` of the open file `handle` (its position
-// left alone); false when the file refused some of them.
-bool WriteAllAt(int handle, const void *data, qint64 bytes, qint64 offset);
+// Writes every byte to the open file `handle`, looping over short writes
+// and interruptions: at `offset` when it is not negative (the file position
+// left alone), else at the file position. False when the file refused some
+// of them, the system's reason in `*error` (when given).
+bool WriteAllAt(int handle, const void *data, qint64 bytes, qint64 offset, int *error = nullptr);
 
 // A second handle on an open file whose writes go to the disk without
 // passing through the system's cache: the file's pages are neither made nor

@@ -1,5 +1,6 @@
 #include "platform/TargetFiles.h"
 
+#include "platform/FileWriteBack.h"
 #include "platform/RawDevice.h"
 
 #include <QDir>
@@ -64,40 +65,9 @@ TargetFile &TargetFile::operator=(TargetFile &&other) noexcept
     return *this;
 }
 
-namespace {
-
-// Writes every byte, looping over short writes and EINTR; at `offset` when
-// it is not negative (without moving the file position), else at the file
-// position.
-bool WriteLoop(int fd, const void *data, qint64 bytes, qint64 offset, int *error)
-{
-    const char *p = static_cast<const char *>(data);
-    while (bytes > 0) {
-        const size_t chunk = size_t(std::min<qint64>(bytes, qint64(1) << 30));
-        const ssize_t n = offset < 0 ? ::write(fd, p, chunk) : ::pwrite(fd, p, chunk, off_t(offset));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            SetError(error, errno);
-            return false;
-        }
-        if (n == 0) {
-            SetError(error, EIO);
-            return false;
-        }
-        p += n;
-        bytes -= n;
-        if (offset >= 0)
-            offset += n;
-    }
-    return true;
-}
-
-} // namespace
-
 bool TargetFile::WriteAll(const void *data, qint64 bytes, int *error)
 {
-    return WriteLoop(m_fd, data, bytes, -1, error);
+    return platform::WriteAllAt(m_fd, data, bytes, -1, error);
 }
 
 bool TargetFile::WriteAllAt(qint64 offset, const void *data, qint64 bytes, int *error)
@@ -106,7 +76,7 @@ bool TargetFile::WriteAllAt(qint64 offset, const void *data, qint64 bytes, int *
         SetError(error, EINVAL);
         return false;
     }
-    return WriteLoop(m_fd, data, bytes, offset, error);
+    return platform::WriteAllAt(m_fd, data, bytes, offset, error);
 }
 
 bool TargetFile::SetModifiedTime(qint64 secondsUtc)

@@ -27,7 +27,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -245,10 +244,8 @@ private:
     {
         if (from >= to)
             return true;
-        if (!platform::WriteAllAt(m_file.handle(), block + from, qint64(to - from), offset + qint64(from))) {
-            m_errno = errno;
+        if (!platform::WriteAllAt(m_file.handle(), block + from, qint64(to - from), offset + qint64(from), &m_errno))
             return false;
-        }
         platform::StartWriteBack(m_file.handle(), offset + qint64(from), qint64(to - from));
         return true;
     }
