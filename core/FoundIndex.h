@@ -109,7 +109,11 @@ class FoundIndex
     // The nodes a large reserve() asked for, in one mapping: they are handed
     // out as blocks in turn, and their pages can be made resident ahead of
     // use (reservedNodes()) instead of faulting in one by one as the inserts
-    // reach them.
+    // reach them. Pages of the usual size: the nodes are written in the
+    // order they are handed out, and a system may make huge pages several
+    // times slower a byte than small ones (a virtual machine here: 0.47
+    // against 3.4 GB/s), which cost a load more than the fewer misses of the
+    // processor's cache of page addresses gain.
     struct NodeSpan
     {
         Node *nodes = nullptr;
@@ -119,7 +123,7 @@ class FoundIndex
         NodeSpan &operator=(const NodeSpan &) = delete;
         explicit NodeSpan(size_t blockCount)
         {
-            if (void *mapped = HugePageMemory::Map(blockCount * kBlockNodes * sizeof(Node))) {
+            if (void *mapped = MapBlock(blockCount * kBlockNodes * sizeof(Node))) {
                 nodes = static_cast<Node *>(mapped);
                 blocks = blockCount;
             }
@@ -127,7 +131,7 @@ class FoundIndex
         ~NodeSpan()
         {
             if (nodes)
-                HugePageMemory::Unmap(nodes, blocks * kBlockNodes * sizeof(Node));
+                UnmapBlock(nodes, blocks * kBlockNodes * sizeof(Node));
         }
     };
     // Below this many blocks a reserve() leaves the nodes to the heap.
@@ -228,7 +232,13 @@ class FoundIndex
         // Re-chains every node into `size` buckets, keeping each chain's order.
         void rehash(size_t size)
         {
-            std::vector<quint32, MappedAllocator<quint32, HugePageMemory>> fresh(size, 0);
+            std::vector<quint32, MappedAllocator<quint32, HugePageMemory>> fresh;
+            // A large array's pages are made on several threads first: the
+            // inserts that follow touch them all at once, at random.
+            fresh.reserve(size);
+            if (size * sizeof(quint32) >= HugePageMemory::kMapped)
+                MakeResidentInParallel(fresh.data(), size * sizeof(quint32));
+            fresh.resize(size, 0);
             std::vector<quint32> chain;
             std::swap(buckets, fresh);
             divisor = FoundIndexDivisor(quint32(buckets.size()));

@@ -7,13 +7,18 @@
 // stores that give blocks back while a scan still runs.
 #pragma once
 
+#include <QThread>
 #include <QtGlobal>
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 // `bytes` of zeros; null when memory runs out.
 inline void *MapBlock(size_t bytes)
@@ -39,8 +44,8 @@ struct OwnBlockMemory
     static void Unmap(void *at, size_t bytes) { UnmapBlock(at, bytes); }
 };
 
-// The memory of a large array looked up at random (an index's buckets, its
-// nodes): mapped on its own on a 2 MiB boundary and asked to be backed by
+// The memory of a large array looked up at random (an index's buckets):
+// mapped on its own on a 2 MiB boundary and asked to be backed by
 // huge pages. With pages of 4 KiB nearly every lookup in an index of
 // millions of values also misses the processor's cache of page addresses,
 // and the fetches of a batch of lookups then wait on page-table walks
@@ -74,6 +79,42 @@ struct HugePageMemory
     }
     static void Unmap(void *at, size_t bytes) { ::munmap(at, MappedBytes(bytes)); }
 };
+
+// The pages of [at, at + bytes), mapped memory nothing writes yet, made
+// resident on up to eight threads side by side (a piece of at least 4 MiB
+// each): making new pages is most of what filling a large array costs, and
+// the system makes them on several processors at once. Nothing happens
+// where the system has no call for it; the memory reads as before.
+inline void MakeResidentInParallel(void *at, size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    constexpr size_t kPiece = size_t(4) << 20;
+    const size_t cores = size_t(std::max(1, QThread::idealThreadCount()));
+    const size_t threads = std::min<size_t>({8, cores, std::max<size_t>(1, bytes / kPiece)});
+    // Whole huge pages per thread (two threads never make the same one), the
+    // last one taking the rest.
+    constexpr size_t kHuge = size_t(2) << 20;
+    const size_t step = ((bytes / threads) + kHuge - 1) & ~(kHuge - 1);
+    char *const start = static_cast<char *>(at);
+    const auto populate = [start, bytes](size_t from, size_t length) {
+        if (from < bytes)
+            ::madvise(start + from, std::min(length, bytes - from), MADV_POPULATE_WRITE);
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (size_t i = 1; i < threads; ++i)
+            helpers.emplace_back(populate, i * step, step);
+    } catch (const std::system_error &) {
+        // Fewer threads: the pages left are made as the array is written.
+    }
+    populate(0, step);
+    for (std::thread &t : helpers)
+        t.join();
+#else
+    Q_UNUSED(at);
+    Q_UNUSED(bytes);
+#endif
+}
 
 // An allocator for std::vector: arrays of Memory::kMapped bytes or more
 // from Memory, smaller ones from the heap.

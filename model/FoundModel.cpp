@@ -682,7 +682,7 @@ FoundEntry *AddFolderEntry(FoundTreeFeed &feed, FoundEntry &record, const QStrin
 FoundEntry *InsertFoundEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16string_view name,
                              quint8 kind, FoundEntry *piece)
 {
-    std::function<void(FoundEntry *)> filer;
+    const std::function<void(FoundEntry *)> *filer = nullptr;
     FoundEntry *e = nullptr;
     {
         QMutexLocker lock(&gApp.FoundModelMutex);
@@ -690,12 +690,12 @@ FoundEntry *InsertFoundEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16st
     }
     // The File Type filing takes the model mutex itself.
     if (filer)
-        filer(e);
+        (*filer)(e);
     return e;
 }
 
 FoundEntry *InsertFoundEntryLocked(FoundTreeFeed &feed, FoundEntry &record, std::u16string_view name,
-                                   quint8 kind, FoundEntry *piece, std::function<void(FoundEntry *)> &filer)
+                                   quint8 kind, FoundEntry *piece, const std::function<void(FoundEntry *)> *&filer)
 {
     record.treeMark = kMarkUnchecked;
     const bool loading = gApp.ScanInfoLoadActive != 0;
@@ -854,7 +854,8 @@ FoundEntry *InsertFoundEntryLocked(FoundTreeFeed &feed, FoundEntry &record, std:
         if (e->rawKey)
             gApp.FoundRawKeyIndex.insert(quint32(e->rawKey), e->id); // rawKey is unaligned
     } else if (!folder && e->fsKind <= kLastKnownFsKind && kind < gApp.LoadFileTypeFilers.size()) {
-        filer = gApp.LoadFileTypeFilers[kind];
+        if (gApp.LoadFileTypeFilers[kind])
+            filer = &gApp.LoadFileTypeFilers[kind];
     }
     return e;
 }

@@ -70,10 +70,11 @@ FoundEntry *InsertFoundEntry(FoundTreeFeed &feed, FoundEntry &record, std::u16st
                              quint8 kind, FoundEntry *piece = nullptr);
 // The same with the model mutex held by the caller (a load files a few
 // records under one lock). `filer` is set to the File Type filing the new
-// record still needs, which the caller calls with the record once it has
-// let the mutex go (it takes the mutex itself); empty when there is none.
+// record still needs (a slot of GlobalApp::LoadFileTypeFilers), which the
+// caller calls with the record once it has let the mutex go (it takes the
+// mutex itself); null when there is none.
 FoundEntry *InsertFoundEntryLocked(FoundTreeFeed &feed, FoundEntry &record, std::u16string_view name,
-                                   quint8 kind, FoundEntry *piece, std::function<void(FoundEntry *)> &filer);
+                                   quint8 kind, FoundEntry *piece, const std::function<void(FoundEntry *)> *&filer);
 
 // The category folders of signature scans (parent 1 or a category folder).
 // Both are called with the model mutex held by InsertFoundEntry; they are

@@ -1112,7 +1112,7 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
         batchNext = 0;
         return true;
     };
-    std::function<void(FoundEntry *)> filer;
+    const std::function<void(FoundEntry *)> *filer = nullptr;
     constexpr qint64 kShownEveryMs = 40;
     QElapsedTimer shown;
     shown.start();
@@ -1167,7 +1167,7 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
         }
         if (filer) {
             release();
-            filer(inserted);
+            (*filer)(inserted);
             filer = nullptr;
         }
         // What the model did not take is freed here.
