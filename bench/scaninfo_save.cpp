@@ -24,10 +24,13 @@
 // The goal: both ratios 0.5 or more, and the load's bytes per entry no more
 // than the built model's. Exit status 1 when a check fails.
 //
-// Usage: scaninfo_save [--entries N] [--names FOLDER] [--dir FOLDER] [--keep FILE]
+// Usage: scaninfo_save [--entries N] [--names FOLDER] [--dir FOLDER] [--keep FILE] [--loads K]
 //   N: default 1,000,000; FOLDER for --dir: where the files go (default the
 //   temporary folder); --keep copies the written file to FILE (to compare
-//   the files two builds write).
+//   the files two builds write); K: the load (and its cp) K times, default
+//   once, then the median, best and worst of the loads (the speed of new
+//   memory, and so of a load, moves from one run to the next on some
+//   machines).
 #include "FileListEntries.h"
 #include "ProcessStatus.h"
 #include "tests/support/HandFatReader.h"
@@ -166,6 +169,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     quint32 total = 1000000;
+    int loads = 1;
     QString folder, names = QStringLiteral("/usr"), keep;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -177,12 +181,16 @@ int main(int argc, char **argv)
             names = args[++i];
         else if (args[i] == QLatin1String("--keep") && i + 1 < args.size())
             keep = args[++i];
+        else if (args[i] == QLatin1String("--loads") && i + 1 < args.size())
+            loads = args[++i].toInt();
         else
             return Fail(QStringLiteral("usage: scaninfo_save [--entries N] [--names FOLDER] [--dir FOLDER] "
-                                       "[--keep FILE]"));
+                                       "[--keep FILE] [--loads K]"));
     }
     if (total < 2)
         return Fail(QStringLiteral("--entries needs 2 or more"));
+    if (loads < 1 || loads > 99)
+        return Fail(QStringLiteral("--loads needs 1 to 99"));
     QTemporaryDir temporary(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/scaninfo_save-XXXXXX")
                                              : folder + QStringLiteral("/scaninfo_save-XXXXXX"));
     if (!temporary.isValid())
@@ -298,42 +306,53 @@ int main(int argc, char **argv)
                 saveCopy.synced, saveCopy.synced / saveSeconds);
     std::fflush(stdout);
 
-    // Empty, then load back.
-    ClearFoundModel();
-    typeFolders.Clear();
-    gApp.ScanInfoStored = 0;
-    malloc_trim(0);
-    const qint64 residentBeforeLoad = StatusKb("VmRSS:");
-    const bool peakReset = ResetPeakResident();
-    QStringList status;
-    timer.restart();
-    {
-        FoundTreeFeed feed;
-        ThreadForSavingScanInfo thread;
-        thread.SetTreeFeed(&feed);
-        QObject::connect(&thread, &ThreadForSavingScanInfo::ScanFileStatus, [&](const QString &s) { status << s; });
-        thread.SetLoadParams(reinterpret_cast<const char16_t *>(path.utf16()), 0, QString(), 0, 0);
-        // The page takes the tree requests as they come.
-        while (!thread.wait(20))
+    // Empty, then load back (K times: the last load is the one checked).
+    std::vector<double> loadTimes;
+    for (int round = 0; round < loads; ++round) {
+        ClearFoundModel();
+        typeFolders.Clear();
+        gApp.ScanInfoStored = 0;
+        malloc_trim(0);
+        const qint64 residentBeforeLoad = StatusKb("VmRSS:");
+        const bool peakReset = ResetPeakResident();
+        QStringList status;
+        timer.restart();
+        {
+            FoundTreeFeed feed;
+            ThreadForSavingScanInfo thread;
+            thread.SetTreeFeed(&feed);
+            QObject::connect(&thread, &ThreadForSavingScanInfo::ScanFileStatus, [&](const QString &s) { status << s; });
+            thread.SetLoadParams(reinterpret_cast<const char16_t *>(path.utf16()), 0, QString(), 0, 0);
+            // The page takes the tree requests as they come.
+            while (!thread.wait(20))
+                feed.TakeAll();
             feed.TakeAll();
-        feed.TakeAll();
-        const double loadSeconds = Seconds(timer);
-        const qint64 peakKb = StatusKb("VmHWM:");
-        const qint64 residentKb = StatusKb("VmRSS:");
-        const CopyTimes loadCopy = TimedCopy(path, copy, &copied);
-        if (!copied)
-            return Fail(QStringLiteral("cp failed"));
-        std::printf("load: %.3f s, %.1f MiB/s; cp %.3f s, %.1f MiB/s; ratio %.2f%s\n", loadSeconds, mib / loadSeconds,
-                    loadCopy.cp, mib / loadCopy.cp, loadCopy.cp / loadSeconds,
-                    status.isEmpty() ? "" : qPrintable(QStringLiteral(" (said: %1)").arg(status.join(QLatin1String("; ")))));
-        std::printf("memory: peak resident %lld MB during the load (%s), %lld MB before it; the load added %.0f "
-                    "resident bytes per entry at its peak, %.0f after it; the built model %.0f\n",
-                    static_cast<long long>(peakKb / 1024), peakReset ? "reset before it" : "not reset: whole run",
-                    static_cast<long long>(residentBeforeLoad / 1024),
-                    double(peakKb - residentBeforeLoad) * 1024.0 / double(entries),
-                    double(residentKb - residentBeforeLoad) * 1024.0 / double(entries),
-                    double(modelKb) * 1024.0 / double(entries));
-        std::fflush(stdout);
+            const double loadSeconds = Seconds(timer);
+            loadTimes.push_back(loadSeconds);
+            const qint64 peakKb = StatusKb("VmHWM:");
+            const qint64 residentKb = StatusKb("VmRSS:");
+            const CopyTimes loadCopy = TimedCopy(path, copy, &copied);
+            if (!copied)
+                return Fail(QStringLiteral("cp failed"));
+            std::printf("load: %.3f s, %.1f MiB/s; cp %.3f s, %.1f MiB/s; ratio %.2f%s\n", loadSeconds, mib / loadSeconds,
+                        loadCopy.cp, mib / loadCopy.cp, loadCopy.cp / loadSeconds,
+                        status.isEmpty() ? "" : qPrintable(QStringLiteral(" (said: %1)").arg(status.join(QLatin1String("; ")))));
+            std::printf("memory: peak resident %lld MB during the load (%s), %lld MB before it; the load added %.0f "
+                        "resident bytes per entry at its peak, %.0f after it; the built model %.0f\n",
+                        static_cast<long long>(peakKb / 1024), peakReset ? "reset before it" : "not reset: whole run",
+                        static_cast<long long>(residentBeforeLoad / 1024),
+                        double(peakKb - residentBeforeLoad) * 1024.0 / double(entries),
+                        double(residentKb - residentBeforeLoad) * 1024.0 / double(entries),
+                        double(modelKb) * 1024.0 / double(entries));
+            if (round + 1 == loads && loads > 1) {
+                std::vector<double> sorted = loadTimes;
+                std::sort(sorted.begin(), sorted.end());
+                std::printf("loads: %d, median %.3f s (ratio %.2f to this cp), best %.3f s, worst %.3f s\n", loads,
+                            sorted[sorted.size() / 2], loadCopy.cp / sorted[sorted.size() / 2], sorted.front(),
+                            sorted.back());
+            }
+            std::fflush(stdout);
+        }
     }
 
     // The check.

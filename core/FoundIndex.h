@@ -154,7 +154,40 @@ class FoundIndex
             quint32 tags[kBlockNodes];
             quint64 tagged[kBlockNodes / 64];
         };
-        std::vector<std::unique_ptr<TagBlock>> tagBlocks;
+        // Tag blocks come from the heap, or from the span of a large
+        // reserveTags(), which owns its memory (zeros, as a new block).
+        struct TagRelease
+        {
+            bool heap = true;
+            void operator()(TagBlock *block) const
+            {
+                if (heap)
+                    delete block;
+            }
+        };
+        using TagPtr = std::unique_ptr<TagBlock, TagRelease>;
+        struct TagSpan
+        {
+            TagBlock *blocks = nullptr;
+            size_t count = 0;
+            size_t taken = 0;
+            TagSpan(const TagSpan &) = delete;
+            TagSpan &operator=(const TagSpan &) = delete;
+            explicit TagSpan(size_t blockCount)
+            {
+                if (void *mapped = MapBlock(blockCount * sizeof(TagBlock))) {
+                    blocks = static_cast<TagBlock *>(mapped);
+                    count = blockCount;
+                }
+            }
+            ~TagSpan()
+            {
+                if (blocks)
+                    UnmapBlock(blocks, count * sizeof(TagBlock));
+            }
+        };
+        std::unique_ptr<TagSpan> tagSpan; // before `tagBlocks`: it outlives them
+        std::vector<TagPtr> tagBlocks;
         int tagCount = 0;
 
         Data() = default;
@@ -163,7 +196,7 @@ class FoundIndex
         {
             tagBlocks.reserve(o.tagBlocks.size());
             for (const auto &b : o.tagBlocks)
-                tagBlocks.emplace_back(b ? new TagBlock(*b) : nullptr);
+                tagBlocks.emplace_back(b ? new TagBlock(*b) : nullptr, TagRelease{true});
             blocks.reserve(o.blocks.size());
             for (const auto &b : o.blocks) {
                 blocks.emplace_back(new Node[kBlockNodes], BlockRelease{true});
@@ -436,8 +469,13 @@ public:
         const size_t b = size_t(node - 1) >> kBlockShift;
         if (b >= d.tagBlocks.size())
             d.tagBlocks.resize(b + 1);
-        if (!d.tagBlocks[b])
-            d.tagBlocks[b].reset(new typename Data::TagBlock{});
+        if (!d.tagBlocks[b]) {
+            typename Data::TagSpan *span = d.tagSpan.get();
+            if (span && span->taken < span->count)
+                d.tagBlocks[b] = typename Data::TagPtr(span->blocks + span->taken++, typename Data::TagRelease{false});
+            else
+                d.tagBlocks[b] = typename Data::TagPtr(new typename Data::TagBlock{}, typename Data::TagRelease{true});
+        }
         const quint32 slot = Data::slotOf(node);
         d.tagBlocks[b]->tags[slot] = tag;
         if (!d.hasTag(node)) {
@@ -462,7 +500,8 @@ public:
         if (!m_d || m_d->tagBlocks.empty())
             return;
         Data &d = detach();
-        std::vector<std::unique_ptr<typename Data::TagBlock>>().swap(d.tagBlocks);
+        std::vector<typename Data::TagPtr>().swap(d.tagBlocks);
+        d.tagSpan.reset();
         d.tagCount = 0;
     }
     int tagCount() const { return m_d ? m_d->tagCount : 0; }
@@ -476,10 +515,32 @@ public:
             bytes += b ? sizeof(typename Data::TagBlock) : 0;
         return bytes;
     }
-    // Room for tags up to node number `nodes`.
+    // Room for tags up to node number `nodes`; when they are many, the
+    // blocks still to be made come from one mapping, whose pages can be
+    // made resident ahead of use (reservedTags()).
     void reserveTags(size_t nodes)
     {
-        detach().tagBlocks.reserve((nodes + kBlockNodes - 1) / kBlockNodes);
+        Data &d = detach();
+        const size_t wanted = (nodes + kBlockNodes - 1) / kBlockNodes;
+        d.tagBlocks.reserve(wanted);
+        size_t made = 0;
+        for (const auto &b : d.tagBlocks)
+            made += b ? 1 : 0;
+        const size_t more = wanted > made ? wanted - made : 0;
+        if (!d.tagSpan && more >= kSpanBlocks) {
+            auto span = std::make_unique<typename Data::TagSpan>(more);
+            if (span->blocks)
+                d.tagSpan = std::move(span);
+        }
+    }
+    // The memory of the tag blocks reserveTags() set apart and no node has
+    // taken yet: {start, bytes}, or {null, 0}.
+    std::pair<void *, size_t> reservedTags() const
+    {
+        if (!m_d || !m_d->tagSpan || m_d->tagSpan->taken >= m_d->tagSpan->count)
+            return {nullptr, 0};
+        const typename Data::TagSpan &span = *m_d->tagSpan;
+        return {span.blocks + span.taken, (span.count - span.taken) * sizeof(typename Data::TagBlock)};
     }
 
     // Hints for a caller about to insert or look up many keys whose buckets

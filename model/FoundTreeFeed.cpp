@@ -11,10 +11,10 @@ constexpr size_t kQueueRoomKept = 65536;
 
 FoundTreeNode *FoundTreeFeed::NewNode()
 {
-    QMutexLocker lock(&m_mutex);
     // Handles are never dereferenced; a counter keeps them unique for the
-    // life of the feed.
-    return reinterpret_cast<FoundTreeNode *>(++m_lastHandle);
+    // life of the feed (without the queue's lock: a load asks one for every
+    // folder).
+    return reinterpret_cast<FoundTreeNode *>(m_lastHandle.fetch_add(1, std::memory_order_relaxed) + 1);
 }
 
 void FoundTreeFeed::Post(TreeItemRequest request)

@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -104,5 +105,5 @@ private:
     QMutex m_mutex;
     std::vector<TreeItemRequest> m_queue;
     std::function<void()> m_notifier;
-    quintptr m_lastHandle = 0;
+    std::atomic<quintptr> m_lastHandle{0};
 };

@@ -131,7 +131,7 @@ void HandReadersTo(QThread *owner)
 // ready is mapped on the spot. At most `limit` are made ahead in all (what
 // the rest of the file can fill), so that a small file costs no more than
 // it needs; the ones never taken are unmapped at the end. The `spans` (the
-// nodes the indexes set apart for the load) are made resident front to
+// nodes and tags the indexes set apart for the load) are made resident front to
 // back, as the inserts will use them: each on a thread of its own where
 // the machine has cores to spare, else between chunks.
 class ChunkSupply
@@ -355,7 +355,9 @@ public:
         std::vector<ChunkSupply::Span> spans;
         {
             QMutexLocker lock(&gApp.FoundModelMutex);
-            spans = {gApp.FoundIdIndex.reservedNodes(), gApp.FoundChildrenIndex.reservedNodes()};
+            // The parents' tags lie beside the id index's nodes.
+            spans = {gApp.FoundIdIndex.reservedNodes(), gApp.FoundChildrenIndex.reservedNodes(),
+                     gApp.FoundIdIndex.reservedTags()};
         }
         m_supply = std::make_unique<ChunkSupply>(image.EntryBytesLeft() / FoundEntryPool::kChunkBytes + 1,
                                                  std::move(spans));

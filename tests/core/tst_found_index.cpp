@@ -77,6 +77,7 @@ private slots:
     void emptyIndex();
     void parentIndexMatchesQMultiHash_data();
     void parentIndexMatchesQMultiHash();
+    void tagsPastTheirSpan();
     void divisorGivesTheRemainder_data();
     void divisorGivesTheRemainder();
 };
@@ -193,11 +194,14 @@ void TstFoundIndex::parentIndexMatchesQMultiHash_data()
 {
     QTest::addColumn<quint32>("ids");
     QTest::addColumn<int>("apartEvery");
+    QTest::addColumn<int>("reservedNodes");
     // Few ids: every id has records of several file systems and values
     // filed on their own between them.
-    QTest::newRow("colliding ids") << 5u << 3;
-    QTest::newRow("ids, few moved") << 4000u << 20;
-    QTest::newRow("ids, values on their own only") << 300u << 1;
+    QTest::newRow("colliding ids") << 5u << 3 << 0;
+    QTest::newRow("ids, few moved") << 4000u << 20 << 0;
+    QTest::newRow("ids, values on their own only") << 300u << 1 << 0;
+    // Room for a load's tags set apart in one mapping first.
+    QTest::newRow("ids, few moved, tags set apart") << 4000u << 20 << 400000;
 }
 
 // Records filed in the id index with their parent (the usual filing), records
@@ -208,9 +212,14 @@ void TstFoundIndex::parentIndexMatchesQMultiHash()
 {
     QFETCH(quint32, ids);
     QFETCH(int, apartEvery);
+    QFETCH(int, reservedNodes);
     std::mt19937 random(ids);
     FoundIndex<quint32, FoundEntry *> idIndex;
     ParentIdIndex parents(idIndex);
+    if (reservedNodes) {
+        parents.reserveForNodes(size_t(reservedNodes));
+        QVERIFY(idIndex.reservedTags().second >= size_t(reservedNodes) * sizeof(quint32));
+    }
     QMultiHash<quint32, quint32> oracle;
     FoundIndex<quint32, FoundEntry *> copy;
     ParentIdIndex copyParents(copy); // the copy's tagged values alone
@@ -266,6 +275,38 @@ void TstFoundIndex::parentIndexMatchesQMultiHash()
     parents.clear();
     QVERIFY(parents.isEmpty() && !parents.contains(0) && parents.values(0).isEmpty());
     QVERIFY(!idIndex.isEmpty()); // the records stay
+}
+
+// More tagged nodes than reserveForNodes() set apart: the span's tag blocks
+// first, then heap blocks; a copy keeps its tags while the original's
+// change, and tags set after they were all dropped come from the heap.
+void TstFoundIndex::tagsPastTheirSpan()
+{
+    FoundIndex<quint32, FoundEntry *> idIndex;
+    ParentIdIndex parents(idIndex);
+    parents.reserveForNodes(300000);
+    const size_t setApart = idIndex.reservedTags().second;
+    QVERIFY(setApart > 0);
+    const quint32 nodes = 340000;
+    for (quint32 id = 1; id <= nodes; ++id)
+        parents.insertForNode(idIndex.insert(id, nullptr), id % 977);
+    QCOMPARE(idIndex.reservedTags().second, size_t(0));
+    QCOMPARE(parents.size(), int(nodes));
+    const FoundIndex<quint32, FoundEntry *> copy = idIndex;
+    for (quint32 id = 1; id <= nodes; id += 7)
+        parents.insertForNode(idIndex.insert(id + nodes, nullptr), 5);
+    for (quint32 id = 1; id <= nodes; id += 997) {
+        QCOMPARE(parents.value(id, 0), id % 977);
+        quint32 tag = 0;
+        QVERIFY(copy.tagOf(id, &tag) && tag == id % 977); // node number id holds id
+    }
+    QCOMPARE(copy.tagCount(), int(nodes));
+    QCOMPARE(parents.value(nodes + 8, 0), 5u);
+    parents.clear();
+    QVERIFY(parents.isEmpty() && idIndex.reservedTags().second == 0);
+    parents.insertForNode(idIndex.insert(nodes * 3, nullptr), 9);
+    QCOMPARE(parents.value(nodes * 3, 0), 9u);
+    QCOMPARE(copy.tagCount(), int(nodes));
 }
 
 void TstFoundIndex::divisorGivesTheRemainder_data()
