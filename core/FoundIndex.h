@@ -106,6 +106,39 @@ class FoundIndex
         }
     };
     using BlockPtr = std::unique_ptr<Node[], BlockRelease>;
+    // Blocks of `PerBlock` values of T in one mapping (zeros at first),
+    // handed out in turn: the nodes of a large reserve(), the tags of a
+    // large reserveTags().
+    template <typename T, size_t PerBlock>
+    struct MappedSpan
+    {
+        T *items = nullptr;
+        size_t blocks = 0;
+        size_t taken = 0;
+        MappedSpan(const MappedSpan &) = delete;
+        MappedSpan &operator=(const MappedSpan &) = delete;
+        explicit MappedSpan(size_t blockCount)
+        {
+            if (void *mapped = MapBlock(blockCount * PerBlock * sizeof(T))) {
+                items = static_cast<T *>(mapped);
+                blocks = blockCount;
+            }
+        }
+        ~MappedSpan()
+        {
+            if (items)
+                UnmapBlock(items, blocks * PerBlock * sizeof(T));
+        }
+        // The next block; null when all are taken.
+        T *take() { return items && taken < blocks ? items + taken++ * PerBlock : nullptr; }
+        // The memory of the blocks not taken yet: {start, bytes}, or {null, 0}.
+        std::pair<void *, size_t> rest() const
+        {
+            if (!items || taken >= blocks)
+                return {nullptr, 0};
+            return {items + taken * PerBlock, (blocks - taken) * PerBlock * sizeof(T)};
+        }
+    };
     // The nodes a large reserve() asked for, in one mapping: they are handed
     // out as blocks in turn, and their pages can be made resident ahead of
     // use (reservedNodes()) instead of faulting in one by one as the inserts
@@ -114,26 +147,7 @@ class FoundIndex
     // times slower a byte than small ones (a virtual machine here: 0.47
     // against 3.4 GB/s), which cost a load more than the fewer misses of the
     // processor's cache of page addresses gain.
-    struct NodeSpan
-    {
-        Node *nodes = nullptr;
-        size_t blocks = 0;
-        size_t taken = 0;
-        NodeSpan(const NodeSpan &) = delete;
-        NodeSpan &operator=(const NodeSpan &) = delete;
-        explicit NodeSpan(size_t blockCount)
-        {
-            if (void *mapped = MapBlock(blockCount * kBlockNodes * sizeof(Node))) {
-                nodes = static_cast<Node *>(mapped);
-                blocks = blockCount;
-            }
-        }
-        ~NodeSpan()
-        {
-            if (nodes)
-                UnmapBlock(nodes, blocks * kBlockNodes * sizeof(Node));
-        }
-    };
+    using NodeSpan = MappedSpan<Node, kBlockNodes>;
     // Below this many blocks a reserve() leaves the nodes to the heap.
     static constexpr size_t kSpanBlocks = 64;
 
@@ -166,26 +180,7 @@ class FoundIndex
             }
         };
         using TagPtr = std::unique_ptr<TagBlock, TagRelease>;
-        struct TagSpan
-        {
-            TagBlock *blocks = nullptr;
-            size_t count = 0;
-            size_t taken = 0;
-            TagSpan(const TagSpan &) = delete;
-            TagSpan &operator=(const TagSpan &) = delete;
-            explicit TagSpan(size_t blockCount)
-            {
-                if (void *mapped = MapBlock(blockCount * sizeof(TagBlock))) {
-                    blocks = static_cast<TagBlock *>(mapped);
-                    count = blockCount;
-                }
-            }
-            ~TagSpan()
-            {
-                if (blocks)
-                    UnmapBlock(blocks, count * sizeof(TagBlock));
-            }
-        };
+        using TagSpan = MappedSpan<TagBlock, 1>;
         std::unique_ptr<TagSpan> tagSpan; // before `tagBlocks`: it outlives them
         std::vector<TagPtr> tagBlocks;
         int tagCount = 0;
@@ -255,8 +250,8 @@ class FoundIndex
                 return n;
             }
             if ((used & (kBlockNodes - 1)) == 0) {
-                if (span && span->taken < span->blocks)
-                    blocks.emplace_back(span->nodes + span->taken++ * kBlockNodes, BlockRelease{false});
+                if (Node *spanBlock = span ? span->take() : nullptr)
+                    blocks.emplace_back(spanBlock, BlockRelease{false});
                 else
                     blocks.emplace_back(new Node[kBlockNodes], BlockRelease{true});
             }
@@ -415,7 +410,7 @@ public:
         const size_t blocks = more > held ? (more - held + kBlockNodes - 1) / kBlockNodes : 0;
         if (std::is_trivially_default_constructible<Node>::value && !d.span && blocks >= kSpanBlocks) {
             auto span = std::make_unique<NodeSpan>(blocks);
-            if (span->nodes)
+            if (span->items)
                 d.span = std::move(span);
         }
     }
@@ -426,10 +421,7 @@ public:
     // never changes what the memory holds.
     std::pair<void *, size_t> reservedNodes() const
     {
-        if (!m_d || !m_d->span || m_d->span->taken >= m_d->span->blocks)
-            return {nullptr, 0};
-        const NodeSpan &span = *m_d->span;
-        return {span.nodes + span.taken * kBlockNodes, (span.blocks - span.taken) * kBlockNodes * sizeof(Node)};
+        return m_d && m_d->span ? m_d->span->rest() : std::pair<void *, size_t>(nullptr, 0);
     }
 
     // Files `value` under `key`, ahead of the key's other values. Returns the
@@ -470,9 +462,8 @@ public:
         if (b >= d.tagBlocks.size())
             d.tagBlocks.resize(b + 1);
         if (!d.tagBlocks[b]) {
-            typename Data::TagSpan *span = d.tagSpan.get();
-            if (span && span->taken < span->count)
-                d.tagBlocks[b] = typename Data::TagPtr(span->blocks + span->taken++, typename Data::TagRelease{false});
+            if (typename Data::TagBlock *spanBlock = d.tagSpan ? d.tagSpan->take() : nullptr)
+                d.tagBlocks[b] = typename Data::TagPtr(spanBlock, typename Data::TagRelease{false});
             else
                 d.tagBlocks[b] = typename Data::TagPtr(new typename Data::TagBlock{}, typename Data::TagRelease{true});
         }
@@ -529,7 +520,7 @@ public:
         const size_t more = wanted > made ? wanted - made : 0;
         if (!d.tagSpan && more >= kSpanBlocks) {
             auto span = std::make_unique<typename Data::TagSpan>(more);
-            if (span->blocks)
+            if (span->items)
                 d.tagSpan = std::move(span);
         }
     }
@@ -537,10 +528,7 @@ public:
     // taken yet: {start, bytes}, or {null, 0}.
     std::pair<void *, size_t> reservedTags() const
     {
-        if (!m_d || !m_d->tagSpan || m_d->tagSpan->taken >= m_d->tagSpan->count)
-            return {nullptr, 0};
-        const typename Data::TagSpan &span = *m_d->tagSpan;
-        return {span.blocks + span.taken, (span.count - span.taken) * sizeof(typename Data::TagBlock)};
+        return m_d && m_d->tagSpan ? m_d->tagSpan->rest() : std::pair<void *, size_t>(nullptr, 0);
     }
 
     // Hints for a caller about to insert or look up many keys whose buckets
