@@ -4,7 +4,8 @@
 // in a scan-information file through the scan-information thread, the file
 // copied with cp; then the model is emptied, the file loaded back through
 // the thread into the model (its tree requests drained as the page drains
-// them) and copied with cp again. Nothing is dropped from the page cache:
+// them, their captions kept as the page's tree items keep them) and copied
+// with cp again. Nothing is dropped from the page cache:
 // cp and the thread read and write the same file in the same run, and the
 // file is read once, untimed, before cp, so that cp copies it from the page
 // cache (the save writes its records past the cache); cp runs twice and the
@@ -323,10 +324,17 @@ int main(int argc, char **argv)
             thread.SetTreeFeed(&feed);
             QObject::connect(&thread, &ThreadForSavingScanInfo::ScanFileStatus, [&](const QString &s) { status << s; });
             thread.SetLoadParams(reinterpret_cast<const char16_t *>(path.utf16()), 0, QString(), 0, 0);
-            // The page takes the tree requests as they come.
+            // The page takes the tree requests as they come, and its items
+            // keep their captions (the texts made on the loading thread are
+            // not freed on this one while the load runs).
+            std::vector<QString> captions;
+            const auto take = [&]() {
+                for (const TreeItemRequest &r : feed.TakeAll())
+                    captions.push_back(r.caption);
+            };
             while (!thread.wait(20))
-                feed.TakeAll();
-            feed.TakeAll();
+                take();
+            take();
             const double loadSeconds = Seconds(timer);
             loadTimes.push_back(loadSeconds);
             const qint64 peakKb = StatusKb("VmHWM:");
