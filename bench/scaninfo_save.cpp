@@ -5,11 +5,11 @@
 // copied with cp; then the model is emptied, the file loaded back through
 // the thread into the model (its tree requests drained as the page drains
 // them, their captions kept as the page's tree items keep them) and copied
-// with cp again. Nothing is dropped from the page cache:
-// cp and the thread read and write the same file in the same run, and the
-// file is read once, untimed, before cp, so that cp copies it from the page
-// cache (the save writes its records past the cache); cp runs twice and the
-// faster copy counts. Prints:
+// with cp again. Nothing is dropped from the page cache: cp and the thread
+// read and write the same file in the same run, and the file is read once,
+// untimed, before cp, so that cp copies it from the page cache (the save
+// writes its records past the cache); cp runs twice and the faster copy
+// counts. Prints:
 //
 //   names: the template's entries, folders and mean name length
 //   model: entries, build time, resident bytes per entry of the built model

@@ -131,9 +131,9 @@ void HandReadersTo(QThread *owner)
 // ready is mapped on the spot. At most `limit` are made ahead in all (what
 // the rest of the file can fill), so that a small file costs no more than
 // it needs; the ones never taken are unmapped at the end. The `spans` (the
-// nodes and tags the indexes set apart for the load) are made resident front to
-// back, as the inserts will use them: each on a thread of its own where
-// the machine has cores to spare, else between chunks.
+// nodes and tags the indexes set apart for the load) are made resident
+// front to back, as the inserts will use them: each on a thread of its own
+// where the machine has cores to spare, else between chunks.
 class ChunkSupply
 {
 public:
