@@ -472,6 +472,9 @@ public:
     // Files filed so far; each is in FoundChildrenIndex under its extension
     // folder's id (TypeFolderFiles, model/FileTypeView.h, lists a folder's).
     quint32 TypeFiledFileCount = 0;
+    // Changes whenever the run-time extension ids and the category set are
+    // emptied: what a filing owner noted of them before is stale then.
+    quint32 TypeViewGeneration = 0;
 
     // --- Optical-disc nodes ---------------------------------------------------
     FoundTreeNode *CurrentDiscItem = nullptr; // the disc root's item

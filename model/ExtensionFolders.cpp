@@ -40,4 +40,68 @@ void ExtensionFolderList::Clear()
     }
     m_tail = nullptr;
     m_byText.clear();
+    m_known.clear();
+    m_lastKnown = nullptr;
+}
+
+namespace {
+
+bool SameContext(const ExtensionFolderList::Known &known, const char *context)
+{
+    return known.contextNoted == context || known.context == (context ? context : "");
+}
+
+} // namespace
+
+const ExtensionFolderList::Known *ExtensionFolderList::FindKnown(std::u16string_view written, const char *context,
+                                                                 quint32 generation)
+{
+    if (generation != m_knownGeneration) {
+        m_known.clear();
+        m_lastKnown = nullptr;
+        m_knownGeneration = generation;
+        return nullptr;
+    }
+    if (m_lastKnown && m_lastKnown->written == written && SameContext(*m_lastKnown, context))
+        return m_lastKnown;
+    const auto it = m_known.find(written);
+    if (it == m_known.end() || !SameContext(*it->second, context))
+        return nullptr;
+    m_lastKnown = it->second.get();
+    return m_lastKnown;
+}
+
+void ExtensionFolderList::NoteKnown(std::u16string_view written, quint32 extensionId, ExtensionFolderRecord *record,
+                                    const char *context, quint32 generation)
+{
+    if (!record)
+        return;
+    if (generation != m_knownGeneration) {
+        m_known.clear();
+        m_lastKnown = nullptr;
+        m_knownGeneration = generation;
+    }
+    try {
+        const auto it = m_known.find(written);
+        if (it != m_known.end()) {
+            // Noted under another context: the newer filing counts.
+            it->second->extensionId = extensionId;
+            it->second->record = record;
+            it->second->context = context ? context : "";
+            it->second->contextNoted = context;
+            return;
+        }
+        if (m_known.size() >= kMostKnown)
+            return;
+        auto known = std::make_unique<Known>();
+        known->written.assign(written.data(), written.size());
+        known->extensionId = extensionId;
+        known->record = record;
+        known->context = context ? context : "";
+        known->contextNoted = context;
+        const std::u16string_view key(known->written);
+        m_known.emplace(key, std::move(known));
+    } catch (const std::bad_alloc &) {
+        // Not noted: the next file of it is filed the long way.
+    }
 }

@@ -7,6 +7,11 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 struct ExtensionFolderRecord
 {
     ExtensionFolderRecord *next = nullptr; // owned by the list
@@ -36,8 +41,36 @@ public:
     ExtensionFolderRecord *Head() const { return m_head; }
     int Size() const { return m_byText.size(); }
 
+    // What filing a file of one extension, as its name writes it (trimmed,
+    // before it is upper-cased), came to: the id its file is indexed under
+    // and the folder that took it. The next file of that extension is then
+    // filed without making a text or looking up a table. `context` is the
+    // translation context the folder text was made with; `generation`
+    // GlobalApp::TypeViewGeneration, which changes when the view's run-time
+    // ids are forgotten.
+    struct Known
+    {
+        std::u16string written;
+        quint32 extensionId = 0;
+        ExtensionFolderRecord *record = nullptr;
+        std::string context;
+        const char *contextNoted = nullptr; // the context as it was passed
+    };
+    // Null when the extension was not noted under that context and generation.
+    const Known *FindKnown(std::u16string_view written, const char *context, quint32 generation);
+    // Notes a filing; at most kMostKnown extensions are kept (the rest are
+    // filed the long way).
+    void NoteKnown(std::u16string_view written, quint32 extensionId, ExtensionFolderRecord *record,
+                   const char *context, quint32 generation);
+    static constexpr size_t kMostKnown = 4096;
+
 private:
     ExtensionFolderRecord *m_head = nullptr;
     ExtensionFolderRecord *m_tail = nullptr;
     QHash<QString, ExtensionFolderRecord *> m_byText;
+    // The keys are views of their Known's `written`.
+    std::unordered_map<std::u16string_view, std::unique_ptr<Known>> m_known;
+    quint32 m_knownGeneration = 0;
+    // The one found last: the files of a folder often share an extension.
+    const Known *m_lastKnown = nullptr;
 };

@@ -144,6 +144,28 @@ FoundTreeNode *CreateDiscTypeTreeRootLocked(FoundTreeFeed &page)
     return node;
 }
 
+// `units` without the white space at either end, as QString::trimmed()
+// leaves them.
+std::u16string_view TrimmedUnits(std::u16string_view units)
+{
+    size_t begin = 0;
+    size_t end = units.size();
+    while (begin < end && QChar(units[begin]).isSpace())
+        ++begin;
+    while (end > begin && QChar(units[end - 1]).isSpace())
+        --end;
+    return units.substr(begin, end - begin);
+}
+
+// The extension of a trimmed name as it is written: what follows its last
+// dot, trimmed (empty without one). FileTypeExtensionOf() is this
+// upper-cased.
+std::u16string_view WrittenExtension(std::u16string_view trimmed)
+{
+    const size_t dot = trimmed.rfind(u'.');
+    return dot == std::u16string_view::npos ? std::u16string_view() : TrimmedUnits(trimmed.substr(dot + 1));
+}
+
 bool DefaultSelected(std::u16string_view name)
 {
     return IsKnownDocumentExtension(name);
@@ -173,14 +195,24 @@ bool FileEntryByTypeLocked(FoundTreeFeed &page, ExtensionFolderList &folders, Fo
         return false;
     // 1. The stored name (at most 255 units), trimmed.
     const int units = GetEntryNameLength(entry->name);
-    const QString name = QString::fromUtf16(entry->name, units).trimmed();
+    const std::u16string_view trimmed = TrimmedUnits(std::u16string_view(entry->name, size_t(units)));
 
     // 2. A scan limited to chosen categories files selected extensions only.
-    if (IsScanLimitedByCategory()) {
-        const std::u16string_view view(reinterpret_cast<const char16_t *>(name.utf16()), size_t(name.size()));
-        if (!(selected ? selected : DefaultSelected)(view))
-            return false;
+    if (IsScanLimitedByCategory() && !(selected ? selected : DefaultSelected)(trimmed))
+        return false;
+
+    // A file of an extension filed before goes where that one went.
+    const std::u16string_view written = WrittenExtension(trimmed);
+    if (const ExtensionFolderList::Known *known = folders.FindKnown(written, context, gApp.TypeViewGeneration)) {
+        entry->typeState = kTypeLevelFile;
+        entry->typeParentId = known->record->extensionFolderId;
+        entry->typeMark = kMarkUnchecked;
+        gApp.FoundChildrenIndex.insert(known->extensionId, entry);
+        ++gApp.TypeFiledFileCount;
+        ++known->record->count;
+        return true;
     }
+    const QString name = QString::fromUtf16(trimmed.data(), int(trimmed.size()));
 
     // 3. Folder text: the upper-cased extension or "NO EXTENSION FILES".
     const QString extension = FileTypeExtensionOf(name);
@@ -218,6 +250,7 @@ bool FileEntryByTypeLocked(FoundTreeFeed &page, ExtensionFolderList &folders, Fo
     if (record) {
         entry->typeParentId = record->extensionFolderId;
         ++record->count;
+        folders.NoteKnown(written, extensionId, record, context, gApp.TypeViewGeneration);
         return true;
     }
 
@@ -231,7 +264,8 @@ bool FileEntryByTypeLocked(FoundTreeFeed &page, ExtensionFolderList &folders, Fo
         else
             CreateFileTypeTreeRootLocked(page);
     }
-    folders.Add(key, extensionId, categoryId, entry->fsKind);
+    folders.NoteKnown(written, extensionId, folders.Add(key, extensionId, categoryId, entry->fsKind), context,
+                      gApp.TypeViewGeneration);
     FoundEntry folder{};
     folder.attributes = kAttrFolder;
     folder.id = extensionId;
@@ -302,6 +336,7 @@ void ClearFileTypeView(FoundTreeFeed &page)
     gApp.TypeExtensionIdList.clear();
     gApp.TypeCategoryExtensions.clear();
     gApp.TypeCategorySet.clear();
+    ++gApp.TypeViewGeneration;
     gApp.TypeFiledFileCount = 0;
     gApp.TypeTreeRootCreated = 0;
 }

@@ -1025,6 +1025,7 @@ void ClearFoundModel(const std::function<void(quint64 freed)> &progress)
         gApp.TypeCategoryExtensions.clear();
         gApp.TypeCategorySet.clear();
         gApp.RuntimeExtensionIds.clear();
+        ++gApp.TypeViewGeneration;
         gApp.TypeTreeRootCreated = 0;
         gApp.FoundEntryCount = gApp.FoundFolderCount = gApp.FoundFileCount = 0;
         gApp.FoundTotalBytes = 0;

@@ -242,6 +242,25 @@ void TstFileTypeView::foldersPerFolderText()
     for (int folderId : gApp.TypeExtensionIdList)
         filed += ChildrenOf(quint32(folderId), kTypeLevelFile).size();
     QCOMPARE(filed, names.size());
+
+    // Files of the same names again (their extensions known by now) go to
+    // the same folders, and no folder is made.
+    QList<FoundEntry *> firsts;
+    for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (e->typeState == kTypeLevelFile)
+            firsts << e;
+    QCOMPARE(firsts.size(), names.size());
+    const quint32 entries = gApp.FoundEntryCount;
+    for (int i = 0; i < names.size(); ++i) {
+        FoundEntry *again = AddFile(names[i], id++);
+        QVERIFY(FileEntryByType(m_page, m_folders, again, RootKindNtfs));
+        QCOMPARE(again->typeParentId, firsts[i]->typeParentId);
+        QVERIFY(ChildrenOf(again->typeParentId, kTypeLevelFile).contains(again));
+    }
+    QVERIFY(m_page.TakeAll().empty());
+    QCOMPARE(gApp.FoundEntryCount, entries); // no folder counted either
+    QCOMPARE(m_folders.Size(), captions.size());
+    QCOMPARE(gApp.TypeFiledFileCount, quint32(2 * names.size()));
 }
 
 void TstFileTypeView::limitedScanFilesSelectedOnly()
@@ -334,6 +353,14 @@ void TstFileTypeView::cleanUpStartsTheViewAgain()
     QVERIFY(FileEntryByType(m_page, m_folders, again, RootKindNtfs));
     QCOMPARE(again->typeParentId, 2099999999u);
     QCOMPARE(m_page.TakeAll().front().kind, TreeItemRequest::RootItem); // a new top item
+
+    // An owner that keeps its folders over the clean-up: its next file of
+    // an extension filed before gets that extension's run-time id again.
+    ExtensionFolderList kept;
+    QVERIFY(FileEntryByType(m_page, kept, AddFile(QStringLiteral("d.www"), 83), RootKindNtfs));
+    ClearFileTypeView(m_page);
+    QVERIFY(FileEntryByType(m_page, kept, AddFile(QStringLiteral("e.www"), 84), RootKindNtfs));
+    QVERIFY(gApp.RuntimeExtensionIds.contains(QStringLiteral("WWW")));
 }
 
 void TstFileTypeView::scanInfoWriterLeavesViewFoldersOut()
