@@ -1043,9 +1043,14 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
         const quint64 room = std::min<quint64>(std::min<quint64>(maximum, image.EntryRecordsAtMost()),
                                                quint64(std::numeric_limits<int>::max() / 2));
         QMutexLocker lock(&gApp.FoundModelMutex);
-        const auto grow = [room](auto &index) { index.reserve(int(quint64(index.size()) + room)); };
-        grow(gApp.FoundIdIndex);
-        grow(gApp.FoundChildrenIndex);
+        const auto grow = [](auto &index, quint64 more) {
+            index.reserve(int(std::min<quint64>(quint64(index.size()) + more, quint64(std::numeric_limits<int>::max()))));
+        };
+        grow(gApp.FoundIdIndex, room);
+        // Where the File Type view files the loaded files, each is in the
+        // children index a second time, under its extension folder.
+        const bool filed = rootKind < gApp.LoadFileTypeFilers.size() && gApp.LoadFileTypeFilers[rootKind];
+        grow(gApp.FoundChildrenIndex, filed ? 2 * room : room);
         // The parents of the loaded entries are kept beside their id nodes.
         gApp.FoundParentIndex.reserveForNodes(size_t(gApp.FoundIdIndex.storedEnd()) + room);
     }
@@ -1080,8 +1085,20 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
     int current = 1; // the batch being inserted
     int batchNext = 0;
     bool started = false;
+    // The File Type filing of the files a batch inserted, done once the
+    // batch is in with the mutex let go once for all of them, not for each.
+    std::array<FoundEntry *, kBatch> filed{};
+    int filedCount = 0;
+    const std::function<void(FoundEntry *)> *filedBy = nullptr;
+    const auto fileInserted = [&]() {
+        release();
+        for (int i = 0; i < filedCount; ++i)
+            (*filedBy)(filed[size_t(i)]);
+        filedCount = 0;
+    };
     const auto readBatch = [&](int which) {
         release();
+        fileInserted();
         int n = 0;
         while (n < kBatch && source.Next(batches[size_t(which)][size_t(n)]))
             ++n;
@@ -1168,8 +1185,10 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
             inserted = InsertFoundEntryLocked(feed, record, name, rootKind, piece, filer);
         }
         if (filer) {
-            release();
-            (*filer)(inserted);
+            if (filedCount == kBatch || (filedCount > 0 && filer != filedBy))
+                fileInserted();
+            filedBy = filer;
+            filed[size_t(filedCount++)] = inserted;
             filer = nullptr;
         }
         // What the model did not take is freed here.
@@ -1196,7 +1215,7 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
             ++gApp.FoundFileNotifyCount;
         }
     }
-    release();
+    fileInserted();
     source.Finish();
     if (gApp.FoundEntryCount > 0)
         makeRootItems();
