@@ -491,9 +491,15 @@ private:
             AskForWrite(reinterpret_cast<const char *>(&slot + 1) - 1);
         }
         if (at + kPieceAhead < block.count) {
-            if (const FoundEntry *piece = block.records[size_t(at + kPieceAhead)].piece) {
+            const LoadRecord &ahead = block.records[size_t(at + kPieceAhead)];
+            if (const FoundEntry *piece = ahead.piece) {
                 AskForWrite(piece);
                 AskForWrite(reinterpret_cast<const char *>(piece) + sizeof(FoundEntry) - 1);
+                // The name is read too: a folder's for its tree item, a
+                // file's by the File Type filing (its extension at the end).
+                const char *name = reinterpret_cast<const char *>(piece) + sizeof(FoundEntry);
+                __builtin_prefetch(name);
+                __builtin_prefetch(name + 2 * ahead.nameUnits);
             }
         }
     }
