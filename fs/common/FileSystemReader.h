@@ -294,3 +294,32 @@ void DeleteReader(Reader *&slot)
     delete slot;
     slot = nullptr;
 }
+
+// The entries of a loaded scan of ScanRootKind `kind` are filed in the File
+// Type view by the program's reader in `slot` (GlobalApp::LoadFileTypeFilers;
+// the saved view's folders are not stored, so the load files every file
+// again). A reader sets it when it is constructed, however it is made. The
+// filer goes through the GlobalApp pointer rather than the object: a reader
+// made apart from it (a test's own) never leaves the slot calling a deleted
+// one, and between DeleteReader and the next EnsureReader nothing is filed.
+template <class Reader>
+void SetReaderLoadFiler(quint8 kind, Reader *GlobalApp::*slot)
+{
+    if (kind >= gApp.LoadFileTypeFilers.size())
+        return;
+    gApp.LoadFileTypeFilers[kind] = [slot](FoundEntry *entry) {
+        if (Reader *reader = gApp.*slot)
+            reader->GroupNoExtensionFiles(entry);
+    };
+}
+
+// From the destructor of `dying`: the slot is emptied when the program's
+// reader goes (DeleteReader clears its pointer after the delete) or there is
+// none; a reader of its own going leaves the program's reader its slot.
+template <class Reader>
+void ClearReaderLoadFiler(quint8 kind, Reader *GlobalApp::*slot, const Reader *dying)
+{
+    const Reader *program = gApp.*slot;
+    if (kind < gApp.LoadFileTypeFilers.size() && (!program || program == dying))
+        gApp.LoadFileTypeFilers[kind] = nullptr;
+}

@@ -64,10 +64,12 @@ void InCreationOrder(const BtrfsRecordIndex &index, quint64 inode, RecordList &o
 BTRFS::BTRFS() : Roles(*this, *this, RoleReaderKind::Btrfs), m_dispatch(RawReaderKind::Btrfs)
 {
     InitScanState();
+    SetReaderLoadFiler(RootKindBtrfs, &GlobalApp::BtrfsReader);
 }
 
 BTRFS::~BTRFS()
 {
+    ClearReaderLoadFiler(RootKindBtrfs, &GlobalApp::BtrfsReader, this);
     ResetScanData();
 }
 

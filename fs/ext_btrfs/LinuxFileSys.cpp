@@ -43,10 +43,12 @@ LinuxFileSys::LinuxFileSys() : Roles(*this, *this, RoleReaderKind::Ext), m_dispa
 {
     QueryExtFirstSector = ExtFirstSector;
     InitScanState();
+    SetReaderLoadFiler(RootKindExt, &GlobalApp::ExtReader);
 }
 
 LinuxFileSys::~LinuxFileSys()
 {
+    ClearReaderLoadFiler(RootKindExt, &GlobalApp::ExtReader, this);
     ResetScanData();
 }
 

@@ -76,10 +76,12 @@ CexFAT::CexFAT() : m_dispatch(RawReaderKind::ExFat)
 {
     InstallFatFamilyFirstSector();
     InitScanState();
+    SetReaderLoadFiler(RootKindExFat, &GlobalApp::ExFatReader);
 }
 
 CexFAT::~CexFAT()
 {
+    ClearReaderLoadFiler(RootKindExFat, &GlobalApp::ExFatReader, this);
     ResetScanData();
 }
 

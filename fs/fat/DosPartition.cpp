@@ -60,10 +60,12 @@ CDosPartition::CDosPartition()
         return IdentifyRawFile(sector, bytes, extension, entry, dataSector, 0, &skip);
     };
     InitScanState();
+    SetReaderLoadFiler(RootKindFat, &GlobalApp::FatReader);
 }
 
 CDosPartition::~CDosPartition()
 {
+    ClearReaderLoadFiler(RootKindFat, &GlobalApp::FatReader, this);
     ResetScanData();
 }
 

@@ -23,10 +23,12 @@ MacFileSys::MacFileSys(QObject *parent) : m_dispatch(RawReaderKind::HfsPlus)
     setParent(parent);
     gApp.ScanStopRequested = 0;
     InitScanState();
+    SetReaderLoadFiler(RootKindHfsPlus, &GlobalApp::HfsReader);
 }
 
 MacFileSys::~MacFileSys()
 {
+    ClearReaderLoadFiler(RootKindHfsPlus, &GlobalApp::HfsReader, this);
     ResetScanData();
 }
 

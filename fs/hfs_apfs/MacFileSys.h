@@ -281,6 +281,7 @@ public:
 
     // The shared result roles (lost folders, File Type view, Raw Data).
     ReaderRoles &Roles() { return m_roles; }
+    bool GroupNoExtensionFiles(FoundEntry *entry) { return m_roles.GroupNoExtensionFiles(entry); }
 
     // --- What the roles read of this reader ---------------------------------------------
     FoundTreeFeed &RoleTreeFeed() override { return *m_feed; }

@@ -20,10 +20,12 @@ QAPFS::QAPFS(QObject *parent)
 {
     setParent(parent);
     InitScanState();
+    SetReaderLoadFiler(RootKindApfs, &GlobalApp::ApfsReader);
 }
 
 QAPFS::~QAPFS()
 {
+    ClearReaderLoadFiler(RootKindApfs, &GlobalApp::ApfsReader, this);
     // The sector layer must not keep a decryption whose key goes now.
     if (Crypto->Unlocked())
         SetApfsDecryption(nullptr);

@@ -358,6 +358,7 @@ public:
     QCryptographicHash *FileHash = nullptr; // owned
     QMutex Mutex;                           // header matching
     ReaderRoles Roles;
+    bool GroupNoExtensionFiles(FoundEntry *entry) { return Roles.GroupNoExtensionFiles(entry); }
 
     // --- The roles' view of the folders ------------------------------------------------------
     FoundTreeFeed &RoleTreeFeed() override { return TreeFeed(); }

@@ -3,11 +3,19 @@
 // damaged files (nothing taken from a damaged head, the entries before a cut
 // kept), and real FAT, exFAT and NTFS scans saved and loaded again by
 // bench/scan_image: the same tree, the same saved files, and a second
-// generation equal to the first but for the date.
+// generation equal to the first but for the date; the File Type view that a
+// load of each reader's scan files again.
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "fs/ext_btrfs/BTRFS.h"
+#include "fs/ext_btrfs/LinuxFileSys.h"
+#include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
+#include "fs/hfs_apfs/MacFileSys.h"
+#include "fs/hfs_apfs/QAPFS.h"
+#include "model/FileTypeTables.h"
+#include "model/FileTypeView.h"
 #include "model/FoundModel.h"
 #include "saving/ScanInfoFormat.h"
 #include "saving/ThreadForSavingScanInfo.h"
@@ -67,17 +75,29 @@ QStringList LoadedFiles()
 
 // Every loaded entry after the root in list order: its stored bytes (the
 // pointer slots zero) and its name; and whether each lies in the model's pool.
+// The File Type view's folders are made by the filing, not loaded: only
+// the extension folders are counted (as entries found, like a scan's).
 struct LoadedModel
 {
     QList<QByteArray> records;
     QStringList names;
     int unpooled = 0;
+    int extensionFolders = 0;
 };
+
+bool IsTypeViewFolder(const FoundEntry &e)
+{
+    return e.typeState == kTypeLevelCategory || e.typeState == kTypeLevelExtension;
+}
 
 LoadedModel Snapshot()
 {
     LoadedModel m;
     for (const FoundEntry *e = gApp.FoundListHead ? gApp.FoundListHead->next : nullptr; e; e = e->next) {
+        if (IsTypeViewFolder(*e)) {
+            m.extensionFolders += e->typeState == kTypeLevelExtension ? 1 : 0;
+            continue;
+        }
         quint8 bytes[kFoundEntryBytes];
         EncodeFoundEntry(*e, bytes);
         m.records << QByteArray(reinterpret_cast<const char *>(bytes), kFoundEntryBytes);
@@ -117,11 +137,86 @@ QStringList IndexWalks()
     return out;
 }
 
+// The File Type view a load filed again: folder text -> its files. What is
+// wrong with it goes to `faults`: a file not filed, or under a folder that
+// is not its extension's or does not list it once; a category or extension
+// folder made twice or left empty; a filed count that is not the files'.
+QMap<QString, int> RefiledView(QStringList &faults)
+{
+    QHash<quint32, QString> folderText;
+    QSet<quint32> categories;
+    QMap<QString, int> view;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        const QString name = QString::fromUtf16(e->name ? e->name : u"");
+        if (e->typeState == kTypeLevelCategory && !categories.contains(e->id)) {
+            categories.insert(e->id);
+        } else if (e->typeState == kTypeLevelCategory) {
+            faults << QStringLiteral("category %1 made twice").arg(e->id);
+        } else if (e->typeState == kTypeLevelExtension && (view.contains(name) || folderText.contains(e->id))) {
+            faults << QStringLiteral("folder %1 made twice").arg(name);
+        } else if (e->typeState == kTypeLevelExtension) {
+            folderText.insert(e->id, name);
+            view.insert(name, 0);
+        }
+    }
+    quint32 files = 0;
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        if (IsFolderEntry(*e))
+            continue;
+        ++files;
+        const QString name = QString::fromUtf16(e->name ? e->name : u"").trimmed();
+        const QString extension = FileTypeExtensionOf(name);
+        const QString expected = extension.isEmpty() ? QStringLiteral("NO EXTENSION FILES") : extension;
+        if (e->typeState != kTypeLevelFile || !folderText.contains(e->typeParentId))
+            faults << QStringLiteral("%1 not filed").arg(name);
+        else if (folderText.value(e->typeParentId) != expected)
+            faults << QStringLiteral("%1 under %2").arg(name, folderText.value(e->typeParentId));
+        else if (TypeFolderFiles(e->typeParentId).count(e) != 1)
+            faults << QStringLiteral("%1 not listed once by its folder").arg(name);
+        else
+            ++view[expected];
+    }
+    for (auto it = view.cbegin(); it != view.cend(); ++it)
+        if (it.value() == 0)
+            faults << QStringLiteral("folder %1 without files").arg(it.key());
+    if (gApp.TypeFiledFileCount != files)
+        faults << QStringLiteral("%1 filings of %2 files").arg(gApp.TypeFiledFileCount).arg(files);
+    return view;
+}
+
+// A reader of a ScanRootKind made and dropped apart from the program's.
+void MakeAndDropOwnReader(quint8 kind)
+{
+    switch (kind) {
+    case RootKindFat: CDosPartition(); break;
+    case RootKindExFat: CexFAT(); break;
+    case RootKindExt: LinuxFileSys(); break;
+    case RootKindHfsPlus: MacFileSys(); break;
+    case RootKindApfs: QAPFS(); break;
+    case RootKindBtrfs: BTRFS(); break;
+    default: break;
+    }
+}
+
+void DeleteProgramReader(quint8 kind)
+{
+    switch (kind) {
+    case RootKindFat: DeleteFatReader(); break;
+    case RootKindExFat: DeleteExFatReader(); break;
+    case RootKindExt: DeleteReader(gApp.ExtReader); break;
+    case RootKindHfsPlus: DeleteHfsReader(); break;
+    case RootKindApfs: DeleteApfsReader(); break;
+    case RootKindBtrfs: DeleteBtrfsReader(); break;
+    default: break;
+    }
+}
+
 QStringList LoadedFolderIds()
 {
     QStringList out;
     for (const FoundEntry *e = gApp.FoundListHead ? gApp.FoundListHead->next : nullptr; e; e = e->next)
-        if (IsFolderEntry(*e))
+        if (IsFolderEntry(*e) && !IsTypeViewFolder(*e))
             out << QString::number(e->id);
     out.sort();
     return out;
@@ -151,12 +246,17 @@ private slots:
     void roundTripOnImages_data();
     void roundTripOnImages();
     void movedImageStopsTheLoad();
+    void loadFilesTheFileTypeView_data();
+    void loadFilesTheFileTypeView();
     void readAheadEqualsInTurn_data();
     void readAheadEqualsInTurn();
 
 private:
     // Saves the hand model into `path` (a FAT scan of m_source).
     void SaveHandFile(const QString &path, int files);
+    // The folder of a fixture, made once; empty (with the reason) when it
+    // cannot be made here.
+    QString FixtureFolder(const QString &fixture, QString *why);
     QTemporaryDir m_dir;
     QString m_source;
     QString m_tool;
@@ -207,6 +307,50 @@ void TestScanInfoLoad::SaveHandFile(const QString &path, int files)
     QCOMPARE(run.status, QStringList());
     gApp.SelectedDrive = nullptr;
     FreeGlobalDriveList();
+}
+
+QString TestScanInfoLoad::FixtureFolder(const QString &fixture, QString *why)
+{
+    if (m_images.contains(fixture))
+        return m_images.value(fixture);
+    const QString folder = m_dir.filePath(fixture);
+    QDir().mkpath(folder);
+    bool made = false;
+    const auto unpack = [&](const QString &packed, const QString &image) {
+        QProcess xz;
+        xz.setStandardOutputFile(folder + QLatin1Char('/') + image);
+        xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), SourceDir() + QStringLiteral("/tests/fixtures/") + packed});
+        *why = packed + QStringLiteral(" could not be unpacked");
+        return xz.waitForFinished(-1) && xz.exitCode() == 0;
+    };
+    if (fixture == QLatin1String("fat")) {
+        made = RunFixtureScript(QStringLiteral("make_fat.sh"), {folder}, 180000, why);
+    } else if (fixture == QLatin1String("ntfs")) {
+        made = RunFixtureScript(QStringLiteral("make_ntfs_fixture.sh"), {folder}, 180000, why);
+    } else if (fixture == QLatin1String("ntfs-content")) {
+        made = RunFixtureScript(QStringLiteral("make_ntfs_content.sh"), {folder}, 180000, why);
+    } else if (fixture == QLatin1String("ntfs-fragmented")) {
+        made = RunFixtureScript(QStringLiteral("make_ntfs_fragmented.sh"),
+                                {folder, QStringLiteral("48"), QStringLiteral("4"), QStringLiteral("5000")}, 300000, why);
+    } else if (fixture == QLatin1String("ext")) {
+        made = RunFixtureScript(QStringLiteral("make_ext.sh"), {folder}, 300000, why);
+    } else if (fixture == QLatin1String("btrfs")) {
+        made = RunFixtureScript(QStringLiteral("make_btrfs.sh"), {folder}, 300000, why);
+        if (made && !QFile::exists(folder + QStringLiteral("/syno.img"))) {
+            *why = QStringLiteral("make_btrfs.sh made no syno.img (root and a loop device needed)");
+            made = false;
+        }
+    } else if (fixture == QLatin1String("hfs")) {
+        made = unpack(QStringLiteral("public/hfsplus.raw.xz"), QStringLiteral("hfs.raw"));
+    } else if (fixture == QLatin1String("apfs")) {
+        made = unpack(QStringLiteral("public/apfs.raw.xz"), QStringLiteral("apfs.raw"));
+    } else {
+        made = unpack(QStringLiteral("saving_exfat.img.xz"), QStringLiteral("exfat.img"));
+    }
+    if (!made)
+        return QString();
+    m_images.insert(fixture, folder);
+    return folder;
 }
 
 void TestScanInfoLoad::checksBeforeLoad_data()
@@ -297,13 +441,16 @@ void TestScanInfoLoad::loadCountsAndProgress()
                                     QString()}));
     QCOMPARE(run.ends, 1);
     QCOMPARE(run.rootChildren, QList<bool>{true});
-    QCOMPARE(gApp.FoundEntryCount, 250u);
+    // The files, and the File Type view's top item and TXT folder, which
+    // the filing counts as it does in a scan.
+    QCOMPARE(gApp.FoundEntryCount, 252u);
     QCOMPARE(gApp.FoundFileCount, 250u);
     quint64 bytes = 0;
     for (int i = 1; i <= 250; ++i)
         bytes += quint64(i) * 10;
     QCOMPARE(gApp.FoundTotalBytes, bytes);
     QCOMPARE(LoadedFiles().size(), 250);
+    QCOMPARE(gApp.TypeFiledFileCount, 250u);
     QCOMPARE(int(gApp.ScanInfoStored), 1);
     QVERIFY(gApp.SelectedDrive && gApp.SelectedDrive->Kind == DriveKindVolumeImage);
     QCOMPARE(gApp.SelectedDrive->GetImagePath(), m_source);
@@ -453,32 +600,10 @@ void TestScanInfoLoad::roundTripOnImages()
     QFETCH(QString, mode);
     if (m_tool.isEmpty())
         QSKIP("scan_image is not built");
-    const QString folder = m_dir.filePath(fixture);
-    if (!m_images.contains(fixture)) {
-        QDir().mkpath(folder);
-        QString error;
-        bool made = false;
-        if (fixture == QLatin1String("fat")) {
-            made = RunFixtureScript(QStringLiteral("make_fat.sh"), {folder}, 180000, &error);
-        } else if (fixture == QLatin1String("ntfs")) {
-            made = RunFixtureScript(QStringLiteral("make_ntfs_fixture.sh"), {folder}, 180000, &error);
-        } else if (fixture == QLatin1String("ntfs-content")) {
-            made = RunFixtureScript(QStringLiteral("make_ntfs_content.sh"), {folder}, 180000, &error);
-        } else if (fixture == QLatin1String("ntfs-fragmented")) {
-            made = RunFixtureScript(QStringLiteral("make_ntfs_fragmented.sh"),
-                                    {folder, QStringLiteral("48"), QStringLiteral("4"), QStringLiteral("5000")}, 300000,
-                                    &error);
-        } else {
-            QProcess xz;
-            xz.setStandardOutputFile(folder + QStringLiteral("/exfat.img"));
-            xz.start(QStringLiteral("xz"),
-                     {QStringLiteral("-dc"), SourceDir() + QStringLiteral("/tests/fixtures/saving_exfat.img.xz")});
-            made = xz.waitForFinished(-1) && xz.exitCode() == 0;
-        }
-        if (!made)
-            QSKIP(qPrintable(QStringLiteral("fixture not buildable here: ") + error));
-        m_images.insert(fixture, folder);
-    }
+    QString error;
+    const QString folder = FixtureFolder(fixture, &error);
+    if (folder.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("fixture not buildable here: ") + error));
     const QString img = folder + QLatin1Char('/') + image;
     const QString tag = fixture + image + mode;
     const QString first = m_dir.filePath(tag + QStringLiteral("-1.dat"));
@@ -539,6 +664,78 @@ void TestScanInfoLoad::movedImageStopsTheLoad()
     QVERIFY(PrintedTree(QString::fromUtf8(p.readAllStandardOutput())).isEmpty());
     const QString err = QString::fromUtf8(p.readAllStandardError());
     QVERIFY2(err.contains(img), qPrintable(err));
+}
+
+void TestScanInfoLoad::loadFilesTheFileTypeView_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("fs");
+    QTest::addColumn<quint8>("kind");
+    QTest::newRow("FAT16") << "fat" << "save16.img" << "fat" << quint8(RootKindFat);
+    QTest::newRow("exFAT") << "exfat" << "exfat.img" << "exfat" << quint8(RootKindExFat);
+    QTest::newRow("ext4") << "ext" << "ext4_1k.img" << "ext" << quint8(RootKindExt);
+    QTest::newRow("HFS+") << "hfs" << "hfs.raw" << "hfs" << quint8(RootKindHfsPlus);
+    QTest::newRow("APFS") << "apfs" << "apfs.raw" << "apfs" << quint8(RootKindApfs);
+    QTest::newRow("BTRFS") << "btrfs" << "syno.img" << "btrfs" << quint8(RootKindBtrfs);
+}
+
+// The File Type view's folders are not kept in the file: a load files every
+// loaded file again through its reader, once, under the folder of its
+// extension, each folder made once beside the root items the load makes
+// itself. A second load after the model is cleared builds the same view
+// (the reader's folders of the first are gone with it). The reader's slot
+// stays while a reader of its own comes and goes, and is emptied with the
+// program's reader.
+void TestScanInfoLoad::loadFilesTheFileTypeView()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, image);
+    QFETCH(QString, fs);
+    QFETCH(quint8, kind);
+    if (m_tool.isEmpty())
+        QSKIP("scan_image is not built");
+    QString why;
+    const QString folder = FixtureFolder(fixture, &why);
+    if (folder.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("fixture not buildable here: ") + why));
+    QStringList extra;
+    if (fixture == QLatin1String("btrfs"))
+        extra << QStringLiteral("--nas-kind") << QStringLiteral("1") << QStringLiteral("--tree-root")
+              << QString::fromLatin1(ReadAll(folder + QStringLiteral("/syno.root")).trimmed());
+    const QString dat = m_dir.filePath(fixture + QStringLiteral("-types.dat"));
+    int exitCode = -1;
+    RunProgram(m_tool, QStringList{QStringLiteral("--fs"), fs, QStringLiteral("--mode"), QStringLiteral("quick"),
+                                   QStringLiteral("--save-info"), dat}
+                           + extra + QStringList{folder + QLatin1Char('/') + image},
+               &exitCode);
+    QCOMPARE(exitCode, 0);
+
+    QMap<QString, int> first;
+    for (int load = 0; load < 2; ++load) {
+        ClearFoundModel();
+        ThreadForSavingScanInfo thread;
+        const LoadRun run = Load(dat, thread);
+        QCOMPARE(run.status, QStringList());
+        QVERIFY(gApp.LoadFileTypeFilers[kind]);
+        QStringList faults;
+        const QMap<QString, int> view = RefiledView(faults);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
+        QVERIFY2(view.size() >= 2 && gApp.TypeFiledFileCount >= 5, qPrintable(QStringList(view.keys()).join(' ')));
+        if (load == 0)
+            first = view;
+        else
+            QCOMPARE(view, first);
+    }
+
+    MakeAndDropOwnReader(kind);
+    QVERIFY(gApp.LoadFileTypeFilers[kind]);
+    DeleteProgramReader(kind);
+    QVERIFY(!gApp.LoadFileTypeFilers[kind]);
+    // A reader of its own alone: its slot files nothing while it lives and
+    // is emptied when it goes.
+    MakeAndDropOwnReader(kind);
+    QVERIFY(!gApp.LoadFileTypeFilers[kind]);
 }
 
 QTEST_GUILESS_MAIN(TestScanInfoLoad)
@@ -642,7 +839,7 @@ void TestScanInfoLoad::readAheadEqualsInTurn()
     else
         QCOMPARE(statuses[0], QStringList());
     if (stop)
-        QCOMPARE(models[0].records.size(), 100);
+        QCOMPARE(models[0].records.size() + models[0].extensionFolders, 100);
     else if (!shuffled)
         QCOMPARE(models[0].records.size(), kRecords);
     else
