@@ -3,7 +3,8 @@
 // a mounted source, the outcome of every reason, the release of the result
 // model while the event loop runs, and real FAT and NTFS scans saved through
 // the page's file dialog and restored through a fresh page, the model equal
-// entry by entry and the restored files equal to icat's.
+// entry by entry, the File Type view filed again as the scan filed it, and
+// the restored files equal to icat's.
 #include "../kit/KitTestSupport.h"
 #include "../main/ModalAnswer.h"
 #include "FakePlatform.h"
@@ -16,6 +17,7 @@
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/ntfs/NTFileSys.h"
+#include "model/FileTypeView.h"
 #include "model/FoundModel.h"
 #include "ui/results/ResultPageState.h"
 #include "platform/Platform.h"
@@ -78,6 +80,23 @@ QStringList Titles(const QList<Message> &messages)
 }
 
 // One line per entry of the model: what a restore must bring back.
+// The File Type view: each filed file under the text of its extension
+// folder.
+QStringList TypeViewLines()
+{
+    QHash<quint32, QString> folderText;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (IsFolderEntry(*e) && e->typeState == kTypeLevelExtension)
+            folderText.insert(e->id, NameOf(e));
+    QStringList lines;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        if (!IsFolderEntry(*e) && e->typeState == kTypeLevelFile)
+            lines << folderText.value(e->typeParentId, QStringLiteral("?")) + QLatin1Char('|') + NameOf(e)
+                         + QLatin1Char('|') + QString::number(e->id);
+    lines.sort();
+    return lines;
+}
+
 QStringList ModelLines()
 {
     QStringList lines;
@@ -496,8 +515,8 @@ private slots:
     }
 
     // A real scan saved through the file dialog (the path typed), the model
-    // freed, the file loaded on a fresh page: the same entries, and the
-    // files recovered from the restored result carry icat's digests.
+    // freed, the file loaded on a fresh page: the same entries and File Type
+    // view, and the files recovered from the restored result carry icat's digests.
     void roundTrip_data()
     {
         QTest::addColumn<QString>("fs");
@@ -529,6 +548,8 @@ private slots:
         QVERIFY(gApp.FoundFileCount > 0);
         const QStringList before = ModelLines();
         QVERIFY(before.size() > 5);
+        const QStringList typesBefore = TypeViewLines();
+        QVERIFY(typesBefore.size() > 5);
 
         const QString typed = m_dir.filePath("typed_" + fs);
         QString offered;
@@ -572,6 +593,8 @@ private slots:
         });
         QVERIFY2(during.isEmpty(), qPrintable(Titles(during).join('|')));
         QCOMPARE(ModelLines(), before);
+        // The File Type view is filed again as the scan filed it.
+        QCOMPARE(TypeViewLines(), typesBefore);
 
         // Every file recovered from the restored result, against icat.
         QSavingFilesThread saver;
