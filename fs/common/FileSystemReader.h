@@ -4,7 +4,10 @@
 // How a reader plugs in:
 //  - It derives from FileSystemReader, is one program-wide object reached
 //    through a GlobalApp pointer (made by EnsureReader, deleted by
-//    DeleteReader), and is reset, never recreated, between scans.
+//    DeleteReader), and is reset, never recreated, between scans. Its
+//    constructor sets its slot of GlobalApp::LoadFileTypeFilers
+//    (SetReaderLoadFiler) and its destructor empties it (ClearReaderLoadFiler);
+//    the NTFS reader's slot is set by EnsureNtfsReader.
 //  - It inherits the source it reads: the drive number, the sector size in
 //    512-byte units, the volume's first sector on the source, its length and
 //    end, the image-read flag and image path, the file-system code of the
