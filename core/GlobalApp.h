@@ -473,7 +473,8 @@ public:
     // folder's id (TypeFolderFiles, model/FileTypeView.h, lists a folder's).
     quint32 TypeFiledFileCount = 0;
     // Changes whenever the run-time extension ids and the category set are
-    // emptied: what a filing owner noted of them before is stale then.
+    // emptied (with the model or the view): a filing owner's folders and
+    // what it noted of them are stale then.
     quint32 TypeViewGeneration = 0;
 
     // --- Optical-disc nodes ---------------------------------------------------

@@ -53,15 +53,8 @@ bool SameContext(const ExtensionFolderList::Known &known, const char *context)
 
 } // namespace
 
-const ExtensionFolderList::Known *ExtensionFolderList::FindKnown(std::u16string_view written, const char *context,
-                                                                 quint32 generation)
+const ExtensionFolderList::Known *ExtensionFolderList::FindKnown(std::u16string_view written, const char *context)
 {
-    if (generation != m_knownGeneration) {
-        m_known.clear();
-        m_lastKnown = nullptr;
-        m_knownGeneration = generation;
-        return nullptr;
-    }
     if (m_lastKnown && m_lastKnown->written == written && SameContext(*m_lastKnown, context))
         return m_lastKnown;
     const auto it = m_known.find(written);
@@ -72,15 +65,10 @@ const ExtensionFolderList::Known *ExtensionFolderList::FindKnown(std::u16string_
 }
 
 void ExtensionFolderList::NoteKnown(std::u16string_view written, quint32 extensionId, ExtensionFolderRecord *record,
-                                    const char *context, quint32 generation)
+                                    const char *context)
 {
     if (!record)
         return;
-    if (generation != m_knownGeneration) {
-        m_known.clear();
-        m_lastKnown = nullptr;
-        m_knownGeneration = generation;
-    }
     try {
         const auto it = m_known.find(written);
         if (it != m_known.end()) {

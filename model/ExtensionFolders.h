@@ -41,13 +41,22 @@ public:
     ExtensionFolderRecord *Head() const { return m_head; }
     int Size() const { return m_byText.size(); }
 
+    // Before each filing, with GlobalApp::TypeViewGeneration: the folders of
+    // a list made before the model or the view was last emptied are gone
+    // with it, so such a list starts again empty.
+    void StartFiling(quint32 generation)
+    {
+        if (generation != m_generation) {
+            Clear();
+            m_generation = generation;
+        }
+    }
+
     // What filing a file of one extension, as its name writes it (trimmed,
     // before it is upper-cased), came to: the id its file is indexed under
     // and the folder that took it. The next file of that extension is then
     // filed without making a text or looking up a table. `context` is the
-    // translation context the folder text was made with; `generation`
-    // GlobalApp::TypeViewGeneration, which changes when the view's run-time
-    // ids are forgotten.
+    // translation context the folder text was made with.
     struct Known
     {
         std::u16string written;
@@ -56,12 +65,12 @@ public:
         std::string context;
         const char *contextNoted = nullptr; // the context as it was passed
     };
-    // Null when the extension was not noted under that context and generation.
-    const Known *FindKnown(std::u16string_view written, const char *context, quint32 generation);
+    // Null when the extension was not noted under that context.
+    const Known *FindKnown(std::u16string_view written, const char *context);
     // Notes a filing; at most kMostKnown extensions are kept (the rest are
     // filed the long way).
     void NoteKnown(std::u16string_view written, quint32 extensionId, ExtensionFolderRecord *record,
-                   const char *context, quint32 generation);
+                   const char *context);
     static constexpr size_t kMostKnown = 4096;
 
 private:
@@ -70,7 +79,7 @@ private:
     QHash<QString, ExtensionFolderRecord *> m_byText;
     // The keys are views of their Known's `written`.
     std::unordered_map<std::u16string_view, std::unique_ptr<Known>> m_known;
-    quint32 m_knownGeneration = 0;
+    quint32 m_generation = 0;
     // The one found last: the files of a folder often share an extension.
     const Known *m_lastKnown = nullptr;
 };

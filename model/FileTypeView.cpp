@@ -193,6 +193,7 @@ bool FileEntryByTypeLocked(FoundTreeFeed &page, ExtensionFolderList &folders, Fo
 {
     if (!entry)
         return false;
+    folders.StartFiling(gApp.TypeViewGeneration);
     // 1. The stored name (at most 255 units), trimmed.
     const int units = GetEntryNameLength(entry->name);
     const std::u16string_view trimmed = TrimmedUnits(std::u16string_view(entry->name, size_t(units)));
@@ -203,7 +204,7 @@ bool FileEntryByTypeLocked(FoundTreeFeed &page, ExtensionFolderList &folders, Fo
 
     // A file of an extension filed before goes where that one went.
     const std::u16string_view written = WrittenExtension(trimmed);
-    if (const ExtensionFolderList::Known *known = folders.FindKnown(written, context, gApp.TypeViewGeneration)) {
+    if (const ExtensionFolderList::Known *known = folders.FindKnown(written, context)) {
         entry->typeState = kTypeLevelFile;
         entry->typeParentId = known->record->extensionFolderId;
         entry->typeMark = kMarkUnchecked;
@@ -250,7 +251,7 @@ bool FileEntryByTypeLocked(FoundTreeFeed &page, ExtensionFolderList &folders, Fo
     if (record) {
         entry->typeParentId = record->extensionFolderId;
         ++record->count;
-        folders.NoteKnown(written, extensionId, record, context, gApp.TypeViewGeneration);
+        folders.NoteKnown(written, extensionId, record, context);
         return true;
     }
 
@@ -264,8 +265,7 @@ bool FileEntryByTypeLocked(FoundTreeFeed &page, ExtensionFolderList &folders, Fo
         else
             CreateFileTypeTreeRootLocked(page);
     }
-    folders.NoteKnown(written, extensionId, folders.Add(key, extensionId, categoryId, entry->fsKind), context,
-                      gApp.TypeViewGeneration);
+    folders.NoteKnown(written, extensionId, folders.Add(key, extensionId, categoryId, entry->fsKind), context);
     FoundEntry folder{};
     folder.attributes = kAttrFolder;
     folder.id = extensionId;

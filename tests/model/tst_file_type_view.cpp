@@ -361,6 +361,25 @@ void TstFileTypeView::cleanUpStartsTheViewAgain()
     ClearFileTypeView(m_page);
     QVERIFY(FileEntryByType(m_page, kept, AddFile(QStringLiteral("e.www"), 84), RootKindNtfs));
     QVERIFY(gApp.RuntimeExtensionIds.contains(QStringLiteral("WWW")));
+
+    // The model emptied under such an owner, and the view's top item made
+    // before the next file (as a load makes it at its first folder): the
+    // extension's folder is made again in the new model.
+    QVERIFY(FileEntryByType(m_page, kept, AddFile(QStringLiteral("f.jpg"), 85), RootKindNtfs));
+    ClearFoundModel();
+    QVERIFY(CreateRootEntryNamed(RootKindNtfs, QStringLiteral("Data (E:)")));
+    CreateFileTypeTreeRoot(m_page);
+    gApp.TypeTreeRootCreated = 1;
+    m_page.TakeAll();
+    FoundEntry *next = AddFile(QStringLiteral("g.jpg"), 86);
+    QVERIFY(FileEntryByType(m_page, kept, next, RootKindNtfs));
+    FoundEntry *folder = gApp.FoundIdIndex.value(next->typeParentId);
+    QVERIFY(folder && folder->typeState == kTypeLevelExtension);
+    QCOMPARE(kept.Size(), 1);
+    bool posted = false;
+    for (const TreeItemRequest &r : m_page.TakeAll())
+        posted = posted || (r.kind == TreeItemRequest::TypeFolder && r.id == next->typeParentId);
+    QVERIFY(posted);
 }
 
 void TstFileTypeView::scanInfoWriterLeavesViewFoldersOut()
