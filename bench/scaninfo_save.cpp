@@ -19,6 +19,8 @@
 //   load: seconds, MiB/s; cp seconds, MiB/s; ratio (load speed / cp speed)
 //   memory: the peak resident size (VmHWM, reset before the load) and the
 //     resident bytes per entry the load added, beside the built model's
+//   file type view: the loaded files the load filed again in the File Type
+//     view (the view's folders are not stored), each under one of its folders
 //   check: the loaded entries against the saved ones: count, every name and
 //     size (in list order), and a sample of records field by field
 //
@@ -39,6 +41,7 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/fat/DosPartition.h"
+#include "model/FileTypeView.h"
 #include "model/FoundEntry.h"
 #include "model/FoundEntryRecord.h"
 #include "model/FoundModel.h"
@@ -398,8 +401,28 @@ int main(int argc, char **argv)
             }
         }
     });
+    // The File Type view filed every loaded file again, each under one of
+    // the extension folders the load made.
+    size_t filesLoaded = 0, filedUnderFolder = 0;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        if (!(e->attributes & kAttrFile))
+            continue;
+        ++filesLoaded;
+        if (e->typeState != kTypeLevelFile)
+            continue;
+        for (auto it = gApp.FoundIdIndex.constFind(e->typeParentId);
+             it != gApp.FoundIdIndex.cend() && it.key() == e->typeParentId; ++it) {
+            if ((*it)->typeState == kTypeLevelExtension) {
+                ++filedUnderFolder;
+                break;
+            }
+        }
+    }
+    const bool typesOk = filedUnderFolder == filesLoaded && gApp.TypeFiledFileCount == filesLoaded;
+    std::printf("file type view: %zu of %zu loaded files under an extension folder, %u filed (%s)\n",
+                filedUnderFolder, filesLoaded, gApp.TypeFiledFileCount, typesOk ? "all" : "NOT ALL");
     const bool countOk = loaded == savedHashes.size();
-    const bool ok = countOk && nameOrSizeDiffers == 0 && samplesDiffer == 0 && sampleAt == samples.size();
+    const bool ok = countOk && typesOk && nameOrSizeDiffers == 0 && samplesDiffer == 0 && sampleAt == samples.size();
     std::printf("check: %zu entries saved after the root, %zu loaded (%s); names and sizes: %zu differ%s; "
                 "%zu of %zu sampled records differ field by field%s%s\n",
                 savedHashes.size(), loaded, countOk ? "equal" : "NOT EQUAL", nameOrSizeDiffers,
