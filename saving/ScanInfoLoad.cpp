@@ -1055,8 +1055,8 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
         grow(gApp.FoundIdIndex, room);
         // Where the File Type view files the loaded files, each is in the
         // children index a second time, under its extension folder.
-        const bool filed = rootKind < gApp.LoadFileTypeFilers.size() && gApp.LoadFileTypeFilers[rootKind];
-        grow(gApp.FoundChildrenIndex, filed ? 2 * room : room);
+        const bool typeFiled = rootKind < gApp.LoadFileTypeFilers.size() && gApp.LoadFileTypeFilers[rootKind];
+        grow(gApp.FoundChildrenIndex, typeFiled ? 2 * room : room);
         // The parents of the loaded entries are kept beside their id nodes.
         gApp.FoundParentIndex.reserveForNodes(size_t(gApp.FoundIdIndex.storedEnd()) + room);
     }
@@ -1096,6 +1096,7 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
     std::array<FoundEntry *, kBatch> filed{};
     int filedCount = 0;
     const std::function<void(FoundEntry *)> *filedBy = nullptr;
+    // Lets the mutex go.
     const auto fileInserted = [&]() {
         release();
         for (int i = 0; i < filedCount; ++i)
@@ -1103,7 +1104,6 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
         filedCount = 0;
     };
     const auto readBatch = [&](int which) {
-        release();
         fileInserted();
         int n = 0;
         while (n < kBatch && source.Next(batches[size_t(which)][size_t(n)]))
