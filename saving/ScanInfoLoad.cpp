@@ -107,6 +107,28 @@ QString SourceTextOf(const QByteArray &block)
     return text;
 }
 
+// Every reader made, `apply`d.
+template <typename Apply>
+void ForEachReader(Apply apply)
+{
+    if (gApp.FatReader)
+        apply(*gApp.FatReader);
+    if (gApp.NtfsReader)
+        apply(*gApp.NtfsReader);
+    if (gApp.ExFatReader)
+        apply(*gApp.ExFatReader);
+    if (gApp.ExtReader)
+        apply(*gApp.ExtReader);
+    if (gApp.HfsReader)
+        apply(*gApp.HfsReader);
+    if (gApp.ApfsReader)
+        apply(*gApp.ApfsReader);
+    if (gApp.BtrfsReader)
+        apply(*gApp.BtrfsReader);
+    if (gApp.CloudReader)
+        apply(*gApp.CloudReader);
+}
+
 // The readers made on this worker thread, which ends with the job, live on
 // in `owner`.
 void HandReadersTo(QThread *owner)
@@ -748,6 +770,17 @@ bool ThreadForSavingScanInfo::RestoreSourceFromHeader(const QString &path)
     }
 }
 
+void ThreadForSavingScanInfo::LendReadersTheFeed(bool lend)
+{
+    FoundTreeFeed *feed = m_feed;
+    ForEachReader([feed, lend](auto &reader) {
+        if (lend)
+            reader.SetTreeFeed(feed);
+        else if (&reader.TreeFeed() == feed)
+            reader.SetTreeFeed(nullptr);
+    });
+}
+
 void ThreadForSavingScanInfo::ResetBeforeLoad()
 {
     gApp.SelectedDrive = nullptr;
@@ -1025,6 +1058,8 @@ void ThreadForSavingScanInfo::ReopenBitLockerVolume()
 bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
 {
     FoundTreeFeed &feed = *m_feed;
+    // The readers the load made anew file into the File Type view through it.
+    LendReadersTheFeed(true);
     const QString suffix = QLatin1Char(' ') + tr("Entries Found");
     const quint32 maximum = ReadLittleEndian32(image.header.constData() + O::EntryCount);
     const bool countFiles = image.FileSysKind() == FileSysFat && CountsFoundFiles(gApp.SelectedDrive);

@@ -416,6 +416,7 @@ ThreadForSavingScanInfo::~ThreadForSavingScanInfo()
     m_wake.wakeAll();
     wait();
     m_credential.fill(QLatin1Char('\0'));
+    LendReadersTheFeed(false);
     if (m_loadedSelected) {
         if (gApp.SelectedDrive == m_loadedSelected)
             gApp.SelectedDrive = nullptr;

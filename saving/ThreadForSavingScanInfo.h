@@ -155,6 +155,11 @@ private:
     void RunLoad();
     bool ReopenVmImage(const QByteArray &header, const QByteArray &sourceBlock);
     bool LoadEntries(ScanInfoImage &image, quint8 rootKind);
+    // The readers the load made post their tree items (the File Type view's
+    // folders) to the load's feed, the page's, as those the page found when
+    // it was made do; with `lend` false (this object going), the readers
+    // posting to it get their own feed back.
+    void LendReadersTheFeed(bool lend);
     void TakeDriveList(ScanInfoImage &image);
     // The frame every writer follows: `header` holds the reader's slots,
     // `state` writes the reader's state blocks.

@@ -209,6 +209,9 @@ road() {
     grep -q "message: the password does not unlock the volume" "$run/resume.log" \
       || { echo "FAIL: $name: the resume did not ask for the password again"; exit 1; }
   fi
+  # The resumed page files the loaded files in its File Type view again.
+  grep -Eq "FileListTree: [1-9][0-9]* top items, shown [0-9]+, [1-9][0-9]* under the first" "$run/resume.log" \
+    || { echo "FAIL: $name: the resumed scan's File Type view is empty"; exit 1; }
   python3 "$here/main_road_check.py" "$sums" "$run/tsk" "$run/resumed/#Root"
   # The saves' hash lists are named by their time, and their case reports
   # carry it (both checked above).

@@ -1125,10 +1125,13 @@ private:
                                for (QWidget *w : QApplication::allWidgets()) {
                                    auto *tree = qobject_cast<QTreeWidget *>(w);
                                    if (tree && tree->objectName().endsWith(QLatin1String("ListTree")))
-                                       Log(QStringLiteral("  %1: %2 top items, shown %3")
+                                       Log(QStringLiteral("  %1: %2 top items, shown %3, %4 under the first")
                                                .arg(tree->objectName())
                                                .arg(tree->topLevelItemCount())
-                                               .arg(Shown(tree)));
+                                               .arg(Shown(tree))
+                                               .arg(tree->topLevelItemCount() > 0
+                                                        ? tree->topLevelItem(0)->childCount()
+                                                        : 0));
                                }
                                if (!ByName(QStringLiteral("NormalListTree")))
                                    Click(Button(QStringLiteral("Classic List")));

@@ -37,6 +37,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTreeWidget>
 
 #include <memory>
 #include <unistd.h>
@@ -95,6 +96,21 @@ QStringList TypeViewLines()
                          + QLatin1Char('|') + QString::number(e->id);
     lines.sort();
     return lines;
+}
+
+// The extension folders the page's File List tree shows, under its
+// category items.
+QSet<QString> ShownTypeFolders(const QWidget &page)
+{
+    QSet<QString> shown;
+    const auto *tree = page.findChild<QTreeWidget *>(QStringLiteral("FileListTree"));
+    for (int t = 0; tree && t < tree->topLevelItemCount(); ++t) {
+        const QTreeWidgetItem *top = tree->topLevelItem(t);
+        for (int c = 0; c < top->childCount(); ++c)
+            for (int f = 0; f < top->child(c)->childCount(); ++f)
+                shown.insert(top->child(c)->child(f)->text(0));
+    }
+    return shown;
 }
 
 QStringList ModelLines()
@@ -593,8 +609,13 @@ private slots:
         });
         QVERIFY2(during.isEmpty(), qPrintable(Titles(during).join('|')));
         QCOMPARE(ModelLines(), before);
-        // The File Type view is filed again as the scan filed it.
+        // The File Type view is filed again as the scan filed it, and the
+        // page shows its folders.
         QCOMPARE(TypeViewLines(), typesBefore);
+        QSet<QString> typeFolders;
+        for (const QString &line : typesBefore)
+            typeFolders.insert(line.section(QLatin1Char('|'), 0, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(ShownTypeFolders(*restored), typeFolders, 10000);
 
         // Every file recovered from the restored result, against icat.
         QSavingFilesThread saver;
