@@ -29,6 +29,7 @@
 #include "fs/ntfs/NtfsRecords.h"
 #include "model/FoundModel.h"
 #include "model/FoundTreeFeed.h"
+#include "saving/ProgramReaders.h"
 #include "signatures/engine/VideoRecords.h"
 
 #include <QElapsedTimer>
@@ -105,28 +106,6 @@ QString SourceTextOf(const QByteArray &block)
         text += QChar(unit);
     }
     return text;
-}
-
-// Every reader made, `apply`d.
-template <typename Apply>
-void ForEachReader(Apply apply)
-{
-    if (gApp.FatReader)
-        apply(*gApp.FatReader);
-    if (gApp.NtfsReader)
-        apply(*gApp.NtfsReader);
-    if (gApp.ExFatReader)
-        apply(*gApp.ExFatReader);
-    if (gApp.ExtReader)
-        apply(*gApp.ExtReader);
-    if (gApp.HfsReader)
-        apply(*gApp.HfsReader);
-    if (gApp.ApfsReader)
-        apply(*gApp.ApfsReader);
-    if (gApp.BtrfsReader)
-        apply(*gApp.BtrfsReader);
-    if (gApp.CloudReader)
-        apply(*gApp.CloudReader);
 }
 
 // The readers made on this worker thread, which ends with the job, live on
@@ -773,7 +752,7 @@ bool ThreadForSavingScanInfo::RestoreSourceFromHeader(const QString &path)
 void ThreadForSavingScanInfo::LendReadersTheFeed(bool lend)
 {
     FoundTreeFeed *feed = m_feed;
-    ForEachReader([feed, lend](auto &reader) {
+    ForEachProgramReader([feed, lend](auto &reader) {
         if (lend)
             reader.SetTreeFeed(feed);
         else if (&reader.TreeFeed() == feed)

@@ -12,6 +12,7 @@
 #include "fs/logical_image/CloudFileSys.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/optical/CDFilesys.h"
+#include "saving/ProgramReaders.h"
 #include "saving/SavingProgressFeed.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/MacSplitter.h"
@@ -64,33 +65,6 @@ QLabel *ScanDetailsLabel(const char *objectName)
     return gApp.MainWnd->ScanDetailsPanel->findChild<QLabel *>(QLatin1String(objectName));
 }
 
-namespace {
-
-// The readers the page's threads run; each posts its tree items to the feed
-// of the page that is current.
-template <typename Apply>
-void ForEachReader(Apply apply)
-{
-    if (gApp.FatReader)
-        apply(*gApp.FatReader);
-    if (gApp.NtfsReader)
-        apply(*gApp.NtfsReader);
-    if (gApp.ExFatReader)
-        apply(*gApp.ExFatReader);
-    if (gApp.HfsReader)
-        apply(*gApp.HfsReader);
-    if (gApp.ApfsReader)
-        apply(*gApp.ApfsReader);
-    if (gApp.BtrfsReader)
-        apply(*gApp.BtrfsReader);
-    if (gApp.ExtReader)
-        apply(*gApp.ExtReader);
-    if (gApp.CloudReader)
-        apply(*gApp.CloudReader);
-}
-
-} // namespace
-
 ScanResultPageWdgt::ScanResultPageWdgt(QWidget *parent) : QMainWindow(parent)
 {
     if (objectName().isEmpty())
@@ -129,7 +103,7 @@ ScanResultPageWdgt::ScanResultPageWdgt(QWidget *parent) : QMainWindow(parent)
     m_pTreeItems = std::make_unique<FolderTreeItems>(
         m_TreeFeed, ResultTrees{m_pNormalListTree, m_pFileListTree, m_pDeletedListTree, m_pTagListTree},
         ResultViewButtons{m_pClassicListButton, m_pFileListButton, m_pDeletedListButton});
-    ForEachReader([this](auto &reader) { reader.SetTreeFeed(&m_TreeFeed); });
+    ForEachProgramReader([this](auto &reader) { reader.SetTreeFeed(&m_TreeFeed); });
 
     WireSignals();
     WireNavigation();
@@ -144,7 +118,7 @@ ScanResultPageWdgt::~ScanResultPageWdgt()
     StopAndWaitForJobs();
     WipeText(m_strApfsPassword);
     // No reader keeps a feed that goes with this page.
-    ForEachReader([this](auto &reader) {
+    ForEachProgramReader([this](auto &reader) {
         if (&reader.TreeFeed() == &m_TreeFeed)
             reader.SetTreeFeed(nullptr);
     });
