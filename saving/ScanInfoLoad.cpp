@@ -42,7 +42,6 @@
 #include <atomic>
 #include <array>
 #include <functional>
-#include <initializer_list>
 #include <limits>
 #include <cstring>
 #include <memory>
@@ -112,17 +111,13 @@ QString SourceTextOf(const QByteArray &block)
 // in `owner`.
 void HandReadersTo(QThread *owner)
 {
-    for (FileSystemReader *reader : std::initializer_list<FileSystemReader *>{
-             gApp.FatReader, gApp.NtfsReader, gApp.ExFatReader, gApp.ExtReader, gApp.HfsReader, gApp.ApfsReader,
-             gApp.BtrfsReader, gApp.CloudReader}) {
-        if (!reader)
-            continue;
-        QObject *engine = reader->SignatureEngine;
-        if (reader->thread() == QThread::currentThread())
-            reader->moveToThread(owner);
+    ForEachProgramReader([owner](FileSystemReader &reader) {
+        QObject *engine = reader.SignatureEngine;
+        if (reader.thread() == QThread::currentThread())
+            reader.moveToThread(owner);
         if (engine && !engine->parent() && engine->thread() == QThread::currentThread())
             engine->moveToThread(owner);
-    }
+    });
 }
 
 // Chunks for the pieces of the reading thread, mapped and their pages made

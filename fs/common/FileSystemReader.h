@@ -6,8 +6,7 @@
 //    through a GlobalApp pointer (made by EnsureReader, deleted by
 //    DeleteReader), and is reset, never recreated, between scans. Its
 //    constructor sets its slot of GlobalApp::LoadFileTypeFilers
-//    (SetReaderLoadFiler) and its destructor empties it (ClearReaderLoadFiler);
-//    the NTFS reader's slot is set by EnsureNtfsReader.
+//    (SetReaderLoadFiler) and its destructor empties it (ClearReaderLoadFiler).
 //  - It inherits the source it reads: the drive number, the sector size in
 //    512-byte units, the volume's first sector on the source, its length and
 //    end, the image-read flag and image path, the file-system code of the

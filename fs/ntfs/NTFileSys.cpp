@@ -77,29 +77,22 @@ bool EqualsIgnoringCase(const char16_t *name, int length, const char *expected)
 NTFileSys::NTFileSys() : m_dispatch(RawReaderKind::Ntfs)
 {
     InitScanState();
+    SetReaderLoadFiler(RootKindNtfs, &GlobalApp::NtfsReader);
 }
 
 NTFileSys::~NTFileSys()
 {
+    ClearReaderLoadFiler(RootKindNtfs, &GlobalApp::NtfsReader, this);
     ResetScanData();
 }
 
 NTFileSys *EnsureNtfsReader()
 {
-    if (!gApp.NtfsReader) {
-        EnsureReader(gApp.NtfsReader);
-        // Entries of a loaded NTFS scan are filed in the File Type view too.
-        gApp.LoadFileTypeFilers[RootKindNtfs] = [](FoundEntry *entry) {
-            if (gApp.NtfsReader)
-                gApp.NtfsReader->GroupNoExtensionFiles(entry);
-        };
-    }
-    return gApp.NtfsReader;
+    return EnsureReader(gApp.NtfsReader);
 }
 
 void DeleteNtfsReader()
 {
-    gApp.LoadFileTypeFilers[RootKindNtfs] = nullptr;
     DeleteReader(gApp.NtfsReader);
 }
 
