@@ -282,9 +282,30 @@ bool FileEntryByTypeLocked(FoundTreeFeed &page, ExtensionFolderList &folders, Fo
     return true;
 }
 
+namespace {
+thread_local bool tModelHeldForFiling = false;
+} // namespace
+
+FilingWithModelHeld::FilingWithModelHeld() : m_before(tModelHeldForFiling)
+{
+    tModelHeldForFiling = true;
+}
+
+FilingWithModelHeld::~FilingWithModelHeld()
+{
+    tModelHeldForFiling = m_before;
+}
+
+bool FilingWithModelHeld::Here()
+{
+    return tModelHeldForFiling;
+}
+
 bool FileEntryByType(FoundTreeFeed &page, ExtensionFolderList &folders, FoundEntry *entry, quint8 kindCode,
                      TypeNameFilter selected, const char *context)
 {
+    if (FilingWithModelHeld::Here())
+        return FileEntryByTypeLocked(page, folders, entry, kindCode, selected, context);
     QMutexLocker lock(&gApp.FoundModelMutex);
     return FileEntryByTypeLocked(page, folders, entry, kindCode, selected, context);
 }

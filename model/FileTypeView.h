@@ -42,13 +42,34 @@ using TypeNameFilter = bool (*)(std::u16string_view name);
 // CreateFileTypeTreeRoot otherwise); `selected` is the category filter of a
 // limited scan (null: IsKnownDocumentExtension); `context` the translation
 // context of "NO EXTENSION FILES". False when the entry was not filed.
-// Takes the model mutex; the Locked form is for callers that hold it.
+// Takes the model mutex (unless a FilingWithModelHeld of this thread is
+// alive); the Locked form is for callers that hold it.
 bool FileEntryByType(FoundTreeFeed &page, ExtensionFolderList &folders, FoundEntry *entry,
                      quint8 kindCode, TypeNameFilter selected = nullptr,
                      const char *context = "ScanResultPageWdgt");
 bool FileEntryByTypeLocked(FoundTreeFeed &page, ExtensionFolderList &folders, FoundEntry *entry,
                            quint8 kindCode, TypeNameFilter selected = nullptr,
                            const char *context = "ScanResultPageWdgt");
+
+// While one is alive, FileEntryByType on this thread files without taking
+// the model mutex: its caller holds it over a stretch of filings, as the
+// load does for each batch of loaded files, rather than each filing taking
+// it (each taking waits for every store before it). What a reader does
+// after filing a file runs under the mutex too then: it must not take the
+// mutex itself (during a load that is at most a queued signal; a load never
+// hashes while it files).
+class FilingWithModelHeld
+{
+public:
+    FilingWithModelHeld();
+    ~FilingWithModelHeld();
+    FilingWithModelHeld(const FilingWithModelHeld &) = delete;
+    FilingWithModelHeld &operator=(const FilingWithModelHeld &) = delete;
+    static bool Here();
+
+private:
+    bool m_before;
+};
 
 // The optical-disc member: files an entry with the page's disc folders and
 // kind code 4 (folders too: the filing does not look at the folder bit).

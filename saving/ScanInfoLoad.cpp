@@ -1101,16 +1101,21 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
     int batchNext = 0;
     bool started = false;
     // The File Type filing of the files a batch inserted, done once the
-    // batch is in with the mutex let go once for all of them, not for each.
+    // batch is in, under the one hold of the mutex for all of them rather
+    // than a taking for each.
     std::array<FoundEntry *, kBatch> filed{};
     int filedCount = 0;
     const std::function<void(FoundEntry *)> *filedBy = nullptr;
     // Lets the mutex go.
     const auto fileInserted = [&]() {
+        if (filedCount > 0) {
+            hold();
+            const FilingWithModelHeld held;
+            for (int i = 0; i < filedCount; ++i)
+                (*filedBy)(filed[size_t(i)]);
+            filedCount = 0;
+        }
         release();
-        for (int i = 0; i < filedCount; ++i)
-            (*filedBy)(filed[size_t(i)]);
-        filedCount = 0;
     };
     const auto readBatch = [&](int which) {
         fileInserted();

@@ -17,8 +17,12 @@ bool IsSystemFileEntry(const FoundEntry &entry)
 
 bool HashWhileScanning(const FoundEntry &entry)
 {
+    // A load never hashes; asked first, since the job's choice is a copy
+    // (with its list of algorithms) made for every file filed.
+    if (gApp.ScanInfoLoadActive)
+        return false;
     const HashJobChoice job = ScanHashChoice();
-    return job.duringScanning && !gApp.ScanInfoLoadActive && !(job.ignoreSystemFiles && IsSystemFileEntry(entry));
+    return job.duringScanning && !(job.ignoreSystemFiles && IsSystemFileEntry(entry));
 }
 
 bool HashFoundEntry(const FoundEntry &entry, const FoundFileFeed &feed, const std::atomic<quint8> &stop)

@@ -634,9 +634,11 @@ bool ReaderRoles::GroupNoExtensionFiles(FoundEntry *entry)
         return false;
     if (m_traits.statusOnNewExtension && m_extensionFolders.Size() > before)
         emit m_reader.SetStatusMsg(true);
+    if (!HashWhileScanning(*entry))
+        return true;
     const bool leftToSaving =
         m_traits.hashLeftToSaving && ScanHashChoice().duringSaving && (entry->detailFlags & kSystemFileMark);
-    if (HashWhileScanning(*entry) && !leftToSaving)
+    if (!leftToSaving)
         m_host.HashFoundFile(entry);
     return true;
 }

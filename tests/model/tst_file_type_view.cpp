@@ -7,6 +7,7 @@
 #include "model/FoundModel.h"
 
 #include <QtTest>
+#include <QThread>
 
 namespace {
 
@@ -322,11 +323,36 @@ void TstFileTypeView::loadedEntriesAreFiledThroughTheHook()
     file.fsKind = FsNtfs;
     file.attributes = kAttrFile;
     FoundEntry *added = InsertFoundEntry(m_page, file, u"clip.MP4", RootKindNtfs);
-    gApp.ScanInfoLoadActive = 0;
     QVERIFY(added);
     QCOMPARE(added->typeParentId, FixedExtensionIdOf(QStringLiteral("MP4")));
     QVERIFY(gApp.TypeCategorySet.contains(kTypeCategoryVideo));
     QCOMPARE(gApp.TypeTreeRootCreated, 1u);
+
+    // As the load files a batch: under its own hold of the mutex, which the
+    // filing must not take again (on its own thread, so that a filing that
+    // waits for the mutex fails here instead of hanging the test).
+    FoundEntry second = file;
+    second.id = 71;
+    const quint32 filedBefore = gApp.TypeFiledFileCount;
+    FoundEntry *inserted = nullptr;
+    bool heldAfter = true;
+    std::unique_ptr<QThread> loader(QThread::create([&]() {
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        const std::function<void(FoundEntry *)> *filer = nullptr;
+        inserted = InsertFoundEntryLocked(m_page, second, u"notes.TXT", RootKindNtfs, nullptr, filer);
+        if (filer) {
+            const FilingWithModelHeld held;
+            (*filer)(inserted);
+        }
+        heldAfter = FilingWithModelHeld::Here();
+    }));
+    loader->start();
+    QVERIFY2(loader->wait(10000), "the filing waited for the mutex its caller holds");
+    gApp.ScanInfoLoadActive = 0;
+    QVERIFY(inserted);
+    QCOMPARE(inserted->typeParentId, FixedExtensionIdOf(QStringLiteral("TXT")));
+    QCOMPARE(gApp.TypeFiledFileCount, filedBefore + 1);
+    QVERIFY(!heldAfter);
 }
 
 void TstFileTypeView::cleanUpStartsTheViewAgain()
