@@ -17,20 +17,16 @@
 template <typename Apply>
 void ForEachProgramReader(Apply apply)
 {
-    if (gApp.FatReader)
-        apply(*gApp.FatReader);
-    if (gApp.NtfsReader)
-        apply(*gApp.NtfsReader);
-    if (gApp.ExFatReader)
-        apply(*gApp.ExFatReader);
-    if (gApp.HfsReader)
-        apply(*gApp.HfsReader);
-    if (gApp.ApfsReader)
-        apply(*gApp.ApfsReader);
-    if (gApp.BtrfsReader)
-        apply(*gApp.BtrfsReader);
-    if (gApp.ExtReader)
-        apply(*gApp.ExtReader);
-    if (gApp.CloudReader)
-        apply(*gApp.CloudReader);
+    const auto each = [&apply](auto *reader) {
+        if (reader)
+            apply(*reader);
+    };
+    each(gApp.FatReader);
+    each(gApp.NtfsReader);
+    each(gApp.ExFatReader);
+    each(gApp.HfsReader);
+    each(gApp.ApfsReader);
+    each(gApp.BtrfsReader);
+    each(gApp.ExtReader);
+    each(gApp.CloudReader);
 }
