@@ -1052,12 +1052,13 @@ int EntriesRoad(quint32 total, const QString &top, const QStringList &only)
         const size_t ids = HeapOfIndex(gApp.FoundIdIndex);
         const size_t childrenIndex = HeapOfIndex(gApp.FoundChildrenIndex);
         const size_t rawKeys = HeapOfIndex(gApp.FoundRawKeyIndex);
-        const size_t known = ids + childrenIndex + parents + rawKeys + recordBytes + nameBytes;
+        const size_t filed = HeapOfIndex(gApp.TypeFiledFiles);
+        const size_t known = ids + childrenIndex + filed + parents + rawKeys + recordBytes + nameBytes;
         std::printf("  per entry: records %.0f (%zu records, %zu bytes each with the allocator's header or in the pool), names %.0f, "
-                    "id index %.0f, children index %.0f, parent index %.0f, raw key index %.0f, "
+                    "id index %.0f, children index %.0f, File Type lists %.0f, parent index %.0f, raw key index %.0f, "
                     "the rest %.0f\n",
                     double(recordBytes) / n, records, records ? recordBytes / records : 0, double(nameBytes) / n,
-                    double(ids) / n, double(childrenIndex) / n, double(parents) / n,
+                    double(ids) / n, double(childrenIndex) / n, double(filed) / n, double(parents) / n,
                     double(rawKeys) / n,
                     (double(heapModel) - double(known)) / n);
     }

@@ -58,6 +58,7 @@ GlobalApp::~GlobalApp()
     FolderCountListTail = nullptr;
     FoundIdIndex.clear();
     FoundChildrenIndex.clear();
+    TypeFiledFiles.clear();
     FoundParentIndex.clear();
     FoundRawKeyIndex.clear();
     FolderCountSeen.clear();

@@ -3,6 +3,7 @@
 // here as its code lands.
 #pragma once
 
+#include "core/FiledFileLists.h"
 #include "core/FileHeaderRecord.h"
 #include "core/FoundEntryPool.h"
 #include "core/FoundIndex.h"
@@ -469,9 +470,12 @@ public:
     QList<int> TypeExtensionIdList;           // folder ids in order of first filing
     QMultiHash<quint32, quint32> TypeCategoryExtensions; // category id -> folder id
     QHash<quint32, quint32> TypeCategorySet;  // every category used -> itself
-    // Files filed so far; each is in FoundChildrenIndex under its extension
+    // Files filed so far; each is in TypeFiledFiles under its extension
     // folder's id (TypeFolderFiles, model/FileTypeView.h, lists a folder's).
     quint32 TypeFiledFileCount = 0;
+    // The lists of those files, by extension folder; core/FoundChildren.h
+    // reads them with FoundChildrenIndex as the entries under an id.
+    FiledFileLists TypeFiledFiles;
     // Changes whenever the run-time extension ids and the category set are
     // emptied (with the model or the view): a filing owner's folders and
     // what it noted of them are stale then.

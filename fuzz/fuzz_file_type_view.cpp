@@ -54,7 +54,7 @@ void CheckView(FoundTreeFeed &page)
     }
     // Loaded entries that were not filed keep their stored view fields; the
     // filed ones are in the list, marked, under a folder id that has a name.
-    gApp.FoundChildrenIndex.forEachStored([&](quint32 key, FoundEntry *e) {
+    gApp.TypeFiledFiles.forEachFiled([&](quint32 key, FoundEntry *e) {
         if (!e || e->typeState != kTypeLevelFile || e->typeParentId != key)
             return;
         Check(key != 0 && listed.contains(e));

@@ -208,7 +208,7 @@ bool FileEntryByTypeLocked(FoundTreeFeed &page, ExtensionFolderList &folders, Fo
         entry->typeState = kTypeLevelFile;
         entry->typeParentId = known->record->extensionFolderId;
         entry->typeMark = kMarkUnchecked;
-        gApp.FoundChildrenIndex.insert(known->extensionId, entry);
+        gApp.TypeFiledFiles.append(known->extensionId, entry);
         ++gApp.TypeFiledFileCount;
         ++known->record->count;
         return true;
@@ -243,9 +243,9 @@ bool FileEntryByTypeLocked(FoundTreeFeed &page, ExtensionFolderList &folders, Fo
         gApp.TypeCategoryExtensions.insert(categoryId, extensionId);
     }
     gApp.TypeCategorySet.insert(categoryId, categoryId);
-    // The children index is the view's list of an extension folder's files
-    // too (TypeFolderFiles reads it back).
-    gApp.FoundChildrenIndex.insert(extensionId, entry);
+    // The view's list of an extension folder's files (TypeFolderFiles reads
+    // it back).
+    gApp.TypeFiledFiles.append(extensionId, entry);
     ++gApp.TypeFiledFileCount;
 
     if (record) {
@@ -365,31 +365,11 @@ void ClearFileTypeView(FoundTreeFeed &page)
 QList<FoundEntry *> TypeFolderFiles(quint32 folderId)
 {
     QList<FoundEntry *> files;
-    bool ownFolderToo = false;
-    for (auto it = gApp.FoundChildrenIndex.constFind(folderId);
-         it != gApp.FoundChildrenIndex.cend() && it.key() == folderId; ++it) {
-        FoundEntry *e = it.value();
-        if (e && e->typeState == kTypeLevelFile && e->typeParentId == folderId) {
+    gApp.TypeFiledFiles.forEachNewestFirst(folderId, [folderId, &files](FoundEntry *e) {
+        if (e && e->typeState == kTypeLevelFile && e->typeParentId == folderId)
             files.append(e);
-            ownFolderToo = ownFolderToo || e->parentId == folderId;
-        }
-    }
-    if (!ownFolderToo)
-        return files;
-    // A file that lives in a folder of the extension folder's id is there
-    // under its parent as well, by the older node: the last of its places
-    // goes (a file met once is only filed, not placed under its parent).
-    QHash<const FoundEntry *, int> seen;
-    for (const FoundEntry *e : qAsConst(files))
-        if (e->parentId == folderId)
-            ++seen[e];
-    for (int i = files.size() - 1; i >= 0; --i) {
-        auto found = seen.find(files[i]);
-        if (found != seen.end() && found.value() > 1) {
-            found.value() = 0;
-            files.removeAt(i);
-        }
-    }
+        return true;
+    });
     return files;
 }
 

@@ -95,10 +95,9 @@ FoundTreeNode *CreateDiscTypeTreeRoot(FoundTreeFeed &page);
 void SetLoadFileTypeFiler(quint8 kind, FoundTreeFeed &page, ExtensionFolderList &folders);
 
 // The files filed under the extension folder `folderId`, newest first: the
-// entries the filing put into GlobalApp::FoundChildrenIndex under the
-// folder's id (their typeParentId the folder, their typeState
-// kTypeLevelFile). A file whose folder-tree parent has the same id is under
-// that key twice and listed once. The caller holds the model mutex.
+// entries the filing put into GlobalApp::TypeFiledFiles under the folder's
+// id (their typeParentId the folder, their typeState kTypeLevelFile). The
+// caller holds the model mutex.
 QList<FoundEntry *> TypeFolderFiles(quint32 folderId);
 
 // The view's part of the page's reset before a scan: run-time ids start again.

@@ -1015,6 +1015,7 @@ void ClearFoundModel(const std::function<void(quint64 freed)> &progress)
         pool = std::move(gApp.FoundPool);
         gApp.FoundIdIndex.clear();
         gApp.FoundChildrenIndex.clear();
+        gApp.TypeFiledFiles.clear();
         gApp.FoundParentIndex.clear();
         gApp.FoundRawKeyIndex.clear();
         gApp.FolderCountSeen.clear();

@@ -5,6 +5,7 @@
 #include <QMetaMethod>
 
 #include "core/ForensicSettings.h"
+#include "core/FoundChildren.h"
 #include "core/GlobalApp.h"
 #include "core/TimeConverters.h"
 #include "disk/DriveRecords.h"
@@ -420,7 +421,7 @@ std::vector<FoundEntry *> QSavingFilesThread::BuildChildList(quint32 folderId, q
     const quint32 view = gApp.ResultViewMode;
     if (view < 1 || view > 4)
         return out;
-    QList<FoundEntry *> children = gApp.FoundChildrenIndex.values(folderId);
+    QList<FoundEntry *> children = FoundChildren(folderId);
     std::reverse(children.begin(), children.end()); // discovery order
     quint32 rootParent = 0;
     switch (fileSysKind) {

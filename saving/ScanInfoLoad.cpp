@@ -127,7 +127,8 @@ void HandReadersTo(QThread *owner)
 // ready is mapped on the spot. At most `limit` are made ahead in all (what
 // the rest of the file can fill), so that a small file costs no more than
 // it needs; the ones never taken are unmapped at the end. The `spans` (the
-// nodes and tags the indexes set apart for the load) are made resident
+// nodes and tags the indexes set apart for the load, the blocks of the File
+// Type view's lists) are made resident
 // front to back, as the inserts will use them: each on a thread of its own
 // where the machine has cores to spare, else between chunks.
 class ChunkSupply
@@ -353,7 +354,7 @@ public:
             QMutexLocker lock(&gApp.FoundModelMutex);
             // The parents' tags lie beside the id index's nodes.
             spans = {gApp.FoundIdIndex.reservedNodes(), gApp.FoundChildrenIndex.reservedNodes(),
-                     gApp.FoundIdIndex.reservedTags()};
+                     gApp.FoundIdIndex.reservedTags(), gApp.TypeFiledFiles.reservedBlocks()};
         }
         m_supply = std::make_unique<ChunkSupply>(image.EntryBytesLeft() / FoundEntryPool::kChunkBytes + 1,
                                                  std::move(spans));
@@ -1062,10 +1063,10 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
             index.reserve(int(std::min<quint64>(quint64(index.size()) + more, quint64(std::numeric_limits<int>::max()))));
         };
         grow(gApp.FoundIdIndex, room);
-        // Where the File Type view files the loaded files, each is in the
-        // children index a second time, under its extension folder.
-        const bool typeFiled = rootKind < gApp.LoadFileTypeFilers.size() && gApp.LoadFileTypeFilers[rootKind];
-        grow(gApp.FoundChildrenIndex, typeFiled ? 2 * room : room);
+        grow(gApp.FoundChildrenIndex, room);
+        // Where the File Type view files the loaded files, its lists too.
+        if (rootKind < gApp.LoadFileTypeFilers.size() && gApp.LoadFileTypeFilers[rootKind])
+            gApp.TypeFiledFiles.reserve(room);
         // The parents of the loaded entries are kept beside their id nodes.
         gApp.FoundParentIndex.reserveForNodes(size_t(gApp.FoundIdIndex.storedEnd()) + room);
     }

@@ -3,6 +3,7 @@
 #include "forensic/pdfframe/PdfPageFrame.h"
 
 #include "core/FileHashTable.h"
+#include "core/FoundChildren.h"
 #include "core/GlobalApp.h"
 #include "core/HashAlgorithmTable.h"
 #include "core/SizeOfDrive.h"
@@ -453,12 +454,12 @@ private:
         for (const Category &c : kCategories) {
             QList<const FoundEntry *> files;
             for (const quint32 id : {c.diskId, c.volumeId}) {
-                for (const FoundEntry *folder : gApp.FoundChildrenIndex.values(id)) {
+                for (const FoundEntry *folder : FoundChildren(id)) {
                     if (StopAsked())
                         return out;
                     if (!folder || !IsFolderEntry(*folder) || (folder->typeParentId != id && folder->parentId != id))
                         continue;
-                    for (const FoundEntry *f : gApp.FoundChildrenIndex.values(folder->id)) {
+                    for (const FoundEntry *f : FoundChildren(folder->id)) {
                         if (!f || seen.contains(f) || !SelectedForReport(t, *f))
                             continue;
                         if (f->typeParentId != folder->id && f->parentId != folder->id)

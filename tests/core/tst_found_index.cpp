@@ -4,7 +4,9 @@
 // the whole index and every value once in the pass in storage order, copies
 // that stay as they were while the original changes, and the round trip
 // through QMultiHash. The same for the parent index, whose values are
-// mostly kept beside the id index's nodes.
+// mostly kept beside the id index's nodes. The File Type view's filed
+// lists beside it too.
+#include "core/FiledFileLists.h"
 #include "core/FoundIndex.h"
 #include "core/ParentIdIndex.h"
 
@@ -80,6 +82,8 @@ private slots:
     void tagsPastTheirSpan();
     void divisorGivesTheRemainder_data();
     void divisorGivesTheRemainder();
+    void filedListsMatchQMultiHash_data();
+    void filedListsMatchQMultiHash();
 };
 
 void TstFoundIndex::matchesQMultiHash_data()
@@ -341,6 +345,75 @@ void TstFoundIndex::divisorGivesTheRemainder()
     }
     for (quint64 x : dividends)
         QVERIFY2(d.remainder(x) == x % divisor, qPrintable(QStringLiteral("%1 mod %2").arg(x).arg(divisor)));
+}
+
+// The File Type view's lists: each key's files newest first, as a
+// QMultiHash gives them, across blocks and past the growth of the key
+// table (key 0 and keys alike in their low bits included), in blocks of
+// the heap and of a reserve that runs out part way; a visit that
+// says stop ends the walk; the walk over all of them meets every file once.
+void TstFoundIndex::filedListsMatchQMultiHash_data()
+{
+    QTest::addColumn<quint64>("reserved");
+    QTest::newRow("heap blocks") << quint64(0);
+    // Fewer blocks than the files need: the rest come from the heap.
+    QTest::newRow("reserved, then heap blocks") << quint64(270000);
+}
+
+void TstFoundIndex::filedListsMatchQMultiHash()
+{
+    QFETCH(quint64, reserved);
+    FiledFileLists lists;
+    lists.reserve(reserved);
+    QCOMPARE(lists.reservedBlocks().second > 0, reserved > 0);
+    QMultiHash<quint32, FoundEntry *> oracle;
+    std::mt19937 random(7);
+    std::vector<quint32> keys = {0, 2100000000u, 2100000000u + 65536, 2147490445u};
+    for (quint32 i = 0; i < 300; ++i)
+        keys.push_back(2100000001u + i * 64);
+    std::vector<char> records(300000);
+    for (size_t i = 0; i < records.size(); ++i) {
+        // One key takes half of the files, across several blocks.
+        const quint32 key = i % 2 ? keys[1] : keys[random() % keys.size()];
+        auto *entry = reinterpret_cast<FoundEntry *>(&records[i]);
+        lists.append(key, entry);
+        oracle.insert(key, entry);
+    }
+    QCOMPARE(lists.size(), quint64(oracle.size()));
+    // Every list's blocks handed out: a reserve is used up.
+    QCOMPARE(lists.reservedBlocks().second, size_t(0));
+    QVERIFY(lists.count(keys[1]) > 3 * FiledFileLists::kBlockFiles);
+    QVERIFY(!lists.contains(1) && lists.count(1) == 0);
+    for (quint32 key : oracle.uniqueKeys()) {
+        QList<FoundEntry *> walked;
+        QVERIFY(lists.forEachNewestFirst(key, [&walked](FoundEntry *e) {
+            walked.append(e);
+            return true;
+        }));
+        QVERIFY2(walked == oracle.values(key), qPrintable(QString::number(key)));
+        QCOMPARE(lists.count(key), quint32(walked.size()));
+    }
+    int visits = 0;
+    QVERIFY(!lists.forEachNewestFirst(keys[1], [&visits](FoundEntry *) { return ++visits < 3; }));
+    QCOMPARE(visits, 3);
+
+    QMultiHash<quint32, FoundEntry *> all;
+    lists.forEachFiled([&all](quint32 key, FoundEntry *e) { all.insert(key, e); });
+    QCOMPARE(all.size(), oracle.size());
+    QCOMPARE(lists.listCount(), oracle.uniqueKeys().size());
+    for (int list = 0; list < lists.listCount(); ++list) {
+        const quint32 key = lists.keyOf(list);
+        QList<FoundEntry *> placed;
+        for (quint32 i = lists.sizeOf(list); i-- > 0;)
+            placed.append(lists.fileOf(list, i));
+        QVERIFY(placed == oracle.values(key) && all.values(key) == placed);
+    }
+
+    lists.clear();
+    QVERIFY(lists.isEmpty() && !lists.contains(keys[1]) && lists.listCount() == 0);
+    QCOMPARE(lists.reservedBlocks().second, size_t(0));
+    lists.append(keys[2], nullptr);
+    QCOMPARE(lists.count(keys[2]), 1u);
 }
 
 QTEST_GUILESS_MAIN(TstFoundIndex)

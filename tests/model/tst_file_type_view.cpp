@@ -1,6 +1,7 @@
 // Filing found files in the File Type view: marks, indexes, folders made
 // once per folder text, counters, the order of item requests, the category
 // filter and the clean-up.
+#include "core/FoundChildren.h"
 #include "core/GlobalApp.h"
 #include "model/FileTypeTables.h"
 #include "model/FileTypeView.h"
@@ -33,7 +34,7 @@ QList<FoundEntry *> ChildrenOf(quint32 id, quint8 typeState)
 {
     // What the page's right pane lists for a File Type item.
     QList<FoundEntry *> out;
-    for (FoundEntry *e : gApp.FoundChildrenIndex.values(id))
+    for (FoundEntry *e : FoundChildren(id))
         if (e->typeParentId != 0 && e->typeState == typeState)
             out.append(e);
     return out;
@@ -167,10 +168,11 @@ void TstFileTypeView::firstFilingMakesRootCategoryAndFolder()
     QVERIFY(ChildrenOf(kTypeCategoryPhotos, kTypeLevelFile).isEmpty());
 }
 
-// An extension folder's files come back from the children index, also where
-// a folder of the scan has the extension folder's id: a file inside that
-// folder is under the id twice and listed once, the folder's other files
-// (filed elsewhere or not at all) are not listed.
+// An extension folder's files come back from the view's lists, also where a
+// folder of the scan has the extension folder's id: a file inside that
+// folder is under the id twice (once as the folder's child) and listed
+// once, the folder's other files (filed elsewhere or not at all) are not
+// listed.
 void TstFileTypeView::folderFilesBesideAFolderOfTheSameId()
 {
     const quint32 shared = kNoExtensionFolderId;
@@ -183,7 +185,8 @@ void TstFileTypeView::folderFilesBesideAFolderOfTheSameId()
     FoundEntry *unfiled = AddFile(QStringLiteral("LICENSE"), 43, FsNtfs, shared);
     QVERIFY(unfiled);
     QCOMPARE(inside->typeParentId, shared);
-    QCOMPARE(gApp.FoundChildrenIndex.count(shared), 5);
+    QCOMPARE(gApp.FoundChildrenIndex.count(shared), 3);
+    QCOMPARE(FoundChildren(shared).size(), 5);
     QCOMPARE(TypeFolderFiles(shared), (QList<FoundEntry *>{outside, inside}));
     QCOMPARE(TypeFolderFiles(photo->typeParentId), QList<FoundEntry *>{photo});
     QCOMPARE(gApp.TypeFiledFileCount, 3u);

@@ -88,7 +88,7 @@ void TstFoundModelMemory::millionEntriesStayWithinTheBound()
             forks += BlockBytes(e->forks);
     }
     const size_t indexes = gApp.FoundIdIndex.memoryBytes() + gApp.FoundChildrenIndex.memoryBytes()
-                           + gApp.FoundParentIndex.memoryBytes()
+                           + gApp.TypeFiledFiles.memoryBytes() + gApp.FoundParentIndex.memoryBytes()
                            + gApp.FoundRawKeyIndex.memoryBytes();
     // The File Type view's folders are entries of the list as well.
     QVERIFY(listed >= kEntries);

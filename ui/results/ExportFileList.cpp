@@ -58,8 +58,8 @@ void WriteFolderRecord(QIODevice &out, const QTreeWidgetItem &item, const HtmlLi
         break;
     }
     for (const FoundEntry *e : IndexValues(gApp.FoundChildrenIndex, id)) {
-        // The index also files the File Type view's entries under their
-        // type folders: only the entries whose parent is this folder.
+        // The index also files the File Type view's folders under theirs:
+        // only the entries whose parent is this folder.
         if (e->parentId != id || IsFolderEntry(*e) || !MatchesFolderFileSystem(id, kind, *e, job.sourceKind))
             continue;
         row.kind = IsDeletedEntry(*e) ? kinds.deletedFile : kinds.file;

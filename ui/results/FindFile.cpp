@@ -82,6 +82,8 @@ void FindFile::ReleaseWalk()
 {
     m_Walk = FoundIndex<quint32, FoundEntry *>();
     m_WalkNext = m_Walk.constEnd();
+    m_nFiledList = 0;
+    m_nFiledAt = 0;
     m_nWalkPosition = -1;
 }
 
@@ -107,33 +109,65 @@ void FindFile::SearchEntries(const QString &text)
         {
             QMutexLocker lock(&gApp.FoundModelMutex);
             const auto &walk = m_Walk;
+            const FiledFileLists &filed = gApp.TypeFiledFiles;
             if (!m_Walk.isSharedWith(gApp.FoundChildrenIndex) || m_nWalkPosition != VisitedCount
                 || m_Walk.isEmpty()) {
-                // A new or changed index: step over the counted nodes again.
+                // A new or changed index: step over the counted places again,
+                // the index's nodes first and then the File Type view's
+                // filed files, list by list.
                 m_Walk = gApp.FoundChildrenIndex;
                 m_WalkNext = walk.constBegin();
-                for (qint32 i = 0; i < VisitedCount && m_WalkNext != walk.constEnd(); ++i)
+                qint64 rest = VisitedCount;
+                for (; rest > 0 && m_WalkNext != walk.constEnd(); --rest)
                     ++m_WalkNext;
+                m_nFiledList = 0;
+                m_nFiledAt = 0;
+                for (; rest > 0 && m_nFiledList < filed.listCount(); ++m_nFiledList) {
+                    if (rest < qint64(filed.sizeOf(m_nFiledList))) {
+                        m_nFiledAt = quint32(rest);
+                        break;
+                    }
+                    rest -= filed.sizeOf(m_nFiledList);
+                }
             }
             // A stretch of the walk at a time, the events running between
             // stretches, so that the page answers during a walk over
             // millions of entries.
             stretch.start();
             qint64 visited = 0;
-            for (; m_WalkNext != walk.constEnd(); ++m_WalkNext) {
-                if ((visited & 4095) == 4095 && stretch.elapsed() >= kWalkStretchMs)
-                    break;
+            bool paused = false;
+            // False when the stretch is over; else counts the step.
+            const auto step = [&]() {
+                if ((visited & 4095) == 4095 && stretch.elapsed() >= kWalkStretchMs) {
+                    paused = true;
+                    return false;
+                }
                 ++visited;
-                const FoundEntry *e = m_WalkNext.value();
-                if (!e || !TakesPart(m_WalkNext.key(), *e, mode))
-                    continue;
-                if (SearchedName(*e).contains(text, Qt::CaseInsensitive)) {
+                return true;
+            };
+            const auto matches = [&](quint32 key, const FoundEntry *e) {
+                return e && TakesPart(key, *e, mode) && SearchedName(*e).contains(text, Qt::CaseInsensitive);
+            };
+            for (; m_WalkNext != walk.constEnd() && step(); ++m_WalkNext) {
+                if (matches(m_WalkNext.key(), m_WalkNext.value())) {
                     hit = m_WalkNext.value();
                     ++m_WalkNext;
                     break;
                 }
             }
-            ended = hit || m_WalkNext == walk.constEnd();
+            while (!hit && !paused && m_WalkNext == walk.constEnd() && m_nFiledList < filed.listCount()) {
+                if (m_nFiledAt >= filed.sizeOf(m_nFiledList)) {
+                    ++m_nFiledList;
+                    m_nFiledAt = 0;
+                    continue;
+                }
+                if (!step())
+                    break;
+                FoundEntry *e = filed.fileOf(m_nFiledList, m_nFiledAt++);
+                if (matches(filed.keyOf(m_nFiledList), e))
+                    hit = e;
+            }
+            ended = hit || (m_WalkNext == walk.constEnd() && m_nFiledList >= filed.listCount());
             VisitedCount = qint32(qMin<qint64>(qint64(VisitedCount) + visited, std::numeric_limits<qint32>::max()));
             m_nWalkPosition = VisitedCount;
         }

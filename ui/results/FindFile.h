@@ -46,8 +46,8 @@ public:
     void ShowFoundEntry(FoundEntry *hit);
     bool Found() const { return m_bFound; }
 
-    // The index nodes the searches since the last FindFirst have passed
-    // (program-wide: it outlives the page).
+    // The places (index nodes, then filed files) the searches since the
+    // last FindFirst have passed (program-wide: it outlives the page).
     static qint32 VisitedCount;
 
     // The row picture of an entry: the page's rule and its shared cache.
@@ -89,6 +89,10 @@ private:
     bool m_bWalking = false;
     FoundIndex<quint32, FoundEntry *> m_Walk;
     FoundIndex<quint32, FoundEntry *>::const_iterator m_WalkNext;
+    // Past the index's end, the walk goes on through the File Type view's
+    // filed files: the list and the place in it.
+    int m_nFiledList = 0;
+    quint32 m_nFiledAt = 0;
     // The VisitedCount that m_WalkNext stands at; -1 when there is no walk.
     qint64 m_nWalkPosition = -1;
 };

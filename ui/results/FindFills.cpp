@@ -8,6 +8,7 @@
 // and no thumbnails in the list views, and the first column item selected.
 #include "ui/results/FindFile.h"
 
+#include "core/FoundChildren.h"
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "disk/DriveRecords.h"
@@ -37,7 +38,7 @@ const QString kMediumFolder = QStringLiteral(":/images/Resources/img_MediumFolde
 QList<FoundEntry *> ChildrenOf(quint32 folderId)
 {
     QMutexLocker lock(&gApp.FoundModelMutex);
-    return gApp.FoundChildrenIndex.values(folderId);
+    return FoundChildren(folderId);
 }
 
 // Empties the details pane as the page's listings do: many rows go a run at

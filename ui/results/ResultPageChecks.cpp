@@ -10,6 +10,7 @@
 // what the list counted, and no total goes below 0.
 #include "ui/results/ScanResultPageWdgt.h"
 
+#include "core/FoundChildren.h"
 #include "core/GlobalApp.h"
 #include "model/FoundEntry.h"
 #include "ui/kit/CustomHeader.h"
@@ -219,15 +220,13 @@ namespace {
 FoundEntry *ListEntryOf(quint32 id, quint32 parentId, quint32 mode, int fsKind, bool fileOnly)
 {
     QMutexLocker lock(&gApp.FoundModelMutex);
-    for (auto it = gApp.FoundChildrenIndex.constFind(parentId);
-         it != gApp.FoundChildrenIndex.cend() && it.key() == parentId; ++it) {
-        FoundEntry *e = it.value();
-        if (!e || e->id != id || (fileOnly && IsFolderEntry(*e)))
-            continue;
-        if (ListTakes(*e, mode, parentId, fsKind))
-            return e;
-    }
-    return nullptr;
+    FoundEntry *found = nullptr;
+    ForEachFoundChild(parentId, [&](FoundEntry *e) {
+        if (e && e->id == id && !(fileOnly && IsFolderEntry(*e)) && ListTakes(*e, mode, parentId, fsKind))
+            found = e;
+        return !found;
+    });
+    return found;
 }
 
 } // namespace
@@ -498,7 +497,7 @@ void ScanResultPageWdgt::ApplyCheckToAll(quint8 checkCode)
     }
     RunAwayFromGui([mode, checkCode, on] {
         QMutexLocker lock(&gApp.FoundModelMutex);
-        gApp.FoundChildrenIndex.forEachStored([mode, checkCode, on](quint32, FoundEntry *e) {
+        const auto mark = [mode, checkCode, on](quint32, FoundEntry *e) {
             if (!e)
                 return;
             switch (mode) {
@@ -525,7 +524,9 @@ void ScanResultPageWdgt::ApplyCheckToAll(quint8 checkCode)
                 }
                 break;
             }
-        });
+        };
+        gApp.FoundChildrenIndex.forEachStored(mark);
+        gApp.TypeFiledFiles.forEachFiled(mark);
     });
     gApp.CheckPropagationBusy = wasBusy;
     ListSelectionCounters &counters = m_Selection[mode - 1];
@@ -570,11 +571,9 @@ void ScanResultPageWdgt::ApplyCheckToDescendants(QTreeWidgetItem *item, quint8 c
         if (i < 4)
             QCoreApplication::processEvents();
         QMutexLocker lock(&gApp.FoundModelMutex);
-        for (auto it = gApp.FoundChildrenIndex.constFind(folder);
-             it != gApp.FoundChildrenIndex.cend() && it.key() == folder; ++it) {
-            FoundEntry *e = it.value();
+        ForEachFoundChild(folder, [&](FoundEntry *e) {
             if (!e || !ListTakes(*e, mode, folder, startKind))
-                continue;
+                return;
             if (IsFolderEntry(*e)) {
                 kinds.insert(e->id, e->fsKind);
                 // A damaged model may list a folder under itself or its own
@@ -589,7 +588,7 @@ void ScanResultPageWdgt::ApplyCheckToDescendants(QTreeWidgetItem *item, quint8 c
             *byte = checkCode;
             if (!IsFolderEntry(*e))
                 CountMarkedFile(*e, mode, checkCode, previous);
-        }
+        });
     }
     const Qt::CheckState state = checkCode == kMarkChecked ? Qt::Checked : Qt::Unchecked;
     ForEachItemQuietly(left, [&](QTreeWidgetItem *leftItem) {
@@ -623,19 +622,18 @@ void ScanResultPageWdgt::UpdateAncestorCheckStates(QTreeWidgetItem *item)
         }
         if (!partly) {
             QMutexLocker lock(&gApp.FoundModelMutex);
-            for (auto it = gApp.FoundChildrenIndex.constFind(parentId);
-                 it != gApp.FoundChildrenIndex.cend() && it.key() == parentId && !partly; ++it) {
-                FoundEntry *e = it.value();
+            ForEachFoundChild(parentId, [&](FoundEntry *e) {
                 if (!e || IsFolderEntry(*e))
-                    continue;
+                    return true;
                 const bool own = mode == 2 ? e->typeParentId == parentId
                                            : e->parentId == parentId && ListTakes(*e, mode, parentId, parentKind);
                 if (!own)
-                    continue;
+                    return true;
                 const quint8 code = *ListCheckByte(*e, mode);
                 partly = up ? code == kMarkPartly || code == kMarkUnchecked
                             : code == kMarkChecked || code == kMarkPartly;
-            }
+                return !partly;
+            });
         }
         const Qt::CheckState state = partly ? Qt::PartiallyChecked : up ? Qt::Checked : Qt::Unchecked;
         parent->setCheckState(0, state);

@@ -6,6 +6,7 @@
 // installed, so HTML always takes the rich-text road.
 #include "ui/results/ScanResultPageWdgt.h"
 
+#include "core/FoundChildren.h"
 #include "core/GlobalApp.h"
 #include "model/FoundEntry.h"
 #include "ui/kit/KitLabels.h"
@@ -101,18 +102,19 @@ bool ScanResultPageWdgt::FindPreviewEntry(quint32 id, int fsKind, FoundEntry *en
 {
     const quint32 parentId = FindLinkedEntryId(id, kAttrFile, fsKind);
     QMutexLocker lock(&gApp.FoundModelMutex);
-    const auto range = gApp.FoundChildrenIndex.equal_range(parentId);
-    for (auto it = range.first; it != range.second; ++it) {
-        const FoundEntry *candidate = it.value();
-        if (!candidate || candidate->id != id || !EntryMatchesSource(*candidate, parentId, fsKind))
-            continue;
-        // A copy: the model may grow while the preview reads.
-        *entry = *candidate;
-        entry->extent = nullptr;
-        entry->forks = nullptr;
-        return true;
-    }
-    return false;
+    const FoundEntry *match = nullptr;
+    ForEachFoundChild(parentId, [&](const FoundEntry *candidate) {
+        if (candidate && candidate->id == id && EntryMatchesSource(*candidate, parentId, fsKind))
+            match = candidate;
+        return !match;
+    });
+    if (!match)
+        return false;
+    // A copy: the model may grow while the preview reads.
+    *entry = *match;
+    entry->extent = nullptr;
+    entry->forks = nullptr;
+    return true;
 }
 
 QString ScanResultPageWdgt::ExtractDocumentForPreview(const FoundEntry &found, const QString &name, bool showLoading)

@@ -9,6 +9,7 @@
 // run at a time, the event loop served meanwhile.
 #include "ui/results/ScanResultPageWdgt.h"
 
+#include "core/FoundChildren.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "model/FileTypeTables.h"
@@ -49,7 +50,7 @@ QString Tr(const char *text)
 QList<FoundEntry *> ChildrenOf(quint32 folderId)
 {
     QMutexLocker lock(&gApp.FoundModelMutex);
-    return gApp.FoundChildrenIndex.values(folderId);
+    return FoundChildren(folderId);
 }
 
 bool StopRequested()
@@ -537,7 +538,7 @@ void ScanResultPageWdgt::FillDetailsForTypeExtensions(quint32 folderId, quint32)
         if (gApp.ResultViewMode >= 1 && gApp.ResultViewMode <= 4) {
             QMutexLocker lock(&gApp.FoundModelMutex);
             parent = gApp.FoundParentIndex.value(x, 0);
-            siblings = gApp.FoundChildrenIndex.values(parent);
+            siblings = FoundChildren(parent);
         }
         const FoundEntry *own = nullptr;
         for (const FoundEntry *e : qAsConst(siblings)) {

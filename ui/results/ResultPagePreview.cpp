@@ -4,6 +4,7 @@
 // files of their own; the media road answers that it is not available yet.
 #include "ui/results/ScanResultPageWdgt.h"
 
+#include "core/FoundChildren.h"
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "model/FoundEntry.h"
@@ -103,18 +104,16 @@ void ScanResultPageWdgt::OpenFilePreview(quint32 id, quint8 mask, int fsKind)
     QString name;
     {
         QMutexLocker lock(&gApp.FoundModelMutex);
-        const auto range = gApp.FoundChildrenIndex.equal_range(parentId);
-        for (auto it = range.first; it != range.second; ++it) {
-            const FoundEntry *entry = it.value();
+        ForEachFoundChild(parentId, [&](const FoundEntry *entry) {
             if (!entry || entry->id != id || (entry->attributes & mask) == 0
                 || !EntryMatchesSource(*entry, parentId, fsKind))
-                continue;
+                return true;
             found = true;
             size = entry->size;
             rawKey = entry->rawKey;
             name = EntryName(*entry);
-            break;
-        }
+            return false;
+        });
     }
     if (!found)
         return;
@@ -222,18 +221,16 @@ void ScanResultPageWdgt::ShowPicturePreview(quint32 id, quint8 mask, int fsKind,
     bool hasBlock = false;
     {
         QMutexLocker lock(&gApp.FoundModelMutex);
-        const auto range = gApp.FoundChildrenIndex.equal_range(parentId);
-        for (auto it = range.first; it != range.second; ++it) {
-            const FoundEntry *candidate = it.value();
+        ForEachFoundChild(parentId, [&](const FoundEntry *candidate) {
             if (!candidate || candidate->id != id)
-                continue;
+                return true;
             found = true;
             entry = *candidate;
             hasBlock = candidate->extent != nullptr;
             if (hasBlock)
                 pairs = *candidate->extent;
-            break;
-        }
+            return false;
+        });
     }
     entry.extent = nullptr;
     entry.forks = nullptr;

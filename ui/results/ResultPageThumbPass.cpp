@@ -7,6 +7,7 @@
 // in the GUI thread, with the event loop turned at each item.
 #include "ui/results/ScanResultPageWdgt.h"
 
+#include "core/FoundChildren.h"
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "model/FoundEntry.h"
@@ -172,17 +173,15 @@ void ScanResultPageWdgt::OnVerticalSliderChanged()
         const quint32 parentId = FindLinkedEntryId(item->m_EntryId, item->m_Flags, int(item->m_EntryKind));
         {
             QMutexLocker lock(&gApp.FoundModelMutex);
-            const auto range = gApp.FoundChildrenIndex.equal_range(parentId);
-            for (auto it = range.first; it != range.second; ++it) {
-                const FoundEntry *e = it.value();
+            ForEachFoundChild(parentId, [&](const FoundEntry *e) {
                 if (!e || e->id != item->m_EntryId || (e->attributes & item->m_Flags) == 0
                     || e->fsKind != item->m_EntryKind)
-                    continue;
+                    return;
                 FoundEntry copy = *e;
                 copy.extent = nullptr;
                 copy.forks = nullptr;
                 entries.push_back(copy);
-            }
+            });
         }
         // Names stay owned by the model, which keeps its entries while the
         // flag is set.

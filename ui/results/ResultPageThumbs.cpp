@@ -5,6 +5,7 @@
 // the details listings and stops at "Stop showing items".
 #include "ui/results/ScanResultPageWdgt.h"
 
+#include "core/FoundChildren.h"
 #include "core/GlobalApp.h"
 #include "model/FoundEntry.h"
 #include "core/StartupChoices.h"
@@ -114,7 +115,7 @@ void ScanResultPageWdgt::ShowRightThumbAndListWidgetItem(QTreeWidgetItem *item)
     QList<FoundEntry *> entries;
     {
         QMutexLocker lock(&gApp.FoundModelMutex);
-        entries = gApp.FoundChildrenIndex.values(folderId);
+        entries = FoundChildren(folderId);
     }
     const bool thumb = gPageState.ThumbViewShown != 0;
     const qreal scale = gApp.UiScale;

@@ -6,6 +6,7 @@
 // deleted-files list on the tag list's own bytes.
 #include "ui/results/ScanResultPageWdgt.h"
 
+#include "core/FoundChildren.h"
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "forensic/TaggingWdgt.h"
@@ -145,14 +146,15 @@ void ScanResultPageWdgt::TagDetailsRow(QTreeWidgetItem *row, quint8 tag)
     const int fsKind = row->text(DetailsFsKindColumn).toInt();
     const quint32 mode = gApp.ResultViewMode;
     const quint32 parentId = FindLinkedEntryId(id, kAttrFile, fsKind);
-    const auto range = gApp.FoundChildrenIndex.equal_range(parentId);
-    for (auto it = range.first; it != range.second; ++it) {
-        FoundEntry *entry = it.value();
-        if (!entry || IsFolderEntry(*entry) || entry->id != id || !FitsShownList(*entry, mode, parentId, fsKind))
-            continue;
-        entry->tagValue = tag;
+    FoundEntry *tagged = nullptr;
+    ForEachFoundChild(parentId, [&](FoundEntry *entry) {
+        if (entry && !IsFolderEntry(*entry) && entry->id == id && FitsShownList(*entry, mode, parentId, fsKind))
+            tagged = entry;
+        return !tagged;
+    });
+    if (tagged) {
+        tagged->tagValue = tag;
         row->setIcon(DetailsTagColumn, GetTagIcon(tag));
-        return;
     }
 }
 

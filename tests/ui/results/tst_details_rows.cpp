@@ -1012,12 +1012,13 @@ private slots:
             f->typeParentId = extension;
             f->typeState = 3;
             f->typeMark = kMarkChecked;
-            gApp.FoundChildrenIndex.insert(extension, f);
+            gApp.TypeFiledFiles.append(extension, f);
         }
         // A folder filed as a file of the extension folder is no row of its files.
         FoundEntry *stray = AddEntry(32, extension, kAttrFolder, FsNtfs);
         stray->typeParentId = extension;
         stray->typeState = 3;
+        gApp.TypeFiledFiles.append(extension, stray);
 
         m_page->FillDetailsForTypeFiles(extension, 0);
         QCOMPARE(Ids(m_page->m_pRightTree), (QStringList{"30", "31"}));

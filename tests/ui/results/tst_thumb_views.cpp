@@ -253,7 +253,7 @@ private slots:
             FoundEntry *e = AddModelEntry(500 + i, 1, kAttrFile, QString("p%1.jpg").arg(i), 0, quint8(FsFat + i));
             e->typeParentId = i == 2 ? 0 : 950;
             e->typeState = 3;
-            gApp.FoundChildrenIndex.insert(950, e);
+            gApp.TypeFiledFiles.append(950, e);
         }
         FoundEntry *other = AddModelEntry(510, 950, kAttrFile, "q.jpg");
         other->typeParentId = 950;
