@@ -3,10 +3,11 @@
 //
 // A filed file costs one pointer at the end of its folder's list, in blocks
 // of 4,096, instead of a second node in the children index beside the one
-// under its folder-tree parent: on a load of ten million entries the node
-// with its bucket took a fifth of the load's time, most of it in memory
-// traffic. The lists only grow; they are emptied with the model, as the
-// children index is. Written and read under the model mutex.
+// under its folder-tree parent (16 bytes and its share of the buckets): at
+// ten million entries the model takes some 10 bytes an entry less, and a
+// scan's filing less than half the time. The lists only grow; they are
+// emptied with the model, as the children index is. Written and read under
+// the model mutex.
 #pragma once
 
 #include "core/MappedMemory.h"
