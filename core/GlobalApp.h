@@ -426,7 +426,10 @@ public:
     QMutex FoundModelMutex;
     // Loaded entries go to the File Type view through the reader of their
     // ScanRootKind (its GroupNoExtensionFiles); a reader sets its slot when
-    // it is created. Called without the model mutex held.
+    // it is created. Called without the model mutex held. For a file of an
+    // extension it filed before, a filer does nothing during a load but that
+    // filing: the load files the next files of such an extension itself
+    // (FileByNumberLocked).
     std::array<std::function<void(FoundEntry *)>, 10> LoadFileTypeFilers{};
 
     // --- Movie parts found apart (signatures/engine/VideoRecords.h) ----------

@@ -1,7 +1,22 @@
 #include "model/ExtensionFolders.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
+
+namespace {
+std::atomic<quint64> gListChanges{0};
+} // namespace
+
+void ExtensionFolderList::NoteChange()
+{
+    gListChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+quint64 ExtensionFolderList::ChangeCount()
+{
+    return gListChanges.load(std::memory_order_relaxed);
+}
 
 ExtensionFolderRecord *ExtensionFolderList::Add(const QString &folderText, quint32 extensionFolderId,
                                                 quint32 categoryId, quint8 fsKind)
@@ -42,6 +57,7 @@ void ExtensionFolderList::Clear()
     m_byText.clear();
     m_known.clear();
     m_lastKnown = nullptr;
+    NoteChange();
 }
 
 namespace {
@@ -64,11 +80,11 @@ const ExtensionFolderList::Known *ExtensionFolderList::FindKnown(std::u16string_
     return m_lastKnown;
 }
 
-void ExtensionFolderList::NoteKnown(std::u16string_view written, quint32 extensionId, ExtensionFolderRecord *record,
+const ExtensionFolderList::Known *ExtensionFolderList::NoteKnown(std::u16string_view written, quint32 extensionId, ExtensionFolderRecord *record,
                                     const char *context)
 {
     if (!record)
-        return;
+        return nullptr;
     try {
         const auto it = m_known.find(written);
         if (it != m_known.end()) {
@@ -77,10 +93,10 @@ void ExtensionFolderList::NoteKnown(std::u16string_view written, quint32 extensi
             it->second->record = record;
             it->second->context = context ? context : "";
             it->second->contextNoted = context;
-            return;
+            return it->second.get();
         }
         if (m_known.size() >= kMostKnown)
-            return;
+            return nullptr;
         auto known = std::make_unique<Known>();
         known->written.assign(written.data(), written.size());
         known->extensionId = extensionId;
@@ -88,8 +104,11 @@ void ExtensionFolderList::NoteKnown(std::u16string_view written, quint32 extensi
         known->context = context ? context : "";
         known->contextNoted = context;
         const std::u16string_view key(known->written);
+        const Known *noted = known.get();
         m_known.emplace(key, std::move(known));
+        return noted;
     } catch (const std::bad_alloc &) {
         // Not noted: the next file of it is filed the long way.
+        return nullptr;
     }
 }

@@ -26,7 +26,7 @@ struct ExtensionFolderRecord
 class ExtensionFolderList
 {
 public:
-    ExtensionFolderList() = default;
+    ExtensionFolderList() { NoteChange(); }
     ~ExtensionFolderList() { Clear(); }
     ExtensionFolderList(const ExtensionFolderList &) = delete;
     ExtensionFolderList &operator=(const ExtensionFolderList &) = delete;
@@ -40,6 +40,10 @@ public:
 
     ExtensionFolderRecord *Head() const { return m_head; }
     int Size() const { return m_byText.size(); }
+    // Grows whenever any list is made or emptied (a list is emptied when it
+    // goes): what was taken from a list (a Known) holds while it stays the
+    // same.
+    static quint64 ChangeCount();
 
     // Before each filing, with GlobalApp::TypeViewGeneration: the folders of
     // a list made before the model or the view was last emptied are gone
@@ -68,12 +72,14 @@ public:
     // Null when the extension was not noted under that context.
     const Known *FindKnown(std::u16string_view written, const char *context);
     // Notes a filing; at most kMostKnown extensions are kept (the rest are
-    // filed the long way).
-    void NoteKnown(std::u16string_view written, quint32 extensionId, ExtensionFolderRecord *record,
+    // filed the long way). The note, or null when none was kept.
+    const Known *NoteKnown(std::u16string_view written, quint32 extensionId, ExtensionFolderRecord *record,
                    const char *context);
     static constexpr size_t kMostKnown = 4096;
 
 private:
+    static void NoteChange();
+
     ExtensionFolderRecord *m_head = nullptr;
     ExtensionFolderRecord *m_tail = nullptr;
     QHash<QString, ExtensionFolderRecord *> m_byText;

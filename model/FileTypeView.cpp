@@ -171,7 +171,55 @@ bool DefaultSelected(std::u16string_view name)
     return IsKnownDocumentExtension(name);
 }
 
+// A file of an extension filed before goes where that one went.
+void FileUnderKnownLocked(const ExtensionFolderList::Known &known, FoundEntry *entry)
+{
+    entry->typeState = kTypeLevelFile;
+    entry->typeParentId = known.record->extensionFolderId;
+    entry->typeMark = kMarkUnchecked;
+    gApp.TypeFiledFiles.append(known.extensionId, entry);
+    ++gApp.TypeFiledFileCount;
+    ++known.record->count;
+}
+
+thread_local FilingByNumber *tFilingByNumber = nullptr;
+
 } // namespace
+
+std::u16string_view WrittenExtensionOfName(std::u16string_view name)
+{
+    return WrittenExtension(TrimmedUnits(name));
+}
+
+FilingByNumber::FilingByNumber(NumberedExtensions &numbers, const FoundEntry *entry, quint16 number,
+                               const void *filer)
+    : m_filing(numbers.At(number)), m_entry(entry), m_filer(filer), m_before(tFilingByNumber)
+{
+    tFilingByNumber = this;
+}
+
+FilingByNumber::~FilingByNumber()
+{
+    tFilingByNumber = m_before;
+}
+
+FilingByNumber *FilingByNumber::For(const FoundEntry *entry)
+{
+    FilingByNumber *scope = tFilingByNumber;
+    return scope && scope->m_entry == entry && scope->m_filing ? scope : nullptr;
+}
+
+bool FileByNumberLocked(NumberedExtensions &numbers, quint16 number, FoundEntry *entry, const void *filer)
+{
+    const NumberedExtensions::Filing *filing = numbers.At(number);
+    if (!entry || !filing || !filing->known || filing->filer != filer
+        || filing->listsChanged != ExtensionFolderList::ChangeCount()
+        || filing->generation != gApp.TypeViewGeneration || !gApp.TypeTreeRootCreated || !gApp.ScanInfoLoadActive
+        || filing->known->contextNoted != filing->context || IsScanLimitedByCategory())
+        return false;
+    FileUnderKnownLocked(*filing->known, entry);
+    return true;
+}
 
 quint32 TypeViewRootId(quint8 kindCode)
 {
@@ -194,6 +242,22 @@ bool FileEntryByTypeLocked(FoundTreeFeed &page, ExtensionFolderList &folders, Fo
     if (!entry)
         return false;
     folders.StartFiling(gApp.TypeViewGeneration);
+    // What the filing of a numbered file comes to is noted for its number
+    // (nothing when it is not filed or not noted in `folders`).
+    FilingByNumber *byNumber = FilingByNumber::For(entry);
+    if (byNumber)
+        byNumber->filing()->known = nullptr;
+    const auto noteNumbered = [&](const ExtensionFolderList::Known *known) {
+        if (byNumber && known) {
+            NumberedExtensions::Filing &filing = *byNumber->filing();
+            filing.filer = byNumber->filer();
+            filing.context = context;
+            filing.listsChanged = ExtensionFolderList::ChangeCount();
+            filing.generation = gApp.TypeViewGeneration;
+            filing.known = known;
+        }
+    };
+
     // 1. The stored name (at most 255 units), trimmed.
     const int units = GetEntryNameLength(entry->name);
     const std::u16string_view trimmed = TrimmedUnits(std::u16string_view(entry->name, size_t(units)));
@@ -202,15 +266,10 @@ bool FileEntryByTypeLocked(FoundTreeFeed &page, ExtensionFolderList &folders, Fo
     if (IsScanLimitedByCategory() && !(selected ? selected : DefaultSelected)(trimmed))
         return false;
 
-    // A file of an extension filed before goes where that one went.
     const std::u16string_view written = WrittenExtension(trimmed);
     if (const ExtensionFolderList::Known *known = folders.FindKnown(written, context)) {
-        entry->typeState = kTypeLevelFile;
-        entry->typeParentId = known->record->extensionFolderId;
-        entry->typeMark = kMarkUnchecked;
-        gApp.TypeFiledFiles.append(known->extensionId, entry);
-        ++gApp.TypeFiledFileCount;
-        ++known->record->count;
+        noteNumbered(known);
+        FileUnderKnownLocked(*known, entry);
         return true;
     }
     const QString name = QString::fromUtf16(trimmed.data(), int(trimmed.size()));
@@ -251,7 +310,7 @@ bool FileEntryByTypeLocked(FoundTreeFeed &page, ExtensionFolderList &folders, Fo
     if (record) {
         entry->typeParentId = record->extensionFolderId;
         ++record->count;
-        folders.NoteKnown(written, extensionId, record, context);
+        noteNumbered(folders.NoteKnown(written, extensionId, record, context));
         return true;
     }
 
@@ -265,7 +324,8 @@ bool FileEntryByTypeLocked(FoundTreeFeed &page, ExtensionFolderList &folders, Fo
         else
             CreateFileTypeTreeRootLocked(page);
     }
-    folders.NoteKnown(written, extensionId, folders.Add(key, extensionId, categoryId, entry->fsKind), context);
+    noteNumbered(
+        folders.NoteKnown(written, extensionId, folders.Add(key, extensionId, categoryId, entry->fsKind), context));
     FoundEntry folder{};
     folder.attributes = kAttrFolder;
     folder.id = extensionId;

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <string_view>
+#include <vector>
 
 // Kind codes of the filing members: the reader's ScanRootKind, and 4 for
 // optical discs (which have no ScanRootKind of their own).
@@ -50,6 +51,69 @@ bool FileEntryByType(FoundTreeFeed &page, ExtensionFolderList &folders, FoundEnt
 bool FileEntryByTypeLocked(FoundTreeFeed &page, ExtensionFolderList &folders, FoundEntry *entry,
                            quint8 kindCode, TypeNameFilter selected = nullptr,
                            const char *context = "ScanResultPageWdgt");
+
+// The extension a file is filed by, as its name writes it: what follows the
+// last dot of the name without the white space at either end, itself
+// trimmed; empty without a dot. It depends on the units alone: any thread.
+std::u16string_view WrittenExtensionOfName(std::u16string_view name);
+
+// For a load, which numbers the written extensions of its files (1 to
+// kMost - 1; 0 for none) on its reading thread while their names are in
+// that thread's cache: what the filing of a number's file came to, so that
+// the next files of that number are filed without their names being read
+// or looked up and without a call of the filer (FileByNumberLocked). Only
+// for the thread that files.
+class NumberedExtensions
+{
+public:
+    static constexpr quint16 kMost = 4096;
+
+    struct Filing
+    {
+        const void *filer = nullptr;   // the filer the file was filed by
+        const char *context = nullptr; // the context it was filed under
+        quint64 listsChanged = 0;      // ExtensionFolderList::ChangeCount() then
+        quint32 generation = 0;        // GlobalApp::TypeViewGeneration then
+        const ExtensionFolderList::Known *known = nullptr;
+    };
+    Filing *At(quint16 number) { return number > 0 && number < kMost ? &m_filings[number] : nullptr; }
+
+private:
+    std::vector<Filing> m_filings = std::vector<Filing>(kMost);
+};
+
+// While one is alive, FileEntryByTypeLocked on this thread notes what the
+// filing of `entry` (that one alone) comes to under `number` of `numbers`:
+// the caller files it through `filer`.
+class FilingByNumber
+{
+public:
+    FilingByNumber(NumberedExtensions &numbers, const FoundEntry *entry, quint16 number, const void *filer);
+    ~FilingByNumber();
+    FilingByNumber(const FilingByNumber &) = delete;
+    FilingByNumber &operator=(const FilingByNumber &) = delete;
+
+    // The scope of this thread for `entry`; null when none.
+    static FilingByNumber *For(const FoundEntry *entry);
+    NumberedExtensions::Filing *filing() const { return m_filing; }
+    const void *filer() const { return m_filer; }
+
+private:
+    NumberedExtensions::Filing *m_filing;
+    const FoundEntry *m_entry;
+    const void *m_filer;
+    FilingByNumber *m_before;
+};
+
+// Files `entry` where the last noted filing of `number` put its file, if
+// that still holds: the filer is the same, no list of extension folders was
+// made or emptied since, nor the view (its generation and its top item),
+// the load files every category, and the note is still under the context
+// it was made with. False, with nothing done, otherwise: the caller then
+// calls the filer under a FilingByNumber. For a load alone, whose filer
+// does nothing more for a file of an extension filed before than filing it
+// (GlobalApp::LoadFileTypeFilers).
+bool FileByNumberLocked(NumberedExtensions &numbers, quint16 number, FoundEntry *entry, const void *filer);
 
 // While one is alive, FileEntryByType on this thread files without taking
 // the model mutex: its caller holds it over a stretch of filings, as the

@@ -27,6 +27,7 @@
 #include "fs/logical_image/CloudFileSys.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/NtfsRecords.h"
+#include "model/FileTypeView.h"
 #include "model/FoundModel.h"
 #include "model/FoundTreeFeed.h"
 #include "saving/ProgramReaders.h"
@@ -44,10 +45,12 @@
 #include <functional>
 #include <limits>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -295,7 +298,9 @@ private:
 // memory the model's record takes, or in `spare` for a record without one.
 // In a block of the reading thread the fields of a record with a piece are
 // in the piece (`entry` unused): the cache lines the loading thread takes
-// from the reading thread's are then mostly the ones it writes anyway.
+// from the reading thread's are then mostly the ones it writes anyway. A
+// file with a piece has the number of its written extension too (the
+// reading thread's NumberedExtensions count), 0 otherwise.
 struct LoadRecord
 {
     FoundEntry entry{};
@@ -303,6 +308,7 @@ struct LoadRecord
     std::unique_ptr<FoundEntryExtent> extent;
     FoundEntry *piece = nullptr;
     size_t nameUnits = 0;
+    quint16 extensionNumber = 0;
     std::u16string spare;
 
     std::u16string_view Name() const
@@ -324,6 +330,7 @@ struct LoadRecord
         extent = std::move(from.extent);
         piece = from.piece;
         nameUnits = from.nameUnits;
+        extensionNumber = from.extensionNumber;
         if (!piece)
             spare.swap(from.spare);
     }
@@ -340,8 +347,10 @@ struct LoadRecord
 // again. On a machine of one core the records are read in the loading
 // thread as they are asked for, without pieces. The image is the reading
 // thread's until Finish(): what NextEntryView notes in it (a cut end, a read
-// fault) is read after that.
-class EntryReadAhead
+// fault) is read after that. Aligned to a cache line, as its members are
+// parted by the thread that writes them (nothing beside the object shares
+// the line of the reading thread's last ones).
+class alignas(64) EntryReadAhead
 {
 public:
     explicit EntryReadAhead(ScanInfoImage &image) : m_image(image)
@@ -376,6 +385,7 @@ public:
             out.extent = std::move(m_view.extent);
             out.piece = nullptr;
             out.nameUnits = m_view.nameUnits;
+            out.extensionNumber = 0;
             out.spare.resize(m_view.nameUnits);
             CopyRecordName(m_view.nameBytes, m_view.nameUnits, out.spare.data());
             return true;
@@ -490,13 +500,22 @@ private:
         if (at + kPieceAhead < block.count) {
             const LoadRecord &ahead = block.records[size_t(at + kPieceAhead)];
             if (const FoundEntry *piece = ahead.piece) {
-                AskForWrite(piece);
-                AskForWrite(reinterpret_cast<const char *>(piece) + sizeof(FoundEntry) - 1);
+                // Every line of the record: a piece is only 8-aligned, so
+                // its 128 bytes mostly touch three.
+                const char *fields = reinterpret_cast<const char *>(piece);
+                AskForWrite(fields);
+                AskForWrite(fields + 64);
+                AskForWrite(fields + sizeof(FoundEntry) - 1);
                 // The name is read too: a folder's for its tree item, a
-                // file's by the File Type filing (its extension at the end).
-                const char *name = reinterpret_cast<const char *>(piece) + sizeof(FoundEntry);
-                __builtin_prefetch(name);
-                __builtin_prefetch(name + 2 * ahead.nameUnits);
+                // file's without an extension number by the File Type
+                // filing (its extension at the end).
+                if (ahead.extensionNumber == 0) {
+                    const char *name = fields + sizeof(FoundEntry);
+                    const char *end = name + 2 * ahead.nameUnits;
+                    for (const char *at = name; at < end; at += 64)
+                        __builtin_prefetch(at);
+                    __builtin_prefetch(end);
+                }
             }
         }
     }
@@ -543,6 +562,7 @@ private:
         to.extent = std::move(v.extent);
         to.nameUnits = v.nameUnits;
         to.piece = nullptr;
+        to.extensionNumber = 0;
         bool whole = v.nameUnits > 0 && v.nameUnits <= size_t(kMaxEntryNameUnits);
         for (size_t i = 0; whole && i < v.nameUnits; ++i)
             whole = ReadLittleEndian16(v.nameBytes + 2 * i) != 0;
@@ -554,11 +574,39 @@ private:
             to.piece->name = units;
             CopyRecordName(v.nameBytes, v.nameUnits, units);
             units[v.nameUnits] = 0;
+            if (!(v.entry.attributes & kAttrFolder))
+                to.extensionNumber = NumberOf(WrittenExtensionOfName(std::u16string_view(units, v.nameUnits)));
         } else {
             to.entry = v.entry;
             to.spare.resize(v.nameUnits);
             CopyRecordName(v.nameBytes, v.nameUnits, to.spare.data());
         }
+    }
+
+    // The number of a written extension, given in order of first meeting;
+    // 0 once NumberedExtensions::kMost - 1 are given or memory runs out.
+    quint16 NumberOf(std::u16string_view written)
+    {
+        if (m_lastNumber != 0 && written == m_lastWritten)
+            return m_lastNumber;
+        quint16 number = 0;
+        const auto it = m_numbers.find(written);
+        if (it != m_numbers.end()) {
+            number = it->second;
+        } else if (m_numbered.size() + 1 < NumberedExtensions::kMost) {
+            try {
+                m_numbered.emplace_back(written);
+                number = quint16(m_numbered.size());
+                m_numbers.emplace(std::u16string_view(m_numbered.back()), number);
+            } catch (const std::bad_alloc &) {
+                return 0;
+            }
+        } else {
+            return 0;
+        }
+        m_lastWritten = std::u16string_view(m_numbered[size_t(number - 1)]);
+        m_lastNumber = number;
+        return number;
     }
 
     void Produce()
@@ -604,13 +652,21 @@ private:
     quint64 m_filled = 0; // blocks filled by the reading thread
     quint64 m_taken = 0;  // blocks the loader is done with
     bool m_quit = false;
-    Block *m_current = nullptr;
+    // The loading thread's place, read for every record: on a cache line
+    // of its own, apart from what the reading thread writes as often.
+    alignas(64) Block *m_current = nullptr;
     int m_at = 0;
     bool m_ended = false;
     // The reading thread's chunks, and the free rest of the newest.
-    std::vector<char *> m_chunks;
+    alignas(64) std::vector<char *> m_chunks;
     char *m_free = nullptr;
     char *m_end = nullptr;
+    // The reading thread's numbers of written extensions (keys are views of
+    // `m_numbered`, whose texts never move).
+    std::deque<std::u16string> m_numbered;
+    std::unordered_map<std::u16string_view, quint16> m_numbers;
+    std::u16string_view m_lastWritten;
+    quint16 m_lastNumber = 0;
 };
 
 } // namespace
@@ -1105,6 +1161,8 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
     // batch is in, under the one hold of the mutex for all of them rather
     // than a taking for each.
     std::array<FoundEntry *, kBatch> filed{};
+    std::array<quint16, kBatch> filedNumbers{};
+    NumberedExtensions numbered;
     int filedCount = 0;
     const std::function<void(FoundEntry *)> *filedBy = nullptr;
     // Lets the mutex go.
@@ -1112,8 +1170,14 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
         if (filedCount > 0) {
             hold();
             const FilingWithModelHeld held;
-            for (int i = 0; i < filedCount; ++i)
-                (*filedBy)(filed[size_t(i)]);
+            for (int i = 0; i < filedCount; ++i) {
+                FoundEntry *entry = filed[size_t(i)];
+                const quint16 number = filedNumbers[size_t(i)];
+                if (FileByNumberLocked(numbered, number, entry, filedBy))
+                    continue;
+                const FilingByNumber byNumber(numbered, entry, number, filedBy);
+                (*filedBy)(entry);
+            }
             filedCount = 0;
         }
         release();
@@ -1209,6 +1273,8 @@ bool ThreadForSavingScanInfo::LoadEntries(ScanInfoImage &image, quint8 rootKind)
             if (filedCount == kBatch || (filedCount > 0 && filer != filedBy))
                 fileInserted();
             filedBy = filer;
+            // The number holds for the piece's own name alone.
+            filedNumbers[size_t(filedCount)] = inserted && inserted == piece ? loaded.extensionNumber : 0;
             filed[size_t(filedCount++)] = inserted;
             filer = nullptr;
         }

@@ -61,6 +61,9 @@ private slots:
     void limitedScanFilesSelectedOnly();
     void folderEntriesOutsideCategoriesGoToOthers();
     void loadedEntriesAreFiledThroughTheHook();
+    void filingByNumberEqualsTheLongWay();
+    void filingByNumberHoldsWhileNothingChanged_data();
+    void filingByNumberHoldsWhileNothingChanged();
     void cleanUpStartsTheViewAgain();
     void scanInfoWriterLeavesViewFoldersOut();
 
@@ -356,6 +359,164 @@ void TstFileTypeView::loadedEntriesAreFiledThroughTheHook()
     QCOMPARE(inserted->typeParentId, FixedExtensionIdOf(QStringLiteral("TXT")));
     QCOMPARE(gApp.TypeFiledFileCount, filedBefore + 1);
     QVERIFY(!heldAfter);
+}
+
+namespace {
+
+// Files `names` as a load does: each name's written extension numbered in
+// order of first meeting, a file of a number filed before filed by that
+// number where it still holds, every other one through the load's filer
+// under its number, all under one hold of the model mutex. Gives each
+// file's place ("name > folder") and, in `byNumber`, how many were filed
+// by their number.
+QStringList FileAsALoad(const QStringList &names, bool numbered, int *byNumber)
+{
+    NumberedExtensions numbers;
+    QHash<QString, quint16> numberOf;
+    QList<FoundEntry *> files;
+    for (int i = 0; i < names.size(); ++i)
+        files.append(AddFile(names[i], quint32(100 + i)));
+    *byNumber = 0;
+    gApp.ScanInfoLoadActive = 1;
+    {
+        const std::function<void(FoundEntry *)> *filer = &gApp.LoadFileTypeFilers[RootKindNtfs];
+        QMutexLocker lock(&gApp.FoundModelMutex);
+        const FilingWithModelHeld held;
+        for (int i = 0; i < files.size(); ++i) {
+            const std::u16string_view written = WrittenExtensionOfName(View(names[i]));
+            const QString key = QString::fromUtf16(written.data(), int(written.size()));
+            if (!numberOf.contains(key))
+                numberOf.insert(key, quint16(numberOf.size() + 1));
+            const quint16 number = numbered ? numberOf.value(key) : 0;
+            if (FileByNumberLocked(numbers, number, files[i], filer)) {
+                ++*byNumber;
+                continue;
+            }
+            const FilingByNumber scope(numbers, files[i], number, filer);
+            (*filer)(files[i]);
+        }
+    }
+    gApp.ScanInfoLoadActive = 0;
+    QStringList places;
+    for (int i = 0; i < files.size(); ++i) {
+        const FoundEntry *folder = gApp.FoundIdIndex.value(files[i]->typeParentId);
+        places.append(names[i] + QStringLiteral(" > ") + (folder ? NameOf(folder) : QStringLiteral("?")));
+    }
+    return places;
+}
+
+} // namespace
+
+// A load files the next files of an extension by the number its reading
+// thread gave the extension: the same folders, lists and counts as filing
+// each one the long way, with names that differ only in white space and
+// case, without a dot, and with a dot at the end.
+void TstFileTypeView::filingByNumberEqualsTheLongWay()
+{
+    const QStringList names = {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral(" c.jpg "),
+                               QStringLiteral("d.JPG"), QStringLiteral("e. jpg"), QStringLiteral("README"),
+                               QStringLiteral("LICENSE"), QStringLiteral("f."), QStringLiteral("g.tar.gz"),
+                               QStringLiteral("h.gz"), QStringLiteral("i.jpg"), QStringLiteral("j.JPG")};
+    SetLoadFileTypeFiler(RootKindNtfs, m_page, m_folders);
+    struct Run
+    {
+        QStringList places;
+        quint32 filed = 0;
+        QList<int> perFolder;
+        int byNumber = 0;
+    };
+    const auto run = [&](bool numbered) {
+        Run r;
+        r.places = FileAsALoad(names, numbered, &r.byNumber);
+        r.filed = gApp.TypeFiledFileCount;
+        for (const int id : gApp.TypeExtensionIdList)
+            r.perFolder.append(TypeFolderFiles(quint32(id)).size());
+        for (const ExtensionFolderRecord *f = m_folders.Head(); f; f = f->next)
+            r.perFolder.append(int(f->count));
+        return r;
+    };
+    const Run numbered = run(true);
+    init();
+    SetLoadFileTypeFiler(RootKindNtfs, m_page, m_folders);
+    const Run longWay = run(false);
+
+    QCOMPARE(numbered.places, longWay.places);
+    QVERIFY(numbered.places.contains(QStringLiteral(" c.jpg  > JPG")));
+    QVERIFY(numbered.places.contains(QStringLiteral("README > NO EXTENSION FILES")));
+    QCOMPARE(numbered.filed, quint32(names.size()));
+    QCOMPARE(numbered.filed, longWay.filed);
+    QCOMPARE(numbered.perFolder, longWay.perFolder);
+    // "jpg" four more times, "JPG" once more, none ("f." too) twice more,
+    // "gz" once more.
+    QCOMPARE(numbered.byNumber, 8);
+    QCOMPARE(longWay.byNumber, 0);
+}
+
+void TstFileTypeView::filingByNumberHoldsWhileNothingChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("holds");
+    QTest::newRow("nothing") << "nothing" << true;
+    QTest::newRow("the list emptied") << "list" << false;
+    QTest::newRow("another list made") << "another list" << false;
+    QTest::newRow("the view emptied") << "generation" << false;
+    QTest::newRow("no top item") << "top item" << false;
+    QTest::newRow("chosen categories only") << "limited" << false;
+    QTest::newRow("another filer") << "filer" << false;
+    QTest::newRow("no load") << "no load" << false;
+    QTest::newRow("noted again under another context") << "context" << false;
+}
+
+// What a number's filing came to is used only while everything it rests
+// on stands; otherwise the next file goes the long way, and is filed.
+void TstFileTypeView::filingByNumberHoldsWhileNothingChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, holds);
+    SetLoadFileTypeFiler(RootKindNtfs, m_page, m_folders);
+    const std::function<void(FoundEntry *)> *filer = &gApp.LoadFileTypeFilers[RootKindNtfs];
+    NumberedExtensions numbers;
+    FoundEntry *first = AddFile(QStringLiteral("one.png"), 90);
+    FoundEntry *second = AddFile(QStringLiteral("two.png"), 91);
+    gApp.ScanInfoLoadActive = 1;
+    QMutexLocker lock(&gApp.FoundModelMutex);
+    const FilingWithModelHeld held;
+    QVERIFY(!FileByNumberLocked(numbers, 7, first, filer)); // nothing noted yet
+    {
+        const FilingByNumber scope(numbers, first, 7, filer);
+        (*filer)(first);
+    }
+    QVERIFY(numbers.At(7)->known);
+
+    const void *askedFiler = filer;
+    std::unique_ptr<ExtensionFolderList> another;
+    if (change == QLatin1String("list"))
+        m_folders.Clear();
+    else if (change == QLatin1String("another list"))
+        another = std::make_unique<ExtensionFolderList>();
+    else if (change == QLatin1String("generation"))
+        ++gApp.TypeViewGeneration;
+    else if (change == QLatin1String("top item"))
+        gApp.TypeTreeRootCreated = 0;
+    else if (change == QLatin1String("limited"))
+        gApp.ScanCategoryFlags = {0, 1, 0, 0, 0, 0, 0, 0};
+    else if (change == QLatin1String("filer"))
+        askedFiler = &gApp.LoadFileTypeFilers[RootKindFat];
+    else if (change == QLatin1String("no load"))
+        gApp.ScanInfoLoadActive = 0;
+    else if (change == QLatin1String("context"))
+        m_folders.NoteKnown(u"png", numbers.At(7)->known->extensionId, numbers.At(7)->known->record, "Other");
+    const quint32 filedBefore = gApp.TypeFiledFileCount;
+    QCOMPARE(FileByNumberLocked(numbers, 7, second, askedFiler), holds);
+    QCOMPARE(gApp.TypeFiledFileCount, filedBefore + (holds ? 1 : 0));
+    gApp.ScanInfoLoadActive = 0;
+    if (holds) {
+        QCOMPARE(second->typeParentId, first->typeParentId);
+        QCOMPARE(second->typeState, kTypeLevelFile);
+        QVERIFY(TypeFolderFiles(first->typeParentId).contains(second));
+    } else {
+        QCOMPARE(second->typeState, quint8(0)); // untouched
+    }
 }
 
 void TstFileTypeView::cleanUpStartsTheViewAgain()

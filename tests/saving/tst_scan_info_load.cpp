@@ -134,6 +134,14 @@ QStringList IndexWalks()
     });
     out << QStringLiteral("parent ") + QString::number(gApp.FoundParentIndex.size()) + QLatin1Char(' ')
                + parents.join(QLatin1Char(','));
+    // The File Type view's lists, and where each filed file went.
+    QStringList filed;
+    gApp.TypeFiledFiles.forEachFiled([&](quint32 key, const FoundEntry *e) {
+        filed << QString::number(key) + QLatin1Char(':') + record(e) + QLatin1Char('>')
+                     + QString::number(e->typeParentId);
+    });
+    out << QStringLiteral("filed ") + QString::number(gApp.TypeFiledFileCount) + QLatin1Char(' ')
+               + filed.join(QLatin1Char(','));
     return out;
 }
 
@@ -789,7 +797,12 @@ void TestScanInfoLoad::readAheadEqualsInTurn()
         e.fsKind = FsFat;
         e.size = quint64(i) * 7;
         e.location = shuffled ? quint64(i % 50) * 4096 : quint64(i) * 8;
-        QString name = QStringLiteral("ENTRY%1.DAT").arg(i);
+        // Extensions that differ in case and white space, and a name's
+        // white space, as the File Type view files them.
+        static const char *const kExtensions[] = {"DAT", "txt", "Jpg ", "tar.gz", "TXT", " jpg"};
+        QString name = QStringLiteral("ENTRY%1.%2").arg(i).arg(QLatin1String(kExtensions[i % 6]));
+        if (i % 7 == 1)
+            name = QLatin1Char(' ') + name;
         if (i % 97 == 5)
             name.clear();
         else if (i % 89 == 3)
