@@ -80,8 +80,8 @@ const ExtensionFolderList::Known *ExtensionFolderList::FindKnown(std::u16string_
     return m_lastKnown;
 }
 
-const ExtensionFolderList::Known *ExtensionFolderList::NoteKnown(std::u16string_view written, quint32 extensionId, ExtensionFolderRecord *record,
-                                    const char *context)
+const ExtensionFolderList::Known *ExtensionFolderList::NoteKnown(std::u16string_view written, quint32 extensionId,
+                                                                 ExtensionFolderRecord *record, const char *context)
 {
     if (!record)
         return nullptr;

@@ -74,7 +74,7 @@ public:
     // Notes a filing; at most kMostKnown extensions are kept (the rest are
     // filed the long way). The note, or null when none was kept.
     const Known *NoteKnown(std::u16string_view written, quint32 extensionId, ExtensionFolderRecord *record,
-                   const char *context);
+                           const char *context);
     static constexpr size_t kMostKnown = 4096;
 
 private:
