@@ -163,32 +163,30 @@ private:
 
     static size_t hashOf(quint32 key) { return size_t((quint64(key) * 0x9E3779B97F4A7C15ull) >> 32); }
 
-    const List *find(quint32 key) const
+    // The number + 1 of the list of `key`; 0 when it has none.
+    quint32 listPlusOneOf(quint32 key) const
     {
         if (m_slots.empty())
-            return nullptr;
+            return 0;
         const size_t mask = m_slots.size() - 1;
         for (size_t s = hashOf(key) & mask;; s = (s + 1) & mask) {
             const Slot &slot = m_slots[s];
-            if (!slot.listPlusOne)
-                return nullptr;
-            if (slot.key == key)
-                return &m_lists[slot.listPlusOne - 1];
+            if (!slot.listPlusOne || slot.key == key)
+                return slot.listPlusOne;
         }
     }
 
+    const List *find(quint32 key) const
+    {
+        const quint32 listPlusOne = listPlusOneOf(key);
+        return listPlusOne ? &m_lists[listPlusOne - 1] : nullptr;
+    }
+
+    // The number of the list of `key`, made when it has none.
     size_t slotFor(quint32 key)
     {
-        if (!m_slots.empty()) {
-            const size_t mask = m_slots.size() - 1;
-            for (size_t s = hashOf(key) & mask;; s = (s + 1) & mask) {
-                const Slot &slot = m_slots[s];
-                if (!slot.listPlusOne)
-                    break;
-                if (slot.key == key)
-                    return slot.listPlusOne - 1;
-            }
-        }
+        if (const quint32 listPlusOne = listPlusOneOf(key))
+            return listPlusOne - 1;
         if ((m_lists.size() + 1) * 2 > m_slots.size())
             grow();
         m_lists.emplace_back();
