@@ -330,6 +330,11 @@ void FileSystemReader::CheckBadSectors()
 
 void FileSystemReader::HoldSwitchNotice(quint32 ms)
 {
+    // Only a window shows the notice: the command line and the headless
+    // tools go straight on to the deep scan.
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || !app->inherits("QGuiApplication"))
+        return;
     QElapsedTimer shown;
     shown.start();
     while (shown.elapsed() < qint64(ms)) {

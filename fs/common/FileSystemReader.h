@@ -171,7 +171,8 @@ public:
     // A new phase: text, colour code, ResetProgress.
     void BeginPhase(const QString &text, quint32 colour);
     // Keeps the page's notice of a switch to the deep scan up `ms`
-    // milliseconds while the scan thread's own events keep running.
+    // milliseconds while the scan thread's own events keep running; returns
+    // at once where no window can show it (a QCoreApplication).
     static void HoldSwitchNotice(quint32 ms);
 
 signals:
