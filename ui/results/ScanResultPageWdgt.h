@@ -886,6 +886,9 @@ public slots:
     // the summary (completed) or the stop notice.
     void OnHideMacFileSysWidget(const QString &);
     void ShowRootChild(bool completed);
+    // After the whole-volume scan of a location (a reader without a folder
+    // mode): the folder's item selected and expanded, its contents listed.
+    void OpenAtLocationFolder();
 
     // --- Progress, phases and questions of a running scan ------------------------------
     void ResetProgress();
