@@ -424,8 +424,7 @@ void ScanResultPageWdgt::ShowRootChild(bool completed)
     }
     if (gApp.FoundChildrenIndex.size() > 0 && m_pNormalListTree->topLevelItemCount() > 0) {
         FillDetailsForRoot();
-        if (gApp.LocationScanKind != 0 && gApp.SelectedDrive
-            && ScanRoadWholeVolumeLocation(EffectiveFileSysKind(gApp.SelectedDrive)))
+        if (gApp.LocationScanKind != 0)
             OpenAtLocationFolder();
     }
     if (m_bEndExplained) {

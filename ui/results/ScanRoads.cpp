@@ -57,14 +57,6 @@ QString FileSystemDisplayName(quint8 fileSysKind)
     }
 }
 
-bool ScanRoadWholeVolumeLocation(quint8 fileSysKind)
-{
-    switch (fileSysKind) {
-    case FileSysExt: case FileSysBtrfs: case FileSysHfsPlus: case FileSysHfs: case FileSysApfs: return true;
-    default: return false;
-    }
-}
-
 QString NoReaderText(quint8 fileSysKind)
 {
     return QCoreApplication::translate("ScanResultPageWdgt", "%1 cannot be scanned by this program.")

@@ -18,11 +18,6 @@ enum class ScanRoad : quint8 {
 // `fileSysKind` is the effective FileSysKind of the source (disk/DriveRecords.h).
 bool ScanRoadAvailable(quint8 fileSysKind, ScanRoad road);
 
-// True for the readers without a folder mode: a location (Desktop,
-// Documents, a chosen folder) is scanned as the whole volume and the result
-// opens at the folder.
-bool ScanRoadWholeVolumeLocation(quint8 fileSysKind);
-
 // The name the messages give a file system ("NTFS", "ext", "HFS+", "APFS",
 // "BTRFS", "AFF4-L", "Optical disc", ...).
 QString FileSystemDisplayName(quint8 fileSysKind);

@@ -798,11 +798,6 @@ bool ReadableMountType(const QString &type)
     return kinds.contains(type);
 }
 
-bool IsListedVolumeKind(quint8 kind)
-{
-    return kind == DriveKindVolume || (kind >= DriveKindLinuxVolume && kind <= DriveKindNasBtrfsVolume);
-}
-
 // The listed volume that holds the folder: the one whose device is the
 // block device of the folder's mount (by major:minor, whatever file system,
 // bind mount or subvolume shows the folder), or else the lettered volume
@@ -818,15 +813,8 @@ Drive *VolumeHolding(const QString &path, QString *refusal)
     }
     {
         QMutexLocker lock(&DriveListBuildLock());
-        for (Drive *drive = gApp.DriveList; drive; drive = drive->Next) {
-            const VolumeRecord *v = drive->Volume();
-            if (!v || !IsListedVolumeKind(drive->Kind))
-                continue;
-            const qint64 units = v->SectorUnits ? v->SectorUnits : 1;
-            if (v->StartSector >= 0 && v->StartSector <= std::numeric_limits<qint64>::max() / (units * 512)
-                && DriveReadsBlockDevice(v->DriveNumber, v->StartSector * units * 512, mounted.blockDevice))
-                return drive;
-        }
+        if (Drive *drive = ListedVolumeOnBlockDevice(mounted.blockDevice))
+            return drive;
         for (Drive *drive = gApp.DriveList; drive; drive = drive->Next)
             if (drive->Kind == DriveKindVolume && drive->Volume()
                 && drive->Volume()->GetShortName() == mounted.mountPoint)
