@@ -308,8 +308,6 @@ private slots:
                                 {1, QStringLiteral("home/user/Documents")},
                                 {3, QStringLiteral("home/user")}};
         for (const Place &place : places) {
-            if (qEnvironmentVariableIsSet("SX_ONLY_PLACE") && qEnvironmentVariableIntValue("SX_ONLY_PLACE") != place.location)
-                continue;
             const QString folder = mnt + QLatin1Char('/') + place.relative;
             gApp.LocationScanKind = place.location;
             gApp.LocationScanPath = place.location == 3 ? folder : QString();
@@ -350,13 +348,6 @@ private slots:
 
             // The page opens at the folder.
             QTreeWidgetItem *current = page->m_pNormalListTree->currentItem();
-            if (qEnvironmentVariableIsSet("SX_DUMP_TREE"))
-                for (QTreeWidgetItemIterator dump(page->m_pNormalListTree); *dump; ++dump) {
-                    int depth = 0;
-                    for (QTreeWidgetItem *up = (*dump)->parent(); up; up = up->parent())
-                        ++depth;
-                    qInfo().noquote() << QString(depth * 2, QLatin1Char(' ')) + (*dump)->text(0);
-                }
             QVERIFY2(current, qPrintable(place.relative));
             QCOMPARE(current->text(0).section(QStringLiteral(" ("), 0, 0).toLower(),
                      place.relative.section(QLatin1Char('/'), -1).toLower());
@@ -370,6 +361,12 @@ private slots:
             QSet<QString> shown;
             for (int i = 0; i < page->m_pRightTree->topLevelItemCount(); ++i)
                 shown << page->m_pRightTree->topLevelItem(i)->text(0).toLower();
+            // fls writes '_' for the lost first letter of a deleted 8.3
+            // name, the FAT reader 'X'.
+            for (auto e = expected.cbegin(); e != expected.cend(); ++e)
+                if (e.value() && e.key().startsWith(QLatin1Char('_'))
+                    && shown.remove(QLatin1Char('x') + e.key().mid(1)))
+                    shown << e.key();
             QStringList expectedNames = expected.keys();
             QStringList shownNames = shown.values();
             std::sort(shownNames.begin(), shownNames.end());
