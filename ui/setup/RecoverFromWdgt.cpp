@@ -821,8 +821,9 @@ Drive *VolumeHolding(const QString &path, QString *refusal)
                 return drive;
     }
     if (!mounted.fsType.isEmpty() && !ReadableMountType(mounted.fsType))
-        *refusal = RecoverFromWdgt::tr("The chosen folder is on a %1 file system, which this program cannot "
-                                       "read. Choose a folder on another drive, or a drive to scan instead.")
+        *refusal = RecoverFromWdgt::tr("The chosen folder is on a file system of the type %1, which this "
+                                       "program cannot read. Choose a folder on another drive, or a drive to "
+                                       "scan instead.")
                        .arg(mounted.fsType);
     else
         *refusal = RecoverFromWdgt::tr("The chosen folder is not on a drive listed here. Choose a drive to scan "

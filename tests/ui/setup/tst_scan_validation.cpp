@@ -359,7 +359,7 @@ void TestScanValidation::locations()
     Click(page->m_pCommonLocationsList, ChooseLocationTileId);
     QVERIFY(!page->ValidateSelectionForScan());
     QTRY_COMPARE(answerer.seen.size(), 2);
-    QVERIFY2(answerer.seen[1].texts.contains("on a nfs4 file system, which this program cannot read"),
+    QVERIFY2(answerer.seen[1].texts.contains("on a file system of the type nfs4, which this program cannot read"),
              qPrintable(answerer.seen[1].texts));
 
     // A checked Choose Location without a folder is refused silently.
