@@ -503,6 +503,7 @@ struct ScanState
     bool bitLocker = false;      // an unlocked BitLocker volume: every read decrypted
     std::unique_ptr<DiscImageDrive> disc; // a disc image in a drive of its own
     bool raid = false;                    // the list is the virtual RAID set's
+    bool signatureSearch = false;         // --fs raw of a listed volume: searched by content
     // A resumed scan: the loader keeps the loaded drive and its list.
     std::unique_ptr<ThreadForSavingScanInfo> loader;
     quint32 sectorSize = 512;
@@ -625,14 +626,28 @@ int SelectListedRecord(const Options &o, ScanState &s)
     const QString lister = o.raid.Given() ? QStringLiteral("\"salvorix-cli list\" with the same --raid and --member")
                                           : QStringLiteral("\"salvorix-cli list --image %1\"").arg(o.source);
     int id = o.volume;
-    // A container of one volume needs no choice.
+    const bool raw = o.fs == QLatin1String("raw");
+    // A container of one volume needs no choice; nor does the search by
+    // content of one that holds nothing but a region without a file system.
     if (id < 0) {
         int volumes = 0;
-        for (const Drive *d = gApp.DriveList; d; d = d->Next)
-            if (d->Volume() && !d->Volume()->RawRegion && d->Kind != DriveKindVirtualRaidDisk) {
+        int regions = 0;
+        int region = -1;
+        for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+            if (!d->Volume() || d->Kind == DriveKindVirtualRaidDisk)
+                continue;
+            if (!d->Volume()->RawRegion) {
                 id = d->Id;
                 ++volumes;
+            } else {
+                region = d->Id;
+                ++regions;
             }
+        }
+        if (raw && volumes == 0 && regions == 1) {
+            id = region;
+            volumes = 1;
+        }
         if (volumes != 1) {
             Say(QStringLiteral("%1 holds %2 volumes: choose one with --volume ID (%3 lists them)")
                     .arg(name)
@@ -643,9 +658,27 @@ int SelectListedRecord(const Options &o, ScanState &s)
     }
     Drive *drive = DriveWithId(id);
     VolumeRecord *volume = drive ? drive->Volume() : nullptr;
-    if (!volume || volume->RawRegion) {
+    if (!volume) {
         Say(QStringLiteral("%1 lists no volume %2 (%3 lists its volumes)").arg(name).arg(id).arg(lister));
         return ExitUsage;
+    }
+    if (raw) {
+        // The search by content of the volume's sectors, whatever they
+        // hold: the FAT reader's search of a region without a file system.
+        volume->RawRegion = 16;
+        volume->FileSysKind = FileSysFat;
+        volume->FsCode = 2;
+        volume->FatSectors = volume->ReservedSectors = volume->ClusterSectors = 1;
+        volume->RootEntries = 0;
+        volume->RootCluster = 1;
+        volume->BitLocker = 0;
+        s.signatureSearch = true;
+    } else if (volume->RawRegion) {
+        Say(QStringLiteral("volume %1 of %2 holds no file system this program reads: search it by content with "
+                           "--fs raw")
+                .arg(id)
+                .arg(name));
+        return ExitUnreadable;
     }
     s.road = RoadOfFileSystem(volume->FileSysKind);
     if (!s.road || s.road->fileSysKind == FileSysLogicalImage) {
@@ -654,7 +687,7 @@ int SelectListedRecord(const Options &o, ScanState &s)
                 .arg(name, volume->GetFsName().isEmpty() ? QStringLiteral("no known file system") : volume->GetFsName()));
         return ExitUnreadable;
     }
-    if (o.fs != QLatin1String("auto") && VolumeRoadNamed(o.fs) != s.road) {
+    if (o.fs != QLatin1String("auto") && !raw && VolumeRoadNamed(o.fs) != s.road) {
         Say(QStringLiteral("volume %1 of %2 is %3, not --fs %4").arg(id).arg(name, volume->GetFsName(), o.fs));
         return ExitUsage;
     }
@@ -817,7 +850,7 @@ int Scan(QCoreApplication &app, const Options &o, ScanState &s)
                     .arg(o.source));
         return ExitUnreadable;
     }
-    const bool deep = o.deep || s.road->deepOnly;
+    const bool deep = o.deep || s.road->deepOnly || s.signatureSearch;
     if (!s.bitLocker && !TakePassword(o))
         return ExitUsage;
     if (const QString bad = ApplyCategories(o.types); !bad.isEmpty())

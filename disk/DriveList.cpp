@@ -417,6 +417,23 @@ std::vector<quint8 *> gWatchedNumbers;
 
 } // namespace
 
+Drive *ListedVolumeOnBlockDevice(quint64 blockDevice)
+{
+    if (blockDevice == 0)
+        return nullptr;
+    for (Drive *drive = gApp.DriveList; drive; drive = drive->Next) {
+        const VolumeRecord *v = drive->Volume();
+        if (!v || !(drive->Kind == DriveKindVolume
+                    || (drive->Kind >= DriveKindLinuxVolume && drive->Kind <= DriveKindNasBtrfsVolume)))
+            continue;
+        const qint64 sectorBytes = qint64(v->SectorUnits ? v->SectorUnits : 1) * 512;
+        if (v->StartSector >= 0 && v->StartSector <= std::numeric_limits<qint64>::max() / sectorBytes
+            && DriveReadsBlockDevice(v->DriveNumber, v->StartSector * sectorBytes, blockDevice))
+            return drive;
+    }
+    return nullptr;
+}
+
 void WatchDriveNumber(quint8 *number)
 {
     QMutexLocker lock(&gWatchedLock);

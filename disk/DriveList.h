@@ -69,6 +69,12 @@ QString BuiltNodeOfDriveNumber(quint8 drive);
 // refresh finds the selected drive again under another number (a device came
 // or went in front of it), the numbers that held the old one move with it,
 // so that reads after the refresh still reach the scanned device.
+// The listed volume (a lettered volume or a Linux, Mac, APFS or NAS
+// volume) that reads the block device `blockDevice` (major:minor: the
+// device of the mount that holds a folder); null when none does. The
+// caller holds DriveListBuildLock().
+Drive *ListedVolumeOnBlockDevice(quint64 blockDevice);
+
 void WatchDriveNumber(quint8 *number);
 void UnwatchDriveNumber(quint8 *number);
 void MoveWatchedDriveNumbers(quint8 from, quint8 to);

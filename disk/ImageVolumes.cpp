@@ -172,7 +172,9 @@ private:
     // recognition sequence.
     QByteArray Head(quint64 start) const
     {
-        return Read(start, (kUdfRecognitionBytes + m_sectorBytes - 1) / m_sectorBytes);
+        // UDF's recognition sequence, or the BTRFS superblock past it.
+        const quint32 bytes = qMax(kUdfRecognitionBytes, kLinuxNameBytes);
+        return Read(start, (bytes + m_sectorBytes - 1) / m_sectorBytes);
     }
 
     // A UDF volume: read as a disc by the optical scan.
@@ -189,7 +191,8 @@ private:
         const QByteArray head = Head(start);
         const QString name = LinuxPartitionName(head);
         const bool udf = name == QLatin1String("UDF");
-        Drive *drive = Append(start, count, end, udf ? 0 : 0x83, udf ? FileSysUdf : FileSysExt, name);
+        const quint8 kind = udf ? FileSysUdf : name == QLatin1String("BTRFS") ? FileSysBtrfs : FileSysExt;
+        Drive *drive = Append(start, count, end, udf ? 0 : 0x83, kind, name);
         // The last-mounted path, else a volume name that looks like one.
         const quint8 *superblock = SectorData(head) + kSuperblockOffset;
         const QString mounted = udf ? QString() : ExtSuperblockText(superblock + 136, 16);
@@ -265,7 +268,7 @@ public:
             TakeUdf(v);
         } else if (linux != QLatin1String("Linux")) {
             v.FsCode = 0x83;
-            SetFileSystem(v, FileSysExt, linux);
+            SetFileSystem(v, linux == QLatin1String("BTRFS") ? FileSysBtrfs : FileSysExt, linux);
         }
         return drive;
     }

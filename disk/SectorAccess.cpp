@@ -1,5 +1,7 @@
 #include "disk/SectorAccess.h"
 
+#include "platform/FolderLocation.h"
+
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
@@ -9,6 +11,7 @@
 #include "disk/VirtualMachineDisk.h"
 #include "disk/VirtualRaid.h"
 #include "disk/BitLockerVolume.h"
+#include "platform/FolderLocation.h"
 #include "platform/Platform.h"
 
 #include <QByteArray>
@@ -393,6 +396,21 @@ void SetSectorEngines(SectorEngines *engines)
 QString DriveNodePath(quint8 drive)
 {
     return drive < 0x80 ? platform::Volumes().VolumeNode(drive) : platform::Disks().DiskNode(drive - 0x80);
+}
+
+bool DriveReadsBlockDevice(quint8 drive, qint64 startByte, quint64 blockDevice)
+{
+    if (blockDevice == 0 || startByte < 0)
+        return false;
+    const platform::StorageIdentity node = platform::IdentityOfPath(DriveNodePath(drive));
+    if (!node.valid || !node.blockDevice)
+        return false;
+    // A lettered volume's node is the volume: its start counts on the disk.
+    if (node.rdev == blockDevice)
+        return drive < 0x80 || startByte == 0;
+    platform::BlockDevicePlace place;
+    return platform::PlaceOfBlockDevice(blockDevice, &place) && place.wholeDisk == node.rdev
+           && place.startByte == startByte;
 }
 
 RawDevice OpenDrive(quint8 drive)

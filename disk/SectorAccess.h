@@ -55,6 +55,13 @@ quint32 ReadWriteHandleSectors(quint32 units, qint64 lba, void *buffer, quint32 
 
 // The device node a drive number leads to (empty when unknown).
 QString DriveNodePath(quint8 drive);
+// True when the block device `blockDevice` (major:minor) holds what a
+// source read through drive number `drive` from byte `startByte` on holds:
+// the drive's node itself (a lettered volume; a disk, loop, device-mapper or
+// md device formatted whole, read from byte 0), or the partition of the
+// drive's disk that begins at that byte. How a mounted folder is matched
+// with a listed volume or a reader's source.
+bool DriveReadsBlockDevice(quint8 drive, qint64 startByte, quint64 blockDevice);
 // Opens that node for reading only; not open when the number is unknown or
 // the open fails.
 platform::RawDevice OpenDrive(quint8 drive);

@@ -6,7 +6,11 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <limits>
+
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -62,14 +66,26 @@ bool LinuxFolderLocator::LocateIn(const QString &mountInfo, const QString &canon
         const QString point = Unescape(f[4]);
         const bool holds = point == QLatin1String("/") || canonicalPath == point
                            || canonicalPath.startsWith(point + QLatin1Char('/'));
-        if (!holds || point.size() <= best)
+        if (!holds || point.size() < best)
             continue;
         best = point.size();
         found = MountedPath{};
         found.mountPoint = point;
+        found.fsType = f[dash + 1];
         found.device = Unescape(f[dash + 2]);
-        QString rest = canonicalPath.mid(point == QLatin1String("/") ? 1 : point.size() + 1);
-        found.relative = rest;
+        const QStringList number = f[2].split(QLatin1Char(':'));
+        bool majorOk = false;
+        bool minorOk = false;
+        const uint major = number.value(0).toUInt(&majorOk);
+        const uint minor = number.value(1).toUInt(&minorOk);
+        if (number.size() == 2 && majorOk && minorOk && major != 0)
+            found.blockDevice = quint64(makedev(major, minor));
+        const QString rest = canonicalPath.mid(point == QLatin1String("/") ? 1 : point.size() + 1);
+        // The folder of the file system mounted here (a bind mount, a
+        // subvolume), then the rest below the mount point.
+        QStringList parts = Unescape(f[3]).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        parts += rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        found.relative = parts.join(QLatin1Char('/'));
     }
     if (best < 0)
         return false;
@@ -89,6 +105,12 @@ bool LinuxFolderLocator::Locate(const QString &path, MountedPath *out) const
     MountedPath found;
     if (!LocateIn(QString::fromUtf8(info.readAll()), canonical, &found))
         return false;
+    // BTRFS and FUSE mounts name an anonymous device; their source's node
+    // tells the block device.
+    struct stat st {};
+    if (found.blockDevice == 0 && found.device.startsWith(QLatin1Char('/'))
+        && ::stat(QFile::encodeName(found.device).constData(), &st) == 0 && S_ISBLK(st.st_mode))
+        found.blockDevice = quint64(st.st_rdev);
     const QString name = QFileInfo(found.device).fileName();
     if (found.device.startsWith(QLatin1String("/dev/loop"))) {
         QFile backing(QStringLiteral("/sys/block/%1/loop/backing_file").arg(name));
@@ -158,6 +180,33 @@ QStringList PseudoFileSystemMounts()
     if (!info.open(QIODevice::ReadOnly))
         return {};
     return PseudoFileSystemMountsIn(QString::fromUtf8(info.readAll()));
+}
+
+bool PlaceOfBlockDevice(quint64 blockDevice, BlockDevicePlace *out)
+{
+    const QString dir = QStringLiteral("/sys/dev/block/%1:%2").arg(major(dev_t(blockDevice))).arg(minor(dev_t(blockDevice)));
+    if (!QFileInfo::exists(dir))
+        return false;
+    BlockDevicePlace place;
+    place.wholeDisk = blockDevice;
+    QFile start(dir + QStringLiteral("/start"));
+    if (QFileInfo::exists(dir + QStringLiteral("/partition")) && start.open(QIODevice::ReadOnly)) {
+        // sysfs counts a partition's start in 512-byte units whatever the
+        // disk's sector size; its folder lies in the disk's.
+        bool ok = false;
+        const qint64 sectors = QString::fromLatin1(start.readAll()).trimmed().toLongLong(&ok);
+        QFile parent(QFileInfo(QFileInfo(dir).canonicalFilePath()).path() + QStringLiteral("/dev"));
+        if (!ok || sectors < 0 || sectors > (std::numeric_limits<qint64>::max() >> 9) || !parent.open(QIODevice::ReadOnly))
+            return false;
+        const QStringList number = QString::fromLatin1(parent.readAll()).trimmed().split(QLatin1Char(':'));
+        if (number.size() != 2)
+            return false;
+        place.wholeDisk = quint64(makedev(number[0].toUInt(), number[1].toUInt()));
+        place.startByte = sectors * 512;
+    }
+    if (out)
+        *out = place;
+    return true;
 }
 
 FolderLocator &Locations()

@@ -16,7 +16,13 @@ struct MountedPath
     QString mountPoint;  // "/mnt/x"
     QString device;      // the mount's source ("/dev/loop3", "/dev/sdb1", or an image file)
     QString backingFile; // the file behind a loop device; empty otherwise
-    QString relative;    // the rest below the mount point, "/"-separated, no leading "/"; empty: the root
+    // The folder's path inside the file system, "/"-separated, no leading
+    // "/"; empty: its root. A bind mount or a BTRFS subvolume mounted on its
+    // own shows a folder of the file system at its mount point: the path
+    // then begins with that folder's.
+    QString relative;
+    QString fsType;          // as the mount table names it ("ext4", "btrfs", "fuseblk", "tmpfs")
+    quint64 blockDevice = 0; // the block device holding the file system (major:minor); 0 when none is known
 };
 
 class FolderLocator
@@ -46,7 +52,10 @@ public:
     bool Locate(const QString &path, MountedPath *out) const override;
     bool FirstExtentOffset(const QString &path, quint64 *offset) const override;
     // The mount that holds `canonicalPath` among the lines of a mountinfo
-    // text (the longest mount point that is a prefix of it).
+    // text (the longest mount point that is a prefix of it; of mounts on one
+    // point the last, which covers the others). Its block device is the
+    // line's major:minor unless that names none (major 0: BTRFS, FUSE,
+    // tmpfs); Locate then asks the source's node.
     static bool LocateIn(const QString &mountInfo, const QString &canonicalPath, MountedPath *out);
 };
 
@@ -56,6 +65,17 @@ public:
 // are the kernel's tables, not data, and some never end.
 QStringList PseudoFileSystemMountsIn(const QString &mountInfo);
 QStringList PseudoFileSystemMounts();
+
+// The block device `blockDevice` (major:minor) lies on: the whole disk and
+// the byte where it begins there (a partition), or itself at byte 0 (a disk,
+// a loop device, a device-mapper or md device). False when sysfs does not
+// know it.
+struct BlockDevicePlace
+{
+    quint64 wholeDisk = 0;
+    qint64 startByte = 0;
+};
+bool PlaceOfBlockDevice(quint64 blockDevice, BlockDevicePlace *out);
 
 FolderLocator &Locations();
 // Replaces the locator (nullptr restores the Linux one). Install before workers start.

@@ -1,4 +1,5 @@
 #include "cli/engine/DriveListing.h"
+#include "cli/engine/HeadlessScan.h"
 #include "cli/engine/RaidMembers.h"
 
 #include "core/GlobalApp.h"
@@ -15,6 +16,7 @@
 #include "disk/PartitionTables.h"
 #include "fs/ext_btrfs/BTRFSVol.h"
 #include "fs/hfs_apfs/APFSVol.h"
+#include "platform/RawDevice.h"
 #include "saving/SaveDestination.h"
 
 #include <QFileInfo>
@@ -39,6 +41,26 @@ void BuildImageDriveList(const QString &image, quint32 units)
     InstallApfsVolumeProber();
     InstallNasVolumeFinder();
     AddImageDrives(image, units);
+    // The image pages list a file system that fills the image whole, but
+    // whose boot sector their table walk does not take (ext, BTRFS, HFS+,
+    // FAT and NTFS of small clusters), as the raw drive; here it is listed
+    // under its own name, as a volume a scan --volume reads.
+    const Drive *only = gApp.DriveList;
+    if (!only || only->Next || !IsRawImageVolume(*only))
+        return;
+    const platform::RawDevice file = platform::RawDevice::Open(image);
+    const ReaderRoad *road = file.IsOpen() ? RoadOfVolume(file) : nullptr;
+    if (!road || road->fileSysKind == FileSysApfs || road->fileSysKind == FileSysLogicalImage)
+        return;
+    const quint64 sectors = quint64(only->Volume()->SectorCount);
+    char magic[2] = {};
+    const bool hfsx = file.ReadAt(1024, magic, 2) == 2 && magic[0] == 'H' && magic[1] == 'X';
+    {
+        QMutexLocker build(&DriveListBuildLock());
+        FreeGlobalDriveList();
+    }
+    gApp.PartitionWalk.RecordCount = 0;
+    AddListedImageVolume(image, units, 0, sectors, road->fileSysKind, hfsx, QString());
 }
 
 ImageContainer ContainerOfImage(const QString &path)
@@ -223,7 +245,9 @@ ListedDrive FactsOf(const Drive &drive)
     f.name = v->GetShortName().isEmpty() ? drive.GetDisplayName() : v->GetShortName();
     f.startSector = v->StartSector * units;
     f.bytes = v->SectorCount * units * 512;
-    f.fileSystem = v->GetFsName();
+    // A region without a file system carries the FAT geometry the search by
+    // content reads it with, not a file system of its own.
+    f.fileSystem = v->RawRegion == 16 ? QString() : v->GetFsName();
     f.label = v->GetLabel();
     f.encryption = v->BitLocker ? QStringLiteral("BitLocker") : v->EncryptedApfs ? QStringLiteral("APFS") : QString();
     return f;

@@ -6,9 +6,14 @@
 #include "ui/kit/ExtendedMediumMessageDlg.h"
 #include "ui/kit/ExtendedSmallMessageDlg.h"
 
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+
+#include <cmath>
 
 namespace {
 
@@ -37,11 +42,61 @@ QTextCursor PrepareText(QDialog &dialog, Qt::Alignment alignment)
     return text->textCursor();
 }
 
+// The box grows downwards until its text fits (the forms' text areas hold
+// a few lines at every scale; a longer sentence scrolled), at most to nine
+// tenths of the screen's height, beyond which the text scrolls. At every
+// level from the text area up to the box, what lies below moves down and
+// what spans it grows; the box stays centred where it was.
+void GrowTaller(QWidget *widget, int grow)
+{
+    // The forms fix the size of some of their parts.
+    const int height = widget->height() + grow;
+    if (widget->minimumHeight() == widget->maximumHeight())
+        widget->setFixedHeight(height);
+    else
+        widget->resize(widget->width(), height);
+}
+
+void FitTextToBox(QDialog &dialog)
+{
+    auto *text = dialog.findChild<QTextEdit *>(QStringLiteral("textEdit"));
+    if (!text)
+        return;
+    QTextDocument *document = text->document();
+    document->setTextWidth(text->viewport()->width());
+    const int chrome = text->height() - text->viewport()->height();
+    const int needed = int(std::ceil(document->size().height())) + chrome;
+    const QScreen *screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().height() * 9 / 10 - dialog.height() : 0;
+    const int grow = qMin(needed - text->height(), room);
+    if (grow <= 0)
+        return;
+    for (QWidget *path = text; path && path != &dialog; path = path->parentWidget()) {
+        QWidget *parent = path->parentWidget();
+        const QRect own = path->geometry();
+        if (parent)
+            for (QWidget *sibling : parent->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (sibling == path || sibling->isWindow())
+                    continue;
+                const QRect g = sibling->geometry();
+                if (g.top() >= own.bottom())
+                    sibling->move(g.x(), g.y() + grow);
+                else if (g.top() <= own.top() && g.bottom() >= own.bottom() && parent == &dialog)
+                    GrowTaller(sibling, grow);
+            }
+        GrowTaller(path, grow);
+    }
+    const QRect before = dialog.geometry();
+    dialog.setFixedSize(before.width(), before.height() + grow);
+    dialog.move(before.x(), before.y() - grow / 2);
+}
+
 // The text area shows its text from the first line: inserting left the
 // view's own cursor behind the text, and a text longer than the box
 // opened scrolled to its end with the first lines out of sight.
 void ShowFromStart(QDialog &dialog)
 {
+    FitTextToBox(dialog);
     auto *text = dialog.findChild<QTextEdit *>(QStringLiteral("textEdit"));
     text->moveCursor(QTextCursor::Start);
     text->ensureCursorVisible();

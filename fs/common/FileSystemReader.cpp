@@ -56,6 +56,11 @@ void FileSystemReader::SetSourcePathText(const QString &path)
 
 bool FileSystemReader::MountedFromSource(const platform::MountedPath &where) const
 {
+    // A volume of the drive list: the mount's block device is the one this
+    // reader reads, its node or the partition at the source's start.
+    if (SourcePathText().isEmpty())
+        return DriveReadsBlockDevice(DriveNumber, SourceSectorByte(SourceStart), where.blockDevice);
+    // An image file: mounted itself, or through the loop device over it.
     const QString source = QFileInfo(SourcePathText()).canonicalFilePath();
     if (source.isEmpty())
         return false;

@@ -88,9 +88,11 @@ public:
     QString SourcePathText() const { return SourcePath; }
     // At most 255 units are kept, up to the first zero.
     void SetSourcePathText(const QString &path);
-    // True when a mount's source is the source being read: the mount's device
-    // or the image file behind its loop device (the location scans' test
-    // that a folder lies on the scanned volume).
+    // True when a mount's file system is the source being read (the location
+    // scans' test that a folder lies on the scanned volume): for a volume of
+    // the drive list its block device (by major:minor: a partition, a disk
+    // formatted whole, a device-mapper or md device), for an image file the
+    // mount's source or the file behind its loop device.
     bool MountedFromSource(const platform::MountedPath &where) const;
     // Bytes of one source sector.
     quint32 SectorBytes() const { return (SectorUnits ? SectorUnits : 1) * 512; }

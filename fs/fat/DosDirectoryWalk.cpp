@@ -16,14 +16,11 @@
 #include "fs/common/SectorTests.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
+#include "platform/FolderLocation.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <string>
-
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cstring>
@@ -990,39 +987,16 @@ quint32 CDosPartition::ResolveFolderPath(const QString &relativePath)
 }
 
 // The location scan on this system: the folder at `path` on a mounted
-// file system. Only when that mount is the vfat volume being read (its
-// source is the drive's node or the image file) are the path's components,
-// taken from the mount point on, resolved by this reader's own walk; any
-// other mount answers false and the scan goes on without the location.
+// file system. Only when that mount is the volume being read
+// (MountedFromSource) are the path's components, taken from the file
+// system's root on, resolved by this reader's own walk; any other mount
+// answers false and the scan goes on without the location.
 bool CDosPartition::LocateFolderChain(const QString &path)
 {
-    struct stat st {};
-    const QByteArray native = QFile::encodeName(QDir::cleanPath(path));
-    if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    platform::MountedPath where;
+    if (!platform::Locations().Locate(QDir::cleanPath(path), &where) || !MountedFromSource(where))
         return false;
-    QFile info(QStringLiteral("/proc/self/mountinfo"));
-    if (!info.open(QIODevice::ReadOnly))
-        return false;
-    const QString device = QStringLiteral("%1:%2").arg(major(st.st_dev)).arg(minor(st.st_dev));
-    const QString drive = DriveNodePath(DriveNumber);
-    QString mountPoint;
-    for (const QByteArray &raw : info.readAll().split('\n')) {
-        // id parent major:minor root mount-point options ... - type source ...
-        const QStringList f = QString::fromUtf8(raw).split(QLatin1Char(' '));
-        const int dash = int(f.indexOf(QStringLiteral("-")));
-        if (f.size() < 5 || dash < 0 || dash + 2 >= f.size() || f[2] != device)
-            continue;
-        const QString type = f[dash + 1];
-        const QString source = f[dash + 2];
-        const bool ours = (!drive.isEmpty() && source == drive) || (!ImagePath.isEmpty() && source == ImagePath);
-        if (type == QLatin1String("vfat") && ours && f[3] == QLatin1String("/"))
-            mountPoint = QString(f[4]).replace(QLatin1String("\\040"), QLatin1String(" "));
-    }
-    if (mountPoint.isEmpty())
-        return false;
-    const QString relative = QDir(mountPoint).relativeFilePath(QDir::cleanPath(path));
-    if (relative.startsWith(QLatin1String("..")))
-        return false;
+    const QString relative = where.relative;
     const quint32 cluster = ResolveFolderPath(relative);
     return cluster >= 2 && FindLocationFolderChain(relative, cluster);
 }

@@ -9,9 +9,9 @@
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "model/FoundEntry.h"
+#include "platform/FolderLocation.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstring>
@@ -247,13 +247,8 @@ void CDosPartition::ResolvePendingFolders(bool finalPass)
 
 bool CDosPartition::ScanLocationFolder(quint8 kind, const QString &path)
 {
-    QString folder;
-    if (kind == 2)
-        folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    else if (kind == 1)
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    else if (kind == 3)
-        folder = path;
+    // The special folders as every reader and the pages take them.
+    const QString folder = kind == 3 ? path : platform::Locations().SpecialFolder(kind);
     if (folder.isEmpty())
         return false;
     // The folder's first cluster comes from this reader's own walk of the

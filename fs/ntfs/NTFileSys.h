@@ -101,6 +101,11 @@ public:
     quint64 MftRunCovered = 0;
     // The whole-volume or location part of the quick scan.
     void QuickScanLocation();
+    // The deleted files of the folders below the location scan's folder:
+    // their names are in no index any more, only in their MFT records.
+    void AddDeletedLocationFiles();
+    // True when the folder record lies below the location's folder (or is it).
+    bool BelowLocationFolder(quint32 record) const;
     // Clears the quick-scan flag, lets the page show its notice, resets the
     // reader and runs the deep scan.
     void SwitchToDeepScan();

@@ -609,8 +609,52 @@ void NTFileSys::QuickScanLocation()
         }
         record = parent;
     }
+    if (!gApp.ScanStopRequested)
+        AddDeletedLocationFiles();
     BeginPhase(tr("Phase 2 of 2"), 2);
     FinishScan(false);
+}
+
+bool NTFileSys::BelowLocationFolder(quint32 record) const
+{
+    if (record == LocationFolderRecord)
+        return true;
+    QSet<quint32> visited;
+    for (const NtfsFolderNode *node = FindFolderNode(record, FsNtfs); node && !visited.contains(node->record);
+         node = FindFolderNode(node->parent, FsNtfs)) {
+        if (node->record == LocationFolderRecord)
+            return true;
+        visited.insert(node->record);
+    }
+    return false;
+}
+
+void NTFileSys::AddDeletedLocationFiles()
+{
+    if (!LocationFolderRecord || (!MftRunCount && !LoadMftRunList()))
+        return;
+    const quint32 sectorBytes = qMax(SectorUnits, 1u) * 512u;
+    const quint64 recordCount = MftRunCovered * sectorBytes / (MftRecordBytes ? MftRecordBytes : 1024u);
+    std::vector<quint8> extension;
+    WalkMftRuns(QStringLiteral("Processing METADATA %1 of %2"), recordCount,
+                [&](quint8 *rec, quint64 sector, quint32 at) {
+                    MftRecordFacts f;
+                    if (!ReadRecordFacts(rec, f, extension) || f.IsFolder() || f.number < 16
+                        || !BelowLocationFolder(f.parent))
+                        return;
+                    FoundEntry e{};
+                    char16_t *name = nullptr;
+                    quint8 kind = 0;
+                    if (ReadRecordFileEntry(rec, f, f.number, e, &name, &kind) == RecordEntry::Listed
+                        && (e.entryFlags & kEntryDeleted)) {
+                        e.location = f.number;
+                        e.recordSlot = quint8(at / 1024u);
+                        m_recordInHand = {rec, sector, at, f.number};
+                        AddFoundFile(e, name);
+                        m_recordInHand = {};
+                    }
+                    delete[] name;
+                });
 }
 
 quint8 *NTFileSys::FileNameRecord(quint8 *record, quint32 number, std::vector<quint8> &extension)

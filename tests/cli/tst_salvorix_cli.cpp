@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QXmlStreamReader>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -217,6 +218,8 @@ private slots:
     void refusedInsideMountOfSource();
     void unsavedFileGivesExitOne();
     void listsImageVolume();
+    void namesWholeImageVolumes_data();
+    void namesWholeImageVolumes();
     void interruptKeepsScan_data();
     void interruptKeepsScan();
     void resumeWithoutItsSource();
@@ -781,6 +784,61 @@ void TstSalvorixCli::listsImageVolume()
     QCOMPARE(lines.first().value(QStringLiteral("kind")).toString(), QStringLiteral("image volume"));
     QCOMPARE(lines.first().value(QStringLiteral("encryption")).toString(), QString());
     QCOMPARE(lines.first().value(QStringLiteral("source")).toString(), m_fat + QStringLiteral("/save32.img"));
+}
+
+void TstSalvorixCli::namesWholeImageVolumes_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"ext4", "btrfs", "hfsplus", "exfat", "ntfs", "fat32", "random"})
+        QTest::newRow(kind) << kind;
+}
+
+// A file system filling an image without a partition table is listed under
+// the name blkid gives it (TYPE; a FAT's VERSION), with an ID that scan
+// --volume reads; bytes without one list a region that --fs raw searches.
+void TstSalvorixCli::namesWholeImageVolumes()
+{
+    QFETCH(QString, kind);
+    const QString dir = m_dir.filePath(QStringLiteral("home"));
+    if (!QFileInfo::exists(dir + QStringLiteral("/deleted.txt"))) {
+        QString error;
+        QVERIFY2(RunFixtureScript(QStringLiteral("make_home_volumes.sh"), {dir}, 300000, &error), qPrintable(error));
+    }
+    QString image = dir + QLatin1Char('/') + kind + QStringLiteral(".img");
+    if (kind == QLatin1String("random")) {
+        QFile f(image);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QRandomGenerator r(305);
+        QByteArray bytes(1 << 20, '\0');
+        for (char &c : bytes)
+            c = char(r.bounded(256));
+        f.write(bytes);
+    } else {
+        QFile made(dir + QLatin1Char('/') + kind + QStringLiteral(".txt"));
+        if (!made.open(QIODevice::ReadOnly) || made.readAll().trimmed() != "made")
+            QSKIP(qPrintable(kind + QStringLiteral(" was not made here")));
+    }
+    const QString type = RunProgram(QStringLiteral("blkid"), {"-p", "-o", "value", "-s", "TYPE", image}).trimmed();
+    const QString version = RunProgram(QStringLiteral("blkid"), {"-p", "-o", "value", "-s", "VERSION", image}).trimmed();
+    const QString blkidName = type == QLatin1String("vfat") ? version : type == QLatin1String("hfsplus") ? QStringLiteral("HFS+") : type;
+    const Run r = RunCli({QStringLiteral("list"), QStringLiteral("--image"), image, QStringLiteral("--json")});
+    QCOMPARE(r.code, 0);
+    const QList<QJsonObject> lines = JsonLines(r.out);
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().value(QStringLiteral("file_system")).toString().toLower(), blkidName.toLower());
+    const QString id = QString::number(lines.first().value(QStringLiteral("id")).toInt());
+    QStringList scanArgs{QStringLiteral("scan"), image, QStringLiteral("--volume"), id, QStringLiteral("--json")};
+    if (type.isEmpty())
+        scanArgs << QStringLiteral("--fs") << QStringLiteral("raw");
+    const Run scan = RunCli(scanArgs);
+    QVERIFY2(scan.code == 0, qPrintable(scan.err));
+    if (!type.isEmpty()) {
+        QStringList paths;
+        for (const QJsonObject &o : JsonLines(scan.out))
+            paths << o.value(QStringLiteral("path")).toString();
+        QVERIFY2(paths.contains(QStringLiteral("home/user/Desktop/notes.txt"), Qt::CaseInsensitive),
+                 qPrintable(paths.join(QLatin1Char(','))));
+    }
 }
 
 void TstSalvorixCli::dfxmlMatchesFiwalk_data()

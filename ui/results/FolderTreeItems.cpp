@@ -349,6 +349,32 @@ QTreeWidgetItem *FolderTreeItems::FirstFolderItemOf(quint32 id) const
     return items.isEmpty() ? nullptr : items.last();
 }
 
+QTreeWidgetItem *FolderTreeItems::FolderItemAtPath(const QString &path) const
+{
+    QTreeWidgetItem *item = m_trees.folder ? m_trees.folder->topLevelItem(0) : nullptr;
+    for (const QString &name : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (!item)
+            return nullptr;
+        QTreeWidgetItem *exact = nullptr;
+        QTreeWidgetItem *folded = nullptr;
+        for (int i = 0; i < item->childCount() && !exact; ++i) {
+            QTreeWidgetItem *child = item->child(i);
+            // A signature scan's count follows the name.
+            QString caption = child->text(CaptionColumn);
+            const QString count = child->text(CountColumn);
+            const QString suffix = QStringLiteral(" (") + count + QLatin1Char(')');
+            if (!count.isEmpty() && caption.endsWith(suffix))
+                caption.chop(suffix.size());
+            if (caption == name)
+                exact = child;
+            else if (!folded && caption.compare(name, Qt::CaseInsensitive) == 0)
+                folded = child;
+        }
+        item = exact ? exact : folded;
+    }
+    return item;
+}
+
 void FolderTreeItems::OnTreeItemExpand(quint32 id)
 {
     if (QTreeWidgetItem *item = FirstFolderItemOf(id)) {

@@ -70,6 +70,11 @@ public:
     QTreeWidgetItem *ItemOf(FoundTreeNode *node) const;
     // The page has cleared its trees: forget every item.
     void Forget();
+    // The folder tree's item of the folder at `path` ("/"-separated names
+    // from the volume's root, the root item's children first); null when a
+    // name is not there. Names compare exactly, or else without regard to
+    // case (the FAT, exFAT, NTFS and HFS+ folders of one name).
+    QTreeWidgetItem *FolderItemAtPath(const QString &path) const;
 
     // Column roles of the items.
     enum Column {

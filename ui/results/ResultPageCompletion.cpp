@@ -9,6 +9,7 @@
 #include "core/window/WindowHelpers.h"
 #include "disk/DriveRecords.h"
 #include "model/FoundEntry.h"
+#include "platform/FolderLocation.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
 #include "ui/kit/KitButtons.h"
@@ -412,13 +413,6 @@ void ScanResultPageWdgt::EnableListButtonsForSource()
     m_pFileListButton->setEnabled(!folderOnly);
     m_pDeletedListButton->setEnabled(!folderOnly);
     m_pTagListButton->setEnabled(false);
-    m_pFileListButton->setToolTip(QString());
-    // Readers that do not file into the File Type view yet.
-    const quint8 kind = EffectiveFileSysKind(gApp.SelectedDrive);
-    if (!optical && !folderOnly && gApp.SelectedDrive && !ScanRoadAvailable(kind, ScanRoad::FileList)) {
-        m_pFileListButton->setEnabled(false);
-        m_pFileListButton->setToolTip(tr("The File List view is not available yet for this file system."));
-    }
 }
 
 void ScanResultPageWdgt::ShowRootChild(bool completed)
@@ -428,8 +422,11 @@ void ScanResultPageWdgt::ShowRootChild(bool completed)
         m_EndPass.rootCompleted = completed;
         return;
     }
-    if (gApp.FoundChildrenIndex.size() > 0 && m_pNormalListTree->topLevelItemCount() > 0)
+    if (gApp.FoundChildrenIndex.size() > 0 && m_pNormalListTree->topLevelItemCount() > 0) {
         FillDetailsForRoot();
+        if (gApp.LocationScanKind != 0)
+            OpenAtLocationFolder();
+    }
     if (m_bEndExplained) {
         m_bEndExplained = false;
         return;
@@ -438,6 +435,24 @@ void ScanResultPageWdgt::ShowRootChild(bool completed)
         ShowScanCompleted();
     else
         ShowScanAborted();
+}
+
+void ScanResultPageWdgt::OpenAtLocationFolder()
+{
+    const quint8 kind = gApp.LocationScanKind;
+    const QString folder = kind == 3 ? gApp.LocationScanPath : platform::Locations().SpecialFolder(kind);
+    platform::MountedPath where;
+    if (folder.isEmpty() || !platform::Locations().Locate(folder, &where) || gApp.ResultViewMode != 1)
+        return;
+    QTreeWidgetItem *item = m_pTreeItems->FolderItemAtPath(where.relative);
+    if (!item)
+        return;
+    for (QTreeWidgetItem *up = item->parent(); up; up = up->parent())
+        up->setExpanded(true);
+    item->setExpanded(true);
+    m_pNormalListTree->setCurrentItem(item);
+    m_pNormalListTree->scrollToItem(item);
+    OnRightTreeWidgetItemShow(item, 0);
 }
 
 void ScanResultPageWdgt::ShowScanCompleted()

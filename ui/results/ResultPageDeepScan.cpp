@@ -52,7 +52,7 @@ void ScanResultPageWdgt::OnDeepScan()
     DeepRoadOf(*drive, &kind, &road);
     // A source without a deep reader keeps its quick result.
     if (!ScanRoadAvailable(kind, road)) {
-        ShowNotAvailableMessage(NotAvailableYetText(kind));
+        ShowNotAvailableMessage(NoReaderText(kind));
         return;
     }
 

@@ -253,7 +253,7 @@ void ScanResultPageWdgt::OnReaderSwitchesToDeepScan(quint8 fileSysKind, bool fla
     // The reader would go on with a road it does not offer yet.
     gApp.ScanStopRequested = 1;
     m_bEndExplained = true;
-    ShowNotAvailableMessage(NotAvailableYetText(fileSysKind));
+    ShowNotAvailableMessage(NoReaderText(fileSysKind));
 }
 
 // --- Freeing the found lists --------------------------------------------------------------------

@@ -231,11 +231,7 @@ bool StartsInFolderTree(const Drive *drive, bool optical)
 void ScanResultPageWdgt::SelectInitialListMode()
 {
     const bool optical = gApp.OpticalSourceSelected != 0;
-    // A reader that does not file into the File Type view yet starts in the
-    // folder tree too.
-    const bool noFileList = !optical && gApp.SelectedDrive
-                            && !ScanRoadAvailable(EffectiveFileSysKind(gApp.SelectedDrive), ScanRoad::FileList);
-    const bool folderTree = StartsInFolderTree(gApp.SelectedDrive, optical) || noFileList;
+    const bool folderTree = StartsInFolderTree(gApp.SelectedDrive, optical);
     gApp.ResultViewMode = folderTree ? 1 : 2;
     m_pNormalListTree->setVisible(folderTree);
     m_pFileListTree->setVisible(!folderTree);
@@ -243,10 +239,6 @@ void ScanResultPageWdgt::SelectInitialListMode()
     m_pTagListTree->hide();
     m_pClassicListButton->setEnabled(true);
     m_pFileListButton->setEnabled(!folderTree);
-    m_pFileListButton->setToolTip(
-        noFileList && !StartsInFolderTree(gApp.SelectedDrive, optical)
-            ? tr("The File List view is not available yet for this file system.")
-            : QString());
     m_pDeletedListButton->setEnabled(false);
     m_pTagListButton->setEnabled(false);
 }

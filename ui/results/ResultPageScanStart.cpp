@@ -140,7 +140,7 @@ bool ScanResultPageWdgt::StartReader(quint8 fileSysKind, ScanRoad road, quint8 m
         ~WipeOnReturn() { WipeText(text); }
     } wipe{m_strApfsPassword};
     if (!ScanRoadAvailable(fileSysKind, road)) {
-        EndStartWithoutEngine(NotAvailableYetText(fileSysKind));
+        EndStartWithoutEngine(NoReaderText(fileSysKind));
         return false;
     }
     if (ReaderStartStandIn) {
@@ -183,7 +183,7 @@ bool ScanResultPageWdgt::StartReader(quint8 fileSysKind, ScanRoad road, quint8 m
         m_CloudThread.StartOrResume();
         return true;
     default:
-        EndStartWithoutEngine(NotAvailableYetText(fileSysKind));
+        EndStartWithoutEngine(NoReaderText(fileSysKind));
         return false;
     }
 }

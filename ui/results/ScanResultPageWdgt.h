@@ -886,6 +886,10 @@ public slots:
     // the summary (completed) or the stop notice.
     void OnHideMacFileSysWidget(const QString &);
     void ShowRootChild(bool completed);
+    // After the scan of a location (the folder and the chain above it, or
+    // the whole volume where the reader has no folder mode): the folder's
+    // item selected and expanded, its contents listed.
+    void OpenAtLocationFolder();
 
     // --- Progress, phases and questions of a running scan ------------------------------
     void ResetProgress();

@@ -12,17 +12,19 @@ struct RoadRow
     ScanRoad road;
 };
 
-// The roads that exist now.
+// The roads each reader offers. The readers without a folder mode (ext,
+// BTRFS, HFS+, classic HFS, APFS) take a location as a quick scan of the
+// whole volume that opens at the folder.
 constexpr RoadRow kRoads[] = {
-    {FileSysFat, ScanRoad::Quick},     {FileSysFat, ScanRoad::Deep},   {FileSysFat, ScanRoad::Signature},
-    {FileSysFat, ScanRoad::Location},  {FileSysFat, ScanRoad::FileList},
-    {FileSysNtfs, ScanRoad::Quick},    {FileSysNtfs, ScanRoad::Deep},  {FileSysNtfs, ScanRoad::Location},
-    {FileSysExFat, ScanRoad::Quick},   {FileSysExFat, ScanRoad::Deep}, {FileSysExFat, ScanRoad::Location},
-    {FileSysHfsPlus, ScanRoad::Quick}, {FileSysHfsPlus, ScanRoad::Deep}, {FileSysHfsPlus, ScanRoad::FileList},
-    {FileSysHfs, ScanRoad::Quick},     {FileSysHfs, ScanRoad::Deep},   {FileSysHfs, ScanRoad::FileList},
-    {FileSysBtrfs, ScanRoad::Quick},   {FileSysBtrfs, ScanRoad::FileList}, {FileSysBtrfs, ScanRoad::Deep},
-    {FileSysExt, ScanRoad::Quick},     {FileSysExt, ScanRoad::FileList}, {FileSysExt, ScanRoad::Deep},
-    {FileSysApfs, ScanRoad::Quick},    {FileSysApfs, ScanRoad::FileList}, {FileSysApfs, ScanRoad::Deep},
+    {FileSysFat, ScanRoad::Quick},     {FileSysFat, ScanRoad::Deep},     {FileSysFat, ScanRoad::Signature},
+    {FileSysFat, ScanRoad::Location},
+    {FileSysNtfs, ScanRoad::Quick},    {FileSysNtfs, ScanRoad::Deep},    {FileSysNtfs, ScanRoad::Location},
+    {FileSysExFat, ScanRoad::Quick},   {FileSysExFat, ScanRoad::Deep},   {FileSysExFat, ScanRoad::Location},
+    {FileSysHfsPlus, ScanRoad::Quick}, {FileSysHfsPlus, ScanRoad::Deep}, {FileSysHfsPlus, ScanRoad::Location},
+    {FileSysHfs, ScanRoad::Quick},     {FileSysHfs, ScanRoad::Deep},     {FileSysHfs, ScanRoad::Location},
+    {FileSysBtrfs, ScanRoad::Quick},   {FileSysBtrfs, ScanRoad::Deep},   {FileSysBtrfs, ScanRoad::Location},
+    {FileSysExt, ScanRoad::Quick},     {FileSysExt, ScanRoad::Deep},     {FileSysExt, ScanRoad::Location},
+    {FileSysApfs, ScanRoad::Quick},    {FileSysApfs, ScanRoad::Deep},    {FileSysApfs, ScanRoad::Location},
     {FileSysLogicalImage, ScanRoad::Deep},
 };
 
@@ -55,8 +57,8 @@ QString FileSystemDisplayName(quint8 fileSysKind)
     }
 }
 
-QString NotAvailableYetText(quint8 fileSysKind)
+QString NoReaderText(quint8 fileSysKind)
 {
-    return QCoreApplication::translate("ScanResultPageWdgt", "%1 is not available yet.")
+    return QCoreApplication::translate("ScanResultPageWdgt", "%1 cannot be scanned by this program.")
         .arg(FileSystemDisplayName(fileSysKind));
 }

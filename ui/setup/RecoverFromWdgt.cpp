@@ -46,6 +46,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStandardPaths>
@@ -568,11 +569,23 @@ void RecoverFromWdgt::OnDriveListRebuilt()
 
 void RecoverFromWdgt::AskForLocation(KitTileButton *tile)
 {
+    // A drive-list refresh while the folder dialog runs makes the tiles
+    // again: the tile asked for may be gone, and its successor stands for
+    // the same location.
+    const QPointer<KitTileButton> asked(tile);
+    const unsigned id = TileId(tile);
     m_ChosenLocationPath = m_askFolder ? m_askFolder(this) : QString();
     RaiseVisibleTopWindows();
-    if (m_ChosenLocationPath.isEmpty()) {
-        SetTileChecked(tile, false);
-        SetCheckPicture(tile, CheckPicture(false, false));
+    if (!m_ChosenLocationPath.isEmpty())
+        return;
+    KitTileButton *now = asked;
+    if (!now)
+        for (KitTileButton *candidate : Tiles(m_pCommonLocationsList))
+            if (TileId(candidate) == id)
+                now = candidate;
+    if (now) {
+        SetTileChecked(now, false);
+        SetCheckPicture(now, CheckPicture(false, false));
     }
 }
 
@@ -772,17 +785,49 @@ QRect MainWindowArea(QWidget *fallback)
     return gApp.MainWnd ? gApp.MainWnd->geometry() : fallback->geometry();
 }
 
-// The listed volume (kind 1) whose root is the mount point that holds the
-// path; null when none.
-Drive *VolumeHolding(const QString &path)
+// Mount-table names of the file systems whose volumes a reader of this
+// program reads (FUSE block mounts are ntfs-3g's and exfat-fuse's).
+bool ReadableMountType(const QString &type)
+{
+    static const QStringList kinds = {
+        QStringLiteral("vfat"),  QStringLiteral("msdos"),   QStringLiteral("exfat"),  QStringLiteral("ntfs"),
+        QStringLiteral("ntfs3"), QStringLiteral("fuseblk"), QStringLiteral("ext2"),   QStringLiteral("ext3"),
+        QStringLiteral("ext4"),  QStringLiteral("btrfs"),   QStringLiteral("hfsplus"), QStringLiteral("hfs"),
+        QStringLiteral("apfs"),  QStringLiteral("fuse.apfs-fuse"), QStringLiteral("fuse.hfsfuse"),
+        QStringLiteral("fuse.fusefat"), QStringLiteral("udf")};
+    return kinds.contains(type);
+}
+
+// The listed volume that holds the folder: the one whose device is the
+// block device of the folder's mount (by major:minor, whatever file system,
+// bind mount or subvolume shows the folder), or else the lettered volume
+// whose root is that mount point. Null with the sentence to show when
+// none is.
+Drive *VolumeHolding(const QString &path, QString *refusal)
 {
     platform::MountedPath mounted;
-    if (path.isEmpty() || !platform::Locations().Locate(path, &mounted))
+    if (path.isEmpty() || !platform::Locations().Locate(path, &mounted)) {
+        *refusal = RecoverFromWdgt::tr("The chosen folder is not on a drive listed here. Choose a drive to scan "
+                                       "instead.");
         return nullptr;
-    QMutexLocker lock(&DriveListBuildLock());
-    for (Drive *drive = gApp.DriveList; drive; drive = drive->Next)
-        if (drive->Kind == DriveKindVolume && drive->Volume() && drive->Volume()->GetShortName() == mounted.mountPoint)
+    }
+    {
+        QMutexLocker lock(&DriveListBuildLock());
+        if (Drive *drive = ListedVolumeOnBlockDevice(mounted.blockDevice))
             return drive;
+        for (Drive *drive = gApp.DriveList; drive; drive = drive->Next)
+            if (drive->Kind == DriveKindVolume && drive->Volume()
+                && drive->Volume()->GetShortName() == mounted.mountPoint)
+                return drive;
+    }
+    if (!mounted.fsType.isEmpty() && !ReadableMountType(mounted.fsType))
+        *refusal = RecoverFromWdgt::tr("The chosen folder is on a file system of the type %1, which this "
+                                       "program cannot read. Choose a folder on another drive, or a drive to "
+                                       "scan instead.")
+                       .arg(mounted.fsType);
+    else
+        *refusal = RecoverFromWdgt::tr("The chosen folder is not on a drive listed here. Choose a drive to scan "
+                                       "instead.");
     return nullptr;
 }
 
@@ -874,12 +919,10 @@ bool RecoverFromWdgt::CheckSelectionForScan()
             } else {
                 folder = platform::Locations().SpecialFolder(id == DesktopTileId ? 2 : 1);
             }
-            Drive *volume = VolumeHolding(folder);
+            QString refusal;
+            Drive *volume = VolumeHolding(folder, &refusal);
             if (!volume) {
-                gApp.ShowSmallMessageDlg(2, QString(),
-                                         tr("The chosen folder is not on a drive listed here. Choose a drive "
-                                            "to scan instead."),
-                                         1, MainWindowArea(this), this);
+                gApp.ShowSmallMessageDlg(2, QString(), refusal, 1, MainWindowArea(this), this);
                 return false;
             }
             gApp.SelectedDrive = volume;

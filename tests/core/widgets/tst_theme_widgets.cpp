@@ -145,6 +145,8 @@ private slots:
     void mediumMessages_data();
     void mediumMessages();
     void longTextShownFromItsStart();
+    void messagesFitTheirText_data();
+    void messagesFitTheirText();
     void dialogPictures();
 
 private:
@@ -556,6 +558,56 @@ void TestThemeWidgets::longTextShownFromItsStart()
     QVERIFY(inspector.seen);
     QVERIFY(maximum > 0);
     QCOMPARE(value, 0);
+}
+
+void TestThemeWidgets::messagesFitTheirText_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<bool>("medium");
+    for (float scale : {1.0f, 1.25f, 1.5f, 2.0f}) {
+        QTest::addRow("small, scale %.2f", double(scale)) << scale << false;
+        QTest::addRow("medium, scale %.2f", double(scale)) << scale << true;
+    }
+}
+
+// A message of a few sentences (Recover From Image's answer for a plain dd
+// image) fits its box at every scale: nothing to scroll, the buttons below
+// the text and inside the box.
+void TestThemeWidgets::messagesFitTheirText()
+{
+    QFETCH(float, scale);
+    QFETCH(bool, medium);
+    const float before = gApp.UiScale;
+    gApp.UiScale = scale;
+    const QString text = QStringLiteral(
+        "It is not a valid image file.\nThe image does not start with a partition table or a file system this "
+        "program reads.\nPlease select a valid image (*.img) file that is created by Salvorix.\nTo recover data from "
+        "other images (*.dd, *.E01, *.vmdk), open them in Virtual Machine Recovery or Forensic Image Recovery.");
+    int maximum = -1;
+    bool buttonsBelow = false;
+    DialogInspector inspector([&](QDialog *dialog) {
+        auto *edit = dialog->findChild<QTextEdit *>(QStringLiteral("textEdit"));
+        QCoreApplication::processEvents();
+        maximum = edit->verticalScrollBar()->maximum();
+        const int textBottom = edit->mapTo(dialog, QPoint(0, edit->height())).y();
+        buttonsBelow = true;
+        for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+            if (!button->isVisible())
+                continue;
+            const QRect shown(button->mapTo(dialog, QPoint(0, 0)), button->size());
+            buttonsBelow = buttonsBelow && shown.top() >= textBottom && dialog->rect().contains(shown);
+        }
+    });
+    if (medium)
+        gApp.ShowMediumMessageDlg(MsgIconWarning, QStringLiteral("Invalid Image"), QStringLiteral("Invalid Image"),
+                                  text, QRect(0, 0, 1050, 690), nullptr);
+    else
+        gApp.ShowSmallMessageDlg(MsgIconInformation, QStringLiteral("Invalid Image"), text, 1,
+                                 QRect(0, 0, 1050, 690), nullptr);
+    gApp.UiScale = before;
+    QVERIFY(inspector.seen);
+    QCOMPARE(maximum, 0);
+    QVERIFY(buttonsBelow);
 }
 
 void TestThemeWidgets::dialogPictures()

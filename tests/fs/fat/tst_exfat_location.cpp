@@ -42,14 +42,15 @@ public:
     bool Locate(const QString &path, platform::MountedPath *out) const override
     {
         if (!otherDevice.isEmpty()) {
-            *out = platform::MountedPath{QStringLiteral("/media/other"), otherDevice, QString(), QStringLiteral("x")};
+            *out = platform::MountedPath{QStringLiteral("/media/other"), otherDevice, QString(), QStringLiteral("x"),
+                                         QStringLiteral("exfat"), 0};
             return true;
         }
         if (onImage.isEmpty())
             return platform::LinuxFolderLocator().Locate(path, out);
         if (path != base && !path.startsWith(base + QLatin1Char('/')))
             return false;
-        *out = platform::MountedPath{base, onImage, QString(), path.mid(base.size() + 1)};
+        *out = platform::MountedPath{base, onImage, QString(), path.mid(base.size() + 1), QStringLiteral("exfat"), 0};
         return true;
     }
     bool FirstExtentOffset(const QString &, quint64 *offset) const override

@@ -146,8 +146,9 @@ void TstNtfsLocation::folderMatchesFls_data()
         << QStringLiteral("fill");
 }
 
-// Everything fls lists below the folder (live entries: the index holds no
-// deleted ones), with the chain of folders up to the root.
+// Everything fls lists below the folder, with the chain of folders up to the
+// root: the live entries of the folders' indexes and the deleted files whose
+// MFT records still name a folder below it.
 void TstNtfsLocation::folderMatchesFls()
 {
     QFETCH(QStringList, script);
@@ -161,10 +162,17 @@ void TstNtfsLocation::folderMatchesFls()
          RunProgram(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), image})
              .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QString path = line.section(QLatin1Char('\t'), 1);
-        if (line.section(QLatin1Char('\t'), 0, 0).contains(QLatin1Char('*')) || path.contains(QLatin1Char(':')))
-            continue; // deleted, or a named stream
+        const QString head = line.section(QLatin1Char('\t'), 0, 0);
+        const bool deleted = head.contains(QLatin1Char('*'));
+        // A named stream, a deleted folder and what it held (its index is
+        // gone with it), or a deleted file beside a live one of its name.
+        const QString parent = path.section(QLatin1Char('/'), 0, -2);
+        if (path.contains(QLatin1Char(':'))
+            || (deleted && (head.section(QLatin1Char(' '), 0, 0).endsWith(QLatin1String("/d")) || expected.contains(path)
+                            || (!parent.isEmpty() && !expected.contains(parent) && parent != folder))))
+            continue;
         if (folder.isEmpty() ? !path.contains(QLatin1Char('$')) : path.startsWith(folder + QLatin1Char('/')))
-            expected.insert(path, false);
+            expected.insert(path, deleted);
     }
     for (QString up = folder; !up.isEmpty(); up = up.section(QLatin1Char('/'), 0, -2))
         expected.insert(up, false);

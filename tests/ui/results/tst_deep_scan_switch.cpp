@@ -259,7 +259,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("optical") << "optical" << "";
         QTest::newRow("no source") << "none" << "";
-        QTest::newRow("a file system without a reader") << "unknown" << "This file system is not available yet.";
+        QTest::newRow("a file system without a reader") << "unknown" << "This file system cannot be scanned by this program.";
         QTest::newRow("reader running") << "running" << "";
     }
 

@@ -436,10 +436,11 @@ private slots:
         QTest::newRow("disk image") << 6 << 0 << 0 << false << 1;
         QTest::newRow("removable image") << 9 << 0 << 0 << false << 1;
         QTest::newRow("lost FAT volume") << 1 << int(FileSysFat) << 16 << false << 1;
-        // The NTFS reader does not file into the File Type view yet.
-        QTest::newRow("lost NTFS volume") << 1 << int(FileSysNtfs) << 16 << false << 1;
-        QTest::newRow("NTFS volume") << 1 << int(FileSysNtfs) << 0 << false << 1;
-        QTest::newRow("exFAT volume") << 1 << int(FileSysExFat) << 0 << false << 1;
+        // Only a lost FAT volume starts in the folder tree.
+        QTest::newRow("lost NTFS volume") << 1 << int(FileSysNtfs) << 16 << false << 2;
+        QTest::newRow("NTFS volume") << 1 << int(FileSysNtfs) << 0 << false << 2;
+        QTest::newRow("exFAT volume") << 1 << int(FileSysExFat) << 0 << false << 2;
+        QTest::newRow("AFF4-L image") << 7 << int(FileSysLogicalImage) << 0 << false << 2;
         QTest::newRow("FAT volume") << 1 << int(FileSysFat) << 0 << false << 2;
         QTest::newRow("volume image") << 7 << int(FileSysFat) << 0 << false << 2;
     }

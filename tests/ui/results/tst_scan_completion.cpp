@@ -148,8 +148,10 @@ private slots:
             QTest::addRow("disk kind %d", disk) << disk << 0 << 0 << false << false;
         QTest::newRow("lost FAT volume") << 1 << int(FileSysFat) << 16 << false << false;
         QTest::newRow("FAT volume") << 1 << int(FileSysFat) << 0 << true << true;
-        // The NTFS reader does not file into the File Type view yet.
-        QTest::newRow("NTFS volume") << 1 << int(FileSysNtfs) << 0 << false << true;
+        QTest::newRow("NTFS volume") << 1 << int(FileSysNtfs) << 0 << true << true;
+        QTest::newRow("exFAT volume") << 1 << int(FileSysExFat) << 0 << true << true;
+        QTest::newRow("AFF4-L image") << 7 << int(FileSysLogicalImage) << 0 << true << true;
+        QTest::newRow("ext volume") << 24 << int(FileSysExt) << 0 << true << true;
     }
     void listButtonsBySource()
     {
@@ -171,9 +173,7 @@ private slots:
         QCOMPARE(page->m_pFileListButton->isEnabled(), fileList);
         QCOMPARE(page->m_pDeletedListButton->isEnabled(), deletedList);
         QVERIFY(!page->m_pTagListButton->isEnabled());
-        if (fileSys == FileSysNtfs)
-            QCOMPARE(page->m_pFileListButton->toolTip(),
-                     QStringLiteral("The File List view is not available yet for this file system."));
+        QVERIFY(page->m_pFileListButton->toolTip().isEmpty());
         gApp.FoundFileCount = 0;
     }
 

@@ -205,8 +205,9 @@ private slots:
         QCOMPARE(int(gApp.ScanRunning), 0);
     }
 
-    // The road table: the deep scans of NTFS and exFAT and the exFAT location
-    // scan are offered; the roads their readers do not have stay off.
+    // The road table: every reader's quick and deep scan and its location
+    // scan (the whole volume for readers without a folder mode); the
+    // signature road of a volume and an AFF4-L quick scan stay off.
     void roads_data()
     {
         QTest::addColumn<int>("kind");
@@ -216,21 +217,21 @@ private slots:
         QTest::newRow("exFAT deep") << int(FileSysExFat) << int(ScanRoad::Deep) << true;
         QTest::newRow("FAT deep") << int(FileSysFat) << int(ScanRoad::Deep) << true;
         QTest::newRow("NTFS signature") << int(FileSysNtfs) << int(ScanRoad::Signature) << false;
-        QTest::newRow("NTFS file list") << int(FileSysNtfs) << int(ScanRoad::FileList) << false;
-        QTest::newRow("exFAT file list") << int(FileSysExFat) << int(ScanRoad::FileList) << false;
         QTest::newRow("exFAT chosen folder") << int(FileSysExFat) << int(ScanRoad::Location) << true;
         QTest::newRow("ext deep") << int(FileSysExt) << int(ScanRoad::Deep) << true;
         QTest::newRow("ext quick") << int(FileSysExt) << int(ScanRoad::Quick) << true;
-        QTest::newRow("ext file list") << int(FileSysExt) << int(ScanRoad::FileList) << true;
+        QTest::newRow("ext chosen folder") << int(FileSysExt) << int(ScanRoad::Location) << true;
         QTest::newRow("HFS+ quick") << int(FileSysHfsPlus) << int(ScanRoad::Quick) << true;
-        QTest::newRow("classic HFS file list") << int(FileSysHfs) << int(ScanRoad::FileList) << true;
+        QTest::newRow("classic HFS Desktop") << int(FileSysHfs) << int(ScanRoad::Location) << true;
         QTest::newRow("HFS+ deep") << int(FileSysHfsPlus) << int(ScanRoad::Deep) << true;
         QTest::newRow("classic HFS deep") << int(FileSysHfs) << int(ScanRoad::Deep) << true;
         QTest::newRow("BTRFS quick") << int(FileSysBtrfs) << int(ScanRoad::Quick) << true;
-        QTest::newRow("BTRFS file list") << int(FileSysBtrfs) << int(ScanRoad::FileList) << true;
+        QTest::newRow("BTRFS Documents") << int(FileSysBtrfs) << int(ScanRoad::Location) << true;
         QTest::newRow("BTRFS deep") << int(FileSysBtrfs) << int(ScanRoad::Deep) << true;
         QTest::newRow("APFS quick") << int(FileSysApfs) << int(ScanRoad::Quick) << true;
-        QTest::newRow("APFS file list") << int(FileSysApfs) << int(ScanRoad::FileList) << true;
+        QTest::newRow("APFS chosen folder") << int(FileSysApfs) << int(ScanRoad::Location) << true;
+        QTest::newRow("HFS+ Desktop") << int(FileSysHfsPlus) << int(ScanRoad::Location) << true;
+        QTest::newRow("AFF4-L chosen folder") << int(FileSysLogicalImage) << int(ScanRoad::Location) << false;
         QTest::newRow("APFS deep") << int(FileSysApfs) << int(ScanRoad::Deep) << true;
         QTest::newRow("AFF4-L deep") << int(FileSysLogicalImage) << int(ScanRoad::Deep) << true;
         QTest::newRow("AFF4-L quick") << int(FileSysLogicalImage) << int(ScanRoad::Quick) << false;
@@ -279,6 +280,15 @@ private slots:
             << "quick" << 1 << 3 << 3 << 0 << 3 << 3 << where << 0 << "Scanning /data/photos" << "";
         QTest::newRow("ext quick") << "quick" << 24 << 6 << 131 << 0 << 0 << 6 << quick << 0 << "Scanning Data (E:)" << "";
         QTest::newRow("ext deep") << "deep" << 24 << 6 << 131 << 0 << 0 << 6 << deep << 1 << "Scanning Data (E:)" << "";
+        // Readers without a folder mode scan the volume that holds the folder.
+        QTest::newRow("ext Desktop")
+            << "quick" << 24 << 6 << 131 << 0 << 2 << 6 << where << 0 << "Scanning /home/tester/Desktop" << "";
+        QTest::newRow("BTRFS Documents")
+            << "quick" << 24 << 10 << 131 << 0 << 1 << 10 << where << 0 << "Scanning /home/tester/Documents" << "";
+        QTest::newRow("HFS+ chosen folder")
+            << "quick" << 25 << 7 << 0 << 0 << 3 << 7 << where << 0 << "Scanning /data/photos" << "";
+        QTest::newRow("APFS chosen folder")
+            << "quick" << 26 << 9 << 0 << 0 << 3 << 9 << where << 0 << "Scanning /data/photos" << "";
         QTest::newRow("HFS+ deep") << "deep" << 25 << 7 << 0 << 0 << 0 << 7 << deep << 1 << "Scanning Data (E:)"
                                    << "";
         QTest::newRow("HFS+ volume quick") << "quick" << 1 << 7 << 0 << 0 << 0 << 7 << quick << 0 << "Scanning Data (E:)"

@@ -162,6 +162,7 @@ public:
     QString home = QStringLiteral("/home/tester");
     QString mountPoint = QStringLiteral("/");
     QMap<QString, QString> folderMounts; // folder -> mount point; others on `mountPoint`
+    QMap<QString, QString> mountTypes;   // mount point -> file system as the mount table names it
     QString SpecialFolder(int mode) const override
     {
         if (mode == 1)
@@ -176,6 +177,7 @@ public:
             return false;
         out->mountPoint = folderMounts.value(path, mountPoint);
         out->relative = path.mid(out->mountPoint.size()).remove(0, 1);
+        out->fsType = mountTypes.value(out->mountPoint);
         return !out->mountPoint.isEmpty();
     }
 };

@@ -275,6 +275,9 @@ private:
         m_locator.folderMounts.clear();
         m_locator.folderMounts.insert(QStringLiteral("/data/Photos"), QStringLiteral("/data"));
         m_locator.folderMounts.insert(QStringLiteral("/net/share"), QStringLiteral("/net"));
+        m_locator.folderMounts.insert(QStringLiteral("/spare/old"), QStringLiteral("/spare"));
+        m_locator.mountTypes.insert(QStringLiteral("/net"), QStringLiteral("nfs4"));
+        m_locator.mountTypes.insert(QStringLiteral("/spare"), QStringLiteral("ext4"));
     }
 
 private slots:
@@ -344,18 +347,43 @@ void TestScanValidation::locations()
     QCOMPARE(gApp.LocationScanKind, quint8(0));
     QVERIFY(answerer.seen.isEmpty());
 
-    // A folder on no listed drive is refused with a sentence.
-    folder = QStringLiteral("/net/share");
+    // A folder on no listed drive is refused with a sentence; one on a file
+    // system no reader knows names it.
+    folder = QStringLiteral("/spare/old");
     Click(page->m_pCommonLocationsList, ChooseLocationTileId);
     QVERIFY(!page->ValidateSelectionForScan());
     QTRY_COMPARE(answerer.seen.size(), 1);
     QVERIFY(answerer.seen[0].texts.contains("not on a drive listed here"));
+    folder = QStringLiteral("/net/share");
+    Click(page->m_pConnectedDrivesList, LostPartitionTileId);
+    Click(page->m_pCommonLocationsList, ChooseLocationTileId);
+    QVERIFY(!page->ValidateSelectionForScan());
+    QTRY_COMPARE(answerer.seen.size(), 2);
+    QVERIFY2(answerer.seen[1].texts.contains("on a file system of the type nfs4, which this program cannot read"),
+             qPrintable(answerer.seen[1].texts));
 
     // A checked Choose Location without a folder is refused silently.
     page->m_ChosenLocationPath.clear();
     QVERIFY(!page->ValidateSelectionForScan());
     QTest::qWait(50);
-    QCOMPARE(answerer.seen.size(), 1);
+    QCOMPARE(answerer.seen.size(), 2);
+
+    // The drive list rebuilt while the folder dialog is open (a device
+    // attached), then the dialog left with Escape: the tile asked for is
+    // gone, its successor stays unchecked, nothing else changes.
+    const int tilesBefore = RecoverFromWdgt::Tiles(page->m_pCommonLocationsList).size();
+    page->m_askFolder = [&page](QWidget *) {
+        page->RefreshDriveTiles();
+        // The dialog's own event loop: the old tiles are deleted now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return QString();
+    };
+    Click(page->m_pConnectedDrivesList, LostPartitionTileId);
+    Click(page->m_pCommonLocationsList, ChooseLocationTileId);
+    QCOMPARE(RecoverFromWdgt::Tiles(page->m_pCommonLocationsList).size(), tilesBefore);
+    for (KitTileButton *tile : RecoverFromWdgt::Tiles(page->m_pCommonLocationsList))
+        QVERIFY(!tile->isChecked());
+    QVERIFY(page->m_ChosenLocationPath.isEmpty());
 }
 
 void TestScanValidation::nothingChosen()
