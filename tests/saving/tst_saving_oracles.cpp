@@ -135,6 +135,17 @@ const QList<Volume> &Volumes()
          "share1/", {}, {}, {}},
         {"APFS, macOS", "make_apfs.sh", {}, "apfs.raw", "apfs", {"tsk", "{image}", "-P", "apfs", "-B", "107"}, "",
          {}, {}, {{"a_directory/a_resourcefork", "an APFS file with an empty data fork is not listed"}}},
+        // A fragmented file whose later pieces lie before its first one.
+        {"NTFS, a run before the first", "make_backward_extents.sh", {}, "ntfs.img", "ntfs", {"tsk", "{image}"}, "",
+         {}, {}, {}},
+        {"ext4, an extent before the first", "make_backward_extents.sh", {}, "ext4.img", "ext", {"tsk", "{image}"},
+         "", {}, {}, {}},
+        {"ext2, block pointers out of order", "make_backward_extents.sh", {}, "ext2.img", "ext",
+         {"tsk", "{image}"}, "", {}, {}, {}},
+        {"HFS+, extents from the last block down", "make_backward_extents.sh", {}, "hfsplus.raw", "hfs",
+         {"tsk", "{image}", "-f", "hfs"}, "", {}, {}, {}},
+        {"BTRFS, a shared extent in the other order", "make_backward_extents.sh", {}, "btrfs.img", "btrfs",
+         {"btrfs", "{image}", "{dir}/src/btrfs"}, "", {}, {}, {}},
         {"ISO 9660, Rock Ridge, xorriso", "make_optical_fixtures.sh", {}, "deep_xorriso.iso", "optical",
          {"iso", "{image}"}, "Session 1/Track 1/DEEPXOR/", {}, {}, {}},
         {"ISO 9660, Rock Ridge, genisoimage", "make_optical_fixtures.sh", {}, "deep_geniso.iso", "optical",
@@ -276,12 +287,15 @@ private slots:
         QVERIFY2(!folder.isEmpty(), qPrintable(why));
         const QString image = folder + QLatin1Char('/') + QString::fromLatin1(v.image);
         if (!QFileInfo::exists(image)) {
-            // The shapes the kernel writes (root and a loop device) are left out where it cannot.
-            QFile shapes(folder + QStringLiteral("/shapes.txt"));
-            QSKIP(qPrintable(QStringLiteral("%1 was not made: %2")
-                                 .arg(QString::fromLatin1(v.image),
-                                      shapes.open(QIODevice::ReadOnly) ? QString::fromUtf8(shapes.readAll())
-                                                                       : QStringLiteral("no reason given"))));
+            // What only the kernel writes (root, a loop device) is left out
+            // where it cannot, the reason kept beside.
+            QString reason = QStringLiteral("no reason given");
+            for (const char *note : {"/shapes.txt", "/skipped.txt"}) {
+                QFile f(folder + QLatin1String(note));
+                if (f.open(QIODevice::ReadOnly))
+                    reason = QString::fromUtf8(f.readAll()).trimmed();
+            }
+            QSKIP(qPrintable(QStringLiteral("%1 was not made: %2").arg(QString::fromLatin1(v.image), reason)));
         }
 
         // The save, as the command-line program makes it.
