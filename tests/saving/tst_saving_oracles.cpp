@@ -10,10 +10,10 @@
 // names exactly the files a fixture damaged on purpose. A row names each
 // file that differs. A difference that is a known fault still being mended
 // is an expected failure of its own, named with the fault.
+#include "FileBytes.h"
 #include "FixtureRun.h"
 #include "TestPaths.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -176,16 +176,6 @@ struct Listed
     QString path;
 };
 
-QByteArray FileSha256(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&f);
-    return hash.result().toHex();
-}
-
 // `path` and the "Copy<n>_" names the saving run gives the same name in one
 // folder, where they exist.
 QStringList SavedCopies(const QString &path)
@@ -204,7 +194,7 @@ QStringList SavedCopies(const QString &path)
 bool AnyHas(const QStringList &files, const QByteArray &sha)
 {
     for (const QString &f : files)
-        if (FileSha256(f) == sha)
+        if (FileSha256Hex(f) == sha)
             return true;
     return false;
 }
