@@ -254,8 +254,12 @@ bool MacFileSys::FindExtentsInLeafList(quint32 fileId, quint8 forkType, HfsExten
 
 // --- Classic HFS: the walk from the root ------------------------------------------------------------------
 
-HfsExtent *MacFileSys::FindExtentsByNodeWalk(quint32 fileId, quint8 forkType)
+HfsExtent *MacFileSys::FindExtentsByNodeWalk(quint32 fileId, quint8 forkType, bool *complete)
 {
+    bool whole = false;
+    if (!complete)
+        complete = &whole;
+    *complete = false;
     if (ExtentsNodeSize == 0 || ExtentIndexOfNode(ExtentsHeader.rootNode) >= ExtentsExtentCount)
         return nullptr;
     const quint32 nodeSize = ExtentsNodeSize;
@@ -297,8 +301,10 @@ HfsExtent *MacFileSys::FindExtentsByNodeWalk(quint32 fileId, quint8 forkType)
                 }
             }
             at = ReadBigEndian32(node.data());
-            if (done || at == 0)
+            if (done || at == 0) {
+                *complete = true;
                 break;
+            }
             continue;
         }
         if (node[8] != kIndexKind || node[9] == 0 || node[9] > 8 || ++levels > kMaxTreeLevels)
@@ -311,8 +317,10 @@ HfsExtent *MacFileSys::FindExtentsByNodeWalk(quint32 fileId, quint8 forkType)
             if (r == 0)
                 break;
             const quint64 key = ForkKey(ReadBigEndian32(node.data() + r + 2), node[r + 1]);
-            if (key >= target && i == 0 && key > target)
+            if (key >= target && i == 0 && key > target) {
+                *complete = true; // the tree holds no record of the file
                 return nullptr;
+            }
             if (key > target)
                 break;
             child = ReadBigEndian32(node.data() + r + 8);
@@ -324,6 +332,22 @@ HfsExtent *MacFileSys::FindExtentsByNodeWalk(quint32 fileId, quint8 forkType)
         at = child;
     }
     return list.Take();
+}
+
+bool MacFileSys::OverflowForkBlocks(quint32 fileId, quint8 forkType, quint64 *blocks)
+{
+    *blocks = 0;
+    bool complete = false;
+    HfsExtentList list;
+    if (VolumeKind == FileSysHfs)
+        list.head = list.tail = FindExtentsByNodeWalk(fileId, forkType, &complete);
+    else
+        complete = FindExtentsInNode(fileId, forkType, 0, list);
+    HfsExtent *extents = list.Take();
+    for (const HfsExtent *e = extents; e; e = e->next)
+        *blocks += e->count;
+    FreeHfsExtents(extents);
+    return complete;
 }
 
 // --- The forks of a found file ------------------------------------------------------------------------

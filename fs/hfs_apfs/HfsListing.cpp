@@ -647,16 +647,22 @@ MacFileSys::RecordEnd MacFileSys::ListFileRecord(const quint8 *node, quint32 off
     forks.resourceSize = resourceSize;
 
     // A data fork holds no more than its extents: all of them are in the
-    // record while its last extent slot is empty, else the volume bounds
-    // the ones the overflow file adds. A size past them is cut to them.
+    // record while its last extent slot is empty, else the overflow tree
+    // adds the rest (looked up only for a size past the record's). Where
+    // the tree cannot tell them all, the volume bounds them. A size past
+    // them is cut to them.
     const quint64 volumeBytes = quint64(qMax<qint64>(VolumeSectors, 0)) * SectorBytes();
     quint64 mapped = volumeBytes ? volumeBytes : std::numeric_limits<quint64>::max();
     const int extentSlots = classic ? 3 : 8;
-    if (blockSize != 0 && forks.dataExtents[extentSlots - 1].blockCount == 0) {
+    if (blockSize != 0) {
         quint64 blocks = 0;
         for (int i = 0; i < extentSlots; ++i)
             blocks += forks.dataExtents[i].blockCount;
-        mapped = qMin(mapped, blocks * blockSize);
+        quint64 more = 0;
+        if (forks.dataExtents[extentSlots - 1].blockCount == 0)
+            mapped = qMin(mapped, blocks * blockSize);
+        else if (size > blocks * blockSize && OverflowForkBlocks(ownId, 0, &more))
+            mapped = qMin(mapped, (blocks + more) * blockSize);
     }
     const bool beyondData = size > mapped;
     if (beyondData)

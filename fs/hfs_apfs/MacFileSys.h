@@ -135,8 +135,14 @@ public:
     // The same over the leaf nodes the deep scan found (ExtentsNodeRuns).
     bool FindExtentsInLeafList(quint32 fileId, quint8 forkType, HfsExtentList &out);
     // Classic HFS: from the root down to the file's first leaf, then along
-    // the leaf chain; a new list (null when there is nothing).
-    HfsExtent *FindExtentsByNodeWalk(quint32 fileId, quint8 forkType);
+    // the leaf chain; a new list (null when there is nothing). `complete`
+    // (when given) tells whether the walk got past the file's last record
+    // rather than stopping at an unreadable node.
+    HfsExtent *FindExtentsByNodeWalk(quint32 fileId, quint8 forkType, bool *complete = nullptr);
+    // The allocation blocks the overflow tree gives fork `forkType` of file
+    // `fileId` past its record's slots, into `blocks`; false when the tree
+    // cannot tell them all.
+    bool OverflowForkBlocks(quint32 fileId, quint8 forkType, quint64 *blocks);
     // Where node `node` of the extents-overflow file lies (absolute byte);
     // false when it lies beyond the file's extents.
     bool ExtentsNodeOffset(quint32 node, quint64 &byteOffset);

@@ -65,6 +65,11 @@ OVERSIZE = [
     ("make_hfs.sh", "h.img", "hfs", "hfs", "f1.txt", "many/f1.txt", 1 << 50),
     ("make_btrfs.sh", "plain.img", "btrfs", "btrfs", "shot.jpg", "photos/shot.jpg", 1 << 50),
     ("make_apfs.sh", "apfs.raw", "apfs", "apfs", "a_file", "a_directory/a_file", 1 << 50),
+    # Fragmented files whose later pieces lie before their first one: cut
+    # to their own mapping, not to where their first cluster lies.
+    ("make_backward_extents.sh", "ntfs.img", "ntfs", "ntfs", "back.bin", "back.bin", 1 << 50),
+    ("make_backward_extents.sh", "hfsplus.raw", "hfs", "hfs", "passwords.txt", "passwords.txt", 1 << 50),
+    ("make_backward_extents.sh", "btrfs.img", "btrfs", "btrfs", "back.bin", "back.bin", 1 << 50),
 ]
 BEYOND_DATA = "the file's size is larger than its data"
 
@@ -201,16 +206,21 @@ def sweep(scan_image, fixtures, work):
     faults = []
     runs = 0
     rng = random.Random(SEED)
-    for script, name, fs in IMAGES:
-        folder = os.path.join(work, script[:-3])
+
+    def make(script):
+        """Whether the fixture script made its folder (run once)."""
         if script not in made:
-            p = subprocess.run(["bash", os.path.join(fixtures, script), folder], stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=300)
+            p = subprocess.run(["bash", os.path.join(fixtures, script), os.path.join(work, script[:-3])],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                               timeout=300)
             made[script] = p.returncode == 0
             if p.returncode != 0:
                 print(f"# {script} gave {p.returncode}: {p.stderr.decode(errors='replace').strip()[:200]}")
-        image = os.path.join(folder, name)
-        if not made[script] or not os.path.exists(image):
+        return made[script]
+
+    for script, name, fs in IMAGES:
+        image = os.path.join(work, script[:-3], name)
+        if not make(script) or not os.path.exists(image):
             continue
         limit = 2 * os.path.getsize(image)
         for v in range(VARIANTS):
@@ -252,7 +262,7 @@ def sweep(scan_image, fixtures, work):
             shutil.rmtree(case)
     for number, (script, name, fs, kind, record, path, size) in enumerate(OVERSIZE):
         image = os.path.join(work, script[:-3], name)
-        if not made.get(script) or not os.path.exists(image):
+        if not make(script) or not os.path.exists(image):
             continue
         case = os.path.join(work, "runs", f"oversize.{number}")
         os.makedirs(case)

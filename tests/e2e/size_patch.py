@@ -2,12 +2,13 @@
 """Sets the recorded size of one file in a volume image far past its data,
 in place, the way one damaged field would: the directory entry (FAT), the
 stream extension (exFAT, its entry set checksum redone), the $DATA
-attribute's sizes (NTFS), the data fork's logical size (HFS+) or the inode
+attribute's sizes (NTFS), the data fork's logical size (HFS+, and classic
+HFS's four bytes of it: "hfsclassic", sizes below 4 GiB) or the inode
 item's size (BTRFS, through btrfs inspect-internal and btrfs-map-logical,
 both copies of the leaf with their checksums redone) or the inode's data
 stream size (APFS, beside its name field; the block's checksum redone).
 
-Usage: size_patch.py fat|exfat|ntfs|hfs|btrfs|apfs IMAGE NAME SIZE
+Usage: size_patch.py fat|exfat|ntfs|hfs|hfsclassic|btrfs|apfs IMAGE NAME SIZE
 
 NAME is the file's name as the volume keeps it (FAT: the 11-character short
 name, e.g. "BIG     BIN"). Exit 0 when every record of that name was
@@ -98,6 +99,25 @@ def hfs(data, name, size):
                 if struct.unpack_from(">H", data, record)[0] == 0x0002:
                     struct.pack_into(">Q", data, record + 88, size)
                     hits.append(record)
+        at = data.find(key, at + 1)
+    return hits
+
+
+def hfs_classic(data, name, size):
+    # The key: its length, a reserved byte, the parent id, the name as a
+    # Pascal string (Mac OS Roman); the record follows on a word boundary.
+    raw = name.encode("mac_roman")
+    key = bytes([len(raw)]) + raw
+    hits = []
+    at = data.find(key)
+    while at >= 0:
+        key_start = at - 6
+        if key_start >= 0 and 6 + len(raw) <= data[key_start] <= 37:
+            record = key_start + 1 + data[key_start]
+            record += record % 2
+            if record + 30 <= len(data) and data[record] == 2:
+                struct.pack_into(">I", data, record + 26, size)
+                hits.append(record)
         at = data.find(key, at + 1)
     return hits
 
@@ -213,7 +233,8 @@ def main(argv):
     if kind == "btrfs":
         hits = btrfs(data, name, size, image)
     else:
-        hits = {"fat": fat, "exfat": exfat, "ntfs": ntfs, "hfs": hfs, "apfs": apfs}[kind](data, name, size)
+        hits = {"fat": fat, "exfat": exfat, "ntfs": ntfs, "hfs": hfs, "hfsclassic": hfs_classic,
+                "apfs": apfs}[kind](data, name, size)
     if not hits:
         print(f"no record of {name} in {image}", file=sys.stderr)
         return 1

@@ -18,6 +18,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -368,6 +369,62 @@ private slots:
         const Walked w = WalkEntry(r, *big);
         QVERIFY(w.result.Whole());
         QCOMPARE(w.bytes, ReadAll(Path(QStringLiteral("frag.big"))));
+    }
+
+    // A recorded size far past the data of a file whose extents go on in
+    // the overflow tree is cut to all of its extents (the record's and the
+    // tree's), not to the volume, and marked; the walk gives the file's bytes.
+    void sizePastOverflowExtents_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<int>("fileSys");
+        QTest::addColumn<QString>("kind"); // size_patch.py's
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<quint32>("id");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("HFS+, twenty extents") << "overflow2.raw" << int(FileSysHfsPlus) << "hfs" << "another_file"
+                                              << 21u << (qint64(1) << 50);
+        QTest::newRow("HFS, ten extents") << "frag.img" << int(FileSysHfs) << "hfsclassic" << "big.bin" << 0u
+                                          << qint64(0x7FFFFFF0);
+    }
+    void sizePastOverflowExtents()
+    {
+        QFETCH(QString, image);
+        QFETCH(int, fileSys);
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        QFETCH(quint32, id);
+        QFETCH(qint64, size);
+        const auto find = [&]() -> FoundEntry * {
+            if (id)
+                return FileById(id);
+            for (FoundEntry *e : gApp.FoundIdIndex.values())
+                if ((e->attributes & kAttrFile) && QString::fromUtf16(e->name) == name)
+                    return e;
+            return nullptr;
+        };
+        MacFileSys *r = &Scan(Path(image), quint8(fileSys));
+        FoundEntry *e = find();
+        QVERIFY(e);
+        const QByteArray bytes = WalkEntry(*r, *e).bytes;
+        const quint32 blockSize = fileSys == FileSysHfs ? r->Mdb.blockSize : r->VolumeHeader.blockSize;
+        QVERIFY(!(e->entryFlags & kEntrySizeBeyondData));
+        QCOMPARE(e->size, quint64(bytes.size()));
+        cleanup();
+
+        const QString damaged = Path(QStringLiteral("sized_") + image);
+        QFile::remove(damaged);
+        QVERIFY(QFile::copy(Path(image), damaged));
+        QProcess patch;
+        patch.start(QStringLiteral("python3"), {SourceDir() + QStringLiteral("/tests/e2e/size_patch.py"), kind, damaged,
+                                                name, QString::number(size)});
+        QVERIFY(patch.waitForFinished(60000) && patch.exitCode() == 0);
+        r = &Scan(damaged, quint8(fileSys));
+        e = find();
+        QVERIFY(e);
+        QCOMPARE(e->size, (quint64(bytes.size()) + blockSize - 1) / blockSize * blockSize);
+        QVERIFY(e->entryFlags & kEntrySizeBeyondData);
+        QVERIFY(WalkEntry(*r, *e).bytes.startsWith(bytes));
     }
 
     // Finder records are never walked nor hashed, even under another name.
