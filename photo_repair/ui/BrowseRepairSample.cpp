@@ -308,7 +308,7 @@ void BrowseRepairDlg::ListSampleOutcome(const QString &path, const RepairOutcome
     if (!heic) {
         // Read for its size only.
         const QSize size = QImageReader(outcome.outputPaths.at(found)).size();
-        resolution = size.isValid() ? QStringLiteral("%1x%2").arg(size.height()).arg(size.width()) : QStringLiteral("0x0");
+        resolution = size.isValid() ? QStringLiteral("%1x%2").arg(size.width()).arg(size.height()) : QStringLiteral("0x0");
     }
     const QString verdict = damaged ? PhotoVerdictText(check.verdict) + QStringLiteral(": ") + check.decoderMessage
                                     : PhotoVerdictText(check.verdict);
