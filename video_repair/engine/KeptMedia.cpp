@@ -36,33 +36,60 @@ bool PlausibleType(const uchar *b)
 }
 
 // [begin, end) of the file less its runs of kEmptyRun or more equal 00 or
-// FF bytes. A run is counted across block edges.
+// FF bytes. A run is counted across block edges. Words that hold no run
+// are passed eight bytes at a time (a run that begins inside one is
+// counted from the next word on: a few bytes off, never a run missed
+// that is longer than kEmptyRun + 7).
 quint64 BytesHoldingMedia(const platform::RawDevice &file, quint64 begin, quint64 end)
 {
     std::vector<uchar> block(static_cast<size_t>(kBlock));
-    quint64 kept = 0;
+    quint64 removed = 0;
     quint64 run = 0;
-    int runByte = -1;
-    for (quint64 at = begin; at < end;) {
+    uchar runByte = 0;
+    quint64 at = begin;
+    while (at < end) {
         const qint64 want = qint64(qMin<quint64>(quint64(kBlock), end - at));
         const qint64 got = file.ReadAt(qint64(at), block.data(), want);
         if (got <= 0)
             break;
-        for (qint64 i = 0; i < got; ++i) {
-            const uchar c = block[size_t(i)];
-            if ((c == 0x00 || c == 0xFF) && c == runByte) {
+        const uchar *data = block.data();
+        qint64 i = 0;
+        while (i < got) {
+            if (run == 0) {
+                for (quint64 word = 0; i + 8 <= got; i += 8) {
+                    std::memcpy(&word, data + i, 8);
+                    if (word == 0 || word == ~quint64(0))
+                        break;
+                }
+                if (i >= got)
+                    break;
+            } else if (i + 8 <= got) {
+                quint64 word = 0;
+                std::memcpy(&word, data + i, 8);
+                if (word == (runByte ? ~quint64(0) : 0)) {
+                    run += 8;
+                    i += 8;
+                    continue;
+                }
+            }
+            const uchar c = data[i++];
+            const bool filler = c == 0x00 || c == 0xFF;
+            if (filler && (run == 0 || c == runByte)) {
+                runByte = c;
                 ++run;
                 continue;
             }
-            kept += run < quint64(kEmptyRun) ? run : 0;
-            run = c == 0x00 || c == 0xFF ? 1 : 0;
-            runByte = run ? c : -1;
-            if (!run)
-                ++kept;
+            if (run >= quint64(kEmptyRun))
+                removed += run;
+            run = filler ? 1 : 0;
+            runByte = c;
         }
         at += quint64(got);
     }
-    return kept + (run < quint64(kEmptyRun) ? run : 0);
+    if (run >= quint64(kEmptyRun))
+        removed += run;
+    const quint64 read = at - begin;
+    return read > removed ? read - removed : 0;
 }
 
 // The movie box at or after `from`, found by its first child "mvhd" (its
