@@ -37,6 +37,14 @@ QString DataDir()
     return DataDirOf(Paths().ApplicationDir());
 }
 
+QString ProgramLogFolder(const QString &program)
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || !QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return QDir::cleanPath(state) + QLatin1Char('/') + program;
+}
+
 QString SiblingProgramName(const QString &windowsName)
 {
     if (windowsName.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))

@@ -33,6 +33,11 @@ QString DataDirOf(const QString &programDir);
 // DataDirOf(Paths().ApplicationDir()).
 QString DataDir();
 
+// The folder a program keeps its own logs in, per the XDG base directories:
+// $XDG_STATE_HOME/<program> ($HOME/.local/state/<program> when the
+// variable is unset or not absolute). Not created here.
+QString ProgramLogFolder(const QString &program);
+
 // The executable name of a sibling program on this system: the Windows name
 // ("Spindlewarde.exe") without its ".exe".
 QString SiblingProgramName(const QString &windowsName);

@@ -246,7 +246,7 @@ void TestMendolithSampleRepair::jpegWithSample()
     const QTreeWidgetItem *output = source->child(0);
     QCOMPARE(output->text(0), QStringLiteral("photo.jpg"));
     QCOMPARE(output->text(1), QStringLiteral("Repaired"));
-    QCOMPARE(output->text(3), QStringLiteral("120x160"));
+    QCOMPARE(output->text(3), QStringLiteral("160x120")); // jpeginfo: 160 x 120
     QCOMPARE(output->text(4), QStringLiteral("4"));
     QCOMPARE(output->checkState(0), Qt::Checked);
     QVERIFY(!button->isVisible() && !button->isEnabled());
