@@ -74,13 +74,14 @@ quint64 CDosPartition::DataBehind(const FoundEntry &t) const
     const quint64 end = DataAreaSectors() / SectorsPerCluster + 2;
     if (first >= end)
         return 0;
-    // A deleted file (or one read without the FAT) lies in the clusters
-    // from its first one to the volume's end.
-    const quint64 reach = (end - first) * clusterBytes;
+    // A deleted file (or one read without the FAT) is read as one run from
+    // its first cluster: it lies in the clusters from there to the volume's end.
     if (IsDeletedEntry(t) || FatGeometrySource == FatNotTrusted || !FatImage)
-        return reach;
-    // A live file holds the clusters of its chain; no more than its size
-    // needs are followed (a cycle then ends the count too).
+        return (end - first) * clusterBytes;
+    // A live file holds the clusters of its chain, wherever they lie: a
+    // chain that reaches the volume's end goes on in free clusters at its
+    // start. No more than its size needs are followed (a cycle then ends
+    // the count too).
     const quint64 wanted = (t.size + clusterBytes - 1) / clusterBytes;
     const quint32 endMarker = FatKind == FatKind12 ? 0xFF8 : FatKind == FatKind16 ? 0xFFF8 : 0x0FFFFFF8;
     quint64 clusters = 0;
@@ -92,7 +93,7 @@ quint64 CDosPartition::DataBehind(const FoundEntry &t) const
             break;
         cluster = next;
     }
-    return qMin(reach, clusters * clusterBytes);
+    return clusters * clusterBytes;
 }
 
 FoundEntry *CDosPartition::AddFoundFile(FoundEntry &t, const char16_t *name)
