@@ -443,7 +443,7 @@ CDosPartition::StepResult CDosPartition::StepEntries(WalkFrame &f, WalkFrame *ch
         child->once = f.once;
         if (!f.once && !deletedMode) {
             quint32 lengthBytes = 0;
-            quint32 *chain = FollowFatChain(cluster, &lengthBytes, false, 0);
+            quint32 *chain = FollowFatChain(ClusterNumber(cluster), &lengthBytes, false, 0);
             if (chain && lengthBytes >= 4)
                 child->clusters.assign(chain, chain + lengthBytes / 4);
             delete[] chain;
@@ -558,7 +558,7 @@ void CDosPartition::WalkDirectoryChain(quint32 folderId, quint32 firstCluster, b
     f.clusters = {firstCluster};
     if (!singleCluster) {
         quint32 lengthBytes = 0;
-        quint32 *chain = FollowFatChain(firstCluster, &lengthBytes, false, 0);
+        quint32 *chain = FollowFatChain(ClusterNumber(firstCluster), &lengthBytes, false, 0);
         if (chain && lengthBytes >= 4 && chain[0] == firstCluster)
             f.clusters.assign(chain, chain + lengthBytes / 4);
         delete[] chain;
