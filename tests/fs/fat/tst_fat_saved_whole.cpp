@@ -3,7 +3,10 @@
 // with an outside reader or with the file the fixture wrote:
 // - chains that run through the volume's last cluster and wrap to its start
 //   (mtools' allocator on a full volume): the quick scan lists and saves
-//   what tsk_recover -e gives, byte for byte.
+//   what tsk_recover -e gives, byte for byte;
+// - volumes formatted again over their files, FAT12/16/32 at 1 to 8 sectors
+//   a cluster: the deep scan saves every file once, byte for byte, also
+//   those it finds by their content alone.
 #include "FixtureRun.h"
 #include "ProgramOutput.h"
 
@@ -65,6 +68,21 @@ QHash<QString, QByteArray> FilesBelow(const QString &dir)
     return out;
 }
 
+// "sha256<TAB>name" lines.
+QHash<QByteArray, QString> SumsFile(const QString &path)
+{
+    QHash<QByteArray, QString> out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    while (!f.atEnd()) {
+        const QList<QByteArray> c = f.readLine().trimmed().split('\t');
+        if (c.size() == 2)
+            out.insert(c[0], QString::fromUtf8(c[1]));
+    }
+    return out;
+}
+
 } // namespace
 
 class TstFatSavedWhole : public QObject
@@ -74,6 +92,8 @@ private slots:
     void initTestCase();
     void wrappedChainsAsTskRecover_data();
     void wrappedChainsAsTskRecover();
+    void reformattedSavedOnce_data();
+    void reformattedSavedOnce();
 
 private:
     QString Path(const QString &name) const { return m_dir.filePath(name); }
@@ -85,6 +105,9 @@ void TstFatSavedWhole::initTestCase()
     QVERIFY(m_dir.isValid());
     QString error;
     QVERIFY2(RunFixtureScript(QStringLiteral("make_fat_wrapped.sh"), {Path(QStringLiteral("wrapped"))}, 120000, &error),
+             qPrintable(error));
+    QVERIFY2(RunFixtureScript(QStringLiteral("make_fat_reformatted.sh"), {Path(QStringLiteral("reformatted"))}, 120000,
+                              &error),
              qPrintable(error));
 }
 
@@ -154,6 +177,42 @@ void TstFatSavedWhole::wrappedChainsAsTskRecover()
         ++deletedWhole;
     }
     QCOMPARE(deletedWhole > 0, deletedLeft);
+}
+
+void TstFatSavedWhole::reformattedSavedOnce_data()
+{
+    QTest::addColumn<QString>("image");
+    for (const int bits : {12, 16, 32})
+        for (const int sectors : {1, 2, 4, 8}) {
+            const QString name = QStringLiteral("fat%1_s%2").arg(bits).arg(sectors);
+            QTest::newRow(qPrintable(name)) << name;
+        }
+}
+
+// Each file the volume held before its new format is saved once with the
+// bytes the fixture wrote, whether the scan found it by a directory
+// cluster the format left or by its content alone; nothing else is saved,
+// nothing fails.
+void TstFatSavedWhole::reformattedSavedOnce()
+{
+    QFETCH(QString, image);
+    const QString img = Path(QStringLiteral("reformatted/%1.img").arg(image));
+    QTemporaryDir out;
+    const ScanRun r = ScanImage({"--fs", "fat", "--mode", "deep", "--save", out.path(), img});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(Field(r.saved, QStringLiteral("failed")), 0);
+    const QHash<QByteArray, QString> sources = SumsFile(Path(QStringLiteral("reformatted/src.sums")));
+    QCOMPARE(sources.size(), 4);
+    QHash<QByteArray, int> copies;
+    const QHash<QString, QByteArray> saved = FilesBelow(out.path());
+    for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
+        QVERIFY2(sources.contains(it.value()), qPrintable(it.key() + QLatin1Char('\n') + r.entries.join(QLatin1Char('\n'))));
+        ++copies[it.value()];
+    }
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+        QVERIFY2(copies.value(it.key()) == 1, qPrintable(it.value() + QLatin1Char('\n') + r.entries.join(QLatin1Char('\n'))));
+    // Some of them by their content alone.
+    QVERIFY(r.entries.filter(QRegularExpression(QStringLiteral("^0\tf\t\\d+\tRaw Data/"))).size() >= 2);
 }
 
 QTEST_GUILESS_MAIN(TstFatSavedWhole)
