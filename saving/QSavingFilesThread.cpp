@@ -1,6 +1,7 @@
 #include "saving/QSavingFilesThread.h"
 
 #include "saving/SaveDestination.h"
+#include "saving/FoundByContentCheck.h"
 
 #include <QMetaMethod>
 
@@ -1212,11 +1213,24 @@ bool QSavingFilesThread::WriteWalk(FoundEntry *e, const CopyWalk &walk)
     // Checked again before every file: the destination may fill from outside.
     if (!RoomFor(SpaceNeeded(*e), e))
         return false;
+    // A file found by its content: its first bytes as written, for the
+    // check that it is what was found (CountCopy).
+    m_contentFind = IsFoundByContent(*e) ? e : nullptr;
+    m_writtenHead.clear();
+    const CopyWalk watched = [this, &walk](const ByteSink &sink) {
+        m_writtenHead.clear();
+        return walk([this, &sink](const quint8 *data, qint64 bytes, int *error) {
+            if (m_contentFind && m_writtenHead.size() < kFoundByContentHeadBytes && bytes > 0)
+                m_writtenHead.append(reinterpret_cast<const char *>(data),
+                                     int(qMin<qint64>(bytes, kFoundByContentHeadBytes - m_writtenHead.size())));
+            return sink(data, bytes, error);
+        });
+    };
     if (zipOutput && zipSingleFile)
-        return WriteClustersToZip(e, walk);
+        return WriteClustersToZip(e, watched);
     if (zipOutput)
-        return WriteClustersToOwnZip(e, walk);
-    return WritePlain(e, walk);
+        return WriteClustersToOwnZip(e, watched);
+    return WritePlain(e, watched);
 }
 
 namespace {
@@ -1253,6 +1267,10 @@ void QSavingFilesThread::CountCopy(const FoundEntry *e, const CopyResult &r)
     if (r.end == CopyEnd::Aborted)
         damage = tr("incomplete, saving was stopped after %1 bytes").arg(r.written)
                  + (damage.isEmpty() ? QString() : QStringLiteral("; ") + damage);
+    // A file found by its content is saved only when what was written is
+    // what was found: its type's signature first, its size.
+    if (damage.isEmpty() && e == m_contentFind)
+        damage = FoundByContentMismatch(*e, m_writtenHead, r.written, IsJoinedVideo(*e));
     if (!damage.isEmpty())
         RecordFailure(e, damage);
     else
