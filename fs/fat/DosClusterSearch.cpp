@@ -549,6 +549,26 @@ void CDosPartition::SearchClusters(bool everyCluster)
         if (stop)
             break;
 
+        // The batch's directory clusters that lost their start first: writers
+        // extend a folder when they add a file's entry, after its data, so a
+        // folder's later cluster follows the files it lists. Filed by their
+        // entries, those files are not taken again for files found by their
+        // content. (A folder's start comes before its files.)
+        for (quint32 s = 0; s < count && !stop && !flat; ++s) {
+            const quint64 n = b + s;
+            if (n < 2 || n < nextCluster || (UsedClusterMap && (n >= UsedClusterMapBytes || UsedClusterMap[n])))
+                continue;
+            if (!loaded)
+                load();
+            if (stop)
+                break;
+            const quint8 *c = data + s * cb;
+            if (!IsFatFolderStart(c))
+                TestBrokenDirectory(quint32(n), c, quint32(rangeEnd));
+        }
+        if (stop)
+            break;
+
         quint64 nextBatch = b + perBatch;
         for (quint32 s = 0; s < count && !stop; ++s) {
             const quint64 n = b + s;
@@ -574,12 +594,8 @@ void CDosPartition::SearchClusters(bool everyCluster)
                     TestDirectoryStart(quint32(n), c, true);
                 continue;
             }
-            if (!flat && n >= 2) {
-                if (TestDirectoryStart(quint32(n), c, false))
-                    continue;
-                if (TestBrokenDirectory(quint32(n), c, quint32(rangeEnd)))
-                    continue;
-            }
+            if (!flat && n >= 2 && TestDirectoryStart(quint32(n), c, false))
+                continue;
             const qint64 clusterSector = ClusterToSector(n);
             for (quint32 i = 0; i < spc;) {
                 if (gApp.ScanStopRequested) {
