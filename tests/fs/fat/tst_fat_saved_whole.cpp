@@ -6,7 +6,10 @@
 //   what tsk_recover -e gives, byte for byte;
 // - volumes formatted again over their files, FAT12/16/32 at 1 to 8 sectors
 //   a cluster: the deep scan saves every file once, byte for byte, also
-//   those it finds by their content alone.
+//   those it finds by their content alone;
+// - camera cards formatted in the camera (DCIM/100CANON of JPEGs with EXIF,
+//   PNG, MP4 and MOV, some deleted): every file once, byte for byte, the
+//   folder's last cluster with its one entry among the folders found.
 #include "FixtureRun.h"
 #include "ProgramOutput.h"
 
@@ -94,6 +97,8 @@ private slots:
     void wrappedChainsAsTskRecover();
     void reformattedSavedOnce_data();
     void reformattedSavedOnce();
+    void cameraCardSavedOnce_data();
+    void cameraCardSavedOnce();
 
 private:
     QString Path(const QString &name) const { return m_dir.filePath(name); }
@@ -108,6 +113,8 @@ void TstFatSavedWhole::initTestCase()
              qPrintable(error));
     QVERIFY2(RunFixtureScript(QStringLiteral("make_fat_reformatted.sh"), {Path(QStringLiteral("reformatted"))}, 120000,
                               &error),
+             qPrintable(error));
+    QVERIFY2(RunFixtureScript(QStringLiteral("make_camera_card.sh"), {Path(QStringLiteral("card"))}, 120000, &error),
              qPrintable(error));
 }
 
@@ -213,6 +220,66 @@ void TstFatSavedWhole::reformattedSavedOnce()
         QVERIFY2(copies.value(it.key()) == 1, qPrintable(it.value() + QLatin1Char('\n') + r.entries.join(QLatin1Char('\n'))));
     // Some of them by their content alone.
     QVERIFY(r.entries.filter(QRegularExpression(QStringLiteral("^0\tf\t\\d+\tRaw Data/"))).size() >= 2);
+}
+
+void TstFatSavedWhole::cameraCardSavedOnce_data()
+{
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<bool>("reused"); // the camera wrote to it after the format
+    QTest::newRow("FAT32, 512-byte clusters") << "card32_512" << false;
+    QTest::newRow("FAT32, 2 KiB clusters") << "card32_2k" << false;
+    QTest::newRow("FAT16, 2 KiB clusters") << "card16_2k" << false;
+    QTest::newRow("FAT32, 512-byte clusters, a new photo since") << "card32_512_reused" << true;
+}
+
+// Each file the card holds whole is saved once with its bytes, live and
+// deleted ones alike, and nothing else; the folder cluster that holds one
+// entry alone lists it by name. Once the camera wrote over the folders'
+// first clusters, the files they listed are found by their content.
+void TstFatSavedWhole::cameraCardSavedOnce()
+{
+    QFETCH(QString, card);
+    QFETCH(bool, reused);
+    const QString base = Path(QStringLiteral("card/%1").arg(card));
+    QTemporaryDir out;
+    const ScanRun r = ScanImage({"--fs", "fat", "--mode", "deep", "--save", out.path(), base + QStringLiteral(".img")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(Field(r.saved, QStringLiteral("failed")), 0);
+    QFile intact(base + QStringLiteral(".intact"));
+    QVERIFY(intact.open(QIODevice::ReadOnly));
+    QSet<QString> held;
+    for (const QByteArray &line : intact.readAll().split('\n'))
+        if (!line.isEmpty())
+            held.insert(QString::fromUtf8(line));
+    QHash<QByteArray, QString> sources;
+    const QHash<QByteArray, QString> all = SumsFile(Path(QStringLiteral("card/src.sums")));
+    for (auto it = all.cbegin(); it != all.cend(); ++it)
+        if (held.contains(it.value()))
+            sources.insert(it.key(), it.value());
+    QVERIFY(sources.size() >= 60);
+    const QString listing = r.entries.join(QLatin1Char('\n'));
+    QHash<QByteArray, int> copies;
+    const QHash<QString, QByteArray> saved = FilesBelow(out.path());
+    for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
+        QVERIFY2(sources.contains(it.value()), qPrintable(it.key() + QLatin1Char('\n') + listing));
+        ++copies[it.value()];
+    }
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+        QVERIFY2(copies.value(it.key()) == 1, qPrintable(it.value() + QLatin1Char('\n') + listing));
+    const int byContent = r.entries.filter(QRegularExpression(QStringLiteral("^0\tf\t\\d+\tRaw Data/"))).size();
+    if (reused) {
+        QVERIFY2(byContent >= 10, qPrintable(listing));
+    } else {
+        QCOMPARE(byContent, 0);
+        QFile single(base + QStringLiteral(".single"));
+        QVERIFY(single.open(QIODevice::ReadOnly));
+        const QString alone = QString::fromUtf8(single.readAll().trimmed());
+        QVERIFY2(r.entries.filter(QRegularExpression(QStringLiteral("^[01]\tf\t\\d+\t[^\t]+/%1$")
+                                                         .arg(QRegularExpression::escape(alone))))
+                         .size()
+                     == 1,
+                 qPrintable(listing));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstFatSavedWhole)
