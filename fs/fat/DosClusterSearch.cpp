@@ -554,16 +554,18 @@ void CDosPartition::SearchClusters(bool everyCluster)
         // folder's later cluster follows the files it lists. Filed by their
         // entries, those files are not taken again for files found by their
         // content. (A folder's start comes before its files.)
+        // Cluster `s` of the batch, the batch read first; null when the read
+        // stopped the search.
+        auto clusterOf = [&](quint32 s) -> const quint8 * {
+            if (!loaded)
+                load();
+            return stop ? nullptr : data + quint64(s) * cb;
+        };
         for (quint32 s = 0; s < count && !stop && !flat; ++s) {
             const quint64 n = b + s;
             if (n < 2 || n < nextCluster || (UsedClusterMap && (n >= UsedClusterMapBytes || UsedClusterMap[n])))
                 continue;
-            if (!loaded)
-                load();
-            if (stop)
-                break;
-            const quint8 *c = data + s * cb;
-            if (!IsFatFolderStart(c))
+            if (const quint8 *c = clusterOf(s); c && !IsFatFolderStart(c))
                 TestBrokenDirectory(quint32(n), c, quint32(rangeEnd));
         }
         if (stop)
@@ -583,11 +585,9 @@ void CDosPartition::SearchClusters(bool everyCluster)
             const bool used = (UsedClusterMap && UsedClusterMap[n]) || n < nextCluster;
             if (used && !everyCluster)
                 continue;
-            if (!loaded)
-                load();
-            if (stop)
+            const quint8 *c = clusterOf(s);
+            if (!c)
                 break;
-            const quint8 *c = data + s * cb;
             const quint8 *clusterLook = look ? look + quint64(s) * spc : nullptr;
             if (used) {
                 if (!flat && n >= 2)
