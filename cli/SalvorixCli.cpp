@@ -11,6 +11,7 @@
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 #include "platform/RawDevice.h"
+#include "saving/FoundByContentCheck.h"
 #include "saving/QSavingFilesThread.h"
 #include "saving/SaveDestination.h"
 #include "saving/ThreadForSavingScanInfo.h"
@@ -1140,6 +1141,7 @@ struct SavedCopy
     bool read = false;
     qint64 size = 0;
     QJsonObject digests;
+    QByteArray head; // its first bytes, for the check of a file found by its content
 };
 
 SavedCopy ReadBack(QIODevice &copy, const QStringList &hashes)
@@ -1153,6 +1155,8 @@ SavedCopy ReadBack(QIODevice &copy, const QStringList &hashes)
             return out;
         if (got == 0)
             break;
+        if (out.head.size() < kFoundByContentHeadBytes)
+            out.head.append(chunk.constData(), int(qMin<qint64>(got, kFoundByContentHeadBytes - out.head.size())));
         out.size += got;
         sha256.addData(chunk.constData(), int(got));
         md5.addData(chunk.constData(), int(got));
@@ -1337,6 +1341,8 @@ int RunRecover(QCoreApplication &app, const Options &o)
             problem = QStringLiteral("not saved");
         else if (quint64(copy.size) != c.entry->size)
             problem = QStringLiteral("saved with %1 of its %2 bytes").arg(copy.size).arg(c.entry->size);
+        else if (IsFoundByContent(*c.entry))
+            problem = FoundByContentMismatch(*c.entry, copy.head, quint64(copy.size), false);
         const QString savedAs = zip ? target + QLatin1Char(':') + file : file;
         QJsonObject j{{QStringLiteral("path"), c.path},
                       {QStringLiteral("size"), qint64(c.entry->size)},

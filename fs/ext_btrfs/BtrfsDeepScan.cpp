@@ -215,7 +215,7 @@ bool BTRFS::OfferFreeSector(qint64 s, const quint8 *sector, quint64 *skip)
     const auto identify = [&](char16_t *extension, FoundEntry *t, quint8 *f) {
         return IdentifyRawFile(sector, extension, t, absolute, f);
     };
-    if (!IdentifyRawFileItem(identify, absolute, 0, &found, &bytes, item, name))
+    if (!IdentifyRawFileItem(identify, SourceSector(absolute), 0, &found, &bytes, item, name))
         return false;
     Roles.BuildRawDataFolder(&item);
     ++RawFileCount;

@@ -185,7 +185,7 @@ quint64 LinuxFileSys::AddRawFileHit(quint64 block, const quint8 *data)
     const auto identify = [&](char16_t *extension, FoundEntry *t, quint8 *found) {
         return IdentifyRawFile(data, extension, &kFullIdentification, t, absolute, qint64(block), found);
     };
-    if (!IdentifyRawFileItem(identify, block, 0, &skip, &size, item, name))
+    if (!IdentifyRawFileItem(identify, ClusterNumber(block), 0, &skip, &size, item, name))
         return 0;
     ++RawHitCount;
     Roles.BuildRawDataFolder(&item);

@@ -92,7 +92,8 @@ void CexFAT::AddRawFile(quint32 cluster, quint64 absoluteSector, const quint8 *s
     Q_UNUSED(handle);
     RawFileItem item;
     QString name;
-    if (!m_dispatch.IdentifyItem(this, IdentifyMutex, sector, absoluteSector, cluster, offset, found, size, item, name))
+    if (!m_dispatch.IdentifyItem(this, IdentifyMutex, sector, absoluteSector, ClusterNumber(cluster), offset, found,
+                                 size, item, name))
         return;
     ++RawFileCount;
     BuildRawDataFolder(&item);

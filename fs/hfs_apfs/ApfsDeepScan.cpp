@@ -422,7 +422,7 @@ bool QAPFS::TestFreeUnit(quint64 position, const quint8 *unit, quint64 *skipUnit
         const auto identify = [&](char16_t *extension, FoundEntry *t, quint8 *f) {
             return IdentifyRawFile(unit, extension, t, absolute, f);
         };
-        found = IdentifyRawFileItem(identify, absolute, 0, &goesOn, &bytes, item, name);
+        found = IdentifyRawFileItem(identify, SourceSector(absolute), 0, &goesOn, &bytes, item, name);
     }
     // The free blocks are the container's: a sibling volume's file lies
     // there as it is, a deleted file of the encrypted volume encrypted. The
@@ -440,7 +440,7 @@ bool QAPFS::TestFreeUnit(quint64 position, const quint8 *unit, quint64 *skipUnit
             const auto identify = [&](char16_t *extension, FoundEntry *t, quint8 *f) {
                 return IdentifyDecryptedRawFile(plain, extension, t, absolute, f);
             };
-            found = IdentifyRawFileItem(identify, absolute, 0, &goesOn, &bytes, item, name);
+            found = IdentifyRawFileItem(identify, SourceSector(absolute), 0, &goesOn, &bytes, item, name);
             if (found)
                 item.entryFlags |= kEntryEncrypted;
         }

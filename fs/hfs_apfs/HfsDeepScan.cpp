@@ -362,7 +362,7 @@ bool MacFileSys::ScanFreeSectorForSignature(quint32 block, qint64 sector, const 
     const auto identify = [&](char16_t *extension, FoundEntry *t, quint8 *f) {
         return IdentifyRawFile(data, extension, &kFullIdentification, t, quint64(sector), f) == 1;
     };
-    if (!IdentifyRawFileItem(identify, quint64(sector), offset, &goesOn, &bytes, item, name))
+    if (!IdentifyRawFileItem(identify, SourceSector(quint64(sector)), offset, &goesOn, &bytes, item, name))
         return false;
     m_roles.BuildRawDataFolder(&item);
     // Only a file the search may go on after is passed over.

@@ -53,7 +53,8 @@ void NTFileSys::AddRawFile(quint64 cluster, quint64 absoluteSector, const quint8
     Q_UNUSED(handle);
     RawFileItem item;
     QString name;
-    if (!m_dispatch.IdentifyItem(this, IdentifyMutex, sector, absoluteSector, cluster, offset, found, size, item, name))
+    if (!m_dispatch.IdentifyItem(this, IdentifyMutex, sector, absoluteSector, ClusterNumber(cluster), offset, found,
+                                 size, item, name))
         return;
     ++RawFileCount;
     BuildRawDataFolder(&item);

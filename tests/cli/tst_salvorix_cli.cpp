@@ -217,6 +217,7 @@ private slots:
     void refusedInsideMountOfSource_data();
     void refusedInsideMountOfSource();
     void unsavedFileGivesExitOne();
+    void foundByContentChecked();
     void listsImageVolume();
     void namesWholeImageVolumes_data();
     void namesWholeImageVolumes();
@@ -768,6 +769,74 @@ void TstSalvorixCli::unsavedFileGivesExitOne()
     QVERIFY(lines.first().value(QStringLiteral("saved_as")).isNull());
     QVERIFY2(r.err.contains(QStringLiteral("unsaved: Docs/2019/big.bin")), qPrintable(r.err));
     QVERIFY2(r.err.contains(QStringLiteral("0 of 1 files saved")), qPrintable(r.err));
+}
+
+// Files a deep scan found by their content on a formatted FAT32 volume are
+// saved with the bytes written before the format and pass the check; kept
+// and resumed after the volume changed where they lie, the copies do not
+// begin with what they were found by: unsaved, with the reason, exit 1.
+void TstSalvorixCli::foundByContentChecked()
+{
+    const QString made = m_dir.filePath(QStringLiteral("reformatted"));
+    QString error;
+    QVERIFY2(RunFixtureScript(QStringLiteral("make_fat_reformatted.sh"), {made}, 120000, &error), qPrintable(error));
+    const QString image = m_dir.filePath(QStringLiteral("reformatted32.img"));
+    QFile::remove(image);
+    QVERIFY(QFile::copy(made + QStringLiteral("/fat32_s1.img"), image));
+    const QString kept = m_dir.filePath(QStringLiteral("reformatted32.scan"));
+    const Run scan = RunCli({QStringLiteral("scan"), image, QStringLiteral("--fs"), QStringLiteral("fat"),
+                             QStringLiteral("--deep"), QStringLiteral("--save-scan"), kept, QStringLiteral("--json")});
+    QCOMPARE(scan.code, 0);
+    QHash<QString, qint64> firstBytes;
+    for (const QJsonObject &o : JsonLines(scan.out))
+        if (o.value(QStringLiteral("found")).toString() == QLatin1String("content")
+            && o.value(QStringLiteral("kind")).toString() == QLatin1String("file"))
+            firstBytes.insert(o.value(QStringLiteral("path")).toString(), qint64(o.value(QStringLiteral("first_byte")).toDouble()));
+    QCOMPARE(firstBytes.size(), 2);
+
+    const QString whole = m_dir.filePath(QStringLiteral("saved-by-content"));
+    const Run saved = RunCli({QStringLiteral("recover"), image, QStringLiteral("--fs"), QStringLiteral("fat"),
+                              QStringLiteral("--deep"), QStringLiteral("--to"), whole, QStringLiteral("--select"),
+                              QStringLiteral("Raw Data/*"), QStringLiteral("--hash"), QStringLiteral("sha256"),
+                              QStringLiteral("--json")});
+    QVERIFY2(saved.code == 0, qPrintable(saved.err));
+    QSet<QString> written;
+    QFile sums(made + QStringLiteral("/src.sums"));
+    QVERIFY(sums.open(QIODevice::ReadOnly));
+    for (const QByteArray &line : sums.readAll().split('\n'))
+        if (!line.isEmpty())
+            written.insert(QString::fromLatin1(line.split('\t').value(0)));
+    const QList<QJsonObject> copies = JsonLines(saved.out);
+    QCOMPARE(copies.size(), 2);
+    for (const QJsonObject &o : copies) {
+        QVERIFY(o.value(QStringLiteral("saved")).toBool());
+        QVERIFY2(written.contains(o.value(QStringLiteral("hashes")).toObject().value(QStringLiteral("sha256")).toString()),
+                 qPrintable(o.value(QStringLiteral("path")).toString()));
+    }
+
+    // The first sector of each, overwritten after the scan was kept.
+    QFile f(image);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    for (const qint64 at : qAsConst(firstBytes)) {
+        QVERIFY(at > 0 && f.seek(at));
+        QCOMPARE(f.write(QByteArray(512, '\0')), qint64(512));
+    }
+    f.close();
+    const QString changed = m_dir.filePath(QStringLiteral("saved-after-change"));
+    const Run resumed = RunCli({QStringLiteral("recover"), QStringLiteral("--resume"), kept, QStringLiteral("--to"),
+                                changed, QStringLiteral("--select"), QStringLiteral("Raw Data/*"), QStringLiteral("--json")});
+    QCOMPARE(resumed.code, 1);
+    for (const QJsonObject &o : JsonLines(resumed.out)) {
+        QCOMPARE(o.value(QStringLiteral("saved")).toBool(true), false);
+        QVERIFY2(o.value(QStringLiteral("problem")).toString().contains(QStringLiteral("not saved whole")),
+                 qPrintable(o.value(QStringLiteral("problem")).toString()));
+    }
+    for (const QString &path : firstBytes.keys())
+        QVERIFY2(resumed.err.contains(QRegularExpression(QRegularExpression::escape(path)
+                                                         + QStringLiteral(": the saved data does not begin with the "
+                                                                          "signature it was found by"))),
+                 qPrintable(path + QLatin1Char('\n') + resumed.err));
+    QVERIFY2(resumed.err.contains(QStringLiteral("0 of 2 files saved")), qPrintable(resumed.err));
 }
 
 // The image pages' record of a volume image: kind and file system.

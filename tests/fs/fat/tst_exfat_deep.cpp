@@ -309,7 +309,7 @@ void TstExFatDeep::rawDataFoldersHold2500Files()
     item.extension[3] = u'G';
     item.size = 1000;
     for (int i = 0; i < 3000; ++i) {
-        item.cluster = quint64(10 + i);
+        item.start = ClusterNumber(quint64(10 + i));
         m_reader->BuildRawDataFolder(&item);
     }
     QCOMPARE(m_reader->RawFileCount, 0u); // counted by AddRawFile, not here

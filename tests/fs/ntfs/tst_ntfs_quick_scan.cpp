@@ -329,7 +329,7 @@ void TstNtfsQuickScan::rawDataFolders()
     std::memcpy(item.extension, u"JPG", 8);
     item.size = 1000;
     for (int i = 0; i < 5001; ++i) {
-        item.cluster = quint64(123456 + i);
+        item.start = ClusterNumber(quint64(123456 + i));
         reader->BuildRawDataFolder(&item);
     }
     RawFileItem named{};
