@@ -497,6 +497,7 @@ enum class Change {
     LoadedScanDrive,    // the drive of a loaded scan, which the list does not hold
     FoundPartitionDisk, // a stick appears in front of the disk a found partition lies on
     UnlockedBitLocker,  // a stick appears; the scanned volume is an unlocked BitLocker volume
+    DiskReplaced,       // another disk of its size and label in the scanned one's place
 };
 
 // Disks and their whole-disk FAT32 volumes as the system reports them.
@@ -569,6 +570,7 @@ void TestScanInfoSave::refreshFindsScannedDriveAgain_data()
     QTest::newRow("drive of a loaded scan") << Change::LoadedScanDrive << true;
     QTest::newRow("found partition, another disk added") << Change::FoundPartitionDisk << true;
     QTest::newRow("unlocked BitLocker volume, another disk added") << Change::UnlockedBitLocker << true;
+    QTest::newRow("another disk of its size and label in its place") << Change::DiskReplaced << false;
 }
 
 // A device change after the scan refreshes the drive list: the scanned
@@ -659,6 +661,13 @@ void TestScanInfoSave::refreshFindsScannedDriveAgain()
         break;
     case Change::OtherVolumeOnNode:
         machine.Present({{scanned, QStringLiteral("BACKUP")}});
+        break;
+    case Change::DiskReplaced:
+        // The same node and size, the same volume label: another device.
+        // (Made before the old one goes, so that it is another inode.)
+        QVERIFY(WriteAll(scanned + QStringLiteral(".new"), QByteArray(4 << 20, '\0')));
+        QVERIFY(QFile::remove(scanned) && QFile::rename(scanned + QStringLiteral(".new"), scanned));
+        machine.Present({{scanned, QStringLiteral("SCANNED")}});
         break;
     case Change::ImageDeleted:
         QVERIFY(QFile::remove(scanned));
