@@ -3,12 +3,15 @@
 // (tests/fixtures/make_faulty_disk.sh). The list equals what ddrescue finds
 // on the same device, the disk is not changed, and the block map paints
 // throughout while the scan appends. Needs root; skips otherwise.
+#include "CloneLoopDevices.h"
 #include "DdrescueList.h"
 #include "FakePlatform.h"
 #include "FaultyDisk.h"
+#include "FileBytes.h"
 #include "ProgramOutput.h"
 #include "TestPaths.h"
 
+#include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "drive_monitor/MonitorState.h"
 #include "drive_monitor/mainwindow/QGridView.h"
@@ -20,6 +23,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 using Sectors = QVector<qint64>;
 Q_DECLARE_METATYPE(Sectors)
@@ -46,6 +51,7 @@ private slots:
     void cleanup();
     void faultyDevice_data();
     void faultyDevice();
+    void replacedAfterTheChoice();
 };
 
 void TestSurfaceScanDevice::cleanup()
@@ -135,6 +141,49 @@ void TestSurfaceScanDevice::faultyDevice()
     QCOMPARE(DdrescueBadSectors(node, sectorSize, dir.path(), &error), listed);
     // Reading never changed the disk.
     QCOMPARE(FileHash(image), before);
+}
+
+// The disk chosen from the list (a loop device, its device noted as the
+// build notes it) is detached and a disk of its size attached in its place
+// before the scan starts: the scan reads nothing and names the disk chosen.
+void TestSurfaceScanDevice::replacedAfterTheChoice()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root for loop devices");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString a = dir.filePath(QStringLiteral("a.img"));
+    const QString b = dir.filePath(QStringLiteral("b.img"));
+    QVERIFY(WriteFileBytes(a, SeededBytes(8 * 1024 * 1024, 11)) && WriteFileBytes(b, SeededBytes(8 * 1024 * 1024, 12)));
+    LoopDevices loops;
+    const QString chosen = loops.Attach(a);
+    QVERIFY(!chosen.isEmpty());
+    fakes::FakeDiskEnumerator disks;
+    disks.nodes[0] = chosen;
+    platform::ScopedDisks scopedDisks(&disks);
+    EnumeratePhysicalDrives();
+    const qint64 sectors = 8 * 1024 * 2;
+    const DriveHolder drive = NewDiskDrive(sectors, 1);
+    SetDeviceOfDrive(drive.get(), BuiltDeviceOfDriveNumber(0x80));
+    QVERIFY(DeviceOfDrive(drive.get()).IsKnown());
+
+    QScanDriveThread thread(gMonitor.DiskTaskRunning, gMonitor.DiskTaskStopRequested, gMonitor.BadSectors,
+                            gMonitor.ScanBlockSize);
+    QString verdict;
+    connect(&thread, &QScanDriveThread::OnFinish, this, [&](const QString &v) { verdict = v; });
+    thread.SetScanDrive(drive.get());
+    thread.SetScanRange(0, sectors);
+    QVERIFY(!loops.Replace(chosen, b).isEmpty());
+    thread.StartScan();
+    QVERIFY(thread.wait(60000));
+    QTRY_COMPARE(verdict, QStringLiteral("Failed"));
+    QVERIFY2(thread.FailureReason().startsWith(
+                 QStringLiteral("The disk chosen, %1 (8.00 MB, file %2), is no longer there: ").arg(chosen, a)),
+             qPrintable(thread.FailureReason()));
+    QCOMPARE(thread.FailedReadCalls(), qint64(0));
+    QCOMPARE(gMonitor.BadSectors.Count(), qint64(0));
+    disks.nodes.clear();
+    EnumeratePhysicalDrives(); // no disk is left listed
 }
 
 QTEST_MAIN(TestSurfaceScanDevice)

@@ -16,6 +16,7 @@
 #include "platform/TargetFiles.h"
 
 #include "CaseTestRun.h"
+#include "CloneLoopDevices.h"
 #include "FakePlatform.h"
 #include "FileBytes.h"
 #include "FaultyDisk.h"
@@ -30,6 +31,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -781,6 +784,76 @@ private slots:
         const QStringList lines = ReportTextLines(dest + QStringLiteral("/Case.txt"));
         QCOMPARE(ReportValue(lines, QStringLiteral("Acquisition Status")),
                  ForensicCreateCase::OutcomeText(CaseOutcome::EvidenceChanged));
+        // The report and the page name the disk listed.
+        QVERIFY2(writer->OutcomeDetail().startsWith(QStringLiteral("The disk chosen, %1 (4.00 MB)").arg(link)),
+                 qPrintable(writer->OutcomeDetail()));
+        QCOMPARE(ReportValue(lines, QStringLiteral("Evidence Check")), writer->OutcomeDetail());
+    }
+
+    // The evidence chosen from the list (a loop device, its device noted as
+    // the build notes it) is detached and a disk of its size attached in
+    // its place between the choice and the start: no image is made, and the
+    // case names the disk chosen.
+    void evidence_replaced_after_the_choice()
+    {
+        QFETCH(bool, rebuilt);
+        if (::geteuid() != 0)
+            QSKIP("needs root for loop devices");
+        const QString a = m_work.filePath(QStringLiteral("chosen-a.bin"));
+        const QString b = m_work.filePath(QStringLiteral("chosen-b.bin"));
+        const QString c = m_work.filePath(QStringLiteral("chosen-c.bin"));
+        QVERIFY(WriteFileBytes(a, SeededBytes(4 * 1024 * 1024, 5)));
+        QVERIFY(WriteFileBytes(b, SeededBytes(4 * 1024 * 1024, 6)));
+        QVERIFY(WriteFileBytes(c, SeededBytes(4 * 1024 * 1024, 7)));
+        LoopDevices loops;
+        const QString chosen = loops.Attach(a);
+        if (chosen.isEmpty())
+            QSKIP("no loop device");
+        EvidenceNodes nodes;
+        nodes.disks.nodes[0] = chosen;
+        struct ListBuilt
+        {
+            fakes::FakeDiskEnumerator &disks;
+            ~ListBuilt()
+            {
+                disks.nodes.clear();
+                EnumeratePhysicalDrives(); // no disk is left listed
+            }
+        } built{nodes.disks};
+        EnumeratePhysicalDrives();
+        const qint64 sectors = QFileInfo(a).size() / 512;
+        const DriveHolder drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, sectors);
+        SetDeviceOfDrive(drive.get(), BuiltDeviceOfDriveNumber(0x80));
+        QVERIFY(DeviceOfDrive(drive.get()).IsKnown());
+        gApp.SelectedDrive = drive.get();
+
+        const QString landed = loops.Replace(chosen, b);
+        QVERIFY(!landed.isEmpty());
+        if (rebuilt) {
+            const QString beside = loops.Attach(c);
+            QVERIFY(!beside.isEmpty());
+            nodes.disks.nodes[0] = beside;
+            nodes.disks.nodes[1] = landed;
+            EnumeratePhysicalDrives();
+        }
+        const QString dest = NewCase(HashSha256, false, 0, 0, sectors);
+        ThreadForensicCreateCase thread;
+        CaseLog log(thread);
+        RunCase(thread, log);
+        ForensicCreateCase *writer = CaseCreator();
+        QCOMPARE(int(writer->Outcome()), int(CaseOutcome::EvidenceChanged));
+        QVERIFY2(writer->OutcomeDetail().startsWith(
+                     QStringLiteral("The disk chosen, %1 (4.00 MB, file %2), is no longer there: ").arg(chosen, a)),
+                 qPrintable(writer->OutcomeDetail()));
+        QCOMPARE(writer->SectorsWritten(), qint64(0));
+        QCOMPARE(QDir(dest).entryList({QStringLiteral("Case.0*"), QStringLiteral("Case.E*")}, QDir::Files),
+                 QStringList());
+    }
+    void evidence_replaced_after_the_choice_data()
+    {
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("replaced in its place") << false;
+        QTest::newRow("replaced, another disk beside, the list built again") << true;
     }
     void evidence_checked_against_the_list_data()
     {

@@ -9,6 +9,7 @@
 #include "imaging/engine/ImageTrailer.h"
 #include "imaging/engine/QCreateImageThread.h"
 
+#include "CloneLoopDevices.h"
 #include "FakePlatform.h"
 #include "FileBytes.h"
 #include "FaultyDisk.h"
@@ -28,6 +29,8 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -432,9 +435,79 @@ private slots:
             return;
         }
         QCOMPARE(log.Ends().last(), QStringLiteral("failed"));
-        QCOMPARE(log.failure, QStringLiteral("The disk list changed since the disk was chosen: choose the disk again."));
+        // The disk listed is named, and what its place leads to now.
+        const QString there = change == QLatin1String("number")
+                                  ? QStringLiteral("its place in the list now leads to %1").arg(b)
+                                  : QStringLiteral("%1 now holds another disk").arg(link);
+        QVERIFY2(log.failure.startsWith(QStringLiteral("The disk chosen, %1 (4.00 MB), is no longer there: ").arg(link))
+                     && log.failure.contains(there) && log.failure.endsWith(QLatin1String("choose the disk again.")),
+                 qPrintable(log.failure));
         QVERIFY(!QFileInfo::exists(image));
     }
+    // The disk chosen from the list (a loop device, its device noted as the
+    // build notes it) is detached and a disk of its size attached in its
+    // place between the choice and the start: no image is made, and the
+    // failure names the disk chosen.
+    void source_replaced_after_the_choice()
+    {
+        QFETCH(bool, rebuilt);
+        if (::geteuid() != 0)
+            QSKIP("needs root for loop devices");
+        const QString a = m_work.filePath(QStringLiteral("chosen-a.bin"));
+        const QString b = m_work.filePath(QStringLiteral("chosen-b.bin"));
+        const QString c = m_work.filePath(QStringLiteral("chosen-c.bin"));
+        QVERIFY(WriteFileBytes(a, SeededBytes(4 * 1024 * 1024, 5)));
+        QVERIFY(WriteFileBytes(b, SeededBytes(4 * 1024 * 1024, 6)));
+        QVERIFY(WriteFileBytes(c, SeededBytes(4 * 1024 * 1024, 7)));
+        LoopDevices loops;
+        const QString chosen = loops.Attach(a);
+        if (chosen.isEmpty())
+            QSKIP("no loop device");
+        fakes::FakeDiskEnumerator disks;
+        disks.nodes[0] = chosen;
+        platform::ScopedDisks useDisks(&disks);
+        struct ListBuilt
+        {
+            fakes::FakeDiskEnumerator &disks;
+            ~ListBuilt()
+            {
+                disks.nodes.clear();
+                EnumeratePhysicalDrives(); // no disk is left listed
+            }
+        } built{disks};
+        EnumeratePhysicalDrives();
+        const qint64 count = QFileInfo(a).size() / 512;
+        const DrivePtr drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, count, QStringLiteral("Imaging Test Disk"));
+        SetDeviceOfDrive(drive.get(), BuiltDeviceOfDriveNumber(0x80));
+        QVERIFY(DeviceOfDrive(drive.get()).IsKnown());
+
+        const QString landed = loops.Replace(chosen, b);
+        QVERIFY(!landed.isEmpty());
+        if (rebuilt) {
+            // Another disk beside it comes first in the list built again.
+            const QString beside = loops.Attach(c);
+            QVERIFY(!beside.isEmpty());
+            disks.nodes[0] = beside;
+            disks.nodes[1] = landed;
+            EnumeratePhysicalDrives();
+        }
+        const QString image = m_work.filePath(QStringLiteral("chosen-%1.img").arg(rebuilt));
+        QCreateImageThread thread;
+        JobLog log(thread);
+        RunJob(thread, *drive, image, 0, count);
+        QCOMPARE(log.Ends().last(), QStringLiteral("failed"));
+        QVERIFY2(log.failure.startsWith(QStringLiteral("The disk chosen, %1 (4.00 MB, file %2), is no longer there: ")
+                                            .arg(chosen, a)),
+                 qPrintable(log.failure));
+        QVERIFY(!QFileInfo::exists(image));
+    }
+    void source_replaced_after_the_choice_data()
+    {
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("replaced in its place") << false;
+        QTest::newRow("replaced, another disk beside, the list built again") << true;
+    }
+
     void source_checked_against_the_list_data()
     {
         QTest::addColumn<QString>("change");
