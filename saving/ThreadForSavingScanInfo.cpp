@@ -378,6 +378,8 @@ ScanInfoSourceFields ScanInfoSourceFieldsOf(const FileSystemReader &reader, quin
     f.source.driveKind = selected ? selected->Kind : 0;
     f.source.inImage = selected && IsImageDriveKind(selected->Kind) ? 1 : 0;
     f.source.vmImageType = ScanInfoVmImageKind();
+    // What tells the volume from look-alikes when the scan is resumed.
+    f.source.marks = reader.SourceVolumeMarks();
     return f;
 }
 

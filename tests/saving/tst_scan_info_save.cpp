@@ -21,6 +21,8 @@
 #include "model/FoundEntry.h"
 #include "saving/ScanInfoFormat.h"
 #include "saving/ThreadForSavingScanInfo.h"
+#include "fs/common/VolumeMarks.h"
+#include "CloneLoopDevices.h"
 #include "FakePlatform.h"
 #include "FixtureRun.h"
 #include "ScanInfoSupport.h"
@@ -36,6 +38,7 @@
 #include <QtTest>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -147,6 +150,9 @@ private slots:
     void driveGoneSaysWhy();
     void refreshFindsScannedDriveAgain_data();
     void refreshFindsScannedDriveAgain();
+    void keepsTheVolumesMarks_data();
+    void keepsTheVolumesMarks();
+    void commandLineResumeAmongLookAlikes();
     void otherFileSystemsWithoutTheirScan_data();
     void otherFileSystemsWithoutTheirScan();
     void fatImagesAgainstSleuthKit_data();
@@ -719,6 +725,160 @@ void TestScanInfoSave::refreshFindsScannedDriveAgain()
     const ScanInfoImage image = ParseScanInfoFile(bytes.constData(), bytes.size());
     QVERIFY2(!image.damaged, qPrintable(image.problem));
     QCOMPARE(image.FileSysKind(), quint8(FileSysFat));
+}
+
+void TestScanInfoSave::keepsTheVolumesMarks_data()
+{
+    QTest::addColumn<bool>("bitLocker"); // read through the BitLocker layer
+    QTest::newRow("a FAT32 volume of a disk") << false;
+    QTest::newRow("the same read as an unlocked BitLocker volume") << true;
+}
+
+// The kept file holds what the volume carries (mkfs.vfat's label and
+// serial, blkid's view of them), read from the scanned drive; a volume read
+// through a layer (its sectors as the disk holds them are others) keeps
+// none, and its resume goes by the layout as before.
+void TestScanInfoSave::keepsTheVolumesMarks()
+{
+    QFETCH(bool, bitLocker);
+    const QString made = m_dir.filePath(QStringLiteral("marks"));
+    if (!QFileInfo::exists(made + QStringLiteral("/kept.img"))) {
+        int code = -1;
+        RunProgram(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_volume_marks.sh")), made}, &code);
+        if (code == 77)
+            QSKIP("make_volume_marks.sh: a tool is missing");
+        QCOMPARE(code, 0);
+    }
+    const QString image = made + QStringLiteral("/kept.img");
+    FakeMachine machine;
+    platform::SetDisks(&machine.disks);
+    platform::SetVolumes(&machine.volumes);
+    const auto restore = qScopeGuard([] {
+        FreeGlobalDriveList();
+        platform::SetDisks(nullptr);
+        platform::SetVolumes(nullptr);
+        gApp.BitLockerMode = 0;
+    });
+    machine.Present({{image, QStringLiteral("KEPTFAT")}});
+    RunRefresh();
+    Drive *drive = ListedVolume(QStringLiteral("KEPTFAT"));
+    QVERIFY(drive);
+    drive->Volume()->FileSysKind = FileSysFat;
+    drive->Volume()->FsCode = 2;
+    drive->Volume()->SectorUnits = 1;
+    gApp.SelectedDrive = drive;
+    gApp.BitLockerMode = bitLocker ? 1 : 0;
+    gApp.FatReader->DriveNumber = drive->Volume()->DriveNumber;
+    gApp.FatReader->SourceStart = 0;
+
+    HandModel model(3);
+    const QString path = m_dir.filePath(QStringLiteral("marks-%1.dat").arg(bitLocker));
+    const SaveRun run = Save(path);
+    QCOMPARE(run.status, QStringList());
+    const QByteArray bytes = ReadAll(path);
+    const ScanInfoImage kept = ParseScanInfoFile(bytes.constData(), bytes.size());
+    QVERIFY2(!kept.damaged, qPrintable(kept.problem));
+    const VolumeMarks marks = ReadVolumeMarks(kept.header.constData() + ScanInfoSourceOffset::VolumeMarks);
+    if (bitLocker) {
+        QVERIFY(!marks.known);
+        return;
+    }
+    QVERIFY(marks.known);
+    QCOMPARE(marks.fileSysKind, quint8(FileSysFat));
+    QCOMPARE(QString::fromLatin1(marks.label),
+             RunProgram(QStringLiteral("blkid"), {QStringLiteral("-p"), QStringLiteral("-o"), QStringLiteral("value"),
+                                                  QStringLiteral("-s"), QStringLiteral("LABEL"), image})
+                 .trimmed());
+    QCOMPARE(marks.serial, QByteArray::fromHex("CDAB3412")); // mkfs.vfat -i 1234ABCD
+    QCOMPARE(marks.bytes, quint64(QFileInfo(image).size()));
+}
+
+// A scan kept by the program's writer from a FAT32 volume on a loop device
+// (make_volume_marks.sh's kept.img), resumed by salvorix-cli: with a disk of
+// another label and serial but of the same size and layout beside it, on
+// its own; with a twin alike in those too, the resume names both disks and
+// the option that chooses, and resumes from the one it names.
+void TestScanInfoSave::commandLineResumeAmongLookAlikes()
+{
+    const QString cli = qEnvironmentVariable("SX_SALVORIX_CLI");
+    if (cli.isEmpty())
+        QSKIP("salvorix-cli is not built");
+    if (::geteuid() != 0)
+        QSKIP("needs root for loop devices");
+    const QString made = m_dir.filePath(QStringLiteral("marks"));
+    if (!QFileInfo::exists(made + QStringLiteral("/twin.img"))) {
+        int code = -1;
+        RunProgram(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_volume_marks.sh")), made}, &code);
+        if (code == 77)
+            QSKIP("make_volume_marks.sh: a tool is missing");
+        QCOMPARE(code, 0);
+    }
+    LoopDevices loops;
+    const QString keptNode = loops.Attach(made + QStringLiteral("/kept.img"));
+    QVERIFY(!keptNode.isEmpty());
+    const QString path = m_dir.filePath(QStringLiteral("lookalike.dat"));
+    {
+        FakeMachine machine;
+        platform::SetDisks(&machine.disks);
+        platform::SetVolumes(&machine.volumes);
+        const auto restore = qScopeGuard([] {
+            FreeGlobalDriveList();
+            platform::SetDisks(nullptr);
+            platform::SetVolumes(nullptr);
+        });
+        machine.Present({{keptNode, QStringLiteral("KEPTFAT")}});
+        const qint64 bytes = QFileInfo(made + QStringLiteral("/kept.img")).size();
+        machine.volumes.volumes[0].totalBytes = bytes;
+        machine.volumes.volumes[0].extents[0].length = bytes;
+        RunRefresh();
+        Drive *drive = ListedVolume(QStringLiteral("KEPTFAT"));
+        QVERIFY(drive);
+        drive->Volume()->FileSysKind = FileSysFat;
+        drive->Volume()->FsCode = 2;
+        drive->Volume()->SectorUnits = 1;
+        gApp.SelectedDrive = drive;
+        // The scan's FAT geometry, which the resume compares first.
+        CDosPartition *fat = gApp.FatReader;
+        const auto geometry = qScopeGuard([fat] {
+            fat->SectorsPerCluster = 0;
+            fat->FatGeometrySource = 0;
+        });
+        fat->DriveNumber = drive->Volume()->DriveNumber;
+        fat->SourceStart = 0;
+        fat->SectorsPerCluster = 1;
+        fat->ReservedSectors = 32;
+        fat->FatSize = 630;
+        fat->FatGeometrySource = 2; // taken from the volume's boot sector: no FAT copy kept
+        fat->VolumeSectorCount = bytes / 512;
+        fat->VolumeEndSector = bytes / 512;
+        HandModel model(3);
+        QCOMPARE(Save(path).status, QStringList());
+    }
+    const auto resume = [&](const QStringList &extra, QString *err) {
+        QProcess run;
+        run.setStandardInputFile(QProcess::nullDevice());
+        run.start(cli, QStringList{QStringLiteral("scan"), QStringLiteral("--resume"), path} + extra);
+        run.waitForFinished(-1);
+        *err = QString::fromUtf8(run.readAllStandardError());
+        return run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
+    };
+    QString err;
+    const QString otherNode = loops.Attach(made + QStringLiteral("/other.img"));
+    QVERIFY(!otherNode.isEmpty());
+    const int code = resume({}, &err);
+    QVERIFY2(code == 0, qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("scan resumed")), qPrintable(err));
+
+    const QString twinNode = loops.Attach(made + QStringLiteral("/twin.img"));
+    QVERIFY(!twinNode.isEmpty());
+    QCOMPARE(resume({}, &err), 3);
+    QVERIFY2(err.contains(QStringLiteral("more than one connected disk holds a volume like the one of this scan"))
+                 && err.contains(QStringLiteral("  %1 (40.00 MB").arg(keptNode))
+                 && err.contains(QStringLiteral("  %1 (40.00 MB").arg(twinNode))
+                 && !err.contains(otherNode + QLatin1Char(' ')) && err.contains(QStringLiteral("--resume-device DEVICE")),
+             qPrintable(err));
+    QCOMPARE(resume({QStringLiteral("--resume-device"), twinNode}, &err), 0);
+    QVERIFY2(err.contains(QStringLiteral("scan resumed")), qPrintable(err));
 }
 
 // A stop request ends the save without a file; the page hears AbortProcess.
