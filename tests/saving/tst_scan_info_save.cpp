@@ -153,6 +153,7 @@ private slots:
     void keepsTheVolumesMarks_data();
     void keepsTheVolumesMarks();
     void commandLineResumeAmongLookAlikes();
+    void raidSetNotKept();
     void otherFileSystemsWithoutTheirScan_data();
     void otherFileSystemsWithoutTheirScan();
     void fatImagesAgainstSleuthKit_data();
@@ -879,6 +880,26 @@ void TestScanInfoSave::commandLineResumeAmongLookAlikes()
              qPrintable(err));
     QCOMPARE(resume({QStringLiteral("--resume-device"), twinNode}, &err), 0);
     QVERIFY2(err.contains(QStringLiteral("scan resumed")), qPrintable(err));
+}
+
+// A RAID set's volume is not kept (its file could never be resumed): the
+// sentence says why, no file is left.
+void TestScanInfoSave::raidSetNotKept()
+{
+    HandModel model(3);
+    Drive *selected = gApp.SelectedDrive;
+    QVERIFY(selected && selected->Volume());
+    const quint8 kind = selected->Kind;
+    selected->Kind = DriveKindVirtualRaidVolume;
+    const auto back = qScopeGuard([selected, kind] { selected->Kind = kind; });
+    const QString path = m_dir.filePath(QStringLiteral("raid.dat"));
+    const SaveRun run = Save(path);
+    QCOMPARE(run.status.size(), 1);
+    QVERIFY2(run.status.front().startsWith(QStringLiteral("A scan of a RAID set cannot be kept")),
+             qPrintable(run.status.front()));
+    QCOMPARE(run.status.front(), ThreadForSavingScanInfo::KeepRefusal(selected));
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(int(gApp.ScanInfoStored), 0);
 }
 
 // A stop request ends the save without a file; the page hears AbortProcess.
