@@ -66,6 +66,14 @@ QString PartxTable(const QString &node)
                                          QStringLiteral("NR,START,END,SECTORS,TYPE,UUID,NAME"), node});
 }
 
+QList<QByteArray> Sha256Of(const QStringList &files)
+{
+    QList<QByteArray> hashes;
+    for (const QString &file : files)
+        hashes << FileSha256Hex(file);
+    return hashes;
+}
+
 // What the thread reported, in order.
 struct CloneRecord
 {
@@ -526,9 +534,7 @@ void TestDiskClone::changedAfterTheCheck()
     const QString otherImage = CopyOf(QStringLiteral("mbr.img"), dir);
     QVERIFY(!targetImage.isEmpty() && !otherImage.isEmpty());
     const QStringList images{sourceImage, targetImage, otherImage};
-    QList<QByteArray> hashes;
-    for (const QString &image : images)
-        hashes << FileSha256Hex(image);
+    const QList<QByteArray> hashes = Sha256Of(images);
     LoopDevices loops;
     const QString in = loops.Attach(sourceImage);
     const QString out = loops.Attach(targetImage);
@@ -577,8 +583,7 @@ void TestDiskClone::changedAfterTheCheck()
     QCOMPARE(record.events, (QStringList{"failed", "finish"}));
     QVERIFY(m_thread->CloneFailed());
     QVERIFY2(named(m_thread->FailureReason()), qPrintable(m_thread->FailureReason()));
-    for (int i = 0; i < images.size(); ++i)
-        QCOMPARE(FileSha256Hex(images.at(i)), hashes.at(i));
+    QCOMPARE(Sha256Of(images), hashes);
 }
 
 void TestDiskClone::replacedAfterTheChoice_data()
@@ -609,9 +614,7 @@ void TestDiskClone::replacedAfterTheChoice()
     const QString alike = replaced == QLatin1String("source") ? sourceImage : targetImage;
     QVERIFY(QFile::copy(alike, standIn) && QFile::copy(Fixture(QStringLiteral("mbr.img")), beside));
     const QStringList images{sourceImage, targetImage, standIn, beside};
-    QList<QByteArray> hashes;
-    for (const QString &image : images)
-        hashes << FileSha256Hex(image);
+    const QList<QByteArray> hashes = Sha256Of(images);
     LoopDevices loops;
     const QString in = loops.Attach(sourceImage);
     const QString out = loops.Attach(targetImage);
@@ -655,8 +658,7 @@ void TestDiskClone::replacedAfterTheChoice()
     QVERIFY2(reason.startsWith(QStringLiteral("The disk chosen, %1 (").arg(chosen))
                  && reason.endsWith(QLatin1String("Nothing was written.")),
              qPrintable(reason));
-    for (int i = 0; i < images.size(); ++i)
-        QCOMPARE(FileSha256Hex(images.at(i)), hashes.at(i));
+    QCOMPARE(Sha256Of(images), hashes);
 }
 
 QTEST_MAIN(TestDiskClone)

@@ -3,12 +3,11 @@
 // (tests/fixtures/make_faulty_disk.sh). The list equals what ddrescue finds
 // on the same device, the disk is not changed, and the block map paints
 // throughout while the scan appends. Needs root; skips otherwise.
-#include "CloneLoopDevices.h"
 #include "DdrescueList.h"
 #include "FakePlatform.h"
 #include "FaultyDisk.h"
-#include "FileBytes.h"
 #include "ProgramOutput.h"
+#include "ReplacedDisk.h"
 #include "TestPaths.h"
 
 #include "disk/DriveList.h"
@@ -39,6 +38,13 @@ QByteArray FileHash(const QString &path)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&file);
     return hash.result();
+}
+
+// A scan thread over the program's disk-task flags and bad-sector list.
+std::unique_ptr<QScanDriveThread> NewScanThread()
+{
+    return std::make_unique<QScanDriveThread>(gMonitor.DiskTaskRunning, gMonitor.DiskTaskStopRequested,
+                                              gMonitor.BadSectors, gMonitor.ScanBlockSize);
 }
 
 } // namespace
@@ -120,8 +126,8 @@ void TestSurfaceScanDevice::faultyDevice()
     QGridView map;
     map.resize(501, 321);
     QImage canvas(map.size(), QImage::Format_ARGB32);
-    QScanDriveThread thread(gMonitor.DiskTaskRunning, gMonitor.DiskTaskStopRequested, gMonitor.BadSectors,
-                            gMonitor.ScanBlockSize);
+    std::unique_ptr<QScanDriveThread> scan = NewScanThread();
+    QScanDriveThread &thread = *scan;
     QString verdict;
     connect(&thread, &QScanDriveThread::OnFinish, this, [&](const QString &v) { verdict = v; });
     thread.SetScanDrive(drive.get());
@@ -152,38 +158,29 @@ void TestSurfaceScanDevice::replacedAfterTheChoice()
         QSKIP("needs root for loop devices");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString a = dir.filePath(QStringLiteral("a.img"));
-    const QString b = dir.filePath(QStringLiteral("b.img"));
-    QVERIFY(WriteFileBytes(a, SeededBytes(8 * 1024 * 1024, 11)) && WriteFileBytes(b, SeededBytes(8 * 1024 * 1024, 12)));
-    LoopDevices loops;
-    const QString chosen = loops.Attach(a);
-    QVERIFY(!chosen.isEmpty());
     fakes::FakeDiskEnumerator disks;
-    disks.nodes[0] = chosen;
     platform::ScopedDisks scopedDisks(&disks);
-    EnumeratePhysicalDrives();
+    ReplacedDisk disk(disks, dir.path(), 8 * 1024 * 1024, 11);
+    QVERIFY(!disk.Chosen().isEmpty());
     const qint64 sectors = 8 * 1024 * 2;
     const DriveHolder drive = NewDiskDrive(sectors, 1);
-    SetDeviceOfDrive(drive.get(), BuiltDeviceOfDriveNumber(0x80));
-    QVERIFY(DeviceOfDrive(drive.get()).IsKnown());
+    QVERIFY(disk.Choose(drive.get()));
 
-    QScanDriveThread thread(gMonitor.DiskTaskRunning, gMonitor.DiskTaskStopRequested, gMonitor.BadSectors,
-                            gMonitor.ScanBlockSize);
+    std::unique_ptr<QScanDriveThread> thread = NewScanThread();
     QString verdict;
-    connect(&thread, &QScanDriveThread::OnFinish, this, [&](const QString &v) { verdict = v; });
-    thread.SetScanDrive(drive.get());
-    thread.SetScanRange(0, sectors);
-    QVERIFY(!loops.Replace(chosen, b).isEmpty());
-    thread.StartScan();
-    QVERIFY(thread.wait(60000));
+    connect(thread.get(), &QScanDriveThread::OnFinish, this, [&](const QString &v) { verdict = v; });
+    thread->SetScanDrive(drive.get());
+    thread->SetScanRange(0, sectors);
+    QVERIFY(disk.Replace(false));
+    thread->StartScan();
+    QVERIFY(thread->wait(60000));
     QTRY_COMPARE(verdict, QStringLiteral("Failed"));
-    QVERIFY2(thread.FailureReason().startsWith(
-                 QStringLiteral("The disk chosen, %1 (8.00 MB, file %2), is no longer there: ").arg(chosen, a)),
-             qPrintable(thread.FailureReason()));
-    QCOMPARE(thread.FailedReadCalls(), qint64(0));
+    QVERIFY2(thread->FailureReason().startsWith(QStringLiteral("The disk chosen, %1 (8.00 MB, file %2), is no longer "
+                                                               "there: ")
+                                                    .arg(disk.Chosen(), disk.ChosenFile())),
+             qPrintable(thread->FailureReason()));
+    QCOMPARE(thread->FailedReadCalls(), qint64(0));
     QCOMPARE(gMonitor.BadSectors.Count(), qint64(0));
-    disks.nodes.clear();
-    EnumeratePhysicalDrives(); // no disk is left listed
 }
 
 QTEST_MAIN(TestSurfaceScanDevice)

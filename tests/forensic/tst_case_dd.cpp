@@ -16,13 +16,13 @@
 #include "platform/TargetFiles.h"
 
 #include "CaseTestRun.h"
-#include "CloneLoopDevices.h"
 #include "FakePlatform.h"
 #include "FileBytes.h"
 #include "FaultyDisk.h"
 #include "FixtureRun.h"
 #include "HashOracle.h"
 #include "ProgramOutput.h"
+#include "ReplacedDisk.h"
 #include "TestPaths.h"
 
 #include <QDir>
@@ -799,51 +799,24 @@ private slots:
         QFETCH(bool, rebuilt);
         if (::geteuid() != 0)
             QSKIP("needs root for loop devices");
-        const QString a = m_work.filePath(QStringLiteral("chosen-a.bin"));
-        const QString b = m_work.filePath(QStringLiteral("chosen-b.bin"));
-        const QString c = m_work.filePath(QStringLiteral("chosen-c.bin"));
-        QVERIFY(WriteFileBytes(a, SeededBytes(4 * 1024 * 1024, 5)));
-        QVERIFY(WriteFileBytes(b, SeededBytes(4 * 1024 * 1024, 6)));
-        QVERIFY(WriteFileBytes(c, SeededBytes(4 * 1024 * 1024, 7)));
-        LoopDevices loops;
-        const QString chosen = loops.Attach(a);
-        if (chosen.isEmpty())
-            QSKIP("no loop device");
         EvidenceNodes nodes;
-        nodes.disks.nodes[0] = chosen;
-        struct ListBuilt
-        {
-            fakes::FakeDiskEnumerator &disks;
-            ~ListBuilt()
-            {
-                disks.nodes.clear();
-                EnumeratePhysicalDrives(); // no disk is left listed
-            }
-        } built{nodes.disks};
-        EnumeratePhysicalDrives();
-        const qint64 sectors = QFileInfo(a).size() / 512;
+        ReplacedDisk disk(nodes.disks, m_work.path(), 4 * 1024 * 1024, 5);
+        if (disk.Chosen().isEmpty())
+            QSKIP("no loop device");
+        const qint64 sectors = 4 * 1024 * 2;
         const DriveHolder drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, sectors);
-        SetDeviceOfDrive(drive.get(), BuiltDeviceOfDriveNumber(0x80));
-        QVERIFY(DeviceOfDrive(drive.get()).IsKnown());
+        QVERIFY(disk.Choose(drive.get()));
         gApp.SelectedDrive = drive.get();
-
-        const QString landed = loops.Replace(chosen, b);
-        QVERIFY(!landed.isEmpty());
-        if (rebuilt) {
-            const QString beside = loops.Attach(c);
-            QVERIFY(!beside.isEmpty());
-            nodes.disks.nodes[0] = beside;
-            nodes.disks.nodes[1] = landed;
-            EnumeratePhysicalDrives();
-        }
+        QVERIFY(disk.Replace(rebuilt));
         const QString dest = NewCase(HashSha256, false, 0, 0, sectors);
         ThreadForensicCreateCase thread;
         CaseLog log(thread);
         RunCase(thread, log);
         ForensicCreateCase *writer = CaseCreator();
         QCOMPARE(int(writer->Outcome()), int(CaseOutcome::EvidenceChanged));
-        QVERIFY2(writer->OutcomeDetail().startsWith(
-                     QStringLiteral("The disk chosen, %1 (4.00 MB, file %2), is no longer there: ").arg(chosen, a)),
+        QVERIFY2(writer->OutcomeDetail().startsWith(QStringLiteral("The disk chosen, %1 (4.00 MB, file %2), is no "
+                                                                   "longer there: ")
+                                                        .arg(disk.Chosen(), disk.ChosenFile())),
                  qPrintable(writer->OutcomeDetail()));
         QCOMPARE(writer->SectorsWritten(), qint64(0));
         QCOMPARE(QDir(dest).entryList({QStringLiteral("Case.0*"), QStringLiteral("Case.E*")}, QDir::Files),

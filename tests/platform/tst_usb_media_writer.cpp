@@ -7,6 +7,7 @@
 #include "platform/UsbMediaWriter.h"
 
 #include "BootMediaFixtures.h"
+#include "CloneLoopDevices.h"
 
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -332,6 +333,7 @@ void TestUsbMediaWriter::refusesBeforeWriting()
         QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(kStickBytes));
         file.close();
         stick.loop->Detach();
+        QVERIFY(LoopDetached(listed.node));
         other = std::make_unique<bootmedia::WritableLoop>(otherImage, listed.node);
         if (other->Node().isEmpty())
             QSKIP("the loop device was taken by another test meanwhile");

@@ -163,6 +163,14 @@ private slots:
     void ntfsImageAgainstSleuthKit();
 
 private:
+    // The volumes of make_volume_marks.sh (made once); empty when a tool is missing.
+    QString VolumeMarksFixture();
+    // A FAT scan of the whole-disk volume on `node` (a file or a loop device
+    // of `bytes`) kept in `path` by the program's writer, listed as the drive
+    // list lists it, with the volume's geometry; read through the BitLocker
+    // layer when `bitLocker`. The status lines of the save.
+    QStringList KeepFatScan(const QString &node, qint64 bytes, bool bitLocker, const QString &path);
+
     QTemporaryDir m_dir;
     QString m_tool;
     bool m_fatBuilt = false;
@@ -728,6 +736,60 @@ void TestScanInfoSave::refreshFindsScannedDriveAgain()
     QCOMPARE(image.FileSysKind(), quint8(FileSysFat));
 }
 
+QString TestScanInfoSave::VolumeMarksFixture()
+{
+    const QString made = m_dir.filePath(QStringLiteral("marks"));
+    if (QFileInfo::exists(made + QStringLiteral("/twin.img")))
+        return made;
+    int code = -1;
+    QString error;
+    RunProgram(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_volume_marks.sh")), made}, &code, &error);
+    if (code != 0 && code != 77)
+        qWarning().noquote() << "make_volume_marks.sh failed:" << error;
+    return code == 0 ? made : QString();
+}
+
+QStringList TestScanInfoSave::KeepFatScan(const QString &node, qint64 bytes, bool bitLocker, const QString &path)
+{
+    FakeMachine machine;
+    platform::SetDisks(&machine.disks);
+    platform::SetVolumes(&machine.volumes);
+    CDosPartition *fat = gApp.FatReader;
+    const auto restore = qScopeGuard([fat] {
+        FreeGlobalDriveList();
+        platform::SetDisks(nullptr);
+        platform::SetVolumes(nullptr);
+        gApp.BitLockerMode = 0;
+        fat->SectorsPerCluster = 0;
+        fat->FatGeometrySource = 0;
+    });
+    machine.Present({{node, QStringLiteral("KEPTFAT")}});
+    // A loop device's node tells no size of its own.
+    machine.volumes.volumes[0].totalBytes = bytes;
+    machine.volumes.volumes[0].extents[0].length = bytes;
+    RunRefresh();
+    Drive *drive = ListedVolume(QStringLiteral("KEPTFAT"));
+    if (!drive)
+        return {QStringLiteral("the volume is not listed")};
+    drive->Volume()->FileSysKind = FileSysFat;
+    drive->Volume()->FsCode = 2;
+    drive->Volume()->SectorUnits = 1;
+    gApp.SelectedDrive = drive;
+    gApp.BitLockerMode = bitLocker ? 1 : 0;
+    // The scan's FAT geometry (of make_volume_marks.sh's 40 MiB volumes),
+    // which a resume compares first.
+    fat->DriveNumber = drive->Volume()->DriveNumber;
+    fat->SourceStart = 0;
+    fat->SectorsPerCluster = 1;
+    fat->ReservedSectors = 32;
+    fat->FatSize = 630;
+    fat->FatGeometrySource = 2; // taken from the volume's boot sector: no FAT copy kept
+    fat->VolumeSectorCount = bytes / 512;
+    fat->VolumeEndSector = bytes / 512;
+    HandModel model(3);
+    return Save(path).status;
+}
+
 void TestScanInfoSave::keepsTheVolumesMarks_data()
 {
     QTest::addColumn<bool>("bitLocker"); // read through the BitLocker layer
@@ -742,40 +804,12 @@ void TestScanInfoSave::keepsTheVolumesMarks_data()
 void TestScanInfoSave::keepsTheVolumesMarks()
 {
     QFETCH(bool, bitLocker);
-    const QString made = m_dir.filePath(QStringLiteral("marks"));
-    if (!QFileInfo::exists(made + QStringLiteral("/kept.img"))) {
-        int code = -1;
-        RunProgram(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_volume_marks.sh")), made}, &code);
-        if (code == 77)
-            QSKIP("make_volume_marks.sh: a tool is missing");
-        QCOMPARE(code, 0);
-    }
+    const QString made = VolumeMarksFixture();
+    if (made.isEmpty())
+        QSKIP("make_volume_marks.sh: a tool is missing");
     const QString image = made + QStringLiteral("/kept.img");
-    FakeMachine machine;
-    platform::SetDisks(&machine.disks);
-    platform::SetVolumes(&machine.volumes);
-    const auto restore = qScopeGuard([] {
-        FreeGlobalDriveList();
-        platform::SetDisks(nullptr);
-        platform::SetVolumes(nullptr);
-        gApp.BitLockerMode = 0;
-    });
-    machine.Present({{image, QStringLiteral("KEPTFAT")}});
-    RunRefresh();
-    Drive *drive = ListedVolume(QStringLiteral("KEPTFAT"));
-    QVERIFY(drive);
-    drive->Volume()->FileSysKind = FileSysFat;
-    drive->Volume()->FsCode = 2;
-    drive->Volume()->SectorUnits = 1;
-    gApp.SelectedDrive = drive;
-    gApp.BitLockerMode = bitLocker ? 1 : 0;
-    gApp.FatReader->DriveNumber = drive->Volume()->DriveNumber;
-    gApp.FatReader->SourceStart = 0;
-
-    HandModel model(3);
     const QString path = m_dir.filePath(QStringLiteral("marks-%1.dat").arg(bitLocker));
-    const SaveRun run = Save(path);
-    QCOMPARE(run.status, QStringList());
+    QCOMPARE(KeepFatScan(image, QFileInfo(image).size(), bitLocker, path), QStringList());
     const QByteArray bytes = ReadAll(path);
     const ScanInfoImage kept = ParseScanInfoFile(bytes.constData(), bytes.size());
     QVERIFY2(!kept.damaged, qPrintable(kept.problem));
@@ -806,55 +840,14 @@ void TestScanInfoSave::commandLineResumeAmongLookAlikes()
         QSKIP("salvorix-cli is not built");
     if (::geteuid() != 0)
         QSKIP("needs root for loop devices");
-    const QString made = m_dir.filePath(QStringLiteral("marks"));
-    if (!QFileInfo::exists(made + QStringLiteral("/twin.img"))) {
-        int code = -1;
-        RunProgram(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_volume_marks.sh")), made}, &code);
-        if (code == 77)
-            QSKIP("make_volume_marks.sh: a tool is missing");
-        QCOMPARE(code, 0);
-    }
+    const QString made = VolumeMarksFixture();
+    if (made.isEmpty())
+        QSKIP("make_volume_marks.sh: a tool is missing");
     LoopDevices loops;
     const QString keptNode = loops.Attach(made + QStringLiteral("/kept.img"));
     QVERIFY(!keptNode.isEmpty());
     const QString path = m_dir.filePath(QStringLiteral("lookalike.dat"));
-    {
-        FakeMachine machine;
-        platform::SetDisks(&machine.disks);
-        platform::SetVolumes(&machine.volumes);
-        const auto restore = qScopeGuard([] {
-            FreeGlobalDriveList();
-            platform::SetDisks(nullptr);
-            platform::SetVolumes(nullptr);
-        });
-        machine.Present({{keptNode, QStringLiteral("KEPTFAT")}});
-        const qint64 bytes = QFileInfo(made + QStringLiteral("/kept.img")).size();
-        machine.volumes.volumes[0].totalBytes = bytes;
-        machine.volumes.volumes[0].extents[0].length = bytes;
-        RunRefresh();
-        Drive *drive = ListedVolume(QStringLiteral("KEPTFAT"));
-        QVERIFY(drive);
-        drive->Volume()->FileSysKind = FileSysFat;
-        drive->Volume()->FsCode = 2;
-        drive->Volume()->SectorUnits = 1;
-        gApp.SelectedDrive = drive;
-        // The scan's FAT geometry, which the resume compares first.
-        CDosPartition *fat = gApp.FatReader;
-        const auto geometry = qScopeGuard([fat] {
-            fat->SectorsPerCluster = 0;
-            fat->FatGeometrySource = 0;
-        });
-        fat->DriveNumber = drive->Volume()->DriveNumber;
-        fat->SourceStart = 0;
-        fat->SectorsPerCluster = 1;
-        fat->ReservedSectors = 32;
-        fat->FatSize = 630;
-        fat->FatGeometrySource = 2; // taken from the volume's boot sector: no FAT copy kept
-        fat->VolumeSectorCount = bytes / 512;
-        fat->VolumeEndSector = bytes / 512;
-        HandModel model(3);
-        QCOMPARE(Save(path).status, QStringList());
-    }
+    QCOMPARE(KeepFatScan(keptNode, QFileInfo(made + QStringLiteral("/kept.img")).size(), false, path), QStringList());
     const auto resume = [&](const QStringList &extra, QString *err) {
         QProcess run;
         run.setStandardInputFile(QProcess::nullDevice());

@@ -11,10 +11,26 @@
 #include "TestPaths.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include <algorithm>
+
+// Whether the loop device `node` holds no file, waiting up to `waitMs` for
+// it: a device someone still holds (the system's probe of a new disk) is
+// detached only when they let go.
+inline bool LoopDetached(const QString &node, int waitMs = 20000)
+{
+    const QString backing = QStringLiteral("/sys/block/%1/loop/backing_file").arg(node.section(QLatin1Char('/'), -1));
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo::exists(backing) && waited.elapsed() < waitMs)
+        QThread::msleep(20);
+    return !QFileInfo::exists(backing);
+}
 
 struct LoopDevices
 {
@@ -53,6 +69,8 @@ struct LoopDevices
         RunProgram(QStringLiteral("partx"), {QStringLiteral("-d"), node});
         RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), node});
         nodes.removeAll(node);
+        if (!LoopDetached(node))
+            return QString();
         int code = -1;
         RunProgram(QStringLiteral("losetup"), {QStringLiteral("--direct-io=on"), node, file}, &code);
         if (code != 0)

@@ -9,11 +9,11 @@
 #include "imaging/engine/ImageTrailer.h"
 #include "imaging/engine/QCreateImageThread.h"
 
-#include "CloneLoopDevices.h"
 #include "FakePlatform.h"
 #include "FileBytes.h"
 #include "FaultyDisk.h"
 #include "ProgramOutput.h"
+#include "ReplacedDisk.h"
 #include "TestPaths.h"
 #include "MemoryDisk.h"
 
@@ -453,51 +453,22 @@ private slots:
         QFETCH(bool, rebuilt);
         if (::geteuid() != 0)
             QSKIP("needs root for loop devices");
-        const QString a = m_work.filePath(QStringLiteral("chosen-a.bin"));
-        const QString b = m_work.filePath(QStringLiteral("chosen-b.bin"));
-        const QString c = m_work.filePath(QStringLiteral("chosen-c.bin"));
-        QVERIFY(WriteFileBytes(a, SeededBytes(4 * 1024 * 1024, 5)));
-        QVERIFY(WriteFileBytes(b, SeededBytes(4 * 1024 * 1024, 6)));
-        QVERIFY(WriteFileBytes(c, SeededBytes(4 * 1024 * 1024, 7)));
-        LoopDevices loops;
-        const QString chosen = loops.Attach(a);
-        if (chosen.isEmpty())
-            QSKIP("no loop device");
         fakes::FakeDiskEnumerator disks;
-        disks.nodes[0] = chosen;
         platform::ScopedDisks useDisks(&disks);
-        struct ListBuilt
-        {
-            fakes::FakeDiskEnumerator &disks;
-            ~ListBuilt()
-            {
-                disks.nodes.clear();
-                EnumeratePhysicalDrives(); // no disk is left listed
-            }
-        } built{disks};
-        EnumeratePhysicalDrives();
-        const qint64 count = QFileInfo(a).size() / 512;
-        const DrivePtr drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, count, QStringLiteral("Imaging Test Disk"));
-        SetDeviceOfDrive(drive.get(), BuiltDeviceOfDriveNumber(0x80));
-        QVERIFY(DeviceOfDrive(drive.get()).IsKnown());
-
-        const QString landed = loops.Replace(chosen, b);
-        QVERIFY(!landed.isEmpty());
-        if (rebuilt) {
-            // Another disk beside it comes first in the list built again.
-            const QString beside = loops.Attach(c);
-            QVERIFY(!beside.isEmpty());
-            disks.nodes[0] = beside;
-            disks.nodes[1] = landed;
-            EnumeratePhysicalDrives();
-        }
+        ReplacedDisk disk(disks, m_work.path(), 4 * 1024 * 1024, 5);
+        if (disk.Chosen().isEmpty())
+            QSKIP("no loop device");
+        const DrivePtr drive =
+            MakeDisk(DriveKindFixedDisk, 0x80, 1, 4 * 1024 * 2, QStringLiteral("Imaging Test Disk"));
+        QVERIFY(disk.Choose(drive.get()));
+        QVERIFY(disk.Replace(rebuilt));
         const QString image = m_work.filePath(QStringLiteral("chosen-%1.img").arg(rebuilt));
         QCreateImageThread thread;
         JobLog log(thread);
-        RunJob(thread, *drive, image, 0, count);
+        RunJob(thread, *drive, image, 0, 4 * 1024 * 2);
         QCOMPARE(log.Ends().last(), QStringLiteral("failed"));
         QVERIFY2(log.failure.startsWith(QStringLiteral("The disk chosen, %1 (4.00 MB, file %2), is no longer there: ")
-                                            .arg(chosen, a)),
+                                            .arg(disk.Chosen(), disk.ChosenFile())),
                  qPrintable(log.failure));
         QVERIFY(!QFileInfo::exists(image));
     }

@@ -44,9 +44,22 @@
 
 namespace {
 
+QStringList MessagesDuring(const std::function<void()> &during, int waitMs = 100);
+
+// Continue, its drive check and what follows to the end; the messages shown.
+QStringList ContinueToItsEnd(ResumeZozozudiWdgt &page)
+{
+    QSignalSpy loaded(&page.m_resumeThread, &QThreadLoad::OnLoading);
+    return MessagesDuring([&] {
+        page.OnContinue();
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.m_resumePending, 20000);
+    }, 300);
+}
+
 // The texts of every small or medium message box that opens while `during`
 // runs; each is closed at once.
-QStringList MessagesDuring(const std::function<void()> &during, int waitMs = 100)
+QStringList MessagesDuring(const std::function<void()> &during, int waitMs)
 {
     QStringList seen;
     QTimer closer;
@@ -681,12 +694,7 @@ private slots:
             dialog->SourceList->setCurrentRow(answer);
             dialog->ResumeButton->click();
         }, 60000);
-        QSignalSpy loaded(&page.m_resumeThread, &QThreadLoad::OnLoading);
-        const QStringList seen = MessagesDuring([&] {
-            page.OnContinue();
-            QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);
-            QTRY_VERIFY_WITH_TIMEOUT(!page.m_resumePending, 20000);
-        }, 300);
+        const QStringList seen = ContinueToItsEnd(page);
         CancelPendingAnswers();
         // Never "Source Not Found": the disk is there, or the user chose.
         QCOMPARE(seen, QStringList());
@@ -774,12 +782,7 @@ private slots:
             dialog->OkButton->click();
         });
         answerer.start(10);
-        QSignalSpy loaded(&page.m_resumeThread, &QThreadLoad::OnLoading);
-        const QStringList seen = MessagesDuring([&] {
-            page.OnContinue();
-            QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);
-            QTRY_VERIFY_WITH_TIMEOUT(!page.m_resumePending, 20000);
-        }, 300);
+        const QStringList seen = ContinueToItsEnd(page);
         answerer.stop();
         QCOMPARE(asked, answers.size());
         QVERIFY(!refreshedDuringQuestion);
