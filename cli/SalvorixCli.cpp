@@ -10,11 +10,13 @@
 #include "disk/DriveRecords.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
+#include "platform/Platform.h"
 #include "platform/RawDevice.h"
 #include "saving/FoundByContentCheck.h"
 #include "saving/QSavingFilesThread.h"
 #include "saving/SaveDestination.h"
 #include "saving/ThreadForSavingScanInfo.h"
+#include "fs/common/ScanInfoSource.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -70,7 +72,7 @@ QStringList VolumeRoadNames()
 enum ExitCode { ExitDone = 0, ExitUnsaved = 1, ExitUsage = 2, ExitUnreadable = 3, ExitStopped = 4 };
 
 const char kUsage[] = R"(usage: salvorix-cli list [--image FILE | RAID] [--json]
-       salvorix-cli scan SOURCE|--resume FILE [--volume ID] [--fs auto|ntfs|fat|exfat|ext|btrfs|hfs|apfs|iso|udf|raw]
+       salvorix-cli scan SOURCE|--resume FILE [--resume-device DEVICE] [--volume ID] [--fs auto|ntfs|fat|exfat|ext|btrfs|hfs|apfs|iso|udf|raw]
                     [--deep] [--types LIST] [--save-scan FILE] [--json] [--dfxml FILE]
                     [--password | --recovery-password | --password-fd N | --key-file FILE]
        salvorix-cli recover SOURCE|--resume FILE --to DIR|--zip FILE [--volume ID] [--fs ...] [--deep]
@@ -87,6 +89,8 @@ const char kUsage[] = R"(usage: salvorix-cli list [--image FILE | RAID] [--json]
   RAID      instead of SOURCE: --raid LEVEL,BLOCK_KB,ORDER,DELAY --member FILE|missing ...
             (level 0, 5, 6; order 0 left sync, 1 left async, 2 right sync, 3 right async)
   --resume  go on from a scan kept with --save-scan (its source must be where it was)
+  --resume-device DEVICE  with --resume: where more than one connected disk holds a
+            volume like the kept one, the one on DEVICE
   --zip     recover into this new zip archive instead of a folder
   --dfxml   also write what was found (scan) or chosen (recover) as DFXML, with byte runs and digests
   --types   all, documents, emails, photos, videos, audio (comma-separated)
@@ -141,6 +145,7 @@ struct Options
     QString hash;
     QString image;
     QString resume; // a scan kept by --save-scan (or the windows), instead of SOURCE
+    QString resumeDevice; // of look-alike volumes of a kept scan, the one on this device
     int volume = -1; // the id of a volume of SOURCE's partition table (list --image)
     RaidOptions raid; // a virtual RAID set instead of SOURCE
     bool deep = false;
@@ -220,6 +225,8 @@ QString ParseOptions(const QStringList &args, Options &o)
             error = value(o.dfxml);
         } else if (options && scans && a == QLatin1String("--resume")) {
             error = value(o.resume);
+        } else if (options && scans && a == QLatin1String("--resume-device")) {
+            error = value(o.resumeDevice);
         } else if (options && scans && !recovers && a == QLatin1String("--save-scan")) {
             error = value(o.saveScan);
         } else if (options && recovers && a == QLatin1String("--zip")) {
@@ -246,6 +253,8 @@ QString ParseOptions(const QStringList &args, Options &o)
         return QStringLiteral("a RAID set (--raid with its --member files) goes without SOURCE, --resume or --image");
     if (scans && o.source.isEmpty() && o.resume.isNull() && !o.raid.Given())
         return QStringLiteral("no SOURCE given");
+    if (!o.resumeDevice.isNull() && o.resume.isNull())
+        return QStringLiteral("--resume-device goes with --resume FILE");
     if (!o.resume.isNull()) {
         if (!o.source.isNull())
             return QStringLiteral("give SOURCE or --resume FILE, not both");
@@ -556,9 +565,25 @@ int LoadScan(QCoreApplication &app, const Options &o, ScanState &s)
     gApfsPassword.clear();
     s.loader = std::make_unique<ThreadForSavingScanInfo>();
     QString why;
+    // A kept scan of a disk looks for it among the disks connected now (the
+    // windows list them before a resume). Of several that hold a volume like
+    // the kept one, the one the user named.
+    platform::Disks().Refresh();
+    ChooseSavedSource(o.resumeDevice.isNull() ? QString() : QFileInfo(o.resumeDevice).absoluteFilePath());
     const bool loaded = LoadScanInfo(app, o.resume, password, *s.loader, &why);
     password.fill(QChar(0));
     if (!loaded) {
+        const std::vector<SavedSourceCandidate> alike = SavedSourceCandidates();
+        if (alike.size() > 1) {
+            QStringList devices;
+            for (const SavedSourceCandidate &c : alike)
+                devices << QStringLiteral("  ") + c.description;
+            Say(QStringLiteral("%1: more than one connected disk holds a volume like the one of this scan (the same "
+                               "layout, label, serial number and size):\n%2\nName the one to resume with "
+                               "--resume-device DEVICE.")
+                    .arg(o.resume, devices.join(QLatin1Char('\n'))));
+            return ExitUnreadable;
+        }
         Say(why);
         return ExitUnreadable;
     }

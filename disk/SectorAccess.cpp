@@ -479,15 +479,34 @@ bool SourceCanBeOpened(quint8 drive)
 
 RawDevice OpenJobSource(quint8 drive, bool *listChanged)
 {
-    if (listChanged)
-        *listChanged = false;
+    return OpenJobSource(drive, platform::DeviceIdentity{}, listChanged, nullptr);
+}
+
+RawDevice OpenJobSource(quint8 drive, const platform::DeviceIdentity &chosen, bool *changed, QString *changedText)
+{
+    if (changed)
+        *changed = false;
+    if (changedText)
+        changedText->clear();
     if (!PlainDriveSource())
         return {};
-    RawDevice device = OpenDrive(drive);
-    if (!device.IsOpen() || IsListedDevice(drive, device))
+    QString refusal;
+    RawDevice device;
+    if (chosen.IsKnown()) {
+        device = platform::OpenChosenDevice(chosen, &refusal);
+    } else {
+        device = OpenDrive(drive);
+        if (device.IsOpen() && !IsListedDevice(drive, device)) {
+            refusal = ListedDeviceChangeText(drive, device);
+            device.Close();
+        }
+    }
+    if (refusal.isEmpty())
         return device;
-    if (listChanged)
-        *listChanged = true;
+    if (changed)
+        *changed = true;
+    if (changedText)
+        *changedText = refusal;
     return {};
 }
 

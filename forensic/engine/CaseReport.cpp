@@ -213,6 +213,12 @@ void ForensicCreateCase::WriteReportClosing()
     if (seconds >= 1)
         WriteShownLine(tr("Elapsed"), ElapsedText(seconds));
     WriteShownLine(tr("Acquisition Status"), OutcomeText(m_outcome));
+    // A changed evidence is named with what is there now, in the text
+    // report (the sentence is longer than a PDF row).
+    if (m_outcome == CaseOutcome::EvidenceChanged && !m_evidenceChangedText.isEmpty()) {
+        WriteReportLine(tr("Evidence Check"), m_evidenceChangedText, true);
+        WriteReportLine(QStringLiteral("\n"), QString(), true);
+    }
     WriteShownLine(tr("Unreadable Sectors"), QString::number(m_badSectors));
     WriteShownLine(Separator());
     if (o.VerifyAfterCreation && !m_hashResults.empty())

@@ -164,7 +164,7 @@ QString ForensicCreateCase::OutcomeText(CaseOutcome outcome)
     case CaseOutcome::CompressionFailed:
         return tr("Compressing the image failed");
     case CaseOutcome::EvidenceChanged:
-        return tr("The disk list changed since the evidence was chosen");
+        return tr("The evidence is no longer the disk chosen: no image was made");
     }
     return {};
 }
@@ -211,6 +211,7 @@ void ForensicCreateCase::BeginCase()
 
     m_driveNumber = 0;
     m_evidenceChanged = false;
+    m_evidenceChangedText.clear();
     m_evidenceDevice.Close();
     {
         // The number is read and its device opened while no drive-list
@@ -225,7 +226,8 @@ void ForensicCreateCase::BeginCase()
             m_driveNumber = evidence->Volume()->DriveNumber;
         }
         if (evidence && (IsDiskEvidenceKind(evidence->Kind) || IsVolumeEvidenceKind(evidence->Kind)))
-            m_evidenceDevice = OpenJobSource(m_driveNumber, &m_evidenceChanged);
+            m_evidenceDevice =
+                OpenJobSource(m_driveNumber, DeviceOfDrive(evidence), &m_evidenceChanged, &m_evidenceChangedText);
     }
 
     m_reportFile.setFileName(ReportPath());

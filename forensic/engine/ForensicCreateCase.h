@@ -48,7 +48,7 @@ enum class CaseOutcome : quint8 {
     ImageNotCreated,   // the (first) image file could not be created
     WriteFailed,       // a write, a later fragment, the read-back or the final flush failed
     CompressionFailed, // an E01 chunk could not be compressed
-    EvidenceChanged,   // the evidence's number leads to another disk than the listed one: no image
+    EvidenceChanged,   // the evidence is no longer the device chosen: no image
 };
 
 // One image hash: the digest of the data written and, with verification,
@@ -141,6 +141,9 @@ public:
 
     // The last case.
     CaseOutcome Outcome() const { return m_outcome; }
+    // For EvidenceChanged: the sentence naming the device chosen and what is
+    // there now (empty otherwise).
+    QString OutcomeDetail() const { return m_evidenceChangedText; }
     quint32 SectorUnits() const { return m_sectorUnits; }
     // Source sectors in the image.
     qint64 SectorsWritten() const { return m_sectorsWritten; }
@@ -203,9 +206,10 @@ private:
     // drive): the image holds that device's sectors even when the drive
     // list is rebuilt while it is written.
     platform::RawDevice m_evidenceDevice;
-    // The evidence's disk is no longer the one the drive list was built
-    // with (OpenJobSource): no image is made.
+    // The evidence's disk is no longer the device chosen (OpenJobSource):
+    // no image is made, and the sentence says why.
     bool m_evidenceChanged = false;
+    QString m_evidenceChangedText;
     QFile m_reportFile;
     bool m_reportSaved = false;
     bool m_pdfReportSaved = false;

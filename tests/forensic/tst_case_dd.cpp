@@ -22,6 +22,7 @@
 #include "FixtureRun.h"
 #include "HashOracle.h"
 #include "ProgramOutput.h"
+#include "ReplacedDisk.h"
 #include "TestPaths.h"
 
 #include <QDir>
@@ -30,6 +31,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -781,6 +784,49 @@ private slots:
         const QStringList lines = ReportTextLines(dest + QStringLiteral("/Case.txt"));
         QCOMPARE(ReportValue(lines, QStringLiteral("Acquisition Status")),
                  ForensicCreateCase::OutcomeText(CaseOutcome::EvidenceChanged));
+        // The report and the page name the disk listed.
+        QVERIFY2(writer->OutcomeDetail().startsWith(QStringLiteral("The disk chosen, %1 (4.00 MB)").arg(link)),
+                 qPrintable(writer->OutcomeDetail()));
+        QCOMPARE(ReportValue(lines, QStringLiteral("Evidence Check")), writer->OutcomeDetail());
+    }
+
+    // The evidence chosen from the list (a loop device, its device noted as
+    // the build notes it) is detached and a disk of its size attached in
+    // its place between the choice and the start: no image is made, and the
+    // case names the disk chosen.
+    void evidence_replaced_after_the_choice()
+    {
+        QFETCH(bool, rebuilt);
+        if (::geteuid() != 0)
+            QSKIP("needs root for loop devices");
+        EvidenceNodes nodes;
+        ReplacedDisk disk(nodes.disks, m_work.path(), 4 * 1024 * 1024, 5);
+        if (disk.Chosen().isEmpty())
+            QSKIP("no loop device");
+        const qint64 sectors = 4 * 1024 * 2;
+        const DriveHolder drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, sectors);
+        QVERIFY(disk.Choose(drive.get()));
+        gApp.SelectedDrive = drive.get();
+        QVERIFY(disk.Replace(rebuilt));
+        const QString dest = NewCase(HashSha256, false, 0, 0, sectors);
+        ThreadForensicCreateCase thread;
+        CaseLog log(thread);
+        RunCase(thread, log);
+        ForensicCreateCase *writer = CaseCreator();
+        QCOMPARE(int(writer->Outcome()), int(CaseOutcome::EvidenceChanged));
+        QVERIFY2(writer->OutcomeDetail().startsWith(QStringLiteral("The disk chosen, %1 (4.00 MB, file %2), is no "
+                                                                   "longer there: ")
+                                                        .arg(disk.Chosen(), disk.ChosenFile())),
+                 qPrintable(writer->OutcomeDetail()));
+        QCOMPARE(writer->SectorsWritten(), qint64(0));
+        QCOMPARE(QDir(dest).entryList({QStringLiteral("Case.0*"), QStringLiteral("Case.E*")}, QDir::Files),
+                 QStringList());
+    }
+    void evidence_replaced_after_the_choice_data()
+    {
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("replaced in its place") << false;
+        QTest::newRow("replaced, another disk beside, the list built again") << true;
     }
     void evidence_checked_against_the_list_data()
     {

@@ -30,6 +30,7 @@
 #include "model/FileTypeView.h"
 #include "model/FoundModel.h"
 #include "saving/ScanInfoFormat.h"
+#include "fs/common/ScanInfoSource.h"
 #include "saving/ThreadForSavingScanInfo.h"
 #include "FakeDiskList.h"
 #include "FakePlatform.h"
@@ -788,7 +789,8 @@ QTEST_GUILESS_MAIN(TestScanInfoLinuxMac)
 // A Mac volume's scan saved from a disk without model or serial: the
 // connected disk whose sectors hold the saved volume (the HFS+ header at
 // byte 1024, the APFS container superblock) is read, wherever it stands,
-// and none when two hold one (the wrong one would be saved as the scan's).
+// and none unasked when two hold one (the wrong one would be saved as the
+// scan's): those are offered.
 void TestScanInfoLinuxMac::macDiskByItsVolume_data()
 {
     QTest::addColumn<int>("kind");
@@ -863,8 +865,14 @@ void TestScanInfoLinuxMac::macDiskByItsVolume()
     } else if (driveNumber == 0) {
         QCOMPARE(m_hints, QStringList{QStringLiteral("(Untitled Disk)")});
     } else {
-        QCOMPARE(m_hints.size(), 1);
-        QVERIFY2(m_hints[0].contains(QStringLiteral("more than one connected disk")), qPrintable(m_hints[0]));
+        // Not told apart by a file without the volume's marks: both are
+        // offered for the user to choose, and no hint says the source is
+        // missing.
+        QCOMPARE(m_hints, QStringList());
+        QStringList offered;
+        for (const SavedSourceCandidate &c : SavedSourceCandidates())
+            offered << c.node;
+        QCOMPARE(offered, (QStringList{enumerator.nodes.value(1), enumerator.nodes.value(3)}));
     }
 }
 

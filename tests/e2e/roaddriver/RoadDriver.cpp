@@ -2,7 +2,8 @@
 // does: "Everything", the volume tile of the attached image, Scan, every
 // file marked again from the folder tree's top item, Recover, Browse, the
 // folder picker answered, Save, and the window closed with No to every
-// question on the way out.
+// question on the way out (Yes to leaving results that cannot be kept, a
+// RAID set's).
 //
 // Qt loads it as a generic plugin before the program's first window; its
 // steps run as RoadSteps.h describes.
@@ -1221,7 +1222,8 @@ private:
                            {}});
         // 5. The window closed. A scan to keep: Yes to the offer, the file
         // picker answered, the saved notice taken. A resumed scan: Yes to
-        // the close question. Otherwise No to every question on the way out.
+        // the close question. Otherwise No to every question on the way out,
+        // but Yes to leaving results that cannot be kept.
         m_steps.push_back({QStringLiteral("the main window, to close"), wait,
                            []() {
                                return ByName(QStringLiteral("MainWin"))
@@ -1264,10 +1266,15 @@ private:
                                {}});
         }
         // Each question the way out asks is answered once it shows; the
-        // next one comes after the program has handled that answer.
+        // next one comes after the program has handled that answer. Results
+        // that cannot be kept (a RAID set's) are let go: "Yes" to leaving.
         m_steps.push_back({QStringLiteral("the program's end"), wait, []() { return false; }, {},
-                           [this]() {
-                               if (QAbstractButton *no = Button(QStringLiteral("No"))) {
+                           [this, answer]() {
+                               const QString lost = QStringLiteral("Scan result will be lost");
+                               if (QAbstractButton *yes = answer(lost, QStringLiteral("Yes"))) {
+                                   Log(QStringLiteral("  on the way out: \"Yes\" to leaving results that cannot be kept"));
+                                   Click(yes);
+                               } else if (QAbstractButton *no = Button(QStringLiteral("No"))) {
                                    Log(QStringLiteral("  on the way out: \"No\""));
                                    Click(no);
                                }
