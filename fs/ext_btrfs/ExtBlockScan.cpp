@@ -188,7 +188,7 @@ quint64 LinuxFileSys::AddRawFileHit(quint64 block, const quint8 *data)
     if (!IdentifyRawFileItem(identify, block, 0, &skip, &size, item, name))
         return 0;
     ++RawHitCount;
-    Roles.BuildRawDataFolder(&item);
+    Roles.HoldRawFile(item);
     const quint64 blockBytes = BlockBytes();
     return size > 0 ? (quint64(size) + blockBytes - 1) / blockBytes : 0;
 }

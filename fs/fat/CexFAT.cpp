@@ -134,6 +134,8 @@ void CexFAT::ClearDeepSearchState()
     NtfsRemnantVoteCount = 0;
     NtfsRemnantDecided = 0;
     m_remnantsAwaitingHash.clear();
+    m_heldFinds.Clear();
+    m_fileEnd = {};
     NtfsRemnantCluster = 0;
     NtfsGeometryGiven = 0;
     FreeChain(FatFolderHead, FatFolderTail);

@@ -17,6 +17,8 @@
 #include "fs/common/ContentFeed.h"
 #include "fs/common/FatRemnantWalk.h"
 #include "fs/common/FileSystemReader.h"
+#include "fs/common/FoundFileEnd.h"
+#include "fs/common/HeldContentFinds.h"
 #include "fs/common/ReaderDispatch.h"
 #include "fs/common/PrivateTempFile.h"
 #include "fs/fat/ExFatRecords.h"
@@ -204,6 +206,13 @@ public:
     void AddRawFile(quint32 cluster, quint64 absoluteSector, const quint8 *sector, const platform::RawDevice *handle,
                     quint8 *found, qint64 *size);
     void BuildRawDataFolder(const RawFileItem *item);
+    // The files the free-cluster search found by their content, filed once
+    // the deleted-folder pass has listed what it finds by name (a find that
+    // starts where such a file starts is that file again and is left out).
+    void FileHeldContentFinds();
+    // Movies of removable media joined from their parts (after the filing
+    // above: the joining resizes the filed entries).
+    void JoinFoundMovies();
     void EstimateFatClusterSize();
     void DecideNtfsRemnantCluster();
     // --- Hashing of found files while scanning (ExFatHashing.cpp) -------------------
@@ -368,6 +377,8 @@ private:
     QHash<QString, ExFatFolderNode *> m_rawTypeFolders;
     ReaderDispatch m_dispatch;
     std::vector<FoundEntry *> m_remnantsAwaitingHash;
+    HeldContentFinds m_heldFinds;
+    FoundFileEnd m_fileEnd; // of the last file the free-cluster search found
 
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;

@@ -95,7 +95,27 @@ void CexFAT::AddRawFile(quint32 cluster, quint64 absoluteSector, const quint8 *s
     if (!m_dispatch.IdentifyItem(this, IdentifyMutex, sector, absoluteSector, cluster, offset, found, size, item, name))
         return;
     ++RawFileCount;
-    BuildRawDataFolder(&item);
+    m_heldFinds.Hold(item);
+}
+
+void CexFAT::FileHeldContentFinds()
+{
+    m_heldFinds.Release(*this, FsExFat, [this](const RawFileItem &item) { BuildRawDataFolder(&item); });
+}
+
+void CexFAT::JoinFoundMovies()
+{
+    // On removable media the movies are joined, also after a stop (the
+    // joining clears the stop request to run); a stop stays a stop for the
+    // rest of the scan.
+    if (!Removable)
+        return;
+    if (RawFileSys *engine = qobject_cast<RawFileSys *>(SignatureEngine)) {
+        const bool stopped = gApp.ScanStopRequested;
+        RunVideoPostProcessing(*engine, DriveNumber);
+        if (stopped)
+            gApp.ScanStopRequested = 1;
+    }
 }
 
 // --- "Raw Data" ----------------------------------------------------------------------------
@@ -204,7 +224,9 @@ quint64 CexFAT::ExamineFreeCluster(quint32 cluster, const quint8 *data, quint64 
         return 0;
     }
     const quint64 clusterSector = ClusterToSector(cluster);
-    for (quint32 s = 0; s < spc;) {
+    // A file found before may end inside this cluster: what follows it is
+    // examined.
+    for (quint32 s = m_fileEnd.Take(cluster); s < spc;) {
         if (gApp.ScanStopRequested)
             break;
         const quint8 *sector = data + quint64(s) * sectorBytes;
@@ -226,7 +248,10 @@ quint64 CexFAT::ExamineFreeCluster(quint32 cluster, const quint8 *data, quint64 
         qint64 size = 0;
         AddRawFile(cluster, quint64(VolumeStart) + clusterSector + s, sector, handle, &found, &size);
         // The file's clusters, or its sectors inside this cluster, are passed over.
-        if (const quint64 covered = FreeClusterWalk::StepPastFoundFile(found, size, sectorBytes, spc, &s))
+        quint32 resume = 0;
+        const quint64 covered = FreeClusterWalk::StepPastFoundFile(found, size, sectorBytes, spc, &s, &resume);
+        m_fileEnd.Note(cluster, covered, resume);
+        if (covered)
             return covered;
     }
     return 0;
@@ -465,17 +490,6 @@ void CexFAT::SearchFreeClusters()
     }
 
     drive.Close();
-    // On removable media the movies are joined, also after a stop (the
-    // joining clears the stop request to run); a stop stays a stop for the
-    // rest of the scan.
-    if (Removable) {
-        if (RawFileSys *engine = qobject_cast<RawFileSys *>(SignatureEngine)) {
-            const bool stopped = gApp.ScanStopRequested;
-            RunVideoPostProcessing(*engine, DriveNumber);
-            if (stopped)
-                gApp.ScanStopRequested = 1;
-        }
-    }
 }
 
 // --- Photos ------------------------------------------------------------------------------------

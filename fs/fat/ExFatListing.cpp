@@ -149,6 +149,8 @@ void CexFAT::RunDeepScan()
         FreeDeletedFolderList();
     else
         AddDeletedFolders(1);
+    FileHeldContentFinds();
+    JoinFoundMovies();
     if (!gApp.LowMemoryStop)
         FinishScan(1);
     if (gApp.ScanStopRequested)

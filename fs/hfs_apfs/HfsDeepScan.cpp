@@ -364,7 +364,7 @@ bool MacFileSys::ScanFreeSectorForSignature(quint32 block, qint64 sector, const 
     };
     if (!IdentifyRawFileItem(identify, quint64(sector), offset, &goesOn, &bytes, item, name))
         return false;
-    m_roles.BuildRawDataFolder(&item);
+    m_roles.HoldRawFile(item);
     // Only a file the search may go on after is passed over.
     *found = goesOn == 1;
     *size = quint64(qMax<qint64>(bytes, 0));
@@ -712,6 +712,7 @@ void MacFileSys::RunDeepScan()
         FinishListing(tr("Phase 4 of 4"));
         return;
     }
+    m_roles.FileHeldRawFiles();
     FreeFolderRecords();
     ClearListingHashes();
 }

@@ -143,6 +143,8 @@ void NTFileSys::InitScanState()
     LocationError.clear();
     DeepIds = false;
     DeferredRecords.clear();
+    m_heldFinds.Clear();
+    m_fileEnd = {};
     MissingParentIds.clear();
     MissingParentRecords.clear();
     gApp.FolderEntryByRecord.clear();

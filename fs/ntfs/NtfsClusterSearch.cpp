@@ -56,7 +56,7 @@ void NTFileSys::AddRawFile(quint64 cluster, quint64 absoluteSector, const quint8
     if (!m_dispatch.IdentifyItem(this, IdentifyMutex, sector, absoluteSector, cluster, offset, found, size, item, name))
         return;
     ++RawFileCount;
-    BuildRawDataFolder(&item);
+    m_heldFinds.Hold(item);
 }
 
 // --- One cluster ---------------------------------------------------------------------------------
@@ -83,7 +83,9 @@ quint64 NTFileSys::ExamineCluster(quint64 cluster, const quint8 *data, quint64 a
         }
         return 0;
     }
-    for (quint32 s = 0; s < spc;) {
+    // A file found before may end inside this cluster: what follows it is
+    // examined.
+    for (quint32 s = m_fileEnd.Take(cluster); s < spc;) {
         const quint8 *sector = data + quint64(s) * sectorBytes;
         if (IsFatFolderStart(sector)) {
             NoteFatFolderCluster(FatFolderHead, FatFolderTail, sector, qint64(firstSector + s));
@@ -95,7 +97,10 @@ quint64 NTFileSys::ExamineCluster(quint64 cluster, const quint8 *data, quint64 a
         if (gApp.SignatureSearchOn && !StartsWithZeros(sector))
             AddRawFile(cluster, quint64(PartitionFirstSector) + firstSector + s, sector, handle, &found, &size);
         // The file's clusters, or its sectors inside this cluster, are passed over.
-        if (const quint64 covered = FreeClusterWalk::StepPastFoundFile(found, size, sectorBytes, spc, &s))
+        quint32 resume = 0;
+        const quint64 covered = FreeClusterWalk::StepPastFoundFile(found, size, sectorBytes, spc, &s, &resume);
+        m_fileEnd.Note(cluster, covered, resume);
+        if (covered)
             return covered;
     }
     return 0;
@@ -328,9 +333,16 @@ void NTFileSys::SearchAllClusters()
     EndClusterSearch();
 }
 
+void NTFileSys::FileHeldContentFinds()
+{
+    m_heldFinds.Release(*this, FsNtfs, [this](const RawFileItem &item) { BuildRawDataFolder(&item); });
+}
+
 void NTFileSys::EndClusterSearch()
 {
     HandleDeferredRecords();
+    m_fileEnd = {};
+    FileHeldContentFinds();
     if (!gApp.LowMemoryStop && FatFolderHead)
         EstimateFatClusterSize();
     gApp.FreeRunListBuffer();
