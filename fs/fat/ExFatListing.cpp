@@ -367,7 +367,9 @@ void CexFAT::WalkCluster(const quint8 *buf, quint32 bytes, const ListJob &job, s
                                                  false, job.deletedPass, size});
                 }
             }
-        } else if (size > 0) {
+        } else {
+            // An empty file (no cluster, size 0) is a file too: fls lists it,
+            // and it is saved as an empty file.
             AddFoundFile(t, name);
         }
         p = q;

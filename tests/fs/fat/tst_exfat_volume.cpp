@@ -360,8 +360,16 @@ void TstExFatVolume::entrySets_data()
                                                        << QStringList{"b.txt"};
     QTest::newRow("name longer than the buffer: cut at 255") << FileSet(longName, 255, 20) << false
                                                              << QStringList{QString(255, QLatin1Char('n'))};
-    QTest::newRow("empty file not listed") << FileSet("e.txt", 5, 1, 0) + FileSet("b.txt", 5, 1) << false
-                                           << QStringList{"b.txt"};
+    // Empty files (no cluster), live and deleted, are files as fls lists them.
+    QByteArray empty = FileSet("e.txt", 5, 1, 0);
+    QByteArray removedEmpty = FileSet("d.txt", 5, 1, 0);
+    WriteLittleEndian32(empty.data() + 32 + 20, 0);
+    WriteLittleEndian32(removedEmpty.data() + 32 + 20, 0);
+    removedEmpty[0] = char(0x05);
+    removedEmpty[32] = char(0x40);
+    removedEmpty[64] = char(0x41);
+    QTest::newRow("empty files listed") << empty + removedEmpty + FileSet("b.txt", 5, 1) << false
+                                        << QStringList{"e.txt", "d.txt", "b.txt"};
     QTest::newRow("set cut by the end of the data") << FileSet("b.txt", 5, 1) + FileSet("cut.txt", 7, 1).left(64)
                                                     << false << QStringList{"b.txt"};
     QTest::newRow("system entries skipped")
