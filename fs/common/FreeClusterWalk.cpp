@@ -244,9 +244,8 @@ FreeClusterWalk::~FreeClusterWalk()
 }
 
 quint64 FreeClusterWalk::StepPastFoundFile(quint8 found, qint64 size, quint32 sectorBytes, quint32 sectorsPerCluster,
-                                           quint32 *sector, quint32 *resumeSector)
+                                           quint32 *sector)
 {
-    *resumeSector = 0;
     if (found != 1 || size <= qint64(sectorBytes) || sectorsPerCluster == 0) {
         ++*sector;
         return 0;
@@ -258,12 +257,12 @@ quint64 FreeClusterWalk::StepPastFoundFile(quint8 found, qint64 size, quint32 se
         *sector = quint32(end);
         return 0;
     }
-    // The clusters wholly inside the file are passed over; the one it ends
-    // in is examined from the sector after its last one.
-    const quint64 whole = end / sectorsPerCluster;
-    *resumeSector = quint32(end % sectorsPerCluster);
-    if (whole >= 2)
-        return whole;
+    // The clusters before the one the file ends in are passed over; that
+    // one is examined whole: a file may start there, behind the end or,
+    // where the size a header gave runs on into the next file, before it.
+    const quint64 before = (end - 1) / sectorsPerCluster;
+    if (before >= 2)
+        return before;
     *sector = sectorsPerCluster;
     return 0;
 }

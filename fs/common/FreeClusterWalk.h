@@ -105,17 +105,14 @@ public:
     // An examination's step through the `sectorsPerCluster` sectors of a
     // free cluster once sector `*sector` went to the signature search
     // (`found` 1 and `size` bytes: the file it found). A file that ends two
-    // clusters on or further gives the clusters wholly inside it from this
-    // one on (what Examine returns: the next examined is the one it ends
-    // in), *sector unchanged; else 0 with *sector the next sector to look
-    // at: past a file of more than one sector, past the cluster's end when
-    // the file reaches beyond it, else the next. When the file ends inside
-    // a later cluster, *resumeSector is where that cluster (the next one
-    // examined) is examined from: the sector after the file's last; else 0.
-    // A file that starts there is found too (the examination keeps the
-    // place in a FoundFileEnd).
+    // clusters on or further gives the clusters from this one to the one it
+    // ends in (what Examine returns: the next examined is the one it ends
+    // in, whole, so that a file starting there is found), *sector
+    // unchanged; else 0 with *sector the next sector to look at: past a
+    // file of more than one sector, past the cluster's end when the file
+    // reaches beyond it, else the next.
     static quint64 StepPastFoundFile(quint8 found, qint64 size, quint32 sectorBytes, quint32 sectorsPerCluster,
-                                     quint32 *sector, quint32 *resumeSector);
+                                     quint32 *sector);
     // Waits for reads still running.
     ~FreeClusterWalk();
 

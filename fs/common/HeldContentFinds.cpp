@@ -4,8 +4,12 @@
 #include "fs/common/FileSystemReader.h"
 #include "model/FoundEntry.h"
 
+#include <QHash>
 #include <QMutexLocker>
 #include <QSet>
+
+#include <cstring>
+#include <new>
 
 void HeldContentFinds::Hold(const RawFileItem &item)
 {
@@ -44,28 +48,42 @@ quint64 HeldContentFinds::Release(FileSystemReader &reader, quint8 fsKind,
     }
 
     // The files listed by name meanwhile: every file entry of the found
-    // list (the content finds are all still held here).
-    QSet<qint64> taken;
+    // list (the content finds are all still held here), the first of them
+    // for each first byte.
+    QHash<qint64, FoundEntry *> taken;
     if (!wanted.isEmpty()) {
-        std::vector<const FoundEntry *> listed;
+        std::vector<FoundEntry *> listed;
         {
             QMutexLocker lock(&gApp.FoundModelMutex);
             for (auto it = gApp.FoundIdIndex.constBegin(); it != gApp.FoundIdIndex.constEnd(); ++it) {
-                const FoundEntry *e = it.value();
+                FoundEntry *e = it.value();
                 if (e && !IsFolderEntry(*e) && e->size > 0)
                     listed.push_back(e);
             }
         }
-        for (const FoundEntry *e : listed) {
+        for (FoundEntry *e : listed) {
             const qint64 start = reader.FirstDataByte(*e);
-            if (start >= 0 && wanted.contains(start))
-                taken.insert(start);
+            if (start >= 0 && wanted.contains(start) && !taken.contains(start))
+                taken.insert(start, e);
         }
     }
 
     quint64 left = 0;
     for (size_t i = 0; i < held.size(); ++i) {
         if (starts[i] >= 0 && taken.contains(starts[i])) {
+            // The pictures a photo's content showed inside it (previews at
+            // offsets from its first byte) go to the file listed by name,
+            // which starts there too, when its listing found none.
+            const RawFileItem &item = held[i].item;
+            FoundEntry *named = taken.value(starts[i]);
+            if ((item.extent[0] || item.extent[2]) && !named->extent && named->extentKind == 0) {
+                if (auto *pictures = new (std::nothrow) FoundEntryExtent{}) {
+                    std::memcpy(pictures->values, item.extent, sizeof pictures->values);
+                    QMutexLocker lock(&gApp.FoundModelMutex);
+                    named->extent = pictures;
+                    named->extentKind = kExtentKindBlock;
+                }
+            }
             ++left;
             continue;
         }

@@ -12,7 +12,9 @@
 // it (FileSystemReader::FirstDataByte): a find inside another file's data is
 // kept, since a deleted file's old clusters may hold a newer file that only
 // its content still names. Files found by name are taken from the found list
-// when the finds are let go, whatever order the scan met both in.
+// when the finds are let go, whatever order the scan met both in. The
+// previews a photo's content showed (its extent words) go to the file found
+// by name when that has none.
 #pragma once
 
 #include "fs/common/RawFileItem.h"
@@ -35,8 +37,9 @@ public:
     // those whose data starts at the first data byte of a file in the found
     // list (a file entry of some size: a folder, an empty file or one whose
     // place is unknown never matches). `fsKind` is the kind the reader files
-    // its content finds as, for their first bytes. Empties the list; returns
-    // how many items were left out.
+    // its content finds as, for their first bytes. A left-out item's
+    // previews go to the file it matched, when that has no extent block.
+    // Empties the list; returns how many items were left out.
     quint64 Release(FileSystemReader &reader, quint8 fsKind, const std::function<void(const RawFileItem &)> &file);
     // Forgets the held items (a scan that ends without its tree).
     void Clear() { m_held.clear(); }

@@ -135,7 +135,6 @@ void CexFAT::ClearDeepSearchState()
     NtfsRemnantDecided = 0;
     m_remnantsAwaitingHash.clear();
     m_heldFinds.Clear();
-    m_fileEnd = {};
     NtfsRemnantCluster = 0;
     NtfsGeometryGiven = 0;
     FreeChain(FatFolderHead, FatFolderTail);

@@ -17,7 +17,6 @@
 #include "fs/common/ContentFeed.h"
 #include "fs/common/FatRemnantWalk.h"
 #include "fs/common/FileSystemReader.h"
-#include "fs/common/FoundFileEnd.h"
 #include "fs/common/HeldContentFinds.h"
 #include "fs/common/ReaderDispatch.h"
 #include "fs/common/PrivateTempFile.h"
@@ -386,7 +385,6 @@ private:
     ReaderDispatch m_dispatch;
     std::vector<FoundEntry *> m_remnantsAwaitingHash;
     HeldContentFinds m_heldFinds;
-    FoundFileEnd m_fileEnd; // of the last file the free-cluster search found
 
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;

@@ -224,9 +224,7 @@ quint64 CexFAT::ExamineFreeCluster(quint32 cluster, const quint8 *data, quint64 
         return 0;
     }
     const quint64 clusterSector = ClusterToSector(cluster);
-    // A file found before may end inside this cluster: what follows it is
-    // examined.
-    for (quint32 s = m_fileEnd.Take(cluster); s < spc;) {
+    for (quint32 s = 0; s < spc;) {
         if (gApp.ScanStopRequested)
             break;
         const quint8 *sector = data + quint64(s) * sectorBytes;
@@ -248,10 +246,7 @@ quint64 CexFAT::ExamineFreeCluster(quint32 cluster, const quint8 *data, quint64 
         qint64 size = 0;
         AddRawFile(cluster, quint64(VolumeStart) + clusterSector + s, sector, handle, &found, &size);
         // The file's clusters, or its sectors inside this cluster, are passed over.
-        quint32 resume = 0;
-        const quint64 covered = FreeClusterWalk::StepPastFoundFile(found, size, sectorBytes, spc, &s, &resume);
-        m_fileEnd.Note(cluster, covered, resume);
-        if (covered)
+        if (const quint64 covered = FreeClusterWalk::StepPastFoundFile(found, size, sectorBytes, spc, &s))
             return covered;
     }
     return 0;

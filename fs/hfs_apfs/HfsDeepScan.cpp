@@ -464,15 +464,11 @@ quint64 MacFileSys::ExamineFreeBlock(quint64 block, const quint8 *data, quint64 
         bool found = false;
         quint64 size = 0;
         ScanFreeSectorForSignature(quint32(block), first + s, sector, handle, &found, &size);
-        if (!found || size <= sectorBytes) {
-            ++s;
-            continue;
-        }
-        // The blocks the file covers, or its sectors inside this block, are passed over.
-        const quint64 end = quint64(s) * sectorBytes + size;
-        if (end > blockBytes)
-            return (end + blockBytes - 1) / blockBytes;
-        s += quint32((size + sectorBytes - 1) / sectorBytes);
+        // The file's blocks up to the one it ends in, or its sectors inside
+        // this block, are passed over.
+        const qint64 bytes = qint64(qMin<quint64>(size, quint64(std::numeric_limits<qint64>::max())));
+        if (const quint64 covered = FreeClusterWalk::StepPastFoundFile(found ? 1 : 0, bytes, sectorBytes, perBlock, &s))
+            return covered;
     }
     return 0;
 }

@@ -144,7 +144,6 @@ void NTFileSys::InitScanState()
     DeepIds = false;
     DeferredRecords.clear();
     m_heldFinds.Clear();
-    m_fileEnd = {};
     MissingParentIds.clear();
     MissingParentRecords.clear();
     gApp.FolderEntryByRecord.clear();

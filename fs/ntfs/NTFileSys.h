@@ -22,7 +22,6 @@
 
 #include "fs/common/ContentFeed.h"
 #include "fs/common/FileSystemReader.h"
-#include "fs/common/FoundFileEnd.h"
 #include "fs/common/HeldContentFinds.h"
 #include "fs/common/ReaderDispatch.h"
 #include "fs/ntfs/NtfsRecords.h"
@@ -570,9 +569,8 @@ private:
     ReaderDispatch m_dispatch;
     // The files the cluster search found by their content, filed when it
     // ends (a find that starts where a file found by its record starts is
-    // that file again and is left out), and where the last one ended.
+    // that file again and is left out).
     HeldContentFinds m_heldFinds;
-    FoundFileEnd m_fileEnd;
     // Records are read at their entries' locations (FeedRemnantFile).
     bool m_recordsAtLocation = false;
     // The record the quick scan's walk is listing, with where the walk read

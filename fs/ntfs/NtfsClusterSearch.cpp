@@ -83,9 +83,7 @@ quint64 NTFileSys::ExamineCluster(quint64 cluster, const quint8 *data, quint64 a
         }
         return 0;
     }
-    // A file found before may end inside this cluster: what follows it is
-    // examined.
-    for (quint32 s = m_fileEnd.Take(cluster); s < spc;) {
+    for (quint32 s = 0; s < spc;) {
         const quint8 *sector = data + quint64(s) * sectorBytes;
         if (IsFatFolderStart(sector)) {
             NoteFatFolderCluster(FatFolderHead, FatFolderTail, sector, qint64(firstSector + s));
@@ -97,10 +95,7 @@ quint64 NTFileSys::ExamineCluster(quint64 cluster, const quint8 *data, quint64 a
         if (gApp.SignatureSearchOn && !StartsWithZeros(sector))
             AddRawFile(cluster, quint64(PartitionFirstSector) + firstSector + s, sector, handle, &found, &size);
         // The file's clusters, or its sectors inside this cluster, are passed over.
-        quint32 resume = 0;
-        const quint64 covered = FreeClusterWalk::StepPastFoundFile(found, size, sectorBytes, spc, &s, &resume);
-        m_fileEnd.Note(cluster, covered, resume);
-        if (covered)
+        if (const quint64 covered = FreeClusterWalk::StepPastFoundFile(found, size, sectorBytes, spc, &s))
             return covered;
     }
     return 0;
@@ -341,7 +336,6 @@ void NTFileSys::FileHeldContentFinds()
 void NTFileSys::EndClusterSearch()
 {
     HandleDeferredRecords();
-    m_fileEnd = {};
     FileHeldContentFinds();
     if (!gApp.LowMemoryStop && FatFolderHead)
         EstimateFatClusterSize();

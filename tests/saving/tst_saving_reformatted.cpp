@@ -5,12 +5,15 @@
 // most of them twice, by what is left of their entries and by their content;
 // a fragmented photo on ext4 is whole by its inode only. On an exFAT card of
 // 32 KiB clusters formatted with 128 KiB ones the photos start inside the
-// new clusters, many in the cluster where the one before ends. The oracles:
-// sha256sum of the originals, and where the new format wrote over some of
-// them, whether an original's bytes still lie on the volume.
+// new clusters, many in the cluster where the one before ends. A photo's
+// EXIF thumbnail is saved beside it once, also where the photo is found by
+// name and its content showed the thumbnail. The oracles: sha256sum of the
+// originals, and where the new format wrote over some of them, whether an
+// original's bytes still lie on the volume; exiftool's thumbnails.
 #include "SavingSupport.h"
 
 #include "FixtureRun.h"
+#include "ProgramOutput.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -148,12 +151,14 @@ void TstSavingReformatted::eachOriginalOnce()
     QVERIFY(ran);
     QVERIFY2(out.contains(QByteArray(" failed=0 ")), out.right(200).constData());
     // Every original once, and nothing else but the photos' previews.
-    QMultiMap<QByteArray, QString> saved;
+    QMultiMap<QByteArray, QString> saved, previews;
     QStringList others;
     const QMap<QString, QByteArray> tree = SavedTree(dest.path(), QString());
     for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
-        if (IsPreview(it.key()))
+        if (IsPreview(it.key())) {
+            previews.insert(it.value(), it.key());
             continue;
+        }
         saved.insert(it.value(), it.key());
         if (!expected.contains(it.value()))
             others << it.key();
@@ -166,6 +171,22 @@ void TstSavingReformatted::eachOriginalOnce()
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     QVERIFY2(others.isEmpty(), qPrintable(QStringLiteral("not an original: ") + others.join(QLatin1String(", "))));
+
+    // The photos' EXIF thumbnails, each saved once as a preview.
+    int thumbnails = 0;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const QByteArray thumbnail = RunProgramBytes(
+            QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-ThumbnailImage"),
+                                         dir + QStringLiteral("/originals/") + it.value()});
+        if (thumbnail.isEmpty())
+            continue;
+        ++thumbnails;
+        const QStringList at = previews.values(QCryptographicHash::hash(thumbnail, QCryptographicHash::Sha256).toHex());
+        if (at.size() != 1)
+            wrong << QStringLiteral("%1's thumbnail: saved %2 times").arg(it.value()).arg(at.size());
+    }
+    QVERIFY(thumbnails >= 6);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TstSavingReformatted)

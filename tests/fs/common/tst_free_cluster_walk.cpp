@@ -5,7 +5,6 @@
 // threads, which also pass over the clusters the host says hold nothing.
 // Also the examinations' own steps: past a file the signature search found
 // inside a cluster, and the MFT records a former NTFS left in a sector.
-#include "fs/common/FoundFileEnd.h"
 #include "fs/common/FreeClusterWalk.h"
 #include "fs/common/SectorTests.h"
 
@@ -262,24 +261,24 @@ void TstFreeClusterWalk::stepPastFoundFile_data()
     QTest::addColumn<int>("sector");
     QTest::addColumn<quint64>("covered");
     QTest::addColumn<int>("next");
-    QTest::addColumn<int>("resume"); // where the next cluster examined is examined from
     // A cluster of 8 sectors of 512 bytes (4,096 bytes).
-    QTest::newRow("nothing found") << 0 << qint64(100000) << 512 << 8 << 3 << quint64(0) << 4 << 0;
-    QTest::newRow("found, may not go on") << 2 << qint64(100000) << 512 << 8 << 3 << quint64(0) << 4 << 0;
-    QTest::newRow("one sector") << 1 << qint64(512) << 512 << 8 << 3 << quint64(0) << 4 << 0;
-    QTest::newRow("three sectors") << 1 << qint64(1025) << 512 << 8 << 1 << quint64(0) << 4 << 0;
-    QTest::newRow("to the cluster's end") << 1 << qint64(1024) << 512 << 8 << 6 << quint64(0) << 8 << 0;
-    QTest::newRow("into the next cluster") << 1 << qint64(2048) << 512 << 8 << 6 << quint64(0) << 8 << 2;
-    QTest::newRow("a whole cluster") << 1 << qint64(4096) << 512 << 8 << 0 << quint64(0) << 8 << 0;
-    QTest::newRow("larger than a cluster, from sector 5") << 1 << qint64(4097) << 512 << 8 << 5 << quint64(0) << 8 << 6;
-    QTest::newRow("two clusters and a sector") << 1 << qint64(8193) << 512 << 8 << 0 << quint64(2) << 0 << 1;
-    QTest::newRow("into the fourth cluster, from sector 4") << 1 << qint64(12288) << 512 << 8 << 4 << quint64(3) << 4 << 4;
-    QTest::newRow("ends with a cluster") << 1 << qint64(3 * 4096) << 512 << 8 << 0 << quint64(3) << 0 << 0;
+    QTest::newRow("nothing found") << 0 << qint64(100000) << 512 << 8 << 3 << quint64(0) << 4;
+    QTest::newRow("found, may not go on") << 2 << qint64(100000) << 512 << 8 << 3 << quint64(0) << 4;
+    QTest::newRow("one sector") << 1 << qint64(512) << 512 << 8 << 3 << quint64(0) << 4;
+    QTest::newRow("three sectors") << 1 << qint64(1025) << 512 << 8 << 1 << quint64(0) << 4;
+    QTest::newRow("to the cluster's end") << 1 << qint64(1024) << 512 << 8 << 6 << quint64(0) << 8;
+    QTest::newRow("into the next cluster") << 1 << qint64(2048) << 512 << 8 << 6 << quint64(0) << 8;
+    QTest::newRow("a whole cluster") << 1 << qint64(4096) << 512 << 8 << 0 << quint64(0) << 8;
+    QTest::newRow("larger than a cluster, from sector 5") << 1 << qint64(4097) << 512 << 8 << 5 << quint64(0) << 8;
+    // The cluster a file ends in is examined (the next one after those
+    // passed over).
+    QTest::newRow("two clusters and a sector") << 1 << qint64(8193) << 512 << 8 << 0 << quint64(2) << 0;
+    QTest::newRow("into the fourth cluster, from sector 4") << 1 << qint64(12288) << 512 << 8 << 4 << quint64(3) << 4;
+    QTest::newRow("ends with a cluster") << 1 << qint64(3 * 4096) << 512 << 8 << 0 << quint64(2) << 0;
     // 128 KiB clusters: a file of 2.3 clusters leaves most of its last one
     // to the next file.
-    QTest::newRow("128 KiB clusters") << 1 << qint64(300000) << 512 << 256 << 0 << quint64(2) << 0 << 74;
-    QTest::newRow("many clusters, 4K sectors") << 1 << qint64(10 * 16384 + 1) << 4096 << 4 << 2 << quint64(10) << 2
-                                               << 3;
+    QTest::newRow("128 KiB clusters") << 1 << qint64(300000) << 512 << 256 << 0 << quint64(2) << 0;
+    QTest::newRow("many clusters, 4K sectors") << 1 << qint64(10 * 16384 + 1) << 4096 << 4 << 2 << quint64(10) << 2;
 }
 
 void TstFreeClusterWalk::stepPastFoundFile()
@@ -291,23 +290,11 @@ void TstFreeClusterWalk::stepPastFoundFile()
     QFETCH(int, sector);
     QFETCH(quint64, covered);
     QFETCH(int, next);
-    QFETCH(int, resume);
     quint32 s = quint32(sector);
-    quint32 from = 99;
     QCOMPARE(FreeClusterWalk::StepPastFoundFile(quint8(found), size, quint32(sectorBytes), quint32(sectorsPerCluster),
-                                                &s, &from),
+                                                &s),
              covered);
     QCOMPARE(int(s), next);
-    QCOMPARE(int(from), resume);
-    // The examination keeps the place: the next cluster examined starts
-    // there, any other from its first sector.
-    FoundFileEnd end;
-    end.Note(100, covered, from);
-    const quint64 nextCluster = 100 + (covered > 1 ? covered : 1);
-    FoundFileEnd other = end;
-    QCOMPARE(int(end.Take(nextCluster)), resume);
-    QCOMPARE(int(end.Take(nextCluster)), 0);
-    QCOMPARE(int(other.Take(nextCluster + 1)), 0);
 }
 
 void TstFreeClusterWalk::remnantRecords_data()

@@ -169,13 +169,13 @@ void TstNtfsClusterSearch::freeClusterSkips_data()
     QTest::addColumn<QList<int>>("skipped"); // clusters (or sectors of `first`) not examined
     QTest::addColumn<bool>("sectors");       // `skipped` lists sectors of the cluster
     // Inside one bitmap byte: the search goes on at bit 7.
-    QTest::newRow("5 clusters from bit 2") << 802 << 0 << 5 * 4096 << QList<int>{803, 804, 805, 806} << false;
-    // Past the byte: the search goes on right after the file, inside a
-    // later byte.
+    QTest::newRow("5 clusters from bit 2") << 802 << 0 << 5 * 4096 << QList<int>{803, 804, 805} << false;
+    // Past the byte: the search goes on at the cluster the file ends in,
+    // inside a later byte.
     QList<int> twenty, twentyEight;
-    for (int c = 803; c < 822; ++c)
+    for (int c = 803; c < 821; ++c)
         twenty << c;
-    for (int c = 803; c < 830; ++c)
+    for (int c = 803; c < 829; ++c)
         twentyEight << c;
     QTest::newRow("20 clusters from bit 2") << 802 << 0 << 20 * 4096 << twenty << false;
     QTest::newRow("28 clusters from bit 2") << 802 << 0 << 28 * 4096 << twentyEight << false;
@@ -211,16 +211,13 @@ void TstNtfsClusterSearch::freeClusterSkips()
 
     reader->WalkFreeClusters({RunRecord{0, 1, 1, 1, 'S'}});
 
-    // A head inside the file's last sectors in the next cluster is passed
-    // over too; what follows the file there is examined.
-    const qint64 fileEnd = qint64(first) * kSpc + sector + (bytes + 511) / 512;
     std::set<Place> expected;
     for (int c = 800; c < 832; ++c) {
         if (c == first && sectors) {
             for (int s = 0; s < int(kSpc); ++s)
                 if (!skipped.contains(s))
                     expected.insert({quint64(c), quint16(s)});
-        } else if (!skipped.contains(c) && (c <= first || qint64(c) * kSpc >= fileEnd)) {
+        } else if (!skipped.contains(c)) {
             expected.insert({quint64(c), quint16(c == first ? sector : 0)});
         }
     }
