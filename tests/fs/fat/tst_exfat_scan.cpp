@@ -202,7 +202,7 @@ void TstExFatScan::quickScanMatchesSleuthKit()
     // The deleted tree lies under its live parent: one deleted folder at the root.
     QVERIFY(ours.value(QStringLiteral("todelete/inner/deeper/gone3.txt")).deleted);
     // The empty files, in the root and in a folder, as fls lists them.
-    for (const QString empty : {QStringLiteral("empty.txt"), QStringLiteral("Documents/Letters/empty letter.txt")}) {
+    for (const QString &empty : {QStringLiteral("empty.txt"), QStringLiteral("Documents/Letters/empty letter.txt")}) {
         QVERIFY2(ours.contains(empty), qPrintable(empty));
         QCOMPARE(ours.value(empty).size, quint64(0));
     }
