@@ -98,6 +98,8 @@ void BTRFS::SearchLostData()
     GatherFilesAndFolders();
     if (!SelectedFileParents.isEmpty())
         MarkSelectedFileFolders();
+    // What the leaves name is listed: the finds by content follow.
+    Roles.FileHeldRawFiles();
     if (!PendingFolders.isEmpty())
         FinalizeDataList();
 }
@@ -217,7 +219,7 @@ bool BTRFS::OfferFreeSector(qint64 s, const quint8 *sector, quint64 *skip)
     };
     if (!IdentifyRawFileItem(identify, SourceSector(absolute), 0, &found, &bytes, item, name))
         return false;
-    Roles.BuildRawDataFolder(&item);
+    Roles.HoldRawFile(item);
     ++RawFileCount;
     if (found && bytes > 0)
         *skip = (quint64(bytes) + 511) / 512;

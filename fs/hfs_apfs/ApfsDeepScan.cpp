@@ -447,7 +447,7 @@ bool QAPFS::TestFreeUnit(quint64 position, const quint8 *unit, quint64 *skipUnit
     }
     if (!found)
         return false;
-    Roles.BuildRawDataFolder(&item);
+    Roles.HoldRawFile(item);
     ++RawFileCount;
     if (bytes > 0)
         *skipUnits = (quint64(bytes) + 511) / 512;
@@ -705,11 +705,15 @@ void QAPFS::RunDeepScan()
     const bool aborted = gApp.LowMemoryStop != 0;
     if (!aborted)
         ShareClonedExtents();
-    if (!RecordList || aborted)
+    if (!RecordList || aborted) {
+        Roles.FileHeldRawFiles();
         return;
+    }
     ListRecords();
     if (!SelectedParentSet.isEmpty())
         MarkSelectedAncestors();
+    // What the records name is listed: the finds by content follow.
+    Roles.FileHeldRawFiles();
     if (!ApfsFolderIndex.isEmpty())
         Roles.FinalizeDataList();
 }

@@ -143,6 +143,7 @@ void NTFileSys::InitScanState()
     LocationError.clear();
     DeepIds = false;
     DeferredRecords.clear();
+    m_heldFinds.Clear();
     MissingParentIds.clear();
     MissingParentRecords.clear();
     gApp.FolderEntryByRecord.clear();

@@ -57,7 +57,7 @@ void NTFileSys::AddRawFile(quint64 cluster, quint64 absoluteSector, const quint8
                                  size, item, name))
         return;
     ++RawFileCount;
-    BuildRawDataFolder(&item);
+    m_heldFinds.Hold(item);
 }
 
 // --- One cluster ---------------------------------------------------------------------------------
@@ -329,9 +329,15 @@ void NTFileSys::SearchAllClusters()
     EndClusterSearch();
 }
 
+void NTFileSys::FileHeldContentFinds()
+{
+    m_heldFinds.Release(*this, FsNtfs, [this](const RawFileItem &item) { BuildRawDataFolder(&item); });
+}
+
 void NTFileSys::EndClusterSearch()
 {
     HandleDeferredRecords();
+    FileHeldContentFinds();
     if (!gApp.LowMemoryStop && FatFolderHead)
         EstimateFatClusterSize();
     gApp.FreeRunListBuffer();

@@ -103,15 +103,11 @@ QList<FlsEntry> FlsTree(const QString &image, qint64 offset = 0)
     return out;
 }
 
-// What fls lists that the program is to list: the exFAT reader keeps no
-// entry for a file without data (the exFAT fixture's empty.txt).
+// What fls lists that the program is to list: every file and folder, the
+// empty files too.
 QList<FlsEntry> OracleTree(const QString &image, qint64 offset = 0)
 {
-    QList<FlsEntry> out = FlsTree(image, offset);
-    if (image.contains(QLatin1String("/exfat/")))
-        out.erase(std::remove_if(out.begin(), out.end(), [](const FlsEntry &e) { return !e.folder && e.size == 0; }),
-                  out.end());
-    return out;
+    return FlsTree(image, offset);
 }
 
 // A file of a DFXML report as the test reads it back.

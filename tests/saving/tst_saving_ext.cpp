@@ -237,8 +237,8 @@ private slots:
     }
 
     // A deep scan of a volume damaged with debugfs: the folders it rebuilt
-    // and the removed files it found by their names and by their content
-    // are saved with the bytes of the originals.
+    // and the removed files it found by their names are saved with the
+    // bytes of the originals, each once.
     void deepScanFindsSaved()
     {
         const QString tool = qEnvironmentVariable("SX_SCAN_IMAGE");
@@ -271,14 +271,11 @@ private slots:
             const QStringList at = byContent.values(Sha256(dir.filePath(QStringLiteral("src/") + name)));
             QVERIFY2(!at.isEmpty(), qPrintable(name + QStringLiteral(" not saved")));
             // The removed files: by their names (their entries stay in the
-            // root's gaps) and by their content.
+            // root's gaps), once; their content where they start is the
+            // same file and is not saved again under "Raw Data".
             if (name.endsWith(QLatin1String(".jpg")) || name.endsWith(QLatin1String(".pdf"))
-                || name.endsWith(QLatin1String(".wav"))) {
-                QVERIFY2(at.contains(QLatin1Char('/') + name), qPrintable(at.join(QLatin1String(", "))));
-                QVERIFY2(std::any_of(at.cbegin(), at.cend(),
-                                     [](const QString &p) { return p.startsWith(QLatin1String("/Raw Data/")); }),
-                         qPrintable(at.join(QLatin1String(", "))));
-            }
+                || name.endsWith(QLatin1String(".wav")))
+                QVERIFY2(at == QStringList{QLatin1Char('/') + name}, qPrintable(at.join(QLatin1String(", "))));
         }
     }
 

@@ -146,10 +146,8 @@ class TstSavingHashes : public QObject
         const QMap<QString, FlsItem> fls = FlsTree(image);
         for (auto it = fls.begin(); it != fls.end(); ++it) {
             FoundEntry *e = model.value(key(it.key(), it->deleted));
-            // The volume label, and an empty file without a cluster, which the
-            // exFAT reader does not list.
-            if (it->folder || it.key().startsWith(QLatin1Char('$')) || it.key().endsWith(QLatin1String("(Volume Label Entry)"))
-                || (!e && it->size == 0))
+            // The volume label is no file.
+            if (it->folder || it.key().startsWith(QLatin1Char('$')) || it.key().endsWith(QLatin1String("(Volume Label Entry)")))
                 continue;
             out.append({e, it->inode, it.key()});
         }

@@ -368,9 +368,10 @@ void TestScanInfoLinuxMac::hashesEqualTools_data()
     QTest::newRow("ext4, 1 KiB blocks, fragmented and sparse files") << "ext/ext4_1k.img" << QStringList();
     QTest::newRow("ext2, block maps") << "ext/ext2.img" << QStringList();
     QTest::newRow("HFS+, a link and a resource fork") << "hfs/hfs.raw" << QStringList();
-    // Compressed data (the resource fork file) and the link's inline target
-    // are not walked by the APFS reader.
-    QTest::newRow("APFS") << "apfs/apfs.raw" << QStringList{"a_link", "a_directory/a_resourcefork"};
+    // The link's inline target is not walked by the APFS reader; the file
+    // whose data fork is empty (its bytes lie in a resource fork) is hashed
+    // as the empty file icat gives.
+    QTest::newRow("APFS") << "apfs/apfs.raw" << QStringList{"a_link"};
     // zlib, LZO and zstd extents, inline data, holes, reflinks; no Finder record.
     QTest::newRow("BTRFS, compressed files") << "btrfs/syno.img" << QStringList{"other/.DS_Store"};
 }
@@ -563,7 +564,8 @@ void TestScanInfoLinuxMac::roundTrip()
 
 // A kept scan of an encrypted APFS volume loaded without its password, or
 // with a wrong one: the same tree, a sentence that the volume stays locked,
-// and not one file saved (never its undecrypted bytes); the image unchanged.
+// and not one file with data saved (never its undecrypted bytes; the empty
+// file, which has none, is saved empty); the image unchanged.
 void TestScanInfoLinuxMac::encryptedLoadWithoutPassword_data()
 {
     QTest::addColumn<QString>("password");
@@ -593,8 +595,10 @@ void TestScanInfoLinuxMac::encryptedLoadWithoutPassword()
     const QString load = QString::fromUtf8(p.readAll());
     QVERIFY(PrintedTree(load).size() > 5);
     QVERIFY2(load.contains(QLatin1String("stays locked")), qPrintable(load));
-    QVERIFY2(load.contains(QLatin1String("saved=0 failed=6")), qPrintable(load));
-    QVERIFY(TreeHashes(out.path()).isEmpty());
+    QVERIFY2(load.contains(QLatin1String("saved=1 failed=6")), qPrintable(load));
+    const QMap<QString, QByteArray> saved = TreeHashes(out.path());
+    QCOMPARE(saved.keys(), QStringList{QStringLiteral("#Root/a_directory/a_resourcefork")});
+    QCOMPARE(saved.first(), QByteArray("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
     QCOMPARE(QCryptographicHash::hash(ReadAll(image), QCryptographicHash::Sha256), before);
 }
 
