@@ -294,6 +294,9 @@ private slots:
         QTest::newRow("truncated AFF member")
             << QStringList{"scan", "cut.afd/file_000.aff", "--volume", "258"} << 5 << "file_001.aff is truncated";
         QTest::newRow("FAT12 floppy image") << QStringList{"scan", "fat12.E01"} << 0 << QString();
+        // A volume image is read through the image, not as a system drive
+        // (drive 0 would be taken for a floppy by the deep scan).
+        QTest::newRow("FAT16 volume image, deep scan") << QStringList{"scan", "vol.E01", "--deep"} << 0 << QString();
     }
     void cliNamesTheFault()
     {
@@ -317,6 +320,8 @@ private slots:
             QVERIFY2(err.contains(named), qPrintable(err));
         if (arguments.at(1).endsWith(QLatin1String("fat12.E01")))
             QCOMPARE(CliFiles(table), FlsFiles(QString::fromUtf8(ReadFileBytes(Path(QStringLiteral("fat12.fls"))))));
+        if (arguments.at(1).endsWith(QLatin1String("vol.E01")))
+            QCOMPARE(CliFiles(table), FlsFiles(QString::fromUtf8(ReadFileBytes(Path(QStringLiteral("fls.txt"))))));
         // The data the claim holds are all there: the disk's files saved whole.
         if (arguments.first() == QLatin1String("recover"))
             QCOMPARE(ReadFileBytes(out.filePath(QStringLiteral("saved/#Root/data.bin"))),
