@@ -432,6 +432,31 @@ private slots:
         QCOMPARE(m_menu.steps, QStringList());
     }
 
+    // A set without a middle segment: the details name it first, the case
+    // report's list of the image's details takes it too, and the image
+    // still scans (what the segment held reads as missing).
+    void setWithoutMiddleSegment()
+    {
+        const QString folder = m_dir.filePath("nomiddle");
+        QDir().mkpath(folder);
+        for (const QString &f : QDir(Fixture("details")).entryList({"trio.E0*"})) {
+            if (f != "trio.E02")
+                QVERIFY(QFile::copy(Fixture("details/") + f, folder + '/' + f));
+        }
+        QCOMPARE(Add(folder + "/trio.E04"), QStringList());
+        QVERIFY(m_page->ImageValid());
+        const QString sentence = QStringLiteral("Member 2 of the image (trio.E02) is missing: the data it holds cannot be read.");
+        const QTableWidget *table = m_page->DetailsTable();
+        QVERIFY(table->rowCount() > 1);
+        QCOMPARE(table->item(0, 0)->text(), QString("Warning"));
+        QCOMPARE(table->item(0, 1)->text(), sentence);
+        QVERIFY(gSavingRunTexts.EvidenceSourceDetails.contains({QStringLiteral("Warning"), sentence}));
+        m_bar->SetItemClicked(20);
+        QVERIFY(m_page->ParseThread().wait(120000));
+        QTRY_COMPARE(m_menu.steps, QStringList{"GoForensicDiskImagePage"});
+        QCOMPARE(ProgramImageParser().OpenNotices(), QStringList{sentence});
+    }
+
     // A disk image: the wait dialog, the parse, then the volume page with
     // the disk and its volume in the drive list as mmls lists them.
     void scanDiskImage()
