@@ -564,7 +564,7 @@ QString ForensicImageParser::MemberName(const QString &known, uint knownNumber, 
     int begin = end;
     while (begin > 0 && name.at(begin - 1).isDigit())
         --begin;
-    if (begin == end || name.lastIndexOf(QLatin1Char('.'), end - 1) < 0)
+    if (begin == end || (!aff && name.lastIndexOf(QLatin1Char('.'), end - 1) < 0))
         return QStringLiteral("member %1").arg(number);
     const int width = end - begin;
     const int dot = name.lastIndexOf(QLatin1Char('.'));

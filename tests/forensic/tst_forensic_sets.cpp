@@ -20,6 +20,7 @@
 #include "FixtureRun.h"
 #include "ProgramOutput.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -92,6 +93,17 @@ private slots:
         }
         m_disk = ReadFileBytes(Path(QStringLiteral("disk.raw")));
         QCOMPARE(m_disk.size(), 6 * 1024 * 1024);
+        // Sets without their third member: the AFF set's file_002.aff, and
+        // split's third 2 MiB fragment.
+        QDir().mkpath(Path(QStringLiteral("gap.afd")));
+        for (const QString &name : QDir(Path(QStringLiteral("disk.afd"))).entryList(QDir::Files))
+            if (name != QLatin1String("file_002.aff"))
+                QVERIFY(QFile::copy(Path(QStringLiteral("disk.afd/") + name), Path(QStringLiteral("gap.afd/") + name)));
+        QDir().mkpath(Path(QStringLiteral("dd")));
+        for (int n = 0; n < 3; ++n)
+            if (n != 1)
+                QVERIFY(WriteFileBytes(Path(QStringLiteral("dd/disk.%1").arg(n + 1, 3, 10, QLatin1Char('0'))),
+                                       m_disk.mid(n * 2 * 1024 * 1024, 2 * 1024 * 1024)));
     }
 
     void cleanup()
@@ -157,6 +169,14 @@ private slots:
         QTest::newRow("AFD, its second member cut")
             << "cut.afd/file_004.aff" << QStringList{QStringLiteral("file_001\\.aff") + cut.arg("@cut.afd/file_001.aff")}
             << disk << mib << 2 * mib;
+        QTest::newRow("AFD without its third member")
+            << "gap.afd/file_005.aff"
+            << QStringList{exactly("Member 2 of the image (file_002.aff) is missing: the data it holds cannot be read.")}
+            << disk << 2 * mib << 3 * mib;
+        QTest::newRow("split DD without its second fragment")
+            << "dd/disk.003"
+            << QStringList{exactly("Member 2 of the image (disk.002) is missing: the data it holds cannot be read.")}
+            << disk << 2 * mib << 4 * mib;
         QTest::newRow("AFD, its second member of another acquisition")
             << "mixed.afd/file_000.aff"
             << QStringList{exactly("file_001.aff belongs to another image: its bad-sector mark (a value of its "
