@@ -62,33 +62,18 @@ start=$(mmls "$ewf/case.E01" | awk '/Win95 FAT32/ { print $3 + 0; exit }')
 [ -n "$start" ] || { echo "FAIL: mmls finds no FAT32 partition in case.E01"; mmls "$ewf/case.E01"; exit 1; }
 before=$(cd "$ewf" && sha256sum case.E01 case.E02 case.E03)
 
+. "$here/road_steps.sh"
 # run_program LEG VAR=VALUE...: one run of the program with fresh settings
-# in $work/LEG, the driver's variables given; its status in $status.
-# The video sink named is Qt's first choice on X11, so that Qt does not try
-# every sink GStreamer has (main_road.sh).
+# in $work/LEG (road_run), the driver's variables given; a run that did not
+# end with 0 or that Qt printed a fault in fails the road.
 run_program() {
-  local leg=$1
+  local leg=$1 status=0
   shift
   run=$work/$leg
   mkdir -p "$run/home/run" "${SX_ROAD_KEEP:-$run}"
   chmod 700 "$run/home/run"
-  status=0
-  env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
-    HOME="$run/home" XDG_CONFIG_HOME="$run/home/config" XDG_CACHE_HOME="$run/home/cache" \
-    XDG_DATA_HOME="$run/home/data" XDG_RUNTIME_DIR="$run/home/run" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-    QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=roaddriver \
-    QT_GSTREAMER_PLAYBIN_AUDIOSINK=fakesink \
-    QT_GSTREAMER_WINDOW_VIDEOSINK=xvimagesink QT_GSTREAMER_WIDGET_VIDEOSINK=xvimagesink \
-    SX_ROAD_LOG="$run/road.log" SX_ROAD_SHOT="$run/screen.png" "$@" \
-    timeout -k 5 300 bash "$here/with_xvfb.sh" "-screen 0 1600x1000x24" "$program" > "$run/program.log" 2>&1 || status=$?
-  cat "$run/road.log" 2>/dev/null || true
-  if [ "$status" != 0 ]; then
-    echo "FAIL: the program ended with $status ($leg)"
-    grep -v "SetInputFocus" "$run/program.log" | tail -n 30 || true
-    [ -f "$run/screen.png" ] && cp "$run/screen.png" "${SX_ROAD_KEEP:-/tmp}/forensic_road_$leg.png" \
-      && echo "screen kept at ${SX_ROAD_KEEP:-/tmp}/forensic_road_$leg.png"
-    exit 1
-  fi
+  road_run "$run" 300 "$program" "$plugins" "$@" || status=$?
+  road_check_ended "forensic_$leg" "$run" "$status"
   python3 "$here/qt_faults.py" "$run/program.log" || fail "Qt printed the messages above ($leg)"
 }
 
