@@ -152,6 +152,18 @@ class TestLoadCasePage : public QObject
 
     QString Fixture(const QString &name) const { return m_fixture + QLatin1Char('/') + name; }
 
+    // A folder `name` with the trio set's segments but `left`; empty when
+    // a copy failed.
+    QString TrioWithout(const QString &name, const QString &left) const
+    {
+        const QString folder = m_dir.filePath(name);
+        QDir().mkpath(folder);
+        for (const QString &f : QDir(Fixture("details")).entryList({"trio.E0*"}))
+            if (f != left && !QFile::copy(Fixture("details/") + f, folder + '/' + f))
+                return {};
+        return folder;
+    }
+
     // The AFF4-L containers of make_logical_image.py, made once; empty
     // after a skip or a failure (the calling test function ends then).
     QString LogicalFixture()
@@ -413,12 +425,8 @@ private slots:
     // and nothing started.
     void setWithoutFirstSegment()
     {
-        const QString folder = m_dir.filePath("nofirst");
-        QDir().mkpath(folder);
-        for (const QString &f : QDir(Fixture("details")).entryList({"trio.E0*"})) {
-            if (f != "trio.E01")
-                QVERIFY(QFile::copy(Fixture("details/") + f, folder + '/' + f));
-        }
+        const QString folder = TrioWithout("nofirst", "trio.E01");
+        QVERIFY(!folder.isEmpty());
         QCOMPARE(Add(folder + "/trio.E02"), QStringList());
         QCOMPARE(m_page->DetailsTitle()->text(), QString("Invalid or corrupted image."));
         QVERIFY(m_page->DetailsTitle()->isVisibleTo(m_page.get()));
@@ -437,12 +445,8 @@ private slots:
     // still scans (what the segment held reads as missing).
     void setWithoutMiddleSegment()
     {
-        const QString folder = m_dir.filePath("nomiddle");
-        QDir().mkpath(folder);
-        for (const QString &f : QDir(Fixture("details")).entryList({"trio.E0*"})) {
-            if (f != "trio.E02")
-                QVERIFY(QFile::copy(Fixture("details/") + f, folder + '/' + f));
-        }
+        const QString folder = TrioWithout("nomiddle", "trio.E02");
+        QVERIFY(!folder.isEmpty());
         QCOMPARE(Add(folder + "/trio.E04"), QStringList());
         QVERIFY(m_page->ImageValid());
         const QString sentence = QStringLiteral("Member 2 of the image (trio.E02) is missing: the data it holds cannot be read.");
