@@ -427,6 +427,16 @@ QString FileName(const QString &path)
     return QFileInfo(path).fileName();
 }
 
+// Missing member numbers gathered into runs of consecutive ones, so that a
+// gap of thousands is said once.
+void AddMissing(std::vector<std::pair<uint, uint>> &runs, uint number)
+{
+    if (!runs.empty() && runs.back().second + 1 == number)
+        runs.back().second = number;
+    else
+        runs.push_back({number, number});
+}
+
 } // namespace
 
 struct ForensicImageParser::Member {
@@ -589,6 +599,21 @@ void ForensicImageParser::NoteMissing(uint number, const QString &name)
     m_notices << tr("Member %1 of the image (%2) is missing: the data it holds cannot be read.")
                      .arg(number)
                      .arg(FileName(name));
+}
+
+void ForensicImageParser::NoteMissingRuns(const std::vector<std::pair<uint, uint>> &runs, const QString &known,
+                                          uint knownNumber)
+{
+    for (const auto &[first, last] : runs) {
+        if (first == last) {
+            NoteMissing(first, SegmentFiles.value(first, MemberName(known, knownNumber, first)));
+            continue;
+        }
+        m_notices << tr("Members %1 to %2 of the image (%3 to %4) are missing: the data they hold cannot be read.")
+                         .arg(first)
+                         .arg(last)
+                         .arg(FileName(MemberName(known, knownNumber, first)), FileName(MemberName(known, knownNumber, last)));
+    }
 }
 
 void ForensicImageParser::NoteForeign(const QString &member, const QString &first, const QString &why)
@@ -758,6 +783,7 @@ void ForensicImageParser::OpenRaw()
     const uint first = SegmentFiles.firstKey() == 0 ? 0 : 1;
     const qint64 usualSize = GetFileSize(SegmentFiles.first());
     qint64 start = 0;
+    std::vector<std::pair<uint, uint>> missing;
     for (uint number = first; number <= SegmentFiles.lastKey(); ++number) {
         auto member = std::make_unique<Member>();
         member->number = number;
@@ -771,7 +797,7 @@ void ForensicImageParser::OpenRaw()
                 member->path.clear();
         } else {
             member->size = usualSize;
-            NoteMissing(number, MemberName(SegmentFiles.first(), SegmentFiles.firstKey(), number));
+            AddMissing(missing, number);
         }
         start += member->size;
         m_members.push_back(std::move(member));
@@ -780,6 +806,7 @@ void ForensicImageParser::OpenRaw()
         if (number == 0xFFFFFFFFu || m_members.size() > size_t(SegmentFiles.size()) + 4096)
             break;
     }
+    NoteMissingRuns(missing, SegmentFiles.first(), SegmentFiles.firstKey());
     MediaSize = start;
 }
 
@@ -836,11 +863,15 @@ void ForensicImageParser::OpenEwf()
     bool placing = true; // false from the first gap on: the set is not whole
     int lastChain = kChainBroken;
     const Member *first = nullptr;
-    for (uint number = 1; number <= SegmentFiles.lastKey() && number != 0; ++number) {
+    std::vector<std::pair<uint, uint>> missing;
+    // Numbers far beyond the files there stand for no segments worth placing.
+    for (uint number = 1; number <= SegmentFiles.lastKey() && number != 0
+                          && m_members.size() <= size_t(SegmentFiles.size()) + 4096;
+         ++number) {
         AddMember(number);
         Member &member = *m_members.back();
         if (member.path.isEmpty()) {
-            NoteMissing(number, SegmentFiles.value(number, MemberName(known, knownNumber, number)));
+            AddMissing(missing, number);
             placing = false;
             lastChain = kChainBroken;
             continue;
@@ -881,10 +912,9 @@ void ForensicImageParser::OpenEwf()
             break;
     }
     // A last segment that says "next": the set goes on past the files found.
-    if (lastChain == kChainNext) {
-        const uint after = SegmentFiles.lastKey() + 1;
-        NoteMissing(after, MemberName(known, knownNumber, after));
-    }
+    if (lastChain == kChainNext)
+        AddMissing(missing, SegmentFiles.lastKey() + 1);
+    NoteMissingRuns(missing, known, knownNumber);
     const quint64 chunkBytes = m_geometry.ChunkBytes();
     if (m_geometry.declared) {
         MediaSize = SaturatedBytes(m_geometry.sectorCount, m_geometry.bytesPerSector);
@@ -1076,12 +1106,15 @@ void ForensicImageParser::OpenEwf2()
     const QByteArray setId(reinterpret_cast<const char *>(head) + 16, 16);
     const QString setIdFrom = SegmentFiles.first();
     bool lastDone = false;
-    for (uint number = 1; number <= SegmentFiles.lastKey() && number != 0; ++number) {
+    std::vector<std::pair<uint, uint>> missing;
+    for (uint number = 1; number <= SegmentFiles.lastKey() && number != 0
+                          && m_members.size() <= size_t(SegmentFiles.size()) + 4096;
+         ++number) {
         AddMember(number);
         Member &member = *m_members.back();
         lastDone = false;
         if (member.path.isEmpty()) {
-            NoteMissing(number, SegmentFiles.value(number, MemberName(known, knownNumber, number)));
+            AddMissing(missing, number);
             whole = false;
             continue;
         }
@@ -1112,10 +1145,9 @@ void ForensicImageParser::OpenEwf2()
         if (m_refused || number == 0xFFFFFFFFu || m_members.size() > size_t(SegmentFiles.size()) + 4096)
             break;
     }
-    if (!lastDone && !m_refused && !m_members.empty() && !m_members.back()->path.isEmpty()) {
-        const uint after = SegmentFiles.lastKey() + 1;
-        NoteMissing(after, MemberName(known, knownNumber, after));
-    }
+    if (!lastDone && !m_refused && !m_members.empty() && !m_members.back()->path.isEmpty())
+        AddMissing(missing, SegmentFiles.lastKey() + 1);
+    NoteMissingRuns(missing, known, knownNumber);
     const quint64 chunkBytes = m_geometry.ChunkBytes();
     if (m_refused || chunkBytes == 0 || chunkBytes > kMaxChunkBytes) {
         std::fprintf(stderr, "# Ex01 image %s: chunks of %u sectors of %u bytes are not read\n", qPrintable(ImagePath),
@@ -1252,9 +1284,11 @@ void ForensicImageParser::OpenAff()
     quint64 imageBytes = 0;
     std::vector<quint64> pageBytesOf; // beside m_pages
     // Numbers between the set's first and last member that no file has.
-    for (uint number = SegmentFiles.firstKey(); SegmentFiles.size() > 1 && number < SegmentFiles.lastKey(); ++number)
-        if (!SegmentFiles.contains(number))
-            NoteMissing(number, MemberName(SegmentFiles.first(), SegmentFiles.firstKey(), number));
+    std::vector<std::pair<uint, uint>> missing;
+    for (auto it = SegmentFiles.constBegin(); !SegmentFiles.isEmpty() && std::next(it) != SegmentFiles.constEnd(); ++it)
+        if (std::next(it).key() > it.key() + 1)
+            missing.push_back({it.key() + 1, std::next(it).key() - 1});
+    NoteMissingRuns(missing, SegmentFiles.first(), SegmentFiles.firstKey());
     QByteArray setMark;
     QString setMarkFrom;
     for (auto it = SegmentFiles.constBegin(); it != SegmentFiles.constEnd() && !StopRequested(); ++it) {

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -239,6 +240,9 @@ private:
     bool StopRequested() const;
     // The opening's notes on the image (OpenNotices).
     void NoteMissing(uint number, const QString &name);
+    // Each run of missing member numbers (first, last) said once; names
+    // made from `known`, numbered `knownNumber`, where the set has none.
+    void NoteMissingRuns(const std::vector<std::pair<uint, uint>> &runs, const QString &known, uint knownNumber);
     // `what`: the part of the member that tells its set ("set identifier").
     void NoteForeign(const QString &member, const QString &first, const QString &what);
     void NoteDamaged(const QString &member, bool truncated, const QString &where);

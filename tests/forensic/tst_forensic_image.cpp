@@ -865,6 +865,11 @@ private slots:
         QTest::newRow("Ex01 a missing middle segment")
             << QStringList{"ex01/set.Ex01", "ex01/set.Ex02", "ex01/set.last"} << "set.last"
             << Damage([at](const QString &d) { return QFile::remove(at(d, "set.Ex02")); }) << true << true;
+        // A last segment numbered 4,000,000,000: the gap is not walked to it.
+        QTest::newRow("Ex01 a segment numbered far past the others")
+            << QStringList{"ex01/set.Ex01", "ex01/set.Ex02", "ex01/set.last"} << "set.Ex01"
+            << Damage([at](const QString &d) { return WriteAt(at(d, "set.last"), 12, Le32(4000000000u)); }) << true
+            << true;
         // Another set's second segment (bz: bzip2, 128 sectors a chunk) in
         // its place: refused by its set identifier, its chunks not read.
         QTest::newRow("Ex01 a segment of another set")
