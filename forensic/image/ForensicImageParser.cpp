@@ -562,7 +562,7 @@ quint32 ForensicImageParser::ImageSectorBytes() const
     return ewf && m_geometry.bytesPerSector ? m_geometry.bytesPerSector : quint32(kSector);
 }
 
-QString ForensicImageParser::MemberName(const QString &known, uint knownNumber, uint number)
+QString ForensicImageParser::MemberName(const QString &known, uint number)
 {
     // The digits that end the known member's name (before ".aff" for an
     // AFF set's "file_003.aff", else its extension's) with the number in
@@ -590,7 +590,6 @@ QString ForensicImageParser::MemberName(const QString &known, uint knownNumber, 
     } else {
         name.replace(begin, width, QStringLiteral("%1").arg(number, width, 10, QLatin1Char('0')));
     }
-    Q_UNUSED(knownNumber);
     return name;
 }
 
@@ -601,18 +600,17 @@ void ForensicImageParser::NoteMissing(uint number, const QString &name)
                      .arg(FileName(name));
 }
 
-void ForensicImageParser::NoteMissingRuns(const std::vector<std::pair<uint, uint>> &runs, const QString &known,
-                                          uint knownNumber)
+void ForensicImageParser::NoteMissingRuns(const std::vector<std::pair<uint, uint>> &runs, const QString &known)
 {
     for (const auto &[first, last] : runs) {
         if (first == last) {
-            NoteMissing(first, SegmentFiles.value(first, MemberName(known, knownNumber, first)));
+            NoteMissing(first, SegmentFiles.value(first, MemberName(known, first)));
             continue;
         }
         m_notices << tr("Members %1 to %2 of the image (%3 to %4) are missing: the data they hold cannot be read.")
                          .arg(first)
                          .arg(last)
-                         .arg(FileName(MemberName(known, knownNumber, first)), FileName(MemberName(known, knownNumber, last)));
+                         .arg(FileName(MemberName(known, first)), FileName(MemberName(known, last)));
     }
 }
 
@@ -806,7 +804,7 @@ void ForensicImageParser::OpenRaw()
         if (number == 0xFFFFFFFFu || m_members.size() > size_t(SegmentFiles.size()) + 4096)
             break;
     }
-    NoteMissingRuns(missing, SegmentFiles.first(), SegmentFiles.firstKey());
+    NoteMissingRuns(missing, SegmentFiles.first());
     MediaSize = start;
 }
 
@@ -858,7 +856,6 @@ void ForensicImageParser::OpenEwf()
     // cannot be placed (a segment does not say which chunk it starts at),
     // but the segments after it are walked for what they hold.
     const QString known = SegmentFiles.first();
-    const uint knownNumber = SegmentFiles.firstKey();
     quint64 nextChunk = 0;
     bool placing = true; // false from the first gap on: the set is not whole
     int lastChain = kChainBroken;
@@ -914,7 +911,7 @@ void ForensicImageParser::OpenEwf()
     // A last segment that says "next": the set goes on past the files found.
     if (lastChain == kChainNext)
         AddMissing(missing, SegmentFiles.lastKey() + 1);
-    NoteMissingRuns(missing, known, knownNumber);
+    NoteMissingRuns(missing, known);
     const quint64 chunkBytes = m_geometry.ChunkBytes();
     if (m_geometry.declared) {
         MediaSize = SaturatedBytes(m_geometry.sectorCount, m_geometry.bytesPerSector);
@@ -1102,7 +1099,6 @@ void ForensicImageParser::OpenEwf2()
     quint64 nextChunk = 0;
     bool whole = true;
     const QString known = SegmentFiles.first();
-    const uint knownNumber = SegmentFiles.firstKey();
     const QByteArray setId(reinterpret_cast<const char *>(head) + 16, 16);
     const QString setIdFrom = SegmentFiles.first();
     bool lastDone = false;
@@ -1147,7 +1143,7 @@ void ForensicImageParser::OpenEwf2()
     }
     if (!lastDone && !m_refused && !m_members.empty() && !m_members.back()->path.isEmpty())
         AddMissing(missing, SegmentFiles.lastKey() + 1);
-    NoteMissingRuns(missing, known, knownNumber);
+    NoteMissingRuns(missing, known);
     const quint64 chunkBytes = m_geometry.ChunkBytes();
     if (m_refused || chunkBytes == 0 || chunkBytes > kMaxChunkBytes) {
         std::fprintf(stderr, "# Ex01 image %s: chunks of %u sectors of %u bytes are not read\n", qPrintable(ImagePath),
@@ -1288,7 +1284,7 @@ void ForensicImageParser::OpenAff()
     for (auto it = SegmentFiles.constBegin(); !SegmentFiles.isEmpty() && std::next(it) != SegmentFiles.constEnd(); ++it)
         if (std::next(it).key() > it.key() + 1)
             missing.push_back({it.key() + 1, std::next(it).key() - 1});
-    NoteMissingRuns(missing, SegmentFiles.first(), SegmentFiles.firstKey());
+    NoteMissingRuns(missing, SegmentFiles.first());
     QByteArray setMark;
     QString setMarkFrom;
     for (auto it = SegmentFiles.constBegin(); it != SegmentFiles.constEnd() && !StopRequested(); ++it) {

@@ -241,17 +241,17 @@ private:
     // The opening's notes on the image (OpenNotices).
     void NoteMissing(uint number, const QString &name);
     // Each run of missing member numbers (first, last) said once; names
-    // made from `known`, numbered `knownNumber`, where the set has none.
-    void NoteMissingRuns(const std::vector<std::pair<uint, uint>> &runs, const QString &known, uint knownNumber);
+    // made from the name of `known`, another member, where the set has none.
+    void NoteMissingRuns(const std::vector<std::pair<uint, uint>> &runs, const QString &known);
     // `what`: the part of the member that tells its set ("set identifier").
     void NoteForeign(const QString &member, const QString &first, const QString &what);
     void NoteDamaged(const QString &member, bool truncated, const QString &where);
     // Holds the image to `dataBytes` when it claims more (`count` units of
     // `unitBytes`), and says so.
     void HoldToData(quint64 count, quint64 unitBytes, quint64 dataBytes);
-    // The name a member numbered `number` of the set whose member `known`
-    // numbered `knownNumber` would have.
-    static QString MemberName(const QString &known, uint knownNumber, uint number);
+    // The name a member numbered `number` of the set of the member file
+    // `known` would have (its name's last digits renumbered).
+    static QString MemberName(const QString &known, uint number);
 
     std::vector<std::unique_ptr<Member>> m_members;
     std::vector<ChunkTable> m_tables;
