@@ -682,6 +682,8 @@ int ScanForensicVolume(QCoreApplication &app, const Options &options, const Read
     if (!OpenProgramImage(options.forensic))
         return Fail(QStringLiteral("cannot open the forensic image %1").arg(options.forensic));
     ForensicImageParser &parser = ProgramImageParser();
+    for (const QString &notice : parser.OpenNotices())
+        std::fprintf(stderr, "# %s\n", qPrintable(notice));
     gApp.ImageFilePath = parser.ImagePath;
     const int exitCode = ScanDispatcherVolume(app, options, road, parser.MediaSize / 512,
                                               QFileInfo(parser.ImagePath).fileName());

@@ -69,7 +69,7 @@ QStringList VolumeRoadNames()
     return names;
 }
 
-enum ExitCode { ExitDone = 0, ExitUnsaved = 1, ExitUsage = 2, ExitUnreadable = 3, ExitStopped = 4 };
+enum ExitCode { ExitDone = 0, ExitUnsaved = 1, ExitUsage = 2, ExitUnreadable = 3, ExitStopped = 4, ExitIncomplete = 5 };
 
 const char kUsage[] = R"(usage: salvorix-cli list [--image FILE | RAID] [--json]
        salvorix-cli scan SOURCE|--resume FILE [--resume-device DEVICE] [--volume ID] [--fs auto|ntfs|fat|exfat|ext|btrfs|hfs|apfs|iso|udf|raw]
@@ -105,7 +105,9 @@ const char kUsage[] = R"(usage: salvorix-cli list [--image FILE | RAID] [--json]
                       only with --insecure: the command line is visible to all users
 Progress goes to stderr; Ctrl-C stops cleanly (--save-scan keeps what was found).
 Exit codes: 0 done, 1 done with files unsaved (listed), 2 bad usage or a refused
-destination, 3 the source cannot be read, 4 stopped.
+destination, 3 the source cannot be read, 4 stopped, 5 done on a forensic image
+with members missing, of another image, truncated or damaged, or claiming more
+than its data (each named on stderr).
 )";
 
 int Usage(const QString &why)
@@ -117,6 +119,13 @@ int Usage(const QString &why)
 void Say(const QString &text)
 {
     std::fprintf(stderr, "salvorix-cli: %s\n", text.toUtf8().constData());
+}
+
+// What the forensic image just opened lacks or holds wrong, on stderr.
+void SayNotices(const QString &source)
+{
+    for (const QString &notice : ForensicSourceNotices())
+        Say(QStringLiteral("%1: %2").arg(source, notice));
 }
 
 void PrintLine(const QString &text)
@@ -382,9 +391,11 @@ int RunList(const Options &o)
         if (container == ImageContainer::Plain) {
             BuildImageDriveList(path, 1);
         } else if (QString why; !BuildContainerDriveList(path, container, &why)) {
+            SayNotices(o.image);
             Say(QStringLiteral("%1 cannot be read: %2").arg(o.image, why));
             return ExitUnreadable;
         }
+        SayNotices(o.image);
     } else {
         BuildSystemDriveList();
     }
@@ -597,9 +608,11 @@ int LoadScan(QCoreApplication &app, const Options &o, ScanState &s)
     const QString source = ResumedSourcePath(s.drive);
     if (ContainerOfImage(source) == ImageContainer::Forensic) {
         if (!OpenForensicSource(source)) {
+            SayNotices(source);
             Say(QStringLiteral("%1 cannot be read: the forensic image does not open").arg(source));
             return ExitUnreadable;
         }
+        SayNotices(source);
         s.forensicOpened = true;
     }
     const quint32 units = s.drive->Volume() ? s.drive->Volume()->SectorUnits
@@ -638,9 +651,11 @@ int SelectListedVolume(const Options &o, const QString &path, ScanState &s)
     if (s.container == ImageContainer::Plain) {
         BuildImageDriveList(path, 1);
     } else if (QString why; !BuildContainerDriveList(path, s.container, &why)) {
+        SayNotices(o.source);
         Say(QStringLiteral("%1 cannot be read: %2").arg(o.source, why));
         return ExitUnreadable;
     }
+    SayNotices(o.source);
     s.listed = true;
     return SelectListedRecord(o, s);
 }
@@ -1436,9 +1451,15 @@ int main(int argc, char **argv)
     if (!error.isEmpty())
         return Usage(error);
     CatchInterrupt();
-    if (o.command == QLatin1String("list"))
-        return RunList(o);
-    if (o.command == QLatin1String("scan"))
-        return RunScan(app, o);
-    return RunRecover(app, o);
+    const int code = o.command == QLatin1String("list")   ? RunList(o)
+                     : o.command == QLatin1String("scan") ? RunScan(app, o)
+                                                           : RunRecover(app, o);
+    // A forensic image with members missing, refused, truncated or
+    // damaged, or held to less than it claims, is no whole source: what was
+    // done is done, and the exit says the rest was not there.
+    if (!ForensicSourceNotices().isEmpty() && (code == ExitDone || code == ExitUnsaved)) {
+        Say(QStringLiteral("the source image is incomplete or damaged (see above): what it lacks was not read"));
+        return ExitIncomplete;
+    }
+    return code;
 }

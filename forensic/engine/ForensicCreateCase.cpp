@@ -105,6 +105,8 @@ void ForensicCreateCase::ClearState()
     m_fragmentPaths.clear();
     m_reportLines.clear();
     m_outcome = CaseOutcome::Completed;
+    m_readBackFile.Reset();
+    m_readBackMethod = ImageReadBack::Method::None;
     m_badSectors = 0;
     m_sectorsWritten = 0;
     m_reportSaved = false;
@@ -321,6 +323,7 @@ bool ForensicCreateCase::CloseImageFile()
         return true;
     // The image counts as written once the file system has it.
     bool ok = m_image.flush() && ::fsync(m_image.handle()) == 0;
+    m_readBackFile.Close();
     m_image.close();
     ok = ok && m_image.error() == QFileDevice::NoError;
     if (!ok)
@@ -343,7 +346,7 @@ bool ForensicCreateCase::WritePiece(const char *data, qint64 bytes)
         return true;
     if (m_readBack.size() < bytes)
         m_readBack.resize(int(bytes));
-    if (!m_image.seek(at) || m_image.read(m_readBack.data(), bytes) != bytes || !m_image.seek(m_fragmentBytes)) {
+    if (!m_readBackFile.Read(m_image.fileName(), m_image.handle(), at, m_readBack.data(), bytes)) {
         qCWarning(lcForensicCase) << "the image could not be read back:" << m_image.fileName();
         return false;
     }
@@ -497,6 +500,7 @@ void ForensicCreateCase::CollectHashResults()
         return;
     const std::vector<FileDigest> acquired = m_acquisition->Finish();
     const std::vector<FileDigest> verified = m_verification ? m_verification->Finish() : std::vector<FileDigest>{};
+    m_readBackMethod = m_verification ? m_readBackFile.Used() : ImageReadBack::Method::None;
     for (size_t i = 0; i < acquired.size(); ++i) {
         if (acquired[i].hex.isEmpty())
             continue;

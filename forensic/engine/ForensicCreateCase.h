@@ -3,8 +3,8 @@
 // file or fragments ".001", ".002" ...) or an E01 image (one ".E01" file or
 // a chain ".E01", ".E02" ..., E01Writer.cpp), hashes what it writes (MD5,
 // SHA1 and the chosen image hash), reads every block (E01: every chunk)
-// back and hashes it again when asked, and writes the case text report
-// CaseName.txt.
+// back from the disk, past the system's cache (ImageReadBack), and hashes
+// it again when asked, and writes the case text report CaseName.txt.
 //
 // The evidence is only read, through the sector dispatcher; it is never
 // opened for writing. Every write to the image is checked: the first
@@ -18,6 +18,7 @@
 #pragma once
 
 #include "forensic/engine/ForensicImagingOptions.h"
+#include "forensic/engine/ImageReadBack.h"
 #include "disk/SectorAccess.h"
 #include "platform/RawDevice.h"
 
@@ -151,6 +152,8 @@ public:
     const std::vector<ImageHashResult> &HashResults() const { return m_hashResults; }
     const QStringList &FragmentPaths() const { return m_fragmentPaths; }
     const QList<QPair<QString, QString>> &ReportLines() const { return m_reportLines; }
+    // How the last case's verification read the image back (None without one).
+    ImageReadBack::Method ReadBackMethod() const { return m_readBackMethod; }
     // The text report was created and every write to it succeeded.
     bool ReportSaved() const { return m_reportSaved; }
     QString ReportPath() const;
@@ -221,6 +224,7 @@ private:
     QStringList m_fragmentPaths;
     QList<QPair<QString, QString>> m_reportLines;
     CaseOutcome m_outcome = CaseOutcome::Completed;
+    ImageReadBack::Method m_readBackMethod = ImageReadBack::Method::None;
     quint32 m_badSectors = 0;
 
     // The image being written.
@@ -229,6 +233,7 @@ private:
     qint64 m_fragmentBytes = 0;
     qint64 m_sectorsWritten = 0;
     QByteArray m_readBack;
+    ImageReadBack m_readBackFile;
     E01TestParameters m_e01Test;
 };
 

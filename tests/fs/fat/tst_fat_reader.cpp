@@ -825,7 +825,9 @@ private slots:
 
         engines.imageLoaded = true;
         QVERIFY(m_reader->ReadVolumeSectors(5, 2, buffer.data()));
-        QCOMPARE(engines.lastLba, qint64(5)); // a volume image starts at its first byte
+        // A volume image starts at its first byte; the forensic reader
+        // counts 512-byte sectors.
+        QCOMPARE(engines.lastLba, qint64(5 * 8));
         QCOMPARE(engines.lastBytes, 8192u);
         QCOMPARE(buffer.at(8191), char(0xEE));
 
