@@ -69,13 +69,17 @@ private slots:
         QTest::addColumn<QString>("fs");
         QTest::addColumn<QString>("image");
         QTest::addColumn<QString>("sums");  // the files written: "name<TAB>sha256" or src.sums
-        QTest::newRow("ext4, 4 KiB blocks") << "ext" << "rf/ext4.img" << "rf/src.sums";
-        QTest::newRow("ext2, 1 KiB blocks") << "ext" << "rf/ext2_1k.img" << "rf/src.sums";
-        QTest::newRow("BTRFS") << "btrfs" << "rf/btrfs.img" << "rf/src.sums";
-        QTest::newRow("NTFS") << "ntfs" << "rf/ntfs.img" << "rf/src.sums";
-        QTest::newRow("exFAT") << "exfat" << "rf/exfat.img" << "rf/src.sums";
-        QTest::newRow("HFS+") << "hfs" << "hfs/deep.raw" << "hfs/photo.sha256";
-        QTest::newRow("APFS") << "apfs" << "apfs/deep.img" << "apfs/places.tsv";
+        // Whether some file is left to be found by its content alone: the
+        // records of a quickly formatted NTFS name every file again, and a
+        // file found by name is not listed a second time.
+        QTest::addColumn<bool>("contentOnly");
+        QTest::newRow("ext4, 4 KiB blocks") << "ext" << "rf/ext4.img" << "rf/src.sums" << true;
+        QTest::newRow("ext2, 1 KiB blocks") << "ext" << "rf/ext2_1k.img" << "rf/src.sums" << true;
+        QTest::newRow("BTRFS") << "btrfs" << "rf/btrfs.img" << "rf/src.sums" << true;
+        QTest::newRow("NTFS") << "ntfs" << "rf/ntfs.img" << "rf/src.sums" << false;
+        QTest::newRow("exFAT") << "exfat" << "rf/exfat.img" << "rf/src.sums" << true;
+        QTest::newRow("HFS+") << "hfs" << "hfs/deep.raw" << "hfs/photo.sha256" << true;
+        QTest::newRow("APFS") << "apfs" << "apfs/deep.img" << "apfs/places.tsv" << true;
     }
 
     void savedFromTheirPlace()
@@ -83,6 +87,7 @@ private slots:
         QFETCH(QString, fs);
         QFETCH(QString, image);
         QFETCH(QString, sums);
+        QFETCH(bool, contentOnly);
         if (fs == QLatin1String("hfs") && !m_hfs)
             QSKIP("make_hfs_deep.sh could not make its volume here");
         if (fs == QLatin1String("apfs") && !m_apfs)
@@ -124,7 +129,7 @@ private slots:
             ++byContent;
             QVERIFY2(written.contains(sum), qPrintable(path + QLatin1Char('\n') + listing));
         }
-        QVERIFY2(byContent > 0, qPrintable(listing));
+        QVERIFY2(byContent > 0 || !contentOnly, qPrintable(listing));
         for (auto w = written.cbegin(); w != written.cend(); ++w)
             QVERIFY2(saved.contains(w.key()), qPrintable(w.value() + QLatin1Char('\n') + listing));
         QVERIFY2(!errors.contains(QLatin1String("it was not read from where the file was found")), qPrintable(errors));
