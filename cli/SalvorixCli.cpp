@@ -10,6 +10,7 @@
 #include "disk/DriveRecords.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
+#include "platform/PlatformPaths.h"
 #include "platform/RawDevice.h"
 #include "saving/QSavingFilesThread.h"
 #include "saving/SaveDestination.h"
@@ -510,12 +511,13 @@ struct ScanState
     double seconds = 0;
 };
 
-// The built-in signature list the build and the installation put beside
-// the programs, with hashing off; false (said) when it is missing.
+// The built-in signature list of the data folder (share/salvorix of the
+// installation, the build folder in the build tree), with hashing off;
+// false (said) when it is missing.
 bool LoadSignatureList()
 {
     ApplyHashing(QString());
-    gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/HeaderFile64.cfg");
+    gApp.HeaderFilePath = platform::SignatureListPath();
     gApp.LoadFileHeaderRecords();
     if (gApp.ActiveHeaderList.empty()) {
         Say(QStringLiteral("no signature list at %1").arg(gApp.HeaderFilePath));
