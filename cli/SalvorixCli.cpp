@@ -7,11 +7,13 @@
 #include "cli/engine/HeadlessScan.h"
 #include "core/GlobalApp.h"
 #include "disk/BitLockerVolume.h"
+#include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 #include "platform/PlatformPaths.h"
 #include "platform/RawDevice.h"
+#include "platform/SuiteBuild.h"
 #include "saving/QSavingFilesThread.h"
 #include "saving/SaveDestination.h"
 #include "saving/ThreadForSavingScanInfo.h"
@@ -67,9 +69,10 @@ QStringList VolumeRoadNames()
     return names;
 }
 
-enum ExitCode { ExitDone = 0, ExitUnsaved = 1, ExitUsage = 2, ExitUnreadable = 3, ExitStopped = 4 };
+enum ExitCode { ExitDone = 0, ExitUnsaved = 1, ExitUsage = 2, ExitUnreadable = 3, ExitStopped = 4, ExitDisksLeftOut = 5 };
 
 const char kUsage[] = R"(usage: salvorix-cli list [--image FILE | RAID] [--json]
+       salvorix-cli --version
        salvorix-cli scan SOURCE|--resume FILE [--volume ID] [--fs auto|ntfs|fat|exfat|ext|btrfs|hfs|apfs|iso|udf|raw]
                     [--deep] [--types LIST] [--save-scan FILE] [--json] [--dfxml FILE]
                     [--password | --recovery-password | --password-fd N | --key-file FILE]
@@ -101,7 +104,8 @@ const char kUsage[] = R"(usage: salvorix-cli list [--image FILE | RAID] [--json]
                       only with --insecure: the command line is visible to all users
 Progress goes to stderr; Ctrl-C stops cleanly (--save-scan keeps what was found).
 Exit codes: 0 done, 1 done with files unsaved (listed), 2 bad usage or a refused
-destination, 3 the source cannot be read, 4 stopped.
+destination, 3 the source cannot be read, 4 stopped, 5 list: disks left out that
+need administrator rights (run it as root: sudo salvorix-cli list).
 )";
 
 int Usage(const QString &why)
@@ -412,13 +416,23 @@ int RunList(const Options &o)
                           .arg(f.source.isEmpty() ? f.name : f.name + QStringLiteral(" ") + f.source));
         }
     }
+    // The disks this user may not read, said under the table (on stderr
+    // beside JSON lines) and in the exit code.
+    const int refused = o.raid.Given() || !o.image.isNull() ? 0 : RefusedDiskCount();
+    if (refused > 0) {
+        const QString sentence = RefusedDisksSentence(refused, ::geteuid() == 0);
+        if (o.json)
+            Say(sentence);
+        else
+            PrintLine(sentence);
+    }
     if (o.raid.Given())
         ReleaseRaid();
     else if (container != ImageContainer::Plain)
         ReleaseContainer(container);
     else
         ReleaseDriveList();
-    return ExitDone;
+    return refused > 0 ? ExitDisksLeftOut : ExitDone;
 }
 
 // --- Progress and Ctrl-C ------------------------------------------------------------------------
@@ -1365,6 +1379,10 @@ int main(int argc, char **argv)
         || args.first() == QLatin1String("help")) {
         std::printf("%s", kUsage);
         return args.isEmpty() ? ExitUsage : ExitDone;
+    }
+    if (args.first() == QLatin1String("--version")) {
+        std::printf("salvorix-cli %s\n", platform::SuiteVersion());
+        return ExitDone;
     }
     Options o;
     QStringList rest = args;

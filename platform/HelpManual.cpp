@@ -2,7 +2,6 @@
 
 #include "platform/Platform.h"
 #include "platform/PlatformPaths.h"
-#include "platform/SuiteBuild.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,19 +9,10 @@
 
 namespace platform {
 
-QString ManualDirOf(const QString &programDir, const QString &buildDir)
-{
-    const QString installed = QDir::cleanPath(programDir + QStringLiteral("/../share/doc/salvorix/manual"));
-    if (QFileInfo(installed).isDir())
-        return installed;
-    if (InBuildTree(programDir, buildDir) && QFileInfo(buildDir).isDir())
-        return QDir::cleanPath(buildDir) + QStringLiteral("/manual");
-    return programDir + QStringLiteral("/manual");
-}
-
 QString ManualDirOf(const QString &programDir)
 {
-    return ManualDirOf(programDir, QString::fromUtf8(BuildDataDir()));
+    const QString installed = QDir::cleanPath(programDir + QStringLiteral("/../share/doc/salvorix/manual"));
+    return QFileInfo(installed).isDir() ? installed : programDir + QStringLiteral("/manual");
 }
 
 QString ManualDir()

@@ -10,11 +10,8 @@
 namespace platform {
 
 // share/doc/salvorix/manual beside the bin folder of an installed program,
-// else "manual" in the build folder for a program of the build tree, else
-// "manual" in the program's own folder (platform::DataDirOf).
+// else "manual" in the program folder itself (a build folder).
 QString ManualDirOf(const QString &programDir);
-// The same with the build folder given (tests).
-QString ManualDirOf(const QString &programDir, const QString &buildDir);
 // ManualDirOf(Paths().ApplicationDir()).
 QString ManualDir();
 

@@ -14,11 +14,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
 #include <csignal>
+
+#include <unistd.h>
 
 namespace {
 
@@ -209,6 +212,7 @@ private slots:
     void refusals();
     void deviceNodeListsAsImage_data();
     void deviceNodeListsAsImage();
+    void listSaysWhatAUserMayNotRead();
     void dfxmlMatchesFiwalk_data();
     void dfxmlMatchesFiwalk();
     void listsTableVolumes_data();
@@ -686,6 +690,54 @@ void TstSalvorixCli::deviceNodeListsAsImage()
     QCOMPARE(listed.code, 0);
     QCOMPARE(QString(listed.out).replace(device, image), listedImage.out);
     QVERIFY(JsonLines(fromDevice.out).size() > 10);
+}
+
+// Run as a user who may not read the disks (a loop device of our own among
+// them): the table leaves them out, says how many under it (on stderr beside
+// JSON lines) and ends with its own exit code.
+void TstSalvorixCli::listSaysWhatAUserMayNotRead()
+{
+    const QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (::geteuid() != 0 || runuser.isEmpty())
+        QSKIP("needs root and runuser to run the program as nobody");
+    const QString image = m_dir.filePath(QStringLiteral("refused.img"));
+    {
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(1024 * 1024));
+    }
+    int code = -1;
+    QString err;
+    const QString device = RunProgram(QStringLiteral("losetup"), {QStringLiteral("-r"), QStringLiteral("-f"),
+                                                                  QStringLiteral("--show"), image},
+                                      &code, &err)
+                               .trimmed();
+    if (code != 0 || device.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("losetup: ") + err));
+    const auto asNobody = [&](const QStringList &args) {
+        Run r;
+        r.out = RunProgram(runuser, QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), Cli()} + args,
+                           &r.code, &r.err);
+        return r;
+    };
+    const Run table = asNobody({QStringLiteral("list")});
+    const Run json = asNobody({QStringLiteral("list"), QStringLiteral("--json")});
+    RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), device}, &code);
+    QCOMPARE(code, 0);
+
+    const QRegularExpression sentence(QStringLiteral("^(\\d+) disks? needs? administrator rights to be read\\.$"));
+    const QStringList lines = table.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(!lines.isEmpty(), qPrintable(table.err));
+    const QRegularExpressionMatch said = sentence.match(lines.last());
+    QVERIFY2(said.hasMatch(), qPrintable(table.out));
+    QVERIFY(said.captured(1).toInt() >= 1);
+    QVERIFY2(!table.out.contains(device + QLatin1Char('\n')), qPrintable(table.out));
+    QCOMPARE(table.code, 5);
+
+    QCOMPARE(json.code, 5);
+    for (const QString &line : json.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        QVERIFY2(QJsonDocument::fromJson(line.toUtf8()).isObject(), qPrintable(line));
+    QVERIFY2(json.err.contains(QStringLiteral("salvorix-cli: ") + lines.last()), qPrintable(json.err));
 }
 
 // A folder inside a mount of the image is on the source too.

@@ -136,7 +136,9 @@ void TestPlatform::applicationFolders()
 // An installed program (<prefix>/bin) reads <prefix>/share/salvorix and
 // its manual in <prefix>/share/doc/salvorix/manual; a program of the build
 // tree (the build folder or below it, as benches and tests are) reads the
-// build folder and "manual" in it; any other program its own folder.
+// build folder; any other program its own folder. The manual of a program
+// that is not installed is "manual" in its own folder (the build's programs
+// are in the build folder).
 void TestPlatform::dataFolderOfInstalledAndBuiltPrograms_data()
 {
     QTest::addColumn<QStringList>("folders");
@@ -149,7 +151,7 @@ void TestPlatform::dataFolderOfInstalledAndBuiltPrograms_data()
         << QStringList{"build/p/bin", "build/p/share/salvorix", "build/p/share/doc/salvorix/manual"} << "build/p/bin"
         << "build/p/share/salvorix" << "build/p/share/doc/salvorix/manual";
     QTest::newRow("build folder") << QStringList{"build"} << "build" << "build" << "build/manual";
-    QTest::newRow("bench of the build") << QStringList{"build/bench"} << "build/bench" << "build" << "build/manual";
+    QTest::newRow("bench of the build") << QStringList{"build/bench"} << "build/bench" << "build" << "build/bench/manual";
     QTest::newRow("sibling named like the build") << QStringList{"build", "build-other"} << "build-other"
                                                   << "build-other" << "build-other/manual";
     QTest::newRow("share without salvorix")
@@ -174,7 +176,7 @@ void TestPlatform::dataFolderOfInstalledAndBuiltPrograms()
     }
     const QString build = root.filePath(QStringLiteral("build"));
     QCOMPARE(platform::DataDirOf(root.filePath(programDir), build), root.filePath(expected));
-    QCOMPARE(platform::ManualDirOf(root.filePath(programDir), build), root.filePath(manual));
+    QCOMPARE(platform::ManualDirOf(root.filePath(programDir)), root.filePath(manual));
 }
 
 void TestPlatform::companionStartsDetachedInWorkingDir()
