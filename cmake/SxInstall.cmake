@@ -85,6 +85,12 @@ install(FILES ${_gzipped} DESTINATION share/man/man1)
 install(FILES ${CMAKE_BINARY_DIR}/package_doc/changelog.gz ${CMAKE_SOURCE_DIR}/resources/debian/copyright
         DESTINATION share/doc/salvorix)
 
+# What the programs of the build tree read from the build folder (their
+# data folder, platform::DataDirOf): scripts/run builds it with the program.
+add_custom_target(sx_program_data DEPENDS sx_header_file sx_translations sx_photo_translations
+  sx_video_translations sx_monitor_translations sx_notifier_translations sx_bootable_translations
+  sx_installed_texts)
+
 # Data files the build writes beside the programs.
 set(_languages EN DE FR IT ES JA CN KO DU BR HI)
 set(_data_files ${SX_HEADER_FILE})
