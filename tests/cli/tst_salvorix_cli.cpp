@@ -44,6 +44,18 @@ Run RunCli(const QStringList &args)
     return r;
 }
 
+// A read-only loop device of `image`; empty, with losetup's words, when
+// none could be attached.
+QString AttachReadOnly(const QString &image, QString *err)
+{
+    int code = -1;
+    const QString device = RunProgram(QStringLiteral("losetup"), {QStringLiteral("-r"), QStringLiteral("-f"),
+                                                                  QStringLiteral("--show"), image},
+                                      &code, err)
+                               .trimmed();
+    return code == 0 ? device : QString();
+}
+
 QList<QJsonObject> JsonLines(const QString &text)
 {
     QList<QJsonObject> out;
@@ -671,14 +683,11 @@ void TstSalvorixCli::deviceNodeListsAsImage()
     if (!Made(source))
         QSKIP("the fixture script made no image here");
     const QString image = Place(source);
-    int code = -1;
     QString err;
-    const QString device = RunProgram(QStringLiteral("losetup"), {QStringLiteral("-r"), QStringLiteral("-f"),
-                                                                  QStringLiteral("--show"), image},
-                                      &code, &err)
-                               .trimmed();
-    if (code != 0 || device.isEmpty())
+    const QString device = AttachReadOnly(image, &err);
+    if (device.isEmpty())
         QSKIP(qPrintable(QStringLiteral("losetup: ") + err));
+    int code = -1;
     const Run fromDevice = RunCli(QStringList{QStringLiteral("scan"), device, QStringLiteral("--json")} + VolumeOptions(volume));
     const Run listed = RunCli({QStringLiteral("list"), QStringLiteral("--image"), device, QStringLiteral("--json")});
     RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), device}, &code);
@@ -706,14 +715,11 @@ void TstSalvorixCli::listSaysWhatAUserMayNotRead()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.resize(1024 * 1024));
     }
-    int code = -1;
     QString err;
-    const QString device = RunProgram(QStringLiteral("losetup"), {QStringLiteral("-r"), QStringLiteral("-f"),
-                                                                  QStringLiteral("--show"), image},
-                                      &code, &err)
-                               .trimmed();
-    if (code != 0 || device.isEmpty())
+    const QString device = AttachReadOnly(image, &err);
+    if (device.isEmpty())
         QSKIP(qPrintable(QStringLiteral("losetup: ") + err));
+    int code = -1;
     const auto asNobody = [&](const QStringList &args) {
         Run r;
         r.out = RunProgram(runuser, QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), Cli()} + args,

@@ -257,6 +257,13 @@ EOF
     for name in photo.jpg folder/notes.txt folder/data.bin; do
       grep -q " $name\$" <<<"$listed" || fault "the installed salvorix-cli scan of the $fs volume does not list $name"
     done
+    # JSON lines and DFXML as from the build, the DFXML creator's version the suite's.
+    json=$(env -i PATH=/usr/bin:/bin HOME="$work" timeout 60 "$prefix/bin/salvorix-cli" scan "$image" --json \
+             --dfxml "$work/volumes/$fs.dfxml" 2>/dev/null) || fault "the installed salvorix-cli scan --json --dfxml of the $fs volume failed"
+    python3 -c 'import json, sys; paths = {json.loads(l)["path"] for l in sys.stdin if l.strip()}; sys.exit(0 if {"photo.jpg", "folder/data.bin"} <= paths else 1)' <<<"$json" \
+      || fault "the installed salvorix-cli scan --json of the $fs volume does not list the files: $json"
+    grep -q "<version>$version</version>" "$work/volumes/$fs.dfxml" 2>/dev/null \
+      || fault "the DFXML of the installed salvorix-cli does not name the version $version"
     out=$(env -i PATH=/usr/bin:/bin HOME="$work" timeout 60 "$prefix/bin/salvorix-cli" recover "$image" \
             --to "$work/volumes/$fs.saved" 2>&1) || fault "the installed salvorix-cli recover of the $fs volume ended with $?: $out"
     for name in photo.jpg folder/notes.txt folder/data.bin; do
