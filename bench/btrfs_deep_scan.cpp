@@ -23,6 +23,7 @@
 #include "model/FoundModel.h"
 #include "tests/support/PhotoRecReport.h"
 #include "tests/support/ScanCategories.h"
+#include "platform/PlatformPaths.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -136,7 +137,7 @@ int main(int argc, char **argv)
         return 2;
     }
     ChooseEveryCategory();
-    gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/../HeaderFile64.cfg");
+    gApp.HeaderFilePath = platform::SignatureListPath();
     gApp.LoadFileHeaderRecords();
     if (gApp.ActiveHeaderList.empty()) {
         std::fprintf(stderr, "no signature list at %s\n", qPrintable(gApp.HeaderFilePath));

@@ -20,6 +20,7 @@
 #include "model/FoundModel.h"
 #include "tests/support/PhotoRecReport.h"
 #include "tests/support/ScanCategories.h"
+#include "platform/PlatformPaths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -84,7 +85,7 @@ int main(int argc, char **argv)
     const QString image = QFileInfo(args.at(1)).absoluteFilePath();
     const QString noRoot = QFileInfo(args.at(2)).absoluteFilePath();
     ChooseEveryCategory();
-    gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/../HeaderFile64.cfg");
+    gApp.HeaderFilePath = platform::SignatureListPath();
     gApp.LoadFileHeaderRecords();
     if (gApp.ActiveHeaderList.empty()) {
         std::fprintf(stderr, "no signature list at %s\n", qPrintable(gApp.HeaderFilePath));

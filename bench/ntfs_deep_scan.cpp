@@ -20,6 +20,7 @@
 #include "tests/signatures/SignatureTestSupport.h"
 #include "tests/support/PhotoRecReport.h"
 #include "tests/support/ScanCategories.h"
+#include "platform/PlatformPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,7 +77,7 @@ int main(int argc, char **argv)
     if (image.isEmpty())
         return exitCode;
     ChooseEveryCategory();
-    gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/../HeaderFile64.cfg");
+    gApp.HeaderFilePath = platform::SignatureListPath();
 
     qint64 freeBytes = 0;
     const double blkls = TimeBest([&] { RunBlkls(image, &freeBytes); }, 3);

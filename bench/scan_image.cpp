@@ -164,6 +164,7 @@
 #include "platform/RawDevice.h"
 #include "saving/QSavingFilesThread.h"
 #include "saving/ThreadForSavingScanInfo.h"
+#include "platform/PlatformPaths.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -859,7 +860,7 @@ int main(int argc, char **argv)
     if (const QString bad = ApplyHashing(options.hash); !bad.isEmpty())
         return Fail(bad);
     // The built-in signature list the build writes next to this program's folder.
-    gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/../HeaderFile64.cfg");
+    gApp.HeaderFilePath = platform::SignatureListPath();
     gApp.LoadFileHeaderRecords();
     if (gApp.ActiveHeaderList.empty())
         return Fail(QStringLiteral("no signature list at %1").arg(gApp.HeaderFilePath));

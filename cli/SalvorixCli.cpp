@@ -7,11 +7,14 @@
 #include "cli/engine/HeadlessScan.h"
 #include "core/GlobalApp.h"
 #include "disk/BitLockerVolume.h"
+#include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 #include "platform/Platform.h"
+#include "platform/PlatformPaths.h"
 #include "platform/RawDevice.h"
+#include "platform/SuiteBuild.h"
 #include "saving/FoundByContentCheck.h"
 #include "saving/QSavingFilesThread.h"
 #include "saving/SaveDestination.h"
@@ -69,9 +72,18 @@ QStringList VolumeRoadNames()
     return names;
 }
 
-enum ExitCode { ExitDone = 0, ExitUnsaved = 1, ExitUsage = 2, ExitUnreadable = 3, ExitStopped = 4, ExitIncomplete = 5 };
+enum ExitCode {
+    ExitDone = 0,
+    ExitUnsaved = 1,
+    ExitUsage = 2,
+    ExitUnreadable = 3,
+    ExitStopped = 4,
+    ExitIncomplete = 5,
+    ExitDisksLeftOut = 6
+};
 
 const char kUsage[] = R"(usage: salvorix-cli list [--image FILE | RAID] [--json]
+       salvorix-cli --version
        salvorix-cli scan SOURCE|--resume FILE [--resume-device DEVICE] [--volume ID] [--fs auto|ntfs|fat|exfat|ext|btrfs|hfs|apfs|iso|udf|raw]
                     [--deep] [--types LIST] [--save-scan FILE] [--json] [--dfxml FILE]
                     [--password | --recovery-password | --password-fd N | --key-file FILE]
@@ -107,7 +119,8 @@ Progress goes to stderr; Ctrl-C stops cleanly (--save-scan keeps what was found)
 Exit codes: 0 done, 1 done with files unsaved (listed), 2 bad usage or a refused
 destination, 3 the source cannot be read, 4 stopped, 5 done on a forensic image
 with members missing, of another image, truncated or damaged, or claiming more
-than its data (each named on stderr).
+than its data (each named on stderr), 6 list: disks left out that need
+administrator rights (run it as root: sudo salvorix-cli list).
 )";
 
 int Usage(const QString &why)
@@ -432,13 +445,23 @@ int RunList(const Options &o)
                           .arg(f.source.isEmpty() ? f.name : f.name + QStringLiteral(" ") + f.source));
         }
     }
+    // The disks this user may not read, said under the table (on stderr
+    // beside JSON lines) and in the exit code.
+    const int refused = o.raid.Given() || !o.image.isNull() ? 0 : RefusedDiskCount();
+    if (refused > 0) {
+        const QString sentence = RefusedDisksSentence(refused, ::geteuid() == 0);
+        if (o.json)
+            Say(sentence);
+        else
+            PrintLine(sentence);
+    }
     if (o.raid.Given())
         ReleaseRaid();
     else if (container != ImageContainer::Plain)
         ReleaseContainer(container);
     else
         ReleaseDriveList();
-    return ExitDone;
+    return refused > 0 ? ExitDisksLeftOut : ExitDone;
 }
 
 // --- Progress and Ctrl-C ------------------------------------------------------------------------
@@ -532,12 +555,13 @@ struct ScanState
     double seconds = 0;
 };
 
-// The built-in signature list the build and the installation put beside
-// the programs, with hashing off; false (said) when it is missing.
+// The built-in signature list of the data folder (share/salvorix of the
+// installation, the build folder in the build tree), with hashing off;
+// false (said) when it is missing.
 bool LoadSignatureList()
 {
     ApplyHashing(QString());
-    gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/HeaderFile64.cfg");
+    gApp.HeaderFilePath = platform::SignatureListPath();
     gApp.LoadFileHeaderRecords();
     if (gApp.ActiveHeaderList.empty()) {
         Say(QStringLiteral("no signature list at %1").arg(gApp.HeaderFilePath));
@@ -1442,6 +1466,10 @@ int main(int argc, char **argv)
         || args.first() == QLatin1String("help")) {
         std::printf("%s", kUsage);
         return args.isEmpty() ? ExitUsage : ExitDone;
+    }
+    if (args.first() == QLatin1String("--version")) {
+        std::printf("salvorix-cli %s\n", platform::SuiteVersion());
+        return ExitDone;
     }
     Options o;
     QStringList rest = args;

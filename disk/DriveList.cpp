@@ -19,6 +19,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -296,6 +297,27 @@ const std::vector<PhysicalDisk> &PhysicalDiskList()
 const std::vector<LeftOutDisk> &LeftOutDiskList()
 {
     return gLeftOutDisks;
+}
+
+int RefusedDiskCount()
+{
+    return int(std::count_if(gLeftOutDisks.begin(), gLeftOutDisks.end(),
+                             [](const LeftOutDisk &disk) { return disk.OpenError == EACCES || disk.OpenError == EPERM; }));
+}
+
+QString RefusedDisksSentence(int count, bool administrator)
+{
+    const char *const context = "DriveList";
+    if (count <= 0)
+        return {};
+    if (administrator)
+        return count == 1 ? QCoreApplication::translate(context, "1 disk cannot be read: the system refuses it even "
+                                                                 "to an administrator.")
+                          : QCoreApplication::translate(context, "%1 disks cannot be read: the system refuses them "
+                                                                 "even to an administrator.")
+                                .arg(count);
+    return count == 1 ? QCoreApplication::translate(context, "1 disk needs administrator rights to be read.")
+                      : QCoreApplication::translate(context, "%1 disks need administrator rights to be read.").arg(count);
 }
 
 const PhysicalDisk *PhysicalDiskOfDriveNumber(quint8 drive)

@@ -69,6 +69,14 @@ struct LeftOutDisk
     int OpenError = 0; // errno of the read-only open
 };
 const std::vector<LeftOutDisk> &LeftOutDiskList();
+// The disks of the last enumeration whose opening was refused (EACCES,
+// EPERM): those a user who is not root may not read.
+int RefusedDiskCount();
+// What the drive lists and salvorix-cli list say of them: "3 disks need
+// administrator rights to be read."; when this program runs as root
+// (`administrator`) already, that the system refuses them all the same.
+// Empty for none.
+QString RefusedDisksSentence(int count, bool administrator);
 
 // The device node that a drive number of the current list (0x80 + disk
 // index, or a volume's letter index) named when the list was built; empty

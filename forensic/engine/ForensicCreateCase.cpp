@@ -8,6 +8,7 @@
 #include "disk/SectorAccess.h"
 #include "forensic/engine/CaseHasher.h"
 #include "platform/Platform.h"
+#include "platform/SuiteBuild.h"
 
 #include <cstring>
 
@@ -136,7 +137,7 @@ QString ForensicCreateCase::HashReportName(int code)
 
 QString ForensicCreateCase::ProductVersionText()
 {
-    const QString version = QStringLiteral(" v12.3.0.2");
+    const QString version = QStringLiteral(" v") + QLatin1String(platform::SuiteVersion());
     if (gApp.Product == ProductDataRecovery) {
         QString title = tr("Salvorix for Linux");
         if (gApp.EditionCode == 6)

@@ -15,11 +15,14 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
 #include <csignal>
+
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +43,18 @@ Run RunCli(const QStringList &args)
     Run r;
     r.out = RunProgram(Cli(), args, &r.code, &r.err);
     return r;
+}
+
+// A read-only loop device of `image`; empty, with losetup's words, when
+// none could be attached.
+QString AttachReadOnly(const QString &image, QString *err)
+{
+    int code = -1;
+    const QString device = RunProgram(QStringLiteral("losetup"), {QStringLiteral("-r"), QStringLiteral("-f"),
+                                                                  QStringLiteral("--show"), image},
+                                      &code, err)
+                               .trimmed();
+    return code == 0 ? device : QString();
 }
 
 QList<QJsonObject> JsonLines(const QString &text)
@@ -206,6 +221,7 @@ private slots:
     void refusals();
     void deviceNodeListsAsImage_data();
     void deviceNodeListsAsImage();
+    void listSaysWhatAUserMayNotRead();
     void dfxmlMatchesFiwalk_data();
     void dfxmlMatchesFiwalk();
     void listsTableVolumes_data();
@@ -667,14 +683,11 @@ void TstSalvorixCli::deviceNodeListsAsImage()
     if (!Made(source))
         QSKIP("the fixture script made no image here");
     const QString image = Place(source);
-    int code = -1;
     QString err;
-    const QString device = RunProgram(QStringLiteral("losetup"), {QStringLiteral("-r"), QStringLiteral("-f"),
-                                                                  QStringLiteral("--show"), image},
-                                      &code, &err)
-                               .trimmed();
-    if (code != 0 || device.isEmpty())
+    const QString device = AttachReadOnly(image, &err);
+    if (device.isEmpty())
         QSKIP(qPrintable(QStringLiteral("losetup: ") + err));
+    int code = -1;
     const Run fromDevice = RunCli(QStringList{QStringLiteral("scan"), device, QStringLiteral("--json")} + VolumeOptions(volume));
     const Run listed = RunCli({QStringLiteral("list"), QStringLiteral("--image"), device, QStringLiteral("--json")});
     RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), device}, &code);
@@ -686,6 +699,51 @@ void TstSalvorixCli::deviceNodeListsAsImage()
     QCOMPARE(listed.code, 0);
     QCOMPARE(QString(listed.out).replace(device, image), listedImage.out);
     QVERIFY(JsonLines(fromDevice.out).size() > 10);
+}
+
+// Run as a user who may not read the disks (a loop device of our own among
+// them): the table leaves them out, says how many under it (on stderr beside
+// JSON lines) and ends with its own exit code.
+void TstSalvorixCli::listSaysWhatAUserMayNotRead()
+{
+    const QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (::geteuid() != 0 || runuser.isEmpty())
+        QSKIP("needs root and runuser to run the program as nobody");
+    const QString image = m_dir.filePath(QStringLiteral("refused.img"));
+    {
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(1024 * 1024));
+    }
+    QString err;
+    const QString device = AttachReadOnly(image, &err);
+    if (device.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("losetup: ") + err));
+    int code = -1;
+    const auto asNobody = [&](const QStringList &args) {
+        Run r;
+        r.out = RunProgram(runuser, QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), Cli()} + args,
+                           &r.code, &r.err);
+        return r;
+    };
+    const Run table = asNobody({QStringLiteral("list")});
+    const Run json = asNobody({QStringLiteral("list"), QStringLiteral("--json")});
+    RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), device}, &code);
+    QCOMPARE(code, 0);
+
+    const QRegularExpression sentence(QStringLiteral("^(\\d+) disks? needs? administrator rights to be read\\.$"));
+    const QStringList lines = table.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(!lines.isEmpty(), qPrintable(table.err));
+    const QRegularExpressionMatch said = sentence.match(lines.last());
+    QVERIFY2(said.hasMatch(), qPrintable(table.out));
+    QVERIFY(said.captured(1).toInt() >= 1);
+    QVERIFY2(!table.out.contains(device + QLatin1Char('\n')), qPrintable(table.out));
+    QCOMPARE(table.code, 6);
+
+    QCOMPARE(json.code, 6);
+    for (const QString &line : json.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        QVERIFY2(QJsonDocument::fromJson(line.toUtf8()).isObject(), qPrintable(line));
+    QVERIFY2(json.err.contains(QStringLiteral("salvorix-cli: ") + lines.last()), qPrintable(json.err));
 }
 
 // A folder inside a mount of the image is on the source too.

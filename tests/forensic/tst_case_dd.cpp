@@ -24,6 +24,7 @@
 #include "ProgramOutput.h"
 #include "ReplacedDisk.h"
 #include "TestPaths.h"
+#include "platform/SuiteBuild.h"
 
 #include <QDir>
 #include <QFile>
@@ -404,7 +405,7 @@ private slots:
                 row = QStringLiteral("Free Space: ") + value;
             }
         }
-        const QStringList expected = QStringList{QStringLiteral("Salvorix for Linux v12.3.0.2"), separator,
+        const QStringList expected = QStringList{QStringLiteral("Salvorix for Linux v") + QLatin1String(platform::SuiteVersion()), separator,
                                                  QStringLiteral("Case Information: "),
                                                  QStringLiteral("Created Using: Salvorix for Linux"),
                                                  QStringLiteral("Case Number: C-262"), QStringLiteral("Evidence Number: E-1"),

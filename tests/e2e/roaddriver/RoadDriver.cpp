@@ -107,6 +107,12 @@
 // the main road, the evidence question answered with the five fields and
 // "Save & Continue" (with SX_ROAD_EVIDENCE=image the image holds the case
 // details and no question may come), and No on the way out.
+// With SX_ROAD=administrator it takes the road of a user who may not read
+// the disks: "Everything", Next, and on Recover From the sentence under the
+// disk tiles that counts the disks left out ("N disks need administrator
+// rights to be read.", logged, the screen kept at SX_ROAD_PAGE), then its
+// "Start as Administrator" button; the program ends itself once pkexec has
+// started it again.
 // With SX_ROAD_RAID: "RAID Recovery" in the option menu, Next, the members
 // added to the disk order in member order, manual mode with the block size
 // and every parity order ticked, "Build RAID"; among the results the 100 %
@@ -182,6 +188,7 @@ public:
         m_lost = !Env("SX_ROAD_LOST").isEmpty();
         m_lostFs = Env("SX_ROAD_LOST_FS").isEmpty() ? QStringLiteral("FAT32") : Env("SX_ROAD_LOST_FS");
         m_forensic = Env("SX_ROAD") == QLatin1String("forensic");
+        m_administrator = Env("SX_ROAD") == QLatin1String("administrator");
         m_forensicImage = Env("SX_ROAD_FORENSIC_IMAGE");
         m_forensicVolumes = Env("SX_ROAD_VOLUMES").isEmpty() ? 2 : Env("SX_ROAD_VOLUMES").toInt();
         m_raidMembers = Env("SX_ROAD_RAID").split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -1082,11 +1089,54 @@ private:
         }
     }
 
+    // The disks this user may not read, said on Recover From, and the button
+    // that starts the program as administrator.
+    void AdministratorSteps(int wait)
+    {
+        EverythingSteps(wait);
+        const auto notice = []() -> QLabel * {
+            auto *label = ByName<QLabel>(QStringLiteral("RefusedDisksLabel"));
+            auto *button = ByName<QAbstractButton>(QStringLiteral("StartAsAdministratorButton"));
+            return label && button && button->isEnabled()
+                           && label->text().contains(QLatin1String(" administrator rights to be read."))
+                       ? label
+                       : nullptr;
+        };
+        m_steps.push_back({QStringLiteral("the sentence of the disks left out and \"Start as Administrator\""), wait,
+                           [notice]() { return notice() != nullptr; },
+                           [this, notice]() {
+                               auto *button = ByName<QAbstractButton>(QStringLiteral("StartAsAdministratorButton"));
+                               Log(QStringLiteral("notice: \"%1\", button \"%2\"")
+                                       .arg(notice()->text(), Plain(button->text())));
+                               if (!m_page.isEmpty() && QGuiApplication::primaryScreen()->grabWindow(0).save(m_page))
+                                   Log(QStringLiteral("the page kept at ") + m_page);
+                               Click(button);
+                           },
+                           {}});
+        // Pressed, it waits for pkexec (a click lost to a drive-list
+        // refresh is given again); the program then ends by itself.
+        m_steps.push_back({QStringLiteral("\"Start as Administrator\" pressed, waiting for pkexec"), wait,
+                           []() {
+                               auto *button = ByName<QAbstractButton>(QStringLiteral("StartAsAdministratorButton"));
+                               return button && !button->isEnabled();
+                           },
+                           {},
+                           []() {
+                               auto *button = ByName<QAbstractButton>(QStringLiteral("StartAsAdministratorButton"));
+                               if (button && button->isEnabled())
+                                   Click(button);
+                           }});
+    }
+
     void BuildSteps()
     {
         // Limits for a program that hangs, not for a slow one: a busy
         // machine may take many times as long as an idle one.
         const int wait = 90000;
+        if (m_administrator) {
+            AdministratorSteps(wait);
+            return;
+        }
         if (m_forensic)
             ForensicSteps(wait);
         else if (!m_raidMembers.isEmpty())
@@ -1499,6 +1549,7 @@ private:
     QString m_createdImage;
     bool m_lost = false;
     bool m_forensic = false;
+    bool m_administrator = false;
     QString m_forensicImage;
     int m_forensicVolumes = 2;
     QStringList m_raidMembers;
