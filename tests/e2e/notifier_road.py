@@ -257,7 +257,10 @@ def make_root_disk(work):
     image = os.path.join(work, "root.img")
     with open(image, "wb") as f:
         f.truncate(16 << 20)
-    subprocess.run(["mkfs.ext4", "-q", "-F", image], check=True)
+    # A label and identifiers of its own: no other disk of the machine is
+    # taken for it, and the image is the same on every run.
+    subprocess.run(["mkfs.ext4", "-q", "-F", "-L", "sxnotifyroot", "-U", "5d6e1f0a-6b8c-4c4e-9d2a-7f3b1e9c0a41",
+                    "-E", "hash_seed=0f1e2d3c-4b5a-4968-8776-655443322110", image], check=True)
     return subprocess.run(["losetup", "--show", "-f", image], check=True, capture_output=True,
                           text=True).stdout.strip()
 
