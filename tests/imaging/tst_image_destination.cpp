@@ -286,7 +286,7 @@ void TestImageDestination::realLoopDevice()
     RunProgram(QStringLiteral("partx"), {"-a", node}, &code, &error);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(node + "p1"), 5000);
     RunProgram(QStringLiteral("mkfs.ext4"),
-               QStringList{"-q", "-F", "-L", "sximagedest"} + ExtVolumeIds(QStringLiteral("tst_image_destination p1"))
+               QStringList{"-q", "-F", "-L", "sximagedest"} + ExtVolumeIds(QStringLiteral("tst_image_destination p1 ") + file)
                    + QStringList{node + "p1"},
                &code, &error);
     QVERIFY2(code == 0, qPrintable(error));

@@ -340,7 +340,7 @@ private slots:
         // A raw FAT image as dd or mkfs.fat leaves it, no trailer of ours.
         QProcess mkfs;
         mkfs.setStandardInputFile(QProcess::nullDevice());
-        mkfs.start(QStringLiteral("mkfs.fat"), FatVolumeId(QStringLiteral("tst_image_page stick"))
+        mkfs.start(QStringLiteral("mkfs.fat"), FatVolumeId(QStringLiteral("tst_image_page stick ") + fat)
                                                     + QStringList{QStringLiteral("-C"), fat, QStringLiteral("1024")});
         QVERIFY2(mkfs.waitForFinished(60000) && mkfs.exitCode() == 0, qPrintable(mkfs.readAllStandardError()));
         const QString vmdk = raw.filePath(QStringLiteral("disk.vmdk"));

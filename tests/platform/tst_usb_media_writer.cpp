@@ -295,7 +295,7 @@ void TestUsbMediaWriter::refusesBeforeWriting()
         } else {
             QCOMPARE(QProcess::execute(QStringLiteral("mkfs.ext4"),
                                        QStringList{QStringLiteral("-q"), QStringLiteral("-L"), QStringLiteral("sxstickpart")}
-                                           + ExtVolumeIds(QStringLiteral("tst_usb_media_writer partition")) + QStringList{partition}),
+                                           + ExtVolumeIds(QStringLiteral("tst_usb_media_writer partition ") + stick.dir.path()) + QStringList{partition}),
                      0);
             const QString point = stick.dir.filePath(QStringLiteral("mnt"));
             QDir().mkpath(point);

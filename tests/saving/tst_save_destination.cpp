@@ -300,7 +300,7 @@ private slots:
         Run("sfdisk", {"-q", image}, &code, "label: dos\nstart=2048, type=c\n");
         QCOMPARE(code, 0);
         Run("mkfs.vfat",
-            QStringList{"-F", "32", "-n", "SXDESTFAT"} + FatVolumeId(QStringLiteral("tst_save_destination fat"))
+            QStringList{"-F", "32", "-n", "SXDESTFAT"} + FatVolumeId(QStringLiteral("tst_save_destination fat ") + image)
                 + QStringList{"--offset", "2048", image, "45000"},
             &code);
         QCOMPARE(code, 0);

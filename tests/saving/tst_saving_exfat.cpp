@@ -320,7 +320,7 @@ private slots:
                                   "mkfs.exfat -c 4K \"$1\" >/dev/null && tune.exfat -I 0x%2 \"$1\" >/dev/null && "
                                   "python3 -c \"$3\" \"$1\" \"$2\" %1")
                        .arg(cluster)
-                       .arg(VolumeId(QStringLiteral("tst_saving_exfat card"))),
+                       .arg(VolumeId(QStringLiteral("tst_saving_exfat card ") + card)),
                    QStringLiteral("card"), card, layout + QStringLiteral("/laid.bin"),
                    QStringLiteral("import struct,sys\nf=open(sys.argv[1],'r+b')\nb=f.read(512)\n"
                                   "heap=struct.unpack_from('<I',b,88)[0]\nspc=1<<b[109]\n"

@@ -558,7 +558,7 @@ private slots:
         Run(QStringLiteral("mkfs.ext2"),
             QStringList{QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-b"), QStringLiteral("1024"),
                         QStringLiteral("-m"), QStringLiteral("0"), QStringLiteral("-L"), QStringLiteral("sxsaveextdest")}
-                + ExtVolumeIds(QStringLiteral("tst_saving_ext destination")) + QStringList{volume},
+                + ExtVolumeIds(QStringLiteral("tst_saving_ext destination ") + volume) + QStringList{volume},
             &code);
         QCOMPARE(code, 0);
         Run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), volume, mnt}, &code);

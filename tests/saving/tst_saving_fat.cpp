@@ -720,7 +720,7 @@ print(json.dumps(out))
         int code = 0;
         Run(QStringLiteral("truncate"), {"-s", "8M", ext});
         Run(QStringLiteral("mkfs.ext4"),
-            QStringList{"-q", "-F", "-L", "sxsavefatext"} + ExtVolumeIds(QStringLiteral("tst_saving_fat ext")) + QStringList{ext},
+            QStringList{"-q", "-F", "-L", "sxsavefatext"} + ExtVolumeIds(QStringLiteral("tst_saving_fat ext ") + ext) + QStringList{ext},
             &code);
         if (code != 0)
             QSKIP("mkfs.ext4 is missing");

@@ -441,7 +441,7 @@ private slots:
                    QStringLiteral("export MTOOLS_SKIP_CHECK=1 PATH=$PATH:/usr/sbin:/sbin; rm -f \"$1\"; "
                                   "truncate -s 32M \"$1\" && mkfs.vfat -F 16 -i \"$3\" \"$1\" >/dev/null && "
                                   "mcopy -i \"$1\" \"$2\" ::/MVI_0001.MOV"),
-                   QStringLiteral("card"), card, layout + QStringLiteral("/laid.bin"), VolumeId(QStringLiteral("tst_saving_found card"))},
+                   QStringLiteral("card"), card, layout + QStringLiteral("/laid.bin"), VolumeId(QStringLiteral("tst_saving_found card ") + card)},
                   &status);
         if (status != 0)
             QSKIP(qPrintable(QStringLiteral("mkfs.vfat / mcopy: ") + log));

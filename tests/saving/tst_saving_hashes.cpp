@@ -191,7 +191,7 @@ private slots:
                                   "truncate -s 4M \"$i\"; mkfs.vfat -F 12 -s 4 -i \"$3\" \"$i\" >/dev/null; mmd -i \"$i\" ::/D; "
                                   "mcopy -i \"$i\" \"$s/hole.bin\" ::/hole.bin; mcopy -i \"$i\" \"$s/after.bin\" ::/after.bin; "
                                   "mdel -i \"$i\" ::/hole.bin; mcopy -i \"$i\" \"$s/frag.bin\" ::/D/frag.bin"),
-                   QStringLiteral("-"), chain, fatDir + QStringLiteral("/src"), VolumeId(QStringLiteral("tst_saving_hashes chain"))},
+                   QStringLiteral("-"), chain, fatDir + QStringLiteral("/src"), VolumeId(QStringLiteral("tst_saving_hashes chain ") + chain)},
                   &code);
         QVERIFY2(code == 0, qPrintable(log));
         m_images[QStringLiteral("chain")] = chain;

@@ -189,7 +189,7 @@ private slots:
         QString loop;
         if (kind == QLatin1String("vfat")) {
             QVERIFY(Succeeds(QStringLiteral("mkfs.vfat"),
-                             QStringList{"-n", "SXNAMESFAT"} + FatVolumeId(QStringLiteral("tst_saving_names vfat")) + QStringList{volume},
+                             QStringList{"-n", "SXNAMESFAT"} + FatVolumeId(QStringLiteral("tst_saving_names vfat ") + volume) + QStringList{volume},
                              &log));
             if (!Succeeds(QStringLiteral("mount"), {"-t", "vfat", "-o", "loop,utf8", volume, mnt}, &log))
                 QSKIP(qPrintable(QStringLiteral("the kernel cannot mount vfat here: ") + log));

@@ -1,8 +1,10 @@
 // The serials of the volumes a test formats itself, decided by words the
-// test chooses (its name and the volume's): the same on every run, another
-// for every other volume, so that no other disk or loop device attached to
-// the machine, alike in size and layout, is taken for one of them. The
-// fixture scripts' volumes get theirs from tests/fixtures/volumes.sh.
+// test chooses: its name, the volume's and the full path of its file, so
+// that each run's volume (in a temporary folder of its own) has a serial
+// of its own and no other disk or loop device attached to the machine,
+// alike in size and layout, not even the same test's volume in another
+// run beside it, is taken for it. The fixture scripts' volumes get theirs
+// from tests/fixtures/volumes.sh.
 #pragma once
 
 #include <QCryptographicHash>
@@ -44,15 +46,15 @@ inline QStringList FatVolumeId(const QString &words)
     return {QStringLiteral("-i"), VolumeId(words)};
 }
 
-// The program and arguments that give an NTFS volume made by mkntfs (which
-// takes no serial) its own: ntfslabel --new-serial.
+// The arguments that give an NTFS volume made by mkntfs (which takes no
+// serial) its own: ntfslabel --new-serial, the volume's path among the words.
 inline QStringList NtfsSerialArgs(const QString &words, const QString &volume)
 {
-    return {QStringLiteral("--new-serial=") + VolumeIdDigits(words, 16), volume};
+    return {QStringLiteral("--new-serial=") + VolumeIdDigits(words + QLatin1Char(' ') + volume, 16), volume};
 }
 
 // The same for an exFAT volume made by mkfs.exfat: tune.exfat -I.
 inline QStringList ExfatSerialArgs(const QString &words, const QString &volume)
 {
-    return {QStringLiteral("-I"), QStringLiteral("0x") + VolumeId(words), volume};
+    return {QStringLiteral("-I"), QStringLiteral("0x") + VolumeId(words + QLatin1Char(' ') + volume), volume};
 }

@@ -85,7 +85,7 @@ void TestTearDown::initTestCase()
     qputenv("MTOOLS_SKIP_CHECK", "1");
     const QString fat = m_dir.filePath(QStringLiteral("fat.img"));
     QVERIFY(Run(QStringLiteral("mkfs.vfat"),
-                FatVolumeId(QStringLiteral("tst_teardown fat")) + QStringList{QStringLiteral("-C"), fat, QStringLiteral("8192")}));
+                FatVolumeId(QStringLiteral("tst_teardown fat ") + fat) + QStringList{QStringLiteral("-C"), fat, QStringLiteral("8192")}));
     const QString file = m_dir.filePath(QStringLiteral("notes.txt"));
     QFile out(file);
     QVERIFY(out.open(QIODevice::WriteOnly));

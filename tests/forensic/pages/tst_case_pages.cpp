@@ -444,7 +444,7 @@ void TestCasePages::destinationOnEvidence()
     int code = -1;
     QString error;
     RunProgram(QStringLiteral("mkfs.ext4"),
-               QStringList{"-q", "-F", "-L", "sxcasepages"} + ExtVolumeIds(QStringLiteral("tst_case_pages source")) + QStringList{node},
+               QStringList{"-q", "-F", "-L", "sxcasepages"} + ExtVolumeIds(QStringLiteral("tst_case_pages source ") + file) + QStringList{node},
                &code, &error);
     QVERIFY2(code == 0, qPrintable(error));
     const QString mountPoint = dir.filePath(QStringLiteral("mnt"));

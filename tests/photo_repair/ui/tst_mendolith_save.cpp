@@ -541,7 +541,7 @@ void TestMendolithSave::failures()
         const QString image = Dest(QStringLiteral("small.img"));
         QVERIFY2(Run(QStringLiteral("truncate"), {"-s", "1M", image}, &error), qPrintable(error));
         QVERIFY2(Run(QStringLiteral("/usr/sbin/mkfs.ext2"),
-                     QStringList{"-q", "-F", "-m", "0", "-L", "sxmendosmall"} + ExtVolumeIds(QStringLiteral("tst_mendolith_save small"))
+                     QStringList{"-q", "-F", "-m", "0", "-L", "sxmendosmall"} + ExtVolumeIds(QStringLiteral("tst_mendolith_save small ") + image)
                          + QStringList{image},
                      &error),
                  qPrintable(error));

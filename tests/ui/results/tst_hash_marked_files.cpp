@@ -371,7 +371,7 @@ private slots:
         p.start("bash", {"-c", QString("PATH=$PATH:/usr/sbin:/sbin; export MTOOLS_SKIP_CHECK=1; "
                                        "mkfs.vfat -F 32 -i %4 -C '%1' 48000 >/dev/null && mcopy -i '%1' '%2' ::/a.txt && "
                                        "mcopy -i '%1' '%3' ::/big.bin")
-                                   .arg(image, small, big, VolumeId(QStringLiteral("tst_hash_marked_files fat")))});
+                                   .arg(image, small, big, VolumeId(QStringLiteral("tst_hash_marked_files fat ") + image))});
         QVERIFY(p.waitForFinished(-1) && p.exitCode() == 0);
         gApp.HashAlgorithmList = {HashMd5, HashSha256};
         ScanResultPageWdgt page;

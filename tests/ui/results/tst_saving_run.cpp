@@ -540,7 +540,7 @@ private slots:
             int code = 0;
             Run("truncate", {"-s", "64M", image});
             // Names without the characters the saver replaces ("_" and the like).
-            Run("/usr/sbin/mkfs.vfat", QStringList{"-F", "32"} + FatVolumeId(QStringLiteral("tst_saving_run fat")) + QStringList{image},
+            Run("/usr/sbin/mkfs.vfat", QStringList{"-F", "32"} + FatVolumeId(QStringLiteral("tst_saving_run fat ") + image) + QStringList{image},
                 &code);
             QCOMPARE(code, 0);
             qputenv("MTOOLS_SKIP_CHECK", "1");

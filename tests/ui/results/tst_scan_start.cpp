@@ -844,8 +844,8 @@ private slots:
             file.close();
             QString why;
             if (!RunFixtureProgram(QStringLiteral("mkudffs"), {"--media-type=hd", "--blocksize=512", "--label=STICK",
-                                    QStringLiteral("--uuid=") + VolumeId(QStringLiteral("tst_scan_start stick"))
-                                        + VolumeId(QStringLiteral("tst_scan_start stick set")), image},
+                                    QStringLiteral("--uuid=") + VolumeId(QStringLiteral("tst_scan_start stick ") + image)
+                                        + VolumeId(QStringLiteral("tst_scan_start stick set ") + image), image},
                                    30000, &why)) {
                 QFile::remove(image);
                 QSKIP(qPrintable(why));

@@ -207,7 +207,7 @@ public:
         image = dir.filePath(label + QStringLiteral(".img"));
         QProcess run;
         // Its own serial too: no other disk of the machine is taken for it.
-        run.start(mkfs, QStringList{"-C", "-F", "32", "-n", label} + FatVolumeId(QStringLiteral("setup drive ") + label)
+        run.start(mkfs, QStringList{"-C", "-F", "32", "-n", label} + FatVolumeId(QStringLiteral("setup drive ") + image)
                             + QStringList{image, "40960"});
         if (!run.waitForFinished(30000) || run.exitCode() != 0) {
             *why = QString::fromLocal8Bit(run.readAllStandardError());
