@@ -491,6 +491,8 @@ void TstSalvorixCli::recoverMatchesIcat()
     for (const QJsonObject &o : JsonLines(r.out))
         saved.insert(o.value(QStringLiteral("path")).toString(), o);
     int compared = 0;
+    QStringList copies;      // each saved file's bytes, in a file of their own
+    QList<QJsonObject> sums; // the sums the program printed for it
     for (const FlsEntry &e : OracleTree(OracleOf(path), offset)) {
         if (e.folder || e.path.startsWith(QLatin1String("lost+found")))
             continue;
@@ -509,7 +511,7 @@ void TstSalvorixCli::recoverMatchesIcat()
         if (how == QLatin1String("zip")) {
             // unzip's bytes of the archive's entry, in a file of their own.
             QVERIFY2(savedAs.startsWith(archive + QLatin1Char(':')), qPrintable(savedAs));
-            copy = dest + QStringLiteral("-entry");
+            copy = dest + QStringLiteral("-entry%1").arg(compared);
             QFile out(copy);
             QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
             out.write(RunProgramBytes(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, savedAs.mid(archive.size() + 1)}));
@@ -517,17 +519,29 @@ void TstSalvorixCli::recoverMatchesIcat()
         }
         const QByteArray bytes = FileBytes(copy);
         QCOMPARE(bytes.size(), int(e.size));
-        QCOMPARE(Digest(bytes),
-                 Digest(RunProgramBytes(QStringLiteral("icat"),
-                                        {QStringLiteral("-o"), QString::number(offset), OracleOf(path), e.inode})));
-        const QJsonObject hashes = o.value(QStringLiteral("hashes")).toObject();
-        QCOMPARE(hashes.value(QStringLiteral("sha256")).toString().toLatin1(),
-                 RunProgram(QStringLiteral("sha256sum"), {copy}).section(QLatin1Char(' '), 0, 0).toLatin1());
-        QCOMPARE(hashes.value(QStringLiteral("md5")).toString().toLatin1(),
-                 RunProgram(QStringLiteral("md5sum"), {copy}).section(QLatin1Char(' '), 0, 0).toLatin1());
+        // icat's bytes of a file, asked once for the rows that save it again.
+        static QHash<QString, QByteArray> icatDigests;
+        const QString asked = QStringLiteral("%1 %2 %3").arg(OracleOf(path)).arg(offset).arg(e.inode);
+        if (!icatDigests.contains(asked))
+            icatDigests.insert(asked, Digest(RunProgramBytes(QStringLiteral("icat"),
+                                                             {QStringLiteral("-o"), QString::number(offset), OracleOf(path), e.inode})));
+        QCOMPARE(Digest(bytes), icatDigests.value(asked));
+        copies << copy;
+        sums << o.value(QStringLiteral("hashes")).toObject();
         ++compared;
     }
     QVERIFY(compared >= 3);
+    // sha256sum and md5sum of every copy, one run of each.
+    for (const auto &[tool, key] : {std::pair{"sha256sum", "sha256"}, std::pair{"md5sum", "md5"}}) {
+        const QStringList lines = RunProgram(QString::fromLatin1(tool), copies).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), copies.size());
+        for (int i = 0; i < copies.size(); ++i) {
+            // A name coreutils had to escape starts its line with a backslash.
+            const QString line = lines[i].startsWith(QLatin1Char('\\')) ? lines[i].mid(1) : lines[i];
+            QVERIFY2(sums[i].value(QString::fromLatin1(key)).toString() == line.section(QLatin1Char(' '), 0, 0),
+                     qPrintable(QStringLiteral("%1 of %2").arg(QString::fromLatin1(tool), copies[i])));
+        }
+    }
     QCOMPARE(saved.size(), compared);
     if (how == QLatin1String("zip")) {
         QVERIFY(!QFileInfo::exists(dest));
@@ -657,15 +671,18 @@ void TstSalvorixCli::refusals()
         QSKIP("the fixture script made no image here");
     for (QString &a : args)
         a = Place(a);
-    const QByteArray before = Digest(FileBytes(m_fat + QStringLiteral("/save16.img")));
-    const QByteArray disk = Digest(FileBytes(m_disks + QStringLiteral("/mbr.img")));
+    // The sources the rows name, as they were before the first row: read
+    // once, compared byte for byte after each.
+    static const QByteArray volume = FileBytes(m_fat + QStringLiteral("/save16.img"));
+    static const QByteArray disk = FileBytes(m_disks + QStringLiteral("/mbr.img"));
+    QVERIFY(!volume.isEmpty());
     const Run r = RunCli(args);
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(sentence), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("x"))));
-    QCOMPARE(Digest(FileBytes(m_fat + QStringLiteral("/save16.img"))), before);
-    QCOMPARE(Digest(FileBytes(m_disks + QStringLiteral("/mbr.img"))), disk);
+    QVERIFY2(FileBytes(m_fat + QStringLiteral("/save16.img")) == volume, "save16.img changed");
+    QVERIFY2(FileBytes(m_disks + QStringLiteral("/mbr.img")) == disk, "mbr.img changed");
 }
 
 void TstSalvorixCli::deviceNodeListsAsImage_data()

@@ -125,10 +125,14 @@ private:
                   const std::function<void()> &whileRunning = {}, const std::function<void()> &afterCheck = {},
                   const std::function<void()> &beforeCheck = {});
     QString Fixture(const QString &name) const { return m_fixtures.filePath(name); }
+    // A fixture image's SHA-256, hashed once: no row writes a fixture (each
+    // checks that), and a fresh copy of one holds its bytes.
+    QByteArray FixtureSha(const QString &name);
     // A fresh copy of a fixture image in the test's own folder.
     QString CopyOf(const QString &name, QTemporaryDir &dir) const;
 
     QTemporaryDir m_fixtures;
+    QHash<QString, QByteArray> m_fixtureShas;
     fakes::FakeDiskEnumerator m_disks;
     std::unique_ptr<platform::ScopedDisks> m_scopedDisks;
     DriveHolder m_source, m_target;
@@ -167,6 +171,13 @@ void TestDiskClone::cleanup()
         EnumeratePhysicalDrives(); // no disk is left listed
     m_stop = false;
     m_running = false;
+}
+
+QByteArray TestDiskClone::FixtureSha(const QString &name)
+{
+    if (!m_fixtureShas.contains(name))
+        m_fixtureShas.insert(name, FileSha256Hex(Fixture(name)));
+    return m_fixtureShas.value(name);
 }
 
 QString TestDiskClone::CopyOf(const QString &name, QTemporaryDir &dir) const
@@ -230,7 +241,7 @@ void TestDiskClone::copy()
     const QString sourceImage = Fixture(source);
     const QString targetImage = CopyOf(target, dir);
     QVERIFY(!targetImage.isEmpty());
-    const QByteArray sourceHash = FileSha256Hex(sourceImage);
+    const QByteArray sourceHash = FixtureSha(source);
     const qint64 sourceBytes = QFileInfo(sourceImage).size();
     const qint64 targetBytes = QFileInfo(targetImage).size();
 
@@ -374,21 +385,23 @@ void TestDiskClone::refusals()
     QVERIFY(dir.isValid());
     LoopDevices loops;
     const QString sourceImage = Fixture(QStringLiteral("mbr.img"));
-    const QByteArray sourceHash = FileSha256Hex(sourceImage);
+    const QByteArray sourceHash = FixtureSha(QStringLiteral("mbr.img"));
     const QString in = loops.Attach(sourceImage);
     QVERIFY(!in.isEmpty());
-    QString targetImage = CopyOf(kind == QLatin1String("smaller") ? QStringLiteral("blank32.img")
-                                 : kind == QLatin1String("mounted") ? QStringLiteral("mbr.img")
-                                                                    : QStringLiteral("blank64.img"),
-                                 dir);
+    QString targetFixture = kind == QLatin1String("smaller")   ? QStringLiteral("blank32.img")
+                            : kind == QLatin1String("mounted") ? QStringLiteral("mbr.img")
+                                                               : QStringLiteral("blank64.img");
+    QString targetImage = CopyOf(targetFixture, dir);
     QString out;
     if (kind == QLatin1String("same")) {
         out = in;
         targetImage = sourceImage;
+        targetFixture = QStringLiteral("mbr.img");
     } else if (kind == QLatin1String("partition")) {
         Run(QStringLiteral("partx"), {QStringLiteral("-a"), in});
         out = in + QStringLiteral("p1");
         targetImage = sourceImage;
+        targetFixture = QStringLiteral("mbr.img");
     } else {
         out = loops.Attach(targetImage, kind == QLatin1String("sectors") ? 4096 : 512);
     }
@@ -397,7 +410,8 @@ void TestDiskClone::refusals()
     FirstPartitionMount mounted;
     if (kind == QLatin1String("mounted") && !mounted.Mount(out, dir.filePath(QStringLiteral("mnt"))))
         QSKIP("ext4 cannot be mounted here");
-    const QByteArray targetHash = FileSha256Hex(targetImage);
+    // A mount may write to the volume: its copy is hashed as it is now.
+    const QByteArray targetHash = kind == QLatin1String("mounted") ? FileSha256Hex(targetImage) : FixtureSha(targetFixture);
 
     m_disks.nodes[0] = in;
     m_disks.nodes[1] = out;
@@ -460,7 +474,7 @@ void TestDiskClone::faultyDisks()
     QVERIFY(!other.isEmpty());
     const QString sourceImage = faultySource ? faulty.Image() : otherImage;
     const QString targetImage = faultySource ? otherImage : faulty.Image();
-    const QByteArray sourceHash = FileSha256Hex(sourceImage);
+    const QByteArray sourceHash = faultySource ? FileSha256Hex(sourceImage) : FixtureSha(QStringLiteral("mbr.img"));
     const QByteArray targetBefore = FileBytes(targetImage);
 
     CloneRecord record;
@@ -534,7 +548,8 @@ void TestDiskClone::changedAfterTheCheck()
     const QString otherImage = CopyOf(QStringLiteral("mbr.img"), dir);
     QVERIFY(!targetImage.isEmpty() && !otherImage.isEmpty());
     const QStringList images{sourceImage, targetImage, otherImage};
-    const QList<QByteArray> hashes = Sha256Of(images);
+    const QList<QByteArray> hashes{FixtureSha(QStringLiteral("gpt.img")), FixtureSha(QStringLiteral("blank64.img")),
+                                   FixtureSha(QStringLiteral("mbr.img"))};
     LoopDevices loops;
     const QString in = loops.Attach(sourceImage);
     const QString out = loops.Attach(targetImage);

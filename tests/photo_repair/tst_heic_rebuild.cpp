@@ -144,10 +144,8 @@ private slots:
     {
         QVERIFY(fixtures_.isValid() && work_.isValid());
         QString errors;
-        int exit = -1;
-        RunProgram(QStringLiteral("python3"), {FixtureScript(QStringLiteral("make_heic_grids.py")), fixtures_.path()},
-                   &exit, &errors);
-        QVERIFY2(exit == 0, qPrintable(errors));
+        QVERIFY2(RunFixtureScript(QStringLiteral("make_heic_grids.py"), {fixtures_.path()}, 600000, &errors),
+                 qPrintable(errors));
         manifest_ = QJsonDocument::fromJson(ReadAll(Fx(QStringLiteral("manifest.json")))).object();
         QVERIFY(!manifest_.isEmpty());
     }

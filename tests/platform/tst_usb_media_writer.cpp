@@ -4,6 +4,7 @@
 // fsck.fat on the partition node parted made, mdir and mcopy, and booted by
 // OVMF in qemu from USB storage. Every refusal leaves the image as it was;
 // a failing tool ends the writing with the step's sentence.
+#include "VolumeIds.h"
 #include "platform/UsbMediaWriter.h"
 
 #include "BootMediaFixtures.h"
@@ -297,7 +298,10 @@ void TestUsbMediaWriter::refusesBeforeWriting()
             held.fd = ::open(QFile::encodeName(partition).constData(), O_RDONLY | O_EXCL | O_CLOEXEC);
             QVERIFY(held.fd >= 0);
         } else {
-            QCOMPARE(QProcess::execute(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), partition}), 0);
+            QCOMPARE(QProcess::execute(QStringLiteral("mkfs.ext4"),
+                                       QStringList{QStringLiteral("-q"), QStringLiteral("-L"), QStringLiteral("sxstickpart")}
+                                           + ExtVolumeIds(QStringLiteral("tst_usb_media_writer partition ") + stick.dir.path()) + QStringList{partition}),
+                     0);
             const QString point = stick.dir.filePath(QStringLiteral("mnt"));
             QDir().mkpath(point);
             QCOMPARE(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("ro,noload"), partition, point}),

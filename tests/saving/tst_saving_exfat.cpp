@@ -3,6 +3,7 @@
 // against tsk_recover -e; deleted fragmented files whose chains are still
 // whole, against icat; and a destination inside the image being read,
 // mounted through exfat-fuse, refused.
+#include "VolumeIds.h"
 #include "SavingSupport.h"
 
 #include "HashOracle.h"
@@ -330,8 +331,10 @@ private slots:
         log = Run(QStringLiteral("bash"),
                   {QStringLiteral("-c"),
                    QStringLiteral("PATH=$PATH:/usr/sbin:/sbin; rm -f \"$1\"; truncate -s 32M \"$1\" && "
-                                  "mkfs.exfat -c 4K \"$1\" >/dev/null && python3 -c \"$3\" \"$1\" \"$2\" %1")
-                       .arg(cluster),
+                                  "mkfs.exfat -c 4K \"$1\" >/dev/null && tune.exfat -I 0x%2 \"$1\" >/dev/null && "
+                                  "python3 -c \"$3\" \"$1\" \"$2\" %1")
+                       .arg(cluster)
+                       .arg(VolumeId(QStringLiteral("tst_saving_exfat card ") + card)),
                    QStringLiteral("card"), card, layout + QStringLiteral("/laid.bin"),
                    QStringLiteral("import struct,sys\nf=open(sys.argv[1],'r+b')\nb=f.read(512)\n"
                                   "heap=struct.unpack_from('<I',b,88)[0]\nspc=1<<b[109]\n"

@@ -10,6 +10,7 @@
 // are saved as one run from their first cluster, with their DOS time. Damaged copies (extent magic, a block
 // past the volume, an inode past the groups) give reasons and no file; the
 // source's sha256 never changes.
+#include "VolumeIds.h"
 #include "SavingSupport.h"
 
 #include "IstatDataPlace.h"
@@ -551,8 +552,10 @@ private slots:
         int code = 0;
         Run(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("4M"), volume}, &code);
         QCOMPARE(code, 0);
-        Run(QStringLiteral("mkfs.ext2"), {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-b"),
-                                          QStringLiteral("1024"), QStringLiteral("-m"), QStringLiteral("0"), volume},
+        Run(QStringLiteral("mkfs.ext2"),
+            QStringList{QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-b"), QStringLiteral("1024"),
+                        QStringLiteral("-m"), QStringLiteral("0"), QStringLiteral("-L"), QStringLiteral("sxsaveextdest")}
+                + ExtVolumeIds(QStringLiteral("tst_saving_ext destination ") + volume) + QStringList{volume},
             &code);
         QCOMPARE(code, 0);
         Run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), volume, mnt}, &code);

@@ -179,10 +179,7 @@ void TestMendolithSampleRepair::initTestCase()
     UsePhotoRepairFonts();
     QString error;
     QVERIFY2(m_jpegs.Make(&error), qPrintable(error));
-    int exit = -1;
-    RunProgram(QStringLiteral("python3"), {FixtureScript(QStringLiteral("make_heic_grids.py")), m_heics.path()}, &exit,
-               &error);
-    QVERIFY2(exit == 0, qPrintable(error));
+    QVERIFY2(RunFixtureScript(QStringLiteral("make_heic_grids.py"), {m_heics.path()}, 600000, &error), qPrintable(error));
 }
 
 void TestMendolithSampleRepair::init()
