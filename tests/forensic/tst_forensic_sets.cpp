@@ -79,6 +79,7 @@ class TestForensicSets : public QObject
     }
 
     static QString Cli() { return qEnvironmentVariable("SX_SALVORIX_CLI"); }
+    static QString ListDrives() { return qEnvironmentVariable("SX_LIST_DRIVES"); }
 
 private slots:
     void initTestCase()
@@ -297,7 +298,8 @@ private slots:
     }
 
     // salvorix-cli on each image: the faults named on stderr and exit 5, a
-    // whole image 0; what it lists of a volume image is fls'.
+    // whole image 0; what it lists of a volume image is fls'. list_drives
+    // --forensic names the same fault and ends the same way.
     void cliNamesTheFault_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -338,6 +340,13 @@ private slots:
         QVERIFY2(code == exitCode, qPrintable(QStringLiteral("exit %1: %2").arg(code).arg(err)));
         if (!named.isEmpty())
             QVERIFY2(err.contains(named), qPrintable(err));
+        if (!ListDrives().isEmpty()) {
+            int listed = -1;
+            const QString lines = RunProgram(ListDrives(), {QStringLiteral("--forensic"), arguments.at(1)}, &listed);
+            QVERIFY2(listed == exitCode, qPrintable(QStringLiteral("list_drives exit %1: %2").arg(listed).arg(lines)));
+            if (!named.isEmpty())
+                QVERIFY2(lines.contains(QLatin1String("\nnotice\t")) && lines.contains(named), qPrintable(lines));
+        }
         if (arguments.at(1).endsWith(QLatin1String("fat12.E01")))
             QCOMPARE(CliFiles(table), FlsFiles(QString::fromUtf8(ReadFileBytes(Path(QStringLiteral("fat12.fls"))))));
         if (arguments.at(1).endsWith(QLatin1String("vol.E01")))
