@@ -138,6 +138,8 @@ void CDosPartition::EnsureFixedFolder(quint8 sourceKind)
 
 void CDosPartition::RegisterFoundFolders()
 {
+    // 0. Every folder has listed its files: the finds by content follow.
+    FileHeldContentFinds();
     // 1. A stop from the scan is kept for the completion; this step runs.
     if (gApp.ScanStopRequested) {
         gApp.ScanWasStopped = 1;

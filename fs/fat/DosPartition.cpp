@@ -101,6 +101,7 @@ void CDosPartition::InitScanState()
     // without a reset (a quick scan) must not meet the last scan's.
     FiledFiles.clear();
     FiledLongNameKeys.clear();
+    ForgetHeldContentFinds();
 
     ClearSource(2);
     SectorsPerCluster = 0;
@@ -154,6 +155,7 @@ void CDosPartition::ResetScanData()
     ClearFilingState();
     FiledFiles.clear();
     FiledLongNameKeys.clear();
+    ForgetHeldContentFinds();
     ScanProgressCounter = 0;
     CloseImageSource();
 }

@@ -12,10 +12,10 @@
 // original's bytes still lie on the volume; exiftool's thumbnails.
 #include "SavingSupport.h"
 
+#include "CameraPreviews.h"
 #include "FixtureRun.h"
 #include "ProgramOutput.h"
 
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace savetest;
@@ -33,14 +33,6 @@ QMap<QByteArray, QString> SumLines(const QString &path)
         if (line.size() > 66)
             out.insert(line.left(64), QString::fromUtf8(line.mid(66)));
     return out;
-}
-
-// The previews a camera photo's save writes beside it ("IMG_0003-T1.jpg"):
-// pictures inside the photo, no file of the card.
-bool IsPreview(const QString &path)
-{
-    static const QRegularExpression preview(QStringLiteral("-T[12]\\.jpg$"));
-    return preview.match(path).hasMatch();
 }
 
 } // namespace
@@ -155,7 +147,7 @@ void TstSavingReformatted::eachOriginalOnce()
     QStringList others;
     const QMap<QString, QByteArray> tree = SavedTree(dest.path(), QString());
     for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
-        if (IsPreview(it.key())) {
+        if (IsPhotoPreview(it.key())) {
             previews.insert(it.value(), it.key());
             continue;
         }
@@ -175,13 +167,11 @@ void TstSavingReformatted::eachOriginalOnce()
     // The photos' EXIF thumbnails, each saved once as a preview.
     int thumbnails = 0;
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        const QByteArray thumbnail = RunProgramBytes(
-            QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-ThumbnailImage"),
-                                         dir + QStringLiteral("/originals/") + it.value()});
+        const QByteArray thumbnail = ThumbnailSha256(dir + QStringLiteral("/originals/") + it.value());
         if (thumbnail.isEmpty())
             continue;
         ++thumbnails;
-        const QStringList at = previews.values(QCryptographicHash::hash(thumbnail, QCryptographicHash::Sha256).toHex());
+        const QStringList at = previews.values(thumbnail);
         if (at.size() != 1)
             wrong << QStringLiteral("%1's thumbnail: saved %2 times").arg(it.value()).arg(at.size());
     }
