@@ -148,8 +148,10 @@ public:
     quint32 *FollowFatChain(ClusterNumber firstCluster, quint32 *lengthBytes, bool limitBySize, qint64 bytesWanted);
     // The clusters of a deleted file (its chain is gone): as many as its size
     // needs from its first cluster on, passing over those the trusted FAT
-    // gives to other files. Without a trusted FAT the contiguous run.
-    quint32 *DeletedFileChain(ClusterNumber firstCluster, quint32 *lengthBytes, qint64 fileSize);
+    // gives to other files (counted in *passedOver). Without a trusted FAT
+    // the contiguous run.
+    quint32 *DeletedFileChain(ClusterNumber firstCluster, quint32 *lengthBytes, qint64 fileSize,
+                              quint64 *passedOver = nullptr);
     // Where the data of one of this reader's entries lies, in the unit its
     // finder recorded: the first cluster of a file or folder found by its
     // directory entry; the start sector of a file found by its content,
