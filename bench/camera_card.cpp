@@ -6,7 +6,7 @@
 // file has its sha256; both counts, the files saved or carved more than
 // once and the files neither gave, per card:
 //
-//   card32_512.img: 63 files; ours 63 exact (63 saved, 0 twice, 0 failed) 0.021 s; PhotoRec 63 exact (63 carved) 0.11 s
+//   card32_512.img: 63 files; ours 63 exact (82 saved, 0 twice, 0 failed) 0.076 s; PhotoRec 63 exact (83 carved, 0 twice) 0.535 s
 //
 // Usage: camera_card DIR
 //   (DIR holds the cards, their ".intact" lists and src.sums; they are made

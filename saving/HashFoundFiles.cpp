@@ -206,7 +206,8 @@ bool QSavingFilesThread::HashWalkEnded(const FoundEntry *e, const CopyResult &r)
     if (r.unreadableSectors)
         why << tr("%1 sectors could not be read").arg(r.unreadableSectors);
     if (r.missingBytes)
-        why << tr("%1 bytes lie outside the source").arg(r.missingBytes);
+        why << (m_missingReason.isEmpty() ? tr("%1 bytes lie outside the source") : m_missingReason)
+                   .arg(r.missingBytes);
     if (why.isEmpty())
         return true;
     RecordFailure(e, tr("no hash value: %1").arg(why.join(QStringLiteral("; "))));
@@ -244,7 +245,10 @@ bool QSavingFilesThread::HashPlan(FoundEntry *e, const PiecePlan &plan)
     }
     if (zipOutput)
         return false;
-    return HashWalkEnded(e, CopyPieces(plan.pieces, plan.size, plan.sectorBytes, plan.read, HashSink()));
+    m_missingReason = plan.missingReason;
+    const bool ended = HashWalkEnded(e, CopyPieces(plan.pieces, plan.size, plan.sectorBytes, plan.read, HashSink()));
+    m_missingReason.clear();
+    return ended;
 }
 
 bool QSavingFilesThread::HashExFatEntry(FoundEntry *e, bool askOnStop)

@@ -1235,8 +1235,10 @@ bool QSavingFilesThread::WriteWalk(FoundEntry *e, const CopyWalk &walk)
 
 namespace {
 
-// The damage report of a copy that went through to its end.
-QString CopyDamage(quint64 unreadable, quint64 missing, const QString &broken, bool aborted)
+// The damage report of a copy that went through to its end; `missingReason`
+// ("%1" the count) says why missing bytes are, where it is known.
+QString CopyDamage(quint64 unreadable, quint64 missing, const QString &broken, bool aborted,
+                   const QString &missingReason)
 {
     QStringList parts;
     if (!broken.isEmpty())
@@ -1244,7 +1246,9 @@ QString CopyDamage(quint64 unreadable, quint64 missing, const QString &broken, b
     if (unreadable)
         parts << QObject::tr("%1 unreadable sectors written as zeros").arg(unreadable);
     if (!aborted && missing)
-        parts << QObject::tr("%1 bytes lie outside the source and are missing").arg(missing);
+        parts << (missingReason.isEmpty() ? QObject::tr("%1 bytes lie outside the source and are missing")
+                                          : missingReason)
+                     .arg(missing);
     return parts.join(QStringLiteral("; "));
 }
 
@@ -1257,7 +1261,8 @@ bool QSavingFilesThread::NothingLocated(const CopyResult &r)
 
 void QSavingFilesThread::CountCopy(const FoundEntry *e, const CopyResult &r)
 {
-    QString damage = CopyDamage(r.unreadableSectors, r.missingBytes, r.broken, r.end == CopyEnd::Aborted);
+    QString damage =
+        CopyDamage(r.unreadableSectors, r.missingBytes, r.broken, r.end == CopyEnd::Aborted, m_missingReason);
     // The listing cut the recorded size to the mapped data; the copy holds that much.
     const QString beyond = QString::fromLatin1(kSizeBeyondDataText);
     if ((e->entryFlags & kEntrySizeBeyondData) && !damage.contains(beyond))
@@ -1496,7 +1501,9 @@ bool QSavingFilesThread::SavePlan(FoundEntry *e, const PiecePlan &plan, quint8 h
         return SaveNotHandled(e, plan.notHandled);
     if (!HashBeforeSaving(e, hasherCode))
         return false;
+    m_missingReason = plan.missingReason;
     const bool ok = WritePieces(e, plan.pieces, plan.size, plan.sectorBytes, plan.read);
+    m_missingReason.clear();
     SaveExtentFile(e, currentFileName, plan);
     return ok;
 }
@@ -1549,8 +1556,9 @@ QSavingFilesThread::PiecePlan QSavingFilesThread::PlanFatPieces(FoundEntry *e, q
         // first cluster and the free ones after it.
         const bool chainLost = IsDeletedEntry(*e) || deletedFolder;
         quint32 bytes = 0;
+        quint64 taken = 0; // clusters after the first one that other files hold
         quint32 *list = fatChainState == FatNotTrusted ? fat->GetClusterChain(*first, &bytes, qint64(size), true)
-                        : chainLost                    ? fat->DeletedFileChain(*first, &bytes, qint64(size))
+                        : chainLost                    ? fat->DeletedFileChain(*first, &bytes, qint64(size), &taken)
                                                        : fat->FollowFatChain(*first, &bytes, false, 0);
         std::vector<quint32> clusters;
         for (quint32 i = 0; list && i < bytes / 4; ++i) {
@@ -1562,6 +1570,13 @@ QSavingFilesThread::PiecePlan QSavingFilesThread::PlanFatPieces(FoundEntry *e, q
         delete[] list;
         plan.pieces = ClusterPieces(clusters, fat->SectorsPerCluster, sectorBytes, e->sectorOffset,
                                     [fat](quint32 c) { return quint64(fat->ClusterToSector(c)); });
+        // A deleted file whose free clusters ran out before its size, past
+        // at least as many that other files took since: those held the rest.
+        const quint64 clusterBytes = quint64(fat->SectorsPerCluster) * sectorBytes;
+        const quint64 wanted = (size + clusterBytes - 1) / clusterBytes;
+        const quint64 lacking = wanted - qMin<quint64>(clusters.size(), wanted);
+        if (lacking && taken >= lacking)
+            plan.missingReason = tr("%1 bytes are missing: its later clusters are in use by other files");
     }
     return plan;
 }

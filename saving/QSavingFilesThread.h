@@ -441,6 +441,9 @@ private:
         quint32 sectorBytes = 512;
         SectorReader read;
         QString notHandled;
+        // Why the bytes past the pieces are missing, "%1" their count; empty:
+        // they lie outside the source.
+        QString missingReason;
     };
     // `deletedFolder`: the file lies in a deleted folder (the FAT saver then
     // reads consecutive clusters; its hasher follows the chain of a live entry).
@@ -510,6 +513,8 @@ private:
     // other), and the first bytes written of it.
     const FoundEntry *m_contentFind = nullptr;
     QByteArray m_writtenHead;
+    // The plan's reason for missing bytes while its file is copied or hashed.
+    QString m_missingReason;
     // The HFS+ and APFS savers' and hashers' common road over a reader's
     // walk (`resourceFork`: an HFS+ resource fork follows the data).
     bool SaveMacEntry(FoundEntry *entry, quint8 hasherCode, const ContentWalk &walk, bool resourceFork);

@@ -5,6 +5,7 @@
 #include "fs/common/RawFileItem.h"
 #include "fs/common/SizingAhead.h"
 #include "model/FoundEntry.h"
+#include "signatures/engine/RawFileSys.h"
 #include "signatures/engine/RawTypeDispatch.h"
 
 #include <QMutexLocker>
@@ -165,6 +166,44 @@ bool ReaderDispatch::IdentifyItem(RawFileSys *engine, const Source &source, QMut
                         absoluteSector, true, f);
     };
     return IdentifyRawFileItem(identify, start, sectorOffset, found, size, item, nameStore);
+}
+
+bool ReaderDispatch::IdentifyThrough(FileSystemReader *reader, QMutex &identifyMutex, const StreamRead &read,
+                                     const quint8 *sector, char16_t *extension, const void *mode, FoundEntry *entry,
+                                     quint64 absoluteSector, quint8 *found)
+{
+    RawFileSys *engine = reader->RawEngine();
+    if (!engine || !sector || !read)
+        return false;
+    Source source = SourceOf(reader);
+    source.alternateRead = read;
+    QMutexLocker lock(&identifyMutex);
+    quint8 localFound = 0;
+    quint8 *skip = found ? found : &localFound;
+    RawTypeDispatch *d = Get(engine, source);
+    if (!d)
+        return false;
+    // The engine's own reads (the finders' windows) go the same way, for
+    // this file only: `read` may reach what the caller frees after it.
+    struct Restore
+    {
+        RawFileSys *engine;
+        RawTypeDispatch *dispatch;
+        StreamRead engineRead;
+        StreamRead dispatchRead;
+        ~Restore()
+        {
+            engine->SourceRead = std::move(engineRead);
+            dispatch->AlternateRead = std::move(dispatchRead);
+        }
+    } restore{engine, d, engine->SourceRead, SourceOf(reader).alternateRead};
+    engine->SourceRead = read;
+    const qint64 at = qint64(qMin<quint64>(absoluteSector, quint64(std::numeric_limits<qint64>::max())));
+    if (!d->IdentifyRawFile(sector, reader->SectorBytes(), extension, nullptr, mode, entry, at, 0, 0, skip))
+        return false;
+    if (mode)
+        gApp.RawFileExt = d->DetailText();
+    return true;
 }
 
 bool ReaderDispatch::MayIdentify(const quint8 *sector, quint32 sectorBytes, bool removable)

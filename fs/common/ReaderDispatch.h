@@ -92,6 +92,17 @@ public:
     bool IdentifyItem(FileSystemReader *reader, QMutex &identifyMutex, const quint8 *sector, quint64 absoluteSector,
                       FoundPlace start, quint16 sectorOffset, quint8 *found, qint64 *size, RawFileItem &item,
                       QString &nameStore);
+    // Identify for the reader, its size finders reading the file through
+    // `read` (`bytes` from an absolute sector, the file taken to lie in one
+    // run from `absoluteSector` on): a file whose bytes lie apart (an ext
+    // block map's indirect blocks among them) or lie encrypted is sized by
+    // the bytes it holds. Never a find sized ahead on a reading thread,
+    // which read the sectors as they lie. `read` is used during the call
+    // only.
+    using StreamRead = std::function<bool(qint64 sector, void *buffer, quint32 bytes)>;
+    bool IdentifyThrough(FileSystemReader *reader, QMutex &identifyMutex, const StreamRead &read,
+                         const quint8 *sector, char16_t *extension, const void *mode, FoundEntry *entry,
+                         quint64 absoluteSector, quint8 *found);
 
     // False when Identify would surely find nothing in `sector`: no
     // signature of the list lies in it and the source is not removable

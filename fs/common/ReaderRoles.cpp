@@ -543,8 +543,9 @@ void ReaderRoles::CreateLostFolders()
         first = false;
         previous = ref;
         if (ref.id == m_traits.rootId && kind == m_traits.fsKind) {
-            if (gApp.FoundFolderCount == 0)
-                EnsureRoot();
+            // Made once, also where the File Type view's folders are the
+            // only ones counted: the root's files hang below it.
+            EnsureRoot();
             continue;
         }
         if (m_known.contains(Key(ref.id, kind)) || ParentPlaced(ref.id, kind))

@@ -182,17 +182,96 @@ quint64 LinuxFileSys::AddRawFileHit(quint64 block, const quint8 *data)
     QString name;
     qint64 size = 0;
     quint8 skip = 0;
+    // A file whose block map follows its 12th block is sized by the bytes
+    // it holds, past its indirect blocks (volumes of 128-byte inodes size
+    // every file by its map instead).
+    quint32 mappedBlocks = 0;
+    ExtBlockRun *map = InodeSize != 128 && BlockMapFollows(qint64(block))
+                           ? GetBlockMapList(0, qint64(block), &mappedBlocks, 0, 0)
+                           : nullptr;
     const auto identify = [&](char16_t *extension, FoundEntry *t, quint8 *found) {
-        return IdentifyRawFile(data, extension, &kFullIdentification, t, absolute, qint64(block), found);
+        return map ? IdentifyMappedRawFile(data, extension, t, absolute, block, map, found)
+                   : IdentifyRawFile(data, extension, &kFullIdentification, t, absolute, qint64(block), found);
     };
-    if (!IdentifyRawFileItem(identify, ClusterNumber(block), 0, &skip, &size, item, name))
+    const bool identified = IdentifyRawFileItem(identify, ClusterNumber(block), 0, &skip, &size, item, name);
+    // The volume blocks the file reaches to: its map's block of its last byte.
+    qint64 span = size;
+    const quint64 blockBytes = BlockBytes();
+    if (identified && map && size > 0 && blockBytes) {
+        const quint64 last = quint64(size - 1) / blockBytes;
+        for (const ExtBlockRun *r = map; r; r = r->next)
+            if (r->kind == ExtRunData && last >= r->logicalBlock && last < r->logicalBlock + r->blockCount) {
+                const quint64 at = quint64(r->firstBlock) + (last - r->logicalBlock);
+                if (at >= block)
+                    span = qint64((at - block) * blockBytes + quint64(size - 1) % blockBytes + 1);
+                break;
+            }
+    }
+    FreeBlockRuns(map);
+    if (!identified)
         return 0;
     ++RawHitCount;
     Roles.HoldRawFile(item);
     // The blocks up to the one the file ends in are passed over; that one
     // is examined (a file may start there when the size ran on too far).
     quint32 sector = 0;
-    return FreeClusterWalk::StepPastFoundFile(1, size, SectorBytes(), SectorsPerBlock, &sector);
+    return FreeClusterWalk::StepPastFoundFile(1, span, SectorBytes(), SectorsPerBlock, &sector);
+}
+
+bool LinuxFileSys::IdentifyMappedRawFile(const quint8 *data, char16_t *extension, FoundEntry *entry,
+                                         quint64 absoluteSector, quint64 block, const ExtBlockRun *map,
+                                         quint8 *found)
+{
+    RawTypeDispatch *d = m_dispatch.Get(RawEngine(), ReaderDispatch::SourceOf(this));
+    if (!d)
+        return false;
+    d->SizeByReader = nullptr;
+    const quint32 sectorBytes = SectorBytes();
+    const qint64 perBlock = SectorsPerBlock;
+    const qint64 volumeStart = VolumeStartSector;
+    const qint64 fileStart = volumeStart + qint64(block) * perBlock;
+    // Sector s of the stream from the file's first sector on is file block
+    // (s - fileStart) / perBlock; what lies before it reads as it lies,
+    // what the map does not reach as zeros.
+    const ReaderDispatch::StreamRead read = [=](qint64 sector, void *buffer, quint32 bytes) {
+        auto *out = static_cast<quint8 *>(buffer);
+        const quint32 sectors = bytes / sectorBytes;
+        bool ok = true;
+        for (quint32 done = 0; done < sectors;) {
+            const qint64 s = sector + done;
+            qint64 physical = -1;
+            quint64 along = 0; // sectors that follow one another from there
+            if (s < fileStart) {
+                physical = s;
+                along = quint64(fileStart - s);
+            } else {
+                const quint64 offset = quint64(s - fileStart);
+                const quint64 logical = offset / quint64(perBlock);
+                const quint64 within = offset % quint64(perBlock);
+                for (const ExtBlockRun *r = map; r; r = r->next) {
+                    if (r->kind != ExtRunData || logical < r->logicalBlock
+                        || logical >= r->logicalBlock + r->blockCount)
+                        continue;
+                    physical = volumeStart + (r->firstBlock + qint64(logical - r->logicalBlock)) * perBlock
+                               + qint64(within);
+                    along = (r->logicalBlock + r->blockCount - logical) * quint64(perBlock) - within;
+                    break;
+                }
+            }
+            if (physical < 0) {
+                std::fill(out + quint64(done) * sectorBytes, out + bytes, quint8(0));
+                break;
+            }
+            const quint32 n = quint32(qMin<quint64>(along, sectors - done));
+            ok = ReadSourceSectors(physical, out + quint64(done) * sectorBytes, n) && ok;
+            done += n;
+        }
+        if (bytes % sectorBytes)
+            std::fill(out + quint64(sectors) * sectorBytes, out + bytes, quint8(0));
+        return ok;
+    };
+    return m_dispatch.IdentifyThrough(this, m_identifyMutex, read, data, extension, &kFullIdentification, entry,
+                                      absoluteSector, found);
 }
 
 void LinuxFileSys::ScanUnusedBlocks()

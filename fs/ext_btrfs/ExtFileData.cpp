@@ -427,6 +427,40 @@ bool LinuxFileSys::IsIndirectBlock(qint64 block)
     return true;
 }
 
+bool LinuxFileSys::KeepsBlockMaps() const
+{
+    return !(SuperblockField(ExtSb::FeatureIncompat) & ExtSb::IncompatExtents);
+}
+
+bool LinuxFileSys::BlockMapFollows(qint64 firstBlock)
+{
+    const quint64 volumeBlocks = VolumeBlocks();
+    const quint32 perBlock = BlockBytes() / 4;
+    if (firstBlock <= 0 || perBlock < 2 || quint64(firstBlock) + 13 >= volumeBlocks)
+        return false;
+    const quint64 indirect = quint64(firstBlock) + 12;
+    std::vector<quint8> buffer(BlockBytes());
+    if (!ReadBlock(indirect, 0, buffer.data(), SectorsPerBlock))
+        return false;
+    quint32 used = 0;
+    while (used < perBlock && Le32(buffer.data() + 4 * used) != 0)
+        ++used;
+    if (used == 0)
+        return false;
+    for (quint32 i = used; i < perBlock; ++i)
+        if (Le32(buffer.data() + 4 * i) != 0)
+            return false;
+    // The run from right after the indirect block, over its first entries
+    // at the least; later ones may lie elsewhere but inside the volume.
+    const quint32 run = qMin<quint32>(used, 16);
+    for (quint32 i = 0; i < used; ++i) {
+        const quint64 entry = Le32(buffer.data() + 4 * i);
+        if ((i < run && entry != indirect + 1 + i) || entry >= volumeBlocks)
+            return false;
+    }
+    return true;
+}
+
 ExtBlockRun *LinuxFileSys::GetBlockMapList(qint64 fileSize, qint64 firstBlock, quint32 *blockCount, qint64 limit,
                                            int wholeMap)
 {
@@ -441,7 +475,7 @@ ExtBlockRun *LinuxFileSys::GetBlockMapList(qint64 fileSize, qint64 firstBlock, q
     runs.perBlock = blockBytes / 4;
     runs.zeroEnds = true;
     const quint64 want = quint64(qMax<qint64>(0, wholeMap ? fileSize : limit));
-    if (InodeSize >= 256) {
+    if (InodeSize >= 256 && !BlockMapFollows(firstBlock)) {
         quint64 count = (want + blockBytes - 1) / blockBytes;
         if (!runs.InVolume(quint64(firstBlock), 1))
             return nullptr;
@@ -449,7 +483,7 @@ ExtBlockRun *LinuxFileSys::GetBlockMapList(qint64 fileSize, qint64 firstBlock, q
         runs.Append(quint64(firstBlock), count, 0, ExtRunData);
         return runs.Take(blockCount);
     }
-    if (InodeSize != 128)
+    if (InodeSize < 128)
         return nullptr;
     runs.fileBlocks = want ? (want + blockBytes - 1) / blockBytes : runs.volumeBlocks;
     for (int i = 0; i < 12 && runs.logical < runs.fileBlocks; ++i) {
@@ -587,9 +621,16 @@ ContentFeedResult LinuxFileSys::FeedExtFileContent(FoundEntry &entry, const Cont
     }
     ExtBlockRun *runs = nullptr;
     bool cut = false;
+    // On a volume of block maps a file of more than 12 blocks has an
+    // indirect block after its 12th: where none is recognised there, the
+    // rest of the file lies elsewhere and is not taken from what follows.
+    bool unlocated = false;
     if (entry.entryFlags & kEntryRemnantOrSignature) {
+        const quint64 direct = 12ull * BlockBytes();
+        unlocated = size > direct && InodeSize >= 256 && KeepsBlockMaps()
+                    && !BlockMapFollows(qint64(entry.location));
         quint32 blocks = 0;
-        runs = GetBlockMapList(qint64(size), qint64(entry.location), &blocks, 0, 1);
+        runs = GetBlockMapList(qint64(unlocated ? direct : size), qint64(entry.location), &blocks, 0, 1);
         // What the located layout does not cover cannot be told.
         cut = true;
     } else {
@@ -615,6 +656,8 @@ ContentFeedResult LinuxFileSys::FeedExtFileContent(FoundEntry &entry, const Cont
     }
     result = FeedRuns(runs, size, entry.sectorOffset, cut, sink, stopAtUnreadable);
     FreeBlockRuns(runs);
+    if (unlocated && result.broken)
+        result.Broken("the blocks after its 12th are not located: no block map follows them");
     return result;
 }
 

@@ -22,6 +22,7 @@ constexpr int FeatureIncompat = 0x60;
 constexpr int JournalInode = 0xE0;
 constexpr quint32 CompatHasJournal = 0x4;
 constexpr quint32 IncompatFileType = 0x2;
+constexpr quint32 IncompatExtents = 0x40;
 constexpr int DescriptorSize = 0xFE;
 constexpr int BlockCountHigh = 0x150;
 constexpr int CopyBytes = 368;

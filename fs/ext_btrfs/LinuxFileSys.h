@@ -155,12 +155,19 @@ public:
     // inode's "system.data" attribute; cut at the size.
     QByteArray InlineData(const QByteArray &inode) const;
     // The runs of a file known only by its first block (found by its
-    // signature): 12 blocks and the indirect blocks after them (128-byte
-    // inodes), or one run (256-byte inodes).
+    // signature): 12 blocks and what the indirect blocks after them list
+    // (128-byte inodes, or wherever BlockMapFollows), else one run.
     ExtBlockRun *GetBlockMapList(qint64 fileSize, qint64 firstBlock, quint32 *blockCount, qint64 limit,
                                  int wholeMap);
     // Whether block `block` looks like a block-map indirect block.
     bool IsIndirectBlock(qint64 block);
+    // Whether the file that starts at `firstBlock` was written through a
+    // block map: the block after its 12th is an indirect block that lists a
+    // run of blocks from right after itself on (and nothing past its last
+    // entry), as the block-map allocator lays out a file of more blocks.
+    bool BlockMapFollows(qint64 firstBlock);
+    // The volume's files keep block maps (no extents feature): ext2, ext3.
+    bool KeepsBlockMaps() const;
 
     // --- File data ---------------------------------------------------------------------
     // The one walk over a found file's data: bytes in file order cut at its
@@ -420,6 +427,11 @@ private:
     void AddFatRemnantFile(FoundEntry &entry, const QString &name);
     bool ExamineDirectoryBlock(quint64 block, const quint8 *data);
     quint64 AddRawFileHit(quint64 block, const quint8 *data);
+    // IdentifyRawFile in full for the file at `block` whose block map
+    // follows its 12th block (`map`, its runs from there): the finders read
+    // its bytes past the indirect blocks.
+    bool IdentifyMappedRawFile(const quint8 *data, char16_t *extension, FoundEntry *entry, quint64 absoluteSector,
+                               quint64 block, const ExtBlockRun *map, quint8 *found);
     // The free-space walks' sizing ahead; null where a block map sizes files.
     std::unique_ptr<SizingAhead> MakeSizingAhead();
     void EnsureRootRecord();

@@ -358,6 +358,9 @@ private:
     bool EnsureLostRoot(quint8 kind);
     void QueueInTree(quint32 id, quint8 kind);
     void EnsureRootItems();
+    // The volume's folder-tree item that lists the root's files where no
+    // folder made one (EnsureRootItems makes it with the first folder).
+    void EnsureIndexedRootItem();
     void FreeChains();
     void ClearDeepSearchState();
     // "NTFS Folders" below the root, made once.

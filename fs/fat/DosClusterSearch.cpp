@@ -3,7 +3,8 @@
 // reaches: directory starts, directory fragments that lost their start,
 // NTFS FILE records left by a volume that used the same space before, and
 // files known by their content signature (sized by the signature engine and
-// jumped over as a whole).
+// passed over up to the cluster they end in, which is examined whole; held
+// until the scan has listed what it finds by name).
 //
 // Every byte of a batch is outside input. The buffer is zeroed before each
 // read, so a failed read is judged as zeros; a FILE record is copied into a
@@ -15,6 +16,7 @@
 #include "core/GlobalApp.h"
 #include "disk/SectorAccess.h"
 #include "fs/common/FreeClusterWalk.h"
+#include "fs/common/RawFileItem.h"
 #include "fs/common/ReaderLoop.h"
 #include "fs/common/SectorTests.h"
 #include "fs/common/SizingAhead.h"
@@ -27,6 +29,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -276,22 +280,65 @@ bool CDosPartition::ProbeFileHeader(quint32 cluster, qint64 absoluteSector, cons
     MarkCluster(cluster);
     LastRawCategory = category;
 
-    FatRawFileRecord rec;
-    rec.startSector = absoluteSector - VolumeStartSector;
-    rec.size = *size;
-    rec.contentTime = ContentTime(t);
-    rec.videoKey = t.rawKey;
-    rec.cameraModelCode = t.rawDetail;
-    rec.cameraMovieFlag = (t.detailFlags & kDetailRawValid) ? 1 : 0;
-    std::memcpy(rec.pictures, extent.values, sizeof rec.pictures);
-    rec.extension = QString::fromUtf16(extension, NameUnits(extension));
+    // Held until the scan has listed what it finds by name (FileHeldContentFinds).
+    RawFileItem item{};
+    item.start = VolumeSector(quint64(qMax<qint64>(absoluteSector - VolumeStartSector, 0)));
+    item.size = t.size;
+    const quint64 time = ContentTime(t);
+    item.createdLow = quint32(time);
+    item.createdHigh = quint32(time >> 32);
+    item.rawKey = t.rawKey;
+    item.rawDetail = t.rawDetail;
+    item.detailValid = (t.detailFlags & kDetailRawValid) ? 1 : 0;
+    std::memcpy(item.extent, extent.values, sizeof item.extent);
+    const int units = std::min<int>(NameUnits(extension), int(std::size(item.extension)) - 1);
+    std::copy(extension, extension + units, item.extension);
     gApp.RawFileExt = detail;
+    QString name;
     if (!detail.isEmpty()) {
         QString stem = detail;
-        rec.name = DetailTextAsName(stem) + QLatin1Char('.') + rec.extension.left(8);
+        name = DetailTextAsName(stem) + QLatin1Char('.') + QString::fromUtf16(extension, std::min(units, 8));
+        item.displayName = reinterpret_cast<const char16_t *>(name.utf16());
     }
-    BuildRawDataFolder(&rec);
+    m_heldFinds.Hold(item);
     return true;
+}
+
+void CDosPartition::ForgetHeldContentFinds()
+{
+    m_heldFinds.Clear();
+    m_joinEngine = nullptr;
+    m_ownSearchEngine.reset();
+}
+
+void CDosPartition::FileHeldContentFinds()
+{
+    // What was found before a stop is filed as well.
+    const bool stopped = gApp.ScanStopRequested;
+    gApp.ScanStopRequested = 0;
+    m_heldFinds.Release(*this, FsFat, [this](const RawFileItem &item) {
+        FatRawFileRecord rec;
+        if (const VolumeSector *at = std::get_if<VolumeSector>(&item.start))
+            rec.startSector = qint64(qMin<quint64>(at->Value(), quint64(std::numeric_limits<qint64>::max())));
+        rec.size = qint64(qMin<quint64>(item.size, quint64(std::numeric_limits<qint64>::max())));
+        rec.contentTime = quint64(item.createdLow) | (quint64(item.createdHigh) << 32);
+        rec.videoKey = item.rawKey;
+        rec.cameraModelCode = item.rawDetail;
+        rec.cameraMovieFlag = item.detailValid;
+        std::memcpy(rec.pictures, item.extent, sizeof rec.pictures);
+        rec.extension = QString::fromUtf16(item.extension, NameUnits(item.extension));
+        if (item.displayName)
+            rec.name = QString::fromUtf16(item.displayName, NameUnits(item.displayName));
+        BuildRawDataFolder(&rec);
+    });
+    // The movies of removable media joined from their parts, the filed
+    // entries resized.
+    if (RawFileSys *engine = m_joinEngine)
+        RunVideoPostProcessing(*engine, DriveNumber);
+    m_joinEngine = nullptr;
+    m_ownSearchEngine.reset();
+    if (stopped)
+        gApp.ScanStopRequested = 1;
 }
 
 // --- The search -------------------------------------------------------------------------------------
@@ -395,13 +442,13 @@ void CDosPartition::SearchClusters(bool everyCluster)
     RemnantsAwaitingHash.clear();
     std::fill(std::begin(ClusterSizeVotes), std::end(ClusterSizeVotes), 0u);
 
-    // The signature engine: the reader's own, or one for this search.
+    // The signature engine: the reader's own, or one for this search (kept
+    // for the joining of its movie parts).
     RawFileSys *engine = qobject_cast<RawFileSys *>(SignatureEngine);
-    std::unique_ptr<RawFileSys> ownEngine;
     if (!engine) {
-        ownEngine.reset(new RawFileSys);
-        ownEngine->SetClusterSectors(units, 0);
-        engine = ownEngine.get();
+        m_ownSearchEngine = std::make_shared<RawFileSys>();
+        m_ownSearchEngine->SetClusterSectors(units, 0);
+        engine = m_ownSearchEngine.get();
     }
     QMutex dispatchMutex;
     RawTypeDispatch dispatch(RawDispatchPolicyFor(RawReaderKind::Fat), *engine, dispatchMutex);
@@ -549,11 +596,6 @@ void CDosPartition::SearchClusters(bool everyCluster)
         if (stop)
             break;
 
-        // The batch's directory clusters that lost their start first: writers
-        // extend a folder when they add a file's entry, after its data, so a
-        // folder's later cluster follows the files it lists. Filed by their
-        // entries, those files are not taken again for files found by their
-        // content. (A folder's start comes before its files.)
         // Cluster `s` of the batch, the batch read first; null when the read
         // stopped the search.
         auto clusterOf = [&](quint32 s) -> const quint8 * {
@@ -561,15 +603,6 @@ void CDosPartition::SearchClusters(bool everyCluster)
                 load();
             return stop ? nullptr : data + quint64(s) * cb;
         };
-        for (quint32 s = 0; s < count && !stop && !flat; ++s) {
-            const quint64 n = b + s;
-            if (n < 2 || n < nextCluster || (UsedClusterMap && (n >= UsedClusterMapBytes || UsedClusterMap[n])))
-                continue;
-            if (const quint8 *c = clusterOf(s); c && !IsFatFolderStart(c))
-                TestBrokenDirectory(quint32(n), c, quint32(rangeEnd));
-        }
-        if (stop)
-            break;
 
         quint64 nextBatch = b + perBatch;
         for (quint32 s = 0; s < count && !stop; ++s) {
@@ -594,7 +627,8 @@ void CDosPartition::SearchClusters(bool everyCluster)
                     TestDirectoryStart(quint32(n), c, true);
                 continue;
             }
-            if (!flat && n >= 2 && TestDirectoryStart(quint32(n), c, false))
+            if (!flat && n >= 2
+                && (TestDirectoryStart(quint32(n), c, false) || TestBrokenDirectory(quint32(n), c, quint32(rangeEnd))))
                 continue;
             const qint64 clusterSector = ClusterToSector(n);
             for (quint32 i = 0; i < spc;) {
@@ -620,14 +654,11 @@ void CDosPartition::SearchClusters(bool everyCluster)
                 }
                 quint8 skip = 0;
                 qint64 size = 0;
-                if (!ProbeFileHeader(quint32(n), VolumeStartSector + relative, sector, handle, &skip, &size)
-                    || skip != 1) {
-                    ++i;
-                    continue;
-                }
-                if (quint64(size) > cb) {
-                    // The file's clusters are passed over, also into later batches.
-                    const quint64 k = (quint64(size) + cb - 1) / cb;
+                if (!ProbeFileHeader(quint32(n), VolumeStartSector + relative, sector, handle, &skip, &size))
+                    skip = 0;
+                // The file's clusters up to the one it ends in are passed
+                // over, also into later batches; that one is examined whole.
+                if (const quint64 k = FreeClusterWalk::StepPastFoundFile(skip, size, sb, spc, &i)) {
                     for (quint64 m = n; m < n + k && UsedClusterMap && m < UsedClusterMapBytes; ++m)
                         UsedClusterMap[m] = 1;
                     nextCluster = n + k;
@@ -635,11 +666,6 @@ void CDosPartition::SearchClusters(bool everyCluster)
                         nextBatch = b + ((s + k) / perBatch) * perBatch;
                     break;
                 }
-                if (quint64(size) > sb) {
-                    i += quint32((quint64(size) + sb - 1) / sb);
-                    continue;
-                }
-                ++i;
             }
         }
         b = nextBatch;
@@ -658,6 +684,9 @@ void CDosPartition::SearchClusters(bool everyCluster)
         ElectNtfsClusterSize();
     buffer.clear();
     buffer.shrink_to_fit();
+    // Joined once the finds are filed.
     if (RemovableMedia)
-        RunVideoPostProcessing(*engine, DriveNumber);
+        m_joinEngine = engine;
+    else
+        m_ownSearchEngine.reset();
 }

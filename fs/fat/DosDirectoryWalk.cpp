@@ -418,12 +418,15 @@ CDosPartition::StepResult CDosPartition::StepEntries(WalkFrame &f, WalkFrame *ch
         const quint32 cluster = quint32(rec.location);
         if (buf[pos + 11] == 0)
             rec.attributes = StartsWithDots(cluster) ? kAttrFolder : kAttrFile;
-        if (UsedClusterMap)
-            MarkFileClusters(cluster, &rec, false);
+        // A file's clusters stay for the cluster search: what it finds by
+        // content where a file listed by name starts is left out when the
+        // finds are filed.
         if (!(rec.attributes & kAttrFolder)) {
             FileOnce(rec, name);
             continue;
         }
+        if (UsedClusterMap)
+            MarkFileClusters(cluster, &rec, false);
         if (!f.once && (rec.entryFlags & kEntryDeleted)) {
             if (!FindFolderIdByCluster(cluster, FatSourceEntry) && !IsPendingFolderCluster(cluster))
                 IndexPendingFolder(NewFolderRecord(rec, name));
@@ -731,7 +734,9 @@ void CDosPartition::WalkFat32RootDirectory(quint32 firstCluster)
                                       i ? qint32(list[i - 1]) : 0, name, cluster, 0))
                 continue;
             rec.fsKind = FsFat;
-            if (DeepScanActive && FatGeometrySource != FatNotTrusted && UsedClusterMap)
+            // The root's cluster is not found again as a folder without its
+            // start, also where no FAT is trusted (the cluster alone then).
+            if (DeepScanActive && UsedClusterMap)
                 MarkFileClusters(cluster, nullptr, false);
             ++listed;
             if (rec.attributes & kAttrFolder)
@@ -927,7 +932,6 @@ bool CDosPartition::FileBrokenDirectory(quint32 n, const quint8 *c, quint32 cb, 
         rec.fsKind = FsFat;
         const quint32 cluster = quint32(rec.location);
         if (!(rec.attributes & kAttrFolder)) {
-            MarkCluster(cluster);
             FileOnce(rec, name);
         } else if (!FindFolderIdByCluster(cluster, FatSourceEntry) && !IsPendingFolderCluster(cluster)) {
             IndexPendingFolder(NewFolderRecord(rec, name));

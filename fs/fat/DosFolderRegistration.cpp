@@ -81,7 +81,7 @@ void CDosPartition::EnsureRootFolderItem(bool indexed)
         QMutexLocker lock(&gApp.FoundModelMutex);
         ++gApp.FoundEntryCount;
         if (indexed)
-            gApp.FoundFolderCount = 1;
+            ++gApp.FoundFolderCount;
     }
     if (indexed)
         CreateRootFolderTreeItemIndexed(TreeFeed());
@@ -138,6 +138,8 @@ void CDosPartition::EnsureFixedFolder(quint8 sourceKind)
 
 void CDosPartition::RegisterFoundFolders()
 {
+    // 0. Every folder has listed its files: the finds by content follow.
+    FileHeldContentFinds();
     // 1. A stop from the scan is kept for the completion; this step runs.
     if (gApp.ScanStopRequested) {
         gApp.ScanWasStopped = 1;
@@ -243,7 +245,7 @@ void CDosPartition::FinalizeDataList()
             if (IsFolderCreated(r->id, r->sourceKind))
                 continue;
             if (restricted && !r->HasSelectedContent) {
-                if (gApp.FoundFileCount && !gApp.FoundFolderCount)
+                if (gApp.FoundFileCount)
                     EnsureRootFolderItem(true);
                 continue;
             }
@@ -272,15 +274,13 @@ void CDosPartition::CreateLostFolderChildren()
                 continue;
             const quint32 parent = r->parentId ? r->parentId : kFatRootId;
             if (!IsFolderCreated(parent, r->sourceKind) && !ModelHasFolder(parent)) {
-                if (!gApp.FoundFolderCount)
-                    EnsureRootFolderItem(true);
+                EnsureRootFolderItem(true);
                 EnsureFixedFolder(r->sourceKind);
                 if (!IsFixedFolder(parent)) {
                     const quint32 holder = r->sourceKind == FatSourceNtfsRemnant ? kNtfsFoldersId : kLostFoldersId;
-                    FatFolderRecord *own = nullptr;
-                    for (FatFolderRecord *c : FolderById.values(parent))
-                        if (c->sourceKind == r->sourceKind)
-                            own = c;
+                    FatFolderRecord *own = FolderById.value(parent, nullptr);
+                    if (own && own->sourceKind != r->sourceKind)
+                        own = nullptr;
                     const QString name = own && own->name
                                              ? QString::fromUtf16(own->name, int(own->nameBytes / 2))
                                              : tr("Folder") + QLatin1Char(' ') + QString::number(parent);
@@ -306,11 +306,13 @@ void CDosPartition::CreateLostFolders()
         if (WaitWhilePausedOrStopped())
             return;
         const quint32 id = p->folderId ? p->folderId : kFatRootId;
-        if (id == kFatRootId && !gApp.FoundFolderCount)
+        // The volume stands in the folder tree for the files of its root,
+        // also where no folder was found (the File Type view's folders
+        // count among the found folders too).
+        if (id == kFatRootId)
             EnsureRootFolderItem(true);
         if ((first || id != previous) && !IsFolderCreated(id, p->sourceKind) && !ModelHasFolder(id)) {
-            if (!gApp.FoundFolderCount)
-                EnsureRootFolderItem(true);
+            EnsureRootFolderItem(true);
             EnsureFixedFolder(p->sourceKind == FatSourceNtfsRemnant ? FatSourceNtfsRemnant : FatSourceEntry);
             if (!IsFixedFolder(id)) {
                 const bool ntfs = p->sourceKind == FatSourceNtfsRemnant;

@@ -101,6 +101,7 @@ void CDosPartition::InitScanState()
     // without a reset (a quick scan) must not meet the last scan's.
     FiledFiles.clear();
     FiledLongNameKeys.clear();
+    ForgetHeldContentFinds();
 
     ClearSource(2);
     SectorsPerCluster = 0;
@@ -154,6 +155,7 @@ void CDosPartition::ResetScanData()
     ClearFilingState();
     FiledFiles.clear();
     FiledLongNameKeys.clear();
+    ForgetHeldContentFinds();
     ScanProgressCounter = 0;
     CloseImageSource();
 }
@@ -346,12 +348,17 @@ quint32 *CDosPartition::GetClusterChain(ClusterNumber first, quint32 *lengthByte
     return CopyChain(chain, lengthBytes);
 }
 
-quint32 *CDosPartition::DeletedFileChain(ClusterNumber first, quint32 *lengthBytes, qint64 fileSize)
+quint32 *CDosPartition::DeletedFileChain(ClusterNumber first, quint32 *lengthBytes, qint64 fileSize,
+                                         quint64 *passedOver)
 {
     quint32 scratch = 0;
     if (!lengthBytes)
         lengthBytes = &scratch;
     *lengthBytes = 0;
+    quint64 passedScratch = 0;
+    if (!passedOver)
+        passedOver = &passedScratch;
+    *passedOver = 0;
     if (FatGeometrySource == FatNotTrusted || !FatImage)
         return GetClusterChain(first, lengthBytes, fileSize, true);
     if (fileSize <= 0 || SectorsPerCluster == 0 || first.Value() < 2 || first.Value() > 0xFFFFFFFFu)
@@ -379,6 +386,8 @@ quint32 *CDosPartition::DeletedFileChain(ClusterNumber first, quint32 *lengthByt
             break;
         if (value == 0)
             chain.push_back(quint32(c));
+        else
+            ++*passedOver;
         if ((c - firstCluster) % 256 == 0)
             LetEventsRun();
     }

@@ -17,6 +17,7 @@
 #include "fs/common/ContentFeed.h"
 #include "fs/common/FixedFolderIds.h"
 #include "fs/common/FileSystemReader.h"
+#include "fs/common/HeldContentFinds.h"
 #include "model/ExtensionFolders.h"
 #include "model/FoundPlace.h"
 #include "model/FoundTreeFeed.h"
@@ -147,8 +148,10 @@ public:
     quint32 *FollowFatChain(ClusterNumber firstCluster, quint32 *lengthBytes, bool limitBySize, qint64 bytesWanted);
     // The clusters of a deleted file (its chain is gone): as many as its size
     // needs from its first cluster on, passing over those the trusted FAT
-    // gives to other files. Without a trusted FAT the contiguous run.
-    quint32 *DeletedFileChain(ClusterNumber firstCluster, quint32 *lengthBytes, qint64 fileSize);
+    // gives to other files (counted in *passedOver). Without a trusted FAT
+    // the contiguous run.
+    quint32 *DeletedFileChain(ClusterNumber firstCluster, quint32 *lengthBytes, qint64 fileSize,
+                              quint64 *passedOver = nullptr);
     // Where the data of one of this reader's entries lies, in the unit its
     // finder recorded: the first cluster of a file or folder found by its
     // directory entry; the start sector of a file found by its content,
@@ -299,9 +302,9 @@ public:
     void ResolvePendingFolders(bool finalPass);
     void SearchUnusedClusters();
     void SearchAllClusters();
-    // One sector against the signature tables; a hit is filed under "Raw
-    // Data". `absoluteSector` is on the source; *skip and *size tell how far
-    // the caller may jump.
+    // One sector against the signature tables; a hit is held for "Raw Data"
+    // (FileHeldContentFinds). `absoluteSector` is on the source; *skip and
+    // *size tell how far the caller may jump.
     bool ProbeFileHeader(quint32 cluster, qint64 absoluteSector, const quint8 *sector, SectorHandle handle,
                          quint8 *skip, qint64 *size);
     void ElectNtfsClusterSize();
@@ -368,6 +371,14 @@ public:
     bool RestoredVolumeOn(quint8 drive, quint32 sectorUnits) override;
 
     // --- Final folder registration (DosFolderRegistration.cpp) --------------------------------------
+    // The files the cluster search found by their content, filed under "Raw
+    // Data" once every folder the scan found has listed its files by name:
+    // a find that starts where such a file starts is that file again and is
+    // left out (HeldContentFinds). Then the movies of removable media are
+    // joined from their parts (the joining resizes the filed entries). Also
+    // after a stop: what was found before it is filed.
+    void FileHeldContentFinds();
+    // Files the held finds first (FileHeldContentFinds).
     void RegisterFoundFolders();
     void FinalizeDataList();
     void CreateLostFolderChildren();
@@ -524,6 +535,13 @@ private:
     void SwitchToDeepScan();
     RawTypeDispatch *m_dispatch = nullptr; // while a cluster search runs
     RawFileSys *m_searchEngine = nullptr;  // m_dispatch's engine
+    // The cluster search's finds by content until FileHeldContentFinds, and
+    // the engine whose movie parts it joins then (the reader's own, or
+    // m_ownSearchEngine, made for the search); null when nothing is to join.
+    HeldContentFinds m_heldFinds;
+    RawFileSys *m_joinEngine = nullptr;
+    std::shared_ptr<RawFileSys> m_ownSearchEngine;
+    void ForgetHeldContentFinds();
     class ClusterReadHost;
     class RunReadHost;
 

@@ -450,6 +450,19 @@ bool CexFAT::RemoveDeletedFolder(quint32 firstCluster)
     return false;
 }
 
+void CexFAT::EnsureIndexedRootItem()
+{
+    // Created once, whatever the found folders count (the File Type view's
+    // folders among them): the volume stands in the folder tree for the
+    // files of its root, also where no folder was found.
+    if (gApp.RootFolderItemCreated)
+        return;
+    gApp.RootFolderItemCreated = 1;
+    ++gApp.FoundEntryCount;
+    ++gApp.FoundFolderCount;
+    CreateRootFolderTreeItemIndexed(TreeFeed());
+}
+
 void CexFAT::EnsureRootItems()
 {
     if (!gApp.FoundListHead)
@@ -794,10 +807,8 @@ void CexFAT::FinalizeDataList()
                     continue;
                 node->inTree = 1;
                 QueueInTree(node->id, node->kind);
-            } else if (gApp.FoundFileCount > 0 && gApp.FoundFolderCount == 0) {
-                ++gApp.FoundEntryCount;
-                gApp.FoundFolderCount = 1;
-                CreateRootFolderTreeItemIndexed(TreeFeed());
+            } else if (gApp.FoundFileCount > 0) {
+                EnsureIndexedRootItem();
             }
         }
     }
@@ -874,11 +885,7 @@ void CexFAT::CreateLostFolderChildren()
                 }
                 continue;
             }
-            if (gApp.FoundFolderCount == 0) {
-                ++gApp.FoundEntryCount;
-                gApp.FoundFolderCount = 1;
-                CreateRootFolderTreeItemIndexed(TreeFeed());
-            }
+            EnsureIndexedRootItem();
             EnsureLostRoot(node->kind);
             if (gApp.ScanStopRequested)
                 return;
@@ -918,17 +925,10 @@ void CexFAT::CreateLostFolders()
             return;
         const quint32 p = n->id;
         const quint8 k = n->kind;
-        if (p == kExFatRootId && gApp.FoundFolderCount == 0) {
-            ++gApp.FoundEntryCount;
-            gApp.FoundFolderCount = 1;
-            CreateRootFolderTreeItemIndexed(TreeFeed());
-        }
+        if (p == kExFatRootId)
+            EnsureIndexedRootItem();
         if ((first || p != previous) && !IsQueuedInTree(p, k)) {
-            if (gApp.FoundFolderCount == 0) {
-                ++gApp.FoundEntryCount;
-                gApp.FoundFolderCount = 1;
-                CreateRootFolderTreeItemIndexed(TreeFeed());
-            }
+            EnsureIndexedRootItem();
             EnsureLostRoot(k);
             if (!IsFixedLostRoot(p)) {
                 if (AddPlaceholderFolder(p, LostRootOf(k), k, tr("Folder") + QLatin1Char(' ') + QString::number(p),

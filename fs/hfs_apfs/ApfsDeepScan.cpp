@@ -495,36 +495,15 @@ bool QAPFS::ReadDecryptedSectors(qint64 sector, void *buffer, quint32 bytes)
 bool QAPFS::IdentifyDecryptedRawFile(const quint8 *plain, char16_t *extension, FoundEntry *entry,
                                      quint64 absoluteSector, quint8 *found)
 {
-    RawFileSys *engine = RawEngine();
-    if (!plain || !entry || !engine || !DecryptsFoundData())
+    if (!plain || !entry || !DecryptsFoundData())
         return false;
-    const std::function<bool(qint64, void *, quint32)> read = [this](qint64 at, void *buffer, quint32 bytes) {
-        return ReadDecryptedSectors(at, buffer, bytes);
-    };
-    ReaderDispatch::Source source = ReaderDispatch::SourceOf(this);
-    source.alternateRead = read;
     static const int kFullIdentification = 1;
-    QMutexLocker lock(&Mutex);
-    RawTypeDispatch *d = m_decryptedDispatch.Get(engine, source);
-    if (!d)
-        return false;
-    // The size finders read through the engine: decrypted sectors while
-    // this file is sized (under the identify lock, which every other use of
-    // the engine takes too).
-    struct SourceReadSwap
-    {
-        RawFileSys &engine;
-        std::function<bool(qint64, void *, quint32)> kept;
-        ~SourceReadSwap() { engine.SourceRead = std::move(kept); }
-    } swap{*engine, std::move(engine->SourceRead)};
-    engine->SourceRead = read;
-    quint8 localFound = 0;
-    const qint64 at = qint64(qMin<quint64>(absoluteSector, quint64(std::numeric_limits<qint64>::max())));
-    if (!d->IdentifyRawFile(plain, SectorBytes(), extension, nullptr, &kFullIdentification, entry, at, 0, 0,
-                            found ? found : &localFound))
-        return false;
-    gApp.RawFileExt = d->DetailText();
-    return true;
+    // The size finders read decrypted sectors too, under the identify lock
+    // every other use of the engine takes.
+    return m_decryptedDispatch.IdentifyThrough(
+        this, Mutex,
+        [this](qint64 at, void *buffer, quint32 bytes) { return ReadDecryptedSectors(at, buffer, bytes); }, plain,
+        extension, &kFullIdentification, entry, absoluteSector, found);
 }
 
 // The windows read (and their free sectors sized) ahead on reading threads.

@@ -4,8 +4,9 @@
 // tests/fixtures/make_reformatted_volumes.sh) and over the HFS+ and APFS
 // volumes whose free blocks the deep fixtures wrote files into. Each file
 // written must be saved with its bytes, and no file saved from "Raw Data"
-// may hold other bytes than one of them. (The FAT reader's own volumes are
-// tst_fat_saved_whole's.)
+// may hold other bytes than one of them; on ext2 the files keep block maps,
+// whose indirect blocks lie among their data. (The FAT reader's own volumes
+// are tst_fat_saved_whole's.)
 #include "FixtureRun.h"
 #include "ProgramOutput.h"
 
@@ -117,9 +118,6 @@ private slots:
         QSet<QByteArray> saved;
         int byContent = 0;
         QDirIterator it(out.path(), QDir::Files, QDirIterator::Subdirectories);
-        if (fs == QLatin1String("ext") && image.contains(QLatin1String("ext2")))
-            QEXPECT_FAIL("", "a block-mapped file's content find is sized and saved with its indirect block inside",
-                         Abort);
         while (it.hasNext()) {
             const QString path = it.next();
             const QByteArray sum = FileSha256(path);
@@ -133,6 +131,38 @@ private slots:
         for (auto w = written.cbegin(); w != written.cend(); ++w)
             QVERIFY2(saved.contains(w.key()), qPrintable(w.value() + QLatin1Char('\n') + listing));
         QVERIFY2(!errors.contains(QLatin1String("it was not read from where the file was found")), qPrintable(errors));
+    }
+
+    // A file of a block map whose indirect block after its 12th is gone:
+    // where the rest of it lies is not known, so it is not saved as a whole
+    // file (its first 12 blocks stay, its failure says why); the others are.
+    void blockMapGoneNotSavedWhole()
+    {
+        const QHash<QByteArray, QString> written = Sums(m_dir.filePath(QStringLiteral("rf/src.sums")), 1, 0);
+        QCOMPARE(written.size(), 3);
+        QTemporaryDir out;
+        int code = -1;
+        QString errors;
+        const QString listing = RunProgram(qEnvironmentVariable("SX_SCAN_IMAGE"),
+                                           {QStringLiteral("--fs"), QStringLiteral("ext"), QStringLiteral("--mode"),
+                                            QStringLiteral("deep"), QStringLiteral("--save"), out.path(),
+                                            m_dir.filePath(QStringLiteral("rf/ext2_1k_nomap.img"))},
+                                           &code, &errors);
+        QCOMPARE(code, 0);
+        QVERIFY2(listing.contains(QLatin1String("saved=2 failed=1 ")), qPrintable(listing));
+        const QStringList failures =
+            errors.split(QLatin1Char('\n')).filter(QStringLiteral("the blocks after its 12th are not located"));
+        QCOMPARE(failures.size(), 1);
+        QSet<QByteArray> saved;
+        QDirIterator it(out.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            saved.insert(FileSha256(path));
+            if (failures[0].contains(path))
+                QCOMPARE(QFileInfo(path).size(), qint64(12 * 1024));
+        }
+        for (auto w = written.cbegin(); w != written.cend(); ++w)
+            QCOMPARE(saved.contains(w.key()), w.value() != QLatin1String("photo1.jpg"));
     }
 
 private:

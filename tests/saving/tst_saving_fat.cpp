@@ -90,7 +90,8 @@ private slots:
                                 &code);
         QVERIFY2(code == 0, qPrintable(log));
         for (const QString &name : {QStringLiteral("save12.img"), QStringLiteral("save16.img"),
-                                    QStringLiteral("save32.img"), QStringLiteral("fragdel16.img")})
+                                    QStringLiteral("save32.img"), QStringLiteral("fragdel16.img"),
+                                    QStringLiteral("taken16.img")})
             m_imageSums.insert(name, ImageSum(Image(name)));
     }
 
@@ -146,6 +147,27 @@ private slots:
         const QMap<QString, QByteArray> saved = Saved(dest.path());
         QCOMPARE(saved, Oracle(Image(QStringLiteral("fragdel16.img"))));
         QCOMPARE(saved.value(QStringLiteral("fragmented file.bin")), Sha256(m_dir.filePath(QStringLiteral("src/frag.bin"))));
+    }
+
+    // A deleted file whose later clusters other files hold since: only its
+    // first cluster is free, and its failure says what became of the rest
+    // (tsk_recover gives nothing of it); the live files come out whole.
+    void deletedFileWhoseClustersOthersHold()
+    {
+        Load(QStringLiteral("taken16.img"));
+        QTemporaryDir dest;
+        QSavingFilesThread t;
+        const RunResult r = RunSave(t, dest.path());
+        QVERIFY(r.finished);
+        const QStringList failures = r.failures.filter(QStringLiteral("aken.bin"));
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures[0].contains(QStringLiteral("38912 bytes are missing: its later clusters are in use by other files")),
+                 qPrintable(failures[0]));
+        QVERIFY2(!failures[0].contains(QStringLiteral("outside the source")), qPrintable(failures[0]));
+        QCOMPARE(r.failures.size(), 1);
+        const QMap<QString, QByteArray> saved = Saved(dest.path());
+        for (const char *live : {"rest.bin", "full.bin"})
+            QCOMPARE(saved.value(QString::fromLatin1(live)), Sha256(m_dir.filePath(QStringLiteral("src/") + QLatin1String(live))));
     }
 
     // The last-write time is the FAT stamp read as UTC (istat under TZ=UTC).

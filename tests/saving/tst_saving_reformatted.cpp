@@ -1,5 +1,5 @@
 // Volumes that held a camera's photos and were formatted again with the same
-// command (make_exfat_camera_card.sh, make_photo_reformats.sh): the deep
+// command (make_reformatted_volumes.sh's camera volumes): the deep
 // scan's saving road (bench/scan_image --save) gives back every original
 // that is still on the volume byte for byte, each once. The deep scan meets
 // most of them twice, by what is left of their entries and by their content;
@@ -12,10 +12,10 @@
 // original's bytes still lie on the volume; exiftool's thumbnails.
 #include "SavingSupport.h"
 
+#include "CameraPreviews.h"
 #include "FixtureRun.h"
 #include "ProgramOutput.h"
 
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace savetest;
@@ -33,14 +33,6 @@ QMap<QByteArray, QString> SumLines(const QString &path)
         if (line.size() > 66)
             out.insert(line.left(64), QString::fromUtf8(line.mid(66)));
     return out;
-}
-
-// The previews a camera photo's save writes beside it ("IMG_0003-T1.jpg"):
-// pictures inside the photo, no file of the card.
-bool IsPreview(const QString &path)
-{
-    static const QRegularExpression preview(QStringLiteral("-T[12]\\.jpg$"));
-    return preview.match(path).hasMatch();
 }
 
 } // namespace
@@ -75,25 +67,22 @@ void TstSavingReformatted::initTestCase()
 
 void TstSavingReformatted::eachOriginalOnce_data()
 {
-    QTest::addColumn<QString>("script");
-    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("options"); // of make_reformatted_volumes.sh, after the folder
     QTest::addColumn<QString>("fs");
     QTest::addColumn<QString>("image");
     QTest::addColumn<QStringList>("sums"); // the originals, live and removed before the format
-    QTest::newRow("exFAT camera card") << "make_exfat_camera_card.sh" << QStringList{"32K"} << "exfat" << "card.img"
+    QTest::newRow("exFAT camera card") << QStringList{"camera-exfat", "32K"} << "exfat" << "card.img"
                                        << QStringList{"live.sha256", "deleted.sha256"};
     QTest::newRow("exFAT card of 32 KiB clusters formatted with 128 KiB")
-        << "make_exfat_camera_card.sh" << QStringList{"32K", "128K"} << "exfat" << "card.img"
+        << QStringList{"camera-exfat", "32K", "128K"} << "exfat" << "card.img"
         << QStringList{"live.sha256", "deleted.sha256"};
-    QTest::newRow("NTFS") << "make_photo_reformats.sh" << QStringList{"ntfs"} << "ntfs" << "ntfs.img"
-                          << QStringList{"live.sha256"};
-    QTest::newRow("ext4, two photos in pieces") << "make_photo_reformats.sh" << QStringList{"ext4"} << "ext"
-                                                << "ext4.img" << QStringList{"live.sha256"};
+    QTest::newRow("NTFS") << QStringList{"camera-ntfs"} << "ntfs" << "ntfs.img" << QStringList{"live.sha256"};
+    QTest::newRow("ext4, two photos in pieces") << QStringList{"camera-ext4"} << "ext" << "ext4.img"
+                                                << QStringList{"live.sha256"};
 }
 
 void TstSavingReformatted::eachOriginalOnce()
 {
-    QFETCH(QString, script);
     QFETCH(QStringList, options);
     QFETCH(QString, fs);
     QFETCH(QString, image);
@@ -108,8 +97,9 @@ void TstSavingReformatted::eachOriginalOnce()
     QVERIFY2(RunFixtureProgram(QStringLiteral("cp"), {QStringLiteral("-a"), m_originals, dir + QStringLiteral("/originals")},
                                10000, &why),
              qPrintable(why));
-    if (!RunFixtureProgram(QStringLiteral("bash"), QStringList{FixtureScript(script), dir} + options, 300000, &why, nullptr,
-                           &code)) {
+    if (!RunFixtureProgram(QStringLiteral("bash"),
+                           QStringList{FixtureScript(QStringLiteral("make_reformatted_volumes.sh")), dir} + options,
+                           300000, &why, nullptr, &code)) {
         if (code == 77)
             QSKIP(qPrintable(why));
         QFAIL(qPrintable(why));
@@ -140,7 +130,7 @@ void TstSavingReformatted::eachOriginalOnce()
         if (present)
             expected.insert(it.key(), it.value());
     }
-    if (options.size() < 2)
+    if (options.size() < 3)
         QCOMPARE(expected.size(), originals.size());
     else
         QVERIFY2(expected.size() >= originals.size() - 3, qPrintable(QString::number(expected.size())));
@@ -155,7 +145,7 @@ void TstSavingReformatted::eachOriginalOnce()
     QStringList others;
     const QMap<QString, QByteArray> tree = SavedTree(dest.path(), QString());
     for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
-        if (IsPreview(it.key())) {
+        if (IsPhotoPreview(it.key())) {
             previews.insert(it.value(), it.key());
             continue;
         }
@@ -175,13 +165,11 @@ void TstSavingReformatted::eachOriginalOnce()
     // The photos' EXIF thumbnails, each saved once as a preview.
     int thumbnails = 0;
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        const QByteArray thumbnail = RunProgramBytes(
-            QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-ThumbnailImage"),
-                                         dir + QStringLiteral("/originals/") + it.value()});
+        const QByteArray thumbnail = ThumbnailSha256(dir + QStringLiteral("/originals/") + it.value());
         if (thumbnail.isEmpty())
             continue;
         ++thumbnails;
-        const QStringList at = previews.values(QCryptographicHash::hash(thumbnail, QCryptographicHash::Sha256).toHex());
+        const QStringList at = previews.values(thumbnail);
         if (at.size() != 1)
             wrong << QStringLiteral("%1's thumbnail: saved %2 times").arg(it.value()).arg(at.size());
     }

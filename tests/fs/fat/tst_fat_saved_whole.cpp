@@ -8,8 +8,10 @@
 //   a cluster: the deep scan saves every file once, byte for byte, also
 //   those it finds by their content alone;
 // - camera cards formatted in the camera (DCIM/100CANON of JPEGs with EXIF,
-//   PNG, MP4 and MOV, some deleted): every file once, byte for byte, the
-//   folder's last cluster with its one entry among the folders found.
+//   PNG, MP4 and MOV, some deleted; make_camera_files.sh's files): every
+//   file once, byte for byte, the folder's last cluster with its one entry
+//   among the folders found.
+#include "CameraPreviews.h"
 #include "FixtureRun.h"
 #include "ProgramOutput.h"
 #include "ScanImageRun.h"
@@ -86,7 +88,7 @@ void TstFatSavedWhole::initTestCase()
     QVERIFY2(RunFixtureScript(QStringLiteral("make_fat_reformatted.sh"), {Path(QStringLiteral("reformatted"))}, 120000,
                               &error),
              qPrintable(error));
-    QVERIFY2(RunFixtureScript(QStringLiteral("make_camera_card.sh"), {Path(QStringLiteral("card"))}, 120000, &error),
+    QVERIFY2(RunFixtureScript(QStringLiteral("make_camera_card.sh"), {Path(QStringLiteral("card"))}, 300000, &error),
              qPrintable(error));
 }
 
@@ -166,6 +168,9 @@ void TstFatSavedWhole::reformattedSavedOnce_data()
             const QString name = QStringLiteral("fat%1_s%2").arg(bits).arg(sectors);
             QTest::newRow(qPrintable(name)) << name;
         }
+    // A file found by its content starts inside the cluster where the one
+    // found before ends.
+    QTest::newRow("fat12_s1_s8, 4 KiB clusters over 512-byte ones") << QStringLiteral("fat12_s1_s8");
 }
 
 // Each file the volume held before its new format is saved once with the
@@ -205,9 +210,11 @@ void TstFatSavedWhole::cameraCardSavedOnce_data()
 }
 
 // Each file the card holds whole is saved once with its bytes, live and
-// deleted ones alike, and nothing else; the folder cluster that holds one
-// entry alone lists it by name. Once the camera wrote over the folders'
-// first clusters, the files they listed are found by their content.
+// deleted ones alike, and nothing else but each photo's EXIF thumbnail
+// once beside it; the folder cluster that holds one entry alone lists it
+// by name, also the movie of over 8 MiB whose data lies before that
+// cluster. Once the camera wrote over the folders' first clusters, the
+// files they listed are found by their content.
 void TstFatSavedWhole::cameraCardSavedOnce()
 {
     QFETCH(QString, card);
@@ -231,13 +238,29 @@ void TstFatSavedWhole::cameraCardSavedOnce()
     QVERIFY(sources.size() >= 60);
     const QString listing = r.entries.join(QLatin1Char('\n'));
     QHash<QByteArray, int> copies;
+    QHash<QByteArray, int> previews;
+    int previewFiles = 0;
     const QHash<QString, QByteArray> saved = FilesBelow(out.path());
     for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
+        if (IsPhotoPreview(it.key())) {
+            ++previews[it.value()];
+            ++previewFiles;
+            continue;
+        }
         QVERIFY2(sources.contains(it.value()), qPrintable(it.key() + QLatin1Char('\n') + listing));
         ++copies[it.value()];
     }
-    for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+    int thumbnails = 0;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
         QVERIFY2(copies.value(it.key()) == 1, qPrintable(it.value() + QLatin1Char('\n') + listing));
+        const QByteArray thumbnail = ThumbnailSha256(Path(QStringLiteral("card/originals/DCIM/100CANON/") + it.value()));
+        if (thumbnail.isEmpty())
+            continue;
+        ++thumbnails;
+        QVERIFY2(previews.value(thumbnail) == 1, qPrintable(it.value() + QStringLiteral("'s thumbnail")));
+    }
+    QVERIFY(thumbnails >= 6);
+    QCOMPARE(previewFiles, thumbnails);
     const int byContent = r.entries.filter(QRegularExpression(QStringLiteral("^0\tf\t\\d+\tRaw Data/"))).size();
     if (reused) {
         QVERIFY2(byContent >= 10, qPrintable(listing));

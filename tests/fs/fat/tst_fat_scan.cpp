@@ -53,6 +53,24 @@ QList<const FoundEntry *> SignatureFiles()
     return out;
 }
 
+// How many files of the found list have their data start at each of the
+// volume sectors `starts`: files found by content at their location, files
+// listed by name at their first cluster. The same file is listed once.
+QHash<qint64, int> ListedAt(CDosPartition &fat, const QList<qint64> &starts)
+{
+    QHash<qint64, int> out;
+    const qint64 sectorBytes = fat.SectorBytes();
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        if (IsFolderEntry(*e) || e->fsKind != FsFat || e->size == 0)
+            continue;
+        const qint64 at = fat.FirstDataByte(*e);
+        const qint64 sector = at / sectorBytes - fat.VolumeStartSector;
+        if (at >= 0 && at % sectorBytes == 0 && starts.contains(sector))
+            ++out[sector];
+    }
+    return out;
+}
+
 QByteArray Sha256Of(const QString &image, qint64 offset, qint64 size)
 {
     QFile f(image);
@@ -380,7 +398,7 @@ private slots:
         QTest::addColumn<QString>("image");
         QTest::addColumn<QString>("intact");
         QTest::addColumn<bool>("flat");
-        QTest::addColumn<int>("minimumPictures"); // found by signature
+        QTest::addColumn<int>("minimumPictures"); // listed, by signature or by name
         // The deleted pictures lie in clusters the FAT no longer holds.
         QTest::newRow("FAT12, no boot sector") << "scan12_noboot.img" << "scan12.img" << false << 1;
         QTest::newRow("FAT16, no boot sector") << "scan16_noboot.img" << "scan16.img" << false << 1;
@@ -431,7 +449,12 @@ private slots:
                      originals.value(qint64(e->location)));
             foundStarts << qint64(e->location);
         }
-        QVERIFY(foundStarts.size() >= minimumPictures);
+        // Each picture once: by its content, or by its entry (a deleted one
+        // is not found again by its content).
+        const QHash<qint64, int> listed = ListedAt(*m_fat, originals.keys());
+        for (auto it = listed.cbegin(); it != listed.cend(); ++it)
+            QVERIFY2(it.value() == 1, qPrintable(QStringLiteral("sector %1: %2 times").arg(it.key()).arg(it.value())));
+        QVERIFY(listed.size() >= minimumPictures);
         if (flat) {
             QCOMPARE(foundStarts.size(), originals.size());
             return;
@@ -568,11 +591,19 @@ private slots:
         using LL = QList<L>;
         // 4 KiB clusters from sector 0 (cluster 2 = sectors 16..23).
         // 100 KB at the start of a cluster covers 25 clusters; a header
-        // inside is passed over and the 26th cluster is tested.
+        // inside is passed over, but in the 25th, where the file ends: that
+        // cluster is examined whole (a size a header gave may run on into
+        // the next file), and the 26th after it.
         QTest::newRow("100 KB skipped at 4 KB clusters")
             << EdgeSkip << quint8(8) << qint64(16 << 20)
-            << LL{{16, 102400, 1}, {16 + 8 * 10, 4000, 1}, {16 + 8 * 24, 4000, 1}, {16 + 8 * 25, 4000, 1}}
-            << L{16, 16 + 8 * 25};
+            << LL{{16, 102400, 1}, {16 + 8 * 10, 4000, 1}, {16 + 8 * 23, 4000, 1}, {16 + 8 * 24, 4000, 1},
+                  {16 + 8 * 25, 4000, 1}}
+            << L{16, 16 + 8 * 24, 16 + 8 * 25};
+        // A file that ends inside a cluster: the next one may start after
+        // it in the same cluster.
+        QTest::newRow("a file starting in the cluster where the one before ends")
+            << EdgeSkip << quint8(8) << qint64(16 << 20) << LL{{16, 100352, 1}, {16 + 196, 4000, 1}}
+            << L{16, 16 + 196};
         QTest::newRow("100 KB without the skip flag")
             << EdgeSkip << quint8(8) << qint64(16 << 20)
             << LL{{16, 102400, 0}, {16 + 8 * 10, 4000, 1}, {16 + 8 * 25, 4000, 1}}
@@ -594,7 +625,7 @@ private slots:
             << L{100, 104};
         QTest::newRow("2000-sector volume, 4 sectors per cluster")
             << EdgeSmallVolume << quint8(4) << qint64(2000 * 512)
-            << LL{{8 + 4 * 100, 3000, 1}, {8 + 4 * 101, 1000, 1}, {8 + 4 * 497, 1000, 1}}
+            << LL{{8 + 4 * 100, 6000, 1}, {8 + 4 * 101, 1000, 1}, {8 + 4 * 497, 1000, 1}}
             << L{8 + 4 * 100, 8 + 4 * 497};
         QTest::newRow("4096-byte sectors: four FILE records")
             << EdgeFileRecords4k << quint8(1) << qint64(1 << 20) << LL{} << L{4};
@@ -630,6 +661,9 @@ private slots:
             UseGeometry(spc);
             gApp.ReadErrorCount = 0;
             m_fat->SearchAllClusters();
+            // Held until the scan's folders have listed their files.
+            QVERIFY(SignatureFiles().isEmpty());
+            m_fat->FileHeldContentFinds();
             QCOMPARE(FoundStarts(), expected);
             QCOMPARE(gApp.ReadErrorCount.load(), 0u);
             break;
@@ -743,9 +777,13 @@ private slots:
                                     .value(0)
                                     .toLongLong(),
                                 it->inode);
-        // pic3.bmp lies in clusters nothing lists: found by its content.
+        // pic3.bmp lies in clusters nothing lists: found by its content, or
+        // by its deleted entry in the root the search re-reads, once.
         // d1/pic2.bmp is listed from its folder, found by its directory start.
-        QVERIFY(!SignatureFiles().isEmpty());
+        const QHash<qint64, int> listed = ListedAt(*m_fat, pictures.keys());
+        QCOMPARE(listed.size(), pictures.size());
+        for (auto it = listed.cbegin(); it != listed.cend(); ++it)
+            QVERIFY2(it.value() == 1, qPrintable(pictures.value(it.key())));
         for (const FoundEntry *e : SignatureFiles())
             QCOMPARE(Sha256Of(image, qint64(e->location) * 512, qint64(e->size)),
                      QCryptographicHash::hash(RunBytes(QStringLiteral("icat"), {image, pictures.value(qint64(e->location))}),

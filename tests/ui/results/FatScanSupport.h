@@ -5,6 +5,7 @@
 #include "FatTestVolume.h"
 
 #include "disk/DriveRecords.h"
+#include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "model/FoundModel.h"
 #include "ui/kit/ExtendedSmallMessageDlg.h"
@@ -16,17 +17,23 @@
 #include <QTest>
 #include <QTimer>
 
-// The page scans the FAT volume image at `image` with the FAT reader.
-inline void ScanFatImage(ScanResultPageWdgt &page, const QString &image)
+// The page's quick scan of the FAT (FileSysFat) or exFAT (FileSysExFat)
+// volume image at `image` with that reader.
+inline void ScanVolumeImage(ScanResultPageWdgt &page, const QString &image, quint8 fileSys)
 {
-    EnsureFatReader()->ResetScanData();
+    const bool exfat = fileSys == FileSysExFat;
+    if (exfat)
+        EnsureExFatReader();
+    else
+        EnsureFatReader()->ResetScanData();
     Drive *drive = SelectFatVolumeImage(image, 1, 0);
-    drive->Volume()->FileSysKind = FileSysFat;
-    drive->Volume()->FsCode = 2;
+    drive->Volume()->FileSysKind = fileSys;
+    drive->Volume()->FsCode = exfat ? 3 : 2;
     ClearFoundModel();
     gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
     page.InitScanView();
-    QSignalSpy finished(&page.m_FatThread, &QThread::finished);
+    QThread *reader = exfat ? static_cast<QThread *>(&page.m_ExFatThread) : static_cast<QThread *>(&page.m_FatThread);
+    QSignalSpy finished(reader, &QThread::finished);
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [] {
         for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -38,6 +45,12 @@ inline void ScanFatImage(ScanResultPageWdgt &page, const QString &image)
     page.StartQuickScan();
     (void)QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000);
     QTest::qWait(200);
+}
+
+// The page scans the FAT volume image at `image` with the FAT reader.
+inline void ScanFatImage(ScanResultPageWdgt &page, const QString &image)
+{
+    ScanVolumeImage(page, image, FileSysFat);
 }
 
 // The tools of the FAT fixture scripts and the readers of the checks.

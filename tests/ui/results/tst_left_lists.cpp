@@ -833,6 +833,62 @@ private slots:
         QCOMPARE(lookup->Rebuilds() > before, rebuilds);
     }
 
+    // Volumes whose files all lie in the root: the folder tree holds the
+    // volume, whose files are listed below it as fls lists them.
+    void rootOnlyVolumes_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<int>("fileSys");
+        QTest::newRow("FAT32") << "fat32.img" << int(FileSysFat);
+        QTest::newRow("FAT16") << "fat16.img" << int(FileSysFat);
+        QTest::newRow("exFAT") << "exfat.img" << int(FileSysExFat);
+    }
+    void rootOnlyVolumes()
+    {
+        QFETCH(QString, image);
+        QFETCH(int, fileSys);
+        if (!HasFatTools())
+            QSKIP("dosfstools, mtools or sleuthkit missing");
+        QVERIFY(m_dir.isValid());
+        const QString dir = m_dir.filePath("root-only");
+        if (!QFileInfo::exists(dir + "/fat16.img")) {
+            QProcess make;
+            make.start("bash", {FixtureScript("make_root_only_volumes.sh"), dir});
+            QVERIFY(make.waitForFinished(-1));
+            QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
+        }
+        if (!QFileInfo::exists(dir + '/' + image))
+            QSKIP("no exFAT volume here (exfat.skipped)");
+        const QStringList fls = FlsChildren(dir + '/' + image).value(QString());
+        QCOMPARE(fls.size(), 3);
+        m_page.reset();
+        m_page = std::make_unique<ScanResultPageWdgt>();
+        m_page->resize(1200, 800);
+        m_page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+        ScanVolumeImage(*m_page, dir + '/' + image, quint8(fileSys));
+        ScanResultPageWdgt &p = *m_page;
+        p.m_pClassicListButton->click();
+        QTreeWidget *left = p.m_pNormalListTree;
+        QVERIFY(left->isVisibleTo(&p));
+        QVERIFY2(QTest::qWaitFor([&] { return left->topLevelItemCount() > 0; }, 20000), "the folder tree is empty");
+        QCOMPARE(left->topLevelItemCount(), 1);
+        QTreeWidgetItem *root = left->topLevelItem(0);
+        const QRect rect = left->visualItemRect(root);
+        QTest::mouseClick(left->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center() + QPoint(rect.width() / 4, 0));
+        QStringList names;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                names.clear();
+                for (int i = 0; i < p.m_pRightTree->topLevelItemCount(); ++i)
+                    names << p.m_pRightTree->topLevelItem(i)->text(0).trimmed();
+                names.sort();
+                return names == fls;
+            },
+            5000));
+        QCOMPARE(names, fls);
+    }
+
     // A FAT32 volume through the page: after each step of the script the
     // page is in one of its twelve states and the right pane (rows or
     // tiles) holds the live names fls -r -p gives for the listed folder.
