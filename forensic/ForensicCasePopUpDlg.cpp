@@ -76,14 +76,7 @@ ForensicCasePopUpDlg::ForensicCasePopUpDlg(int pageId, QWidget *parent) : QDialo
 
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
-    if (gApp.Product == ProductPhotoRecovery)
-        setWindowTitle(QStringLiteral("Lumarine"));
-    else if (gApp.EditionCode == 6)
-        setWindowTitle(gApp.ForensicTitle);
-    else if (gApp.EditionCode == 7)
-        setWindowTitle(gApp.ForensicToolkitTitle);
-    else
-        setWindowTitle(QStringLiteral("Salvorix"));
+    setWindowTitle(ProgramWindowTitle());
 
     const QString folder = ThemeFolder();
     const bool light = gApp.Theme == ThemeLight;

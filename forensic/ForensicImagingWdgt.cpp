@@ -444,14 +444,7 @@ QString ForensicImagingWdgt::OutcomeMessage(CaseOutcome outcome)
 
 QString ForensicImagingWdgt::ExitQuestion()
 {
-    QString product = QStringLiteral("Salvorix");
-    if (gApp.Product == ProductPhotoRecovery)
-        product = QStringLiteral("Lumarine");
-    else if (gApp.EditionCode == 6)
-        product = QStringLiteral("Corvanta");
-    else if (gApp.EditionCode == 7)
-        product = QStringLiteral("Tessarch");
-    return tr("Do you want to close %1 ?").arg(product);
+    return tr("Do you want to close %1 ?").arg(ProgramWindowTitle());
 }
 
 void ForensicImagingWdgt::ShowCaseSummary()

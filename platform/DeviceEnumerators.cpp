@@ -525,6 +525,14 @@ std::vector<FileSystemEntry> ListFileSystems(const QString &sysRoot, const QStri
     return entries;
 }
 
+bool IsListedDiskName(const QString &name, const QString &sysRoot)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return false;
+    const QString dir = sysRoot + QStringLiteral("/block/") + name;
+    return QFileInfo::exists(dir) && IsWholeDiskName(name, dir);
+}
+
 QString SysfsBlockNameOfNode(const QString &node, const QString &sysRoot)
 {
     return SysfsNameOfNode(sysRoot + QStringLiteral("/block/"), node);

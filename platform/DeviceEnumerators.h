@@ -193,6 +193,11 @@ struct FileSystemEntry
 std::vector<FileSystemEntry> ListFileSystems(const QString &sysRoot = QStringLiteral("/sys"),
                                              const QString &devRoot = QStringLiteral("/dev"));
 
+// Whether the disk enumerator lists the whole disk `name` ("sdb", "loop3")
+// as it stands in sysfs now: a loop device only while a file is attached,
+// an md array or device-mapper device only while it has a size.
+bool IsListedDiskName(const QString &name, const QString &sysRoot = QStringLiteral("/sys"));
+
 // The sysfs block name of a disk node of platform::Disks() ("sda", "loop3"):
 // its own name when sysfs knows it, else the name of what a link
 // (/dev/disk/by-id/...) leads to.

@@ -747,6 +747,27 @@ Drive *ChooseClickedDrive(CustomListWidget *volumes, CustomListWidget *disks, Ki
     return nullptr;
 }
 
+KitTileButton *CheckKeptDrive(CustomListWidget *volumes, CustomListWidget *disks, Drive *kept)
+{
+    if (!kept)
+        return nullptr;
+    const bool disk = IsDiskTileKind(kept->Kind);
+    if (!disk && !IsVolumeTileKind(kept->Kind))
+        return nullptr;
+    CustomListWidget *list = disk ? disks : volumes;
+    for (KitTileButton *tile : ListTiles(list)) {
+        bool stale = false;
+        if (TileId(tile) != kept->Id || IsOpticalTile(tile) || FindTileDrive(tile, disk, &stale) != kept)
+            continue;
+        UncheckOtherTiles({volumes, disks}, tile, kept->Id);
+        SetTileChecked(tile, true);
+        SetTileCheckPicture(tile, TileCheckPicture(true, false));
+        gApp.SelectedDrive = kept;
+        return tile;
+    }
+    return nullptr;
+}
+
 void UndoTileToggle(KitTileButton *tile)
 {
     if (!tile)

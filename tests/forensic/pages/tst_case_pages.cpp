@@ -205,30 +205,51 @@ void TestCasePages::refreshRefusesTheOldList()
     AddDisk(TestDisk());
     auto page = DriveListPage();
     QTest::mouseClick(ListTileWithId(page->m_pPhysicalDisksList, 128), Qt::LeftButton);
-    QVERIFY(gApp.SelectedDrive);
+    Drive *chosen = gApp.SelectedDrive;
+    QVERIFY(chosen);
+    gApp.SegmentFirstSector = 100;
 
-    // Between the two signals the old list is being freed.
+    // Between the two signals the list is being rebuilt: the page refuses
+    // input, visibly, and leaves the choice to the rebuild.
     emit page->m_driveListThread.OnRefreshing();
-    QVERIFY(!gApp.SelectedDrive);
-    QVERIFY(!SegmentShown(page.get()));
-    QVERIFY(page->m_pRefreshDlg && page->m_pRefreshDlg->isVisible());
+    QVERIFY(!page->isEnabled());
+    QCOMPARE(page->cursor().shape(), Qt::BusyCursor);
+    QTRY_VERIFY(page->m_pRefreshDlg && page->m_pRefreshDlg->isVisible());
+    QCOMPARE(page->m_pRefreshDlg->windowModality(), Qt::NonModal);
     KitTileButton *tile = ListTileWithId(page->m_pPhysicalDisksList, 128);
     QTest::mouseClick(tile, Qt::LeftButton);
-    QVERIFY(!gApp.SelectedDrive);
+    QVERIFY(tile->isChecked());
     QString shown;
     AnswerNextDialog(QStringLiteral("OkButton"), [&shown](QWidget *dialog) { shown = DialogTexts(dialog); });
     QVERIFY(!page->CheckEvidenceSelected());
     QVERIFY2(shown.contains("Choose an evidence to create case."), qPrintable(shown));
+
+    // The rebuild kept the drive (its device is still there): it stays
+    // ticked with its segment, on the new tiles.
     emit page->m_driveListThread.OnLoading();
     QVERIFY(!page->m_pRefreshDlg->isVisible());
+    QVERIFY(page->isEnabled());
+    QCOMPARE(gApp.SelectedDrive, chosen);
+    QVERIFY(ListTileWithId(page->m_pPhysicalDisksList, 128)->isChecked());
+    QVERIFY(SegmentShown(page.get()));
+    QCOMPARE(gApp.SegmentFirstSector, 100);
+    QVERIFY(page->CheckEvidenceSelected());
+
+    // The rebuild dropped it (its device left): nothing is ticked and the
+    // user is told.
+    emit page->m_driveListThread.OnRefreshing();
+    gApp.SelectedDrive = nullptr;
+    shown.clear();
+    AnswerNextDialog(QStringLiteral("OkButton"), [&shown](QWidget *dialog) { shown = DialogTexts(dialog); });
+    emit page->m_driveListThread.OnLoading();
+    QTRY_VERIFY2(shown.contains("The list of drives has changed. Choose the source again."), qPrintable(shown));
     QVERIFY(!gApp.SelectedDrive);
     QVERIFY(!ListTileWithId(page->m_pPhysicalDisksList, 128)->isChecked());
-    QTest::mouseClick(ListTileWithId(page->m_pPhysicalDisksList, 128), Qt::LeftButton);
-    QVERIFY(gApp.SelectedDrive);
+    QVERIFY(!SegmentShown(page.get()));
 
     // A refresh that ends after the page was left closes its wait dialog.
     emit page->m_driveListThread.OnRefreshing();
-    QVERIFY(page->m_pRefreshDlg->isVisible());
+    QTRY_VERIFY(page->m_pRefreshDlg->isVisible());
     page->hide();
     emit page->m_driveListThread.OnLoading();
     QVERIFY(!page->m_pRefreshDlg->isVisible());
