@@ -591,6 +591,10 @@ void ForensicImagingWdgt::OnFinishImageCreate(bool)
     m_pAnimationLabel->hide();
     if (gApp.MainWnd) {
         gApp.MainWnd->RestoreChromeAfterJob();
+        // The job is over: the side panel takes clicks again (Load Case, a
+        // new case), not only the page's Back.
+        if (gApp.MainWnd->OptionMenu)
+            gApp.MainWnd->OptionMenu->EnableOptions();
         gApp.MainWnd->repaint();
     }
     repaint();

@@ -506,7 +506,12 @@ void TestCasePages::details_data()
     QTest::addColumn<QStringList>("fields"); // case, evidence, examiner, description, notes
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("storedNotes");
-    QTest::newRow("all empty") << QStringList{"", "", "", "", ""} << "Enter a case number." << "";
+    QTest::newRow("all empty") << QStringList{"", "", "", "", ""}
+                               << "Fill in the fields marked *: Case Number, Evidence Number, Examiner Name, "
+                                  "Unique Description, Notes."
+                               << "";
+    QTest::newRow("two empty") << QStringList{"", "2", "3", "", "n"}
+                               << "Fill in the fields marked *: Case Number, Unique Description." << "";
     QTest::newRow("only notes empty") << QStringList{"1", "2", "3", "4", ""} << "Enter case notes." << "";
     QTest::newRow("examiner empty") << QStringList{"1", "2", "", "4", "n"} << "Enter examiner name." << "";
     QTest::newRow("blank notes stored empty") << QStringList{" ", " ", " ", " ", " \n "} << "" << "";
@@ -530,13 +535,23 @@ void TestCasePages::details()
         AnswerNextDialog(QStringLiteral("OkButton"), [&shown](QWidget *dialog) { shown = DialogTexts(dialog); });
     QCOMPARE(page.ValidateForm(), refusal.isEmpty());
     const ForensicImagingOptions &record = CurrentImagingOptions();
+    QWidget *const all[] = {edits[0], edits[1], edits[2], edits[3], page.NotesLineEdit};
     if (!refusal.isEmpty()) {
+        // One message names every empty field; each of them is marked, and
+        // typing into one takes its mark away.
         QVERIFY2(shown.contains(refusal), qPrintable(shown));
-        // Only the first empty field is told.
-        QCOMPARE(shown.count("Enter "), 1);
+        QCOMPARE(shown.count(QStringLiteral("Fill in")) + shown.count(QStringLiteral("Enter ")), 1);
         QVERIFY(record.CaseNumber.isEmpty());
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(all[i]->property("sxMissing").toBool(), fields[i].isEmpty());
+        if (fields[0].isEmpty()) {
+            edits[0]->setText(QStringLiteral("C"));
+            QVERIFY(!edits[0]->property("sxMissing").toBool());
+        }
         return;
     }
+    for (QWidget *field : all)
+        QVERIFY(!field->property("sxMissing").toBool());
     QCOMPARE(record.CaseNumber, fields[0]);
     QCOMPARE(record.UniqueDescription, fields[3]);
     QCOMPARE(record.CaseNotes, storedNotes);
