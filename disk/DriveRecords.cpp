@@ -2,6 +2,9 @@
 
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
+#include "platform/TargetFiles.h"
+
+#include <QStorageInfo>
 
 #include <QHash>
 #include <QMutex>
@@ -755,4 +758,22 @@ Drive *LoadStoredDrive(const char *data, qsizetype size, qsizetype *consumed, QS
     if (consumed)
         *consumed = at;
     return drive;
+}
+
+quint64 VolumeFreeBytesOf(const VolumeRecord &volume, bool *known)
+{
+    *known = false;
+    const QString root = volume.GetShortName();
+    // Only while its root is still the mount point: a folder left behind
+    // by an unmount would tell the free space of the file system above it.
+    if (root.startsWith(QLatin1Char('/')) && !root.startsWith(QLatin1String("/dev/"))
+        && QStorageInfo(root).rootPath() == root) {
+        const quint64 free = platform::FreeBytesAt(root, known);
+        if (*known)
+            return free;
+    }
+    // Read by value: the packed record's field may be misaligned.
+    const qint64 recorded = volume.FreeBytes;
+    *known = recorded > 0;
+    return *known ? quint64(recorded) : 0;
 }

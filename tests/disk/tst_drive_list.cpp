@@ -659,6 +659,69 @@ private slots:
         QCOMPARE(ext->Volume()->FreeBytes, bytes);
     }
 
+    // An unmounted FAT volume's free space from its own records, equal to
+    // what mdir counts: FAT32 by its FSInfo sector (and by its FAT where
+    // FSInfo does not know), FAT16 and FAT12 by their FAT. Its tile and the
+    // case report then show it as ext volumes' is shown.
+    void fatFreeBytes_data()
+    {
+        QTest::addColumn<QString>("fat");
+        QTest::addColumn<int>("megabytes");
+        QTest::addColumn<bool>("fsInfoUnknown");
+        QTest::newRow("FAT32") << "32" << 64 << false;
+        QTest::newRow("FAT32, FSInfo says unknown") << "32" << 64 << true;
+        QTest::newRow("FAT16") << "16" << 32 << false;
+        QTest::newRow("FAT12") << "12" << 4 << false;
+    }
+    void fatFreeBytes()
+    {
+        QFETCH(QString, fat);
+        QFETCH(int, megabytes);
+        QFETCH(bool, fsInfoUnknown);
+        for (const char *tool : {"mkfs.vfat", "mcopy", "mdir"})
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()
+                && QStandardPaths::findExecutable(QLatin1String(tool), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")}).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+        const QString image = MakeFile(Path(QStringLiteral("fatfree.img")), qint64(megabytes) << 20);
+        QVERIFY(!image.isEmpty());
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfs.vfat"), {QStringLiteral("-F"), fat, QStringLiteral("-n"),
+                                                                  QStringLiteral("FREEFAT"), image}), 0);
+        // Two files of seeded bytes: one of many clusters, one of part of one.
+        QByteArray bytes(300 * 1000, '\0');
+        quint32 seed = 0x5eed;
+        for (char &c : bytes)
+            c = char((seed = seed * 1103515245u + 12345u) >> 24);
+        for (const auto &[name, size] : {std::pair<const char *, int>{"big.bin", 300 * 1000}, {"small.txt", 700}}) {
+            QFile file(Path(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes.left(size));
+            file.close();
+            QCOMPARE(QProcess::execute(QStringLiteral("mcopy"), {QStringLiteral("-i"), image, file.fileName(),
+                                                               QStringLiteral("::")}), 0);
+        }
+        if (fsInfoUnknown) {
+            QFile file(image);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            WriteAt(file, 512 + 488, Le(0xFFFFFFFFu, 4));
+        }
+        const QString listing = QString::fromUtf8(Run(QStringLiteral("mdir"), {QStringLiteral("-i"), image, QStringLiteral("::")}));
+        const auto m = QRegularExpression(QStringLiteral("([\\d ]+) bytes free")).match(listing);
+        QVERIFY2(m.hasMatch(), qPrintable(listing));
+        const qint64 free = m.captured(1).remove(QLatin1Char(' ')).toLongLong();
+        QVERIFY(free > 0 && free < qint64(megabytes) << 20);
+
+        Present({});
+        m_volumes.volumes.push_back(Volume(image, fat == "32" ? QStringLiteral("FAT32") : QStringLiteral("FAT"),
+                                           platform::VolumeDriveType::Fixed, qint64(megabytes) << 20));
+        BuildList();
+        const Drive *d = gApp.DriveList;
+        QVERIFY(d && d->Volume());
+        QCOMPARE(d->Volume()->FreeBytes, free);
+        bool known = false;
+        QCOMPARE(VolumeFreeBytesOf(*d->Volume(), &known), quint64(free));
+        QVERIFY(known);
+    }
+
     // A volume the system names "FAT": FAT12 or FAT16 by the BPB's
     // sectors per FAT, and named so; other names map to their codes (UDF
     // to the disc reading of the optical scan).
