@@ -1073,6 +1073,20 @@ void CCreateDiskDriveList::AddLinuxVolumes()
             // Without a name: the kind and size, as for other volumes.
             v->SetLabel(label.isEmpty() ? fsName + QLatin1Char(' ') + v->GetSizeText() : label);
             v->SetShortName(QString::asprintf("Volume %d", ++m_linuxVolumeNumber));
+            // Named on its tile as the system shows it, as lettered volumes
+            // are: its mount point, its partition's device, or where the
+            // kernel shows no device for it, its disk's with the number.
+            const platform::DeviceIdentity device = DeviceOfDrive(diskDrive);
+            if (device.blockDevice) {
+                const platform::BlockPlace place = platform::BlockPlaceOf(device.rdev, BytesOf(units, v->StartSector));
+                if (!place.mountPoint.isEmpty())
+                    SetVolumeRootText(drive, place.mountPoint);
+                else if (!place.name.isEmpty())
+                    SetVolumeRootText(drive, place.name);
+                else
+                    SetVolumeRootText(drive, platform::SysfsBlockNameOfNode(device.node) + QStringLiteral(", ")
+                                                 + v->GetShortName());
+            }
             AppendDrive(drive);
         }
     }

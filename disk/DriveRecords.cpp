@@ -180,6 +180,7 @@ namespace {
 
 QMutex gDevicesLock;
 QHash<const Drive *, platform::DeviceIdentity> gDevices;
+QHash<const Drive *, QString> gRootTexts; // under gDevicesLock
 
 } // namespace
 
@@ -200,6 +201,29 @@ void SetDeviceOfDrive(const Drive *drive, const platform::DeviceIdentity &device
         gDevices.remove(drive);
 }
 
+QString VolumeRootTextOf(const Drive &drive)
+{
+    {
+        QMutexLocker lock(&gDevicesLock);
+        const auto found = gRootTexts.constFind(&drive);
+        if (found != gRootTexts.constEnd())
+            return *found;
+    }
+    const VolumeRecord *v = drive.Volume();
+    return v ? v->GetShortName() : QString();
+}
+
+void SetVolumeRootText(const Drive *drive, const QString &root)
+{
+    if (!drive)
+        return;
+    QMutexLocker lock(&gDevicesLock);
+    if (root.isEmpty())
+        gRootTexts.remove(drive);
+    else
+        gRootTexts.insert(drive, root);
+}
+
 void FreeDrive(Drive *drive)
 {
     if (!drive)
@@ -207,6 +231,7 @@ void FreeDrive(Drive *drive)
     if (gApp.SelectedDrive == drive)
         gApp.SelectedDrive = nullptr;
     SetDeviceOfDrive(drive, {});
+    SetVolumeRootText(drive, {});
     FreeRecordOf(*drive);
     delete drive;
 }

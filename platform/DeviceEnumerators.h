@@ -219,4 +219,16 @@ struct PartitionTypeEntry
 std::vector<PartitionTypeEntry> ListPartitionTypes(const QString &sysRoot = QStringLiteral("/sys"),
                                                    const QString &devRoot = QStringLiteral("/dev"));
 
+// Where the file system that begins `startBytes` into a whole disk (by its
+// device number) is seen by this system: the block name of the partition
+// the kernel shows starting there, or the disk's own for 0 on a disk
+// without partitions, and its first mount point. Empty when sysfs shows no
+// such device (an image file, a partition the kernel was not told of).
+struct BlockPlace
+{
+    QString name;       // "sdb1", "loop3p2", "loop4"
+    QString mountPoint; // empty when not mounted
+};
+BlockPlace BlockPlaceOf(quint64 diskRdev, qint64 startBytes, const QString &sysRoot = QStringLiteral("/sys"));
+
 } // namespace platform

@@ -1412,6 +1412,60 @@ private slots:
         QCOMPARE(built, QStringList{QStringLiteral("24 0 %1 %2").arg(fs.value("TYPE"), fs.value("LABEL"))});
     }
 
+    // Linux volumes on a loop device are named on their tiles as the system
+    // shows them, as lettered volumes are: by their partition's device (the
+    // disk's own without a table), by their mount point once mounted, by
+    // the disk's device and their number where the kernel shows none for
+    // them; their recorded short name stays "Volume N".
+    void linuxVolumeRootsOverLoop_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<bool>("partitions"); // the kernel shows the table's partitions
+        QTest::addColumn<QStringList>("suffixes"); // after the loop device's name, volume by volume
+        QTest::newRow("ext4, whole device") << "dl_ext_whole.img" << false << QStringList{QString()};
+        QTest::newRow("ext4 and BTRFS partitions") << "dl_linux.img" << true << QStringList{"p1", "p2"};
+        // "#": the volume's short name, numbered over the whole build.
+        QTest::newRow("partitions the kernel was not told of") << "dl_linux.img" << false << QStringList{", #", ", #"};
+    }
+    void linuxVolumeRootsOverLoop()
+    {
+        QFETCH(QString, image);
+        QFETCH(bool, partitions);
+        QFETCH(QStringList, suffixes);
+        Loop loop;
+        if (!Attach(loop, image, partitions, true))
+            QSKIP("needs root and a free loop device");
+        const QString name = QFileInfo(loop.device).fileName();
+        if (partitions && !QFileInfo::exists(QStringLiteral("/sys/class/block/") + name + suffixes.last()))
+            QSKIP("the kernel shows no partitions of loop devices here");
+        platform::LinuxDiskEnumerator disks;
+        platform::LinuxVolumeEnumerator volumes;
+        platform::ScopedDisks useDisks(&disks);
+        platform::ScopedVolumes useVolumes(&volumes);
+        const auto roots = [&] {
+            BuildList();
+            const int index = IndexOf(disks, loop.device);
+            QStringList got;
+            for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+                if (d->Kind == DriveKindLinuxVolume && index >= 0 && d->Volume()->DriveNumber == 0x80 + index
+                    && d->Volume()->GetShortName().startsWith(QLatin1String("Volume ")))
+                    got << VolumeRootTextOf(*d).replace(d->Volume()->GetShortName(), QStringLiteral("#"));
+            }
+            return got;
+        };
+        QStringList expected;
+        for (const QString &suffix : suffixes)
+            expected << name + suffix;
+        QCOMPARE(roots(), expected);
+        if (suffixes.first().contains(QLatin1Char('#')))
+            return; // no device of its own to mount
+        const QString first = loop.device + suffixes.first();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(first), 5000);
+        QVERIFY(Mount(loop, first));
+        expected[0] = loop.mountPoint;
+        QCOMPARE(roots(), expected);
+    }
+
     // The MBR fixture on a loop device with its partitions: the lettered
     // volumes where mmls puts them, with blkid's names and labels (not the
     // ext4), the mounted FAT32 with df's sizes.

@@ -309,7 +309,7 @@ VolumeTiles BuildVolumeTiles(CustomListWidget *list, const VolumeTileOptions &op
         if (!IsListedVolume(*drive))
             continue;
         VolumeRecord &volume = *drive->Volume();
-        const QString root = volume.GetShortName();
+        const QString root = VolumeRootTextOf(*drive);
         const bool lost = volume.RawRegion == 16;
         const bool system = !systemRoot.isEmpty() && root == systemRoot;
         const bool removable = volume.GetTypeText().contains(QLatin1String("REMOVABLE"), Qt::CaseInsensitive);
