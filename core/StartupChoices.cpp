@@ -145,6 +145,17 @@ QString RunningEditionTitle()
     }
 }
 
+QString ProgramWindowTitle()
+{
+    if (gApp.Product == ProductPhotoRecovery)
+        return QStringLiteral("Lumarine");
+    if (gApp.EditionCode == 6 && !gApp.ForensicTitle.isEmpty())
+        return gApp.ForensicTitle;
+    if (gApp.EditionCode == 7 && !gApp.ForensicToolkitTitle.isEmpty())
+        return gApp.ForensicToolkitTitle;
+    return QStringLiteral("Salvorix");
+}
+
 platform::SettingsLocation UserStoreLocation(quint8 product)
 {
     return {QStringLiteral("Vorlith"), product == ProductPhotoRecovery ? QStringLiteral("PhotoZozozudiInfo")

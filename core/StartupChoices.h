@@ -101,6 +101,9 @@ void ApplyEdition(quint8 product, quint8 editionCode, bool peBuild);
 // The title of the running edition: 1 to 5 from the edition titles, 6 and 7
 // the forensic ones, any other code edition 1's.
 QString RunningEditionTitle();
+// The name the running program's windows carry: "Lumarine" in the photo
+// product, the forensic editions' own names (6, 7), else "Salvorix".
+QString ProgramWindowTitle();
 // The user store of the product kind: "Vorlith" / "DiroRavoreroZuzi", the
 // photo edition's "PhotoZozozudiInfo".
 platform::SettingsLocation UserStoreLocation(quint8 product);

@@ -90,6 +90,66 @@ bool HasBootSignature(const QByteArray &sector)
 
 const quint8 *Bytes(const QByteArray &b) { return reinterpret_cast<const quint8 *>(b.constData()); }
 
+// The free bytes of an unmounted FAT12/16/32 volume from its own records:
+// FAT32's FSInfo count where it is plausible, else the free entries of the
+// first FAT counted (at most 16 MiB of it read). 0 when the boot sector
+// does not hold up or the FAT is too large to count.
+qint64 FatFreeBytes(quint32 units, quint8 drive, bool fat32)
+{
+    const QByteArray boot = ReadSector(units, drive, 0);
+    const quint8 *b = Bytes(boot);
+    if (!HasBootSignature(boot))
+        return 0;
+    const quint32 bytesPerSector = ReadLittleEndian16(b + 11);
+    const quint32 perCluster = b[13];
+    const quint32 reserved = ReadLittleEndian16(b + 14);
+    const quint32 fats = b[16];
+    const quint32 rootEntries = ReadLittleEndian16(b + 17);
+    const quint32 total = ReadLittleEndian16(b + 19) ? ReadLittleEndian16(b + 19) : ReadLittleEndian32(b + 32);
+    const quint32 fatSectors = ReadLittleEndian16(b + 22) ? ReadLittleEndian16(b + 22) : ReadLittleEndian32(b + 36);
+    if (bytesPerSector != SectorBytes(units) || perCluster == 0 || (perCluster & (perCluster - 1)) || fats == 0
+        || fatSectors == 0 || reserved == 0)
+        return 0;
+    const quint64 rootSectors = (quint64(rootEntries) * 32 + bytesPerSector - 1) / bytesPerSector;
+    const quint64 dataStart = quint64(reserved) + quint64(fats) * fatSectors + rootSectors;
+    if (dataStart >= total)
+        return 0;
+    const quint64 clusters = (total - dataStart) / perCluster;
+    const quint64 clusterBytes = quint64(perCluster) * bytesPerSector;
+    if (fat32) {
+        const quint32 fsInfo = ReadLittleEndian16(b + 48);
+        if (fsInfo > 0 && fsInfo < reserved) {
+            const QByteArray info = ReadSector(units, drive, fsInfo);
+            const quint8 *i = Bytes(info);
+            const quint32 free = ReadLittleEndian32(i + 488);
+            if (ReadLittleEndian32(i) == 0x41615252 && ReadLittleEndian32(i + 484) == 0x61417272 && free <= clusters)
+                return Signed(quint64(free) * clusterBytes);
+        }
+    }
+    // Count the entries of clusters 2 .. clusters + 1.
+    const int bits = fat32 ? 32 : clusters < 4085 ? 12 : 16;
+    const quint64 fatBytes = (quint64(clusters) + 2) * quint64(bits) / 8 + 1;
+    constexpr quint64 kLongestFat = 16u << 20;
+    if (fatBytes > kLongestFat || fatBytes > quint64(fatSectors) * bytesPerSector + 1)
+        return 0;
+    QByteArray fat(int((fatBytes + bytesPerSector - 1) / bytesPerSector * bytesPerSector), '\0');
+    if (!ReadWriteSectors(units, drive, reserved, fat.data(), quint32(fat.size())))
+        return 0;
+    const quint8 *f = Bytes(fat);
+    quint64 free = 0;
+    for (quint64 c = 2; c < clusters + 2; ++c) {
+        quint32 entry = 0;
+        if (bits == 32)
+            entry = ReadLittleEndian32(f + c * 4) & 0x0FFFFFFF;
+        else if (bits == 16)
+            entry = ReadLittleEndian16(f + c * 2);
+        else
+            entry = (c & 1) ? ReadLittleEndian16(f + c * 3 / 2) >> 4 : ReadLittleEndian16(f + c * 3 / 2) & 0x0FFF;
+        free += entry == 0 ? 1 : 0;
+    }
+    return Signed(free * clusterBytes);
+}
+
 bool IsKnownFsName(const QString &name)
 {
     static const char *const known[] = {"NTFS", "FAT32", "FAT12", "FAT16", "exFAT", "UDF"};
@@ -803,12 +863,17 @@ void CCreateDiskDriveList::AddLetteredVolumes()
         } else if (info.fsName == QLatin1String("FAT32")) {
             v->FsCode = 2;
             v->FileSysKind = FileSysFat;
+            // Not mounted: the volume's own records tell, as ext's do.
+            if (v->FreeBytes <= 0)
+                v->FreeBytes = FatFreeBytes(units, quint8(letter), true);
         } else if (info.fsName == QLatin1String("FAT")) {
             // Sectors per FAT of the BPB: FAT12 volumes need at most 12.
             const QByteArray boot = ReadSector(units, quint8(letter), 0);
             v->FsCode = ReadLittleEndian16(Bytes(boot) + 22) > 12 ? 1 : 0;
             v->FileSysKind = FileSysFat;
             v->SetFsName(FatTypeName(v->FsCode));
+            if (v->FreeBytes <= 0)
+                v->FreeBytes = FatFreeBytes(units, quint8(letter), false);
         } else if (info.fsName == QLatin1String("UDF")) {
             // Read as a disc by the optical scan.
             v->FileSysKind = FileSysUdf;
@@ -1030,6 +1095,20 @@ void CCreateDiskDriveList::AddLinuxVolumes()
             // Without a name: the kind and size, as for other volumes.
             v->SetLabel(label.isEmpty() ? fsName + QLatin1Char(' ') + v->GetSizeText() : label);
             v->SetShortName(QString::asprintf("Volume %d", ++m_linuxVolumeNumber));
+            // Named on its tile as the system shows it, as lettered volumes
+            // are: its mount point, its partition's device, or where the
+            // kernel shows no device for it, its disk's with the number.
+            const platform::DeviceIdentity device = DeviceOfDrive(diskDrive);
+            if (device.blockDevice) {
+                const platform::BlockPlace place = platform::BlockPlaceOf(device.rdev, BytesOf(units, v->StartSector));
+                if (!place.mountPoint.isEmpty())
+                    SetVolumeRootText(drive, place.mountPoint);
+                else if (!place.name.isEmpty())
+                    SetVolumeRootText(drive, place.name);
+                else
+                    SetVolumeRootText(drive, platform::SysfsBlockNameOfNode(device.node) + QStringLiteral(", ")
+                                                 + v->GetShortName());
+            }
             AppendDrive(drive);
         }
     }

@@ -1,6 +1,5 @@
 // The background refresh of the drive list that every page listing drives
-// owns: it signals the start, waits for the device change to settle,
-// rebuilds the list with the Mac volumes, SMART summaries and optical
+// owns: it signals the start, rebuilds the list with the Mac volumes, SMART summaries and optical
 // drives, and signals the end. Pages disable themselves between the two
 // signals and read the list only after OnLoading.
 #pragma once
@@ -40,7 +39,8 @@ public:
     // Wakes the settle wait and waits for the thread to end.
     ~QThreadLoad() override;
 
-    // The wait before the rebuild, for a device change to settle (4 s).
+    // A wait before the rebuild (none by default: the device events that
+    // start a refresh have settled already, see DriveRefreshGate).
     void SetSettleMs(unsigned long ms) { m_settleMs = ms; }
 
 signals:
@@ -56,5 +56,5 @@ private:
     QMutex m_mutex;
     QWaitCondition m_wake;
     bool m_stopping = false;
-    unsigned long m_settleMs = 4000;
+    unsigned long m_settleMs = 0;
 };

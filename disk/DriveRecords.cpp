@@ -2,6 +2,9 @@
 
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
+#include "platform/TargetFiles.h"
+
+#include <QStorageInfo>
 
 #include <QHash>
 #include <QMutex>
@@ -177,6 +180,7 @@ namespace {
 
 QMutex gDevicesLock;
 QHash<const Drive *, platform::DeviceIdentity> gDevices;
+QHash<const Drive *, QString> gRootTexts; // under gDevicesLock
 
 } // namespace
 
@@ -197,6 +201,29 @@ void SetDeviceOfDrive(const Drive *drive, const platform::DeviceIdentity &device
         gDevices.remove(drive);
 }
 
+QString VolumeRootTextOf(const Drive &drive)
+{
+    {
+        QMutexLocker lock(&gDevicesLock);
+        const auto found = gRootTexts.constFind(&drive);
+        if (found != gRootTexts.constEnd())
+            return *found;
+    }
+    const VolumeRecord *v = drive.Volume();
+    return v ? v->GetShortName() : QString();
+}
+
+void SetVolumeRootText(const Drive *drive, const QString &root)
+{
+    if (!drive)
+        return;
+    QMutexLocker lock(&gDevicesLock);
+    if (root.isEmpty())
+        gRootTexts.remove(drive);
+    else
+        gRootTexts.insert(drive, root);
+}
+
 void FreeDrive(Drive *drive)
 {
     if (!drive)
@@ -204,6 +231,7 @@ void FreeDrive(Drive *drive)
     if (gApp.SelectedDrive == drive)
         gApp.SelectedDrive = nullptr;
     SetDeviceOfDrive(drive, {});
+    SetVolumeRootText(drive, {});
     FreeRecordOf(*drive);
     delete drive;
 }
@@ -755,4 +783,22 @@ Drive *LoadStoredDrive(const char *data, qsizetype size, qsizetype *consumed, QS
     if (consumed)
         *consumed = at;
     return drive;
+}
+
+quint64 VolumeFreeBytesOf(const VolumeRecord &volume, bool *known)
+{
+    *known = false;
+    const QString root = volume.GetShortName();
+    // Only while its root is still the mount point: a folder left behind
+    // by an unmount would tell the free space of the file system above it.
+    if (root.startsWith(QLatin1Char('/')) && !root.startsWith(QLatin1String("/dev/"))
+        && QStorageInfo(root).rootPath() == root) {
+        const quint64 free = platform::FreeBytesAt(root, known);
+        if (*known)
+            return free;
+    }
+    // Read by value: the packed record's field may be misaligned.
+    const qint64 recorded = volume.FreeBytes;
+    *known = recorded > 0;
+    return *known ? quint64(recorded) : 0;
 }

@@ -376,6 +376,18 @@ void NoteDriveListChanged();
 platform::DeviceIdentity DeviceOfDrive(const Drive *drive);
 void SetDeviceOfDrive(const Drive *drive, const platform::DeviceIdentity &device);
 
+// The root a volume's tile names beside its label: for a Linux volume the
+// device the system shows it as ("sdb2", "loop3p1") or its mount point, as
+// the build found them; else its short name. Kept beside the records, as
+// the device is; it goes with the drive (FreeDrive).
+QString VolumeRootTextOf(const Drive &drive);
+void SetVolumeRootText(const Drive *drive, const QString &root);
+
+// The free bytes of a volume as far as they are known: a mounted one's from
+// its file system, else what the list's build read from the volume's own
+// records (FAT, ext, BTRFS, HFS+). `known` false (0 returned) otherwise.
+quint64 VolumeFreeBytesOf(const VolumeRecord &volume, bool *known);
+
 // The BitLocker unlocking code registers how the parsed metadata in a
 // VolumeRecord's BitLockerContext is freed; until then freeing only zeroes
 // the context.

@@ -92,6 +92,27 @@ QString CaseLineEditSheet(const char *widgetClass)
         .arg(QLatin1String(widgetClass), QLatin1String(border), QLatin1String(text));
 }
 
+QString CaseReadOnlyFieldSheet(const char *widgetClass)
+{
+    // No frame to type into: a tinted strip with the text, set by a button.
+    const char *fill = nullptr;
+    const char *text = "#FFFFFF";
+    if (gApp.Theme == ThemeLight) {
+        fill = "rgba(0, 0, 0, 18)";
+        text = "#000000";
+    } else if (gApp.Theme == ThemeDark) {
+        fill = "rgba(255, 255, 255, 22)";
+    } else if (gApp.Theme == ThemeVibrant) {
+        fill = "rgba(255, 255, 255, 26)";
+    } else {
+        return QString();
+    }
+    return QStringLiteral("%1{background-color: %2; border: 0px; border-radius: 4px; color: %3; padding-left: 4px;}"
+                          "QMenu{background-color: white; color: black;}"
+                          "QMenu::item:disabled{color: #808080;}")
+        .arg(QLatin1String(widgetClass), QLatin1String(fill), QLatin1String(text));
+}
+
 void ApplyCaseLabelColours(QLabel *title, const QList<QLabel *> &labels)
 {
     const bool light = gApp.Theme == ThemeLight;

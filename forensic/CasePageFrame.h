@@ -37,6 +37,9 @@ void InstallCasePageFrame(QMainWindow *page, MyButton *back, QLabel *title, QWid
 // A line edit's sheet: transparent, 1px border in the theme's colour,
 // radius 4px, white context menus; empty for an unknown theme.
 QString CaseLineEditSheet(const char *widgetClass);
+// A field the user does not type into (filled by a chooser): no frame, a
+// tinted strip, the theme's text colour.
+QString CaseReadOnlyFieldSheet(const char *widgetClass);
 
 // Title grey 19 in Light and white otherwise; the labels black in Light,
 // grey 223 otherwise.

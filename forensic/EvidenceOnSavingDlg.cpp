@@ -238,11 +238,7 @@ QString EvidenceOnSavingDlg::TitleAfterLanguageChange() const
 
 QString EvidenceOnSavingDlg::EditionTitle() const
 {
-    if (gApp.EditionCode == 6 && !gApp.ForensicTitle.isEmpty())
-        return gApp.ForensicTitle;
-    if (gApp.EditionCode == 7 && !gApp.ForensicToolkitTitle.isEmpty())
-        return gApp.ForensicToolkitTitle;
-    return gApp.Product == ProductPhotoRecovery ? tr("Lumarine") : tr("Salvorix");
+    return ProgramWindowTitle();
 }
 
 void EvidenceOnSavingDlg::changeEvent(QEvent *event)

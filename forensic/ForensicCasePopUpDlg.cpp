@@ -76,14 +76,7 @@ ForensicCasePopUpDlg::ForensicCasePopUpDlg(int pageId, QWidget *parent) : QDialo
 
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
-    if (gApp.Product == ProductPhotoRecovery)
-        setWindowTitle(QStringLiteral("Lumarine"));
-    else if (gApp.EditionCode == 6)
-        setWindowTitle(gApp.ForensicTitle);
-    else if (gApp.EditionCode == 7)
-        setWindowTitle(gApp.ForensicToolkitTitle);
-    else
-        setWindowTitle(QStringLiteral("Salvorix"));
+    setWindowTitle(ProgramWindowTitle());
 
     const QString folder = ThemeFolder();
     const bool light = gApp.Theme == ThemeLight;
@@ -97,6 +90,8 @@ ForensicCasePopUpDlg::ForensicCasePopUpDlg(int pageId, QWidget *parent) : QDialo
     CreateCaseButton->setStyleSheet(caseSheet);
     LoadCaseButton->setStyleSheet(caseSheet);
     RetranslateTexts();
+    // Sized to the texts now there.
+    ApplyLanguageGeometry();
     const QString background = QStringLiteral(":/images/Forensic/%1/img_ForenicPopUpBackground.png").arg(folder);
     MainImageLabel->setPixmap(QPixmap(background));
     SetLabelPixmapPath(MainImageLabel, background);
@@ -144,24 +139,33 @@ void ForensicCasePopUpDlg::RetranslateTexts()
 
 void ForensicCasePopUpDlg::ApplyLanguageGeometry()
 {
+    // As large as what it shows: the name, the line of explanation and the
+    // two buttons in a 40-pixel margin, the close button in the corner. The
+    // main window stays in sight around it.
     const float s = gApp.UiScale;
     const auto px = [s](float design) { return int(design * s); };
-    const int h = int(50 * s);
-    const QSize whole(px(1050) + 60, px(690) + h);
+    const int margin = px(40);
+    const int column = px(351);
+    const int headingTop = px(36);
+    HeadingLabel->setGeometry(margin, headingTop, column, px(41));
+    const int descriptionTop = headingTop + px(41) + px(2);
+    const int descriptionHeight = qBound(px(20), MainDescLabel->heightForWidth(column), px(90));
+    MainDescLabel->setGeometry(margin, descriptionTop, column, descriptionHeight);
+    const int buttonsTop = descriptionTop + descriptionHeight + px(18);
+    CreateCaseButton->setGeometry(margin, buttonsTop, px(161), px(36));
+    LoadCaseButton->setGeometry(margin + px(180), buttonsTop, px(161), px(36));
+    const QSize whole(margin + column + margin, buttonsTop + px(36) + margin);
     setFixedSize(whole);
     m_pBackgroundFrame->setGeometry(QRect(QPoint(0, 0), whole));
     MainImageLabel->setGeometry(QRect(QPoint(0, 0), whole));
-    HeadingLabel->setGeometry(px(40), px(317), px(351), px(41));
-    MainDescLabel->setGeometry(px(40), px(360), px(351), px(90));
-    CreateCaseButton->setGeometry(px(40), px(460), px(161), px(36));
-    LoadCaseButton->setGeometry(px(220), px(460), px(161), px(36));
-    CloseButton->setGeometry(px(1015) + 60, px(4), px(32), px(32));
+    CloseButton->setGeometry(whole.width() - px(4) - px(32), px(4), px(32), px(32));
     m_pTitleLabel->setGeometry(0, 0, whole.width(), px(30));
     m_pTitleLabel->hide();
 }
 
 void ForensicCasePopUpDlg::OnCreateCaseClicked()
 {
+    // The option menu takes a click during a page slide once it is over.
     hide();
     if (CustomZozozudiOptionWidget *menu = OptionMenu())
         menu->OnCreateForensicImageClicked();

@@ -12,6 +12,7 @@
 #include "ui/main/MainWindow.h"
 
 #include <QEvent>
+#include <QStyle>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -25,6 +26,26 @@ namespace {
 constexpr int kNotesLimit = 256;
 
 QFont Roboto(int points) { return QFont(QStringLiteral("Roboto"), points); }
+
+// The mark of a field that must be filled in, and of one left empty.
+constexpr const char *kRequiredColour = "#E5484D";
+constexpr const char *kMissing = "sxMissing";
+
+QString Required(const QString &label)
+{
+    return label.toHtmlEscaped() + QStringLiteral(" <span style=\"color:%1\">*</span>").arg(QLatin1String(kRequiredColour));
+}
+
+// The field's missing look on or off (its sheet has a rule for it).
+void MarkMissing(QWidget *field, bool missing)
+{
+    if (field->property(kMissing).toBool() == missing)
+        return;
+    field->setProperty(kMissing, missing);
+    field->style()->unpolish(field);
+    field->style()->polish(field);
+    field->update();
+}
 
 } // namespace
 
@@ -94,9 +115,15 @@ void ForensicFormWdgt::BuildForm()
     NotesLineEdit->setMinimumWidth(Scaled(431));
     NotesLineEdit->setFixedHeight(Scaled(101));
     connect(NotesLineEdit, &QTextBrowser::textChanged, this, &ForensicFormWdgt::OnNotesTextChanged);
-    for (QLabel *l : {CaseNumberLabel, EvidenceNumberLabel, ExaminerNameLabel, UDLabel})
-        l->setFixedSize(Scaled(QSize(150, 24)));
-    NotesLabel->setFixedSize(Scaled(QSize(150, 81)));
+    connect(NotesLineEdit, &QTextBrowser::textChanged, this, [this] {
+        if (!NotesLineEdit->toPlainText().isEmpty())
+            MarkMissing(NotesLineEdit, false);
+    });
+    for (QLineEdit *e : {CaseNumberLineEdit, EvidenceNumberLineEdit, ExaminerNameLineEdit, UDLineEdit})
+        connect(e, &QLineEdit::textChanged, this, [e](const QString &text) {
+            if (!text.isEmpty())
+                MarkMissing(e, false);
+        });
     RetranslateForm();
 
     auto *grid = new QGridLayout(frame);
@@ -127,12 +154,20 @@ void ForensicFormWdgt::BuildForm()
 void ForensicFormWdgt::RetranslateForm()
 {
     EnterCaseDetailsLabel->setText(
-        tr("These details help you identify the case and will also be used in the case report."));
-    CaseNumberLabel->setText(tr("Case Number:"));
-    EvidenceNumberLabel->setText(tr("Evidence Number:"));
-    ExaminerNameLabel->setText(tr("Examiner Name:"));
-    UDLabel->setText(tr("Unique Description:"));
-    NotesLabel->setText(tr("Notes:"));
+        tr("These details help you identify the case and will also be used in the case report.") + QLatin1Char(' ')
+        + tr("Every field marked * must be filled in."));
+    CaseNumberLabel->setText(Required(tr("Case Number:")));
+    EvidenceNumberLabel->setText(Required(tr("Evidence Number:")));
+    ExaminerNameLabel->setText(Required(tr("Examiner Name:")));
+    UDLabel->setText(Required(tr("Unique Description:")));
+    NotesLabel->setText(Required(tr("Notes:")));
+    // The label column holds the longest label with its mark.
+    int width = Scaled(150);
+    for (QLabel *label : {CaseNumberLabel, EvidenceNumberLabel, ExaminerNameLabel, UDLabel, NotesLabel})
+        width = qMax(width, label->sizeHint().width() + Scaled(4));
+    for (QLabel *label : {CaseNumberLabel, EvidenceNumberLabel, ExaminerNameLabel, UDLabel})
+        label->setFixedSize(width, Scaled(24));
+    NotesLabel->setFixedSize(width, Scaled(81));
 }
 
 QList<QLabel *> ForensicFormWdgt::TextLabels() const
@@ -165,12 +200,17 @@ void ForensicFormWdgt::SetThemeLabelPalette()
 
 void ForensicFormWdgt::SetThemeLineEditStyle()
 {
+    const auto missingRule = [](const char *widgetClass) {
+        return QStringLiteral("%1[%2=\"true\"]{border: 1px solid %3;}")
+            .arg(QLatin1String(widgetClass), QLatin1String(kMissing), QLatin1String(kRequiredColour));
+    };
     const QString sheet = CaseLineEditSheet("QLineEdit");
     for (QLineEdit *e : {CaseNumberLineEdit, EvidenceNumberLineEdit, ExaminerNameLineEdit, UDLineEdit})
-        e->setStyleSheet(sheet);
+        e->setStyleSheet(sheet.isEmpty() ? QString() : sheet + missingRule("QLineEdit"));
     const QString notes = CaseLineEditSheet("QTextBrowser");
     NotesLineEdit->setStyleSheet(notes.isEmpty() ? QString()
-                                                 : gApp.GetTextEditStyle(gApp.GetCurrentPageId()) + notes);
+                                                 : gApp.GetTextEditStyle(gApp.GetCurrentPageId()) + notes
+                                                       + missingRule("QTextBrowser"));
 }
 
 void ForensicFormWdgt::SetThemeButtonStyle()
@@ -185,6 +225,9 @@ void ForensicFormWdgt::ClearFields()
     for (QLineEdit *e : {CaseNumberLineEdit, EvidenceNumberLineEdit, ExaminerNameLineEdit, UDLineEdit})
         e->clear();
     NotesLineEdit->clear();
+    for (QWidget *field : std::initializer_list<QWidget *>{CaseNumberLineEdit, EvidenceNumberLineEdit,
+                                                           ExaminerNameLineEdit, UDLineEdit, NotesLineEdit})
+        MarkMissing(field, false);
 }
 
 bool ForensicFormWdgt::ValidateForm()
@@ -203,11 +246,33 @@ bool ForensicFormWdgt::ValidateForm()
         {UDLineEdit->text(), tr("Unique Description"), tr("Enter unique description.")},
         {NotesLineEdit->toPlainText(), tr("Notes"), tr("Enter case notes.")},
     };
-    for (const auto &check : checks)
-        if (check.text.isEmpty()) {
-            gApp.ShowSmallMessageDlg(MsgIconWarning, check.title, check.message, 1, area, this);
-            return false;
+    // Every empty field is marked and named in one message; the first
+    // takes the focus.
+    QWidget *const fields[] = {CaseNumberLineEdit, EvidenceNumberLineEdit, ExaminerNameLineEdit, UDLineEdit,
+                               NotesLineEdit};
+    QStringList missing;
+    QString onlyMessage;
+    QWidget *first = nullptr;
+    for (int i = 0; i < 5; ++i) {
+        const bool empty = checks[i].text.isEmpty();
+        MarkMissing(fields[i], empty);
+        if (!empty)
+            continue;
+        missing << checks[i].title;
+        if (!first) {
+            first = fields[i];
+            onlyMessage = checks[i].message;
         }
+    }
+    if (!missing.isEmpty()) {
+        const bool one = missing.size() == 1;
+        gApp.ShowSmallMessageDlg(MsgIconWarning, one ? missing.first() : tr("Case Details"),
+                                 one ? onlyMessage
+                                     : tr("Fill in the fields marked *: %1.").arg(missing.join(QStringLiteral(", "))),
+                                 1, area, this);
+        first->setFocus();
+        return false;
+    }
     ForensicImagingOptions &record = CurrentImagingOptions();
     record.CaseNumber = checks[0].text;
     record.EvidenceNumber = checks[1].text;

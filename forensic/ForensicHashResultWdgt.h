@@ -60,8 +60,7 @@ public:
     static QTreeWidgetItem *FindOrAddChildItem(QTreeWidgetItem *parent, const QString &text);
     // The numbers of the item's direct children joined by "*".
     static QString GetChildFolderNumbers(const QTreeWidgetItem *item);
-    // A name as the HTML list shows it: simplified, and unless it ends with
-    // ":" (a drive) the unsafe characters replaced by blanks.
+    // A name as the HTML list writes it (ExportNameText): shown there as it is.
     static QString SanitizeFileName(const QString &name);
     ThreadHashResultSave &SaveWorker() { return m_saveWorker; }
     QString HtmlError() const { return m_htmlError; }

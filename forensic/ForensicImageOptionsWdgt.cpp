@@ -33,6 +33,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
@@ -173,6 +174,9 @@ void ForensicImageOptionsWdgt::BuildForm()
     SelectDestinationLineEdit->setObjectName(QStringLiteral("SelectDestinationLineEdit"));
     SelectDestinationLineEdit->setFont(Roboto(10));
     SelectDestinationLineEdit->setReadOnly(true);
+    SelectDestinationLineEdit->setFocusPolicy(Qt::NoFocus);
+    SelectDestinationLineEdit->setCursor(Qt::ArrowCursor);
+    SelectDestinationLineEdit->installEventFilter(this);
     SelectDestinationButton = new QPushButton(frame);
     SelectDestinationButton->setObjectName(QStringLiteral("SelectDestinationButton"));
     SelectDestinationButton->setFont(Roboto(10));
@@ -271,6 +275,7 @@ void ForensicImageOptionsWdgt::RetranslateForm()
     CaseNameDescLabel->setText(tr("(No extension required)"));
     SelectDestinationLabel->setText(tr("Destination folder to save case"));
     SelectDestinationButton->setText(tr("Browse"));
+    SelectDestinationLineEdit->setPlaceholderText(tr("Choose the folder with Browse"));
     SelectImageTypeLabel->setText(tr("Image Type"));
     SelectImageTypeDescLabel->setText(tr("You can choose either Encase (E01) or DD (001) image type."));
     SelectCompressionLabel->setText(tr("Compression Type"));
@@ -282,7 +287,17 @@ void ForensicImageOptionsWdgt::RetranslateForm()
     FragmentSizeLabel->setText(tr("MB"));
     SelectImageHashLabel->setText(tr("Hash Algorithm"));
     SelectImageHashDescLabel->setText(tr("Generated hash will be saved in a log file."));
-    VerfiyCreatedImageCheckBox->setText(tr("Verify after aquiring evidence"));
+    VerfiyCreatedImageCheckBox->setText(tr("Verify after acquiring evidence"));
+}
+
+bool ForensicImageOptionsWdgt::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == SelectDestinationLineEdit && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && SelectDestinationButton->isEnabled()) {
+        OnBrowseFolder();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QList<QLabel *> ForensicImageOptionsWdgt::TextLabels() const
@@ -333,8 +348,10 @@ void ForensicImageOptionsWdgt::SetThemeLineEditStyle()
 {
     const QString folder = CaseThemeFolder();
     const QString lineSheet = CaseLineEditSheet("QLineEdit");
-    for (QLineEdit *edit : {CaseNameLineEdit, SelectDestinationLineEdit, FragmentSizeLineEdit})
+    for (QLineEdit *edit : {CaseNameLineEdit, FragmentSizeLineEdit})
         edit->setStyleSheet(lineSheet);
+    // Browse fills the destination: the field does not look typed into.
+    SelectDestinationLineEdit->setStyleSheet(CaseReadOnlyFieldSheet("QLineEdit"));
     FragmentSizeLineEdit->setValidator(new QIntValidator(FragmentSizeLineEdit));
     FragmentSizeLineEdit->setMaxLength(6);
     CaseNameLineEdit->setMaxLength(64);

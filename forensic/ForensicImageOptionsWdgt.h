@@ -86,6 +86,8 @@ public slots:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // A click on the destination field opens the folder chooser, as Browse.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void BuildForm();

@@ -444,14 +444,7 @@ QString ForensicImagingWdgt::OutcomeMessage(CaseOutcome outcome)
 
 QString ForensicImagingWdgt::ExitQuestion()
 {
-    QString product = QStringLiteral("Salvorix");
-    if (gApp.Product == ProductPhotoRecovery)
-        product = QStringLiteral("Lumarine");
-    else if (gApp.EditionCode == 6)
-        product = QStringLiteral("Corvanta");
-    else if (gApp.EditionCode == 7)
-        product = QStringLiteral("Tessarch");
-    return tr("Do you want to close %1 ?").arg(product);
+    return tr("Do you want to close %1 ?").arg(ProgramWindowTitle());
 }
 
 void ForensicImagingWdgt::ShowCaseSummary()
@@ -598,6 +591,10 @@ void ForensicImagingWdgt::OnFinishImageCreate(bool)
     m_pAnimationLabel->hide();
     if (gApp.MainWnd) {
         gApp.MainWnd->RestoreChromeAfterJob();
+        // The job is over: the side panel takes clicks again (Load Case, a
+        // new case), not only the page's Back.
+        if (gApp.MainWnd->OptionMenu)
+            gApp.MainWnd->OptionMenu->EnableOptions();
         gApp.MainWnd->repaint();
     }
     repaint();

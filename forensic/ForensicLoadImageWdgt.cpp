@@ -339,7 +339,7 @@ void ForensicLoadImageWdgt::BuildPageLayout()
 
     m_pImageList = CreateImageFileList(this, &m_pListHeader, ColumnCount,
                                        {ColumnId, ColumnUnused, ColumnPath, ColumnSpare},
-                                       {{ColumnName, 300}, {ColumnDate, 150}, {ColumnSize, 80}, {ColumnFolder, 190}});
+                                       {{ColumnName, 270}, {ColumnDate, 180}, {ColumnSize, 80}, {ColumnFolder, 190}});
     m_pImageList->setObjectName(QStringLiteral("ImageList"));
     m_pImageList->setFrameShadow(QFrame::Plain);
     m_pImageList->setFont(Roboto(9));
@@ -768,7 +768,9 @@ void ForensicLoadImageWdgt::ShowDetailsGrid(bool details)
     m_pPageGrid->setRowMinimumHeight(4, Scaled(details ? 20 : 40));
     m_pPageGrid->setRowStretch(7, details ? 0 : 1);
     m_pPageGrid->setRowStretch(9, details ? 1 : 0);
-    m_pPageGrid->setRowMinimumHeight(10, Scaled(details ? 30 : 60));
+    // The round Scan button stands over the bottom of the page: the
+    // details end above it.
+    m_pPageGrid->setRowMinimumHeight(10, Scaled(60));
 }
 
 // --- Details -------------------------------------------------------------------------------------

@@ -34,10 +34,7 @@ QWidget *NoticeParent(QWidget *page) { return gApp.MainWnd ? static_cast<QWidget
 
 QString ForensicHashResultWdgt::SanitizeFileName(const QString &name)
 {
-    const QString simple = name.simplified();
-    if (simple.endsWith(QLatin1Char(':')))
-        return simple;
-    return CleanExportName(simple);
+    return ExportNameText(name);
 }
 
 QTreeWidgetItem *ForensicHashResultWdgt::FindOrAddChildItem(QTreeWidgetItem *parent, const QString &text)

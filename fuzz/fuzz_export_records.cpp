@@ -95,9 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString escaped = QString::fromUtf8(quoted);
     Require(escaped.toUtf8() == quoted);
     Require(DecodeJs(escaped.mid(1)) == units);
-    const QString cleaned = CleanExportName(units);
-    for (const QChar c : QStringLiteral("<>\"&\\/:*?|'"))
-        Require(!cleaned.contains(c));
+    // A name's text holds none of the record's marks and gives the name back.
+    const QString text = ExportNameText(units);
+    Require(!text.contains(QLatin1Char('*')) && !text.contains(QLatin1Char('\\')));
+    Require(NameOfExportText(text) == units);
 
     const QStringList fields = units.split(QChar(0xFFFE));
     int next = 1;

@@ -176,13 +176,24 @@ void DriveChoicePage::RenewTiles(bool choiceDropped)
             choiceDropped = choiceDropped || tile->isChecked();
     choiceDropped = choiceDropped || gApp.SelectedDrive;
     ShowSegmentButton(false);
+    Drive *kept = gApp.SelectedDrive;
     RebuildTiles();
-    if (choiceDropped) {
-        gApp.DialogParent = gApp.MainWnd;
-        gApp.ShowSmallMessageDlg(MsgIconInformation, QString(),
-                                 tr("The list of drives has changed. Choose the source again."), 1,
-                                 MainWindowArea(), this);
+    // The drive chosen whose device is still there stays chosen.
+    if (CheckKeptDrive(m_pConnectedDrivesList, m_pPhysicalDisksList, kept)) {
+        ShowSegmentButton(true);
+        return;
     }
+    if (choiceDropped)
+        TellChoiceDropped();
+}
+
+void DriveChoicePage::TellChoiceDropped()
+{
+    if (!isVisible())
+        return;
+    gApp.DialogParent = gApp.MainWnd;
+    gApp.ShowSmallMessageDlg(MsgIconInformation, QString(), tr("The list of drives has changed. Choose the source again."),
+                             1, MainWindowArea(), this);
 }
 
 void DriveChoicePage::OnDriveListRebuilt()
@@ -289,9 +300,9 @@ void DriveChoicePage::OnDriveRefreshingStart()
     m_refreshRunning = true;
     if (!isVisible())
         return;
-    // The list is rebuilt with new drives: the chosen one goes with it.
-    gApp.SelectedDrive = nullptr;
-    ShowSegmentButton(false);
+    // The rebuild keeps the chosen drive while its device is there (it
+    // tells the device by its identity, not by its place in the list).
+    m_choiceBeforeRefresh = gApp.SelectedDrive != nullptr;
     ShowDriveRefreshDialog(m_pRefreshDlg, this);
     m_refreshShown = true;
 }
@@ -302,7 +313,13 @@ void DriveChoicePage::OnDriveRefreshingEnd()
     if (isVisible()) {
         gApp.RemovablePromptHandled = 0;
         ShowSegmentButton(false);
+        Drive *kept = gApp.SelectedDrive;
         RebuildTiles();
+        const bool stillChosen = CheckKeptDrive(m_pConnectedDrivesList, m_pPhysicalDisksList, kept) != nullptr;
+        ShowSegmentButton(stillChosen);
+        if (m_choiceBeforeRefresh && !stillChosen)
+            QMetaObject::invokeMethod(this, [this] { TellChoiceDropped(); }, Qt::QueuedConnection);
+        m_choiceBeforeRefresh = false;
     }
     if (m_refreshShown) {
         m_refreshShown = false;

@@ -3,8 +3,10 @@
 // Drives" and "Physical Disks" tile lists, one choice across both with the
 // whole drive as segment, the "Select Disk Segment" button with its dialog,
 // the disk popups, and the rebuild when a device comes or goes. Between the
-// refresh thread's two signals the drive list is being rebuilt: the choice
-// is dropped then and no click, popup or Next may use a drive. The pages
+// refresh thread's two signals the drive list is being rebuilt: no click,
+// popup or Next may use a drive then. The chosen drive (and its segment)
+// stays chosen when its device is still there afterwards; otherwise the
+// user is told to choose again. The pages
 // add their headings, layout and their own Next check.
 #pragma once
 
@@ -111,11 +113,15 @@ private:
     bool Leaving() const;
     // Queued: what was put off while leaving, once the page stays.
     void CatchUpLater();
+    // "The list of drives has changed. Choose the source again."
+    void TellChoiceDropped();
 
     VolumeTileOptions m_volumeOptions;
     bool m_pauseRefuses = false;
     bool m_refreshRunning = false;
     bool m_refreshShown = false;
+    // A drive was chosen when the running refresh began.
+    bool m_choiceBeforeRefresh = false;
     // A device change came while the page was being left.
     bool m_refreshWhenShown = false;
     bool m_refreshHeld = false;

@@ -109,7 +109,7 @@ void Ui_SelectRegionDialog::setupUi(QDialog *dialog, QFrame *background)
 
 void Ui_SelectRegionDialog::retranslateUi(QDialog *dialog)
 {
-    dialog->setWindowTitle(FormText("Salvorix"));
+    dialog->setWindowTitle(ProgramWindowTitle());
     CreateImageLabel->setText(FormText("<html><head/><body><p align=\"justify\">Select Starting &amp; Ending "
                                        "Sector OR Select Range on Scale below.</p></body></html>"));
     ApplyButton->setText(FormText("Apply"));

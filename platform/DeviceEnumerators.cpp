@@ -11,6 +11,7 @@
 
 #include <blkid.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <limits>
@@ -525,6 +526,14 @@ std::vector<FileSystemEntry> ListFileSystems(const QString &sysRoot, const QStri
     return entries;
 }
 
+bool IsListedDiskName(const QString &name, const QString &sysRoot)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return false;
+    const QString dir = sysRoot + QStringLiteral("/block/") + name;
+    return QFileInfo::exists(dir) && IsWholeDiskName(name, dir);
+}
+
 QString SysfsBlockNameOfNode(const QString &node, const QString &sysRoot)
 {
     return SysfsNameOfNode(sysRoot + QStringLiteral("/block/"), node);
@@ -549,6 +558,34 @@ std::vector<PartitionTypeEntry> ListPartitionTypes(const QString &sysRoot, const
         }
     }
     return entries;
+}
+
+BlockPlace BlockPlaceOf(quint64 diskRdev, qint64 startBytes, const QString &sysRoot)
+{
+    if (diskRdev == 0 || startBytes < 0)
+        return {};
+    const QString diskDir =
+        QFileInfo(sysRoot + QStringLiteral("/dev/block/%1:%2").arg(major(dev_t(diskRdev))).arg(minor(dev_t(diskRdev))))
+            .canonicalFilePath();
+    // A partition's own folder has no partitions below it: only disks count.
+    if (diskDir.isEmpty() || QFileInfo::exists(diskDir + QStringLiteral("/partition")))
+        return {};
+    const QStringList parts = PartitionsOf(diskDir);
+    QString sysDir;
+    if (parts.isEmpty() && startBytes == 0)
+        sysDir = diskDir;
+    for (const QString &part : parts) {
+        const QString partDir = diskDir + QLatin1Char('/') + part;
+        const qint64 start = ReadSysNumber(partDir + QStringLiteral("/start"));
+        if (start >= 0 && start <= std::numeric_limits<qint64>::max() / kSysfsSectorBytes
+            && start * kSysfsSectorBytes == startBytes) {
+            sysDir = partDir;
+            break;
+        }
+    }
+    if (sysDir.isEmpty())
+        return {};
+    return {QFileInfo(sysDir).fileName(), MountPointOf(ReadOwnMounts(), sysDir)};
 }
 
 } // namespace platform

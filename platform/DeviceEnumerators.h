@@ -193,6 +193,11 @@ struct FileSystemEntry
 std::vector<FileSystemEntry> ListFileSystems(const QString &sysRoot = QStringLiteral("/sys"),
                                              const QString &devRoot = QStringLiteral("/dev"));
 
+// Whether the disk enumerator lists the whole disk `name` ("sdb", "loop3")
+// as it stands in sysfs now: a loop device only while a file is attached,
+// an md array or device-mapper device only while it has a size.
+bool IsListedDiskName(const QString &name, const QString &sysRoot = QStringLiteral("/sys"));
+
 // The sysfs block name of a disk node of platform::Disks() ("sda", "loop3"):
 // its own name when sysfs knows it, else the name of what a link
 // (/dev/disk/by-id/...) leads to.
@@ -213,5 +218,17 @@ struct PartitionTypeEntry
 // Probes read only.
 std::vector<PartitionTypeEntry> ListPartitionTypes(const QString &sysRoot = QStringLiteral("/sys"),
                                                    const QString &devRoot = QStringLiteral("/dev"));
+
+// Where the file system that begins `startBytes` into a whole disk (by its
+// device number) is seen by this system: the block name of the partition
+// the kernel shows starting there, or the disk's own for 0 on a disk
+// without partitions, and its first mount point. Empty when sysfs shows no
+// such device (an image file, a partition the kernel was not told of).
+struct BlockPlace
+{
+    QString name;       // "sdb1", "loop3p2", "loop4"
+    QString mountPoint; // empty when not mounted
+};
+BlockPlace BlockPlaceOf(quint64 diskRdev, qint64 startBytes, const QString &sysRoot = QStringLiteral("/sys"));
 
 } // namespace platform

@@ -75,6 +75,33 @@ QString DeviceEventName(const DeviceEvent &event)
     return QString::fromLocal8Bit(event.devpath.mid(event.devpath.lastIndexOf('/') + 1));
 }
 
+bool ReadBlockDeviceEvent(const DeviceEvent &event, BlockDeviceEvent &out)
+{
+    out = BlockDeviceEvent();
+    if (event.fields.value("SUBSYSTEM") != "block")
+        return false;
+    const QByteArray action = event.fields.value("ACTION", event.action);
+    if (action == "add")
+        out.kind = BlockDeviceEvent::Kind::Added;
+    else if (action == "remove")
+        out.kind = BlockDeviceEvent::Kind::Removed;
+    else if (action == "change")
+        out.kind = event.fields.value("DISK_MEDIA_CHANGE") == "1" ? BlockDeviceEvent::Kind::MediumChanged
+                                                                  : BlockDeviceEvent::Kind::Changed;
+    else
+        return false;
+    out.name = DeviceEventName(event);
+    out.partition = event.fields.value("DEVTYPE") == "partition";
+    out.disk = out.name;
+    if (out.partition) {
+        // ".../block/sdb/sdb1": the folder above a partition is its disk.
+        const QList<QByteArray> parts = event.devpath.split('/');
+        if (parts.size() >= 2 && !parts.at(parts.size() - 2).isEmpty())
+            out.disk = QString::fromLocal8Bit(parts.at(parts.size() - 2));
+    }
+    return !out.name.isEmpty();
+}
+
 DeviceWatcher::DeviceWatcher(QObject *parent) : QObject(parent)
 {
     const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_KOBJECT_UEVENT);
@@ -135,7 +162,12 @@ void DeviceWatcher::HandleDatagram(const char *data, qsizetype length, quint32 s
     if (senderPort != 0)
         return;
     DeviceEvent event;
-    if (!ParseDeviceEvent(data, qMin<qsizetype>(length, kMaxDatagram), event) || !IsStorageChange(event))
+    if (!ParseDeviceEvent(data, qMin<qsizetype>(length, kMaxDatagram), event))
+        return;
+    BlockDeviceEvent block;
+    if (ReadBlockDeviceEvent(event, block))
+        emit BlockChanged(block);
+    if (!IsStorageChange(event))
         return;
     const QString name = DeviceEventName(event);
     emit StorageChanged(name);

@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QMetaType>
 #include <QObject>
+#include <QString>
 
 class QSocketNotifier;
 
@@ -37,6 +39,23 @@ bool IsPartitionChange(const DeviceEvent &event, bool *added);
 // The device's name: DEVNAME, else the last part of the path.
 QString DeviceEventName(const DeviceEvent &event);
 
+// A block device's event as the drive list weighs it: which device, the
+// whole disk it belongs to and what happened. Plain "change" events count
+// here too (a loop device's file attached, a resize, a rescan asked for):
+// whether they concern storage the program lists is for the list to say.
+struct BlockDeviceEvent
+{
+    enum class Kind { Added, Removed, MediumChanged, Changed };
+    QString name; // "sdb1", "loop3"
+    QString disk; // the whole disk: "sdb", "loop3"
+    Kind kind = Kind::Changed;
+    bool partition = false;
+};
+
+// False for an event of another subsystem or one without an action the
+// block layer sends.
+bool ReadBlockDeviceEvent(const DeviceEvent &event, BlockDeviceEvent &out);
+
 class DeviceWatcher : public QObject
 {
     Q_OBJECT
@@ -62,6 +81,9 @@ signals:
     // A partition came (added true) or went; emitted after StorageChanged
     // for the same event. Whole disks and medium changes do not count.
     void PartitionChanged(const QString &deviceName, bool added);
+    // Every block device's event of the kernel, the plain changes too;
+    // emitted before StorageChanged.
+    void BlockChanged(const platform::BlockDeviceEvent &event);
 
 private:
     void ReadPending();
@@ -71,3 +93,4 @@ private:
 };
 
 } // namespace platform
+Q_DECLARE_METATYPE(platform::BlockDeviceEvent)

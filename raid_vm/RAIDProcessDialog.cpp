@@ -433,7 +433,7 @@ void RAIDProcessDialog::RefreshDriveList()
         CenterWidgetOnRect(&wait, gApp.MainWnd->geometry());
     wait.progressBar->reset();
     wait.progressBar->setRange(0, 3);
-    wait.InfoLabel->setText(tr("Refreshing drive list, Please wait..."));
+    wait.InfoLabel->setText(tr("Refreshing drive list, please wait..."));
     if (QLabel *title = wait.TitleTextLabel())
         title->setText(tr("Refreshing"));
     wait.StartBusyAnimation();

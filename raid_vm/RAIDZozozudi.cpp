@@ -428,7 +428,7 @@ void RAIDZozozudi::ReloadDriveList()
         CenterWidgetOnRect(&wait, MainWindowArea());
     wait.progressBar->reset();
     wait.progressBar->setMaximum(3);
-    wait.InfoLabel->setText(tr("Refreshing drive list, Please wait..."));
+    wait.InfoLabel->setText(tr("Refreshing drive list, please wait..."));
     wait.TitleTextLabel()->setText(tr("Refreshing"));
     wait.StartBusyAnimation();
     wait.show();

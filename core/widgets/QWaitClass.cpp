@@ -6,6 +6,7 @@
 #include "forensic/ForensicDriveListWdgt.h"
 #include "imaging/CreateImageWdgt.h"
 #include "imaging/LostVolumeSearchWdgt.h"
+#include "disk/DriveRefreshGate.h"
 #include "platform/DeviceWatcher.h"
 #include "platform/Platform.h"
 #include "platform/PowerSessionWatcher.h"
@@ -133,7 +134,9 @@ QWaitClass::QWaitClass(QWidget *parent) : QDialog(parent), m_ui(new Ui::WaitDlg)
 
     // The listeners of the run: storage devices, sleep and session, screens.
     m_deviceWatcher = new platform::DeviceWatcher(this);
-    connect(m_deviceWatcher, &platform::DeviceWatcher::StorageChanged, this, &QWaitClass::OnStorageChange);
+    m_refreshGate = new DriveRefreshGate(this);
+    connect(m_deviceWatcher, &platform::DeviceWatcher::BlockChanged, m_refreshGate, &DriveRefreshGate::OnBlockEvent);
+    connect(m_refreshGate, &DriveRefreshGate::RefreshDue, this, &QWaitClass::OnStorageChange);
     m_powerWatcher = new platform::PowerSessionWatcher(QDBusConnection::systemBus(), this);
     connect(m_powerWatcher, &platform::PowerSessionWatcher::Resumed, this, &QWaitClass::OnPowerOrSessionChange);
     connect(m_powerWatcher, &platform::PowerSessionWatcher::SessionChanged, this,
@@ -151,6 +154,8 @@ QWaitClass::~QWaitClass()
 {
     // The listeners stop first; then a loader run is woken and waited for.
     delete m_deviceWatcher;
+    delete m_refreshGate;
+    m_refreshGate = nullptr;
     delete m_powerWatcher;
     m_loader.Stop();
     m_loader.wait();
@@ -301,24 +306,59 @@ void QWaitClass::WatchPrimaryScreen()
 void QWaitClass::OnStorageChange()
 {
     gApp.DeviceChangeSeen = 1;
-    if (isVisible())
+    m_refreshesRunning = 1; // held until every start below is counted
+    if (isVisible()) {
+        const bool busy = m_runActive;
         StartLoader();
-    MainWindow *window = gApp.StartupMainWindow;
-    if (!window)
-        return;
-    const auto visible = [](QWidget *page) { return page && page->isVisible(); };
-    if (visible(window->WhatToRecoverPage))
-        window->WhatToRecoverPage->OnDriveRefresh();
-    if (visible(window->RecoverFromPage))
-        window->RecoverFromPage->OnDriveRefresh();
-    if (visible(window->LostVolumeSearchPage))
-        window->LostVolumeSearchPage->OnDriveRefresh();
-    if (visible(window->CreateImagePage))
-        window->CreateImagePage->OnDriveRefresh();
-    if (visible(window->ResumeZozozudiPage))
-        window->ResumeZozozudiPage->RefreshDrivesIfVisible();
-    if (visible(window->ForensicDriveListPage))
-        window->ForensicDriveListPage->OnDriveRefresh();
+        WatchRefresh(&m_loader, busy);
+    }
+    if (MainWindow *w = gApp.StartupMainWindow) {
+        // A shown page's refresh, and the thread it runs on.
+        const auto refresh = [this](QWidget *page, const auto &thread, const auto &start) {
+            if (!page || !page->isVisible())
+                return;
+            const bool busy = thread()->isRunning();
+            start();
+            WatchRefresh(thread(), busy);
+        };
+        refresh(w->WhatToRecoverPage, [w] { return &w->WhatToRecoverPage->m_driveListThread; },
+                [w] { w->WhatToRecoverPage->OnDriveRefresh(); });
+        refresh(w->RecoverFromPage, [w] { return &w->RecoverFromPage->m_DriveLoader; },
+                [w] { w->RecoverFromPage->OnDriveRefresh(); });
+        refresh(w->LostVolumeSearchPage, [w] { return &w->LostVolumeSearchPage->m_driveListThread; },
+                [w] { w->LostVolumeSearchPage->OnDriveRefresh(); });
+        refresh(w->CreateImagePage, [w] { return &w->CreateImagePage->m_driveListThread; },
+                [w] { w->CreateImagePage->OnDriveRefresh(); });
+        refresh(w->ResumeZozozudiPage, [w] { return &w->ResumeZozozudiPage->m_driveListThread; },
+                [w] { w->ResumeZozozudiPage->RefreshDrivesIfVisible(); });
+        refresh(w->ForensicDriveListPage, [w] { return &w->ForensicDriveListPage->m_driveListThread; },
+                [w] { w->ForensicDriveListPage->OnDriveRefresh(); });
+    }
+    RefreshWatched();
+}
+
+void QWaitClass::WatchRefresh(QThread *thread, bool runningBefore)
+{
+    // The connection goes with its context: one end counted once.
+    auto *context = new QObject(this);
+    connect(thread, &QThread::finished, context, [this, context, runningBefore] {
+        delete context;
+        // A run begun before these events may have listed the devices
+        // before they changed: one more follows.
+        if (runningBefore && m_refreshGate)
+            m_refreshGate->Repeat();
+        RefreshWatched();
+    }, Qt::QueuedConnection);
+    if (thread->isRunning())
+        ++m_refreshesRunning;
+    else
+        delete context;
+}
+
+void QWaitClass::RefreshWatched()
+{
+    if (m_refreshesRunning > 0 && --m_refreshesRunning == 0 && m_refreshGate)
+        m_refreshGate->RefreshEnded();
 }
 
 void QWaitClass::OnDisplayChange()

@@ -18,6 +18,9 @@ class QMovie;
 class QScreen;
 class QTimer;
 
+class DriveRefreshGate;
+class QThread;
+
 namespace platform {
 class DeviceWatcher;
 class PowerSessionWatcher;
@@ -60,9 +63,10 @@ public slots:
     void OnTimerLoadSlot();
     // A storage device came or went while the splash shows: load again.
     void GetDriveRefresh();
-    // A storage device came or went: while the splash shows, the device
-    // list loads again; once the main window exists, the drive pages
-    // visible at that moment refresh their lists.
+    // Storage the program lists came, went or changed, and the events have
+    // settled (DriveRefreshGate): while the splash shows, the device list
+    // loads again; once the main window exists, the drive pages visible at
+    // that moment refresh their lists. The gate hears when they are done.
     void OnStorageChange();
     // The screens or their DPI changed: the layout scale again, and the
     // main window's layout.
@@ -85,6 +89,11 @@ private:
     void HandOver();
     void RelayoutMainWindow(MainWindow *window);
     void WatchPrimaryScreen();
+    // Counts `thread` among the refreshes OnStorageChange started when it
+    // runs; the gate hears the end of the last one. A thread that was
+    // running before (`runningBefore`) is followed by one more refresh.
+    void WatchRefresh(QThread *thread, bool runningBefore);
+    void RefreshWatched();
 
     Ui::WaitDlg *m_ui;
     QThreadDevicesLoad m_loader;
@@ -98,6 +107,8 @@ private:
     QRect m_savedGeometry;
     bool m_runActive = false;
     platform::DeviceWatcher *m_deviceWatcher = nullptr;
+    DriveRefreshGate *m_refreshGate = nullptr;
+    int m_refreshesRunning = 0;
     platform::PowerSessionWatcher *m_powerWatcher = nullptr;
     QPointer<QScreen> m_primaryScreen;
 };

@@ -7,10 +7,9 @@
 
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
-#include "platform/TargetFiles.h"
 
 #include <QDate>
-#include <QFileInfo>
+#include <QCoreApplication>
 #include <QTime>
 
 namespace {
@@ -52,22 +51,13 @@ QString SerialText(const DiskRecord *disk)
     return serial.isEmpty() ? QStringLiteral("000000000000") : serial;
 }
 
-// Free bytes of a mounted volume (its root text a mount point); 0 when it
-// is not mounted (the root text names its device).
-quint64 VolumeFreeBytes(const Drive &drive)
+// The free space of the evidence volume, or "Not available" when neither
+// its mount nor its own records tell.
+QString VolumeFreeText(const Drive &drive)
 {
-    const VolumeRecord *v = drive.Volume();
-    const QString root = v->GetShortName();
-    const QFileInfo info(root);
-    if (root.startsWith(QLatin1Char('/')) && !root.startsWith(QLatin1String("/dev/")) && info.isDir()) {
-        bool known = false;
-        const quint64 free = platform::FreeBytesAt(root, &known);
-        if (known)
-            return free;
-    }
-    if (drive.Kind != DriveKindVolume && v->FreeBytes > 0)
-        return quint64(v->FreeBytes);
-    return 0;
+    bool known = false;
+    const quint64 free = VolumeFreeBytesOf(*drive.Volume(), &known);
+    return known ? GlobalApp::FormatSize(free) : QCoreApplication::translate("ForensicCreateCase", "Not available");
 }
 
 } // namespace
@@ -138,7 +128,7 @@ void ForensicCreateCase::WriteEvidenceRows(const Drive *evidence)
     WriteShownLine(tr("Partition Label"), v->GetLabel());
     WriteShownLine(tr("File System"), v->GetFsName());
     WriteShownLine(tr("Capacity"), v->GetSizeText());
-    WriteShownLine(tr("Free Space"), GlobalApp::FormatSize(VolumeFreeBytes(*evidence)));
+    WriteShownLine(tr("Free Space"), VolumeFreeText(*evidence));
     WriteShownLine(tr("Total Sectors"), QString::number(v->SectorCount));
     for (const Drive *d = gApp.DriveList; d; d = d->Next) {
         if ((d->Kind != DriveKindFixedDisk && d->Kind != DriveKindRemovableDisk) || !d->Disk() || !HoldsVolume(*d, *v))

@@ -7,7 +7,6 @@
 #include "disk/SectorAccess.h"
 
 #include <QCoreApplication>
-#include <QStorageInfo>
 
 namespace {
 
@@ -103,15 +102,9 @@ QList<QPair<QString, QString>> SourceOverviewPairs(const Drive *selected, const 
         add(Tr("Partition Label"), v.GetLabel());
         add(Tr("File System"), v.GetFsName());
         add(Tr("Capacity"), v.GetSizeText());
-        QString free = Tr("Not available");
-        if (kind >= 24 && kind <= 27) {
-            free = GlobalApp::FormatSize(quint64(qMax<qint64>(0, v.FreeBytes)));
-        } else if (v.GetShortName().startsWith(QLatin1Char('/'))) {
-            const QStorageInfo storage(v.GetShortName());
-            if (storage.isValid() && storage.isReady() && storage.rootPath() == v.GetShortName())
-                free = GlobalApp::FormatSize(quint64(storage.bytesAvailable()));
-        }
-        add(Tr("Free Space"), free);
+        bool freeKnown = false;
+        const quint64 freeBytes = VolumeFreeBytesOf(v, &freeKnown);
+        add(Tr("Free Space"), freeKnown ? GlobalApp::FormatSize(freeBytes) : Tr("Not available"));
         add(Tr("Total Sectors"), QString::number(v.SectorCount));
         for (const Drive *d = list; d; d = d->Next) {
             if ((d->Kind != DriveKindFixedDisk && d->Kind != DriveKindRemovableDisk) || d->Id != v.ParentDiskId)

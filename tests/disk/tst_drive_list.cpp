@@ -659,6 +659,69 @@ private slots:
         QCOMPARE(ext->Volume()->FreeBytes, bytes);
     }
 
+    // An unmounted FAT volume's free space from its own records, equal to
+    // what mdir counts: FAT32 by its FSInfo sector (and by its FAT where
+    // FSInfo does not know), FAT16 and FAT12 by their FAT. Its tile and the
+    // case report then show it as ext volumes' is shown.
+    void fatFreeBytes_data()
+    {
+        QTest::addColumn<QString>("fat");
+        QTest::addColumn<int>("megabytes");
+        QTest::addColumn<bool>("fsInfoUnknown");
+        QTest::newRow("FAT32") << "32" << 64 << false;
+        QTest::newRow("FAT32, FSInfo says unknown") << "32" << 64 << true;
+        QTest::newRow("FAT16") << "16" << 32 << false;
+        QTest::newRow("FAT12") << "12" << 4 << false;
+    }
+    void fatFreeBytes()
+    {
+        QFETCH(QString, fat);
+        QFETCH(int, megabytes);
+        QFETCH(bool, fsInfoUnknown);
+        for (const char *tool : {"mkfs.vfat", "mcopy", "mdir"})
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()
+                && QStandardPaths::findExecutable(QLatin1String(tool), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")}).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+        const QString image = MakeFile(Path(QStringLiteral("fatfree.img")), qint64(megabytes) << 20);
+        QVERIFY(!image.isEmpty());
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfs.vfat"), {QStringLiteral("-F"), fat, QStringLiteral("-n"),
+                                                                  QStringLiteral("FREEFAT"), image}), 0);
+        // Two files of seeded bytes: one of many clusters, one of part of one.
+        QByteArray bytes(300 * 1000, '\0');
+        quint32 seed = 0x5eed;
+        for (char &c : bytes)
+            c = char((seed = seed * 1103515245u + 12345u) >> 24);
+        for (const auto &[name, size] : {std::pair<const char *, int>{"big.bin", 300 * 1000}, {"small.txt", 700}}) {
+            QFile file(Path(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes.left(size));
+            file.close();
+            QCOMPARE(QProcess::execute(QStringLiteral("mcopy"), {QStringLiteral("-i"), image, file.fileName(),
+                                                               QStringLiteral("::")}), 0);
+        }
+        if (fsInfoUnknown) {
+            QFile file(image);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            WriteAt(file, 512 + 488, Le(0xFFFFFFFFu, 4));
+        }
+        const QString listing = QString::fromUtf8(Run(QStringLiteral("mdir"), {QStringLiteral("-i"), image, QStringLiteral("::")}));
+        const auto m = QRegularExpression(QStringLiteral("([\\d ]+) bytes free")).match(listing);
+        QVERIFY2(m.hasMatch(), qPrintable(listing));
+        const qint64 free = m.captured(1).remove(QLatin1Char(' ')).toLongLong();
+        QVERIFY(free > 0 && free < qint64(megabytes) << 20);
+
+        Present({});
+        m_volumes.volumes.push_back(Volume(image, fat == "32" ? QStringLiteral("FAT32") : QStringLiteral("FAT"),
+                                           platform::VolumeDriveType::Fixed, qint64(megabytes) << 20));
+        BuildList();
+        const Drive *d = gApp.DriveList;
+        QVERIFY(d && d->Volume());
+        QCOMPARE(d->Volume()->FreeBytes, free);
+        bool known = false;
+        QCOMPARE(VolumeFreeBytesOf(*d->Volume(), &known), quint64(free));
+        QVERIFY(known);
+    }
+
     // A volume the system names "FAT": FAT12 or FAT16 by the BPB's
     // sectors per FAT, and named so; other names map to their codes (UDF
     // to the disc reading of the optical scan).
@@ -1347,6 +1410,60 @@ private slots:
         }
         const QMap<QString, QString> fs = Blkid(loop.device, 0);
         QCOMPARE(built, QStringList{QStringLiteral("24 0 %1 %2").arg(fs.value("TYPE"), fs.value("LABEL"))});
+    }
+
+    // Linux volumes on a loop device are named on their tiles as the system
+    // shows them, as lettered volumes are: by their partition's device (the
+    // disk's own without a table), by their mount point once mounted, by
+    // the disk's device and their number where the kernel shows none for
+    // them; their recorded short name stays "Volume N".
+    void linuxVolumeRootsOverLoop_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<bool>("partitions"); // the kernel shows the table's partitions
+        QTest::addColumn<QStringList>("suffixes"); // after the loop device's name, volume by volume
+        QTest::newRow("ext4, whole device") << "dl_ext_whole.img" << false << QStringList{QString()};
+        QTest::newRow("ext4 and BTRFS partitions") << "dl_linux.img" << true << QStringList{"p1", "p2"};
+        // "#": the volume's short name, numbered over the whole build.
+        QTest::newRow("partitions the kernel was not told of") << "dl_linux.img" << false << QStringList{", #", ", #"};
+    }
+    void linuxVolumeRootsOverLoop()
+    {
+        QFETCH(QString, image);
+        QFETCH(bool, partitions);
+        QFETCH(QStringList, suffixes);
+        Loop loop;
+        if (!Attach(loop, image, partitions, true))
+            QSKIP("needs root and a free loop device");
+        const QString name = QFileInfo(loop.device).fileName();
+        if (partitions && !QFileInfo::exists(QStringLiteral("/sys/class/block/") + name + suffixes.last()))
+            QSKIP("the kernel shows no partitions of loop devices here");
+        platform::LinuxDiskEnumerator disks;
+        platform::LinuxVolumeEnumerator volumes;
+        platform::ScopedDisks useDisks(&disks);
+        platform::ScopedVolumes useVolumes(&volumes);
+        const auto roots = [&] {
+            BuildList();
+            const int index = IndexOf(disks, loop.device);
+            QStringList got;
+            for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+                if (d->Kind == DriveKindLinuxVolume && index >= 0 && d->Volume()->DriveNumber == 0x80 + index
+                    && d->Volume()->GetShortName().startsWith(QLatin1String("Volume ")))
+                    got << VolumeRootTextOf(*d).replace(d->Volume()->GetShortName(), QStringLiteral("#"));
+            }
+            return got;
+        };
+        QStringList expected;
+        for (const QString &suffix : suffixes)
+            expected << name + suffix;
+        QCOMPARE(roots(), expected);
+        if (suffixes.first().contains(QLatin1Char('#')))
+            return; // no device of its own to mount
+        const QString first = loop.device + suffixes.first();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(first), 5000);
+        QVERIFY(Mount(loop, first));
+        expected[0] = loop.mountPoint;
+        QCOMPARE(roots(), expected);
     }
 
     // The MBR fixture on a loop device with its partitions: the lettered

@@ -324,8 +324,8 @@ bitlocker_road() {
 }
 
 # ext_road: an ext4 partition of a disk; the program finds it through the
-# disk's partition table (the tile "/SXROADEXT (Volume 1)", its volume name),
-# scans and recovers it once.
+# disk's partition table (the tile "SXROADEXT (loopN, Volume 1)", its volume
+# name, its disk and its number), scans and recovers it once.
 ext_road() {
   local run=$work/ext
   mkdir -p "$run/home/run" "$run/dest" "$run/tsk" "${SX_ROAD_KEEP:-$run}"

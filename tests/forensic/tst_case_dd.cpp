@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -354,6 +355,7 @@ private slots:
         QFETCH(QString, root);
         QFETCH(QString, typeText);
         QFETCH(QStringList, evidenceRows);
+        QFETCH(qint64, freeBytes);
         if (m_sources.isEmpty())
             QSKIP(qPrintable(m_fixtureError));
         fakes::FakeDiskEnumerator disks;
@@ -367,6 +369,7 @@ private slots:
         const quint8 volumeKind = IsDiskKind(kind) ? quint8(DriveKindVolume) : kind;
         DriveHolder volume = MakeVolume(volumeKind, 3, 1000, root);
         volume->Volume()->SetTypeText(typeText);
+        volume->Volume()->FreeBytes = freeBytes;
         disk->Next = volume.get();
         gApp.DriveList = disk.get();
         auto unlink = qScopeGuard([&] { disk->Next = nullptr; });
@@ -460,26 +463,46 @@ private slots:
         QTest::addColumn<QString>("root");
         QTest::addColumn<QString>("typeText");
         QTest::addColumn<QStringList>("evidenceRows");
+        // What the drive list read from the volume's own records (0: nothing).
+        QTest::addColumn<qint64>("freeBytes");
         const QStringList diskRows{"Model Number: Case Test Disk", "Serial Number: SN-262", "Capacity: 500.00 KB",
                                    "Partition: /media/casefat ", "Total Sectors: 1000"};
         QTest::newRow("fixed disk") << quint8(DriveKindFixedDisk) << "/media/casefat" << "Fixed"
-                                    << QStringList{"Evidence: Physical Disk", "Type: Fixed"} + diskRows;
+                                    << QStringList{"Evidence: Physical Disk", "Type: Fixed"} + diskRows << qint64(0);
         QTest::newRow("removable disk") << quint8(DriveKindRemovableDisk) << "/media/casefat" << "Removable"
-                                        << QStringList{"Evidence: Removable Disk", "Type: Removable"} + diskRows;
+                                        << QStringList{"Evidence: Removable Disk", "Type: Removable"} + diskRows << qint64(0);
         const QStringList parentRows{"Partition Of: Physical Disk", "Disk Model Number: Case Test Disk",
                                      "Serial Number: SN-262", "Capacity: 500.00 KB"};
         QTest::newRow("unmounted volume") << quint8(DriveKindVolume) << "/dev/sdz1" << "FIXED"
                                           << QStringList{"Evidence: Local Disk", "Drive Letter: /dev/sdz1", "Type: Fixed",
                                                          "Partition Label: CASEFAT", "File System: FAT16",
-                                                         "Capacity: 8.00 MB", "Free Space: " + GlobalApp::FormatSize(0),
+                                                         "Capacity: 8.00 MB", "Free Space: Not available",
                                                          "Total Sectors: 1000"}
-                                                 + parentRows;
+                                                 + parentRows << qint64(0);
+        // Its free space as the drive list read it from the FAT.
+        QTest::newRow("unmounted volume, free space read") << quint8(DriveKindVolume) << "/dev/sdz1" << "FIXED"
+                                          << QStringList{"Evidence: Local Disk", "Drive Letter: /dev/sdz1", "Type: Fixed",
+                                                         "Partition Label: CASEFAT", "File System: FAT16",
+                                                         "Capacity: 8.00 MB", "Free Space: 5.25 MB",
+                                                         "Total Sectors: 1000"}
+                                                 + parentRows << qint64(5505024);
+        // A mount point: its file system's free space, not the recorded one.
+        const QString mounted = QStorageInfo(QDir::tempPath()).rootPath();
         QTest::newRow("mounted Linux volume, removable in mixed case")
-            << quint8(DriveKindLinuxVolume) << QDir::tempPath() << "ReMovable"
-            << QStringList{"Evidence: Local Disk", "Drive Letter: " + QDir::tempPath(), "Type: Removable",
+            << quint8(DriveKindLinuxVolume) << mounted << "ReMovable"
+            << QStringList{"Evidence: Local Disk", "Drive Letter: " + mounted, "Type: Removable",
                            "Partition Label: CASEFAT", "File System: FAT16", "Capacity: 8.00 MB", "Free Space: *",
                            "Total Sectors: 1000"}
-                   + parentRows;
+                   + parentRows << qint64(1);
+        // A folder that is no longer a mount point (left by an unmount): what
+        // the list read, not the free space of the file system it lies on.
+        const QString left = QStringLiteral("/usr/share");
+        QTest::newRow("mount folder left after an unmount")
+            << quint8(DriveKindLinuxVolume) << left << "FIXED"
+            << QStringList{"Evidence: Local Disk", "Drive Letter: " + left, "Type: Fixed",
+                           "Partition Label: CASEFAT", "File System: FAT16", "Capacity: 8.00 MB",
+                           "Free Space: 5.25 MB", "Total Sectors: 1000"}
+                   + parentRows << qint64(5505024);
     }
 
     // Sectors that fail, from one ddrescue map: with re-reads the image is

@@ -136,7 +136,7 @@ private slots:
     void oneChoiceAcrossLists();
     void clicksWhileBusy_data();
     void clicksWhileBusy();
-    void refreshDropsTheChoice();
+    void refreshKeepsTheChoice();
     void pickAfterRebuild_data();
     void pickAfterRebuild();
     void segmentDialogReopened();
@@ -384,29 +384,31 @@ void TestCreateImagePage::clicksWhileBusy()
     QVERIFY(!gApp.SegmentRangeStale);
     QVERIFY(!page->m_pSegmentButton->isEnabled());
     if (busy == 2) {
-        QVERIFY(page->m_pRefreshDlg && page->m_pRefreshDlg->isVisible());
+        QTRY_VERIFY(page->m_pRefreshDlg && page->m_pRefreshDlg->isVisible());
         emit page->m_driveListThread.OnLoading();
         QVERIFY(!page->m_pRefreshDlg->isVisible());
     }
 }
 
-void TestCreateImagePage::refreshDropsTheChoice()
+void TestCreateImagePage::refreshKeepsTheChoice()
 {
     TestDisk d;
     AddDisk(d);
     auto page = Page();
     QTest::mouseClick(ListTileWithId(page->m_pPhysicalDisksList, d.id), Qt::LeftButton);
-    QVERIFY(gApp.SelectedDrive);
+    Drive *chosen = gApp.SelectedDrive;
+    QVERIFY(chosen);
     emit page->m_driveListThread.OnRefreshing();
     // The Create road does not take a drive of the list being rebuilt.
     AnswerNextDialog(QStringLiteral("OkButton"));
     QVERIFY(!page->IsSourceSelected());
+    // The rebuild kept the disk (its device is still there): still chosen.
     emit page->m_driveListThread.OnLoading();
-    QVERIFY(!gApp.SelectedDrive);
-    QVERIFY(!gApp.SegmentRangeStale);
-    QVERIFY(!page->m_pSegmentButton->isEnabled());
+    QCOMPARE(gApp.SelectedDrive, chosen);
+    QVERIFY(page->m_pSegmentButton->isEnabled());
     QCOMPARE(page->m_pPhysicalDisksList->count(), 1);
-    QVERIFY(!ListTileWithId(page->m_pPhysicalDisksList, d.id)->isChecked());
+    QVERIFY(ListTileWithId(page->m_pPhysicalDisksList, d.id)->isChecked());
+    QVERIFY(page->IsSourceSelected());
 
     // A hidden page shows no wait dialog and keeps its tiles.
     page->hide();

@@ -205,7 +205,7 @@ void TestLostSourcePage::clicksWhileBusy()
     QVERIFY(!gApp.SelectedDrive);
     QVERIFY(!tile->isChecked());
     if (refresh) {
-        QVERIFY(page->m_pRefreshDlg && page->m_pRefreshDlg->isVisible());
+        QTRY_VERIFY(page->m_pRefreshDlg && page->m_pRefreshDlg->isVisible());
         emit page->m_driveListThread.OnLoading();
         QVERIFY(!page->m_pRefreshDlg->isVisible());
         QCOMPARE(page->m_pDiskList->count(), 1);

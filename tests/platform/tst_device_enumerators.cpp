@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/sysmacros.h>
+
 namespace {
 
 bool WriteText(const QString &path, const QByteArray &text)
@@ -49,6 +51,51 @@ private slots:
         QCOMPARE(disks.DiskNode(6), QStringLiteral("/dev/sdaa"));
         QCOMPARE(disks.DiskNode(10), QString());
         QCOMPARE(disks.DiskNode(-1), QString());
+    }
+
+    // The device a file system at a byte of a whole disk is seen as: the
+    // partition starting there, the disk itself only at 0 without a table,
+    // nothing for a start no partition has, a partition's number or an
+    // unknown one.
+    void blockPlaces_data()
+    {
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("minor");
+        QTest::addColumn<qint64>("startBytes");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("first partition") << 259 << 900 << qint64(2048) * 512 << "sdq1";
+        QTest::newRow("second partition") << 259 << 900 << qint64(133120) * 512 << "sdq2";
+        QTest::newRow("a table's disk at 0") << 259 << 900 << qint64(0) << "";
+        QTest::newRow("a start of no partition") << 259 << 900 << qint64(4096) * 512 << "";
+        QTest::newRow("a disk without a table at 0") << 259 << 904 << qint64(0) << "loop44";
+        QTest::newRow("a disk without a table past 0") << 259 << 904 << qint64(1) << "";
+        QTest::newRow("a partition's number") << 259 << 901 << qint64(0) << "";
+        QTest::newRow("an unknown number") << 259 << 999 << qint64(0) << "";
+    }
+    void blockPlaces()
+    {
+        QFETCH(int, major);
+        QFETCH(int, minor);
+        QFETCH(qint64, startBytes);
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString sys = dir.filePath(QStringLiteral("sys"));
+        const QString disk = sys + QStringLiteral("/devices/pci0000:00/ata1/host1/block/sdq");
+        const QString loop = sys + QStringLiteral("/devices/virtual/block/loop44");
+        QVERIFY(WriteText(disk + "/size", "1048576\n"));
+        QVERIFY(WriteText(disk + "/sdq1/partition", "1\n"));
+        QVERIFY(WriteText(disk + "/sdq1/start", "2048\n"));
+        QVERIFY(WriteText(disk + "/sdq2/partition", "2\n"));
+        QVERIFY(WriteText(disk + "/sdq2/start", "133120\n"));
+        QVERIFY(WriteText(loop + "/size", "65536\n"));
+        QVERIFY(QDir().mkpath(sys + "/dev/block"));
+        QVERIFY(QFile::link(disk, sys + "/dev/block/259:900"));
+        QVERIFY(QFile::link(disk + "/sdq1", sys + "/dev/block/259:901"));
+        QVERIFY(QFile::link(loop, sys + "/dev/block/259:904"));
+        const platform::BlockPlace place =
+            platform::BlockPlaceOf(quint64(makedev(unsigned(major), unsigned(minor))), startBytes, sys);
+        QCOMPARE(place.name, name);
+        QCOMPARE(place.mountPoint, QString()); // no dev numbers of mounted devices here
     }
 
     // Size in 512-byte units whatever the sector size; removable media;

@@ -50,6 +50,25 @@ struct DecodedFolder
     QString subfolders;
 };
 
+// A name field as the lists' script shows it: %2A, %5C and %25 are "*",
+// "\\" and "%" again (done here as the script does it, not by the program's
+// own code).
+inline QString PlainField(const QString &field)
+{
+    QString out;
+    for (int i = 0; i < field.size(); ++i) {
+        const QString code = field.mid(i + 1, 2);
+        if (field[i] == QLatin1Char('%') && (code == "2A" || code == "5C" || code == "25")) {
+            out += code == "2A" ? QStringLiteral("*") : code == "5C" ? QStringLiteral("\\") : QStringLiteral("%");
+            i += 2;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+// The records' fields; the file fields as the script shows them.
 inline QList<DecodedFolder> Decode(const QJsonArray &dirs)
 {
     QList<DecodedFolder> out;
@@ -58,8 +77,12 @@ inline QList<DecodedFolder> Decode(const QJsonArray &dirs)
         DecodedFolder d;
         d.folder = a.first().toString().split(QLatin1Char('*'));
         for (int k = 1; k + 1 < a.size(); ++k) {
-            if (a[k].isString())
-                d.files << a[k].toString().split(QLatin1Char('*'));
+            if (a[k].isString()) {
+                QStringList fields = a[k].toString().split(QLatin1Char('*'));
+                for (QString &field : fields)
+                    field = PlainField(field);
+                d.files << fields;
+            }
             else
                 d.total = a[k].toDouble();
         }

@@ -1,5 +1,7 @@
 #include "ui/kit/KitDialog.h"
 
+#include "core/StartupChoices.h"
+
 #include "core/GlobalApp.h"
 #include "core/window/WindowHelpers.h"
 #include "ui/kit/DialogDrag.h"
@@ -47,6 +49,11 @@ void KitDialog::SetWindowKind(WindowKind kind)
 
 QString KitDialog::ProductTitle() const
 {
+    // The forensic editions' windows carry their own name, as the main
+    // window does.
+    const QString title = ProgramWindowTitle();
+    if (title != QLatin1String("Salvorix") && title != QLatin1String("Lumarine"))
+        return title;
     // Translated in the dialog class's own context.
     return QCoreApplication::translate(metaObject()->className(),
                                        gApp.Product == ProductPhotoRecovery ? "Lumarine" : "Salvorix");

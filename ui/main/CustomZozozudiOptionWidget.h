@@ -8,6 +8,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class CustomOptionButton;
 class CustomPopupMenu;
 class MainWindow;
@@ -257,7 +259,9 @@ private:
     void UncheckAllOptions();
     // False while a slide runs (unchecking `uncheckWhenBusy`); else sets
     // the flag when a main window will clear it.
-    bool Guard(CustomOptionButton *uncheckWhenBusy);
+    // False while a page slides: `again`, when given (a user's click), runs
+    // once the slide has ended.
+    bool Guard(CustomOptionButton *uncheckWhenBusy, std::function<void()> again = {});
     static Background ForensicToolBackground();
     void ClickHandOff(CustomOptionButton *own, void (CustomZozozudiOptionWidget::*select)(),
                       void (MainWindow::*go)());

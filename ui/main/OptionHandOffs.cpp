@@ -7,6 +7,8 @@
 // slide runs; a guarded call that meets it is dropped.
 #include "ui/main/CustomZozozudiOptionWidget.h"
 
+#include "ui/main/AfterPageSlide.h"
+
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "ui/kit/OptionButtons.h"
@@ -104,11 +106,14 @@ void Menu::UncheckAllOptions()
     UpdateOptionIcons();
 }
 
-bool Menu::Guard(CustomOptionButton *uncheckWhenBusy)
+bool Menu::Guard(CustomOptionButton *uncheckWhenBusy, std::function<void()> again)
 {
     if (gApp.PageTransitionBusy) {
         if (uncheckWhenBusy)
             uncheckWhenBusy->setChecked(false);
+        // A user's click during a slide is taken once the slide is over.
+        if (again)
+            AfterPageSlide(this, std::move(again));
         return false;
     }
     // Without a main window no slide would ever clear the flag.
@@ -154,7 +159,7 @@ void Menu::SelectForensicLoadImageOption()
 
 void Menu::OnWhatToRecoverClicked()
 {
-    if (!Guard(m_pWhatToRecover))
+    if (!Guard(m_pWhatToRecover, [this] { OnWhatToRecoverClicked(); }))
         return;
     // The page switch sets the What To Recover background itself.
     SelectOption(m_pWhatToRecover);
@@ -164,7 +169,7 @@ void Menu::OnWhatToRecoverClicked()
 
 void Menu::OnRecoverFromNonBootingMacClicked()
 {
-    if (!Guard(m_pRecoverNonBootPC))
+    if (!Guard(m_pRecoverNonBootPC, [this] { OnRecoverFromNonBootingMacClicked(); }))
         return;
     Select(m_pRecoverNonBootPC, Background::RecoverNonBootPC);
     if (MainWindow *window = Window())
@@ -173,7 +178,7 @@ void Menu::OnRecoverFromNonBootingMacClicked()
 
 void Menu::OnGeneralClicked()
 {
-    if (!Guard(m_pGeneral))
+    if (!Guard(m_pGeneral, [this] { OnGeneralClicked(); }))
         return;
     Select(m_pGeneral, Background::General);
     if (MainWindow *window = Window())
@@ -182,7 +187,7 @@ void Menu::OnGeneralClicked()
 
 void Menu::OnFileFormatsClicked()
 {
-    if (!Guard(m_pAddRawFileFormats))
+    if (!Guard(m_pAddRawFileFormats, [this] { OnFileFormatsClicked(); }))
         return;
     Select(m_pAddRawFileFormats, Background::RawFileFormats);
     if (MainWindow *window = Window())
@@ -191,7 +196,7 @@ void Menu::OnFileFormatsClicked()
 
 void Menu::OnForensicSettingsClicked()
 {
-    if (!Guard(nullptr))
+    if (!Guard(nullptr, [this] { OnForensicSettingsClicked(); }))
         return;
     Select(m_pForensicSettings, Background::ForensicSettings);
     if (MainWindow *window = Window())
@@ -208,7 +213,7 @@ void Menu::OnForensicLoadImageClicked()
 
 void Menu::OnOtherSelectedOptionClicked()
 {
-    if (!Guard(nullptr))
+    if (!Guard(nullptr, [this] { OnOtherSelectedOptionClicked(); }))
         return;
     SelectOption(m_pForensicTool);
     SetBackground(ForensicToolBackground());
@@ -238,7 +243,7 @@ void Menu::GoImageCreationPage()
 // the main window.
 void Menu::ClickHandOff(CustomOptionButton *own, void (Menu::*select)(), void (MainWindow::*go)())
 {
-    if (!Guard(own))
+    if (!Guard(own, [this, own, select, go] { ClickHandOff(own, select, go); }))
         return;
     (this->*select)();
     if (MainWindow *window = SwitchingWindow())

@@ -3,6 +3,8 @@
 // change. A failed check ends the action; the check has told the user why.
 #include "ui/main/ScanBarActions.h"
 
+#include "ui/main/AfterPageSlide.h"
+
 #include "core/GlobalApp.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/DriveRecords.h"
@@ -207,8 +209,11 @@ ScanBarTargets CurrentScanBarTargets()
 
 void CustomScanWidget::SetItemClicked(unsigned int nButtonID)
 {
-    if (gApp.PageTransitionBusy)
+    // A click while the page slides in is taken when it stands.
+    if (gApp.PageTransitionBusy) {
+        AfterPageSlide(this, [this, nButtonID] { SetItemClicked(nButtonID); });
         return;
+    }
     gApp.DialogParent = gApp.MainWnd;
     const ScanBarTargets t = CurrentScanBarTargets();
     switch (nButtonID) {

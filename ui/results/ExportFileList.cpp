@@ -66,7 +66,7 @@ void WriteFolderRecord(QIODevice &out, const QTreeWidgetItem &item, const HtmlLi
         FormatEntryDateTexts(*e, job.sourceKind, job.yearFirst, row.created, row.modified);
         if (job.hashes)
             row.hashes = EntryHashTexts(*e);
-        record.AddFile(CleanExportName(ExportEntryName(*e)), e->size, row);
+        record.AddFile(ExportNameText(ExportEntryName(*e)), e->size, row);
         if (record.Bytes().size() >= kFlushBytes) {
             out.write(record.Bytes());
             record.Bytes().clear();

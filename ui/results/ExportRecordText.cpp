@@ -37,19 +37,6 @@ JsUnit ClassifyUnit(const char16_t *units, qsizetype i, qsizetype n)
     return JsUnit::Plain;
 }
 
-bool UnsafeInName(char16_t u)
-{
-    switch (u) {
-    case u'`': case u'~': case u'!': case u'@': case u'#': case u'$': case u'%': case u'^': case u'&':
-    case u'*': case u'(': case u')': case u'_': case u'+': case u'=': case u'|': case u':': case u';':
-    case u'<': case u'>': case u',': case u'?': case u'/': case u'{': case u'}': case u'\'': case u'"':
-    case u'[': case u']': case u'\\': case u'\u00F3': case u'\u00B4': case u'\u00AA':
-        return true;
-    default:
-        return false;
-    }
-}
-
 const QByteArray kNoHash("--");
 
 } // namespace
@@ -100,14 +87,42 @@ void AppendJsStringField(QByteArray &out, QStringView field)
     out.resize(start + int(p - begin));
 }
 
-QString CleanExportName(const QString &name)
+QString ExportNameText(const QString &name)
 {
-    QString cleaned = name.simplified();
-    for (QChar &c : cleaned) {
-        if (UnsafeInName(c.unicode()))
-            c = QLatin1Char(' ');
+    QString text;
+    text.reserve(name.size());
+    for (const QChar c : name) {
+        switch (c.unicode()) {
+        case u'%': text += QLatin1String("%25"); break;
+        case u'*': text += QLatin1String("%2A"); break;
+        case u'\\': text += QLatin1String("%5C"); break;
+        default: text += c; break;
+        }
     }
-    return cleaned;
+    return text;
+}
+
+QString NameOfExportText(const QString &text)
+{
+    QString name;
+    name.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const QStringView code = QStringView(text).mid(i + 1, 2);
+        QChar coded;
+        if (c == QLatin1Char('%') && code.size() == 2)
+            coded = code == QLatin1String("25")   ? QLatin1Char('%')
+                    : code == QLatin1String("2A") ? QLatin1Char('*')
+                    : code == QLatin1String("5C") ? QLatin1Char('\\')
+                                                  : QChar();
+        if (!coded.isNull()) {
+            name += coded;
+            i += 2;
+        } else {
+            name += c;
+        }
+    }
+    return name;
 }
 
 FolderRecordText::FolderRecordText(QStringView path, bool hashes) : m_Hashes(hashes)

@@ -16,9 +16,13 @@
 // or the block, and is always well-formed UTF-8.
 void AppendJsStringField(QByteArray &out, QStringView field);
 
-// A name as the exports write it: simplified, then every character of the
-// unsafe set replaced by one blank (the blanks made are kept).
-QString CleanExportName(const QString &name);
+// A name as the exports write it: the name itself, but for the record's
+// field mark "*", the path mark "\\" and "%", written %2A, %5C and %25
+// (the lists' script shows them as they were). "lost+found" stays
+// "lost+found".
+QString ExportNameText(const QString &name);
+// The name that ExportNameText wrote as `text`.
+QString NameOfExportText(const QString &text);
 
 // The texts of one row of a record, unescaped.
 struct ExportRowTexts

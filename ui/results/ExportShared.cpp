@@ -105,8 +105,8 @@ int NumberFolderTreeItems(QTreeWidget &tree)
     for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
         QTreeWidgetItem *item = *it;
         const QString path = item->parent()
-                                 ? item->parent()->text(10) + QLatin1Char('\\') + CleanExportName(item->text(0))
-                                 : item->text(0);
+                                 ? item->parent()->text(10) + QLatin1Char('\\') + ExportNameText(item->text(0))
+                                 : ExportNameText(item->text(0));
         item->setText(10, path);
         item->setText(11, QString::number(count));
         ++count;

@@ -263,7 +263,7 @@ void ScanResultPageWdgt::OnCleanListStarted(unsigned long total)
     gPageState.CleaningFoundLists = 1;
     gApp.DialogParent = gApp.MainWnd;
     CenterWidgetOnRect(m_pProgressDlg, MainArea(this));
-    m_pProgressDlg->InfoLabel->setText(tr("Cleaning temporary list, Please wait..."));
+    m_pProgressDlg->InfoLabel->setText(tr("Cleaning temporary list, please wait..."));
     if (QLabel *title = m_pProgressDlg->TitleTextLabel())
         title->setText(tr("Cleaning List"));
     m_pProgressDlg->progressBar->reset();

@@ -427,7 +427,7 @@ void ScanResultPageWdgt::UncheckAllEntries()
 void ScanResultPageWdgt::OnUncheckAllSelectedItemForPreviewSaving(unsigned long count)
 {
     CenterWidgetOnRect(m_pProgressDlg, MainWindowArea(this));
-    m_pProgressDlg->InfoLabel->setText(tr("Updating list, Please wait..."));
+    m_pProgressDlg->InfoLabel->setText(tr("Updating list, please wait..."));
     if (QLabel *title = m_pProgressDlg->TitleTextLabel())
         title->setText(tr("Updating list"));
     m_pProgressDlg->progressBar->reset();

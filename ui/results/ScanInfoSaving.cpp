@@ -223,7 +223,7 @@ void ScanResultPageWdgt::OnSaveScanMaxProgressValue(unsigned long maximum)
     m_pProgressDlg->progressBar->reset();
     m_pProgressDlg->progressBar->setMaximum(int(qMin<unsigned long>(maximum, INT_MAX)));
     m_pProgressDlg->StartBusyAnimation();
-    m_pProgressDlg->InfoLabel->setText(tr("Saving scan information, Please wait..."));
+    m_pProgressDlg->InfoLabel->setText(tr("Saving scan information, please wait..."));
     if (QLabel *title = m_pProgressDlg->TitleTextLabel())
         title->setText(tr("Save Scan Information"));
     m_pProgressDlg->ApplyThemeTextColor();

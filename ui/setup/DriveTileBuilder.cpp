@@ -20,7 +20,6 @@
 #include <QListWidget>
 #include <QMutexLocker>
 #include <QScrollBar>
-#include <QStorageInfo>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -310,7 +309,7 @@ VolumeTiles BuildVolumeTiles(CustomListWidget *list, const VolumeTileOptions &op
         if (!IsListedVolume(*drive))
             continue;
         VolumeRecord &volume = *drive->Volume();
-        const QString root = volume.GetShortName();
+        const QString root = VolumeRootTextOf(*drive);
         const bool lost = volume.RawRegion == 16;
         const bool system = !systemRoot.isEmpty() && root == systemRoot;
         const bool removable = volume.GetTypeText().contains(QLatin1String("REMOVABLE"), Qt::CaseInsensitive);
@@ -334,15 +333,10 @@ VolumeTiles BuildVolumeTiles(CustomListWidget *list, const VolumeTileOptions &op
         AddDriveTile(list, tile);
         built.tiles << tile;
 
-        quint64 freeBytes = 0;
-        if (drive->Kind >= DriveKindLinuxVolume) {
-            freeBytes = quint64(qMax<qint64>(0, volume.FreeBytes));
-        } else if (root.startsWith(QLatin1Char('/'))) {
-            // Only a mounted volume has free space to ask for.
-            const QStorageInfo storage(root);
-            if (storage.isValid() && storage.isReady() && storage.rootPath() == root)
-                freeBytes = quint64(qMax<qint64>(0, storage.bytesAvailable()));
-        }
+        // A mounted volume's file system tells, else the volume's own
+        // records as the build read them (FAT as ext).
+        bool freeKnown = false;
+        const quint64 freeBytes = VolumeFreeBytesOf(volume, &freeKnown);
         // Read by value: the packed record's field may be misaligned.
         const qint64 sectors = volume.SectorCount;
         const quint64 totalBytes = quint64(qMax<qint64>(0, sectors)) * volume.SectorUnits * 512u;
@@ -376,7 +370,7 @@ VolumeTiles BuildVolumeTiles(CustomListWidget *list, const VolumeTileOptions &op
             }
         }
         SetLabelPixmapPath(tile->m_pIconLabel, ThemeGroupPicture("Drive", picture));
-        fillTile(tile, name, sizeLine(freeBytes, totalBytes, freeBytes != 0), used, true);
+        fillTile(tile, name, sizeLine(freeBytes, totalBytes, freeKnown && freeBytes != 0), used, true);
     }
 
     if (options.opticalDrives && gApp.OpticalDriveInfo) {
@@ -744,6 +738,27 @@ Drive *ChooseClickedDrive(CustomListWidget *volumes, CustomListWidget *disks, Ki
     }
     if (stale)
         *stale = earlier;
+    return nullptr;
+}
+
+KitTileButton *CheckKeptDrive(CustomListWidget *volumes, CustomListWidget *disks, Drive *kept)
+{
+    if (!kept)
+        return nullptr;
+    const bool disk = IsDiskTileKind(kept->Kind);
+    if (!disk && !IsVolumeTileKind(kept->Kind))
+        return nullptr;
+    CustomListWidget *list = disk ? disks : volumes;
+    for (KitTileButton *tile : ListTiles(list)) {
+        bool stale = false;
+        if (TileId(tile) != kept->Id || IsOpticalTile(tile) || FindTileDrive(tile, disk, &stale) != kept)
+            continue;
+        UncheckOtherTiles({volumes, disks}, tile, kept->Id);
+        SetTileChecked(tile, true);
+        SetTileCheckPicture(tile, TileCheckPicture(true, false));
+        gApp.SelectedDrive = kept;
+        return tile;
+    }
     return nullptr;
 }
 

@@ -141,6 +141,11 @@ KitTileButton *CheckedListTile(CustomListWidget *list, KitTileButton *clicked, u
 // an earlier list build chooses nothing and sets `stale`.
 Drive *ChooseClickedDrive(CustomListWidget *volumes, CustomListWidget *disks, KitTileButton *clicked, unsigned id,
                           bool *stale = nullptr);
+// After the tiles were made anew: the tile of `kept` (the drive chosen
+// before a refresh, which the rebuild kept because its device is still
+// there) checked again, and `kept` the choice again; the segment stays as
+// it was. Null when no tile of these lists shows it (its device left).
+KitTileButton *CheckKeptDrive(CustomListWidget *volumes, CustomListWidget *disks, Drive *kept);
 // A refused click: the tile, which toggled itself, toggles back.
 void UndoTileToggle(KitTileButton *tile);
 // The hover look of the tile (`hovered`, or without a sender the first with

@@ -494,12 +494,7 @@ void RecoverFromWdgt::OnButtonItemClicked(const QString &strID)
                     VolumeRecord &volume = *drive->Volume();
                     if (volume.FileSysKind == FileSysNone)
                         volume.FileSysKind = FileSysFat;
-                    // FAT32 placeholders of lost drives and images are always
-                    // scanned deeply.
-                    const bool placeholder = volume.RawRegion == 16 && volume.FileSysKind == FileSysFat;
-                    // A UDF volume gets the disc scan, which has no deep form.
-                    if (!placeholder && volume.FileSysKind != FileSysUdf)
-                        ShowDeepScanSwitch();
+                    OfferDeepScanFor(volume);
                 } else if (stale) {
                     DropStaleTile(tile);
                 }
@@ -517,6 +512,24 @@ void RecoverFromWdgt::OnButtonItemClicked(const QString &strID)
         }
     }
     RaiseVisibleTopWindows();
+}
+
+void RecoverFromWdgt::OfferDeepScanFor(const VolumeRecord &volume)
+{
+    // FAT32 placeholders of lost drives and images are always scanned
+    // deeply; a UDF volume gets the disc scan, which has no deep form.
+    const bool placeholder = volume.RawRegion == 16 && volume.FileSysKind == FileSysFat;
+    if (!placeholder && volume.FileSysKind != FileSysUdf)
+        ShowDeepScanSwitch();
+}
+
+void RecoverFromWdgt::ChooseKeptDrive(Drive *kept)
+{
+    // The rebuild kept the chosen drive where its device is still there.
+    if (!CheckKeptDrive(m_pConnectedDrivesList, m_pPhysicalDisksList, kept))
+        return;
+    if (IsVolumeTileKind(kept->Kind) && kept->Volume())
+        OfferDeepScanFor(*kept->Volume());
 }
 
 void RecoverFromWdgt::DropStaleTile(KitTileButton *tile)
@@ -754,8 +767,10 @@ void RecoverFromWdgt::OnDriveRefreshingEnd()
     // further message, so that a removable card's prompt below is the only
     // question.
     if (rebuilt) {
+        Drive *kept = gApp.SelectedDrive;
         HideDeepScanSwitch();
         RefreshDriveTiles();
+        ChooseKeptDrive(kept);
         gApp.RemovablePromptHandled = 0;
     }
     // After the wait dialog has gone, so that the prompt is the only one.

@@ -25,6 +25,7 @@ class QFrame;
 class QGridLayout;
 class QLabel;
 struct Drive;
+struct VolumeRecord;
 
 // Ids of the fixed tiles.
 enum RecoverFromTileId : unsigned {
@@ -190,6 +191,11 @@ private:
     void RenewDriveTiles(bool choiceDropped);
     // A tile of an earlier build was clicked: unchecked, nothing chosen,
     // the tiles made again.
+    // The deep-scan switch for a chosen volume that has a deep scan.
+    void OfferDeepScanFor(const VolumeRecord &volume);
+    // After a refresh: the drive chosen before it chosen again, when the
+    // rebuild kept it (its device is still there).
+    void ChooseKeptDrive(Drive *kept);
     void DropStaleTile(KitTileButton *tile);
 
     QGridLayout *m_pCommonLocationsGrid = nullptr;

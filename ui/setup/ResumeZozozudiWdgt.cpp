@@ -275,7 +275,7 @@ void ResumeZozozudiWdgt::OnWidgetDisable()
     m_pScanList->setSelectionMode(QAbstractItemView::NoSelection);
     StartBusyAnimation();
     m_pStatusLabel->setFont(Roboto(10));
-    m_pStatusLabel->setText(QStringLiteral("   ") + tr("Refreshing Drive List, Please wait...")
+    m_pStatusLabel->setText(QStringLiteral("   ") + tr("Refreshing drive list, please wait...")
                             + QStringLiteral("   "));
 }
 

@@ -5,7 +5,9 @@
 #include "core/window/WindowHelpers.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/ProgressDlg.h"
+#include "ui/main/CustomScanWidget.h"
 #include "ui/main/MainWindow.h"
+#include "ui/kit/KitButtons.h"
 #include "ui/setup/SetupPictures.h"
 
 #include <QCoreApplication>
@@ -19,6 +21,8 @@
 #include <QProgressBar>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
 
 void PrepareSetupForm(QMainWindow *page, const QString &objectName)
 {
@@ -86,28 +90,89 @@ void ApplyHeadingPalette(QLabel *heading)
     SetLabelTextColour(heading, gApp.Theme == ThemeLight ? QColor(19, 19, 19) : QColor(255, 255, 255));
 }
 
+namespace {
+
+// What a refresh changed on its page and the scan bar, to be put back.
+constexpr const char *kRefreshing = "sxDriveRefreshing";
+constexpr const char *kPageWasEnabled = "sxEnabledBeforeRefresh";
+constexpr const char *kButtonWasEnabled = "sxButtonEnabledBeforeRefresh";
+constexpr const char *kBarMode = "sxBarModeBeforeRefresh";
+
+QWidget *ScanBarButton()
+{
+    MainWindow *window = gApp.MainWnd;
+    return window && window->ScanBar ? window->ScanBar->m_pActionButton : nullptr;
+}
+
+void ShowPageBusy(QWidget *page)
+{
+    if (!page || page->property(kRefreshing).toBool())
+        return;
+    page->setProperty(kRefreshing, true);
+    page->setProperty(kPageWasEnabled, page->isEnabled());
+    page->setEnabled(false);
+    page->setCursor(Qt::BusyCursor);
+    if (QWidget *button = ScanBarButton(); button && button->isVisible()) {
+        page->setProperty(kButtonWasEnabled, button->isEnabled());
+        page->setProperty(kBarMode, gApp.MainWnd->ScanBar->GetMode());
+        button->setEnabled(false);
+        button->setCursor(Qt::BusyCursor);
+    }
+}
+
+void EndPageBusy(QWidget *page)
+{
+    if (!page || !page->property(kRefreshing).toBool())
+        return;
+    page->setProperty(kRefreshing, false);
+    page->setEnabled(page->property(kPageWasEnabled).toBool());
+    page->unsetCursor();
+    const QVariant wasEnabled = page->property(kButtonWasEnabled);
+    page->setProperty(kButtonWasEnabled, QVariant());
+    QWidget *button = ScanBarButton();
+    if (!button || !wasEnabled.isValid())
+        return;
+    button->unsetCursor();
+    // A switch to another page meanwhile set the bar for that page.
+    if (gApp.MainWnd->ScanBar->GetMode() == page->property(kBarMode).toInt() && !button->isEnabled())
+        button->setEnabled(wasEnabled.toBool());
+}
+
+} // namespace
+
 void ShowDriveRefreshDialog(ProgressDlg *&dialog, QWidget *page)
 {
     const int pageId = gApp.GetCurrentPageId();
     gApp.DialogParent = gApp.MainWnd;
     if (!dialog)
         dialog = new ProgressDlg(pageId, page);
+    // It only tells: the window stays usable (and closable) under it.
+    dialog->setWindowModality(Qt::NonModal);
     if (gApp.MainWnd)
         CenterWidgetOnRect(dialog, gApp.MainWnd->geometry());
     dialog->SetPageStyle(pageId);
     dialog->progressBar->reset();
     dialog->progressBar->hide();
-    dialog->InfoLabel->setText(QCoreApplication::translate("DriveRefresh", "Refreshing drive list, Please wait..."));
+    dialog->InfoLabel->setText(QCoreApplication::translate("DriveRefresh", "Refreshing drive list, please wait..."));
     dialog->TitleTextLabel()->setText(QCoreApplication::translate("DriveRefresh", "Refreshing drive"));
-    dialog->StartBusyAnimation();
     dialog->ApplyThemeTextColor();
-    dialog->show();
+    ShowPageBusy(page);
+    dialog->setProperty(kRefreshing, true);
+    QPointer<ProgressDlg> shown(dialog);
+    QTimer::singleShot(kDriveRefreshNoticeMs, dialog, [shown] {
+        if (!shown || !shown->property(kRefreshing).toBool() || shown->isVisible())
+            return;
+        shown->StartBusyAnimation();
+        shown->show();
+    });
 }
 
 void HideDriveRefreshDialog(ProgressDlg *dialog)
 {
     if (!dialog)
         return;
+    dialog->setProperty(kRefreshing, false);
+    EndPageBusy(dialog->parentWidget());
     dialog->StopBusyAnimation();
     dialog->hide();
 }

@@ -35,12 +35,17 @@ void ApplyHeadingPalette(QLabel *heading);
 
 class ProgressDlg;
 
-// The wait dialog of a drive-list refresh that a page started: one dialog
-// per page, made on first use with the page as owner, centred on the main
-// window, "Refreshing drive list, Please wait..." under "Refreshing drive"
-// with the busy animation.
+// The wait of a drive-list refresh that a page started. While it runs the
+// page and the scan bar's round button are disabled and show the busy
+// pointer, so that a click then is visibly refused, never silently lost;
+// after kDriveRefreshNoticeMs the dialog (one per page, made on first use
+// with the page as owner, centred on the main window) shows "Refreshing
+// drive list, please wait..." under "Refreshing drive" with the busy
+// animation. The dialog is not modal: the window can be closed under it.
+constexpr int kDriveRefreshNoticeMs = 400;
 void ShowDriveRefreshDialog(ProgressDlg *&dialog, QWidget *page);
-// Stops the animation and hides the dialog.
+// Hides the dialog and gives the page and the round button back as they
+// were (the button only while the bar still serves that page).
 void HideDriveRefreshDialog(ProgressDlg *dialog);
 // An existing file to open: the system's dialog in English (starting in
 // `systemStart`), Qt's own in the program's look in the other languages

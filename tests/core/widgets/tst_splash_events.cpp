@@ -8,6 +8,7 @@
 #include "core/widgets/QWaitClass.h"
 #include "core/widgets/Startup.h"
 #include "core/widgets/TearDown.h"
+#include "disk/DriveRefreshGate.h"
 #include "forensic/ForensicDriveListWdgt.h"
 #include "imaging/CreateImageWdgt.h"
 #include "imaging/LostVolumeSearchWdgt.h"
@@ -244,12 +245,23 @@ void TestSplashEvents::storageChange()
     const int before = m_disks.refreshes.loadAcquire();
     auto *watcher = splash->findChild<platform::DeviceWatcher *>();
     QVERIFY(watcher);
+    // The disk of the event is one the list holds; its events settle at once.
+    auto *gate = splash->findChild<DriveRefreshGate *>();
+    QVERIFY(gate);
+    gate->SetListed({{QStringLiteral("sdz"), DriveRefreshGate::ListedDisk()}});
+    gate->SetTiming(20, 2000);
     const QByteArray datagram = DiskArrival();
     for (int i = 0; i < events; ++i)
         watcher->HandleDatagram(datagram.constData(), datagram.size(), 0);
+    // Nothing before the events have settled.
+    QCOMPARE(int(gApp.DeviceChangeSeen.load()), 0);
+    QVERIFY(gRefreshes.isEmpty());
 
-    QCOMPARE(int(gApp.DeviceChangeSeen.load()), 1);
+    QTRY_COMPARE(int(gApp.DeviceChangeSeen.load()), 1);
     QCOMPARE(gRefreshes, refreshes);
+    // Once the loader's run (the pages' are recorded, not run) has ended,
+    // the gate takes the next events.
+    QTRY_VERIFY(!gate->Running());
     QTRY_VERIFY(!splash->LoaderRunActive());
     QCOMPARE(m_disks.refreshes.loadAcquire() - before, loaderRuns);
     QThreadDevicesLoad::PauseMs = 0;

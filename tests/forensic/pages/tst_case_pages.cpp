@@ -206,30 +206,51 @@ void TestCasePages::refreshRefusesTheOldList()
     AddDisk(TestDisk());
     auto page = DriveListPage();
     QTest::mouseClick(ListTileWithId(page->m_pPhysicalDisksList, 128), Qt::LeftButton);
-    QVERIFY(gApp.SelectedDrive);
+    Drive *chosen = gApp.SelectedDrive;
+    QVERIFY(chosen);
+    gApp.SegmentFirstSector = 100;
 
-    // Between the two signals the old list is being freed.
+    // Between the two signals the list is being rebuilt: the page refuses
+    // input, visibly, and leaves the choice to the rebuild.
     emit page->m_driveListThread.OnRefreshing();
-    QVERIFY(!gApp.SelectedDrive);
-    QVERIFY(!SegmentShown(page.get()));
-    QVERIFY(page->m_pRefreshDlg && page->m_pRefreshDlg->isVisible());
+    QVERIFY(!page->isEnabled());
+    QCOMPARE(page->cursor().shape(), Qt::BusyCursor);
+    QTRY_VERIFY(page->m_pRefreshDlg && page->m_pRefreshDlg->isVisible());
+    QCOMPARE(page->m_pRefreshDlg->windowModality(), Qt::NonModal);
     KitTileButton *tile = ListTileWithId(page->m_pPhysicalDisksList, 128);
     QTest::mouseClick(tile, Qt::LeftButton);
-    QVERIFY(!gApp.SelectedDrive);
+    QVERIFY(tile->isChecked());
     QString shown;
     AnswerNextDialog(QStringLiteral("OkButton"), [&shown](QWidget *dialog) { shown = DialogTexts(dialog); });
     QVERIFY(!page->CheckEvidenceSelected());
     QVERIFY2(shown.contains("Choose an evidence to create case."), qPrintable(shown));
+
+    // The rebuild kept the drive (its device is still there): it stays
+    // ticked with its segment, on the new tiles.
     emit page->m_driveListThread.OnLoading();
     QVERIFY(!page->m_pRefreshDlg->isVisible());
+    QVERIFY(page->isEnabled());
+    QCOMPARE(gApp.SelectedDrive, chosen);
+    QVERIFY(ListTileWithId(page->m_pPhysicalDisksList, 128)->isChecked());
+    QVERIFY(SegmentShown(page.get()));
+    QCOMPARE(gApp.SegmentFirstSector, 100);
+    QVERIFY(page->CheckEvidenceSelected());
+
+    // The rebuild dropped it (its device left): nothing is ticked and the
+    // user is told.
+    emit page->m_driveListThread.OnRefreshing();
+    gApp.SelectedDrive = nullptr;
+    shown.clear();
+    AnswerNextDialog(QStringLiteral("OkButton"), [&shown](QWidget *dialog) { shown = DialogTexts(dialog); });
+    emit page->m_driveListThread.OnLoading();
+    QTRY_VERIFY2(shown.contains("The list of drives has changed. Choose the source again."), qPrintable(shown));
     QVERIFY(!gApp.SelectedDrive);
     QVERIFY(!ListTileWithId(page->m_pPhysicalDisksList, 128)->isChecked());
-    QTest::mouseClick(ListTileWithId(page->m_pPhysicalDisksList, 128), Qt::LeftButton);
-    QVERIFY(gApp.SelectedDrive);
+    QVERIFY(!SegmentShown(page.get()));
 
     // A refresh that ends after the page was left closes its wait dialog.
     emit page->m_driveListThread.OnRefreshing();
-    QVERIFY(page->m_pRefreshDlg->isVisible());
+    QTRY_VERIFY(page->m_pRefreshDlg->isVisible());
     page->hide();
     emit page->m_driveListThread.OnLoading();
     QVERIFY(!page->m_pRefreshDlg->isVisible());
@@ -488,7 +509,12 @@ void TestCasePages::details_data()
     QTest::addColumn<QStringList>("fields"); // case, evidence, examiner, description, notes
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("storedNotes");
-    QTest::newRow("all empty") << QStringList{"", "", "", "", ""} << "Enter a case number." << "";
+    QTest::newRow("all empty") << QStringList{"", "", "", "", ""}
+                               << "Fill in the fields marked *: Case Number, Evidence Number, Examiner Name, "
+                                  "Unique Description, Notes."
+                               << "";
+    QTest::newRow("two empty") << QStringList{"", "2", "3", "", "n"}
+                               << "Fill in the fields marked *: Case Number, Unique Description." << "";
     QTest::newRow("only notes empty") << QStringList{"1", "2", "3", "4", ""} << "Enter case notes." << "";
     QTest::newRow("examiner empty") << QStringList{"1", "2", "", "4", "n"} << "Enter examiner name." << "";
     QTest::newRow("blank notes stored empty") << QStringList{" ", " ", " ", " ", " \n "} << "" << "";
@@ -512,13 +538,23 @@ void TestCasePages::details()
         AnswerNextDialog(QStringLiteral("OkButton"), [&shown](QWidget *dialog) { shown = DialogTexts(dialog); });
     QCOMPARE(page.ValidateForm(), refusal.isEmpty());
     const ForensicImagingOptions &record = CurrentImagingOptions();
+    QWidget *const all[] = {edits[0], edits[1], edits[2], edits[3], page.NotesLineEdit};
     if (!refusal.isEmpty()) {
+        // One message names every empty field; each of them is marked, and
+        // typing into one takes its mark away.
         QVERIFY2(shown.contains(refusal), qPrintable(shown));
-        // Only the first empty field is told.
-        QCOMPARE(shown.count("Enter "), 1);
+        QCOMPARE(shown.count(QStringLiteral("Fill in")) + shown.count(QStringLiteral("Enter ")), 1);
         QVERIFY(record.CaseNumber.isEmpty());
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(all[i]->property("sxMissing").toBool(), fields[i].isEmpty());
+        if (fields[0].isEmpty()) {
+            edits[0]->setText(QStringLiteral("C"));
+            QVERIFY(!edits[0]->property("sxMissing").toBool());
+        }
         return;
     }
+    for (QWidget *field : all)
+        QVERIFY(!field->property("sxMissing").toBool());
     QCOMPARE(record.CaseNumber, fields[0]);
     QCOMPARE(record.UniqueDescription, fields[3]);
     QCOMPARE(record.CaseNotes, storedNotes);

@@ -18,6 +18,7 @@
 #include "ui/kit/ExtendedMessageDlg.h"
 #include "ui/kit/ImageCreatedMessageDlg.h"
 #include "ui/kit/KitButtons.h"
+#include "ui/kit/OptionButtons.h"
 #include "ui/kit/QRoundProgressBar.h"
 #include "ui/main/CustomScanWidget.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
@@ -432,7 +433,9 @@ void TestCaseRun::caseEnds()
     QVERIFY(page->m_pBackButton->isEnabled());
     QVERIFY(window->AboutAction->isEnabled());
     QCOMPARE(window->LabServicesButton->isVisibleTo(window), labService);
-    QCOMPARE(gApp.HomeOptionsEnabled, quint8(0));
+    // The side panel takes clicks again once the case has ended.
+    QCOMPARE(gApp.HomeOptionsEnabled, quint8(1));
+    QVERIFY(window->OptionMenu->m_pLoadCase->isEnabled() && window->OptionMenu->m_pCreateNewCase->isEnabled());
     QTRY_COMPARE(page->AnimationFrameCount(), 0);
     QEvent again(QEvent::LanguageChange);
     QApplication::sendEvent(page, &again);
@@ -610,17 +613,12 @@ void TestCaseRun::startDialog_data()
     QTest::addColumn<int>("product");
     QTest::addColumn<int>("edition");
     QTest::addColumn<float>("scale");
-    QTest::addColumn<QSize>("size");
-    QTest::addColumn<int>("closeX");
     QTest::addColumn<int>("theme");
     // The edition's own name, the one its Exit question names.
     QTest::addColumn<QString>("heading");
-    QTest::newRow("forensic") << int(ProductDataRecovery) << 6 << 1.0f << QSize(1110, 740) << 1075
-                              << int(ThemeDark) << "Corvanta";
-    QTest::newRow("toolkit, 1.25") << int(ProductDataRecovery) << 7 << 1.25f << QSize(1372, 924) << 1328
-                                   << int(ThemeLight) << "Tessarch";
-    QTest::newRow("photo, 1.5") << int(ProductPhotoRecovery) << 6 << 1.5f << QSize(1635, 1110) << 1582
-                                << int(ThemeVibrant) << "Corvanta";
+    QTest::newRow("forensic") << int(ProductDataRecovery) << 6 << 1.0f << int(ThemeDark) << "Corvanta";
+    QTest::newRow("toolkit, 1.25") << int(ProductDataRecovery) << 7 << 1.25f << int(ThemeLight) << "Tessarch";
+    QTest::newRow("photo, 1.5") << int(ProductPhotoRecovery) << 6 << 1.5f << int(ThemeVibrant) << "Corvanta";
 }
 
 void TestCaseRun::startDialog()
@@ -628,8 +626,6 @@ void TestCaseRun::startDialog()
     QFETCH(int, product);
     QFETCH(int, edition);
     QFETCH(float, scale);
-    QFETCH(QSize, size);
-    QFETCH(int, closeX);
     QFETCH(int, theme);
     QFETCH(QString, heading);
     const quint8 oldProduct = gApp.Product;
@@ -645,8 +641,25 @@ void TestCaseRun::startDialog()
     ForensicCasePopUpDlg dialog(Window()->CurrentPage, Window());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCOMPARE(dialog.size(), size);
-    QCOMPARE(dialog.CloseButton->x(), closeX);
+    // As large as what it shows, in a 40-pixel margin: the texts and the
+    // two buttons fill its column, the close button its corner, and the
+    // main window stays in sight around it.
+    const int margin = int(40 * scale);
+    QRect content;
+    for (QWidget *part : std::initializer_list<QWidget *>{dialog.HeadingLabel, dialog.MainDescLabel,
+                                                          dialog.CreateCaseButton, dialog.LoadCaseButton})
+        content |= part->geometry();
+    QCOMPARE(content.left(), margin);
+    QCOMPARE(dialog.width() - 1 - content.right(), margin);
+    QCOMPARE(dialog.height() - 1 - content.bottom(), margin);
+    QVERIFY2(content.top() <= int(40 * scale), qPrintable(QString::number(content.top())));
+    QVERIFY(dialog.MainDescLabel->height() >= dialog.MainDescLabel->heightForWidth(dialog.MainDescLabel->width()));
+    QCOMPARE(dialog.CloseButton->geometry().right(), dialog.width() - 1 - int(4 * scale));
+    QVERIFY(!dialog.CloseButton->geometry().intersects(content));
+    // A third at most of the picture-sized window it was.
+    const double before = (1050 * scale + 60) * (690 * scale + int(50 * scale));
+    QVERIFY2(dialog.width() * dialog.height() * 3 < before,
+             qPrintable(QStringLiteral("%1 x %2").arg(dialog.width()).arg(dialog.height())));
     QCOMPARE(dialog.HeadingLabel->text(), heading);
     QVERIFY(!dialog.isModal());
     QVERIFY(!ShownPicture(dialog.MainImageLabel).isEmpty());
@@ -657,9 +670,9 @@ void TestCaseRun::startDialog()
         QVERIFY(dialog.isVisible());
     }
     const QPoint at = dialog.pos();
-    QTest::mousePress(&dialog, Qt::LeftButton, {}, QPoint(500, 100));
-    QTest::mouseMove(&dialog, QPoint(600, 200));
-    QTest::mouseRelease(&dialog, Qt::LeftButton, {}, QPoint(600, 200));
+    QTest::mousePress(&dialog, Qt::LeftButton, {}, QPoint(200, 10));
+    QTest::mouseMove(&dialog, QPoint(300, 100));
+    QTest::mouseRelease(&dialog, Qt::LeftButton, {}, QPoint(300, 100));
     QCOMPARE(dialog.pos(), at);
     KeepPicture(dialog.grab().toImage(), QStringLiteral("case_start_%1").arg(QTest::currentDataTag()));
     dialog.CloseButton->click();
@@ -670,15 +683,22 @@ void TestCaseRun::startDialogButtons()
 {
     MainWindow *window = Window();
     QPointer<ForensicCasePopUpDlg> dialog = new ForensicCasePopUpDlg(window->CurrentPage, window);
+    window->OptionMenu->OnForensicSettingsClicked();
+    QTRY_VERIFY(!gApp.PageTransitionBusy && window->CurrentPage == int(PageForensicHashSettings));
     dialog->show();
     dialog->CreateCaseButton->click();
     QVERIFY(!dialog->isVisible());
-    QTRY_COMPARE(window->CurrentPage, int(PageForensicDriveList));
+    // A click while that page still slides in is not lost: it is taken
+    // once the page stands.
+    QVERIFY(gApp.PageTransitionBusy);
     dialog->show();
-    QTest::qWait(600); // the slide in ends
     dialog->LoadCaseButton->click();
     QVERIFY(!dialog->isVisible());
     QTRY_COMPARE(window->CurrentPage, int(PageForensicLoadImage));
+    QTRY_VERIFY(!gApp.PageTransitionBusy);
+    dialog->show();
+    dialog->CreateCaseButton->click();
+    QTRY_COMPARE(window->CurrentPage, int(PageForensicDriveList));
     // Hidden, not gone: it stays a child of the main window.
     QVERIFY(dialog);
     delete dialog;

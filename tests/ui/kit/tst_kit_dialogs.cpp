@@ -3,6 +3,7 @@
 // dragging, the exact sheets per theme and page, language changes, the
 // "View Details" link, the busy animation, bad input, and a picture of every
 // dialog per theme, language and scale.
+#include "core/StartupChoices.h"
 #include "core/window/WindowHelpers.h"
 #include "platform/Platform.h"
 #include "ui/kit/DialogDrag.h"
@@ -517,6 +518,16 @@ void TestKitDialogs::shownTitleNamesTheDialog()
     plain.show();
     QCOMPARE(plain.windowTitle(), QStringLiteral("Salvorix"));
     plain.hide();
+
+    // The forensic edition's dialogs carry its name, as its main window.
+    const quint8 edition = gApp.EditionCode;
+    ApplyEdition(ProductDataRecovery, 6, false);
+    ProgressDlg forensicWait(PageForensicDriveList, nullptr);
+    forensicWait.TitleTextLabel()->setText(QStringLiteral("Refreshing drive"));
+    forensicWait.show();
+    QCOMPARE(forensicWait.windowTitle(), QStringLiteral("Corvanta - Refreshing drive"));
+    forensicWait.hide();
+    ApplyEdition(ProductDataRecovery, edition, false);
 }
 
 void TestKitDialogs::languageChange()
@@ -527,7 +538,7 @@ void TestKitDialogs::languageChange()
     small.SetTitle(QStringLiteral("Find"));
     ProgressDlg wait(PageScanResult, nullptr);
     wait.TitleTextLabel()->setText(QStringLiteral("Refreshing drive"));
-    wait.InfoLabel->setText(QStringLiteral("Refreshing drive list, Please wait..."));
+    wait.InfoLabel->setText(QStringLiteral("Refreshing drive list, please wait..."));
     {
         UseLanguageAndScale(LanguageDE, 1.0f);
         GermanTestCatalogue german;
@@ -724,7 +735,7 @@ void TestKitDialogs::pictures()
                     auto *wait = static_cast<ProgressDlg *>(dialog.get());
                     wait->TitleTextLabel()->setText(title);
                     wait->InfoLabel->setText(de ? QStringLiteral("Laufwerksliste wird aktualisiert. Bitte warten...")
-                                                : QStringLiteral("Refreshing drive list, Please wait..."));
+                                                : QStringLiteral("Refreshing drive list, please wait..."));
                     wait->progressBar->setMaximum(5);
                     wait->progressBar->setValue(2);
                 }

@@ -111,15 +111,16 @@ const QList<TreeFile> &Tree()
 {
     static const QList<TreeFile> files = {
         {"plain.txt", "plain.txt", "", "plain\n"},
-        {"quote\"back\\slash.txt", "quote back slash.txt", "", "q"},
-        {"<b>&amp;.txt", " b  amp .txt", "", "<b>"},
-        {"line\u2028sep.txt", "line sep.txt", "", "ls"},
+        // Names are listed as they are: markup, quotes and "+" too.
+        {"quote\"back\\slash.txt", "quote\"back\\slash.txt", "", "q"},
+        {"<b>&amp;.txt", "<b>&amp;.txt", "", "<b>"},
+        {"line\u2028sep.txt", "line\u2028sep.txt", "", "ls"},
         {"empty.bin", "empty.bin", "", ""},
-        // A colon at the end keeps a name as it is (a drive's name).
-        {"evil\"];alert(1);:/\"];alert(1);.txt", "   alert 1  .txt", "evil\"];alert(1);:", "</script><script>x"},
+        {"evil\"];alert(1);:/\"];alert(1);.txt", "\"];alert(1);.txt", "evil\"];alert(1);:", "</script><script>x"},
         {"отчёт/отчёт.txt", "отчёт.txt", "отчёт", "Bericht über den Fall\n"},
         {"日本/報告書.txt", "報告書.txt", "日本", "報告"},
-        {"my_docs/a_b.txt", "a b.txt", "my docs", "ab"},
+        {"my_docs/a_b.txt", "a_b.txt", "my_docs", "ab"},
+        {"lost+found/50% *.txt", "50% *.txt", "lost+found", "kept"},
         {"photo.jpg", "photo.jpg", "", "\xff\xd8\xff"},
         {"gone.txt", "gone.txt", "", "deleted before saving"},
     };

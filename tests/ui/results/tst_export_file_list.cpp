@@ -84,22 +84,27 @@ private slots:
         gApp.OpticalSourceSelected = 0;
     }
 
-    void cleanExportName_data()
+    void exportNameText_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("example") << "  My_File (1).txt " << "My File  1 .txt";
-        QTest::newRow("every replaced character")
-            << QStringLiteral("`~!@#$%^&*()_\u00F3+=|:;<>\u00B4\u00AA,?/{}'\"[]\\") << QString(33, QLatin1Char(0x20));
-        QTest::newRow("runs of blanks") << "a   b\t\tc" << "a b c";
+        // Names are written as they are; only the record's own marks and
+        // their escape character are coded.
+        QTest::newRow("lost+found") << "lost+found" << "lost+found";
+        QTest::newRow("blanks and signs kept") << "  My_File (1)&[x]:.txt " << "  My_File (1)&[x]:.txt ";
+        QTest::newRow("field mark") << "a*b" << "a%2Ab";
+        QTest::newRow("path mark") << "a\\b" << "a%5Cb";
+        QTest::newRow("escape character") << "100% %2A" << "100%25 %252A";
         QTest::newRow("kept") << QStringLiteral("Ünï-cødé.日本 \U0001F600.TXT") << QStringLiteral("Ünï-cødé.日本 \U0001F600.TXT");
-        QTest::newRow("markup") << "n&m\\b\"c<d>.txt" << "n m b c d .txt";
     }
-    void cleanExportName()
+    void exportNameText()
     {
         QFETCH(QString, name);
         QFETCH(QString, expected);
-        QCOMPARE(CleanExportName(name), expected);
+        QCOMPARE(ExportNameText(name), expected);
+        QCOMPARE(NameOfExportText(expected), name);
+        // The script's reading gives the name back too.
+        QCOMPARE(PlainField(expected), name);
     }
 
     // One folder's record as bytes: the folder line with and without the
@@ -230,8 +235,8 @@ private slots:
         TreeItem(fat, "inner", 1, 31, FsFat);
         QCOMPARE(NumberFolderTreeItems(tree), 7);
         QCOMPARE(top->text(10), QStringLiteral("C:"));
-        QCOMPARE(a->text(10), QStringLiteral("C:\\a b"));
-        QCOMPARE(a->child(1)->text(10), QStringLiteral("C:\\a b\\other kind"));
+        QCOMPARE(a->text(10), QStringLiteral("C:\\a:b"));
+        QCOMPARE(a->child(1)->text(10), QStringLiteral("C:\\a:b\\other kind"));
         QCOMPARE(fat->text(11), QStringLiteral("4"));
         QCOMPARE(SubfolderNumberList(*top, 5, FsNtfs, FileSysNtfs), QStringLiteral("1*4"));
         QCOMPARE(SubfolderNumberList(*a, 30, FsNtfs, FileSysNtfs), QStringLiteral("2"));
@@ -282,20 +287,23 @@ private slots:
 
         const QList<DecodedFolder> dirs = Decode(NodeDirs(records));
         QCOMPARE(dirs.size(), 3);
-        // The top item: its name unchanged as the path, the folder entry.
-        QCOMPARE(dirs[0].folder, (QStringList{label, "0", "Folder", "Mar 04, 2021 01:45 PM", "Mar 04, 2021 01:45 PM"}));
-        QCOMPARE(dirs[0].files, (QList<QStringList>{{"a b.txt", "700", "File", "Mar 04, 2021 01:45 PM",
+        // The top item: its name as the path (its backslash coded, so that
+        // it is not taken for a folder step), the folder entry.
+        QCOMPARE(PlainField(dirs[0].folder.first()), label);
+        QVERIFY(!dirs[0].folder.first().contains(QLatin1Char('\\')));
+        QCOMPARE(dirs[0].folder.mid(1), (QStringList{"0", "Folder", "Mar 04, 2021 01:45 PM", "Mar 04, 2021 01:45 PM"}));
+        QCOMPARE(dirs[0].files, (QList<QStringList>{{"a_b.txt", "700", "File", "Mar 04, 2021 01:45 PM",
                                                      "Mar 04, 2021 01:45 PM"}}));
         QCOMPARE(dirs[0].total, 700.0);
         QCOMPARE(dirs[0].subfolders, QStringLiteral("1*2"));
-        QCOMPARE(dirs[1].folder.mid(0, 3), (QStringList{label + "\\Dir  q   x ", "0", "Folder"}));
+        QCOMPARE(dirs[1].folder.mid(0, 3), (QStringList{ExportNameText(label) + "\\Dir \"q\" <x>", "0", "Folder"}));
         QStringList names, sizes, kinds;
         for (const QStringList &f : dirs[1].files) {
             names << f[0];
             sizes << f[1];
             kinds << f[2];
         }
-        const QStringList expectedNames{"n m b c d .txt", QStringLiteral("Ünïcødé 日本 \U0001F600.txt"), "gone.bin"};
+        const QStringList expectedNames{"n&m\\b\"c<d>.txt", QStringLiteral("Ünïcødé 日本 \U0001F600.txt"), "gone.bin"};
         QCOMPARE(QSet<QString>(names.begin(), names.end()),
                  QSet<QString>(expectedNames.begin(), expectedNames.end()));
         QCOMPARE(sizes[names.indexOf("gone.bin")], QStringLiteral("7"));
@@ -412,9 +420,9 @@ private slots:
             if (!m.hasMatch() || !m.captured(1).isEmpty() || m.captured(3).startsWith('$'))
                 continue;
             QStringList parts = m.captured(3).split('/');
-            const QString name = CleanExportName(parts.takeLast());
+            const QString name = parts.takeLast();
             for (QString &p : parts)
-                p = CleanExportName(p);
+                p = ExportNameText(p);
             const QString folder = parts.join('\\');
             QVERIFY2(listed[folder].contains(name), qPrintable(folder + " / " + name));
             QProcess icat;
@@ -506,12 +514,14 @@ private slots:
         QVERIFY(!dirs.isEmpty());
         QSet<QString> listed;
         // The top item's text (which holds a backslash) and the folders below.
-        const QString top = label + " ()";
+        const QString top = ExportNameText(label + " ()");
         bool labelShown = false;
         for (const DecodedFolder &d : dirs) {
             QVERIFY(d.folder.first().startsWith(top));
             labelShown = labelShown || d.folder.first() == top;
             QStringList path = d.folder.first().mid(top.size()).split('\\', Qt::SkipEmptyParts);
+            for (QString &part : path)
+                part = PlainField(part);
             for (const QStringList &f : d.files)
                 listed << (path + QStringList{f[0]}).join('/');
         }
@@ -526,10 +536,7 @@ private slots:
             const QString path = line.match(text).captured(1);
             if (path.isEmpty() || path.startsWith('$'))
                 continue;
-            QStringList parts = path.split('/');
-            for (QString &p : parts)
-                p = CleanExportName(p);
-            expected << parts.join('/');
+            expected << path;
         }
         QCOMPARE(expected.size(), 5);
         for (const QString &name : expected)

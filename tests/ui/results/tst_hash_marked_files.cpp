@@ -324,7 +324,7 @@ private slots:
         QCOMPARE(dirs.size(), page.m_nNumberedTreeItems);
         QMultiHash<QString, QPair<QByteArray, QByteArray>> cleaned;
         for (auto it = oracle.cbegin(); it != oracle.cend(); ++it)
-            cleaned.insert(CleanExportName(it.key()), it.value());
+            cleaned.insert(it.key(), it.value());
         int rows = 0;
         for (const DecodedFolder &d : dirs) {
             if (d.folder.size() > 2)
@@ -490,7 +490,7 @@ private slots:
         QVERIFY(panel->HashClickButton->isVisible());
         panel->close();
 
-        // Every saved file's SHA-256 as sha256sum gives it, by its cleaned name.
+        // Every saved file's SHA-256 as sha256sum gives it, by its name.
         QMultiHash<QString, QByteArray> saved;
         QDirIterator it(QDir(dest).filePath("#Root"), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -499,7 +499,7 @@ private slots:
                 continue;
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));
-            saved.insert(CleanExportName(QFileInfo(path).fileName()), CoreutilsHex("sha256sum", file.readAll()));
+            saved.insert(QFileInfo(path).fileName(), CoreutilsHex("sha256sum", file.readAll()));
         }
         HashListParts list;
         QVERIFY(ReadHashList(lists.first(), &list));

@@ -14,6 +14,7 @@
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/setup/RecoverFromWdgt.h"
+#include "ui/setup/SetupPageFrame.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -318,18 +319,22 @@ void TestRecoverFromSelection::refreshOverRealRebuild()
     AddVolume(TestVolume());
     auto page = Page();
     QCOMPARE(RecoverFromWdgt::Tiles(page->m_pConnectedDrivesList).size(), 2);
-    page->m_DriveLoader.SetSettleMs(50);
+    // Long enough for the wait to be told.
+    page->m_DriveLoader.SetSettleMs(kDriveRefreshNoticeMs + 600);
     QSignalSpy loaded(&page->m_DriveLoader, &QThreadLoad::OnLoading);
     gApp.RemovablePromptHandled = 1;
 
-    // Whether the wait dialog was up when the run said it had begun (its
-    // start and end may reach this thread in one pass of the event loop).
+    // Whether the wait dialog came up while the run went on.
     bool shown = false;
     QString text;
-    connect(&page->m_DriveLoader, &QThreadLoad::OnRefreshing, page.get(), [&] {
-        shown = page->m_pRefreshDlg && page->m_pRefreshDlg->isVisible();
-        text = shown ? page->m_pRefreshDlg->InfoLabel->text() : QString();
+    QTimer look;
+    connect(&look, &QTimer::timeout, page.get(), [&] {
+        if (!shown && page->m_pRefreshDlg && page->m_pRefreshDlg->isVisible()) {
+            shown = true;
+            text = page->m_pRefreshDlg->InfoLabel->text();
+        }
     });
+    look.start(20);
     page->OnDriveRefresh();
     // A second device change while the first run is still going (it has not
     // even come back to this thread): on a loaded machine a later call could
@@ -337,7 +342,7 @@ void TestRecoverFromSelection::refreshOverRealRebuild()
     page->OnDriveRefresh();
     // The spy counts in the loading thread; the page hears of it later.
     QTRY_VERIFY(shown);
-    QCOMPARE(text, QString("Refreshing drive list, Please wait..."));
+    QCOMPARE(text, QString("Refreshing drive list, please wait..."));
     QTRY_COMPARE(loaded.count(), 1);
     QTRY_VERIFY(!page->m_pRefreshDlg->isVisible());
     QTest::qWait(200);
@@ -363,7 +368,7 @@ void TestRecoverFromSelection::refreshEndingWhileHidden()
     AddVolume(TestVolume());
     auto page = Page();
     emit page->m_DriveLoader.OnRefreshing();
-    QVERIFY(page->m_pRefreshDlg->isVisible());
+    QTRY_VERIFY(page->m_pRefreshDlg->isVisible());
     page->hide();
     emit page->m_DriveLoader.OnLoading();
     QVERIFY(!page->m_pRefreshDlg->isVisible());

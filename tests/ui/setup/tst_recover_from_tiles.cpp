@@ -515,8 +515,9 @@ void TestRecoverFromTiles::rowFromRealList()
     QCOMPARE(ShownPicture(first->m_pIconLabel),
              DrivePicture(removable ? "img_DriveLayout_ExternalBlue.png" : "img_DriveLayout_DriveBlue.png"));
     QCOMPARE(page->m_RemovableVolumeCount, quint32(removable ? 1 : 0));
-    // One size, written alike on the volume and the disk tile.
-    QCOMPARE(Volume(first)->m_pDetailsLabel->text(), QString("40.00 MB"));
+    // One size, written alike on the volume and the disk tile; the FAT
+    // volume's free space read from its own records, as ext's is.
+    QCOMPARE(Volume(first)->m_pDetailsLabel->text(), QString("39.37 MB free of 40.00 MB"));
     QCOMPARE(qobject_cast<CustomHardDriveButton *>(disks.first())->m_pSizeLabel->text(), QString("40.00 MB"));
 }
 

@@ -204,7 +204,7 @@ private slots:
         QCOMPARE(page.m_pBusyMovie->fileName(), QStringLiteral(":/images/Res/Dark/img_Scan.gif"));
         QCOMPARE(page.m_pBusyMovie->state(), QMovie::Running);
         QCOMPARE(page.m_pBusyLabel->movie(), page.m_pBusyMovie);
-        QCOMPARE(page.m_pStatusLabel->text(), QStringLiteral("   Refreshing Drive List, Please wait...   "));
+        QCOMPARE(page.m_pStatusLabel->text(), QStringLiteral("   Refreshing drive list, please wait...   "));
         QPointer<QMovie> first = page.m_pBusyMovie;
         page.OnWidgetDisable();
         QVERIFY(first.isNull());
@@ -488,7 +488,7 @@ private slots:
         };
         if (leave) {
             emit page.m_driveListThread.OnRefreshing();
-            QVERIFY(page.m_pRefreshDlg && page.m_pRefreshDlg->isVisible());
+            QTRY_VERIFY(page.m_pRefreshDlg && page.m_pRefreshDlg->isVisible());
             page.hide();
             emit page.m_driveListThread.OnLoading();
             QVERIFY(!page.m_pRefreshDlg->isVisible());

@@ -1037,10 +1037,11 @@ void TestScanValidation::refreshAroundApfsQuestion()
         for (const auto &seen : answerer.seen)
             QVERIFY(seen.name != QLatin1String("BitlockerDlg"));
         QVERIFY(page.TakeApfsPassword().isEmpty());
-        // Once the refresh is over, Scan asks as before.
+        // Once the refresh is over the volume, still there, is still
+        // chosen, and Scan asks as before.
         emit page.m_DriveLoader.OnLoading();
         QVERIFY(page.m_pRefreshDlg && !page.m_pRefreshDlg->isVisible());
-        Click(page.m_pConnectedDrivesList, 257);
+        QCOMPARE(gApp.SelectedDrive, drive);
         answerer.seen.clear();
     }
     QVERIFY(page.ValidateSelectionForScan());

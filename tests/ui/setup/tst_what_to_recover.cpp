@@ -10,6 +10,7 @@
 #include "ui/main/CustomZozozudiOptionWidget.h"
 #include "ui/kit/OptionButtons.h"
 #include "ui/main/FloatingPanels.h"
+#include "ui/setup/SetupPageFrame.h"
 #include "ui/setup/WhatToRecoverWdgt.h"
 
 #include <QKeyEvent>
@@ -274,33 +275,54 @@ void TestWhatToRecover::spaceGoesToParent()
 void TestWhatToRecover::driveRefreshDialog()
 {
     WhatToRecoverWdgt *page = Page(ProductDataRecovery);
+    QWidget *next = m_window->ScanBar->m_pActionButton;
+    QTRY_VERIFY(next->isVisible() && next->isEnabled());
     // An end without a start does nothing.
     emit page->m_driveListThread.OnLoading();
     QVERIFY(!page->m_pRefreshDlg);
+    QVERIFY(page->isEnabled() && next->isEnabled());
 
     // While the page is hidden the page opens no dialog.
     page->hide();
     emit page->m_driveListThread.OnRefreshing();
     QVERIFY(!page->m_pRefreshDlg);
 
+    // At once: the page and Next refuse input and say so by their look and
+    // the busy pointer; a click on Next then does nothing.
     page->show();
     emit page->m_driveListThread.OnRefreshing();
     ProgressDlg *dialog = page->m_pRefreshDlg;
-    QVERIFY(dialog && dialog->isVisible());
-    QCOMPARE(dialog->InfoLabel->text(), QString("Refreshing drive list, Please wait..."));
+    QVERIFY(dialog);
+    QVERIFY(!page->isEnabled() && !next->isEnabled());
+    QCOMPARE(page->cursor().shape(), Qt::BusyCursor);
+    QCOMPARE(next->cursor().shape(), Qt::BusyCursor);
+    // Past a moment the wait is told, in a dialog that blocks nothing.
+    QVERIFY(!dialog->isVisible());
+    QTRY_VERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowModality(), Qt::NonModal);
+    QCOMPARE(dialog->InfoLabel->text(), QString("Refreshing drive list, please wait..."));
     QCOMPARE(dialog->TitleTextLabel()->text(), QString("Refreshing drive"));
     QVERIFY(!dialog->progressBar->isVisible());
     emit page->m_driveListThread.OnLoading();
     QVERIFY(!dialog->isVisible());
+    QVERIFY(page->isEnabled() && next->isEnabled());
+    QCOMPARE(next->cursor().shape(), Qt::ArrowCursor);
+
+    // A refresh over within the moment shows no dialog at all.
+    emit page->m_driveListThread.OnRefreshing();
+    emit page->m_driveListThread.OnLoading();
+    QTest::qWait(kDriveRefreshNoticeMs + 200);
+    QVERIFY(!dialog->isVisible());
 
     // A second refresh reuses the one dialog; ending while the page is
-    // hidden still closes it (it is application-modal).
+    // hidden still closes it and gives the page back.
     emit page->m_driveListThread.OnRefreshing();
     QCOMPARE(page->m_pRefreshDlg, dialog);
-    QVERIFY(dialog->isVisible());
+    QTRY_VERIFY(dialog->isVisible());
     page->hide();
     emit page->m_driveListThread.OnLoading();
     QVERIFY(!dialog->isVisible());
+    QVERIFY(page->isEnabled());
 
     // A device change while the page is hidden starts no refresh.
     page->OnDriveRefresh();
