@@ -478,7 +478,7 @@ void BrowseRepairDlg::Init()
     // The start page has its Add button and a line saying what to do.
     AddFilesBtnN->show();
     AddFilesBtnN->setEnabled(true);
-    AddFilesBtnN->setText(tr("Add"));
+    DressListButtons();
     Add_FilesmainString->show();
     RemovFileBtnN->hide();
     StartRepairFilesBtnN->hide();
@@ -505,6 +505,12 @@ void BrowseRepairDlg::SetToolBarTips()
     for (QPushButton *update : {UpdateBtn, UpdateBtn_2})
         update->setToolTip(tr("Update"));
     BackBtn->setToolTip(tr("Back"));
+    for (QPushButton *menu : {MenuBtn, MenuBtn_2})
+        menu->setToolTip(tr("Tool bar"));
+    for (QPushButton *minimise : {MinimiseBtn, MinimiseBtn_2})
+        minimise->setToolTip(tr("Minimise"));
+    for (QPushButton *close : {CloseBtn, CloseBtn_2})
+        close->setToolTip(tr("Close"));
 }
 
 void BrowseRepairDlg::OnMenuProduct()
