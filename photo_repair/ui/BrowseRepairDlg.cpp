@@ -152,7 +152,7 @@ const ButtonPictures kButtonPictures[] = {
      ""},
     {{"BackBtn"}, "back_a.bmp|Back_Nor.bmp|Back_Nor.bmp", "|Back_H.bmp|Back_H.bmp", "back_b.bmp||",
      "back_b.bmp|Back-Disable.bmp|Back-Disable.bmp"},
-    {{"AddFilesBtnN"}, "add 1.png|Cancel- Normal.png|add 1.png", "", "add 2.png", ""},
+    {{"AddFilesBtnN"}, "add 1.png", "", "add 2.png", ""},
     {{"RemovFileBtnN"}, "Remove File 1.png", "Remove File 2.png", "Remove File 3.png", ""},
     {{"StartRepairFilesBtnN"}, "Repair 1.png", "", "", "Repair 2.png"},
     {{"StopRepairProcessBtn"}, "stop-1.png", "", "", ""},

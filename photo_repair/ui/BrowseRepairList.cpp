@@ -268,7 +268,7 @@ void BrowseRepairDlg::DressTextButton(QPushButton *button, const QColor &ink, co
 
 void BrowseRepairDlg::DressListButtons()
 {
-    DressTextButton(AddFilesBtnN, Qt::black, tr("Add"));
+    DressTextButton(AddFilesBtnN, Qt::white, tr("Add"));
     // Its picture is a plain face: the word says what it does.
     DressTextButton(RemovFileBtnN, Qt::black, tr("Remove"));
     RemovFileBtnN->setToolTip(tr("Remove the ticked photos from the list"));
