@@ -385,11 +385,14 @@ void QCreateBootable::OnStopProcess()
 
 void QCreateBootable::OnCancel()
 {
-    // By its full path from this program's folder: no shell, and this
-    // process's current folder stays as it is.
-    const QString programDir = platform::Paths().ApplicationDir();
-    const QString program = QDir(programDir).filePath(platform::SiblingProgramName(QStringLiteral("Salvorix.exe")));
-    platform::Companions().StartDetached(program, programDir);
+    // Back to the main program that started this one, by its full path from
+    // this program's folder: no shell, and this process's current folder
+    // stays as it is. Started on its own, it only ends.
+    if (!gBootable.ReturnProgram.isEmpty()) {
+        const QString programDir = platform::Paths().ApplicationDir();
+        const QString program = QDir(programDir).filePath(platform::SiblingProgramName(gBootable.ReturnProgram));
+        platform::Companions().StartDetached(program, programDir);
+    }
     QCoreApplication::quit();
 }
 
