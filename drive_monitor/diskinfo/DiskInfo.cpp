@@ -13,6 +13,8 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace monitor {
 
@@ -20,6 +22,9 @@ namespace {
 
 constexpr int kMaxDisks = 128;
 constexpr int kFirstDiskNumber = 128;
+// The limit of one disk's identity read for the list: a disk that does not
+// answer within it is listed by what sysfs knows.
+constexpr int kDiskReadTimeoutMs = 20000;
 
 // The sysfs name of a disk node, following links (/dev/disk/by-id/...).
 QString BlockNameOfNode(const QString &node)
@@ -108,12 +113,24 @@ DiskInfoRecord ReadPhysicalDisk(int diskIndex, const QString &sysRoot, int timeo
 
 DiskInfoList ReadPhysicalDisks(const QString &sysRoot)
 {
-    DiskInfoList list;
     const platform::DiskEnumerator &disks = platform::Disks();
+    std::vector<int> indexes;
     for (int i = 0; i < kMaxDisks; ++i) {
         if (!disks.DiskNode(i).isEmpty())
-            list.push_back(ReadPhysicalDisk(i, sysRoot));
+            indexes.push_back(i);
     }
+    // Every disk read at once, each within its limit: the wait is the
+    // slowest disk's, not the sum of them all (a machine of nine disks that
+    // answer in three seconds each waited nearly half a minute).
+    DiskInfoList list(indexes.size());
+    std::vector<std::thread> readers;
+    readers.reserve(indexes.size());
+    for (size_t k = 0; k < indexes.size(); ++k)
+        readers.emplace_back([&list, &indexes, &sysRoot, k] {
+            list[k] = ReadPhysicalDisk(indexes[k], sysRoot, kDiskReadTimeoutMs);
+        });
+    for (std::thread &reader : readers)
+        reader.join();
     return list;
 }
 

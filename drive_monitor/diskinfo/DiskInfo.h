@@ -52,7 +52,8 @@ QString InterfaceTypeOf(const QString &transport, bool usb);
 QString StatusOf(const QString &state);
 
 // The disks of platform::Disks() as its last Refresh left them (the drive
-// list's build refreshes it), in index order, each with one smartctl read.
+// list's build refreshes it), in index order, each with one smartctl read
+// (all disks at once, each within 20 s).
 // Facts come from sysfs under `sysRoot`. An empty result means the
 // enumeration named no disk.
 DiskInfoList ReadPhysicalDisks(const QString &sysRoot = QStringLiteral("/sys"));
