@@ -275,6 +275,15 @@ void QWaitClass::CreateTrayIcon()
     m_trayIcon->show();
 }
 
+void QWaitClass::ShowRunningNote()
+{
+    qInfo().noquote() << "notifier: a later start asked; this copy keeps the only icon";
+    if (m_trayIcon && m_trayIcon->isVisible())
+        m_trayIcon->showMessage(ControllerText("Healthwisp"),
+                                ControllerText("Healthwisp is already running: its icon is here in the tray."),
+                                QSystemTrayIcon::Information, 5000);
+}
+
 void QWaitClass::GetSmartTemprature()
 {
     OnInitialize();
