@@ -199,7 +199,7 @@ void QWaitClass::GetAllDiskTemperature()
         const bool failed = run.errorText.isEmpty() && ReportFailed(run.text, run.exitCode);
         if (!run.errorText.isEmpty() || (!failed && !PassedBeforeTemperature(run.text))) {
             QMenu *disk = m_trayMenu->addMenu(QIcon(QStringLiteral(":/images/img_Moniter-drive.png")),
-                                              DiskModelOfReport(number, run.text));
+                                              NotifierDiskTitle(number, run.text));
             m_trayMenu->addSeparator();
             const QString why = run.errorText.isEmpty() ? ControllerText("The disk reports no SMART health.")
                                                         : run.errorText;
@@ -224,7 +224,7 @@ void QWaitClass::GetAllDiskTemperature()
             temperature += QLatin1Char(' ') + ControllerText("(asleep)");
 
         QMenu *disk = m_trayMenu->addMenu(QIcon(QStringLiteral(":/images/img_Moniter-drive.png")),
-                                          DiskModelOfReport(number, run.text));
+                                          NotifierDiskTitle(number, run.text));
         m_trayMenu->addSeparator();
         disk->addSeparator();
         QAction *temperatureAction = disk->addAction(temperature);
