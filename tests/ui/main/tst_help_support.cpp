@@ -759,7 +759,7 @@ void TestHelpSupport::offerText()
         qobject_cast<QDialog *>(modal)->reject();
     });
     window->close();
-    const QString offer = QStringLiteral("\nWe also offer in-lab zaro roravuzo services where we can recover up to "
+    const QString offer = QStringLiteral("\nWe also offer in-lab data recovery services where we can recover up to "
                                          "100% of your data in our Class 100 Clean Room.\n\n");
     QCOMPARE(text, offer + contact);
 }
