@@ -508,7 +508,7 @@ void BrowseRepairDlg::SetToolBarTips()
     for (QPushButton *menu : {MenuBtn, MenuBtn_2})
         menu->setToolTip(tr("Tool bar"));
     for (QPushButton *minimise : {MinimiseBtn, MinimiseBtn_2})
-        minimise->setToolTip(tr("Minimise"));
+        minimise->setToolTip(tr("Minimize"));
     for (QPushButton *close : {CloseBtn, CloseBtn_2})
         close->setToolTip(tr("Close"));
 }

@@ -210,7 +210,7 @@ void VideoRepairWindow::SetToolTips()
     for (QPushButton *close : {closeBtn, closeBtn_2})
         close->setToolTip(tr("Close"));
     for (QPushButton *minimise : {MiniMaBtn, MiniMiseBtn2})
-        minimise->setToolTip(tr("Minimise"));
+        minimise->setToolTip(tr("Minimize"));
     add_filebtn->setToolTip(tr("Add videos"));
 }
 

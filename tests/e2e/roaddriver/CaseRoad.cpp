@@ -2,7 +2,7 @@
 // start dialog's "Create New Case", the evidence tile whose text is
 // SX_ROAD_LABEL, Next; on the options page the case name SX_ROAD_CASE typed,
 // "Encase (E01)" kept, "Fast" chosen from the compression list, "Verify
-// after aquiring evidence" ticked, Browse and the folder picker answered
+// after acquiring evidence" ticked, Browse and the folder picker answered
 // with SX_ROAD_DEST, Next; the five case details of SX_ROAD_CASE_DETAILS
 // ("number|evidence|examiner|description|notes") typed, Next; the progress
 // page kept on the screen while the case runs, the end message (it must be
