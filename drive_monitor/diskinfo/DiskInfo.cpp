@@ -2,7 +2,11 @@
 
 #include "disk/DiskIdentityReader.h"
 #include "disk/DriveRecords.h"
+#include "drive_monitor/smart/SmartData.h"
+#include "drive_monitor/smart/SmartFigures.h"
 #include "drive_monitor/smart/SmartIdentity.h"
+#include "drive_monitor/smart/SmartOutputParser.h"
+#include "drive_monitor/smart/SmartctlRun.h"
 #include "platform/DeviceEnumerators.h"
 #include "platform/Platform.h"
 #include "platform/SysfsDiskIdentity.h"
@@ -94,7 +98,21 @@ DiskInfoRecord PhysicalDiskRecord(int diskIndex, const QString &sysRoot, const S
     record.WmicModel = QStringList{vendor, sysfs.model}.join(QLatin1Char(' ')).simplified();
     record.InterfaceType = InterfaceTypeOf(sysfs.transport, sysfs.usb);
     record.Status = StatusOf(sysfs.state);
-    const SmartIdentity identity = known ? *known : GetDiskIdentityFromSmart(diskIndex, timeoutMs);
+    SmartIdentity identity;
+    if (known) {
+        identity = *known;
+    } else {
+        // One report gives the identity and the disk's verdict.
+        const SmartctlResult run = RunSmartctl(diskIndex, {QStringLiteral("-a")}, timeoutMs);
+        if (run.errorText.isEmpty()) {
+            identity = ReadSmartIdentityText(run.text);
+            SmartData data;
+            LoadSmartData(run, data);
+            record.SmartFailing = SmartFailing(data);
+        } else {
+            identity.errorText = run.errorText;
+        }
+    }
     record.Model = identity.model;
     record.SerialNumber = identity.serial;
     record.FirmwareVersion = identity.firmware;

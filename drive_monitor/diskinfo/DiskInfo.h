@@ -26,6 +26,7 @@ struct DiskInfoRecord
     QString SerialNumber;
     QString FirmwareVersion;
     int DiskNumber = 128;    // Index + 128: how the pages and disk lists name the disk
+    bool SmartFailing = false; // the last SMART read called the disk failing
 };
 using DiskInfoList = std::vector<DiskInfoRecord>;
 

@@ -903,6 +903,13 @@ void MainWindow::OnInitializeSmart(const monitor::SmartctlResult &result)
     LastSmart = monitor::SmartData();
     monitor::LoadSmartData(result, LastSmart);
     ++SmartReadsShown;
+    // The partition rows follow the disk's latest verdict.
+    if (LastSmart.errorText.isEmpty()) {
+        for (monitor::DiskInfoRecord &disk : monitor::DiskInfos()) {
+            if (disk.Index == result.disk)
+                disk.SmartFailing = monitor::SmartFailing(LastSmart);
+        }
+    }
     // A read for a disk no longer chosen is not shown.
     if (result.disk != gMonitor.SelectedDiskNumber)
         return;
