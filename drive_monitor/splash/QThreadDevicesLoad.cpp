@@ -74,7 +74,9 @@ QStringList MissingDisksWord(const std::vector<LeftOutDisk> &leftOut, bool rootF
         // Root was refused too (a container, a locked device): more rights
         // would not help.
         if (rootFileRights)
-            return {first, QCoreApplication::translate(context, "The system does not let this program read them.")};
+            return {first, refused.size() == 1
+                               ? QCoreApplication::translate(context, "The system does not let this program read it.")
+                               : QCoreApplication::translate(context, "The system does not let this program read them.")};
         return {first, QCoreApplication::translate(context, "Reading disks needs administrator (root) rights.")};
     }
     if (!driveListHasDisk)

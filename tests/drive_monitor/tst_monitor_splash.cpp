@@ -272,7 +272,11 @@ void TestMonitorSplash::rightsTable_data()
     // Root itself refused: asking for root would be no help.
     QTest::newRow("root refused")
         << QVector<int>{EPERM} << true << false
-        << QStringList{sda, QStringLiteral("The system does not let this program read them.")};
+        << QStringList{sda, QStringLiteral("The system does not let this program read it.")};
+    QTest::newRow("root refused, two disks")
+        << QVector<int>{EPERM, EACCES} << true << false
+        << QStringList{QStringLiteral("These disks could not be opened: /dev/sda, /dev/sdb."),
+                       QStringLiteral("The system does not let this program read them.")};
 }
 
 void TestMonitorSplash::rightsTable()
