@@ -134,6 +134,7 @@ void QCreateBootable::BuildTitleBar()
     m_closeButton = new QPushButton(label_3);
     m_closeButton->setObjectName(QStringLiteral("TitleCloseButton"));
     m_closeButton->setFlat(true);
+    m_closeButton->setToolTip(tr("Close"));
     const int side = int(gBootable.UiScale * 26.0f);
     m_closeButton->setFixedSize(side, side);
     m_closeButton->setStyleSheet(CloseButtonStyle(PictureSetFolder()));
@@ -425,6 +426,7 @@ void QCreateBootable::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange) {
         retranslateUi(this);
         m_titleLabel->setText(tr("Create Recovery Drive"));
+        m_closeButton->setToolTip(tr("Close"));
         SetLanguageGeometry();
     }
     QDialog::changeEvent(event);
