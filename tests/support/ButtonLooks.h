@@ -9,13 +9,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColor>
+#include <QDir>
 #include <QFontMetrics>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QMovie>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QStringList>
 #include <QTextDocument>
 #include <QToolButton>
@@ -191,6 +194,63 @@ inline QStringList WordFaults(QWidget *top)
                           .arg(reading.contrast, 0, 'f', 2);
     }
     return faults;
+}
+
+// What a dark desktop theme hands the programs.
+inline QPalette DarkDesktopPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2d, 0x2d, 0x2d));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::AlternateBase, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Button, QColor(0x3c, 0x3c, 0x3c));
+    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::ToolTipBase, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ToolTipText, QColor(0xee, 0xee, 0xee));
+    return dark;
+}
+
+// The rows of a look test: each of `shown` at every picture set's scale
+// (1, 1.25, 1.5), under a light and a dark desktop; columns scale (float),
+// dark (bool) and what (QString).
+inline void AddScaleAndThemeRows(const QStringList &shown)
+{
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("what");
+    for (float scale : {1.0f, 1.25f, 1.5f}) {
+        for (bool dark : {false, true}) {
+            for (const QString &what : shown)
+                QTest::addRow("%s %.2f %s", qPrintable(what), double(scale), dark ? "dark" : "light")
+                    << scale << dark << what;
+        }
+    }
+}
+
+// `top` shown and read whole, buttons and words: empty when all is well,
+// else what is wrong followed by the readings. Its picture is kept in
+// SX_SCREENSHOT_DIR (when set) under the test's data tag.
+inline QString ShownFaults(QWidget *top)
+{
+    top->show();
+    if (!QTest::qWaitForWindowExposed(top))
+        return QStringLiteral("the window was not shown");
+    const QString folder = qEnvironmentVariable("SX_SCREENSHOT_DIR");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        top->grab().save(folder + QLatin1Char('/')
+                         + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))
+                         + QStringLiteral(".png"));
+    QStringList readings;
+    const QStringList faults = Faults(top, &readings) + WordFaults(top);
+    if (readings.isEmpty())
+        return QStringLiteral("no button read");
+    if (faults.isEmpty())
+        return QString();
+    return faults.join(QLatin1Char('\n')) + QStringLiteral("\nread:\n") + readings.join(QLatin1Char('\n'));
 }
 
 } // namespace buttonlooks

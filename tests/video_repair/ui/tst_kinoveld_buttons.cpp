@@ -27,24 +27,6 @@
 
 namespace {
 
-// What a dark desktop theme hands the programs.
-QPalette DarkPalette()
-{
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x2d, 0x2d, 0x2d));
-    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::AlternateBase, QColor(0x35, 0x35, 0x35));
-    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Button, QColor(0x3c, 0x3c, 0x3c));
-    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::ToolTipBase, QColor(0x35, 0x35, 0x35));
-    dark.setColor(QPalette::ToolTipText, QColor(0xee, 0xee, 0xee));
-    return dark;
-}
-
 struct Shown
 {
     const char *name;
@@ -74,19 +56,10 @@ private slots:
 
 void TestKinoveldButtons::readable_data()
 {
-    QTest::addColumn<float>("scale");
-    QTest::addColumn<bool>("dark");
-    QTest::addColumn<QString>("what");
     const QStringList shown{"start page", "list page", "AdvancedRepairDlg", "ReferenceFileDlg",
                             "ReferenceFileDlg with a sample", "SaveDlgClass", "CloseApplicationDlg", "StopDlg",
                             "repairFinishDialog", "InfoDlgClass", "ReferenceRepairedDlg", "QuestionDlgClass"};
-    for (float scale : {1.0f, 1.25f, 1.5f}) {
-        for (bool dark : {false, true}) {
-            for (const QString &what : shown)
-                QTest::addRow("%s %.2f %s", qPrintable(what), double(scale), dark ? "dark" : "light")
-                    << scale << dark << what;
-        }
-    }
+    buttonlooks::AddScaleAndThemeRows(shown);
 }
 
 void TestKinoveldButtons::readable()
@@ -95,7 +68,7 @@ void TestKinoveldButtons::readable()
     QFETCH(bool, dark);
     QFETCH(QString, what);
     // The desktop's palette, then the program's start.
-    QApplication::setPalette(dark ? DarkPalette() : m_light);
+    QApplication::setPalette(dark ? buttonlooks::DarkDesktopPalette() : m_light);
     UseRepairProgramPalette();
     gRepairProgram = RepairProgram();
     gRepairProgram.Product = RepairProduct::Kinoveld;
@@ -147,17 +120,8 @@ void TestKinoveldButtons::readable()
         dialog.reset(new QuestionDlgClass(&window));
     }
     QWidget *top = dialog ? dialog.get() : &window;
-    top->show();
-    QVERIFY(QTest::qWaitForWindowExposed(top));
-    const QString folder = qEnvironmentVariable("SX_SCREENSHOT_DIR");
-    if (!folder.isEmpty() && QDir().mkpath(folder))
-        top->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))
-                         + QStringLiteral(".png"));
-    QStringList readings;
-    const QStringList faults = buttonlooks::Faults(top, &readings) + buttonlooks::WordFaults(top);
-    QVERIFY2(!readings.isEmpty(), "no button read");
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n')) + QStringLiteral("\nread:\n")
-                                          + readings.join(QLatin1Char('\n'))));
+    const QString faults = buttonlooks::ShownFaults(top);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
 }
 
 QTEST_MAIN(TestKinoveldButtons)
