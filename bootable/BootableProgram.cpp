@@ -1,6 +1,7 @@
 #include "bootable/BootableProgram.h"
 
 #include "bootable/QCreateBootable.h"
+#include "core/CompanionLaunch.h"
 #include "core/GlobalApp.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/Platform.h"
@@ -165,6 +166,9 @@ int RunBootwright(int argc, char **argv)
     gBootable.BootImageLink = choices.bootImageLink;
     gBootable.BootManagerLink = choices.bootManagerLink;
     gBootable.InternetCheckLink = choices.internetCheckLink;
+    // Started from its menu entry it ends on Cancel; started by a main
+    // program it goes back to that one.
+    gBootable.ReturnProgram = ReturnProgramOf(QCoreApplication::arguments());
     InstallBootableTranslators(choices.language, platform::DataDir(),
                                QLibraryInfo::location(QLibraryInfo::TranslationsPath));
 

@@ -26,6 +26,7 @@ struct BootableProgram
     int SelectedDiskIndex = -1;         // disk of the run, written before it starts
     std::atomic_bool StopRequested{false};
     bool DialogDragActive = false;      // a left press on a dialog started a drag
+    QString ReturnProgram;              // the main program Cancel starts; empty: none
 };
 extern BootableProgram gBootable;
 

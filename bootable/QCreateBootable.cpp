@@ -134,6 +134,7 @@ void QCreateBootable::BuildTitleBar()
     m_closeButton = new QPushButton(label_3);
     m_closeButton->setObjectName(QStringLiteral("TitleCloseButton"));
     m_closeButton->setFlat(true);
+    m_closeButton->setToolTip(tr("Close"));
     const int side = int(gBootable.UiScale * 26.0f);
     m_closeButton->setFixedSize(side, side);
     m_closeButton->setStyleSheet(CloseButtonStyle(PictureSetFolder()));
@@ -385,11 +386,14 @@ void QCreateBootable::OnStopProcess()
 
 void QCreateBootable::OnCancel()
 {
-    // By its full path from this program's folder: no shell, and this
-    // process's current folder stays as it is.
-    const QString programDir = platform::Paths().ApplicationDir();
-    const QString program = QDir(programDir).filePath(platform::SiblingProgramName(QStringLiteral("Salvorix.exe")));
-    platform::Companions().StartDetached(program, programDir);
+    // Back to the main program that started this one, by its full path from
+    // this program's folder: no shell, and this process's current folder
+    // stays as it is. Started on its own, it only ends.
+    if (!gBootable.ReturnProgram.isEmpty()) {
+        const QString programDir = platform::Paths().ApplicationDir();
+        const QString program = QDir(programDir).filePath(platform::SiblingProgramName(gBootable.ReturnProgram));
+        platform::Companions().StartDetached(program, programDir);
+    }
     QCoreApplication::quit();
 }
 
@@ -422,6 +426,7 @@ void QCreateBootable::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange) {
         retranslateUi(this);
         m_titleLabel->setText(tr("Create Recovery Drive"));
+        m_closeButton->setToolTip(tr("Close"));
         SetLanguageGeometry();
     }
     QDialog::changeEvent(event);

@@ -4,7 +4,33 @@
 
 #include "platform/Platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const char kReturnToOption[] = "--return-to";
+
+} // namespace
+
+QStringList ReturnToArguments(const QString &programName)
+{
+    return {QLatin1String(kReturnToOption), programName};
+}
+
+QString ReturnProgramOf(const QStringList &arguments)
+{
+    const int at = arguments.indexOf(QLatin1String(kReturnToOption), 1);
+    if (at < 0 || at + 1 >= arguments.size())
+        return QString();
+    // A name from the command line picks what is started: only the main
+    // programs, never a path or another program.
+    const QString name = arguments.at(at + 1);
+    static const QStringList kMainPrograms{QStringLiteral("Salvorix"), QStringLiteral("Lumarine"),
+                                           QStringLiteral("SalvorixForensic")};
+    return kMainPrograms.contains(name) ? name : QString();
+}
 
 bool StartCompanionTool(int launchType, int toolId)
 {
@@ -29,7 +55,11 @@ bool StartCompanionTool(int launchType, int toolId)
     const QString appDir = platform::Paths().ApplicationDir();
     QDir::setCurrent(appDir);
     const QString program = QDir(appDir).filePath(platform::SiblingProgramName(*exe));
-    return platform::Companions().StartDetached(program, appDir);
+    // The creator comes back to this program on its Cancel.
+    const QStringList arguments = exe == &app.BootableCreatorExe
+                                      ? ReturnToArguments(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName())
+                                      : QStringList();
+    return platform::Companions().StartDetached(program, arguments, appDir);
 }
 
 bool GlobalApp::LaunchCompanionTool(int launchType, int toolId)

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -47,7 +48,11 @@ RepairScreenScale ChooseRepairScreenScale(bool resizeOn, int dpi, int workWidth,
         choice.environment = {{"QT_SCALE_FACTOR", "1"}, {"QT_AUTO_SCREEN_SCALE_FACTOR", "0"}, {"QT_FONT_DPI", "102"}};
         return choice;
     }
-    float scale = float(dpi) / 96.0f;
+    // The repair programs' pictures come in sets for 1.0, 1.25 and 1.5 (and
+    // more): a scale between them would find no set and leave every button
+    // and icon blank, so the screen's scale is taken to the nearest quarter,
+    // 1.0 at least.
+    float scale = std::max(1.0f, std::round(float(dpi) / 96.0f * 4.0f) / 4.0f);
     if (scale != 1.0f) {
         while (std::trunc(float(kRepairWindowHeight) * scale) > float(workHeight)
                || std::trunc(float(kRepairWindowWidth) * scale) > float(workWidth)) {

@@ -68,7 +68,8 @@ struct RepairScreenScale
     float scale = 1.0f;
     QList<QPair<QByteArray, QByteArray>> environment;
 };
-// With own scaling on: DPI / 96, stepped down while the 850 x 600 window
+// With own scaling on: DPI / 96 taken to the nearest quarter (1.0 at
+// least: the picture sets' grid), stepped down while the 850 x 600 window
 // does not fit the work area (1.0 is never tested, and a step that falls
 // below the grid ends at 1.0), "QT_FONT_DPI" trunc(96 x scale). Off: scale
 // 1.0 with Qt's scaling pinned to 1 and "QT_FONT_DPI" 102.

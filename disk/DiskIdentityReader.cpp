@@ -7,6 +7,9 @@
 
 #include <QFileInfo>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 constexpr quint8 kFirstDiskDriveNumber = 0x80;
@@ -131,17 +134,34 @@ std::unique_ptr<DiskModelInfo> GetDiskModelAndSerial(int diskNumber, const QStri
 
 void ReadSmartInfo(Drive *list)
 {
+    // The disks' smartctl runs all at once (each within the runner's
+    // limit): the list waits for the slowest disk, not for the sum of all.
+    // Their reports are then read in the list's order, as one run after the
+    // other would have left them.
+    std::vector<DiskRecord *> disks;
     for (Drive *drive = list; drive; drive = drive->Next) {
         if (drive->Kind != DriveKindFixedDisk && drive->Kind != DriveKindRemovableDisk)
             continue;
         DiskRecord *disk = drive->Disk();
-        if (!disk || disk->VirtualDiskMark == kVirtualDiskMark)
-            continue;
-
-        const QString node = disk->DriveNumber >= kFirstDiskDriveNumber
-                                 ? NodeOfDisk(disk->DriveNumber - kFirstDiskDriveNumber)
-                                 : QString();
-        const quint8 health = ParseSmartOutput(RunSmartctl(node), gSmartValueList);
+        if (disk && disk->VirtualDiskMark != kVirtualDiskMark)
+            disks.push_back(disk);
+    }
+    std::vector<QByteArray> reports(disks.size());
+    {
+        std::vector<std::thread> runs;
+        runs.reserve(disks.size());
+        for (size_t k = 0; k < disks.size(); ++k) {
+            const QString node = disks[k]->DriveNumber >= kFirstDiskDriveNumber
+                                     ? NodeOfDisk(disks[k]->DriveNumber - kFirstDiskDriveNumber)
+                                     : QString();
+            runs.emplace_back([&reports, k, node] { reports[k] = RunSmartctl(node); });
+        }
+        for (std::thread &run : runs)
+            run.join();
+    }
+    for (size_t k = 0; k < disks.size(); ++k) {
+        DiskRecord *disk = disks[k];
+        const quint8 health = ParseSmartOutput(reports[k], gSmartValueList);
 
         DiskIdentity *identity = disk->Identity;
         if (identity) {

@@ -6,7 +6,9 @@
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstanceLock.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTranslator>
@@ -69,10 +71,32 @@ QString MonitorSingleInstanceKey()
     return QStringLiteral("62d60345-bb94-4a94-55kk-b96485f37e24");
 }
 
+void RaiseMonitorWindows()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = window->windowType();
+        if (!window->isVisible() && !window->isMinimized())
+            continue;
+        if (type != Qt::Window && type != Qt::Dialog && type != Qt::SplashScreen)
+            continue;
+        if (window->isMinimized())
+            window->showNormal();
+        window->raise();
+        window->activateWindow();
+    }
+    qInfo().noquote() << "Spindlewarde: brought to the front by a second start";
+}
+
 bool HoldMonitorInstance(platform::SingleInstanceLock &lock)
 {
-    if (lock.TryLock())
+    if (lock.TryLock()) {
+        if (!lock.AnswerRaiseRequests(&RaiseMonitorWindows))
+            qWarning().noquote() << "Spindlewarde: later starts cannot reach this one at" << lock.RaisePath();
         return true;
+    }
+    // The running copy shows itself: the user meets the window already open.
+    if (lock.AskToRaise())
+        return false;
     QMessageBox::information(nullptr, QString(),
                              QCoreApplication::translate("main", "Spindlewarde already running. Cannot start more "
                                                                  "than one instance of the application."),

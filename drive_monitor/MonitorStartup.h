@@ -24,9 +24,13 @@ QString MonitorVideoRepairKeyPath();
 QString MonitorPhotoRepairKeyPath();
 // The lock that keeps the monitor to one running copy.
 QString MonitorSingleInstanceKey();
-// Takes the lock; when another copy holds it, tells the user so (a box
-// with an OK button, no parent) and returns false.
+// Takes the lock and answers later starts by bringing this copy's windows
+// to the front. When another copy holds it, asks that one to come to the
+// front; only when it does not answer is the user told so (a box with an OK
+// button, no parent). False when another copy holds it.
 bool HoldMonitorInstance(platform::SingleInstanceLock &lock);
+// This copy's shown windows restored and raised (a later start's request).
+void RaiseMonitorWindows();
 
 // The scale of a screen of `dpi` with the given work area: dpi / 96,
 // stepped down while the splash (905 x 600 units) does not fit; a scale the

@@ -132,7 +132,7 @@ bool RunLabConsultationOffer(QWidget *parent, const QRect &area, int points)
     format.setFont(QFont(QStringLiteral("Roboto"), points));
     cursor.setCharFormat(format);
     cursor.insertBlock();
-    cursor.insertText(QCoreApplication::translate("MainWindow", "We also offer in-lab zaro roravuzo services where we "
+    cursor.insertText(QCoreApplication::translate("MainWindow", "We also offer in-lab data recovery services where we "
                                                                 "can recover up to 100% of your data in our Class 100 "
                                                                 "Clean Room."),
                       format);

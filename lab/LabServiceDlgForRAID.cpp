@@ -74,13 +74,13 @@ void LabServiceDlgForRAID::RetranslateForm()
 {
     TopDescLabel->setText(QCoreApplication::translate(
         kForm, "If your data cannot be recovered with our software due to internal damage to one or more drives, "
-               "or if you prefer to seek professional help, you can trust our zaro roravuzo experts."));
+               "or if you prefer to seek professional help, you can trust our data recovery experts."));
     GoToLabButton->setText(QCoreApplication::translate(kForm, "Go to Lab Service"));
     CancelButton->setText(QCoreApplication::translate(kForm, "Cancel"));
     ServiceCountryLabel->setText(
         ServiceText(QStringLiteral("LabServiceTextForRAID"), QStringLiteral("LabServiceCallForRAID"),
-                    QCoreApplication::translate(kForm, "Vorlith offers expert RAID zaro roravuzo services from its "
-                                                       "own zaro roravuzo lab. Click below to find out more."),
+                    QCoreApplication::translate(kForm, "Vorlith offers expert RAID data recovery services from its "
+                                                       "own data recovery lab. Click below to find out more."),
                     QCoreApplication::translate(kForm, "Call Us: ")));
 }
 

@@ -3,9 +3,14 @@
 #include "drive_monitor/diskinfo/BootDisk.h"
 #include "drive_monitor/diskinfo/DiskInfo.h"
 #include "drive_monitor/smart/SmartctlRun.h"
+#include "core/SizeOfDrive.h"
+#include "platform/DeviceEnumerators.h"
 #include "platform/Platform.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 #include <QHash>
 
 namespace {
@@ -92,6 +97,36 @@ QString DiskModelOfReport(const QString &diskNumber, const QByteArray &report, c
         return QStringLiteral("");
     return ModelWords(monitor::SourceEntryTextOfDisk(index, monitor::ReadSmartIdentityText(report),
                                                      sysRoot.isEmpty() ? SystemFiles().sysRoot : sysRoot));
+}
+
+QString NotifierDiskTitle(const QString &diskNumber, const QByteArray &report, const QString &sysRoot)
+{
+    const int index = DiskIndexOf(diskNumber);
+    const QString node = index < 0 ? QString() : platform::Disks().DiskNode(index);
+    if (node.isEmpty())
+        return QString();
+    const QString root = sysRoot.isEmpty() ? SystemFiles().sysRoot : sysRoot;
+    const QString name = QFileInfo(node).fileName();
+    QStringList parts{name};
+    // The fallback "Disk Drive n" names no model: the device name says more.
+    const QString model = DiskModelOfReport(diskNumber, report, root).trimmed();
+    const QString fallback =
+        (QCoreApplication::translate("MainWindow", "Disk Drive ") + QString::number(index)).trimmed();
+    if (!model.isEmpty() && model != fallback && model != name)
+        parts << model;
+    // The kernel's count of 512-byte units, readable without rights; the
+    // node's own size otherwise.
+    qint64 bytes = 0;
+    QFile sectors(root + QStringLiteral("/block/") + name + QStringLiteral("/size"));
+    if (sectors.open(QIODevice::ReadOnly))
+        bytes = sectors.readAll().trimmed().toLongLong() * 512;
+    if (bytes <= 0) {
+        const platform::DiskGeometry geometry = platform::Disks().Geometry(index);
+        bytes = geometry.valid ? geometry.sizeBytes : 0;
+    }
+    if (bytes > 0)
+        parts << SizeOfDrive(bytes).simplified();
+    return parts.join(QStringLiteral(" | "));
 }
 
 QString SmartDeviceNodeOf(const QString &diskNumber)

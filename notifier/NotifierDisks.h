@@ -36,6 +36,12 @@ QString GetDiskModel(const QString &diskNumber, const QString &sysRoot = QString
 // without a smartctl run of its own.
 QString DiskModelOfReport(const QString &diskNumber, const QByteArray &report, const QString &sysRoot = QString());
 
+// The menu's title of a disk: its device name, its model (from a report
+// already read, empty: none) and its size, "sda | WDC WD10EZEX | 931.51 GB",
+// so that two disks of one model are told apart; a disk without a known
+// model shows its name and size. Empty for a number that names no disk.
+QString NotifierDiskTitle(const QString &diskNumber, const QByteArray &report, const QString &sysRoot = QString());
+
 // The device node of a disk number, trimmed decimal text; empty for any
 // other text and for a number the enumeration does not know.
 QString SmartDeviceNodeOf(const QString &diskNumber);

@@ -6,9 +6,11 @@
 #include "platform/FontSubstitutes.h"
 #include "platform/Platform.h"
 #include "platform/ProgramOptions.h"
+#include "platform/SingleInstanceLock.h"
 #include "ui/screen_place/ScreenPlace.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -127,6 +129,11 @@ void RecordNotifierStart(const QStringList &arguments, const QString &dataDir, c
     key->Sync();
 }
 
+QString NotifierInstanceKey()
+{
+    return QStringLiteral("3f1c9a7e-5d2b-4e8a-9c61-b7d40e25af93");
+}
+
 int RunHealthwisp(int argc, char **argv)
 {
     if (const int answered = platform::BeginProgram(
@@ -141,6 +148,16 @@ int RunHealthwisp(int argc, char **argv)
     QApplication app(argc, argv);
     screenplace::KeepWindowsOnScreen(app);
     QCoreApplication::setApplicationName(QStringLiteral("Healthwisp"));
+    // One icon in the tray: a later start (from the menu while the drive
+    // monitor's one runs) has the running notifier say it is there, and
+    // ends before it changes a setting.
+    platform::SingleInstanceLock lock(NotifierInstanceKey());
+    if (!lock.TryLock()) {
+        const bool answered = lock.AskToRaise();
+        qInfo().noquote() << (answered ? "notifier: already running; its icon stays the only one"
+                                       : "notifier: another copy holds the lock and did not answer");
+        return 0;
+    }
     // Closing a warning through the window system must not end the
     // notifier: only its own Exit does.
     app.setQuitOnLastWindowClosed(false);
@@ -149,6 +166,8 @@ int RunHealthwisp(int argc, char **argv)
     RecordNotifierStart(QCoreApplication::arguments(), platform::DataDir(),
                         QLibraryInfo::location(QLibraryInfo::TranslationsPath));
     // Lives until the process ends.
-    new QWaitClass;
+    auto *controller = new QWaitClass;
+    if (!lock.AnswerRaiseRequests([controller] { controller->ShowRunningNote(); }))
+        qWarning().noquote() << "notifier: later starts cannot reach this one at" << lock.RaisePath();
     return app.exec();
 }

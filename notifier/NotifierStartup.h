@@ -1,7 +1,8 @@
 // Healthwisp's start: Qt's scaling from the main program's display choice
-// (before the application exists), how it was started, its language and
-// catalogues, and the health warning re-armed. No single-instance lock:
-// every start is a notifier of its own.
+// (before the application exists), the single-instance lock (a later start
+// has the running notifier show it is there and ends: one icon in the
+// tray), how it was started, its language and catalogues, and the health
+// warning re-armed.
 #pragma once
 
 #include <QByteArray>
@@ -41,6 +42,9 @@ void LoadNotifierTranslators(int language, const QString &programDir, const QStr
 // language; "TaskName" written ("Schedular" or empty), "HealthDontShow"
 // false; the catalogues of the language installed.
 void RecordNotifierStart(const QStringList &arguments, const QString &dataDir, const QString &qtDir);
+
+// The lock that keeps the notifier to one running copy per user.
+QString NotifierInstanceKey();
 
 // main(): start-up, the controller, the event loop.
 int RunHealthwisp(int argc, char **argv);

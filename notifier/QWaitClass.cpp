@@ -199,7 +199,7 @@ void QWaitClass::GetAllDiskTemperature()
         const bool failed = run.errorText.isEmpty() && ReportFailed(run.text, run.exitCode);
         if (!run.errorText.isEmpty() || (!failed && !PassedBeforeTemperature(run.text))) {
             QMenu *disk = m_trayMenu->addMenu(QIcon(QStringLiteral(":/images/img_Moniter-drive.png")),
-                                              DiskModelOfReport(number, run.text));
+                                              NotifierDiskTitle(number, run.text));
             m_trayMenu->addSeparator();
             const QString why = run.errorText.isEmpty() ? ControllerText("The disk reports no SMART health.")
                                                         : run.errorText;
@@ -224,7 +224,7 @@ void QWaitClass::GetAllDiskTemperature()
             temperature += QLatin1Char(' ') + ControllerText("(asleep)");
 
         QMenu *disk = m_trayMenu->addMenu(QIcon(QStringLiteral(":/images/img_Moniter-drive.png")),
-                                          DiskModelOfReport(number, run.text));
+                                          NotifierDiskTitle(number, run.text));
         m_trayMenu->addSeparator();
         disk->addSeparator();
         QAction *temperatureAction = disk->addAction(temperature);
@@ -273,6 +273,15 @@ void QWaitClass::CreateTrayIcon()
     m_trayIcon->setToolTip(m_trayToolTip);
     m_trayIcon->setIcon(QIcon(picture));
     m_trayIcon->show();
+}
+
+void QWaitClass::ShowRunningNote()
+{
+    qInfo().noquote() << "notifier: a later start asked; this copy keeps the only icon";
+    if (m_trayIcon && m_trayIcon->isVisible())
+        m_trayIcon->showMessage(ControllerText("Healthwisp"),
+                                ControllerText("Healthwisp is already running: its icon is here in the tray."),
+                                QSystemTrayIcon::Information, 5000);
 }
 
 void QWaitClass::GetSmartTemprature()

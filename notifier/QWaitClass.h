@@ -36,6 +36,8 @@ public:
     HealthWarning *HealthWarningDialog() const { return m_healthWarning; }
     // Null on a platform without a display.
     QSystemTrayIcon *TrayIcon() const { return m_trayIcon; }
+    // A later start's request: the icon's note that the notifier runs.
+    void ShowRunningNote();
     // What the icon shows: its picture and its tooltip.
     const QPixmap &TrayPixmap() const { return m_trayPixmap; }
     const QString &TrayToolTip() const { return m_trayToolTip; }

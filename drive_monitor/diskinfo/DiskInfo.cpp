@@ -2,7 +2,11 @@
 
 #include "disk/DiskIdentityReader.h"
 #include "disk/DriveRecords.h"
+#include "drive_monitor/smart/SmartData.h"
+#include "drive_monitor/smart/SmartFigures.h"
 #include "drive_monitor/smart/SmartIdentity.h"
+#include "drive_monitor/smart/SmartOutputParser.h"
+#include "drive_monitor/smart/SmartctlRun.h"
 #include "platform/DeviceEnumerators.h"
 #include "platform/Platform.h"
 #include "platform/SysfsDiskIdentity.h"
@@ -13,6 +17,8 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace monitor {
 
@@ -20,6 +26,9 @@ namespace {
 
 constexpr int kMaxDisks = 128;
 constexpr int kFirstDiskNumber = 128;
+// The limit of one disk's identity read for the list: a disk that does not
+// answer within it is listed by what sysfs knows.
+constexpr int kDiskReadTimeoutMs = 20000;
 
 // The sysfs name of a disk node, following links (/dev/disk/by-id/...).
 QString BlockNameOfNode(const QString &node)
@@ -89,7 +98,21 @@ DiskInfoRecord PhysicalDiskRecord(int diskIndex, const QString &sysRoot, const S
     record.WmicModel = QStringList{vendor, sysfs.model}.join(QLatin1Char(' ')).simplified();
     record.InterfaceType = InterfaceTypeOf(sysfs.transport, sysfs.usb);
     record.Status = StatusOf(sysfs.state);
-    const SmartIdentity identity = known ? *known : GetDiskIdentityFromSmart(diskIndex, timeoutMs);
+    SmartIdentity identity;
+    if (known) {
+        identity = *known;
+    } else {
+        // One report gives the identity and the disk's verdict.
+        const SmartctlResult run = RunSmartctl(diskIndex, {QStringLiteral("-a")}, timeoutMs);
+        if (run.errorText.isEmpty()) {
+            identity = ReadSmartIdentityText(run.text);
+            SmartData data;
+            LoadSmartData(run, data);
+            record.SmartFailing = SmartFailing(data);
+        } else {
+            identity.errorText = run.errorText;
+        }
+    }
     record.Model = identity.model;
     record.SerialNumber = identity.serial;
     record.FirmwareVersion = identity.firmware;
@@ -108,12 +131,24 @@ DiskInfoRecord ReadPhysicalDisk(int diskIndex, const QString &sysRoot, int timeo
 
 DiskInfoList ReadPhysicalDisks(const QString &sysRoot)
 {
-    DiskInfoList list;
     const platform::DiskEnumerator &disks = platform::Disks();
+    std::vector<int> indexes;
     for (int i = 0; i < kMaxDisks; ++i) {
         if (!disks.DiskNode(i).isEmpty())
-            list.push_back(ReadPhysicalDisk(i, sysRoot));
+            indexes.push_back(i);
     }
+    // Every disk read at once, each within its limit: the wait is the
+    // slowest disk's, not the sum of them all (a machine of nine disks that
+    // answer in three seconds each waited nearly half a minute).
+    DiskInfoList list(indexes.size());
+    std::vector<std::thread> readers;
+    readers.reserve(indexes.size());
+    for (size_t k = 0; k < indexes.size(); ++k)
+        readers.emplace_back([&list, &indexes, &sysRoot, k] {
+            list[k] = ReadPhysicalDisk(indexes[k], sysRoot, kDiskReadTimeoutMs);
+        });
+    for (std::thread &reader : readers)
+        reader.join();
     return list;
 }
 

@@ -26,6 +26,7 @@ struct DiskInfoRecord
     QString SerialNumber;
     QString FirmwareVersion;
     int DiskNumber = 128;    // Index + 128: how the pages and disk lists name the disk
+    bool SmartFailing = false; // the last SMART read called the disk failing
 };
 using DiskInfoList = std::vector<DiskInfoRecord>;
 
@@ -52,7 +53,8 @@ QString InterfaceTypeOf(const QString &transport, bool usb);
 QString StatusOf(const QString &state);
 
 // The disks of platform::Disks() as its last Refresh left them (the drive
-// list's build refreshes it), in index order, each with one smartctl read.
+// list's build refreshes it), in index order, each with one smartctl read
+// (all disks at once, each within 20 s).
 // Facts come from sysfs under `sysRoot`. An empty result means the
 // enumeration named no disk.
 DiskInfoList ReadPhysicalDisks(const QString &sysRoot = QStringLiteral("/sys"));

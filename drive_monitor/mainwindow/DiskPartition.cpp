@@ -109,18 +109,16 @@ QLabel *RowLabel(QFrame *frame, const QString &text, const QString &style, const
     return label;
 }
 
-// "Healthy" when the disk the file system lies on reports "OK".
+// "Healthy" when the disk the file system lies on reports "OK" and its last
+// SMART read did not call it failing.
 QString HealthText(quint32 diskIndex)
 {
-    QString status;
-    bool found = false;
+    bool healthy = false;
     for (const monitor::DiskInfoRecord &disk : monitor::DiskInfos()) {
-        if (disk.Index == int(diskIndex)) {
-            status = disk.Status;
-            found = true;
-        }
+        if (disk.Index == int(diskIndex))
+            healthy = disk.Status == QLatin1String("OK") && !disk.SmartFailing;
     }
-    return found && status == QLatin1String("OK") ? WindowText("Healthy") : WindowText("Not Healthy");
+    return healthy ? WindowText("Healthy") : WindowText("Not Healthy");
 }
 
 QFrame *BuildRow(QWidget *container, const monitor::VolumeInfoRecord &volume)

@@ -180,8 +180,9 @@ void ShowTemperature(DiskStatus &page, int celsius, const QString &unitSetting, 
     const QString picture = TemperatureTilePicture(celsius, scale);
     if (!picture.isEmpty())
         page.tempratureLbl->setPixmap(QPixmap(picture));
-    SetTileValue(page.TemperatureValLbl, celsius == 0 ? PageText("Not Supported")
-                                                      : monitor::TemperatureText(celsius, unitSetting));
+    // Its caption as the other two tiles have theirs.
+    SetTileTexts(page.TemperatureTitleLbl, page.TemperatureValLbl, MainText("Temperature"),
+                 celsius == 0 ? PageText("Not Supported") : monitor::TemperatureText(celsius, unitSetting));
 }
 
 QString PerformanceTilePicture(int performancePercent, float scale)

@@ -56,7 +56,7 @@ std::function<void(QWidget *)> MainWindow::UpdateCheckerFactory;
 
 namespace {
 
-const char kBlueRule[] = "QPushButton {color : rgb(42,129,229);}";
+const char kBlueRule[] = "QPushButton {color : rgb(31,110,212);}";
 const char kBlackRule[] = "QPushButton {color : rgb(0,0,0);}";
 const char kWhiteTextRule[] = "QPushButton {color : #ffffff;}";
 const char kSelected[] = "img_DiskStatusSel.png";
@@ -224,6 +224,8 @@ void Ui_m_pMainWindow::setupUi(QMainWindow *window)
     ScreenshotButton->setFlat(true);
     BackTestButton = Placed<QPushButton>(MainFrame, "BackTestButton", {510, 450, 15, 8});
     BackTestButton->setFlat(true);
+    // The form's spare button does nothing: never shown as a blank face.
+    BackTestButton->hide();
     StopTestButton = Placed<QPushButton>(MainFrame, "StopTestButton", {510, 450, 117, 32});
     StopTestButton->setFlat(true);
     SerialNumLabel = Placed<QLabel>(centralwidget, "SerialNumLabel", {110, 70, 150, 30}, HoldSize);
@@ -245,6 +247,8 @@ void Ui_m_pMainWindow::retranslateUi(QMainWindow *window)
     ReportSaveButton->setText(tr("Save Report"));
     ScreenshotButton->setText(tr("Screenshot"));
     StopTestButton->setText(tr("PushButton"));
+    minimizeButton->setToolTip(tr("Minimize"));
+    CloseButton->setToolTip(tr("Close"));
 }
 
 // ---------------------------------------------------------------------------
@@ -903,6 +907,13 @@ void MainWindow::OnInitializeSmart(const monitor::SmartctlResult &result)
     LastSmart = monitor::SmartData();
     monitor::LoadSmartData(result, LastSmart);
     ++SmartReadsShown;
+    // The partition rows follow the disk's latest verdict.
+    if (LastSmart.errorText.isEmpty()) {
+        for (monitor::DiskInfoRecord &disk : monitor::DiskInfos()) {
+            if (disk.Index == result.disk)
+                disk.SmartFailing = monitor::SmartFailing(LastSmart);
+        }
+    }
     // A read for a disk no longer chosen is not shown.
     if (result.disk != gMonitor.SelectedDiskNumber)
         return;

@@ -108,6 +108,7 @@ void MainWindow::CreateToolRow()
     };
 
     m_pMenuButton = button("m_pMenuButton", 20);
+    m_pMenuButton->setToolTip(tr("Menu"));
     m_pHelpButton = button("m_pHelpButton", 20);
     m_pHelpButton->setToolTip(tr("View Spindlewarde help document"));
     m_pMoreToolsButton = button("m_pMoreToolsButton", 20);
@@ -379,6 +380,7 @@ void MainWindow::RetranslateWindow()
         if (pictures)
             entry.button->setFixedSize(Scaled(japanese ? 280 : 172), Scaled(50));
     }
+    m_pMenuButton->setToolTip(tr("Menu"));
     m_pHelpButton->setToolTip(tr("View Spindlewarde help document"));
     m_pMoreToolsButton->setToolTip(tr("More Tools"));
     m_pRecoverDataAction->setText(tr("Recover Data"));

@@ -302,7 +302,7 @@ void SmartStatus::changeEvent(QEvent *event)
         TreeStringLbl->setText(PageText("SMART Status : "));
         SmartTitleLbl->setText(PageText("Smart Status"));
         // The verdict the last read showed, in the new words; its colour stays.
-        SmartStateLbl->setText(ShownResult == SmartResultShown::Passed ? PageText("PASSED") : PageText("FAIELD"));
+        SmartStateLbl->setText(ShownResult == SmartResultShown::Passed ? PageText("PASSED") : PageText("FAILED"));
         SmartResultLabel->setText(SmartResultText(ShownResult));
         GraphLabel->setText(ShownChart ? PageText("Graph") : PageText(""));
         RefillAttributeTable();

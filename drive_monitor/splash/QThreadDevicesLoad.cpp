@@ -39,9 +39,7 @@ void QThreadDevicesLoad::run()
             QMutexLocker build(&DriveListBuildLock());
             CCreateDiskDriveList builder;
             builder.CreateDriveList();
-            m_openErrors.clear();
-            for (const LeftOutDisk &disk : LeftOutDiskList())
-                m_openErrors.push_back(disk.OpenError);
+            m_leftOut = LeftOutDiskList();
         }
         monitor::CollectPhysicalDisks();
         monitor::CollectVolumes();
@@ -51,24 +49,34 @@ void QThreadDevicesLoad::run()
 
 namespace {
 
-// One of the opens was refused (EACCES, EPERM), not failed for want of a
-// device.
-bool DisksNeedRootRights(const std::vector<int> &openErrors)
+// An open refused (EACCES, EPERM), not failed for want of a device.
+bool Refused(const LeftOutDisk &disk)
 {
-    return std::any_of(openErrors.begin(), openErrors.end(), [](int e) { return e == EACCES || e == EPERM; });
+    return disk.OpenError == EACCES || disk.OpenError == EPERM;
 }
 
 } // namespace
 
-QStringList MissingDisksWord(const std::vector<int> &openErrors, bool rootFileRights, bool driveListHasDisk)
+QStringList MissingDisksWord(const std::vector<LeftOutDisk> &leftOut, bool rootFileRights, bool driveListHasDisk)
 {
     const char *const context = "QWaitClass";
-    if (DisksNeedRootRights(openErrors)) {
-        const QString first = QCoreApplication::translate(context, "Some disks could not be opened.");
+    QStringList refused;
+    for (const LeftOutDisk &disk : leftOut) {
+        if (Refused(disk))
+            refused << disk.Node;
+    }
+    if (!refused.isEmpty()) {
+        const QString first =
+            refused.size() == 1
+                ? QCoreApplication::translate(context, "The disk %1 could not be opened.").arg(refused.first())
+                : QCoreApplication::translate(context, "These disks could not be opened: %1.")
+                      .arg(refused.join(QStringLiteral(", ")));
         // Root was refused too (a container, a locked device): more rights
         // would not help.
         if (rootFileRights)
-            return {first, QCoreApplication::translate(context, "The system does not let this program read them.")};
+            return {first, refused.size() == 1
+                               ? QCoreApplication::translate(context, "The system does not let this program read it.")
+                               : QCoreApplication::translate(context, "The system does not let this program read them.")};
         return {first, QCoreApplication::translate(context, "Reading disks needs administrator (root) rights.")};
     }
     if (!driveListHasDisk)

@@ -3,6 +3,8 @@
 // facts, and always ends with OnLoadingDevices().
 #pragma once
 
+#include "disk/DriveList.h"
+
 #include <QMutex>
 #include <QStringList>
 #include <QThread>
@@ -21,9 +23,9 @@ public:
     // The pause before the load (2 s), for tests.
     void SetDelayMs(unsigned long ms) { m_delayMs = ms; }
 
-    // The read-only open errors (errno) of the disks the drive list left
-    // out in the last run; read after OnLoadingDevices().
-    const std::vector<int> &RefusedOpenErrors() const { return m_openErrors; }
+    // The disks the drive list left out in the last run, each with the
+    // errno of its read-only open; read after OnLoadingDevices().
+    const std::vector<LeftOutDisk> &LeftOutDisks() const { return m_leftOut; }
     // The load opened the disks with root's file rights.
     bool HadRootFileRights() const { return m_rootFileRights; }
 
@@ -38,11 +40,11 @@ private:
     QWaitCondition m_wake;
     bool m_stopping = false;
     unsigned long m_delayMs = 2000;
-    std::vector<int> m_openErrors;
+    std::vector<LeftOutDisk> m_leftOut;
     bool m_rootFileRights = false;
 };
 
 // What the user reads when the drive bar would stay empty or short: the
-// rights sentence for refused disks (another when root itself was refused),
-// else a word when no disk was found; empty when all is well.
-QStringList MissingDisksWord(const std::vector<int> &openErrors, bool rootFileRights, bool driveListHasDisk);
+// refused disks by name and the rights sentence (another when root itself
+// was refused), else a word when no disk was found; empty when all is well.
+QStringList MissingDisksWord(const std::vector<LeftOutDisk> &leftOut, bool rootFileRights, bool driveListHasDisk);

@@ -256,7 +256,7 @@ void QWaitClass::ShowMainWindow()
 void QWaitClass::TellOfMissingDisks()
 {
     const QStringList word =
-        MissingDisksWord(m_loader.RefusedOpenErrors(), m_loader.HadRootFileRights(), DriveListHasDisk());
+        MissingDisksWord(m_loader.LeftOutDisks(), m_loader.HadRootFileRights(), DriveListHasDisk());
     if (word.isEmpty())
         return;
     m_rightsMessage = std::make_unique<InfoDialogClass>(nullptr);

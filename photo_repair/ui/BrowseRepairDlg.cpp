@@ -152,7 +152,7 @@ const ButtonPictures kButtonPictures[] = {
      ""},
     {{"BackBtn"}, "back_a.bmp|Back_Nor.bmp|Back_Nor.bmp", "|Back_H.bmp|Back_H.bmp", "back_b.bmp||",
      "back_b.bmp|Back-Disable.bmp|Back-Disable.bmp"},
-    {{"AddFilesBtnN"}, "add 1.png|Cancel- Normal.png|add 1.png", "", "add 2.png", ""},
+    {{"AddFilesBtnN"}, "add 1.png", "", "add 2.png", ""},
     {{"RemovFileBtnN"}, "Remove File 1.png", "Remove File 2.png", "Remove File 3.png", ""},
     {{"StartRepairFilesBtnN"}, "Repair 1.png", "", "", "Repair 2.png"},
     {{"StopRepairProcessBtn"}, "stop-1.png", "", "", ""},
@@ -478,7 +478,7 @@ void BrowseRepairDlg::Init()
     // The start page has its Add button and a line saying what to do.
     AddFilesBtnN->show();
     AddFilesBtnN->setEnabled(true);
-    AddFilesBtnN->setText(tr("Add"));
+    DressListButtons();
     Add_FilesmainString->show();
     RemovFileBtnN->hide();
     StartRepairFilesBtnN->hide();
@@ -505,6 +505,12 @@ void BrowseRepairDlg::SetToolBarTips()
     for (QPushButton *update : {UpdateBtn, UpdateBtn_2})
         update->setToolTip(tr("Update"));
     BackBtn->setToolTip(tr("Back"));
+    for (QPushButton *menu : {MenuBtn, MenuBtn_2})
+        menu->setToolTip(tr("Tool bar"));
+    for (QPushButton *minimise : {MinimiseBtn, MinimiseBtn_2})
+        minimise->setToolTip(tr("Minimize"));
+    for (QPushButton *close : {CloseBtn, CloseBtn_2})
+        close->setToolTip(tr("Close"));
 }
 
 void BrowseRepairDlg::OnMenuProduct()

@@ -312,6 +312,10 @@ private:
     void SwitchLanguage(int language, int page);
     // The tool tips of About, Help, Update and Back on both pages.
     void SetToolBarTips();
+    // A button's words over its picture: `text` in `ink`, the bold face.
+    static void DressTextButton(QPushButton *button, const QColor &ink, const QString &text);
+    // The list page's Add, Remove and Repair dressed so.
+    void DressListButtons();
     void InitButtonsAndState();
     void ConnectSignals();
     void Init();

@@ -81,10 +81,7 @@ QString BrowseRepairDlg::HintPicture(const QString &stem, float scale, const QSt
 void BrowseRepairDlg::ShowNotice(QWidget *over, const QString &title, const QString &text)
 {
     repairFinishDialog notice(this);
-    notice.label_8->setText(title);
-    notice.repairedLabl->setWordWrap(true);
-    notice.repairedLabl->setText(text);
-    notice.label_2->clear();
+    notice.ShowAsNotice(title, text);
     const QRect area = over->geometry();
     notice.move(area.x() + (area.width() - notice.width()) / 2, area.y() + (area.height() - notice.height()) / 2);
     notice.exec();
@@ -135,7 +132,7 @@ void BrowseRepairDlg::OnCompletionMsgBox()
                    || state == ResultRowState::SampleTried;
     }
     if (invalid > 0)
-        message += QStringLiteral("\n") + QString::number(invalid) + QStringLiteral(" Invalid Files");
+        message += QLatin1Char('\n') + (invalid == 1 ? tr("1 invalid file") : tr("%1 invalid files").arg(invalid));
     {
         repairFinishDialog notice(this);
         notice.repairedLabl->setText(message);
@@ -256,8 +253,10 @@ void BrowseRepairDlg::OnItemClicked(QTreeWidgetItem *item, int)
     }
     scene->setSceneRect(target);
     graphicsView->setScene(scene);
-    graphicsView->fitInView(target, Qt::IgnoreAspectRatio);
     graphicsView->show();
+    // Fitted once shown, to the viewport's real size, keeping the picture's
+    // proportions: the whole photo in view, never stretched or cut.
+    graphicsView->fitInView(target, Qt::KeepAspectRatio);
     delete previous;
 }
 

@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidgetItemIterator>
@@ -51,6 +52,40 @@ int Scaled(int pixels)
 {
     return int(float(pixels) * gRepairProgram.Scale);
 }
+
+// The Type column's texts wrap onto a second line: the tree asks its
+// delegate for a row's height without the column's width, so this delegate
+// measures the Type cell at its column's width; the other cells keep one
+// line (a file name is shortened in its middle).
+class TypeWrapDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TypeWrapDelegate(QTreeView *tree) : QStyledItemDelegate(tree), m_tree(tree) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        // The style wraps only within a valid rectangle: the column's width,
+        // any height.
+        if (index.column() == kTypeColumn)
+            cell.rect = QRect(0, 0, qMax(1, m_tree->header()->sectionSize(kTypeColumn)), QWIDGETSIZE_MAX);
+        return QStyledItemDelegate::sizeHint(cell, index);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() == kTypeColumn)
+            option->features |= QStyleOptionViewItem::WrapText;
+        else
+            option->features &= ~QStyleOptionViewItem::WrapText;
+    }
+
+private:
+    static constexpr int kTypeColumn = 1;
+    QTreeView *m_tree;
+};
 
 QFont ListFont()
 {
@@ -190,6 +225,9 @@ void BrowseRepairDlg::SetupRepairedListHeader()
     list->setAutoFillBackground(true);
     list->setAlternatingRowColors(true);
     list->setTextElideMode(Qt::ElideMiddle);
+    // "Repaired with visible damage" is wider than the Type column: it goes
+    // on two lines rather than losing its middle.
+    list->setItemDelegate(new TypeWrapDelegate(list));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     for (int column : {2, 4, 5, 6})
         list->setColumnHidden(column, true);
@@ -207,17 +245,34 @@ bool BrowseRepairDlg::IsFileAlreadyListed(const QString &path)
     if (!m_listedPaths.contains(ListedPathKey(path)))
         return false;
     repairFinishDialog notice(this);
-    notice.label_8->setText(tr("Already added files"));
-    notice.repairedLabl->setText(QFileInfo(path).fileName() + QLatin1Char('\n') + tr("File name already added to list."));
-    notice.label_2->clear();
-    const float scale = gRepairProgram.Scale;
-    const char *folder = scale == 1.0f ? "96-DPI" : scale == 1.25f ? "120-DPI" : scale >= 1.5f ? "144-DPI" : nullptr;
-    if (folder)
-        notice.label_2->setPixmap(QPixmap(QStringLiteral(":/images/%1/info.png").arg(QLatin1String(folder))));
+    notice.ShowAsNotice(tr("Already added files"),
+                        QFileInfo(path).fileName() + QLatin1Char('\n') + tr("File name already added to list."));
     const QRect window = geometry();
     notice.move(window.x() + (window.width() - notice.width()) / 2, window.y() + (window.height() - notice.height()) / 2);
     notice.exec();
     return true;
+}
+
+void BrowseRepairDlg::DressTextButton(QPushButton *button, const QColor &ink, const QString &text)
+{
+    QFont font(QStringLiteral("Segoe UI Semibold"), 10);
+    font.setWeight(QFont::Bold);
+    font.setItalic(false);
+    QPalette palette = button->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::ButtonText, ink);
+    button->setPalette(palette);
+    button->setFont(font);
+    button->setText(text);
+}
+
+void BrowseRepairDlg::DressListButtons()
+{
+    DressTextButton(AddFilesBtnN, Qt::white, tr("Add"));
+    // Its picture is a plain face: the word says what it does.
+    DressTextButton(RemovFileBtnN, Qt::black, tr("Remove"));
+    RemovFileBtnN->setToolTip(tr("Remove the ticked photos from the list"));
+    DressTextButton(StartRepairFilesBtnN, Qt::white, tr("Repair"));
 }
 
 void BrowseRepairDlg::AddFilesProcess()
@@ -226,20 +281,7 @@ void BrowseRepairDlg::AddFilesProcess()
     const QStringList selected = ChooseFiles ? ChooseFiles(this, caption, QString(), ImageFilter())
                                              : QFileDialog::getOpenFileNames(this, caption, QString(), ImageFilter());
 
-    QFont buttonFont(QStringLiteral("Segoe UI Semibold"), 10);
-    buttonFont.setWeight(QFont::Bold);
-    AddFilesBtnN->setFont(buttonFont);
-    StartRepairFilesBtnN->setFont(buttonFont);
-    QPalette black = AddFilesBtnN->palette();
-    QPalette white = StartRepairFilesBtnN->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        black.setColor(group, QPalette::ButtonText, Qt::black);
-        white.setColor(group, QPalette::ButtonText, Qt::white);
-    }
-    AddFilesBtnN->setPalette(black);
-    StartRepairFilesBtnN->setPalette(white);
-    AddFilesBtnN->setText(tr("Add"));
-    StartRepairFilesBtnN->setText(tr("Repair"));
+    DressListButtons();
 
     if (selected.isEmpty()) {
         // Cancelled: the start page again while nothing was ever added.

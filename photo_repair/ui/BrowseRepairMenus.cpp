@@ -196,21 +196,12 @@ void BrowseRepairDlg::changeEvent(QEvent *event)
         QFont font(QStringLiteral("Segoe UI Semibold"), 10);
         font.setWeight(QFont::Bold);
         font.setItalic(false);
-        const auto dress = [&font](QPushButton *button, const QColor &ink, const QString &text) {
-            QPalette palette = button->palette();
-            for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-                palette.setColor(group, QPalette::ButtonText, ink);
-            button->setPalette(palette);
-            button->setFont(font);
-            button->setText(text);
-        };
-        dress(AddFilesBtnN, Qt::black, tr("Add"));
-        dress(StartRepairFilesBtnN, Qt::white, tr("Repair"));
-        dress(StopRepairProcessBtn, Qt::white, tr("Stop"));
+        DressListButtons();
+        DressTextButton(StopRepairProcessBtn, Qt::white, tr("Stop"));
         m_moreTools->setToolTip(tr("More Tools"));
         for (size_t i = 0; i < m_moreToolsActions.size(); ++i)
             m_moreToolsActions[i]->setText(tr(kMoreTools[i].first));
-        dress(SaveRepairBtn, Qt::white, tr("Save Repaired Files"));
+        DressTextButton(SaveRepairBtn, Qt::white, tr("Save Repaired Files"));
         for (QPushButton *flag : m_languageBtn)
             flag->setToolTip(tr("Language"));
         if (m_fileListReady)

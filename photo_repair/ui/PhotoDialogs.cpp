@@ -313,10 +313,7 @@ void ReferenceFileDlg::OnBrowseRefrenceFile()
         RefPath_Edit->clear();
         RefRepairBtn->setEnabled(false);
         repairFinishDialog notice(this);
-        notice.label_8->setText(tr("Sample not usable"));
-        notice.repairedLabl->setWordWrap(true);
-        notice.repairedLabl->setText(QFileInfo(chosen).fileName() + QLatin1Char('\n') + problem);
-        notice.label_2->clear();
+        notice.ShowAsNotice(tr("Sample not usable"), QFileInfo(chosen).fileName() + QLatin1Char('\n') + problem);
         const QRect own = geometry();
         notice.move(own.x() + (own.width() - notice.width()) / 2, own.y() + (own.height() - notice.height()) / 2);
         notice.exec();
@@ -615,6 +612,15 @@ repairFinishDialog::repairFinishDialog(QWidget *parent) : PhotoDialog(parent, 49
     SetPictureStyle(OkBtn, kOkStyle);
     ApplyTexts();
     connect(OkBtn, &QPushButton::clicked, this, &repairFinishDialog::OnOK);
+}
+
+void repairFinishDialog::ShowAsNotice(const QString &title, const QString &text)
+{
+    label_8->setText(title);
+    repairedLabl->setWordWrap(true);
+    repairedLabl->setText(text);
+    label_2->clear();
+    SetPicture(label_2, QStringLiteral("Notice.png"));
 }
 
 void repairFinishDialog::ApplyTexts()

@@ -211,6 +211,9 @@ class repairFinishDialog : public PhotoDialog, public Ui::repairFinishDialog
 public:
     explicit repairFinishDialog(QWidget *parent = nullptr);
     void SetLanguageGeometry() override;
+    // The same dialog as a notice: `title` in the strip, `text` beside the
+    // notice's own picture (not the repair's tick).
+    void ShowAsNotice(const QString &title, const QString &text);
 
 public slots:
     void OnOK();

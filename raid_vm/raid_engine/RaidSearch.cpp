@@ -139,7 +139,7 @@ QString RaidNoPartitionsText()
 {
     return Tr("No RAID Partitions found. Create virtual RAID hard drive to search for lost partitions.");
 }
-QString RaidLabAdviceText() { return Tr("It is recommended to avail 'Lab Services' for zaro roravuzo from your RAID."); }
+QString RaidLabAdviceText() { return Tr("It is recommended to avail 'Lab Services' for data recovery from your RAID."); }
 QString RaidBuildTitle() { return Tr("Build RAID"); }
 
 QString RaidResultOrderText(const RaidResult &result, int members, int level)

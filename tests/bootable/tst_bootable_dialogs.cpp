@@ -8,6 +8,7 @@
 #include "platform/FontSubstitutes.h"
 
 #include "BootableTestSupport.h"
+#include "ButtonLooks.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -355,11 +356,25 @@ void TestBootableDialogs::grabs()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     const QString suffix = QString::fromLatin1(QTest::currentDataTag());
+    // Each as drawn: every shown button has its words or its picture (one
+    // without words a tooltip), and the words of the enabled ones can be
+    // read on their face.
+    QStringList faults;
+    const auto read = [&faults](QWidget *top) {
+        QVERIFY(QTest::qWaitForWindowExposed(top));
+        QStringList readings;
+        faults += buttonlooks::Faults(top, &readings);
+        QVERIFY2(!readings.isEmpty(), qPrintable(top->objectName() + QStringLiteral(": no button read")));
+    };
     SaveGrab(window.get(), QStringLiteral("bootwright_window_") + suffix);
+    read(window.get());
     window->CreateBootableStart();
     SaveGrab(window->ConfirmationDialog(), QStringLiteral("bootwright_confirmation_") + suffix);
+    read(window->ConfirmationDialog());
     window->InformationDialog()->show();
     SaveGrab(window->InformationDialog(), QStringLiteral("bootwright_information_") + suffix);
+    read(window->InformationDialog());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestBootableDialogs)

@@ -1,7 +1,9 @@
 // Bootwright's start before its window: the scale of the screen and its
 // picture set, the environment Qt is given, the settings it reads (and never
-// writes) and the catalogues of its languages.
+// writes), the catalogues of its languages and the main program Cancel goes
+// back to.
 #include "bootable/BootableProgram.h"
+#include "core/CompanionLaunch.h"
 
 #include "BootableTestSupport.h"
 #include "CatalogueFile.h"
@@ -24,6 +26,8 @@ private slots:
     void builtCataloguesLoad_data();
     void builtCataloguesLoad();
     void programCatalogueWins();
+    void returnProgram_data();
+    void returnProgram();
 };
 
 void TestBootableStartup::scaleAndPictureSet_data()
@@ -177,6 +181,31 @@ void TestBootableStartup::programCatalogueWins()
              QStringLiteral("Kein USB-Laufwerk gefunden"));
     QCOMPARE(InstallBootableTranslators(11, dir.path(), QString()), 1);
     QCOMPARE(QCoreApplication::translate("QCreateBootable", "No USB drive found"), QStringLiteral("English catalogue"));
+}
+
+// Started by a main program Bootwright goes back to it; from its menu entry
+// to none. The name starts a program: nothing but the main programs.
+void TestBootableStartup::returnProgram_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("program");
+    const QString self = QStringLiteral("/opt/vorlith/suite/Bootwright");
+    QTest::newRow("from the menu entry") << QStringList{self} << "";
+    QTest::newRow("by Salvorix") << (QStringList{self} << ReturnToArguments(QStringLiteral("Salvorix"))) << "Salvorix";
+    QTest::newRow("by Lumarine") << (QStringList{self} << ReturnToArguments(QStringLiteral("Lumarine"))) << "Lumarine";
+    QTest::newRow("by the forensic edition")
+        << (QStringList{self} << ReturnToArguments(QStringLiteral("SalvorixForensic"))) << "SalvorixForensic";
+    QTest::newRow("option without a name") << QStringList{self, "--return-to"} << "";
+    QTest::newRow("another program") << QStringList{self, "--return-to", "sh"} << "";
+    QTest::newRow("a path") << QStringList{self, "--return-to", "../bin/Salvorix"} << "";
+    QTest::newRow("the name as the program's own") << QStringList{"--return-to", "Salvorix"} << "";
+}
+
+void TestBootableStartup::returnProgram()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, program);
+    QCOMPARE(ReturnProgramOf(arguments), program);
 }
 
 QTEST_GUILESS_MAIN(TestBootableStartup)

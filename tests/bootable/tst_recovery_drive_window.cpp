@@ -385,16 +385,22 @@ void TestRecoveryDriveWindow::cancelStartsMainProgram_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("startSucceeds");
-    QTest::newRow("Cancel") << "cancel" << true;
-    QTest::newRow("Cancel, start fails") << "cancel" << false;
-    QTest::newRow("title close button") << "close" << true;
-    QTest::newRow("information dialog's Cancel") << "information" << true;
+    QTest::addColumn<QString>("returnTo"); // the main program that started it; empty: none
+    QTest::newRow("Cancel") << "cancel" << true << "Salvorix";
+    QTest::newRow("Cancel, start fails") << "cancel" << false << "Salvorix";
+    QTest::newRow("Cancel, started by Lumarine") << "cancel" << true << "Lumarine";
+    QTest::newRow("Cancel, started on its own") << "cancel" << true << "";
+    QTest::newRow("title close button") << "close" << true << "Salvorix";
+    QTest::newRow("title close button, started on its own") << "close" << true << "";
+    QTest::newRow("information dialog's Cancel") << "information" << true << "Salvorix";
 }
 
 void TestRecoveryDriveWindow::cancelStartsMainProgram()
 {
     QFETCH(QString, button);
     QFETCH(bool, startSucceeds);
+    QFETCH(QString, returnTo);
+    gBootable.ReturnProgram = returnTo;
     fakes::FakeCompanionLauncher launcher;
     launcher.startSucceeds = startSucceeds;
     platform::ScopedCompanions companions(&launcher);
@@ -414,10 +420,14 @@ void TestRecoveryDriveWindow::cancelStartsMainProgram()
     // Only a program that never quits reaches this.
     QTimer::singleShot(300000, [] { QCoreApplication::exit(1); });
     QCOMPARE(QCoreApplication::exec(), 0);
-    QCOMPARE(int(launcher.launches.size()), 1);
-    QCOMPARE(launcher.launches[0].program, QStringLiteral("/opt/vorlith/suite/Salvorix"));
-    QCOMPARE(launcher.launches[0].workingDir, QStringLiteral("/opt/vorlith/suite"));
+    gBootable.ReturnProgram.clear();
     QCOMPARE(QDir::currentPath(), currentBefore);
+    // Started on its own it ends without starting anything.
+    QCOMPARE(int(launcher.launches.size()), returnTo.isEmpty() ? 0 : 1);
+    if (returnTo.isEmpty())
+        return;
+    QCOMPARE(launcher.launches[0].program, QStringLiteral("/opt/vorlith/suite/") + returnTo);
+    QCOMPARE(launcher.launches[0].workingDir, QStringLiteral("/opt/vorlith/suite"));
 }
 
 QTEST_MAIN(TestRecoveryDriveWindow)

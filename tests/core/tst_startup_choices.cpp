@@ -129,14 +129,15 @@ void TestStartupChoices::repairScale_data()
     QTest::newRow("144 on 1366 x 728") << true << 144 << 1366 << 728 << 1.0f << "QT_FONT_DPI=96";
     QTest::newRow("144 on 1600 x 1000") << true << 144 << 1600 << 1000 << 1.5f << "QT_FONT_DPI=144";
     QTest::newRow("120 fits") << true << 120 << 1366 << 768 << 1.25f << "QT_FONT_DPI=120";
-    // 110 / 96 is off the grid: kept where the window fits, else the first
-    // step gives 1.0.
-    QTest::newRow("110 fits") << true << 110 << 1366 << 768 << 110.0f / 96.0f << "QT_FONT_DPI=110";
+    // Off the grid the scale goes to the nearest quarter, where a set of
+    // pictures is: 110 / 96 (1.146) is 1.25 where the window fits, 100 / 96
+    // and 72 / 96 are 1.0.
+    QTest::newRow("110 fits") << true << 110 << 1366 << 768 << 1.25f << "QT_FONT_DPI=120";
     QTest::newRow("110 on 900 x 650") << true << 110 << 900 << 650 << 1.0f << "QT_FONT_DPI=96";
+    QTest::newRow("100 is 1.0") << true << 100 << 1600 << 1000 << 1.0f << "QT_FONT_DPI=96";
+    QTest::newRow("134 is 1.5") << true << 134 << 1600 << 1000 << 1.5f << "QT_FONT_DPI=144";
     QTest::newRow("192 on 3840 x 2100") << true << 192 << 3840 << 2100 << 2.0f << "QT_FONT_DPI=192";
-    QTest::newRow("72 fits without a step") << true << 72 << 1024 << 768 << 0.75f << "QT_FONT_DPI=72";
-    // 0.75 is 637 wide: no step below it, 1.0 at once rather than 0.
-    QTest::newRow("72 on 600 x 400") << true << 72 << 600 << 400 << 1.0f << "QT_FONT_DPI=96";
+    QTest::newRow("72 is 1.0") << true << 72 << 1024 << 768 << 1.0f << "QT_FONT_DPI=96";
     QTest::newRow("above 480, not fitting") << true << 500 << 1920 << 1080 << 1.0f << "QT_FONT_DPI=96";
     // 5.0 steps down to 4.75, 4.5, ... 2.0 (1700 x 1200 fits 1920 x 1200).
     QTest::newRow("480 steps down to what fits") << true << 480 << 1920 << 1200 << 2.0f << "QT_FONT_DPI=192";

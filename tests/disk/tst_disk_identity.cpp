@@ -5,7 +5,10 @@
 #include "SmartFixtures.h"
 #include "platform/SmartctlRunner.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QMutex>
+#include <QWaitCondition>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,18 +22,40 @@ class ReportPerNodeRunner final : public platform::ProcessRunner
 {
 public:
     QMap<QString, QString> fixtureOfNode;
-    QStringList nodes; // every node smartctl was run on, in order
+    QStringList nodes; // every node smartctl was run on
+    // Each run waits (up to 10 s) until this many runs are inside at once:
+    // runs made one after the other meet only themselves.
+    int meetAt = 1;
+    int mostAtOnce = 0;
 
     platform::ProcessResult Run(const QString &, const QStringList &arguments, int) override
     {
         platform::ProcessResult result;
         const QString node = arguments.value(1);
-        nodes << node;
+        {
+            QMutexLocker lock(&m_lock);
+            nodes << node;
+            ++m_inside;
+            mostAtOnce = qMax(mostAtOnce, m_inside);
+            m_met = m_met || m_inside >= meetAt;
+            m_changed.wakeAll();
+            QDeadlineTimer deadline(10000);
+            while (!m_met && m_changed.wait(&m_lock, deadline)) {
+            }
+        }
         result.started = result.finished = true;
         result.exitCode = 0;
         result.standardOutput = ReadSmartFixture(fixtureOfNode.value(node));
+        QMutexLocker lock(&m_lock);
+        --m_inside;
         return result;
     }
+
+private:
+    QMutex m_lock;
+    QWaitCondition m_changed;
+    int m_inside = 0;
+    bool m_met = false;
 };
 
 bool IsAllZero(const DiskIdentity &identity)
@@ -352,10 +377,15 @@ void TestDiskIdentity::smartInfoOverDriveList()
     runner.fixtureOfNode = {{"/dev/sda", "ata_190_194.txt"},
                             {"/dev/sdb", "nvme_failed.txt"},
                             {"/dev/nvme0n1", "virtio_unknown_type.txt"}};
+    // The three disks' smartctl runs at once: the list waits for the
+    // slowest disk, not for the sum of them.
+    runner.meetAt = 3;
     platform::ScopedProcesses scope(&runner);
     ReadSmartInfo(list.head);
 
-    QCOMPARE(runner.nodes, (QStringList{"/dev/sda", "/dev/sdb", "/dev/nvme0n1"}));
+    runner.nodes.sort();
+    QCOMPARE(runner.nodes, (QStringList{"/dev/nvme0n1", "/dev/sda", "/dev/sdb"}));
+    QCOMPARE(runner.mostAtOnce, 3);
     // ATA disk: PASSED, the last temperature line (194 after 190) wins.
     QCOMPARE(int(ata->Identity->Health), 2);
     QCOMPARE(int(ata->Identity->SmartValid), 1);

@@ -5,7 +5,7 @@ Code names keep them (identifiers such as ResumeZozozudiWdgt, picture
 names, settings keys, and what files on disk hold); a text a user reads
 never does.
 
-Scanned, with file:line for every hit:
+Scanned, with file:line for every hit (the words in any case):
 - every string literal of the programs' C++ sources (tr(), translate(),
   QT_TRANSLATE_NOOP(), QStringLiteral(), plain and raw literals; tests,
   fuzz and bench left out), the word standing alone (not inside an
@@ -28,7 +28,7 @@ if {"-h", "--help"} & set(sys.argv[1:]):
 
 ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1
                        else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-WORDS = re.compile(r"(?<![A-Za-z_])Zozozudi(?![A-Za-z_])|Zaro Roravuzo")
+WORDS = re.compile(r"(?<![A-Za-z_])Zozozudi(?![A-Za-z_])|Zaro Roravuzo", re.I)
 SKIPPED_FOLDERS = {"build", ".git", "tests", "fuzz", "bench", "tools"}
 # Literals that files on disk hold, read back by this program or its peers
 # (changing them would break what is already written), and picture names.

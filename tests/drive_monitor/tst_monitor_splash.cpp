@@ -207,7 +207,8 @@ void TestMonitorSplash::missingDisksWord_data()
     QTest::addColumn<bool>("refused"); // the disk's node is there but refused
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
-    QTest::newRow("refused for want of rights") << true << "Some disks could not be opened."
+    // "%1" stands for the disk's node: the refused disk is named.
+    QTest::newRow("refused for want of rights") << true << "The disk %1 could not be opened."
                                                 << "Reading disks needs administrator (root) rights.";
     QTest::newRow("no such node") << false << "No disk was found." << "";
 }
@@ -242,30 +243,40 @@ void TestMonitorSplash::missingDisksWord()
     InfoDialogClass *message = splash.RightsMessage();
     QVERIFY(message);
     QVERIFY(message->isVisible());
-    QCOMPARE(message->label->text(), first);
+    QCOMPARE(message->label->text(), first.contains(QLatin1String("%1")) ? first.arg(node) : first);
     QCOMPARE(message->label_2->text(), second);
 }
 
 void TestMonitorSplash::rightsTable_data()
 {
-    QTest::addColumn<QVector<int>>("errors");
+    QTest::addColumn<QVector<int>>("errors"); // of /dev/sda, /dev/sdb, ... in turn
     QTest::addColumn<bool>("root");
     QTest::addColumn<bool>("haveDisk");
     QTest::addColumn<QStringList>("word");
-    const QString refused = QStringLiteral("Some disks could not be opened.");
-    const QStringList rights{refused, QStringLiteral("Reading disks needs administrator (root) rights.")};
+    const QString rights = QStringLiteral("Reading disks needs administrator (root) rights.");
     const QStringList none{QStringLiteral("No disk was found."), QString()};
-    QTest::newRow("EACCES") << QVector<int>{EACCES} << false << true << rights;
-    QTest::newRow("EPERM") << QVector<int>{EPERM} << false << false << rights;
+    const QString sda = QStringLiteral("The disk /dev/sda could not be opened.");
+    QTest::newRow("EACCES") << QVector<int>{EACCES} << false << true << QStringList{sda, rights};
+    QTest::newRow("EPERM") << QVector<int>{EPERM} << false << false << QStringList{sda, rights};
     QTest::newRow("ENOENT") << QVector<int>{ENOENT} << false << true << QStringList();
     QTest::newRow("ENXIO") << QVector<int>{ENXIO} << false << true << QStringList();
-    QTest::newRow("one refusal among others") << QVector<int>{ENXIO, ENOENT, EPERM} << false << true << rights;
+    // Only the refused disks are named.
+    QTest::newRow("one refusal among others")
+        << QVector<int>{ENXIO, ENOENT, EPERM} << false << true
+        << QStringList{QStringLiteral("The disk /dev/sdc could not be opened."), rights};
+    QTest::newRow("two refused")
+        << QVector<int>{EACCES, ENXIO, EACCES} << false << true
+        << QStringList{QStringLiteral("These disks could not be opened: /dev/sda, /dev/sdc."), rights};
     QTest::newRow("nothing left out") << QVector<int>{} << false << true << QStringList();
     QTest::newRow("no disk at all") << QVector<int>{ENXIO} << false << false << none;
     // Root itself refused: asking for root would be no help.
     QTest::newRow("root refused")
         << QVector<int>{EPERM} << true << false
-        << QStringList{refused, QStringLiteral("The system does not let this program read them.")};
+        << QStringList{sda, QStringLiteral("The system does not let this program read it.")};
+    QTest::newRow("root refused, two disks")
+        << QVector<int>{EPERM, EACCES} << true << false
+        << QStringList{QStringLiteral("These disks could not be opened: /dev/sda, /dev/sdb."),
+                       QStringLiteral("The system does not let this program read them.")};
 }
 
 void TestMonitorSplash::rightsTable()
@@ -274,7 +285,15 @@ void TestMonitorSplash::rightsTable()
     QFETCH(bool, root);
     QFETCH(bool, haveDisk);
     QFETCH(QStringList, word);
-    QCOMPARE(MissingDisksWord(std::vector<int>(errors.begin(), errors.end()), root, haveDisk), word);
+    std::vector<LeftOutDisk> leftOut;
+    for (int i = 0; i < errors.size(); ++i) {
+        LeftOutDisk disk;
+        disk.Index = i;
+        disk.Node = QStringLiteral("/dev/sd") + QChar(QLatin1Char('a' + i));
+        disk.OpenError = errors[i];
+        leftOut.push_back(disk);
+    }
+    QCOMPARE(MissingDisksWord(leftOut, root, haveDisk), word);
 }
 
 void TestMonitorSplash::partitionSignals_data()

@@ -1,7 +1,7 @@
 // The drive monitor's start before its first window: the scale it fits to
 // the screen and the environment Qt is given, the language and scheduled
 // start read from its product key, which catalogue wins, and the one-copy
-// lock against the running program.
+// lock against the running program: a second start raises it.
 #include "drive_monitor/MonitorStartup.h"
 #include "drive_monitor/MonitorState.h"
 #include "platform/ScreenMetrics.h"
@@ -11,6 +11,7 @@
 #include "FakePlatform.h"
 
 #include <QLibraryInfo>
+#include <QLocalServer>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -188,27 +189,38 @@ void TestMonitorStartup::secondCopyRefusedUntilFirstDies()
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
     env.remove(QStringLiteral("DISPLAY"));
     running.setProcessEnvironment(env);
-    running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    running.setProcessChannelMode(QProcess::MergedChannels);
     running.start(program, QStringList());
     QVERIFY(running.waitForStarted());
     platform::SingleInstanceLock probe(MonitorSingleInstanceKey());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(probe.FilePath()), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(probe.FilePath()) && QFileInfo::exists(probe.RaisePath()), 15000);
 
+    // A second start brings the running copy to the front and ends
+    // without a word of its own.
     auto *closer = new BoxCloser(this);
     platform::SingleInstanceLock second(MonitorSingleInstanceKey());
     QVERIFY(!HoldMonitorInstance(second));
-    QCOMPARE(closer->text, QStringLiteral("Spindlewarde already running. Cannot start more than one instance "
-                                          "of the application."));
-    delete closer;
+    QCOMPARE(closer->text, QString());
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += running.readAll()).contains("brought to the front by a second start"), 10000);
     QCOMPARE(running.state(), QProcess::Running);
 
-    // Killed without cleaning up, the first copy leaves its lock file; the
-    // next start takes it over.
+    // Killed without cleaning up, the first copy leaves its lock file and
+    // its socket; the next start takes both over.
     ::kill(pid_t(running.processId()), SIGKILL);
     QVERIFY(running.waitForFinished(10000));
     QVERIFY(QFileInfo::exists(probe.FilePath()));
     platform::SingleInstanceLock next(MonitorSingleInstanceKey());
     QVERIFY(HoldMonitorInstance(next));
+
+    // A copy that holds the lock but does not answer: the later start says
+    // why it ends.
+    QLocalServer::removeServer(next.RaisePath());
+    platform::SingleInstanceLock third(MonitorSingleInstanceKey());
+    QVERIFY(!HoldMonitorInstance(third));
+    QCOMPARE(closer->text, QStringLiteral("Spindlewarde already running. Cannot start more than one instance "
+                                          "of the application."));
+    delete closer;
 }
 
 QTEST_MAIN(TestMonitorStartup)

@@ -2,7 +2,7 @@
 # Bootwright's road in the real program on a real X server: the stick
 # picked, "Create Recovery Drive", OK, the boot files downloaded from a
 # local HTTPS server, the stick written (a close meanwhile is refused),
-# "Process completed", and Cancel
+# "Process completed", and Cancel (started as the main program starts it)
 # starting the main program. The program runs unmodified from a program
 # folder of its own (the fixture media folder, a stand-in Salvorix that
 # leaves a mark); the bootwrightdriver plugin acts for the user. It runs in
@@ -58,7 +58,7 @@ if [ "${1:-}" = --inside ]; then
     XDG_RUNTIME_DIR="$home/run" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
     QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=bootwrightdriver \
     SX_BOOT_STICK="Bootwright Road Stick" SX_BOOT_LOG="$work/road.log" \
-    timeout -k 5 1500 bash "$here/with_xvfb.sh" "-screen 0 1600x1000x24" "$program"
+    timeout -k 5 1500 bash "$here/with_xvfb.sh" "-screen 0 1600x1000x24" "$program" --return-to Salvorix
 fi
 
 program=$1

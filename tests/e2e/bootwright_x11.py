@@ -2,9 +2,10 @@
 """Bootwright on a real X server (run by with_xvfb.sh), from a copy in a
 folder of its own whose "Salvorix" is a stand-in that leaves a mark: the
 window "Bootwright - Create Bootable Media" shows at the size its scale gives; a second
-copy starts beside it (there is no one-copy lock) and ends on the window
-manager's close request; Cancel in the first starts "Salvorix" from the
-program folder and ends Bootwright with 0. No start prints a Qt message of
+copy, started on its own as from its menu entry, starts beside it (there is
+no one-copy lock) and its Cancel ends it with 0 without starting "Salvorix";
+Cancel in the first, started as "Salvorix" starts it, starts "Salvorix"
+from the program folder and ends Bootwright with 0. No start prints a Qt message of
 tests/support/qt_fault_messages.txt.
 
 Each step waits for what the program does; only a program that hangs meets
@@ -63,19 +64,22 @@ def main():
     def shown(process):
         return lambda: "; shown: " + ", ".join("\"%s\" %d x %d" % w[1:] for w in common.shown_windows(disp, process.pid))
 
-    first = common.start(copy, env, "first")
+    first = common.start(copy, env, "first", ["--return-to", "Salvorix"])
     started = time.monotonic()
     window = common.wait_for("window \"%s\" of %d x %d" % (TITLE, width, height), window_of(first), first, shown(first))
     print("window %d x %d after %.1f s" % (width, height, time.monotonic() - started), flush=True)
 
+    # Cancel: 408, 167, 101 x 23 at scale 1.
+    scale = width / 530.0
     second = common.start(copy, env, "second")
     other = common.wait_for("second copy's window", window_of(second), second, shown(second))
     print("a second copy runs beside the first", flush=True)
-    common.close_window(disp, other[0])
-    common.wait_exit(second, "the second copy")
+    common.click(disp, other[0], int((408 + 50) * scale), int((167 + 11) * scale))
+    common.wait_exit(second, "the second copy after Cancel")
+    if os.path.exists(mark):
+        common.fail("Cancel of the copy started on its own started Salvorix")
+    print("the copy started on its own ended on Cancel without starting Salvorix", flush=True)
 
-    # Cancel: 408, 167, 101 x 23 at scale 1.
-    scale = width / 530.0
     common.click(disp, window[0], int((408 + 50) * scale), int((167 + 11) * scale))
     common.wait_exit(first, "Bootwright after Cancel")
     deadline = common.DEADLINE

@@ -53,12 +53,12 @@ def fail(message):
     sys.exit(1)
 
 
-def start(program, env, name):
+def start(program, env, name, arguments=()):
     """The program started with its output in a file of the test's home."""
     path = os.path.join(env["HOME"], name + ".log")
     OUTPUTS.append(path)
     with open(path, "wb") as out:
-        return subprocess.Popen([program], env=env, stdout=out, stderr=subprocess.STDOUT)
+        return subprocess.Popen([program, *arguments], env=env, stdout=out, stderr=subprocess.STDOUT)
 
 
 def windows(disp):

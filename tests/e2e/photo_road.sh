@@ -45,6 +45,7 @@ env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYL
   QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=roaddriver \
   SX_ROAD_PROGRAM=Mendolith SX_ROAD_PHOTO="$photos/photo.jpg" SX_ROAD_SAMPLE="$photos/sample.jpg" \
   SX_ROAD_DEST="$dest" SX_ROAD_LOG="$work/road.log" SX_ROAD_SHOT="$work/screen.png" \
+  SX_ROAD_SHOTS="${SX_ROAD_KEEP:-$work}/repair_roads" \
   timeout -k 5 300 bash "$here/with_xvfb.sh" "-screen 0 1600x1000x24" "$program" > "$work/program.log" 2>&1 || status=$?
 cat "$work/road.log" 2>/dev/null || true
 if [ "$status" != 0 ]; then
@@ -54,7 +55,7 @@ if [ "$status" != 0 ]; then
     && echo "screen kept at ${SX_ROAD_KEEP:-/tmp}/photo_road.png"
   exit 1
 fi
-grep -q "first run: .*1 Invalid Files" "$work/road.log" || { echo "FAIL: the first run did not fail the photo"; exit 1; }
+grep -q "first run: .*1 invalid file$" "$work/road.log" || { echo "FAIL: the first run did not fail the photo"; exit 1; }
 grep -q "message: Image(s) saved successfully." "$work/road.log" \
   || { echo "FAIL: no \"Image(s) saved successfully.\""; exit 1; }
 python3 "$here/qt_faults.py" "$work/program.log" || { echo "FAIL: Qt printed the messages above"; exit 1; }

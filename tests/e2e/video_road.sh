@@ -63,6 +63,7 @@ env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYL
   QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=roaddriver \
   SX_ROAD_PROGRAM=Kinoveld SX_ROAD_PHOTO="$videos/clip.mp4" SX_ROAD_SAMPLE="$videos/sample.mp4" \
   SX_ROAD_DEST="$dest" SX_ROAD_LOG="$work/road.log" SX_ROAD_SHOT="$work/screen.png" \
+  SX_ROAD_SHOTS="${SX_ROAD_KEEP:-$work}/repair_roads" \
   timeout -k 5 300 bash "$here/with_xvfb.sh" "-screen 0 1600x1000x24" "$program" > "$work/program.log" 2>&1 || status=$?
 cat "$work/road.log" 2>/dev/null || true
 if [ "$status" != 0 ]; then

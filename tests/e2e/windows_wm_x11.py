@@ -15,12 +15,16 @@ that some programs show first under the same title).
 With --tray (the notifier): the program maps no managed window at all, only
 its icon, embedded in a tray host (trayer) the test starts.
 
+With --one-copy (the programs that keep to one running copy): a second
+start ends by itself with 0 and leaves the first the only one, with one
+window (or one tray icon); a window minimised before it is shown again.
+
 Without openbox, xdotool, import (ImageMagick) or, with --tray, trayer the
 test says which is missing and is skipped (77). Each step waits for what the
 program or the window manager does; only a program that hangs meets the
 limit, one for the whole test.
 
-Usage: windows_wm_x11.py PROGRAM TITLE PICTURE [--least WxH] [--tray]"""
+Usage: windows_wm_x11.py PROGRAM TITLE PICTURE [--least WxH] [--tray] [--one-copy]"""
 import sys  # noqa: E402
 if __name__ == "__main__" and {"-h", "--help"} & set(sys.argv[1:]):
     sys.exit(print(__doc__))
@@ -242,12 +246,45 @@ def picture(path):
     print("picture of the screen kept at " + path, flush=True)
 
 
+def second_start(program, env, home, screen, process):
+    """Starts the program again beside the running one; it must end by
+    itself with 0 and map nothing, leaving the first running. Returns
+    the second start's output."""
+    output = os.path.join(home, "second.log")
+    with open(output, "wb") as out:
+        second = subprocess.Popen([program], env=env, stdout=out, stderr=subprocess.STDOUT,
+                                  stdin=subprocess.DEVNULL)
+
+    def ended():
+        if second.poll() is None:
+            if screen.managed(second.pid) or screen.embedded(second.pid):
+                fail("the second start shows a window or an icon of its own: "
+                     + screen.describe(screen.managed(second.pid) + screen.embedded(second.pid)))
+            return False
+        return True
+    try:
+        wait_for("the second start's end", ended, process)
+    finally:
+        if second.poll() is None:
+            second.kill()
+            second.wait()
+    with open(output, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    if second.returncode != 0:
+        fail("the second start ended with %d:\n%s" % (second.returncode, text))
+    print("second start ended with 0", flush=True)
+    return text
+
+
 def main():
     global OUTPUT
     args = sys.argv[1:]
     tray = "--tray" in args
     if tray:
         args.remove("--tray")
+    one_copy = "--one-copy" in args
+    if one_copy:
+        args.remove("--one-copy")
     least = (0, 0)
     if "--least" in args:
         at = args.index("--least")
@@ -295,6 +332,12 @@ def main():
                 fail("the notifier maps windows of its own: " + screen.describe(managed))
             print("tray icon 0x%x embedded, no window of its own" % icon[0].id, flush=True)
             picture(picture_base + "_start.png")
+            if one_copy:
+                second_start(program, env, home, screen, process)
+                icons = screen.embedded(process.pid)
+                if len(icons) != 1:
+                    fail("after the second start %d icons of the first are in the tray" % len(icons))
+                print("one tray icon after the second start", flush=True)
         else:
             main_window = check_windows(screen, process, title, least, "start")
             # The pictures are for a person to look at: the window as painted,
@@ -323,6 +366,17 @@ def main():
                       lambda: screen.viewable(main_window), process)
             check_windows(screen, process, title, least, "restored")
             picture(picture_base + "_restored.png")
+
+            if one_copy:
+                # Minimised, then started again: the second start ends and
+                # the first copy's window comes back to the front.
+                ask_until("window minimised", lambda: xdotool("windowminimize", main_window.id),
+                          lambda: not screen.viewable(main_window), process)
+                second_start(program, env, home, screen, process)
+                wait_for("the first window shown again by the second start",
+                         lambda: screen.viewable(main_window), process)
+                check_windows(screen, process, title, least, "raised by a second start")
+                picture(picture_base + "_raised.png")
     finally:
         if process is not None:
             process.terminate()

@@ -628,7 +628,7 @@ void TestLostSearchHistory::labOffer()
     ScanPage()->ConfirmClose();
     QVERIFY(offer.seen);
     QCOMPARE(answerer.Titles(), QStringList{"Exit"});
-    QVERIFY(offer.text.contains("We also offer in-lab zaro roravuzo services where we can recover up to 100% of your "
+    QVERIFY(offer.text.contains("We also offer in-lab data recovery services where we can recover up to 100% of your "
                                 "data in our Class 100 Clean Room."));
     QCOMPARE(offer.text.contains("For Free Consultation"), !contact.isEmpty());
     if (!contact.isEmpty())

@@ -339,8 +339,8 @@ private slots:
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("shown");
         const QString service = QStringLiteral("In these cases, we recommend Vorlith Lab Services.");
-        const QString raid = QStringLiteral("Vorlith offers expert RAID zaro roravuzo services from its own zaro "
-                                            "roravuzo lab. Click below to find out more.");
+        const QString raid = QStringLiteral("Vorlith offers expert RAID data recovery services from its own data "
+                                            "recovery lab. Click below to find out more.");
         for (const auto &row : {qMakePair(QStringLiteral("service"), service), qMakePair(QStringLiteral("raid"), raid)}) {
             const char *k = row.first == QLatin1String("raid") ? "raid" : "service";
             QTest::addRow("%s text wins", k) << row.first << "Our lab." << "0800 1" << "Our lab.";

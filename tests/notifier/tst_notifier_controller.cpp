@@ -358,9 +358,12 @@ void TestNotifierController::menuAfterManyTicks()
         controller.GetSmartTemprature();
     QVERIFY(!first); // each rebuild frees the menu before
     QMenu *menu = controller.TrayMenu();
-    // Every disk is listed: the one without SMART says why.
-    QCOMPARE(MenuTexts(menu), (QStringList{"VZR-HDD-1000 ", "-", "QEMU NVMe Ctrl ", "-", "Kernel Model 2 ", "-",
-                                           "QEMU NVMe Ctrl ", "-", "-", "Go to Spindlewarde", "-", "-", "Exit"}));
+    // Every disk is listed by device, model and size: the one without SMART
+    // says why, and the failing disk is told from its healthy twin.
+    QCOMPARE(MenuTexts(menu),
+             (QStringList{"sdzq0 | VZR-HDD-1000 | 7.45 GB", "-", "sdzq1 | QEMU NVMe Ctrl | 7.45 GB", "-",
+                          "sdzq2 | Kernel Model 2 | 7.45 GB", "-", "sdzq3 | QEMU NVMe Ctrl | 7.45 GB", "-", "-",
+                          "Go to Spindlewarde", "-", "-", "Exit"}));
     const QList<QAction *> actions = menu->actions();
     QCOMPARE(MenuTexts(actions[4]->menu()),
              (QStringList{"No SMART figures: This disk does not support SMART.", "-", "Partition: "}));
@@ -532,7 +535,8 @@ void TestNotifierController::tenTicksLeaveDisksAsleep()
     QVERIFY(!controller.SmartWarningDialog()->isVisible());
     QVERIFY(!controller.ShutDownWarningDialog()->isVisible());
     QCOMPARE(MenuTexts(controller.TrayMenu()).mid(0, 6),
-             (QStringList{"Kernel Model 0 ", "-", "Kernel Model 1 ", "-", "Kernel Model 2 ", "-"}));
+             (QStringList{"sdzq0 | Kernel Model 0 | 7.45 GB", "-", "sdzq1 | Kernel Model 1 | 7.45 GB", "-",
+                          "sdzq2 | Kernel Model 2 | 7.45 GB", "-"}));
     QCOMPARE(MenuTexts(controller.TrayMenu()->actions().first()->menu()).first(),
              QStringLiteral("No SMART figures: The disk is asleep; it is read again once it is awake."));
 }
@@ -551,7 +555,8 @@ void TestNotifierController::hangingSmartctl()
     QCOMPARE(gNotifier.TrayTemperatureText, QStringLiteral("--"));
     QCOMPARE(controller.TrayToolTip(), QStringLiteral("Spindlewarde\n--\nThe disk did not answer."));
     QVERIFY(!controller.SmartWarningDialog()->isVisible());
-    QCOMPARE(MenuTexts(controller.TrayMenu()).mid(0, 4), (QStringList{"Kernel Model 0 ", "-", "VZR-HDD-1000 ", "-"}));
+    QCOMPARE(MenuTexts(controller.TrayMenu()).mid(0, 4),
+             (QStringList{"sdzq0 | Kernel Model 0 | 7.45 GB", "-", "sdzq1 | VZR-HDD-1000 | 7.45 GB", "-"}));
     QCOMPARE(MenuTexts(controller.TrayMenu()->actions().first()->menu()).first(),
              QStringLiteral("No SMART figures: The disk did not answer."));
 }

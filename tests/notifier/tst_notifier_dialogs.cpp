@@ -10,6 +10,7 @@
 #include "notifier/NotifierPictures.h"
 #include "notifier/NotifierState.h"
 #include "platform/Platform.h"
+#include "ButtonLooks.h"
 #include "ContextTranslator.h"
 
 #include <QCheckBox>
@@ -226,6 +227,15 @@ void TestNotifierDialogs::lookAndTexts()
         for (QLabel *label : dialog->findChildren<QLabel *>())
             QVERIFY2(label->text() != QLatin1String("TextLabel") || label->objectName() == QLatin1String("MediaNameLabel"),
                      qPrintable(label->objectName()));
+        // As drawn: every shown button has its words or its picture (one
+        // without words a tooltip), and its words can be read on its face.
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QStringList readings;
+        const QStringList faults = buttonlooks::Faults(dialog, &readings);
+        QVERIFY2(!readings.isEmpty(), qPrintable(title + QStringLiteral(": no button read")));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        dialog->hide();
     }
     QCOMPARE(smart.WarningTxtLbl->text(),
              QStringLiteral("Your hard disk's temperature has exceeded threshold value. This may damage hard disk. It "

@@ -81,6 +81,8 @@ private slots:
     void numbersAndBootDisk();
     void models_data();
     void models();
+    void menuTitles_data();
+    void menuTitles();
     void deviceNodes_data();
     void deviceNodes();
     void cleanup() { ForgetAwakeReports(); }
@@ -161,6 +163,30 @@ void TestNotifierDisks::models()
         QVERIFY(QFileInfo(call.program).isAbsolute() || call.program == QLatin1String("smartctl"));
         QVERIFY(!call.program.endsWith(QLatin1String("sh")));
     }
+}
+
+void TestNotifierDisks::menuTitles_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QByteArray>("report");
+    QTest::addColumn<QString>("title");
+    const QByteArray ata = ReadSmartFixture(QStringLiteral("ata_hdd_a.txt"));
+    // Two disks of one model: told apart by their device names.
+    QTest::newRow("sda, its report") << "0" << ata << "sda | VZR-HDD-1000 | 7.45 GB";
+    QTest::newRow("sdb, the same report") << "1" << ata << "sdb | VZR-HDD-1000 | 7.45 GB";
+    QTest::newRow("no report, kernel's model") << "0" << QByteArray() << "sda | Disk One | 7.45 GB";
+    QTest::newRow("USB stick") << "3" << QByteArray() << "sdc | SanDisk Cruzer Blade | 7.45 GB";
+    QTest::newRow("not a disk") << "2" << QByteArray() << "";
+}
+
+void TestNotifierDisks::menuTitles()
+{
+    QFETCH(QString, number);
+    QFETCH(QByteArray, report);
+    QFETCH(QString, title);
+    MadeUpMachine machine;
+    platform::ScopedDisks useDisks(&machine.disks);
+    QCOMPARE(NotifierDiskTitle(number, report, machine.Root()), title);
 }
 
 void TestNotifierDisks::deviceNodes_data()

@@ -312,7 +312,7 @@ private slots:
         QCOMPARE(process->LabServiceLabel->isVisible(), !hideLab);
         if (!hideLab) {
             QCOMPARE(process->LabServiceLabel->text(),
-                     QStringLiteral("It is recommended to avail 'Lab Services' for zaro roravuzo from your RAID."));
+                     QStringLiteral("It is recommended to avail 'Lab Services' for data recovery from your RAID."));
             // The offer with the language's texts from the product key,
             // modal over the dialog, ended by Close.
             m_env->SetProductKeyValue(QStringLiteral("EN/LabTitleForRAID"), QStringLiteral("RAID Lab"));

@@ -474,7 +474,7 @@ private slots:
                                               "lost partitions."));
         QCOMPARE(o.ShowLabAdvice, !hideLab);
         QCOMPARE(o.LabText, hideLab ? QString()
-                                    : QStringLiteral("It is recommended to avail 'Lab Services' for zaro roravuzo from "
+                                    : QStringLiteral("It is recommended to avail 'Lab Services' for data recovery from "
                                                      "your RAID."));
     }
 

@@ -643,7 +643,7 @@ private slots:
         const int offerAt = seen.indexOf(QStringLiteral("LabConsultMsg"));
         if (offerAt >= 0) {
             const QString offer = texts.value(offerAt);
-            QVERIFY(offer.contains(QStringLiteral("We also offer in-lab zaro roravuzo services")));
+            QVERIFY(offer.contains(QStringLiteral("We also offer in-lab data recovery services")));
             QCOMPARE(offer.contains(QStringLiteral("For Free Consultation")), !offerLine.isEmpty());
             if (!offerLine.isEmpty())
                 QVERIFY2(offer.trimmed().endsWith(offerLine), qPrintable(offer));

@@ -87,7 +87,7 @@ Look ThemeLook(const QString &path)
         return {QColor("#E6E6E6"), QColor("#4A4A4A"), QColor("#4FA3FF"), QColor("#393939")};
     if (has("Rainbow") || has("Vibrant"))
         return {QColor("#FFFFFF"), QColor(255, 255, 255, 70), QColor("#FFE28A"), QColor("#6D8DBD")};
-    return {QColor("#4A5568"), QColor("#FFFFFF"), QColor("#2A7AE2"), QColor("#F6F7F9")};
+    return {QColor("#4A5568"), QColor("#FFFFFF"), QColor("#1F6ED4"), QColor("#F6F7F9")};
 }
 
 // The state a file name ends in, applied to the look.

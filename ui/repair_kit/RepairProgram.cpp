@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QStyle>
 
 RepairProgram gRepairProgram;
 
@@ -89,10 +90,16 @@ float PrepareRepairScreenScale()
     return choice.scale;
 }
 
+void UseRepairProgramPalette()
+{
+    QApplication::setPalette(QApplication::style()->standardPalette());
+}
+
 void BeginRepairApplication(const QString &programName)
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Vorlith"));
     QCoreApplication::setApplicationName(programName);
     QCoreApplication::processEvents();
     UseRepairProgramFonts();
+    UseRepairProgramPalette();
 }

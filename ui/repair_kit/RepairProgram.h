@@ -64,8 +64,15 @@ struct RepairProgram
 // Returns the scale.
 float PrepareRepairScreenScale();
 // Right after the application object: the organisation and the program's
-// name, the pending events, the fonts (UseRepairProgramFonts).
+// name, the pending events, the fonts (UseRepairProgramFonts) and the
+// colours (UseRepairProgramPalette).
 void BeginRepairApplication(const QString &programName);
+
+// The colours of a repair program's windows: the style's own light palette
+// whatever the desktop's theme. Their pictures are drawn for a light look
+// (white dialogs, blue and grey button faces); a dark desktop palette would
+// put light words on them.
+void UseRepairProgramPalette();
 
 // The fonts of a repair program's windows: the Windows names the forms ask
 // for mapped to the fonts here, and "Segoe UI", the interface font of the

@@ -88,14 +88,6 @@ void AdvancedRepairDlg::OnclickedNextDialog()
     reference->RefPath_Edit->clear();
     reference->refe_CheckBox->setChecked(false);
     reference->refe_CheckBox->setEnabled(false);
-    QPushButton *repair = reference->RefRepairBtn;
-    StyleTextButton(repair, tr("Repair"), Qt::white);
-    // The smaller sets draw the disabled Repair button in their own picture.
-    const float scale = gRepairProgram.Scale;
-    if (scale == 1.0f)
-        repair->setStyleSheet(PictureButtonStyle("Repair.png", nullptr, nullptr, "Repair- Disable.png"));
-    else if (scale == 1.25f || scale >= 1.5f)
-        repair->setStyleSheet(PictureButtonStyle("Repair.png", nullptr, nullptr, "Repair smallD.png"));
     CenterWidgetOnRect(reference, geometry());
     reference->exec();
 }
@@ -191,6 +183,10 @@ ReferenceFileDlg::ReferenceFileDlg(QWidget *, QString path) : VideoDialog(nullpt
     SetSeparator(label_2);
     SetPictureButton(RefBrowse_Btn, "Browser 2.png", nullptr, "Browser 1.png");
     SetPictureButton(cancle, "c-1.png");
+    // Repair, the dialog's own action, is drawn blue with white words from
+    // the start (the smaller sets have their own disabled picture).
+    SetPictureButton(RefRepairBtn, "Repair.png", nullptr, nullptr,
+                     gRepairProgram.Scale == 1.0f ? "Repair- Disable.png" : "Repair smallD.png");
     const QString folder = PictureFolder();
     if (!folder.isEmpty())
         refe_CheckBox->setStyleSheet(
@@ -215,7 +211,7 @@ void ReferenceFileDlg::StyleTexts()
     StyleTitle(label_8, label_3, tr("Kinoveld "));
     StyleTextButton(RefBrowse_Btn, tr("Browse"));
     StyleTextButton(cancle, tr("Cancel"));
-    StyleTextButton(RefRepairBtn, tr("Repair"));
+    StyleTextButton(RefRepairBtn, tr("Repair"), Qt::white);
 }
 
 void ReferenceFileDlg::SetLanguageGeometry()

@@ -205,6 +205,13 @@ void VideoRepairWindow::SetToolTips()
         help->setToolTip(tr("Help"));
     for (QPushButton *update : {UpdateBtn_1, UpdateBtn_2})
         update->setToolTip(tr("Update"));
+    for (QPushButton *menu : {MenuBtn_1, MenuBtn_2})
+        menu->setToolTip(tr("Tool bar"));
+    for (QPushButton *close : {closeBtn, closeBtn_2})
+        close->setToolTip(tr("Close"));
+    for (QPushButton *minimise : {MiniMaBtn, MiniMiseBtn2})
+        minimise->setToolTip(tr("Minimize"));
+    add_filebtn->setToolTip(tr("Add videos"));
 }
 
 void VideoRepairWindow::SetTextsAndFonts()

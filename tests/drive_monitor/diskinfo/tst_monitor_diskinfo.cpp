@@ -21,6 +21,7 @@
 #include <QtTest>
 
 
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -201,7 +202,14 @@ void TestMonitorDiskInfo::diskOrderAndKeptLists()
     {
         platform::ScopedDisks diskScope(&disks);
         platform::ScopedProcesses processScope(&runner);
-        monitor::CollectPhysicalDisks(sys.path());
+        // Both disks are asked at once: the list waits for the slower one,
+        // not for the sum of them.
+        runner.Hold();
+        std::thread collect([&sys] { monitor::CollectPhysicalDisks(sys.path()); });
+        const bool together = runner.WaitForHeldRuns(2);
+        runner.Release();
+        collect.join();
+        QVERIFY(together);
         monitor::CollectVolumes(sys.path(), sys.path());
     }
     const monitor::DiskInfoList &list = monitor::DiskInfos();

@@ -31,7 +31,7 @@
 
 namespace {
 
-const char kBlue[] = "QPushButton {color : rgb(42,129,229);}";
+const char kBlue[] = "QPushButton {color : rgb(31,110,212);}";
 const char kBlack[] = "QPushButton {color : rgb(0,0,0);}";
 
 inline QString NavigationSheet(const QString &folder, const QString &picture, bool blue)

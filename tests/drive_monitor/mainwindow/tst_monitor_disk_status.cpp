@@ -228,8 +228,7 @@ void TestMonitorDiskStatus::looksByScale()
 
     // Filled as the main window fills it, then shown.
     const SmartData data = DataOf(QStringLiteral("ata_hdd_a.txt"));
-    page.TemperatureTitleLbl->setText(QStringLiteral("Temperature"));
-    page.TemperatureValLbl->setText(monitor::TemperatureText(monitor::ParseSmartTemperature(data), QString()));
+    ShowTemperature(page, monitor::ParseSmartTemperature(data), QString(), scale);
     GetSmartHealthPercent(page, data);
     GetSmartPerformancePercent(page, data);
     QLabel result;
@@ -416,6 +415,9 @@ void TestMonitorDiskStatus::wordsBesideTheTilePicture()
     QLabel *const values[] = {page.TemperatureValLbl, page.HealthValLbl, page.PerformanceValLbl};
     QLabel *value = values[tile];
     QCOMPARE(value->text(), QStringLiteral("Not Supported"));
+    // Each tile says what it is, the temperature's too.
+    const char *const titles[] = {"Temperature", "Health", "Performance"};
+    QCOMPARE(captions[tile]->text(), QLatin1String(titles[tile]));
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
 

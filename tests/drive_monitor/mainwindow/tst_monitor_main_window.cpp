@@ -32,6 +32,7 @@
 #include "platform/Platform.h"
 #include "platform/ProcessList.h"
 
+#include "ButtonLooks.h"
 #include "FakePlatform.h"
 #include "MonitorSmartReplay.h"
 #include "MonitorWindowMachine.h"
@@ -195,6 +196,8 @@ private slots:
     void refreshTexts_data();
     void refreshTexts();
     void partitionPageReadsNoSmart();
+    void buttonsSayWhatTheyDo_data();
+    void buttonsSayWhatTheyDo();
     void oneFillPerFinishedRead();
     void smartPagesFilled();
     void smartResult_data();
@@ -437,6 +440,40 @@ void TestMonitorMainWindow::partitionPageReadsNoSmart()
     QVERIFY(window.GifFrame->isHidden());
     QVERIFY(ReadsSettled(window, machine));
     QCOMPARE(machine.SmartRuns(), 1);
+}
+
+// On every page, as drawn: each shown button has its words or its picture,
+// one without words a tooltip, and the words of the enabled ones can be
+// read on their face.
+void TestMonitorMainWindow::buttonsSayWhatTheyDo_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("Disk Status") << 0;
+    QTest::newRow("SMART Status") << 1;
+    QTest::newRow("Disk Partition") << 2;
+    QTest::newRow("Scan Disk") << 3;
+    QTest::newRow("Clone Disk") << 4;
+}
+
+void TestMonitorMainWindow::buttonsSayWhatTheyDo()
+{
+    QFETCH(int, page);
+    Machine machine;
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(ReadsSettled(window, machine));
+    MyButton *const pages[] = {window.m_pDiskStatusButton, window.m_pSmartStatusButton, window.m_pDiskPartitionButton,
+                               window.m_pScanDiskButton, window.m_pCloneDiskButton};
+    if (page > 0) {
+        QTest::mouseClick(pages[page], Qt::LeftButton);
+        QVERIFY(ReadsSettled(window, machine));
+    }
+    QCoreApplication::processEvents();
+    QStringList readings;
+    const QStringList faults = buttonlooks::Faults(&window, &readings);
+    QVERIFY2(!readings.isEmpty(), "no button read");
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 void TestMonitorMainWindow::oneFillPerFinishedRead()

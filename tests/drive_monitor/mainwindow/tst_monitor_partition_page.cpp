@@ -22,6 +22,7 @@
 #include "FixtureRun.h"
 #include "MonitorLoopDisks.h"
 #include "ProgramOutput.h"
+#include "SmartFixtures.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -123,6 +124,8 @@ private slots:
     void partitionsThenNoneThenBack();
     void scrollBarAndHealth_data();
     void scrollBarAndHealth();
+    void failingDiskIsNotHealthy_data();
+    void failingDiskIsNotHealthy();
     void languageChange();
     void identity_data();
     void identity();
@@ -447,6 +450,54 @@ void TestMonitorPartitionPage::scrollBarAndHealth()
     QCOMPARE(RowTexts(state.PartitionRowFrames[0]),
              QStringList({"sdb1 (ext4)", "Healthy", "1024 MB Free of 4 GB", "25% Free"}));
     QCOMPARE(page.ChartData.slices.size(), rows);
+}
+
+// The disk's own SMART verdict, read with its facts at the start: a disk
+// smartctl calls failing has no healthy partition, whatever the kernel's
+// state of the device says.
+void TestMonitorPartitionPage::failingDiskIsNotHealthy_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("health");
+    QTest::newRow("SATA, PASSED") << "ata_hdd_a.txt" << 0 << "Healthy";
+    QTest::newRow("SATA, FAILED!") << "ata_failed.txt" << 8 << "Not Healthy";
+    QTest::newRow("NVMe, FAILED!") << "nvme_failed.txt" << 8 << "Not Healthy";
+    QTest::newRow("no report") << "" << 2 << "Healthy";
+}
+
+void TestMonitorPartitionPage::failingDiskIsNotHealthy()
+{
+    QFETCH(QString, report);
+    QFETCH(int, exitCode);
+    QFETCH(QString, health);
+    QTemporaryDir sys;
+    fakes::FakeSysfs sysfs(sys.path());
+    sysfs.AddDisk(fakes::FakeDisk(QStringLiteral("sdb"), false, false));
+    QFile running(sys.path() + QStringLiteral("/block/sdb/device/state"));
+    QVERIFY(running.open(QIODevice::WriteOnly) && running.write("running\n") == 8);
+    running.close();
+    fakes::FakeDiskEnumerator disks;
+    disks.nodes[1] = QStringLiteral("/dev/sdb");
+    disks.geometry[1].valid = true;
+    fakes::FakeProcessRunner runner;
+    runner.nextResult.started = runner.nextResult.finished = true;
+    runner.nextResult.exitCode = exitCode;
+    runner.nextResult.standardOutput = report.isEmpty() ? QByteArray() : ReadSmartFixture(report);
+    {
+        platform::ScopedDisks diskScope(&disks);
+        platform::ScopedProcesses processScope(&runner);
+        monitor::CollectPhysicalDisks(sys.path());
+    }
+    QCOMPARE(int(monitor::DiskInfos().size()), 1);
+    QCOMPARE(monitor::DiskInfos().front().Status, QStringLiteral("OK"));
+    monitor::VolumeInfos() = {Volume("sdb1", 1, 1073741824, 4 * 1073741824LL)};
+
+    DiskPartition page;
+    PartitionListState state;
+    FillPartitionList(page, state, {QStringLiteral("sdb1")});
+    QCOMPARE(state.PartitionRowFrames.size(), 1);
+    QCOMPARE(RowTexts(state.PartitionRowFrames[0])[1], health);
 }
 
 void TestMonitorPartitionPage::languageChange()

@@ -60,6 +60,8 @@
 //   SX_ROAD_DEST     the empty folder to save into
 //   SX_ROAD_LOG      the step log
 //   SX_ROAD_SHOT     the screen picture kept when a step times out
+//   SX_ROAD_SHOTS    the repair roads: a folder for a picture of each dialog
+//                    and page on the way ("Mendolith_advance_repair.png")
 //   SX_ROAD_PAGE     the screen picture of the page after the scan (optional)
 //   SX_ROAD_PREVIEW  set: before Recover, the folder "Fotos+Bilder" opened in
 //                    the file list, "photo.jpg" double-clicked, the preview
@@ -1364,6 +1366,19 @@ private:
     {
         return [dialog, button]() { Click(EnabledIn(dialog, button)); };
     }
+    // The repair program's picture `name` (SX_ROAD_SHOTS), named after the
+    // program: "Mendolith_advance_repair".
+    void ShootRepair(const char *name)
+    {
+        Shoot(Env("SX_ROAD_PROGRAM") + QLatin1Char('_') + QLatin1String(name));
+    }
+    std::function<void()> ShootThenPress(const char *name, const char *dialog, const char *button)
+    {
+        return [this, name, dialog, button]() {
+            ShootRepair(name);
+            Click(EnabledIn(dialog, button));
+        };
+    }
 
     // The file picker answered with the path `*path` holds when it acts.
     void PushPickerStep(const QString &what, int wait, const QString *path)
@@ -1380,13 +1395,21 @@ private:
         const auto inside = &EnabledIn;
         m_steps.push_back({QStringLiteral("the first run's notice"), 2 * wait,
                            [inside]() { return inside("repairFinishDialog", "OkBtn") != nullptr; },
-                           [notice]() { notice(QStringLiteral("first run")); }, {}});
+                           [this, notice]() {
+                               ShootRepair("notice_first_run");
+                               notice(QStringLiteral("first run"));
+                           },
+                           {}});
         m_steps.push_back({advanceStep, wait,
                            []() { return !ByName(QStringLiteral("repairFinishDialog")) && Button(QStringLiteral("Advance Repair")); },
-                           []() { Click(Button(QStringLiteral("Advance Repair"))); }, {}});
+                           [this]() {
+                               ShootRepair("results_first_run");
+                               Click(Button(QStringLiteral("Advance Repair")));
+                           },
+                           {}});
         m_steps.push_back({QStringLiteral("the advice's \"Next\""), wait,
                            [inside]() { return inside("AdvancedRepair", "NextBtn") != nullptr; },
-                           Press("AdvancedRepair", "NextBtn"), {}});
+                           ShootThenPress("advance_repair", "AdvancedRepair", "NextBtn"), {}});
         // The sample chosen, Repair with it.
         m_steps.push_back({QStringLiteral("the sample dialog's \"Browse\""), wait,
                            [inside]() { return inside("ReferenceFileDlg", "RefBrowse_Btn") != nullptr; },
@@ -1394,10 +1417,14 @@ private:
         PushPickerStep(QStringLiteral("the file picker, the sample"), wait, &m_sample);
         m_steps.push_back({QStringLiteral("the sample taken, \"Repair\""), wait,
                            [inside]() { return !Picker() && inside("ReferenceFileDlg", "RefRepairBtn") != nullptr; },
-                           Press("ReferenceFileDlg", "RefRepairBtn"), TypeIfOpen(m_sample)});
+                           ShootThenPress("sample", "ReferenceFileDlg", "RefRepairBtn"), TypeIfOpen(m_sample)});
         m_steps.push_back({QStringLiteral("the sample run's notice"), 2 * wait,
                            [inside]() { return inside("repairFinishDialog", "OkBtn") != nullptr; },
-                           [notice]() { notice(QStringLiteral("sample run")); }, {}});
+                           [this, notice]() {
+                               ShootRepair("notice_sample_run");
+                               notice(QStringLiteral("sample run"));
+                           },
+                           {}});
     }
 
     // "Save Repaired Files" (the button `button`) once the notice is gone.
@@ -1422,7 +1449,7 @@ private:
                            [window]() { ByName(QLatin1String(window))->close(); }, {}});
         m_steps.push_back({QStringLiteral("the exit question, \"Yes\""), wait,
                            []() { return EnabledIn("CloseDlg", "YesBtn") != nullptr; },
-                           Press("CloseDlg", "YesBtn"), {}});
+                           ShootThenPress("exit_question", "CloseDlg", "YesBtn"), {}});
         m_steps.push_back({QStringLiteral("the program's end"), wait, []() { return false; }, {}, {}});
     }
 
@@ -1451,16 +1478,40 @@ private:
                                return !Picker() && list && list->topLevelItemCount() == 1 && repair
                                       && repair->isEnabled();
                            },
-                           []() { Click(ByName<QAbstractButton>(QStringLiteral("StartRepairFilesBtnN"))); },
+                           [this]() {
+                               ShootRepair("list");
+                               Click(ByName<QAbstractButton>(QStringLiteral("StartRepairFilesBtnN")));
+                           },
                            typeIfOpen(m_photo)});
         // 2-3. "Advance Repair", the sample chosen, Repair with it.
         PushSampleRepairSteps(wait, QStringLiteral("\"Advance Repair\" on the failed row"), notice);
+        // The repaired photo's row clicked: its preview shown.
+        const auto repairedRow = []() -> QTreeWidgetItem * {
+            auto *list = ByName<QTreeWidget>(QStringLiteral("RepairListTree"));
+            for (QTreeWidgetItemIterator it(list); list && *it; ++it) {
+                if ((*it)->text(0) == QLatin1String("photo.jpg") && (*it)->text(4) == QLatin1String("4"))
+                    return *it;
+            }
+            return nullptr;
+        };
+        m_steps.push_back({QStringLiteral("the repaired photo's row"), wait,
+                           [repairedRow]() { return !ByName(QStringLiteral("repairFinishDialog")) && repairedRow(); },
+                           [repairedRow]() {
+                               QTreeWidgetItem *row = repairedRow();
+                               QTreeWidget *list = row->treeWidget();
+                               Click(list->viewport(), list->visualItemRect(row).center());
+                           },
+                           {}});
+        m_steps.push_back({QStringLiteral("the repaired photo's preview"), wait,
+                           []() { return ByName(QStringLiteral("graphicsView")) != nullptr; },
+                           [this]() { ShootRepair("preview"); }, {}});
         // 4. Save Repaired Files into the empty folder.
         PushSaveRepairedStep(wait, "SaveRepairBtn");
         PushPickerStep(QStringLiteral("the folder picker"), wait, &m_dest);
         m_steps.push_back({QStringLiteral("the saving-finished dialog"), wait,
                            [inside]() { return !Picker() && inside("SavingFinishDlg", "OkBtn") != nullptr; },
                            [this, inside]() {
+                               ShootRepair("saving_finished");
                                QWidget *dialog = ByName(QStringLiteral("SavingFinishDlg"));
                                auto *text = dialog->findChild<QLabel *>(QStringLiteral("label_5"));
                                Log(QStringLiteral("message: ") + (text ? text->text() : QString()));
@@ -1514,7 +1565,10 @@ private:
                                auto *repair = ByName<QAbstractButton>(QStringLiteral("RepairBtn"));
                                return !Picker() && repair && repair->isEnabled();
                            },
-                           []() { Click(ByName<QAbstractButton>(QStringLiteral("RepairBtn"))); },
+                           [this]() {
+                               ShootRepair("list");
+                               Click(ByName<QAbstractButton>(QStringLiteral("RepairBtn")));
+                           },
                            typeIfOpen(m_photo)});
         // 2-3. "Advance Repair", the sample chosen, Repair with it.
         PushSampleRepairSteps(wait, QStringLiteral("\"Advance Repair\" on the row"), notice);
@@ -1529,10 +1583,11 @@ private:
         PushPickerStep(QStringLiteral("the folder picker"), wait, &m_dest);
         m_steps.push_back({QStringLiteral("the folder taken, \"Save\""), wait,
                            [inside]() { return !Picker() && inside("SaveDlg", "Save") != nullptr; },
-                           press("SaveDlg", "Save"), typeIfOpen(m_dest)});
+                           ShootThenPress("save", "SaveDlg", "Save"), typeIfOpen(m_dest)});
         m_steps.push_back({QStringLiteral("the end message"), wait,
                            [inside]() { return inside("RefDialog", "OkBtn") != nullptr; },
                            [this, inside]() {
+                               ShootRepair("saved");
                                QWidget *dialog = ByName(QStringLiteral("RefDialog"));
                                auto *text = dialog->findChild<QLabel *>(QStringLiteral("label_2"));
                                Log(QStringLiteral("message: ") + (text ? text->text().simplified() : QString()));

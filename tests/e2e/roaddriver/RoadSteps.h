@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -209,6 +210,32 @@ protected:
         const QString text = QStringLiteral("[%1 ms] %2\n").arg(m_clock.elapsed(), 6).arg(line);
         m_log.write(text.toUtf8());
         m_log.flush();
+    }
+
+    // A picture of the windows on the screen for a person to judge, kept as
+    // <name>.png in the folder SX_ROAD_SHOTS (nothing when it is unset):
+    // every shown window painted anew, then the screen around them grabbed.
+    void Shoot(const QString &name)
+    {
+        const QString folder = Env("SX_ROAD_SHOTS");
+        QScreen *screen = QGuiApplication::primaryScreen();
+        if (folder.isEmpty() || !screen)
+            return;
+        QRect area;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            const QWindow *window = w->windowHandle();
+            if (!w->isVisible() || !window || !window->isExposed())
+                continue;
+            w->repaint();
+            area |= w->frameGeometry();
+        }
+        area = area.adjusted(-8, -8, 8, 8).intersected(screen->geometry());
+        if (area.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+        const bool kept = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(path);
+        Log((kept ? QStringLiteral("picture kept at ") : QStringLiteral("picture NOT kept at ")) + path);
     }
 
     void Fail(const QString &why)

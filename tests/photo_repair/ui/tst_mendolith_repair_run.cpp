@@ -126,6 +126,7 @@ private slots:
     void resolutions_data();
     void resolutions();
     void namesReadable();
+    void typeTextsWhole();
     void stopDuringRun_data();
     void stopDuringRun();
     void closeDuringRun();
@@ -684,6 +685,42 @@ void TestMendolithRepairRun::resolutions()
     QCOMPARE(source->childCount(), 1);
     QCOMPARE(source->child(0)->text(3), oracle);
     QCOMPARE(oracle, QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+}
+
+// The result list's Type cells show their whole text: the long ones go on
+// two lines within the column, none loses letters.
+void TestMendolithRepairRun::typeTextsWhole()
+{
+    BrowseRepairDlg window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTreeWidget *list = window.ResultList();
+    auto *source = new QTreeWidgetItem(list);
+    source->setText(0, QStringLiteral("photo.jpg"));
+    const QStringList texts{QStringLiteral("Repaired with visible damage"), QStringLiteral("Extracted with visible damage"),
+                            QStringLiteral("Thumbnail with visible damage"), QStringLiteral("Repaired")};
+    for (const QString &text : texts) {
+        auto *row = new QTreeWidgetItem(source);
+        row->setText(0, QStringLiteral("photo.jpg"));
+        row->setText(1, text);
+    }
+    source->setExpanded(true);
+    const int column = list->header()->sectionSize(1);
+    for (int c = 0; c < source->childCount(); ++c) {
+        QTreeWidgetItem *row = source->child(c);
+        const QRect cell = list->visualRect(list->model()->index(c, 1, list->model()->index(0, 0)));
+        const QFontMetrics metrics(list->font());
+        // The delegate's text margins on each side.
+        const int room = column - 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+        const QRect needed = metrics.boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap, row->text(1));
+        QVERIFY2(needed.width() <= room && needed.height() <= cell.height(),
+                 qPrintable(QStringLiteral("%1: %2x%3 needed, %4x%5 shown")
+                                .arg(row->text(1))
+                                .arg(needed.width())
+                                .arg(needed.height())
+                                .arg(room)
+                                .arg(cell.height())));
+    }
 }
 
 // Two camera names that differ only in the middle stay apart in both lists

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QTextEdit>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -255,7 +256,7 @@ void TestMendolithSampleRepair::jpegWithSample()
     // The completion of both runs, and the page after it.
     QCOMPARE(m_notices.size(), 2);
     QVERIFY(m_notices.last().startsWith(QLatin1String("Repair process completed.\n\n")));
-    QVERIFY(m_notices.first().endsWith(QLatin1String("\n1 Invalid Files")));
+    QVERIFY(m_notices.first().endsWith(QLatin1String("\n1 invalid file")));
     QCOMPARE(window.label->text(), QStringLiteral("Repair process completed."));
     QVERIFY(window.SaveRepairBtn->isVisible() && window.SaveRepairBtn->isEnabled());
     QVERIFY(window.ResultList()->isEnabled() && window.BackBtn->isEnabled());
@@ -451,7 +452,7 @@ void TestMendolithSampleRepair::completionButtons()
     QVERIFY(window.checkBox1_2->isChecked() && window.checkBox1_2->isEnabled());
 }
 
-// The completion's "N Invalid Files" counts the photos that offer Advance
+// The completion's "N invalid files" counts the photos that offer Advance
 // Repair, whatever made each one fail: the writers' invalid file, outputs
 // that do not decode, a HEIC photo with nothing rebuilt.
 void TestMendolithSampleRepair::invalidCountMatchesButtons()
@@ -485,7 +486,7 @@ void TestMendolithSampleRepair::invalidCountMatchesButtons()
     }
     QCOMPARE(offering, 3);
     QCOMPARE(m_notices.size(), 1);
-    QVERIFY2(m_notices.first().endsWith(QLatin1String("\n3 Invalid Files")), qPrintable(m_notices.first()));
+    QVERIFY2(m_notices.first().endsWith(QLatin1String("\n3 invalid files")), qPrintable(m_notices.first()));
 }
 
 void TestMendolithSampleRepair::saveRule_data()
@@ -616,7 +617,10 @@ void TestMendolithSampleRepair::previewSizes_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<QSize>("shown"); // on the view, about
-    QTest::newRow("4000 x 3000 fills the area") << "big.jpg" << QSize(4000, 3000) << QSize(420, 310);
+    QTest::newRow("4000 x 3000 fills the area") << "big.jpg" << QSize(4000, 3000) << QSize(413, 310);
+    // Fitted whole, in its own proportions: neither stretched nor cut.
+    QTest::newRow("3000 x 4000 fits its height") << "tall.jpg" << QSize(3000, 4000) << QSize(232, 310);
+    QTest::newRow("4000 x 1000 fits its width") << "wide.jpg" << QSize(4000, 1000) << QSize(420, 105);
     QTest::newRow("200 x 150 thumbnail at its size") << "small_[T2].jpg" << QSize(200, 150) << QSize(200, 150);
     QTest::newRow("a.b.jpg is never HEIC") << "a.b.jpg" << QSize(200, 150) << QSize(200, 150);
 }
@@ -653,8 +657,13 @@ void TestMendolithSampleRepair::previewSizes()
     const QRect onView = window.graphicsView->mapFromScene(item->sceneBoundingRect()).boundingRect();
     QVERIFY2(qAbs(onView.width() - shown.width()) <= 8 && qAbs(onView.height() - shown.height()) <= 8,
              qPrintable(QStringLiteral("%1x%2").arg(onView.width()).arg(onView.height())));
-    if (shown.width() < 420)
+    if (picture.width() < 420 && picture.height() < 310)
         QVERIFY(qAbs(onView.left()) <= 4 && qAbs(onView.top()) <= 4); // from the top-left corner
+    // All of it in the view, nothing to scroll to.
+    QVERIFY2(window.graphicsView->viewport()->rect().adjusted(-1, -1, 1, 1).contains(onView),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(onView.x()).arg(onView.y()).arg(onView.width()).arg(onView.height())));
+    QCOMPARE(window.graphicsView->horizontalScrollBar()->maximum(), window.graphicsView->horizontalScrollBar()->minimum());
+    QCOMPARE(window.graphicsView->verticalScrollBar()->maximum(), window.graphicsView->verticalScrollBar()->minimum());
 }
 
 // Rows that cannot be shown get a hint: source rows, unreadable outputs,

@@ -165,7 +165,7 @@ void TestMendolithWindow::primaryButtonsLookAsTheyAre()
         for (int y = 0; y < drawn.height(); ++y) {
             for (int x = 0; x < drawn.width(); ++x) {
                 const QColor c = drawn.pixelColor(x, y);
-                blue += near(c, 0x2A, 0x7A, 0xE2);
+                blue += near(c, 0x1F, 0x6E, 0xD4);
                 grey += near(c, 0xA9, 0xBB, 0xD3);
             }
         }

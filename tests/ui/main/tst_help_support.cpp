@@ -9,6 +9,7 @@
 #include "FakePlatform.h"
 #include "ManualPages.h"
 
+#include "core/CompanionLaunch.h"
 #include "core/LanguageValues.h"
 #include "core/SupportTicket.h"
 #include "ui/kit/KitButtons.h"
@@ -22,6 +23,7 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTextEdit>
@@ -599,6 +601,9 @@ void TestHelpSupport::recoveryDriveCreator()
     window->OnCreateZozozudiDrive();
     QCOMPARE(launcher.launches.size(), size_t(1));
     QCOMPARE(launcher.launches[0].program, appDir.path() + QStringLiteral("/Bootwright"));
+    // Told who started it, so that its Cancel comes back here.
+    QCOMPARE(launcher.launches[0].arguments,
+             ReturnToArguments(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()));
     QVERIFY(window->isVisible());
     QVERIFY2(message.contains(QStringLiteral("could not be started")), qPrintable(message));
 
@@ -754,7 +759,7 @@ void TestHelpSupport::offerText()
         qobject_cast<QDialog *>(modal)->reject();
     });
     window->close();
-    const QString offer = QStringLiteral("\nWe also offer in-lab zaro roravuzo services where we can recover up to "
+    const QString offer = QStringLiteral("\nWe also offer in-lab data recovery services where we can recover up to "
                                          "100% of your data in our Class 100 Clean Room.\n\n");
     QCOMPARE(text, offer + contact);
 }

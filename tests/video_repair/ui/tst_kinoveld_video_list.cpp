@@ -383,7 +383,10 @@ void TestKinoveldVideoList::dialogFrames()
     QVERIFY(!sample.parent());
     QVERIFY(!sample.RefRepairBtn->isEnabled());
     QVERIFY(!sample.refe_CheckBox->isEnabled() && !sample.refe_CheckBox->isChecked());
-    QVERIFY(sample.RefRepairBtn->styleSheet().isEmpty());
+    // Repair, the dialog's action, has its blue picture and white words from
+    // the start, whichever way the dialog is opened.
+    QVERIFY(picture(sample.RefRepairBtn->styleSheet(), "Repair.png"));
+    QCOMPARE(sample.RefRepairBtn->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::white));
     QVERIFY(picture(sample.RefBrowse_Btn->styleSheet(), "Browser 1.png"));
     QVERIFY(picture(sample.refe_CheckBox->styleSheet(), "img_SelectCheckBox.png"));
 
