@@ -2,7 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/QWaitClass.h"
+#include "app/QWaitClass.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/DriveRecords.h"
 #include "disk/ImageVolumes.h"
