@@ -5,6 +5,7 @@
 #include "core/window/WindowHelpers.h"
 #include "disk/DrivePurge.h"
 #include "disk/DriveRecords.h"
+#include "forensic/CasePageFrame.h"
 #include "forensic/image/ForensicCloudParser.h"
 #include "forensic/image/ForensicImageParser.h"
 #include "forensic/image/ForensicVolumes.h"
@@ -312,18 +313,9 @@ void ForensicLoadImageWdgt::BuildDeepScanSwitch()
 
 void ForensicLoadImageWdgt::BuildPageLayout()
 {
-    m_pTitleLabel = new QLabel(this);
+    m_pTitleLabel = CreateCaseTitle(this);
     m_pTitleLabel->setObjectName(QStringLiteral("TitleLabel"));
-    m_pTitleLabel->setFont(Roboto(16));
-    m_pTitleLabel->setAlignment(Qt::AlignCenter);
-    m_pTitleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_pTitleLabel->setAttribute(Qt::WA_TranslucentBackground);
-    m_pHintLabel = new QLabel(this);
-    m_pHintLabel->setObjectName(QStringLiteral("HintLabel"));
-    m_pHintLabel->setFont(Roboto(10));
-    m_pHintLabel->setWordWrap(true);
-    m_pHintLabel->setFixedHeight(Scaled(30));
-    m_pHintLabel->setAttribute(Qt::WA_TranslucentBackground);
+    m_pHintLabel = CreateCaseHint(this);
 
     const QString buttonStyle = QStringLiteral("QPushButton{background-color: transparent; border: 0px;border-radius: 1px;}"
                                                "QToolTip{color: #000000;background-color:#FFFFFF;border-radius: 0px;}");
