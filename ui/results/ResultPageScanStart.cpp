@@ -6,6 +6,7 @@
 
 #include "core/ForensicSettings.h"
 #include "core/GlobalApp.h"
+#include "core/window/MainWindowLink.h"
 #include "disk/BitLockerUnlock.h"
 #include "disk/DriveRecords.h"
 #include "fs/optical/CDFilesys.h"
@@ -14,7 +15,6 @@
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/main/FloatingPanels.h"
-#include "ui/main/MainWindow.h"
 #include "ui/results/ResultPageLayout.h"
 #include "ui/results/ScanRoads.h"
 
@@ -103,7 +103,7 @@ void ScanResultPageWdgt::ShowScanSource(const QString &sourceText)
 {
     m_strScanSourceText = tr("Scanning") + QLatin1Char(' ') + sourceText;
     SetFittedText(m_pLookingInValue, m_strScanSourceText);
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     SetFittedText(ScanDetailsLabel("m_pDrivePathValueLabel"), m_strScanSourceText);
 }
 
@@ -206,8 +206,8 @@ void ScanResultPageWdgt::EndStartWithoutEngine(const QString &message, const QSt
 
 void ScanResultPageWdgt::ShowNotAvailableMessage(const QString &message, const QString &title)
 {
-    gApp.DialogParent = gApp.MainWnd;
-    const QRect area = gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
+    gApp.DialogParent = MainWindowWidget();
+    const QRect area = MainWindowWidget() ? MainWindowWidget()->geometry() : geometry();
     gApp.ShowSmallMessageDlg(title.isEmpty() ? MsgIconInformation : MsgIconWarning,
                              title.isEmpty() ? tr("Not available yet") : title, message, 0, area, this);
 }
@@ -451,7 +451,7 @@ void ScanResultPageWdgt::StartLoadScanInfo(const QString &path)
     gPageState.ResumedFromScanInfo = 1;
     gApp.BuildSelectedExtensionList();
     SetFittedText(m_pLookingInValue, path);
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     SetFittedText(ScanDetailsLabel("m_pDrivePathValueLabel"), path);
     gPageState.ScanElapsedTimer.restart();
     BeginScanHashJob();

@@ -2,10 +2,10 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/ProgressDlg.h"
-#include "ui/main/MainWindow.h"
 #include "ui/setup/SetupPictures.h"
 
 #include <QCoreApplication>
@@ -89,11 +89,11 @@ void ApplyHeadingPalette(QLabel *heading)
 void ShowDriveRefreshDialog(ProgressDlg *&dialog, QWidget *page)
 {
     const int pageId = gApp.GetCurrentPageId();
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     if (!dialog)
         dialog = new ProgressDlg(pageId, page);
-    if (gApp.MainWnd)
-        CenterWidgetOnRect(dialog, gApp.MainWnd->geometry());
+    if (QWidget *window = MainWindowWidget())
+        CenterWidgetOnRect(dialog, window->geometry());
     dialog->SetPageStyle(pageId);
     dialog->progressBar->reset();
     dialog->progressBar->hide();
