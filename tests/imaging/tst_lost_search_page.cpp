@@ -10,13 +10,13 @@
 
 #include "disk/VirtualRaid.h"
 #include "imaging/LostVolumeScanWdgt.h"
-#include "raid_vm/raid_engine/RaidBuildEngine.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/main/CustomScanWidget.h"
 
 #include "ContextTranslator.h"
 #include "TestPaths.h"
+#include "tests/raid_vm/RaidSetBuild.h"
 
 #include <QAction>
 #include <QProcess>
@@ -165,29 +165,16 @@ private slots:
     }
 
     // A RAID 5 of three empty members of `sectors` sectors each, built and
-    // assembled as the RAID pages build it; its disk is read through the
-    // RAID reader.
+    // assembled; its disk is read through the RAID reader.
     bool AssembleEmptyRaid5(qint64 sectors)
     {
-        RaidBuildChoices c = RaidBuildChoices::Defaults();
-        c.Level = 5;
-        c.DelayText = QStringLiteral("1");
         for (int m = 0; m < 3; ++m) {
             const QString member = m_work.filePath(QStringLiteral("member%1.img").arg(m));
             if (!ZeroImage(member, sectors))
                 return false;
             m_fakeDisks.nodes.insert(m, member);
-            c.Members.push_back(RaidBuildChoices::DiskRow(m, sectors));
         }
-        for (RaidChoiceEntry &e : c.BlockSizes)
-            e.Checked = e.Text == RaidBlockSizeText(32);
-        for (int i = 0; i < int(c.ParityOrders.size()); ++i)
-            c.ParityOrders[size_t(i)].Checked = i == 0;
-        RaidBuildEngine engine;
-        if (!engine.BuildRaid(c, nullptr))
-            return false;
-        gApp.VirtualRaidMode = 1;
-        return true;
+        return BuildRaid5({sectors, sectors, sectors});
     }
 
     void flows_data();
