@@ -240,10 +240,11 @@ public:
     // cuts it short); the ext reader's (extents, block maps, inline data,
     // the block map a content find follows, FAT and NTFS records inside the
     // volume); an optical disc's file or audio track (a WAVE copy; `limit`
-    // counts from the start of its first sector); the HFS+, APFS and BTRFS
-    // readers' (empty, the window untouched, for a Finder record; empty for
-    // a file with bytes whose extents are not known); a file of an AFF4-L
-    // logical image, whole (`limit` is not used).
+    // counts from the start of its first sector); the HFS+ reader's (the
+    // window untouched for a Finder record), the APFS and BTRFS readers'
+    // (the loading display shown and taken down for one), empty for a
+    // Finder record and for a file with bytes whose extents are not known;
+    // a file of an AFF4-L logical image, whole (`limit` is not used).
     QString GetFileForPreview(FoundEntry &entry, qint64 limit, const QString &name, bool showLoading);
     QPreviewWindow *PreviewWindow() const { return m_pPreviewWindow.get(); }
     // --- Media preview (ResultPageMedia.cpp) ------------------------------------------------
