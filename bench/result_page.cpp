@@ -76,7 +76,7 @@
 #include "core/GlobalApp.h"
 #include "core/ScrollBarStyleSheet.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/Startup.h"
+#include "app/Startup.h"
 #include "model/FoundModel.h"
 #include "model/ExtensionFolders.h"
 #include "model/FileTypeView.h"

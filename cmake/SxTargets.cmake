@@ -502,9 +502,9 @@ function(sx_write_catalogues)
   endforeach()
   add_custom_command(
     OUTPUT ${_catalogues}
-    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/core/widgets/resources/make_catalogues.py
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/app/resources/make_catalogues.py
             ${CMAKE_BINARY_DIR}/${ARG_FOLDER} ${_languages}
-    DEPENDS ${CMAKE_SOURCE_DIR}/core/widgets/resources/make_catalogues.py
+    DEPENDS ${CMAKE_SOURCE_DIR}/app/resources/make_catalogues.py
     COMMENT "Writing ${ARG_WHAT}"
     VERBATIM)
   add_custom_target(${ARG_NAME} ALL DEPENDS ${_catalogues})

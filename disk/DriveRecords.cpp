@@ -31,6 +31,12 @@ bool IsDiskKind(quint8 kind)
     }
 }
 
+bool IsWholeDiskSource(quint8 kind)
+{
+    return kind == DriveKindFixedDisk || kind == DriveKindRemovableDisk || kind == DriveKindDiskImage
+           || kind == DriveKindRemovableDiskImage;
+}
+
 bool IsImageKind(quint8 kind)
 {
     return (kind >= DriveKindDiskImage && kind <= DriveKindImageVolume)

@@ -69,6 +69,9 @@ enum FileSysKind : quint8 {
 
 // Kinds 0, 4, 5, 6, 8 and 9 carry a DiskRecord, every other known kind a VolumeRecord.
 bool IsDiskKind(quint8 kind);
+// Fixed and removable disks and the images of either: the sources a scan
+// reads as one whole disk (the reserved optical kinds 5 and 8 are not).
+bool IsWholeDiskSource(quint8 kind);
 // Kinds 6 to 10, 13 and 14: their sectors come from the file in Drive::ImagePath.
 bool IsImageKind(quint8 kind);
 // Every value of the DriveKind table, reserved ones included (not 11, 12, 20, 21, > 27).

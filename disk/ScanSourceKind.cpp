@@ -30,7 +30,7 @@ quint8 SourceFileSysCode()
     const Drive *drive = gApp.SelectedDrive;
     if (!drive)
         return 0;
-    if (drive->Kind == 0 || drive->Kind == 4 || drive->Kind == 6 || drive->Kind == 9)
+    if (IsWholeDiskSource(drive->Kind))
         return FileSysFat;
     return EffectiveFileSysKind(drive);
 }

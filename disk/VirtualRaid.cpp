@@ -199,7 +199,8 @@ bool MakeContext(RaidContext &c)
     if (c.dataPerRow < 1)
         return false;
     const Drive *selected = gApp.SelectedDrive;
-    const bool raidDriveSelected = selected && (selected->Kind == 18 || selected->Kind == 19);
+    const bool raidDriveSelected = selected
+                                   && (selected->Kind == DriveKindFoundPartition18 || selected->Kind == DriveKindFoundPartition19);
     c.shifts = gApp.LdmRaidMode && !raidDriveSelected && c.level != 6;
     if (c.shifts) {
         c.volumeStart = gApp.CurrentLdmRaidVolumeStart;

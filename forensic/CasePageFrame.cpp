@@ -53,6 +53,17 @@ QLabel *CreateCaseTitle(QWidget *page)
     return title;
 }
 
+QLabel *CreateCaseHint(QWidget *page)
+{
+    auto *hint = new QLabel(page);
+    hint->setObjectName(QStringLiteral("HintLabel"));
+    hint->setFont(QFont(QStringLiteral("Roboto"), 10));
+    hint->setWordWrap(true);
+    hint->setFixedHeight(Scaled(30));
+    hint->setAttribute(Qt::WA_TranslucentBackground);
+    return hint;
+}
+
 void InstallCasePageFrame(QMainWindow *page, MyButton *back, QLabel *title, QWidget *form, QLabel **background,
                           QLabel **spacer)
 {

@@ -1,7 +1,8 @@
 // What the new-case options page and the case details page share: the
 // back button, the frame around their form (option menu room, title and
 // the form below it), the themed sheets of their text boxes and their
-// label colours.
+// label colours; the title and the hint under it of the Create Hash and
+// Load Image pages.
 #pragma once
 
 #include <QList>
@@ -27,6 +28,9 @@ void ApplyCaseBackButtonStyle(MyButton *button);
 
 // The page's title label, Roboto 16, centred, transparent for the mouse.
 QLabel *CreateCaseTitle(QWidget *page);
+// The hint under a page's title ("HintLabel"): Roboto 10, wrapped, 30·s
+// high, translucent.
+QLabel *CreateCaseHint(QWidget *page);
 
 // The back button, a row of 30·s less the button's height, the title, 20·s,
 // `form`, 60·s and a stretching row, inside the page frame (option menu

@@ -2,13 +2,13 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowLink.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
 #include "saving/SaveDestination.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitStyles.h"
 #include "ui/kit/MsgIconKind.h"
-#include "ui/main/MainWindow.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -264,7 +264,7 @@ void EvidenceOnSavingDlg::ResetFields()
 
 bool EvidenceOnSavingDlg::ValidateInput()
 {
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     const struct
     {
         bool empty;
@@ -281,7 +281,7 @@ bool EvidenceOnSavingDlg::ValidateInput()
     for (const auto &field : fields) {
         if (!field.empty)
             continue;
-        QWidget *main = gApp.MainWnd;
+        QWidget *main = MainWindowWidget();
         const QRect area = main ? main->geometry() : parentWidget() ? parentWidget()->window()->geometry() : geometry();
         gApp.ShowSmallMessageDlg(MsgIconWarning, tr(field.title), tr(field.text), 1, area, this);
         return false;

@@ -1,5 +1,6 @@
 #include "forensic/ForensicCalculateHashWdgt.h"
 
+#include "forensic/CasePageFrame.h"
 #include "forensic/HashPageLook.h"
 #include "ui/setup/SetupPageFrame.h"
 
@@ -80,18 +81,9 @@ void ForensicCalculateHashWdgt::BuildPageLayout()
 {
     QWidget *central = this;
 
-    TitleLabel = new QLabel(central);
+    TitleLabel = CreateCaseTitle(central);
     TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
-    TitleLabel->setFont(Roboto(16));
-    TitleLabel->setAlignment(Qt::AlignCenter);
-    TitleLabel->setAttribute(Qt::WA_TranslucentBackground);
-    TitleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    HintLabel = new QLabel(central);
-    HintLabel->setObjectName(QStringLiteral("HintLabel"));
-    HintLabel->setFont(Roboto(10));
-    HintLabel->setWordWrap(true);
-    HintLabel->setFixedHeight(Scaled(30));
-    HintLabel->setAttribute(Qt::WA_TranslucentBackground);
+    HintLabel = CreateCaseHint(central);
     SeparatorLabel = new QLabel(central);
     SeparatorLabel->setFixedSize(Scaled(4), Scaled(24));
     SeparatorLabel->setScaledContents(true);

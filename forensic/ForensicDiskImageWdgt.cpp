@@ -2,6 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/DrivePurge.h"
 #include "disk/DriveRecords.h"
@@ -16,7 +17,6 @@
 #include "ui/kit/LostBackButton.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/ResultViews.h"
-#include "ui/main/MainWindow.h"
 #include "ui/main/ScanBarActions.h"
 #include "ui/setup/RecoverFromWdgt.h"
 #include "ui/setup/SetupPageFrame.h"
@@ -529,9 +529,9 @@ bool ForensicDiskImageWdgt::CheckVolumeSelected()
 {
     if (gApp.SelectedDrive)
         return true;
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     gApp.ShowSmallMessageDlg(MsgIconInformation, QString(), tr("Choose a source to search for volumes."), 1,
-                             gApp.MainWnd ? gApp.MainWnd->geometry() : geometry(), this);
+                             MainWindowWidget() ? MainWindowWidget()->geometry() : geometry(), this);
     return false;
 }
 
@@ -541,7 +541,7 @@ void ForensicDiskImageWdgt::OnBackPage()
     // one; the rows that named them go too.
     m_pVolumeList->clear();
     PurgeImageDrives();
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     if (QObject *menu = CurrentScanBarTargets().menu)
         QMetaObject::invokeMethod(menu, "BackToForensicLoadImage", Qt::DirectConnection);
 }

@@ -2,9 +2,11 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/DrivePurge.h"
 #include "disk/DriveRecords.h"
+#include "forensic/CasePageFrame.h"
 #include "forensic/image/ForensicCloudParser.h"
 #include "forensic/image/ForensicImageParser.h"
 #include "forensic/image/ForensicVolumes.h"
@@ -20,7 +22,6 @@
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/ResultViews.h"
-#include "ui/main/MainWindow.h"
 #include "ui/main/ScanBarActions.h"
 #include "ui/setup/RecoverFromWdgt.h"
 #include "ui/setup/SetupPageFrame.h"
@@ -312,18 +313,9 @@ void ForensicLoadImageWdgt::BuildDeepScanSwitch()
 
 void ForensicLoadImageWdgt::BuildPageLayout()
 {
-    m_pTitleLabel = new QLabel(this);
+    m_pTitleLabel = CreateCaseTitle(this);
     m_pTitleLabel->setObjectName(QStringLiteral("TitleLabel"));
-    m_pTitleLabel->setFont(Roboto(16));
-    m_pTitleLabel->setAlignment(Qt::AlignCenter);
-    m_pTitleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_pTitleLabel->setAttribute(Qt::WA_TranslucentBackground);
-    m_pHintLabel = new QLabel(this);
-    m_pHintLabel->setObjectName(QStringLiteral("HintLabel"));
-    m_pHintLabel->setFont(Roboto(10));
-    m_pHintLabel->setWordWrap(true);
-    m_pHintLabel->setFixedHeight(Scaled(30));
-    m_pHintLabel->setAttribute(Qt::WA_TranslucentBackground);
+    m_pHintLabel = CreateCaseHint(this);
 
     const QString buttonStyle = QStringLiteral("QPushButton{background-color: transparent; border: 0px;border-radius: 1px;}"
                                                "QToolTip{color: #000000;background-color:#FFFFFF;border-radius: 0px;}");
@@ -949,12 +941,12 @@ void ForensicLoadImageWdgt::OnDetailProgress(int maximum, int value, const QStri
         return;
     }
     if (!m_pDetailDlg) {
-        gApp.DialogParent = gApp.MainWnd;
+        gApp.DialogParent = MainWindowWidget();
         m_pDetailDlg = new ProgressDlg(gApp.GetCurrentPageId(), gApp.DialogParent);
     }
     if (!m_pDetailDlg->isVisible()) {
-        if (gApp.MainWnd)
-            CenterWidgetOnRect(m_pDetailDlg, gApp.MainWnd->geometry());
+        if (QWidget *window = MainWindowWidget())
+            CenterWidgetOnRect(m_pDetailDlg, window->geometry());
         m_pDetailDlg->SetPageStyle(gApp.GetCurrentPageId());
         m_pDetailDlg->progressBar->reset();
         m_pDetailDlg->StartBusyAnimation();
@@ -1015,12 +1007,12 @@ void ForensicLoadImageWdgt::AnalyzeSelectedImage()
     QTreeWidgetItem *row = FirstSelectedRow();
     if (m_parsing || !row || !m_imageValid)
         return;
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     const int pageId = gApp.GetCurrentPageId();
     delete m_pProgressDlg;
     m_pProgressDlg = new ProgressDlg(pageId, gApp.DialogParent);
-    if (gApp.MainWnd)
-        CenterWidgetOnRect(m_pProgressDlg, gApp.MainWnd->geometry());
+    if (QWidget *window = MainWindowWidget())
+        CenterWidgetOnRect(m_pProgressDlg, window->geometry());
     m_pProgressDlg->SetPageStyle(pageId);
     m_pProgressDlg->progressBar->reset();
     m_pProgressDlg->InfoLabel->setText(tr("Analyzing forensic image. Please wait..."));
@@ -1070,7 +1062,7 @@ void ForensicLoadImageWdgt::OnFinishImageParse(bool)
         ShowMessage(MsgIconWarning, tr("Invalid Image"), tr("No volume was found in the image."));
         return;
     }
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     if (layout == DriveKindDiskImage) {
         QMetaObject::invokeMethod(menu, "GoForensicDiskImagePage", Qt::DirectConnection);
         return;
@@ -1095,13 +1087,13 @@ void ForensicLoadImageWdgt::ResetForensicImageParser()
 
 QRect ForensicLoadImageWdgt::MainWindowArea() const
 {
-    return gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
+    return MainWindowWidget() ? MainWindowWidget()->geometry() : geometry();
 }
 
 void ForensicLoadImageWdgt::ShowMessage(int icon, const QString &title, const QString &text)
 {
     HideDetailProgress();
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     gApp.ShowSmallMessageDlg(icon, title, text, 1, MainWindowArea(), this);
 }
 

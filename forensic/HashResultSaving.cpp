@@ -7,6 +7,7 @@
 #include "core/GlobalApp.h"
 #include "core/SizeOfDrive.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "forensic/HashSaveConfirmDlg.h"
 #include "raid_vm/SourcePageLook.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-QWidget *NoticeParent(QWidget *page) { return gApp.MainWnd ? static_cast<QWidget *>(gApp.MainWnd) : page; }
+QWidget *NoticeParent(QWidget *page) { return MainWindowWidget() ? MainWindowWidget() : page; }
 
 } // namespace
 
@@ -193,7 +194,7 @@ void ForensicHashResultWdgt::SaveHashResults()
             text = tr("The file name has no extension.");
         }
         if (!title.isEmpty()) {
-            gApp.DialogParent = gApp.MainWnd;
+            gApp.DialogParent = MainWindowWidget();
             gApp.ShowSmallMessageDlg(MsgIconInformation, title, text, 1, source_page::MainWindowArea(),
                                      NoticeParent(this));
             m_logChosen = false;
@@ -212,7 +213,7 @@ void ForensicHashResultWdgt::SaveHashResults()
 void ForensicHashResultWdgt::HashSaveComplete(bool aborted)
 {
     if (aborted) {
-        gApp.DialogParent = gApp.MainWnd;
+        gApp.DialogParent = MainWindowWidget();
         gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Save hash"), tr("Hash saving process aborted."), 1,
                                  source_page::MainWindowArea(), NoticeParent(this));
         return;
@@ -266,7 +267,7 @@ void ForensicHashResultWdgt::ShowSaveProblems(int icon, const QString &saved, co
     QString text = saved;
     for (const QString &problem : problems)
         text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + problem;
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     gApp.ShowSmallMessageDlg(icon, tr("Save hash"), text, 1, source_page::MainWindowArea(),
                              NoticeParent(this));
 }

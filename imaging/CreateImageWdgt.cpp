@@ -2,6 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/DriveRecords.h"
 #include "imaging/SelectRegionDlg.h"
@@ -12,7 +13,6 @@
 #include "ui/kit/PopupMenus.h"
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/ResultViews.h"
-#include "ui/main/MainWindow.h"
 #include "ui/setup/DriveTileBuilder.h"
 #include "ui/setup/SetupPageFrame.h"
 #include "ui/setup/SetupPictures.h"
@@ -221,7 +221,7 @@ QString CreateImageWdgt::GetImageDestinationPath()
         return QString();
     // Another page's rebuild during the question took the drive's device.
     if (gApp.SelectedDrive != source) {
-        gApp.DialogParent = gApp.MainWnd;
+        gApp.DialogParent = MainWindowWidget();
         gApp.ShowSmallMessageDlg(MsgIconInformation, QString(),
                                  tr("The list of drives has changed. Choose the source again."), 1,
                                  MainWindowArea(), this);
@@ -245,7 +245,7 @@ bool CreateImageWdgt::CheckDestinationSpace(QWidget *parent, const QString &path
 {
     if (!source)
         return false;
-    QWidget *owner = gApp.MainWnd ? static_cast<QWidget *>(gApp.MainWnd) : parent;
+    QWidget *owner = MainWindowWidget() ? MainWindowWidget() : parent;
     const qint64 sectorBytes = SourceSectorBytes(source);
     const qint64 sectors = qMax<qint64>(0, sectorCount);
     const qint64 required = sectors > std::numeric_limits<qint64>::max() / sectorBytes
@@ -254,7 +254,7 @@ bool CreateImageWdgt::CheckDestinationSpace(QWidget *parent, const QString &path
     const DestinationCheck check =
         CheckDestinationRules(path, SourceStoragePath(source, false), required, m_destinationProbe);
     if (check.verdict == DestinationVerdict::OnSource) {
-        gApp.DialogParent = gApp.MainWnd;
+        gApp.DialogParent = MainWindowWidget();
         gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Invalid Destination"),
                                  tr("You are trying to save the image on the same partition. Select a different "
                                     "partition to proceed."),
@@ -264,7 +264,7 @@ bool CreateImageWdgt::CheckDestinationSpace(QWidget *parent, const QString &path
     if (check.verdict == DestinationVerdict::InsufficientSpace) {
         const qint64 available =
             qint64(qMin<quint64>(check.freeBytes, quint64(std::numeric_limits<qint64>::max())));
-        gApp.DialogParent = gApp.MainWnd;
+        gApp.DialogParent = MainWindowWidget();
         gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Insufficient Space"),
                                  tr("Insufficient space at selected destination path.") + QLatin1Char('\n')
                                      + tr("Required Space: ") + GlobalApp::FormatSizeWithTerabytes(required)

@@ -1,13 +1,13 @@
 #include "imaging/ImageVolumeUnlock.h"
 
 #include "core/GlobalApp.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/BitLockerUnlock.h"
 #include "disk/BitLockerVolume.h"
 #include "disk/DriveRecords.h"
 #include "disk/SectorEngines.h"
 #include "platform/RawDevice.h"
-#include "ui/main/MainWindow.h"
 #include "ui/setup/BitLockerUnlockFlow.h"
 
 
@@ -18,8 +18,8 @@ namespace {
 
 QRect DialogArea(const QWidget *parent)
 {
-    if (gApp.MainWnd)
-        return static_cast<QWidget *>(gApp.MainWnd)->geometry();
+    if (QWidget *window = MainWindowWidget())
+        return window->geometry();
     return parent ? parent->geometry() : QRect();
 }
 

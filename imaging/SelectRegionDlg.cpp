@@ -3,11 +3,11 @@
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "disk/DriveRecords.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "imaging/QxtSpanSlider.h"
 #include "ui/kit/KitStyles.h"
 #include "ui/kit/MsgIconKind.h"
-#include "ui/main/MainWindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -311,7 +311,7 @@ void SelectRegionDlg::LoadRange(qint64 a, qint64 b)
 
 void SelectRegionDlg::ShowCentredOn(const QRect &area)
 {
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     CenterWidgetOnRect(this, area);
     ApplyThemeFrame();
     ApplyThemePalette();

@@ -2,7 +2,8 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/QWaitClass.h"
+#include "app/QWaitClass.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/DriveRecords.h"
 #include "disk/ImageVolumes.h"
@@ -22,7 +23,6 @@
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/PageShell.h"
 #include "ui/kit/ResultViews.h"
-#include "ui/main/MainWindow.h"
 #include "ui/setup/RecoverFromWdgt.h"
 #include "ui/setup/SetupPageFrame.h"
 
@@ -195,7 +195,7 @@ void ZozozudiFromImage::changeEvent(QEvent *event)
 
 QRect ZozozudiFromImage::MainWindowArea() const
 {
-    return gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
+    return MainWindowWidget() ? MainWindowWidget()->geometry() : geometry();
 }
 
 // --- Theme -------------------------------------------------------------------------------------
@@ -457,7 +457,7 @@ void ZozozudiFromImage::ShowInvalidImageMessage(const QString &reason)
         product = QStringLiteral("Tessarch");
     else
         product = gApp.Product == ProductPhotoRecovery ? QStringLiteral("Lumarine") : QStringLiteral("Salvorix");
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Invalid Image"),
                              tr("It is not a valid image file.") + QLatin1Char('\n')
                                  + (reason.isEmpty() ? QString() : reason + QLatin1Char('\n'))
@@ -484,7 +484,7 @@ void ZozozudiFromImage::OnImageClicked(QTreeWidgetItem *item, int)
     if (m_currentKind == ImageRowDiskImage || m_currentKind == ImageRowVolumeImage) {
         const ImageLoadResult loaded = LoadImageDrive(m_currentPath);
         if (loaded == ImageLoadResult::Undefined) {
-            gApp.DialogParent = gApp.MainWnd;
+            gApp.DialogParent = MainWindowWidget();
             gApp.ShowSmallMessageDlg(MsgIconWarning, tr("Invalid Image"), tr("Undefined Image Format"), 1,
                                      MainWindowArea(), this);
         }
@@ -510,7 +510,7 @@ void ZozozudiFromImage::OnImageClicked(QTreeWidgetItem *item, int)
 
 void ZozozudiFromImage::ShowUnreadableVolumeMessage()
 {
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     gApp.ShowSmallMessageDlg(MsgIconWarning, tr("Invalid Volume"),
                              tr("This volume lies outside the image file or cannot be read from it.") + QLatin1Char('\n')
                                  + tr("The other volumes of the image can still be scanned."),

@@ -2,6 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "disk/DriveRecords.h"
 #include "platform/Platform.h"
 
 #include <QCoreApplication>
@@ -712,8 +713,7 @@ FoundEntry *InsertFoundEntryLocked(FoundTreeFeed &feed, FoundEntry &record, std:
         && (gApp.Product == ProductDataRecovery || photo)) {
         const DriveKindFacts drive = SelectedDriveKindFacts();
         if (IsCategoryPathDrive(drive)) {
-            const bool disk = drive.driveKind == 0 || drive.driveKind == 4 || drive.driveKind == 6
-                              || drive.driveKind == 9;
+            const bool disk = IsWholeDiskSource(drive.driveKind);
             if (record.parentId != 1 || (photo && disk))
                 CountEntryUnderParentLocked(record.parentId);
             if (folder && record.category >= 1 && record.category <= (photo ? 3 : 8))

@@ -2,6 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/DriveRecords.h"
 #include "disk/SectorAccess.h"
@@ -11,7 +12,6 @@
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitStyles.h"
 #include "ui/kit/MsgIconKind.h"
-#include "ui/main/MainWindow.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -821,14 +821,14 @@ void RAIDBuildDialog::OnClose()
 
 void RAIDBuildDialog::ShowMessage(const QString &text)
 {
-    gApp.DialogParent = gApp.MainWnd;
-    const QRect area = gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
+    gApp.DialogParent = MainWindowWidget();
+    const QRect area = MainWindowWidget() ? MainWindowWidget()->geometry() : geometry();
     gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Build RAID"), text, 1, area, gApp.DialogParent);
 }
 
 bool RAIDBuildDialog::ConfirmLargeSweep(qint64 count)
 {
-    const QRect area = gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
+    const QRect area = MainWindowWidget() ? MainWindowWidget()->geometry() : geometry();
     ExtendedMessageDlg question(gApp.GetCurrentPageId(), MsgIconQuestion, this);
     question.setObjectName(QStringLiteral("LargeSweepQuestion"));
     question.SetTitle(tr("Build RAID"));
@@ -896,13 +896,13 @@ void RAIDBuildDialog::OnBuildRaid()
         return;
 
     const int pageId = gApp.GetCurrentPageId();
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     auto *process = new RAIDProcessDialog(pageId, mode, nullptr);
     process->SetReleaseWhenDone(true);
     m_process = process;
     hide();
-    if (gApp.MainWnd)
-        CenterWidgetOnRect(process, gApp.MainWnd->geometry());
+    if (QWidget *window = MainWindowWidget())
+        CenterWidgetOnRect(process, window->geometry());
     process->show();
     if (m_startSearch)
         m_startSearch(process);

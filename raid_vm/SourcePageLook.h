@@ -5,8 +5,8 @@
 #pragma once
 
 #include "core/GlobalApp.h"
+#include "core/window/MainWindowLink.h"
 #include "ui/kit/KitStyles.h"
-#include "ui/main/MainWindow.h"
 
 #include <QColor>
 #include <QFont>
@@ -31,11 +31,6 @@ inline QFont Roboto(int points)
 inline void SetGrey(QWidget *widget, int v)
 {
     SetWindowTextColor(widget, QColor(v, v, v, 255));
-}
-
-inline QWidget *MainWindowWidget()
-{
-    return gApp.MainWnd ? static_cast<QWidget *>(gApp.MainWnd) : nullptr;
 }
 
 inline QRect MainWindowArea()

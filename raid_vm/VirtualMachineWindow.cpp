@@ -51,11 +51,6 @@ QFont Roboto(int points, bool bold = false)
     return QFont(QStringLiteral("Roboto"), points, bold ? QFont::Bold : QFont::Normal);
 }
 
-QWidget *MainWindowWidget()
-{
-    return gApp.MainWnd ? static_cast<QWidget *>(gApp.MainWnd) : nullptr;
-}
-
 QRect MainWindowArea()
 {
     return gApp.MainWnd ? static_cast<QWidget *>(gApp.MainWnd)->geometry() : QRect();

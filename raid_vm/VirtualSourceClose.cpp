@@ -2,13 +2,13 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
 #include "ui/kit/ExtendedMessageDlg.h"
 #include "ui/kit/MsgIconKind.h"
 #include "lab/LabConsultDlg.h"
-#include "ui/main/MainWindow.h"
 #include "ui/results/ResultPageLeave.h"
 
 #include <QCoreApplication>
@@ -18,15 +18,10 @@
 
 namespace {
 
-QWidget *MainWindowWidget()
-{
-    return gApp.MainWnd ? static_cast<QWidget *>(gApp.MainWnd) : nullptr;
-}
-
 QRect MainWindowArea(const QWidget *page)
 {
-    if (gApp.MainWnd)
-        return static_cast<QWidget *>(gApp.MainWnd)->geometry();
+    if (QWidget *window = MainWindowWidget())
+        return window->geometry();
     return page ? page->geometry() : QRect();
 }
 

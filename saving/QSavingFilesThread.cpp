@@ -180,7 +180,8 @@ void TakeSourceKind(QSavingFilesThread &t)
         t.sectorUnits = Units(drive->Disk()->SectorUnits);
     }
     t.removableSource = 0;
-    if (!gApp.OpticalSourceSelected && drive && (drive->Kind == 1 || drive->Kind == 7) && drive->Volume()) {
+    if (!gApp.OpticalSourceSelected && drive && (drive->Kind == DriveKindVolume || drive->Kind == DriveKindVolumeImage)
+        && drive->Volume()) {
         if (drive->Volume()->GetTypeText().left(32).toLatin1().contains("REMOVABLE")) {
             t.removableSource = 1;
             t.sectorUnits = Units(drive->Volume()->SectorUnits);
@@ -1668,14 +1669,19 @@ quint8 GetSourceDeviceNumber()
     if (gApp.OpticalSourceSelected || !drive)
         return 0;
     switch (drive->Kind) {
-    case 0:
-    case 4:
+    case DriveKindFixedDisk:
+    case DriveKindRemovableDisk:
         return drive->Disk() ? drive->Disk()->DriveNumber : 0;
-    case 1: case 2: case 3: case 17: case 18: case 19: case 24: case 25: case 26: case 27:
+    case DriveKindVolume: case DriveKindFoundPartition: case DriveKindRebuiltPartition:
+    case DriveKindVirtualRaidVolume: case DriveKindFoundPartition18: case DriveKindFoundPartition19:
+    case DriveKindLinuxVolume: case DriveKindMacPartition: case DriveKindApfsVolume:
+    case DriveKindNasBtrfsVolume:
         return drive->Volume() ? drive->Volume()->DriveNumber : 0;
-    case 5:
+    case DriveKindOpticalDisc:
         return drive->Record ? *static_cast<const quint8 *>(drive->Record) : 0;
-    case 6: case 7: case 8: case 9: case 10: case 13: case 14:
+    case DriveKindDiskImage: case DriveKindVolumeImage: case DriveKindOpticalImage:
+    case DriveKindRemovableDiskImage: case DriveKindImageVolume: case DriveKindImageFoundPartition:
+    case DriveKindImageRebuiltPartition:
         gApp.ImageFilePath = drive->GetImagePath().left(255);
         gApp.ImageFileMode = 1;
         return 0;

@@ -64,8 +64,12 @@ quint8 SaveAllFoundRule(const Drive *drive, bool opticalSource, qint64 markedByt
         return 0;
     const bool whole = markedBytes >= 0 && quint64(markedBytes) == foundTotalBytes;
     switch (drive->Kind) {
-    case 1: case 2: case 3: case 7: case 10: case 13: case 14:
-    case 17: case 18: case 19: case 24: case 25: case 26: case 27: {
+    case DriveKindVolume: case DriveKindFoundPartition: case DriveKindRebuiltPartition:
+    case DriveKindVolumeImage: case DriveKindImageVolume: case DriveKindImageFoundPartition:
+    case DriveKindImageRebuiltPartition:
+    case DriveKindVirtualRaidVolume: case DriveKindFoundPartition18: case DriveKindFoundPartition19:
+    case DriveKindLinuxVolume: case DriveKindMacPartition: case DriveKindApfsVolume:
+    case DriveKindNasBtrfsVolume: {
         const VolumeRecord *volume = drive->Volume();
         if (!volume)
             return 0;
@@ -74,7 +78,8 @@ quint8 SaveAllFoundRule(const Drive *drive, bool opticalSource, qint64 markedByt
             return whole ? 1 : 0;
         return 0;
     }
-    case 0: case 4: case 6: case 9:
+    case DriveKindFixedDisk: case DriveKindRemovableDisk: case DriveKindDiskImage:
+    case DriveKindRemovableDiskImage:
         return whole ? 1 : 0;
     default:
         return 0;

@@ -1053,7 +1053,8 @@ void ThreadForSavingScanInfo::TakeDriveList(ScanInfoImage &image)
         Drive *d = stored.release();
         // Only the id, the kind, an image's path and the records come back;
         // names and texts are the drive list's business.
-        const QString imagePath = d->Kind >= 6 && d->Kind <= 9 ? d->GetImagePath() : QString();
+        const QString imagePath =
+            d->Kind >= DriveKindDiskImage && d->Kind <= DriveKindRemovableDiskImage ? d->GetImagePath() : QString();
         void *record = d->Record;
         const quint16 id = d->Id;
         const quint8 kind = d->Kind;

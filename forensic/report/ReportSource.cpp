@@ -83,7 +83,7 @@ QList<QPair<QString, QString>> SourceOverviewPairs(const Drive *selected, const 
         QString partitions;
         for (const Drive *d = list; d; d = d->Next) {
             const VolumeRecord *v = d->Volume();
-            if (v && (d->Kind == DriveKindVolume || (d->Kind >= 24 && d->Kind <= 27))
+            if (v && (d->Kind == DriveKindVolume || (d->Kind >= DriveKindLinuxVolume && d->Kind <= DriveKindNasBtrfsVolume))
                 && v->ParentDiskId == selected->Id)
                 partitions += VolumePlace(*v) + QLatin1Char(' ');
         }

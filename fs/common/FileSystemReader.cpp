@@ -101,7 +101,8 @@ const VolumeRecord *FileSystemReader::TakeDriveVolume(const Drive *drive, bool i
     TakeSourceMarks(drive, wholeLocation);
     switch (drive->Kind) {
     // Disks, disk images, optical discs and virtual RAID disks carry no volume.
-    case 0: case 4: case 5: case 6: case 8: case 9: case 16: case 20:
+    case DriveKindFixedDisk: case DriveKindRemovableDisk: case DriveKindOpticalDisc: case DriveKindDiskImage:
+    case DriveKindOpticalImage: case DriveKindRemovableDiskImage: case DriveKindVirtualRaidDisk: case 20:
         return nullptr;
     default:
         break;

@@ -17,7 +17,9 @@ quint8 GetSourceDiskNumber()
         const DiskRecord *disk = drive->Disk();
         return disk ? disk->DriveNumber : 0;
     }
-    case 1: case 2: case 3: case 17: case 18: case 19: case 24: case 25: case 26: {
+    case DriveKindVolume: case DriveKindFoundPartition: case DriveKindRebuiltPartition:
+    case DriveKindVirtualRaidVolume: case DriveKindFoundPartition18: case DriveKindFoundPartition19:
+    case DriveKindLinuxVolume: case DriveKindMacPartition: case DriveKindApfsVolume: {
         const VolumeRecord *volume = drive->Volume();
         return volume ? volume->DriveNumber : 0;
     }
@@ -76,12 +78,17 @@ quint8 HashLogSourceKindOf(const Drive *drive, bool wholeLocation, quint8 curren
         return current;
     const VolumeRecord *volume = drive->Volume();
     switch (drive->Kind) {
-    case 1: case 2: case 3: case 7: case 10: case 13: case 14: case 17: case 18: case 19:
-    case 24: case 25: case 26: case 27:
+    case DriveKindVolume: case DriveKindFoundPartition: case DriveKindRebuiltPartition:
+    case DriveKindVolumeImage: case DriveKindImageVolume: case DriveKindImageFoundPartition:
+    case DriveKindImageRebuiltPartition: case DriveKindVirtualRaidVolume: case DriveKindFoundPartition18:
+    case DriveKindFoundPartition19:
+    case DriveKindLinuxVolume: case DriveKindMacPartition: case DriveKindApfsVolume:
+    case DriveKindNasBtrfsVolume:
         if (volume)
             return volume->FsCode == 4 ? 2 : volume->FileSysKind;
         return current;
-    case 0: case 4: case 6: case 9:
+    case DriveKindFixedDisk: case DriveKindRemovableDisk: case DriveKindDiskImage:
+    case DriveKindRemovableDiskImage:
         return 2;
     default:
         return current;

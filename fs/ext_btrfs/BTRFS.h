@@ -287,9 +287,8 @@ public:
                                                         std::unique_ptr<SizingAhead> &sizing);
     // A file found by its content entered under its "Raw Data" folder.
     void AddRawFileEntry(FoundEntry &entry, const QString &name);
-    // The type dispatch: a test of the sector, and (with an entry) the
-    // identification that sizes the file into it.
-    bool MatchFileHeader(const quint8 *sector);
+    // The type dispatch: with an entry, the identification that sizes the
+    // file into it; without, a test of the sector.
     bool IdentifyRawFile(const quint8 *sector, char16_t *extension, FoundEntry *entry, quint64 absoluteSector,
                          quint8 *found);
 

@@ -457,11 +457,6 @@ ReaderDispatch::Source BTRFS::DispatchSource()
     return source;
 }
 
-bool BTRFS::MatchFileHeader(const quint8 *sector)
-{
-    return !m_dispatch.Match(RawEngine(), DispatchSource(), sector, SectorBytes()).empty();
-}
-
 bool BTRFS::IdentifyRawFile(const quint8 *sector, char16_t *extension, FoundEntry *entry, quint64 absoluteSector,
                             quint8 *found)
 {

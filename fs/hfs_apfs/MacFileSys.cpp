@@ -110,7 +110,6 @@ void MacFileSys::FreeNodeRuns()
 void MacFileSys::ResetScanData()
 {
     m_dispatch.Reset();
-    HeaderCandidates.clear();
     ReleaseSignatureEngine();
     CloseImageSource();
     FreeExtentLists();
@@ -271,11 +270,6 @@ bool MacFileSys::ReadBlock(quint32 block, quint64 sectorOffset, quint32 bytes, v
 }
 
 // --- Files by their content ---------------------------------------------------------------------
-
-bool MacFileSys::MatchFileHeader(const quint8 *sector)
-{
-    return m_dispatch.MatchInto(this, sector, HeaderCandidates);
-}
 
 quint8 MacFileSys::IdentifyRawFile(const quint8 *sector, char16_t *extension, const void *mode, FoundEntry *entry,
                                    quint64 absoluteSector, quint8 *skip)

@@ -324,16 +324,12 @@ public:
     bool ReadBlock(quint32 block, quint64 sectorOffset, quint32 bytes, void *buffer);
 
     // --- Files by their content -------------------------------------------------------------
-    // The types whose signature lies in `sector` (one sector) into
-    // HeaderCandidates; true when there is one.
-    bool MatchFileHeader(const quint8 *sector);
     // Whether `sector` at `absoluteSector` starts a file of a known type,
     // sized into `entry` (its extent block filled when the type has embedded
     // pictures) and named in `extension` (32 units); a null `mode` only
     // tells whether any known header starts there. 1 when recognised.
     quint8 IdentifyRawFile(const quint8 *sector, char16_t *extension, const void *mode, FoundEntry *entry,
                            quint64 absoluteSector, quint8 *skip);
-    QMap<quint16, quint16> HeaderCandidates;
 
     // Code units before the first zero, at most 255.
     static quint32 NameLength(const char16_t *text);

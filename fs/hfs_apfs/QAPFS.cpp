@@ -140,11 +140,6 @@ void QAPFS::InitScanState()
 
 // --- Signature matching -------------------------------------------------------------------
 
-bool QAPFS::MatchFileHeader(const quint8 *sector)
-{
-    return !m_dispatch.Match(this, sector).empty();
-}
-
 bool QAPFS::IdentifyRawFile(const quint8 *sector, char16_t *extension, FoundEntry *entry, quint64 absoluteSector,
                             quint8 *found)
 {

@@ -236,7 +236,6 @@ public:
     void MarkAncestorChain(quint64 index);
 
     // --- Signature matching -----------------------------------------------------------
-    bool MatchFileHeader(const quint8 *sector);
     // Sizes the file into `entry` when one is given; without, only tests.
     bool IdentifyRawFile(const quint8 *sector, char16_t *extension, FoundEntry *entry, quint64 absoluteSector,
                          quint8 *found);

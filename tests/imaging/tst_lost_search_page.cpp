@@ -8,6 +8,7 @@
 // and the page after a pass in the three themes.
 #include "LostSearchFixture.h"
 
+#include "disk/VirtualRaid.h"
 #include "imaging/LostVolumeScanWdgt.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/ResultViews.h"
@@ -15,6 +16,7 @@
 
 #include "ContextTranslator.h"
 #include "TestPaths.h"
+#include "tests/raid_vm/RaidSetBuild.h"
 
 #include <QAction>
 #include <QProcess>
@@ -156,11 +158,28 @@ private slots:
     void cleanup()
     {
         gApp.SelectedDrive = nullptr;
+        gApp.VirtualRaidMode = 0;
+        gApp.RaidLayout.clear();
+        ReleaseRaidMembers();
         ResetState();
+    }
+
+    // A RAID 5 of three empty members of `sectors` sectors each, built and
+    // assembled; its disk is read through the RAID reader.
+    bool AssembleEmptyRaid5(qint64 sectors)
+    {
+        for (int m = 0; m < 3; ++m) {
+            const QString member = m_work.filePath(QStringLiteral("member%1.img").arg(m));
+            if (!ZeroImage(member, sectors))
+                return false;
+            m_fakeDisks.nodes.insert(m, member);
+        }
+        return BuildRaid5({sectors, sectors, sectors});
     }
 
     void flows_data();
     void flows();
+    void raidSetNotAssembled();
     void fixtureDisk_data();
     void fixtureDisk();
     void stop_data();
@@ -191,7 +210,6 @@ void TestLostSearchPage::flows_data()
     QTest::addColumn<QStringList>("volumeColumns"); // type, kind
     QTest::addColumn<QString>("diskPicture");
     QTest::addColumn<QString>("volumePicture");
-    QTest::addColumn<QString>("message");
     const QString v = QStringLiteral(":/images/Res/Rainbow/");
     const QStringList local{"Local Disk", "FIXED"};
     const QStringList virtualVolume{"Virtual Disk", "Partition"};
@@ -199,36 +217,36 @@ void TestLostSearchPage::flows_data()
     QTest::newRow("lost-partition source page")
         << &MainWindow::SlideToLostVolumeScanPage << 10 << 0 << vibrant << true << 6 << "Selected Disk: "
         << QStringList{"WDC WD10EZEX (WD-1234)", "Local Disk", "FIXED", "1"} << local << v + "img_SearchDrive.png"
-        << v + "img_LostVolume.png" << "Search Complete";
+        << v + "img_LostVolume.png";
     // Named as its tile names it: the device's own name where no serial is.
     QTest::newRow("disk without identity, Dark")
         << &MainWindow::SlideToLostVolumeScanPage << 10 << 4 << int(ThemeDark) << false << 6 << "Selected Disk: "
         << QStringList{"Untitled Disk (source.img)", "Local Disk", "FIXED", "1"} << local
-        << ":/images/Res/Dark/img_SearchDrive.png" << ":/images/Res/Dark/img_LostVolume.png" << "Search Complete";
+        << ":/images/Res/Dark/img_SearchDrive.png" << ":/images/Res/Dark/img_LostVolume.png";
     QTest::newRow("created image")
         << &MainWindow::SlideToCreatedImageVolumeScanPage << 12 << 9 << vibrant << true << 10
         << "Selected Disk Image: " << QStringList{"source.img", "Local Disk", "FIXED", "12"} << local
-        << v + "img_DriveImageCreate.png" << v + "img_LostVolumeImaging.png" << "Search Complete";
+        << v + "img_DriveImageCreate.png" << v + "img_LostVolumeImaging.png";
     QTest::newRow("image file")
         << &MainWindow::SlideToImageFileVolumeScanPage << 6 << 6 << vibrant << true << 7 << "Selected Disk Image: "
         << QStringList{"source.img", "Local Disk", "FIXED", "5"} << local << v + "img_DriveRFI.png"
-        << v + "img_LostVolumeROI.png" << "Search Complete";
+        << v + "img_LostVolumeROI.png";
     QTest::newRow("RAID volume, Light")
         << &MainWindow::SlideToRAIDVolumeScanPage << 16 << 16 << int(ThemeLight) << true << 19
         << "Selected RAID Disk: " << QStringList{"RAID 5", "RAID Disk", "--", "1"} << virtualVolume
-        << ":/images/Res/Light/img_SearchDrive.png" << ":/images/Res/Light/img_LostVolume.png" << "Search Failed";
+        << ":/images/Res/Light/img_SearchDrive.png" << ":/images/Res/Light/img_LostVolume.png";
     QTest::newRow("RAID volume")
         << &MainWindow::SlideToRAIDVolumeScanPage << 16 << 16 << vibrant << true << 19 << "Selected RAID Disk: "
         << QStringList{"RAID 5", "RAID Disk", "--", "1"} << virtualVolume << ":/images/RAID/Rainbow/img_RAIDVolume.png"
-        << ":/images/RAID/Rainbow/img_RAIDLostVolume.png" << "Search Failed";
+        << ":/images/RAID/Rainbow/img_RAIDLostVolume.png";
     QTest::newRow("virtual drive")
         << &MainWindow::SlideToVirtualDriveVolumeScanPage << 14 << 0 << vibrant << true << 13
         << "Selected Virtual Disk: " << QStringList{"VirtualBox", "Virtual Disk", "--", "1"} << virtualVolume
-        << v + "img_VMSearchDrive.png" << v + "img_VMLostVolume.png" << "Search Complete";
+        << v + "img_VMSearchDrive.png" << v + "img_VMLostVolume.png";
     QTest::newRow("forensic image")
         << &MainWindow::SlideToForensicImageVolumeScanPage << 22 << 6 << vibrant << true << 26
         << "Selected Disk Image: " << QStringList{"source.img", "Local Disk", "FIXED", "5"} << local
-        << v + "img_ForensicVolume.png" << v + "img_ForensicLostVolume.png" << "Search Complete";
+        << v + "img_ForensicVolume.png" << v + "img_ForensicLostVolume.png";
 }
 
 // Each flow over a source without volumes: the pass ends with the flow's
@@ -247,7 +265,6 @@ void TestLostSearchPage::flows()
     QFETCH(QStringList, volumeColumns);
     QFETCH(QString, diskPicture);
     QFETCH(QString, volumePicture);
-    QFETCH(QString, message);
     gApp.Theme = quint8(theme);
     const QString empty = m_work.filePath(QStringLiteral("source.img"));
     QVERIFY(ZeroImage(empty, 8192));
@@ -255,10 +272,12 @@ void TestLostSearchPage::flows()
     if (diskKind == DriveKindDiskImage || diskKind == DriveKindRemovableDiskImage) {
         disk = AddImageDrive(quint8(diskKind), empty);
     } else if (diskKind == DriveKindVirtualRaidDisk) {
-        // The rebuilt RAID disk carries a volume record; no reader of it
-        // is here, so its search can only fail and say so.
+        // The rebuilt RAID disk carries a volume record, and the search
+        // reads it through the RAID reader like any disk.
+        QVERIFY(AssembleEmptyRaid5(4096));
         disk = NewDrive(DriveKindVirtualRaidDisk);
         disk->Id = 400;
+        disk->Volume()->SectorCount = 2 * 4096;
         disk->Volume()->SetSizeText(QStringLiteral("1.00 GB"));
         AppendTestDrive(disk);
         gApp.RaidLevel = 5;
@@ -277,15 +296,11 @@ void TestLostSearchPage::flows()
 
     MessageAnswerer answers;
     RunFlow(slide, source, answers);
-    QCOMPARE(answers.Titles(), QStringList{message});
-    if (message == QLatin1String("Search Complete")) {
-        QVERIFY2(answers.seen.first().text.contains("Total Lost/Deleted Partitions Found: 0"),
-                 qPrintable(answers.seen.first().text));
-        QVERIFY(answers.seen.first().text.contains("run 'Extensive Partition Search'"));
-        QCOMPARE(page->PageState(), int(LostStateCompleted));
-    } else {
-        QCOMPARE(page->PageState(), int(LostStateAborted));
-    }
+    QCOMPARE(answers.Titles(), QStringList{"Search Complete"});
+    QVERIFY2(answers.seen.first().text.contains("Total Lost/Deleted Partitions Found: 0"),
+             qPrintable(answers.seen.first().text));
+    QVERIFY(answers.seen.first().text.contains("run 'Extensive Partition Search'"));
+    QCOMPARE(page->PageState(), int(LostStateCompleted));
     QCOMPARE(page->GetSourcePageId(), source);
     QCOMPARE(page->m_pTree->topLevelItemCount(), 0);
     QVERIFY(page->m_pExtensiveRow->isVisible());
@@ -325,6 +340,27 @@ void TestLostSearchPage::flows()
     QVERIFY2(QFile::exists(volumePicture), qPrintable(volumePicture));
     // Marked as listed; the bits above it cleared, those below kept.
     QCOMPARE(int(found->Flags), 0x11);
+}
+
+// A RAID disk whose set is no longer assembled is not read: the search
+// says why it could not run and the page ends aborted.
+void TestLostSearchPage::raidSetNotAssembled()
+{
+    Drive *disk = NewDrive(DriveKindVirtualRaidDisk);
+    disk->Id = 400;
+    disk->Volume()->SectorCount = 8192;
+    AppendTestDrive(disk);
+    gApp.RaidLevel = 5;
+    gApp.SelectedDrive = disk;
+    LostVolumeScanWdgt *page = ScanPage();
+
+    MessageAnswerer answers;
+    RunFlow(&MainWindow::SlideToRAIDVolumeScanPage, PageRAIDZozozudi, answers);
+    QCOMPARE(answers.Titles(), QStringList{"Search Failed"});
+    QVERIFY2(answers.seen.first().text.contains("The RAID set is not assembled."),
+             qPrintable(answers.seen.first().text));
+    QCOMPARE(page->PageState(), int(LostStateAborted));
+    QCOMPARE(page->m_pTree->topLevelItemCount(), 0);
 }
 
 void TestLostSearchPage::fixtureDisk_data()

@@ -9,6 +9,7 @@
 #include "FakePlatform.h"
 #include "ProgramOutput.h"
 #include "TestPaths.h"
+#include "RaidSetBuild.h"
 #include "tests/ui/main/MainTestSupport.h"
 
 #include "core/GlobalApp.h"
@@ -21,7 +22,6 @@
 #include "raid_vm/RAIDMainPageWdgt.h"
 #include "raid_vm/RAIDProcessDialog.h"
 #include "raid_vm/RAIDZozozudi.h"
-#include "raid_vm/raid_engine/RaidBuildEngine.h"
 #include "raid_vm/raid_engine/RaidPartitionReader.h"
 #include "raid_vm/raid_engine/RaidSearch.h"
 #include "raid_vm/raid_engine/RaidVolumeChoice.h"
@@ -123,22 +123,14 @@ class TstRaidPages : public QObject
     // read through it and its entries in the drive list.
     void BuildRaidEntries()
     {
-        RaidBuildChoices c = RaidBuildChoices::Defaults();
-        c.Level = 5;
-        c.DelayText = QStringLiteral("1");
         qint64 smallest = -1;
-        for (int m = 0; m < m_members.size(); ++m) {
-            const qint64 sectors = QFileInfo(m_members[m]).size() / kSector;
+        QList<qint64> sizes;
+        for (const QString &member : m_members) {
+            const qint64 sectors = QFileInfo(member).size() / kSector;
             smallest = smallest < 0 ? sectors : std::min(smallest, sectors);
-            c.Members.push_back(RaidBuildChoices::DiskRow(m, sectors));
+            sizes << sectors;
         }
-        for (RaidChoiceEntry &e : c.BlockSizes)
-            e.Checked = e.Text == RaidBlockSizeText(32);
-        for (int i = 0; i < int(c.ParityOrders.size()); ++i)
-            c.ParityOrders[size_t(i)].Checked = i == 0;
-        RaidBuildEngine engine;
-        QVERIFY(engine.BuildRaid(c, nullptr));
-        gApp.VirtualRaidMode = 1;
+        QVERIFY(BuildRaid5(sizes));
         RaidPartitionReader reader;
         QVERIFY(reader.ReadDisk(true));
         m_virtualSectors = smallest * (m_members.size() - 1);

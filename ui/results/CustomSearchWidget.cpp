@@ -2,9 +2,9 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowLink.h"
 #include "ui/kit/KitStyles.h"
 #include "ui/kit/MsgIconKind.h"
-#include "ui/main/MainWindow.h"
 #include "ui/results/FindFile.h"
 
 #include <QGridLayout>
@@ -295,8 +295,8 @@ void CustomSearchWidget::ShowFindNextBtn()
 
 void CustomSearchWidget::OnInfo(const QString &text)
 {
-    gApp.DialogParent = gApp.MainWnd;
-    const QRect area = gApp.MainWnd ? gApp.MainWnd->geometry() : QRect();
+    gApp.DialogParent = MainWindowWidget();
+    const QRect area = MainWindowWidget() ? MainWindowWidget()->geometry() : QRect();
     gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Find"), text, 1, area, gApp.DialogParent);
 }
 

@@ -12,6 +12,7 @@
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/GlobalApp.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/DriveRecords.h"
 #include "model/FoundEntry.h"
@@ -19,7 +20,6 @@
 #include "ui/kit/FileMask.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/ResultViews.h"
-#include "ui/main/MainWindow.h"
 #include "ui/results/CustomSearchWidget.h"
 #include "ui/results/DetailsRows.h"
 #include "ui/results/FolderTreeItems.h"
@@ -158,8 +158,8 @@ bool LeftListsBusy()
 
 void CentreOnMainWindow(QWidget *widget)
 {
-    gApp.DialogParent = gApp.MainWnd;
-    CenterWidgetOnRect(widget, gApp.MainWnd ? gApp.MainWnd->geometry() : widget->window()->geometry());
+    gApp.DialogParent = MainWindowWidget();
+    CenterWidgetOnRect(widget, MainWindowWidget() ? MainWindowWidget()->geometry() : widget->window()->geometry());
 }
 
 std::vector<QTreeWidgetItem *> TopLevelItemsOf(QTreeWidget *tree)

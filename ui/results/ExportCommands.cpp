@@ -5,13 +5,13 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "saving/ScanInfoRecentList.h"
 #include "ui/kit/ExtendedSmallMessageDlg.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/ResultViews.h"
-#include "ui/main/MainWindow.h"
 #include "ui/results/DetailsRows.h"
 #include "ui/results/ExportFileList.h"
 #include "ui/results/ExportShared.h"
@@ -30,12 +30,12 @@ namespace {
 
 QRect MainArea(QWidget *fallback)
 {
-    return gApp.MainWnd ? gApp.MainWnd->geometry() : fallback->geometry();
+    return MainWindowWidget() ? MainWindowWidget()->geometry() : fallback->geometry();
 }
 
 void ShowWait(ProgressDlg *dialog, QWidget *page, const QString &message, const QString &title, int maximum)
 {
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     CenterWidgetOnRect(dialog, MainArea(page));
     dialog->progressBar->reset();
     dialog->progressBar->setRange(0, maximum);
@@ -85,7 +85,7 @@ bool ScanResultPageWdgt::RefuseExportOnSource(const QString &path)
 {
     if (!PathOnScanSource(path, gApp.SelectedDrive))
         return false;
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Invalid Destination"),
                              tr("You can't save on the partition from which you are recovering data. Select a "
                                 "different partition to proceed."),

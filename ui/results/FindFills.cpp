@@ -80,7 +80,7 @@ quint8 FindDateSourceKind()
     const Drive *drive = gApp.SelectedDrive;
     if (!drive)
         return 0;
-    if (drive->Kind == 0 || drive->Kind == 4 || drive->Kind == 6 || drive->Kind == 9)
+    if (IsWholeDiskSource(drive->Kind))
         return gApp.Product == ProductPhotoRecovery ? quint8(FileSysFat) : quint8(0);
     return EffectiveFileSysKind(drive);
 }

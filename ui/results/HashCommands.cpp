@@ -8,6 +8,7 @@
 #include "core/HashAlgorithmTable.h"
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "model/FoundEntry.h"
 #include "platform/Platform.h"
@@ -16,7 +17,6 @@
 #include "ui/kit/ExtendedMessageDlg.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/ResultViews.h"
-#include "ui/main/MainWindow.h"
 #include "ui/results/DetailsRows.h"
 #include "ui/results/ExportFileList.h"
 #include "ui/results/ExportShared.h"
@@ -35,7 +35,7 @@ namespace {
 
 QRect MainArea(QWidget *fallback)
 {
-    return gApp.MainWnd ? gApp.MainWnd->geometry() : fallback->geometry();
+    return MainWindowWidget() ? MainWindowWidget()->geometry() : fallback->geometry();
 }
 
 } // namespace
@@ -50,7 +50,7 @@ qint64 ScanResultPageWdgt::MarkedFilesOfShownList() const
 
 void ScanResultPageWdgt::OnGetHashOfSelectedFiles()
 {
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     if (MarkedFilesOfShownList() <= 0) {
         gApp.ShowSmallMessageDlg(MsgIconInformation, tr("No files selected."),
                                  tr("Select files to generate hashes using the specified hashing algorithm in "
@@ -122,7 +122,7 @@ void ScanResultPageWdgt::WireHashRun()
 
 void ScanResultPageWdgt::OnHashProcessStart()
 {
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     delete m_pHashProgress;
     // The saving run's progress window in its hash form: its title, and
     // Stop asks whether to abort the hash generation.
@@ -144,7 +144,7 @@ void ScanResultPageWdgt::OnHashProcessFinish(bool aborted)
         m_pHashProgress = nullptr;
     }
     ResetMarksAfterSave();
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Create Hash"),
                              aborted ? tr("Hash creation of the selected files has been aborted.")
                                      : tr("Hash of selected files created successfully. Refresh the folder or "

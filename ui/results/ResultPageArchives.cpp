@@ -5,12 +5,12 @@
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/GlobalApp.h"
+#include "core/window/MainWindowLink.h"
 #include "model/FoundEntry.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitLabels.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/ResultItems.h"
-#include "ui/main/MainWindow.h"
 #include "ui/preview/QPreviewWindow.h"
 #include "ui/preview/kinds/PreviewReaderKind.h"
 #include "ui/preview/rar/QtRAR.h"
@@ -168,7 +168,7 @@ QString ScanResultPageWdgt::ExtractArchiveForPreview(quint32 id, int fsKind)
         if (PreviewReaderKind() == 5)
             limit += entry.sectorOffset;
         if (limit > kArchivePreviewLimit) {
-            gApp.DialogParent = gApp.MainWnd;
+            gApp.DialogParent = MainWindowWidget();
             ShowNoPreview();
             gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Preview"),
                                      tr("Preview available for archives less than 500 MB."), 1, PreviewCentreArea(),

@@ -6,11 +6,12 @@
 
 #include "core/ForensicSettings.h"
 #include "core/GlobalApp.h"
+#include "core/window/MainWindowLink.h"
+#include "core/window/MainWindowPage.h"
 #include "disk/DriveRecords.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/main/CustomScanWidget.h"
-#include "ui/main/MainWindow.h"
 #include "ui/results/CustomSearchWidget.h"
 #include "ui/results/ResultPageLayout.h"
 #include "ui/results/ScanRoads.h"
@@ -70,7 +71,7 @@ void ScanResultPageWdgt::OnDeepScan()
     const QString source = DeepSwitchSourceText(*drive);
     SetFittedText(m_pLookingInValue, source);
     m_strScanSourceText = tr("Scanning") + QLatin1Char(' ') + source;
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     SetFittedText(ScanDetailsLabel("m_pDrivePathValueLabel"), m_strScanSourceText);
     SelectInitialListMode();
 

@@ -77,24 +77,18 @@ QString ScanResultPageWdgt::RunPreviewExtraction(bool showLoading, const std::fu
     return path;
 }
 
-QString ScanResultPageWdgt::GetSignatureFileForPreview(FoundEntry &entry, qint64 limit, QString name,
-                                                       bool showLoading)
-{
-    CDosPartition *fat = gApp.FatReader;
-    if (!fat)
-        return QStringLiteral("");
-    return RunPreviewExtraction(showLoading, [&] {
-        return ExtractSignatureFileForPreview(*fat, entry, limit, name, TurnPreviewEventLoop);
-    });
-}
-
 QString ScanResultPageWdgt::GetFatFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading)
 {
     CDosPartition *fat = gApp.FatReader;
     if (!fat)
         return QStringLiteral("");
-    if (IsSignatureScanFind(entry))
-        return GetSignatureFileForPreview(entry, limit, name, showLoading);
+    // A find of a signature scan of a whole disk, an image or a lost drive
+    // is copied from its place on the source (a joined movie's parts whole).
+    if (IsSignatureScanFind(entry)) {
+        return RunPreviewExtraction(showLoading, [&] {
+            return ExtractSignatureFileForPreview(*fat, entry, limit, name, TurnPreviewEventLoop);
+        });
+    }
     PreviewBusyScope busy;
     // This road leaves the window where it is: hidden stays hidden.
     if (showLoading)
@@ -132,104 +126,68 @@ QString ScanResultPageWdgt::GetNtfsFileForPreview(FoundEntry &entry, qint64 limi
     return path;
 }
 
-QString ScanResultPageWdgt::GetExFatFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading)
+namespace {
+
+// The copy of the other readers, each in its own extractor; nothing when
+// the source's reader is not there or the file is not one it copies.
+std::function<QString()> ReaderPreviewExtraction(int readerKind, FoundEntry &entry, qint64 limit,
+                                                 const QString &name, const std::function<void()> &betweenBlocks)
 {
-    CexFAT *exfat = gApp.ExFatReader;
-    if (!exfat)
-        return QStringLiteral("");
-    return RunPreviewExtraction(showLoading, [&] {
-        return ExtractExFatFileForPreview(*exfat, entry, limit, name, TurnPreviewEventLoop);
-    });
+    switch (readerKind) {
+    case 3:
+        if (CexFAT *exfat = gApp.ExFatReader)
+            return [=, &entry] { return ExtractExFatFileForPreview(*exfat, entry, limit, name, betweenBlocks); };
+        break;
+    case 5:
+        if (CDFilesys *cd = gApp.CdReader)
+            return [=, &entry] { return ExtractOpticalFileForPreview(*cd, entry, limit, name, betweenBlocks); };
+        break;
+    case 6:
+        if (LinuxFileSys *ext = gApp.ExtReader)
+            return [=, &entry] { return ExtractExtFileForPreview(*ext, entry, limit, name, betweenBlocks); };
+        break;
+    case 7:
+    case 8:
+        // A Finder record leaves the window as it is.
+        if (MacFileSys *hfs = gApp.HfsReader; hfs && !IsFinderRecordDisplayName(name))
+            return [=, &entry] { return ExtractHfsFileForPreview(*hfs, entry, limit, name, betweenBlocks); };
+        break;
+    case 9:
+        if (QAPFS *apfs = gApp.ApfsReader)
+            return [=, &entry] { return ExtractApfsFileForPreview(*apfs, entry, limit, name, betweenBlocks); };
+        break;
+    case 10:
+        if (BTRFS *btrfs = gApp.BtrfsReader)
+            return [=, &entry] { return ExtractBtrfsFileForPreview(*btrfs, entry, limit, name, betweenBlocks); };
+        break;
+    case 11: {
+        // Only a logical image holds such files; they are copied whole.
+        const Drive *drive = gApp.SelectedDrive;
+        const QString container = drive && EffectiveFileSysKind(drive) == FileSysLogicalImage ? drive->GetImagePath()
+                                                                                              : QString();
+        return [=, &entry] {
+            return ExtractCloudFileForPreview(gApp.CloudFileList, container, entry, name, betweenBlocks);
+        };
+    }
+    default:
+        // The other readers' extraction is not built: nothing to show.
+        break;
+    }
+    return {};
 }
 
-QString ScanResultPageWdgt::GetExtFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading)
-{
-    LinuxFileSys *ext = gApp.ExtReader;
-    if (!ext)
-        return QStringLiteral("");
-    return RunPreviewExtraction(showLoading, [&] {
-        return ExtractExtFileForPreview(*ext, entry, limit, name, TurnPreviewEventLoop);
-    });
-}
-
-QString ScanResultPageWdgt::GetOpticalFileForPreview(FoundEntry &entry, qint64 limit, QString name,
-                                                     bool showLoading)
-{
-    CDFilesys *cd = gApp.CdReader;
-    if (!cd)
-        return QStringLiteral("");
-    return RunPreviewExtraction(showLoading, [&] {
-        return ExtractOpticalFileForPreview(*cd, entry, limit, name, TurnPreviewEventLoop);
-    });
-}
-
-QString ScanResultPageWdgt::GetHfsFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading)
-{
-    MacFileSys *hfs = gApp.HfsReader;
-    // A Finder record leaves the window as it is.
-    if (!hfs || IsFinderRecordDisplayName(name))
-        return QStringLiteral("");
-    return RunPreviewExtraction(showLoading, [&] {
-        return ExtractHfsFileForPreview(*hfs, entry, limit, name, TurnPreviewEventLoop);
-    });
-}
-
-QString ScanResultPageWdgt::GetApfsFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading)
-{
-    QAPFS *apfs = gApp.ApfsReader;
-    if (!apfs)
-        return QStringLiteral("");
-    return RunPreviewExtraction(showLoading, [&] {
-        return ExtractApfsFileForPreview(*apfs, entry, limit, name, TurnPreviewEventLoop);
-    });
-}
-
-QString ScanResultPageWdgt::GetBtrfsFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading)
-{
-    BTRFS *btrfs = gApp.BtrfsReader;
-    if (!btrfs)
-        return QStringLiteral("");
-    return RunPreviewExtraction(showLoading, [&] {
-        return ExtractBtrfsFileForPreview(*btrfs, entry, limit, name, TurnPreviewEventLoop);
-    });
-}
-
-QString ScanResultPageWdgt::GetCloudFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading)
-{
-    Q_UNUSED(limit);
-    const Drive *drive = gApp.SelectedDrive;
-    // Only a logical image holds such files.
-    const QString container = drive && EffectiveFileSysKind(drive) == FileSysLogicalImage ? drive->GetImagePath()
-                                                                                          : QString();
-    return RunPreviewExtraction(showLoading, [&] {
-        return ExtractCloudFileForPreview(gApp.CloudFileList, container, entry, name, TurnPreviewEventLoop);
-    });
-}
+} // namespace
 
 QString ScanResultPageWdgt::GetFileForPreview(FoundEntry &entry, qint64 limit, const QString &name, bool showLoading)
 {
-    switch (PreviewReaderKind()) {
-    case 2:
+    const int readerKind = PreviewReaderKind();
+    if (readerKind == 2)
         return GetFatFileForPreview(entry, limit, name, showLoading);
-    case 3:
-        return GetExFatFileForPreview(entry, limit, name, showLoading);
-    case 4:
+    if (readerKind == 4)
         return GetNtfsFileForPreview(entry, limit, name, showLoading);
-    case 5:
-        return GetOpticalFileForPreview(entry, limit, name, showLoading);
-    case 6:
-        return GetExtFileForPreview(entry, limit, name, showLoading);
-    case 7:
-    case 8:
-        return GetHfsFileForPreview(entry, limit, name, showLoading);
-    case 9:
-        return GetApfsFileForPreview(entry, limit, name, showLoading);
-    case 10:
-        return GetBtrfsFileForPreview(entry, limit, name, showLoading);
-    case 11:
-        return GetCloudFileForPreview(entry, limit, name, showLoading);
-    default:
-        // The other readers' extraction is not built: nothing to show.
+    const std::function<QString()> extract =
+        ReaderPreviewExtraction(readerKind, entry, limit, name, TurnPreviewEventLoop);
+    if (!extract)
         return QStringLiteral("");
-    }
+    return RunPreviewExtraction(showLoading, extract);
 }

@@ -610,8 +610,7 @@ void ScanResultPageWdgt::FillDetailsForFolderContents(QTreeWidgetItem *leftItem)
     gPageState.RightPaneFolderId = folderId;
     const quint32 mode = gApp.ResultViewMode;
     const Drive *drive = gApp.SelectedDrive;
-    const bool wholeDisk = gApp.Product == 32 && drive
-                           && (drive->Kind == 0 || drive->Kind == 4 || drive->Kind == 6 || drive->Kind == 9);
+    const bool wholeDisk = gApp.Product == 32 && drive && IsWholeDiskSource(drive->Kind);
     const auto matches = [=](const FoundEntry &e) {
         return wholeDisk || EntryMatchesSource(e, folderId, fsKind);
     };

@@ -6,10 +6,10 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowLink.h"
 #include "disk/DriveRecords.h"
 #include "model/FoundEntry.h"
 #include "ui/kit/KitLabels.h"
-#include "ui/main/MainWindow.h"
 #include "ui/preview/QPreviewWindow.h"
 #include "ui/preview/extract/CameraVideoExtract.h"
 #include "ui/preview/kinds/MediaSuffixes.h"

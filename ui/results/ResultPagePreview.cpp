@@ -7,12 +7,12 @@
 #include "core/FoundChildren.h"
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowLink.h"
 #include "model/FoundEntry.h"
 #include "ui/kit/FullVersionDlg.h"
 #include "ui/kit/KitLabels.h"
 #include "ui/kit/MsgIconKind.h"
 #include "platform/Platform.h"
-#include "ui/main/MainWindow.h"
 #include "ui/preview/QPreviewWindow.h"
 #include "ui/preview/extract/PreviewExtract.h"
 #include "ui/preview/extract/VolumePreviewExtract.h"
@@ -92,7 +92,7 @@ bool ConvertPreviewOn()
 
 QRect ScanResultPageWdgt::PreviewCentreArea() const
 {
-    return gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
+    return MainWindowWidget() ? MainWindowWidget()->geometry() : geometry();
 }
 
 void ScanResultPageWdgt::OpenFilePreview(quint32 id, quint8 mask, int fsKind)
@@ -120,7 +120,7 @@ void ScanResultPageWdgt::OpenFilePreview(quint32 id, quint8 mask, int fsKind)
 
     // The pieces of a camera video are joined only when the deep scan ends.
     const bool heldBack = gApp.ScanPaused && rawKey != 0;
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     if (size >= kPreviewRefusedFrom && !heldBack) {
         gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Preview"),
                                  tr("No preview available for files having size greater than 100 MB."), 2,
@@ -130,7 +130,7 @@ void ScanResultPageWdgt::OpenFilePreview(quint32 id, quint8 mask, int fsKind)
     if (size > kPreviewAtOnceUpTo && size < kPreviewRefusedFrom && !ConfirmLargePreview(size, this))
         return;
     if (heldBack) {
-        gApp.DialogParent = gApp.MainWnd;
+        gApp.DialogParent = MainWindowWidget();
         gApp.ShowMediumMessageDlg(MsgIconInformation, tr("Fragmented Video Preview"),
                                   tr("Incomplete video fragments."),
                                   tr("You can preview this video after the scan is complete."), PreviewCentreArea(), this);
@@ -171,7 +171,7 @@ void ScanResultPageWdgt::ShowFilePreview(quint32 id, quint8 mask, int fsKind, co
     // Shown by each road when it has something to show; while it is open
     // the main window takes no input.
     w->setWindowModality(Qt::ApplicationModal);
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     CentrePreviewWindow(w, PreviewCentreArea());
 
     const QString notYet = tr("Preview is not available yet.");
@@ -385,7 +385,7 @@ void ScanResultPageWdgt::ShowPreviewNotSupported()
 
 void ScanResultPageWdgt::ShowPreviewWindowCentred()
 {
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     CentrePreviewWindow(m_pPreviewWindow.get(), PreviewCentreArea());
     m_pPreviewWindow->showNormal();
     m_pPreviewWindow->raise();

@@ -5,13 +5,13 @@
 
 #include "core/GlobalApp.h"
 #include "lab/LabConsultDlgForBadSectorData.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "ui/kit/MemoryWarning.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/QRoundProgressBar.h"
 #include "ui/main/FloatingPanels.h"
-#include "ui/main/MainWindow.h"
 #include "ui/results/ResultPageLayout.h"
 #include "ui/results/ScanRoads.h"
 
@@ -45,7 +45,7 @@ QRoundProgressBar *ScanRing()
 
 QRect MainArea(QWidget *fallback)
 {
-    return gApp.MainWnd ? gApp.MainWnd->geometry() : fallback->geometry();
+    return MainWindowWidget() ? MainWindowWidget()->geometry() : fallback->geometry();
 }
 
 } // namespace
@@ -82,7 +82,7 @@ void ScanResultPageWdgt::ResetProgress()
 
 void ScanResultPageWdgt::StartPhaseRing(quint32 maximum)
 {
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     if (QRoundProgressBar *ring = ScanRing()) {
         ring->SetStartAngle(-90);
         ring->SetDecimalCount(0);
@@ -106,7 +106,7 @@ void ScanResultPageWdgt::SetMaxProgress_NTFS(unsigned long maximum)
 
 void ScanResultPageWdgt::SetSearchFoldersProgress_NTFS(unsigned long value)
 {
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     if (QRoundProgressBar *ring = ScanRing())
         ring->setValue(double(value));
     const qint64 elapsedMs = gPageState.ScanElapsedTimer.isValid() ? gPageState.ScanElapsedTimer.elapsed() : 0;
@@ -130,13 +130,13 @@ void ScanResultPageWdgt::SetStatusMsg_NTFS(bool)
         text = GlobalApp::FormatTotalFoundText(gApp.FoundTotalBytes, gApp.FoundFileCount, gApp.FoundFolderCount);
     }
     SetFittedText(m_pFilesFoundValue, text);
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     SetFittedText(ScanDetailsLabel("m_pFileFoundValueLabel"), text);
 }
 
 void ScanResultPageWdgt::StopProcessNTFS(int enable)
 {
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     if (CustomScanWidget *bar = MainScanBar()) {
         if (bar->StopButtonOnResult)
             bar->StopButtonOnResult->setEnabled(enable != 0);
@@ -182,7 +182,7 @@ void ScanResultPageWdgt::ProcessInfo(const QString &text)
 {
     // A reader's word on its source (such as why it cannot be read).
     SetFittedText(m_pScanStatusValue, text);
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     SetFittedText(ScanDetailsLabel("m_pReadingSectorValueLabel"), text);
 }
 
@@ -190,7 +190,7 @@ void ScanResultPageWdgt::ProcessInfo(const QString &text)
 
 void ScanResultPageWdgt::BadSectorAlert(int *answer)
 {
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     LabConsultDlgForBadSectorData dialog(gApp.GetCurrentPageId(), answer, this);
     CenterWidgetOnRect(&dialog, MainArea(this));
     dialog.exec();
@@ -198,7 +198,7 @@ void ScanResultPageWdgt::BadSectorAlert(int *answer)
 
 void ScanResultPageWdgt::LowMemoryWarningAlert(int *answer)
 {
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     MemoryWarning dialog(gApp.GetCurrentPageId(), answer, this);
     CenterWidgetOnRect(&dialog, MainArea(this));
     dialog.exec();
@@ -206,7 +206,7 @@ void ScanResultPageWdgt::LowMemoryWarningAlert(int *answer)
 
 void ScanResultPageWdgt::ContinueWithLowMemory()
 {
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     MemoryWarnConfirm dialog(gApp.GetCurrentPageId(), this);
     CenterWidgetOnRect(&dialog, MainArea(this));
     dialog.exec();
@@ -216,8 +216,8 @@ void ScanResultPageWdgt::FailedToScan()
 {
     // The completion then leaves out its "No data found" notice.
     gPageState.ApfsOpenFailed = 1;
-    gApp.DialogParent = gApp.MainWnd;
-    const QRect area = gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
+    gApp.DialogParent = MainWindowWidget();
+    const QRect area = MainWindowWidget() ? MainWindowWidget()->geometry() : geometry();
     gApp.ShowMediumMessageDlg(MsgIconInformation, tr("Scan Failed"), tr("Failed to scan encrypted drive."),
                               tr("Failed to validate the structure of APFS encrypted drive. Either the drive "
                                  "structure is corrupted or the password is invalid."),
@@ -228,7 +228,7 @@ void ScanResultPageWdgt::FailedToScan()
 
 void ScanResultPageWdgt::OnSwitchToDeepScanMode(bool flag)
 {
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     m_SwitchToDeepScanDlg.DetailsLabel->setText(
         flag ? tr("Switching to deep scan...")
              : tr("No data found in quick scan!") + QLatin1Char('\n')
@@ -261,7 +261,7 @@ void ScanResultPageWdgt::OnReaderSwitchesToDeepScan(quint8 fileSysKind, bool fla
 void ScanResultPageWdgt::OnCleanListStarted(unsigned long total)
 {
     gPageState.CleaningFoundLists = 1;
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     CenterWidgetOnRect(m_pProgressDlg, MainArea(this));
     m_pProgressDlg->InfoLabel->setText(tr("Cleaning temporary list, please wait..."));
     if (QLabel *title = m_pProgressDlg->TitleTextLabel())

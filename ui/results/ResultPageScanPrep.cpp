@@ -217,7 +217,8 @@ bool StartsInFolderTree(const Drive *drive, bool optical)
     if (!drive)
         return true;
     switch (drive->Kind) {
-    case 0: case 4: case 6: case 9:
+    case DriveKindFixedDisk: case DriveKindRemovableDisk: case DriveKindDiskImage:
+    case DriveKindRemovableDiskImage:
         return true;
     default:
         break;

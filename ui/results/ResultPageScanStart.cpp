@@ -6,6 +6,7 @@
 
 #include "core/ForensicSettings.h"
 #include "core/GlobalApp.h"
+#include "core/window/MainWindowLink.h"
 #include "disk/BitLockerUnlock.h"
 #include "disk/DriveRecords.h"
 #include "fs/optical/CDFilesys.h"
@@ -14,7 +15,6 @@
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/main/FloatingPanels.h"
-#include "ui/main/MainWindow.h"
 #include "ui/results/ResultPageLayout.h"
 #include "ui/results/ScanRoads.h"
 
@@ -103,7 +103,7 @@ void ScanResultPageWdgt::ShowScanSource(const QString &sourceText)
 {
     m_strScanSourceText = tr("Scanning") + QLatin1Char(' ') + sourceText;
     SetFittedText(m_pLookingInValue, m_strScanSourceText);
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     SetFittedText(ScanDetailsLabel("m_pDrivePathValueLabel"), m_strScanSourceText);
 }
 
@@ -206,8 +206,8 @@ void ScanResultPageWdgt::EndStartWithoutEngine(const QString &message, const QSt
 
 void ScanResultPageWdgt::ShowNotAvailableMessage(const QString &message, const QString &title)
 {
-    gApp.DialogParent = gApp.MainWnd;
-    const QRect area = gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
+    gApp.DialogParent = MainWindowWidget();
+    const QRect area = MainWindowWidget() ? MainWindowWidget()->geometry() : geometry();
     gApp.ShowSmallMessageDlg(title.isEmpty() ? MsgIconInformation : MsgIconWarning,
                              title.isEmpty() ? tr("Not available yet") : title, message, 0, area, this);
 }
@@ -281,8 +281,9 @@ void ScanResultPageWdgt::StartQuickScan()
     } else if (location == 3) {
         source = gApp.LocationScanPath;
         WriteTicketField(TicketField::DeviceName, source);
-    } else if (drive->Kind == 6 || drive->Kind == 7 || drive->Kind == 9 || drive->Kind == 10) {
-        const QString path = drive->Kind == 10 ? drive->GetDisplayName() : drive->GetImagePath();
+    } else if (drive->Kind == DriveKindDiskImage || drive->Kind == DriveKindVolumeImage
+               || drive->Kind == DriveKindRemovableDiskImage || drive->Kind == DriveKindImageVolume) {
+        const QString path = drive->Kind == DriveKindImageVolume ? drive->GetDisplayName() : drive->GetImagePath();
         source = FileNameOf(path);
         WriteImageTicket(*drive, path);
     } else if (IsVolumeSetKind(drive->Kind) && drive->Record) {
@@ -324,17 +325,19 @@ void ScanResultPageWdgt::StartDeepScan()
 
     QString source;
     switch (drive->Kind) {
-    case 1: case 2: case 3: case 13: case 14: case 24: case 25: case 26: case 27:
+    case DriveKindVolume: case DriveKindFoundPartition: case DriveKindRebuiltPartition:
+    case DriveKindImageFoundPartition: case DriveKindImageRebuiltPartition: case DriveKindLinuxVolume:
+    case DriveKindMacPartition: case DriveKindApfsVolume: case DriveKindNasBtrfsVolume:
         if (drive->Record) {
             source = VolumeText(*drive->Volume(), true);
             WriteVolumeTicket(*drive->Volume(), source);
         }
         break;
-    case 7:
+    case DriveKindVolumeImage:
         source = drive->GetImagePath();
         WriteImageTicket(*drive, source);
         break;
-    case 10:
+    case DriveKindImageVolume:
         source = drive->GetDisplayName();
         WriteImageTicket(*drive, source);
         break;
@@ -357,8 +360,11 @@ void ScanResultPageWdgt::StartDeepScan()
 QString ScanResultPageWdgt::DeepSwitchSourceText(const Drive &drive)
 {
     switch (drive.Kind) {
-    case 1: case 2: case 3: case 13: case 14: case 17: case 18: case 19:
-    case 24: case 25: case 26: case 27:
+    case DriveKindVolume: case DriveKindFoundPartition: case DriveKindRebuiltPartition:
+    case DriveKindImageFoundPartition: case DriveKindImageRebuiltPartition: case DriveKindVirtualRaidVolume:
+    case DriveKindFoundPartition18: case DriveKindFoundPartition19:
+    case DriveKindLinuxVolume: case DriveKindMacPartition: case DriveKindApfsVolume:
+    case DriveKindNasBtrfsVolume:
         if (!drive.Record)
             return QString();
         {
@@ -367,9 +373,9 @@ QString ScanResultPageWdgt::DeepSwitchSourceText(const Drive &drive)
             WriteVolumeTicket(*drive.Volume(), source);
             return source;
         }
-    case 6: case 7: case 9:
-    case 10: {
-        const QString path = drive.Kind == 10 ? drive.GetDisplayName() : drive.GetImagePath();
+    case DriveKindDiskImage: case DriveKindVolumeImage: case DriveKindRemovableDiskImage:
+    case DriveKindImageVolume: {
+        const QString path = drive.Kind == DriveKindImageVolume ? drive.GetDisplayName() : drive.GetImagePath();
         WriteImageTicket(drive, path);
         return FileNameOf(path);
     }
@@ -389,13 +395,13 @@ void ScanResultPageWdgt::StartRawScan()
     WriteTicketField(TicketField::ScanType, QStringLiteral("RAW Scan"));
 
     QString source;
-    if (drive->Kind == 0 || drive->Kind == 4) {
-        source = drive->Kind == 0 ? FixedDiskText(drive->Disk()) : RemovableDiskText(drive->Disk());
+    if (drive->Kind == DriveKindFixedDisk || drive->Kind == DriveKindRemovableDisk) {
+        source = drive->Kind == DriveKindFixedDisk ? FixedDiskText(drive->Disk()) : RemovableDiskText(drive->Disk());
         WriteTicketField(TicketField::DeviceType,
-                         drive->Kind == 0 ? QStringLiteral("Fixed") : QStringLiteral("Removable"));
+                         drive->Kind == DriveKindFixedDisk ? QStringLiteral("Fixed") : QStringLiteral("Removable"));
         WriteTicketField(TicketField::DeviceName, source);
         WriteTicketField(TicketField::DeviceSize, drive->Disk() ? drive->Disk()->GetSizeText() : QString());
-    } else if (drive->Kind == 6 || drive->Kind == 9) {
+    } else if (drive->Kind == DriveKindDiskImage || drive->Kind == DriveKindRemovableDiskImage) {
         source = drive->GetImagePath();
         WriteImageTicket(*drive, source);
     }
@@ -417,10 +423,11 @@ void ScanResultPageWdgt::StartForensicImageScan(bool deep)
     gApp.QuickScanFlag = deep ? 0 : 1;
     gApp.DeepScanFlag = deep ? 1 : 0;
     QString source;
-    if (IsVolumeSetKind(drive->Kind) && drive->Kind != 7 && drive->Kind != 10 && drive->Record) {
+    if (IsVolumeSetKind(drive->Kind) && drive->Kind != DriveKindVolumeImage && drive->Kind != DriveKindImageVolume
+        && drive->Record) {
         source = VolumeText(*drive->Volume(), false);
         WriteVolumeTicket(*drive->Volume(), source);
-    } else if (drive->Kind >= 6 && drive->Kind <= 10) {
+    } else if (drive->Kind >= DriveKindDiskImage && drive->Kind <= DriveKindImageVolume) {
         source = FileNameOf(drive->GetDisplayName());
     }
     ShowScanSource(source);
@@ -444,7 +451,7 @@ void ScanResultPageWdgt::StartLoadScanInfo(const QString &path)
     gPageState.ResumedFromScanInfo = 1;
     gApp.BuildSelectedExtensionList();
     SetFittedText(m_pLookingInValue, path);
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     SetFittedText(ScanDetailsLabel("m_pDrivePathValueLabel"), path);
     gPageState.ScanElapsedTimer.restart();
     BeginScanHashJob();

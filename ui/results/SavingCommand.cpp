@@ -6,6 +6,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/SizeOfDrive.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/DriveRecords.h"
 #include "forensic/EvidenceOnSavingDlg.h"
@@ -15,7 +16,6 @@
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/ResultItems.h"
 #include "ui/kit/ResultViews.h"
-#include "ui/main/MainWindow.h"
 #include "ui/results/FileExistDlg.h"
 #include "ui/results/SavingMainWindow.h"
 
@@ -34,8 +34,8 @@ namespace {
 
 QRect MainWindowArea(QWidget *fallback)
 {
-    gApp.DialogParent = gApp.MainWnd;
-    return gApp.MainWnd ? gApp.MainWnd->geometry() : fallback->window()->geometry();
+    gApp.DialogParent = MainWindowWidget();
+    return MainWindowWidget() ? MainWindowWidget()->geometry() : fallback->window()->geometry();
 }
 
 bool PageBusy()

@@ -8,6 +8,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "model/FoundEntry.h"
 #include "platform/Platform.h"
@@ -16,7 +17,6 @@
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/kit/SaveMessageWdgt.h"
-#include "ui/main/MainWindow.h"
 #include "saving/SavingProgressFeed.h"
 #include "ui/results/SavingRunDialogs.h"
 
@@ -42,8 +42,8 @@ QHash<quint32, QTreeWidgetItem *> *gAfterSaveRows = nullptr;
 
 QRect MainArea(QWidget *fallback)
 {
-    gApp.DialogParent = gApp.MainWnd;
-    return gApp.MainWnd ? gApp.MainWnd->geometry() : fallback->window()->geometry();
+    gApp.DialogParent = MainWindowWidget();
+    return MainWindowWidget() ? MainWindowWidget()->geometry() : fallback->window()->geometry();
 }
 
 QString Elided(QTextEdit *edit, const QString &text)

@@ -2,12 +2,12 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "ui/kit/ExtendedMessageDlg.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitStyles.h"
 #include "ui/kit/MsgIconKind.h"
-#include "ui/main/MainWindow.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -162,8 +162,8 @@ void QSavingProgress::OnStopSaving()
 {
     if (!gApp.SavingInProgress)
         return;
-    gApp.DialogParent = gApp.MainWnd;
-    const QRect area = gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
+    gApp.DialogParent = MainWindowWidget();
+    const QRect area = MainWindowWidget() ? MainWindowWidget()->geometry() : geometry();
     ExtendedMessageDlg question(gApp.GetCurrentPageId(), MsgIconQuestion, this);
     question.setObjectName(QStringLiteral("AbortSavingQuestion"));
     CenterWidgetOnRect(&question, area);

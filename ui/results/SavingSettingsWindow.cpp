@@ -2,10 +2,10 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitStyles.h"
-#include "ui/main/MainWindow.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -529,8 +529,8 @@ void SavingSettingsWindow::OnFilterCancel()
 
 void RunSavingSettingsWindow(int, QWidget *parent)
 {
-    gApp.DialogParent = gApp.MainWnd;
-    const QRect area = gApp.MainWnd ? gApp.MainWnd->geometry() : (parent ? parent->window()->geometry() : QRect());
+    gApp.DialogParent = MainWindowWidget();
+    const QRect area = MainWindowWidget() ? MainWindowWidget()->geometry() : (parent ? parent->window()->geometry() : QRect());
     auto *dialog = new SavingSettingsWindow(gApp.GetCurrentPageId(), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->LoadZipOptions();

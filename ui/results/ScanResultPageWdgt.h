@@ -228,33 +228,23 @@ public:
     // its path (a camera raw file's embedded JPEG instead, when the file has
     // one), also when nothing or only a part could be written; empty when
     // there is nothing to show. The loading display, when asked for, leaves
-    // the window where it is; finds of a signature scan take
-    // GetSignatureFileForPreview.
+    // the window where it is; a find of a signature scan is copied from its
+    // place on the source.
     QString GetFatFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
-    // The same for the NTFS reader's file (its runs, holes, compressed units
-    // or resident value) and the exFAT reader's (a stop request of the scan
-    // cuts it short); both show the window while they copy.
+    // The same for the NTFS reader's file (its runs, holes, compressed
+    // units or resident value), the window shown while it copies.
     QString GetNtfsFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
-    QString GetExFatFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
-    // The ext reader's file (extents, block maps, inline data, the block map
-    // a content find follows, FAT and NTFS records inside the volume) and
-    // an optical disc's file or audio track (a WAVE copy; `limit` counts
-    // from the start of its first sector), the window shown while they copy.
-    QString GetExtFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
-    QString GetOpticalFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
-    // The HFS+ reader's file (the window untouched for a Finder record),
-    // the APFS and BTRFS readers' (the loading display shown and taken
-    // down for one); empty for a Finder record and for a file with bytes
-    // whose extents are not known.
-    QString GetHfsFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
-    QString GetApfsFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
-    QString GetBtrfsFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
-    // A file of an AFF4-L logical image, whole (`limit` is not used).
-    QString GetCloudFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
-    // A find of a signature scan of a whole disk, an image or a lost drive,
-    // copied from its place on the source (a joined movie's parts whole).
-    QString GetSignatureFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
     // The extractor of the source's reader kind; empty for other sources.
+    // The others show the window while they copy (the loading display shown
+    // and taken down): the exFAT reader's file (a stop request of the scan
+    // cuts it short); the ext reader's (extents, block maps, inline data,
+    // the block map a content find follows, FAT and NTFS records inside the
+    // volume); an optical disc's file or audio track (a WAVE copy; `limit`
+    // counts from the start of its first sector); the HFS+ reader's (the
+    // window untouched for a Finder record), the APFS and BTRFS readers'
+    // (the loading display shown and taken down for one), empty for a
+    // Finder record and for a file with bytes whose extents are not known;
+    // a file of an AFF4-L logical image, whole (`limit` is not used).
     QString GetFileForPreview(FoundEntry &entry, qint64 limit, const QString &name, bool showLoading);
     QPreviewWindow *PreviewWindow() const { return m_pPreviewWindow.get(); }
     // --- Media preview (ResultPageMedia.cpp) ------------------------------------------------

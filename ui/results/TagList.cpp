@@ -9,6 +9,7 @@
 #include "core/FoundChildren.h"
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowLink.h"
 #include "forensic/TaggingWdgt.h"
 #include "model/FoundEntry.h"
 #include "platform/Platform.h"
@@ -17,7 +18,6 @@
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/ResultItems.h"
 #include "ui/kit/ResultViews.h"
-#include "ui/main/MainWindow.h"
 #include "ui/results/DetailsRows.h"
 #include "ui/results/LeftListCopies.h"
 #include "ui/results/ResultPageState.h"
@@ -198,7 +198,7 @@ void ScanResultPageWdgt::OnTagList()
         BackupDeletedListTree();
 
     TaggingWdgt popup(this);
-    const QRect window = gApp.MainWnd ? gApp.MainWnd->geometry() : this->window()->geometry();
+    const QRect window = MainWindowWidget() ? MainWindowWidget()->geometry() : this->window()->geometry();
     popup.MoveBelowAnchor(window, m_pTagListButton->geometry());
     popup.LoadTags();
     const int result = TagPopupRun ? TagPopupRun(popup) : popup.exec();

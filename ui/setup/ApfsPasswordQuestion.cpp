@@ -1,10 +1,10 @@
 #include "ui/setup/ApfsPasswordQuestion.h"
 
 #include "core/GlobalApp.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/BitLockerUnlock.h"
 #include "disk/DriveRecords.h"
-#include "ui/main/MainWindow.h"
 #include "ui/setup/BitlockerDlg.h"
 
 #include <QCoreApplication>
@@ -21,8 +21,8 @@ QString Tr(const char *text)
 
 QRect QuestionArea(QWidget *parent)
 {
-    if (gApp.MainWnd)
-        return gApp.MainWnd->geometry();
+    if (QWidget *window = MainWindowWidget())
+        return window->geometry();
     return parent ? parent->geometry() : QRect();
 }
 
@@ -71,7 +71,7 @@ bool ApfsPasswordQuestion::Ask(const Drive &drive, QWidget *parent, QString &pas
     const QString hint = lookUpHint ? lookUpHint(drive) : QString();
     const QRect area = QuestionArea(parent);
     for (int attempt = 0; attempt < kMaxTries; ++attempt) {
-        gApp.DialogParent = gApp.MainWnd;
+        gApp.DialogParent = MainWindowWidget();
         BitlockerDlg dialog(gApp.GetCurrentPageId(), parent);
         dialog.ShowPasswordOnly(name, hint);
         CenterWidgetOnRect(&dialog, area);

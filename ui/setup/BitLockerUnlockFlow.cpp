@@ -1,13 +1,13 @@
 #include "ui/setup/BitLockerUnlockFlow.h"
 
 #include "core/GlobalApp.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/BitLockerUnlock.h"
 #include "disk/BitLockerVolume.h"
 #include "disk/DriveRecords.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/ProgressDlg.h"
-#include "ui/main/MainWindow.h"
 #include "ui/setup/BitlockerDlg.h"
 
 #include <QCoreApplication>
@@ -53,7 +53,7 @@ bool UnlockBitLockerWithDialog(QWidget *parent, const QRect &area, const char *c
                                const platform::RawDevice &device)
 {
     const auto tr = [context](const char *text) { return QCoreApplication::translate(context, text); };
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     if (!BitLockerEngine().Available()) {
         gApp.ShowSmallMessageDlg(MsgIconInformation, QString(), tr("Unlocking BitLocker volumes is not available yet."),
                                  1, area, parent);

@@ -2,9 +2,9 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "ui/kit/KitGeometry.h"
-#include "ui/main/MainWindow.h"
 #include "ui/setup/SetupPageFrame.h"
 #include "ui/setup/SetupPictures.h"
 
@@ -181,8 +181,8 @@ void CreateZozozudiDriveWdgt::OpenLink()
     // The creator did not start: the program stays, and says so.
     if (shownWindow)
         shownWindow->show();
-    gApp.DialogParent = gApp.MainWnd;
-    const QRect area = gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
+    gApp.DialogParent = MainWindowWidget();
+    const QRect area = MainWindowWidget() ? MainWindowWidget()->geometry() : geometry();
     gApp.ShowSmallMessageDlg(2, QString(), tr("Bootwright could not be started."), 2, area, this);
 }
 

@@ -2,8 +2,8 @@
 // photo product: the medium becomes the scan source and the prompt offers
 // to scan it at once.
 #include "core/GlobalApp.h"
+#include "core/window/MainWindowLink.h"
 #include "disk/DriveRecords.h"
-#include "ui/main/MainWindow.h"
 #include "ui/setup/QRemovableZozozudi.h"
 #include "ui/setup/RecoverFromWdgt.h"
 
@@ -51,8 +51,8 @@ void RecoverFromWdgt::ShowRemovableMediaPrompt()
         volume->FileSysKind = FileSysFat;
     const QString text = DescriptionText(volume->GetLabel(), medium->GetSizeText(), volume->GetFsName());
 
-    gApp.DialogParent = gApp.MainWnd;
-    const QRect area = gApp.MainWnd ? gApp.MainWnd->geometry() : window()->geometry();
+    gApp.DialogParent = MainWindowWidget();
+    const QRect area = MainWindowWidget() ? MainWindowWidget()->geometry() : window()->geometry();
     auto *prompt = new QRemovableZozozudi(gApp.GetCurrentPageId(), this);
     prompt->DriveNameLabel->setText(text);
     prompt->DriveNameLabel->setFont(QFont(QStringLiteral("Roboto"), 18));

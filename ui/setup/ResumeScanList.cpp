@@ -6,6 +6,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
@@ -14,7 +15,6 @@
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/ResultViews.h"
-#include "ui/main/MainWindow.h"
 #include "ui/setup/SetupPageFrame.h"
 
 #include <QDir>
@@ -326,9 +326,9 @@ void ResumeZozozudiWdgt::OnNotValidFile()
                          + (gApp.Product == ProductPhotoRecovery
                                 ? tr("Please select a valid scan file that is created by Lumarine.")
                                 : tr("Please select a valid scan file that is created by Salvorix."));
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Invalid Saved Scan"), text, 2,
-                             gApp.MainWnd ? gApp.MainWnd->geometry() : geometry(), this);
+                             MainWindowWidget() ? MainWindowWidget()->geometry() : geometry(), this);
 }
 
 void ResumeZozozudiWdgt::OnDefault()

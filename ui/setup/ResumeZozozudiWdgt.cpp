@@ -2,7 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/QWaitClass.h"
+#include "app/QWaitClass.h"
 #include "core/window/WindowHelpers.h"
 #include "ui/kit/CustomHeader.h"
 #include "ui/kit/KitButtons.h"

@@ -2,12 +2,13 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/ProgressDlg.h"
+#include "ui/kit/KitButtons.h"
 #include "ui/main/CustomScanWidget.h"
 #include "ui/main/MainWindow.h"
-#include "ui/kit/KitButtons.h"
 #include "ui/setup/SetupPictures.h"
 
 #include <QCoreApplication>
@@ -143,13 +144,13 @@ void EndPageBusy(QWidget *page)
 void ShowDriveRefreshDialog(ProgressDlg *&dialog, QWidget *page)
 {
     const int pageId = gApp.GetCurrentPageId();
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     if (!dialog)
         dialog = new ProgressDlg(pageId, page);
     // It only tells: the window stays usable (and closable) under it.
     dialog->setWindowModality(Qt::NonModal);
-    if (gApp.MainWnd)
-        CenterWidgetOnRect(dialog, gApp.MainWnd->geometry());
+    if (QWidget *window = MainWindowWidget())
+        CenterWidgetOnRect(dialog, window->geometry());
     dialog->SetPageStyle(pageId);
     dialog->progressBar->reset();
     dialog->progressBar->hide();

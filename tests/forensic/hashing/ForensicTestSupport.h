@@ -6,7 +6,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/Startup.h"
+#include "app/Startup.h"
 #include "platform/SettingsStore.h"
 
 #include <QSettings>

@@ -552,7 +552,7 @@ private slots:
     }
 
     // Files by their content go through the signature list: a JPEG header
-    // is a candidate and is recognised, a zeroed sector is neither.
+    // is recognised, a zeroed sector is not.
     void contentTypes()
     {
         gApp.Product = ProductDataRecovery;
@@ -564,13 +564,10 @@ private slots:
         const char head[] = "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00";
         jpeg.replace(0, int(sizeof head - 1), QByteArray(head, int(sizeof head - 1)));
         const auto *sector = reinterpret_cast<const quint8 *>(jpeg.constData());
-        QVERIFY(r.MatchFileHeader(sector));
-        QVERIFY(!r.HeaderCandidates.isEmpty());
         char16_t extension[32] = {};
         quint8 skip = 0;
         QCOMPARE(r.IdentifyRawFile(sector, extension, nullptr, nullptr, 100, &skip), quint8(1));
         const QByteArray zeros(512, '\0');
-        QVERIFY(!r.MatchFileHeader(reinterpret_cast<const quint8 *>(zeros.constData())));
         QCOMPARE(r.IdentifyRawFile(reinterpret_cast<const quint8 *>(zeros.constData()), extension, nullptr, nullptr,
                                    100, &skip),
                  quint8(0));

@@ -8,8 +8,8 @@
 #include "core/GlobalApp.h"
 #include "core/ScrollBarStyleSheet.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/Startup.h"
-#include "core/widgets/TearDown.h"
+#include "app/Startup.h"
+#include "app/TearDown.h"
 #include "ui/kit/KitDialog.h"
 #include "ui/main/MainWindow.h"
 

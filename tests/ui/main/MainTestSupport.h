@@ -8,7 +8,7 @@
 #include "FixtureRun.h"
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/Startup.h"
+#include "app/Startup.h"
 #include "ui/main/MainWindow.h"
 
 #include <QDir>

@@ -3,9 +3,9 @@
 // one main window, and the pre-load's place among the drive-list builds.
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/QWaitClass.h"
-#include "core/widgets/Startup.h"
-#include "core/widgets/TearDown.h"
+#include "app/QWaitClass.h"
+#include "app/Startup.h"
+#include "app/TearDown.h"
 #include "disk/DriveList.h"
 #include "disk/DriveListThread.h"
 #include "platform/DeviceWatcher.h"

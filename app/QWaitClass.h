@@ -5,7 +5,7 @@
 // arrivals and removals, resume from sleep, session and display changes.
 #pragma once
 
-#include "core/widgets/QThreadDevicesLoad.h"
+#include "app/QThreadDevicesLoad.h"
 #include "ui/screen_place/DragAnywhere.h"
 
 #include <QDialog>

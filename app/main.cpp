@@ -1,7 +1,7 @@
 // Salvorix, or with SX_PRODUCT_KIND 32 its photo edition Lumarine; the
 // build options choose the edition (SX_EDITION_CODE, 0 for the product's
 // own) and the bootable-drive build (SX_PE_BUILD).
-#include "core/widgets/Startup.h"
+#include "app/Startup.h"
 
 #ifndef SX_PRODUCT_KIND
 #define SX_PRODUCT_KIND 16

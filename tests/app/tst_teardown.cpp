@@ -5,7 +5,7 @@
 // readers' reset frees a scan's movie records.
 #include "VolumeIds.h"
 #include "core/GlobalApp.h"
-#include "core/widgets/TearDown.h"
+#include "app/TearDown.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "fs/fat/CexFAT.h"

@@ -1,7 +1,7 @@
 // The splash as its tests build it.
 #pragma once
 
-#include "core/widgets/QWaitClass.h"
+#include "app/QWaitClass.h"
 #include "platform/DeviceWatcher.h"
 
 #include <QString>

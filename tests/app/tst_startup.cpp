@@ -4,7 +4,7 @@
 // the one-instance lock against a running program.
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/Startup.h"
+#include "app/Startup.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/SingleInstanceLock.h"
 #include "ui/main/GeneralWdgt.h"

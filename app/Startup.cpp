@@ -1,9 +1,9 @@
-#include "core/widgets/Startup.h"
+#include "app/Startup.h"
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/QWaitClass.h"
-#include "core/widgets/TearDown.h"
+#include "app/QWaitClass.h"
+#include "app/TearDown.h"
 #include "forensic/image/ForensicImageParser.h"
 #include "forensic/casepdf/CasePdfReport.h"
 #include "forensic/report/ForensicReport.h"

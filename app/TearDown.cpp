@@ -1,4 +1,4 @@
-#include "core/widgets/TearDown.h"
+#include "app/TearDown.h"
 
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"

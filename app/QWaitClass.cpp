@@ -1,4 +1,4 @@
-#include "core/widgets/QWaitClass.h"
+#include "app/QWaitClass.h"
 
 #include "core/GlobalApp.h"
 #include "core/ScrollBarStyleSheet.h"

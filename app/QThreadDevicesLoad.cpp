@@ -1,4 +1,4 @@
-#include "core/widgets/QThreadDevicesLoad.h"
+#include "app/QThreadDevicesLoad.h"
 
 #include "disk/DriveList.h"
 #include "disk/DriveListThread.h"

@@ -5,9 +5,9 @@
 // logind (a stand-in on a private bus).
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "core/widgets/QWaitClass.h"
-#include "core/widgets/Startup.h"
-#include "core/widgets/TearDown.h"
+#include "app/QWaitClass.h"
+#include "app/Startup.h"
+#include "app/TearDown.h"
 #include "disk/DriveRefreshGate.h"
 #include "forensic/ForensicDriveListWdgt.h"
 #include "imaging/CreateImageWdgt.h"
