@@ -24,6 +24,7 @@
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/RawZozozudiMessage.h"
 #include "ui/kit/ResultViews.h"
+#include "ui/main/CustomScanWidget.h"
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/MainWindow.h"
 #include "ui/setup/ApfsPasswordQuestion.h"
@@ -841,12 +842,9 @@ void RecoverFromWdgt::OnStartScanClicked()
 {
     hide();
     gApp.DialogParent = gApp.MainWnd;
-    m_lastValidationPassed = false;
-    QObject *bar = gApp.MainWnd ? gApp.MainWnd->ScanBar : nullptr;
-    if (bar && !QMetaObject::invokeMethod(bar, "OnRecoverFromNext"))
-        QMetaObject::invokeMethod(bar, "SetItemClicked", Q_ARG(unsigned int, 2u));
+    CustomScanWidget *bar = gApp.MainWnd ? gApp.MainWnd->ScanBar : nullptr;
     // A refused start leaves the user on this page.
-    if (!m_lastValidationPassed)
+    if (!bar || !bar->OnRecoverFromNext())
         show();
 }
 
@@ -858,7 +856,6 @@ void RecoverFromWdgt::OnPageSlideFinished()
 
 bool RecoverFromWdgt::ValidateSelectionForScan()
 {
-    m_lastValidationPassed = false;
     if (m_refreshRunning) {
         // The drive chosen goes with the list being rebuilt.
         gApp.DialogParent = gApp.MainWnd;
@@ -896,7 +893,6 @@ bool RecoverFromWdgt::ValidateSelectionForScan()
 
 bool RecoverFromWdgt::CheckSelectionForScan()
 {
-    m_lastValidationPassed = false;
     // A password asked for by an earlier validation never reaches this scan.
     WipeText(m_apfsPassword);
     gApp.ImageFileMode = 0;
@@ -906,7 +902,7 @@ bool RecoverFromWdgt::CheckSelectionForScan()
     const bool photo = PhotoProduct();
 
     if (!photo && IsLostPartitionSearchChosen())
-        return m_lastValidationPassed = true;
+        return true;
 
     if (!photo) {
         for (KitTileButton *tile : Tiles(m_pCommonLocationsList)) {
@@ -932,7 +928,7 @@ bool RecoverFromWdgt::CheckSelectionForScan()
             gApp.SelectedDrive = volume;
             if (id == ChooseLocationTileId)
                 gApp.LocationScanPath = m_ChosenLocationPath;
-            return m_lastValidationPassed = true;
+            return true;
         }
     }
 
@@ -941,13 +937,13 @@ bool RecoverFromWdgt::CheckSelectionForScan()
         return false;
     }
     if (gApp.OpticalSourceSelected)
-        return m_lastValidationPassed = true;
+        return true;
 
     Drive *drive = gApp.SelectedDrive;
     if (drive->Kind == DriveKindVolume && drive->Volume() && drive->Volume()->BitLocker == 1)
-        return m_lastValidationPassed = CheckEncryptedVolume();
+        return CheckEncryptedVolume();
     if (drive->Volume() && drive->Volume()->FileSysKind == FileSysApfs && drive->Volume()->EncryptedApfs)
-        return m_lastValidationPassed = CheckEncryptedApfsVolume();
+        return CheckEncryptedApfsVolume();
 
     if (IsDiskTileKind(drive->Kind) && !photo) {
         gApp.DialogParent = gApp.MainWnd;
@@ -956,12 +952,12 @@ bool RecoverFromWdgt::CheckSelectionForScan()
         if (question.exec() != QDialog::Accepted)
             return false;
         if (question.ProceedButton->isChecked())
-            return m_lastValidationPassed = true;
+            return true;
         if (question.CancelButton->isChecked())
             return false;
-        return m_lastValidationPassed = true;
+        return true;
     }
-    return m_lastValidationPassed = true;
+    return true;
 }
 
 bool RecoverFromWdgt::CheckEncryptedApfsVolume()

@@ -8,6 +8,7 @@
 
 #include "disk/DriveListThread.h"
 #include "fs/hfs_apfs/QAPFS.h"
+#include "ui/kit/ScanBarPages.h"
 #include "ui/setup/DriveTileBuilder.h"
 
 #include <QList>
@@ -48,7 +49,7 @@ DeepScanSwitch *CreateDeepScanSwitch(QWidget *parent, QLabel *&groove);
 // no margins, no spacing.
 QGridLayout *LayOutDeepScanRow(QWidget *row, QLabel *groove, QLabel *label);
 
-class RecoverFromWdgt : public QMainWindow
+class RecoverFromWdgt : public QMainWindow, public ScanSelectionCheck
 {
     Q_OBJECT
 public:
@@ -91,7 +92,7 @@ public:
     // questions are open) no refresh of this page starts and no rebuild
     // makes the tiles again: both wait for its end. During a refresh of
     // the page it refuses with a sentence.
-    Q_INVOKABLE bool ValidateSelectionForScan();
+    bool ValidateSelectionForScan() override;
     // Unlocks the selected BitLocker volume and finds its inner file
     // system; false (BitLocker mode off, context zeroed) when it cannot.
     Q_INVOKABLE bool CheckEncryptedVolume();
@@ -136,9 +137,6 @@ public:
     QGridLayout *m_pDeepScanLayout = nullptr;
     ProgressDlg *m_pRefreshDlg = nullptr;
     quint32 m_RemovableVolumeCount = 0;
-
-    // The answer of the scan-start validation that ran last.
-    bool m_lastValidationPassed = false;
 
     // The tiles of a list in list order.
     static QList<KitTileButton *> Tiles(CustomListWidget *list);
