@@ -79,8 +79,8 @@ ZozozudiFromImage::ZozozudiFromImage(QWidget *parent) : QWidget(parent)
     connect(m_pImageList, &QTreeWidget::itemClicked, this, &ZozozudiFromImage::OnImageClicked);
     connect(m_pImageList, &QTreeWidget::itemDoubleClicked, this, &ZozozudiFromImage::OnItemDoubleClicked);
     if (gApp.Splash) {
-        connect(gApp.Splash, SIGNAL(WidgetDisable()), this, SLOT(OnWidgetDisable()));
-        connect(gApp.Splash, SIGNAL(DriveListRebuilt()), this, SLOT(OnReLoadingDrive()));
+        connect(gApp.Splash, &QWaitClass::WidgetDisable, this, &ZozozudiFromImage::OnWidgetDisable);
+        connect(gApp.Splash, &QWaitClass::DriveListRebuilt, this, &ZozozudiFromImage::OnReLoadingDrive);
     }
     connect(m_pDeepScanSwitch, &DeepScanSwitch::toggled, this, &ZozozudiFromImage::OnSetSliderImage);
     connect(m_pAddButton, &MyButton::MousePressed, this, &ZozozudiFromImage::OnMousePressed);

@@ -83,7 +83,7 @@ ResumeZozozudiWdgt::ResumeZozozudiWdgt(QWidget *parent) : QWidget(parent)
         setObjectName(QStringLiteral("ResumeZozozudiWidget"));
     BuildLayout();
     if (gApp.Splash)
-        connect(gApp.Splash, SIGNAL(WidgetDisable()), this, SLOT(OnWidgetDisable()));
+        connect(gApp.Splash, &QWaitClass::WidgetDisable, this, &ResumeZozozudiWdgt::OnWidgetDisable);
     connect(&m_resumeThread, &QThreadLoad::OnRefreshing, this, &ResumeZozozudiWdgt::OnRefreshingList);
     connect(&m_resumeThread, &QThreadLoad::OnLoading, this, &ResumeZozozudiWdgt::OnRefreshedShow);
     connect(this, &ResumeZozozudiWdgt::HintOfDrive, this, &ResumeZozozudiWdgt::OnHintForConnectDrive);
