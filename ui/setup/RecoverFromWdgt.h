@@ -95,7 +95,7 @@ public:
     bool ValidateSelectionForScan() override;
     // Unlocks the selected BitLocker volume and finds its inner file
     // system; false (BitLocker mode off, context zeroed) when it cannot.
-    Q_INVOKABLE bool CheckEncryptedVolume();
+    bool CheckEncryptedVolume();
     // Asks for the password of the selected encrypted APFS volume, its
     // keybag's hint shown, until it unlocks the volume; true then. The text
     // waits for the scan start (TakeApfsPassword) and is wiped by the next
