@@ -1,4 +1,5 @@
 #include "app/QWaitClass.h"
+#include "core/DriveListEvents.h"
 
 #include "core/GlobalApp.h"
 #include "core/ScrollBarStyleSheet.h"
@@ -83,6 +84,8 @@ QWaitClass::QWaitClass(QWidget *parent) : QDialog(parent), m_ui(new Ui::WaitDlg)
 {
     m_ui->setupUi(this);
     gApp.Splash = this;
+    connect(this, &QWaitClass::WidgetDisable, &DriveListEvents::Instance(), &DriveListEvents::WidgetDisable);
+    connect(this, &QWaitClass::DriveListRebuilt, &DriveListEvents::Instance(), &DriveListEvents::DriveListRebuilt);
 
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     m_fadeInLevel = 0.0f;

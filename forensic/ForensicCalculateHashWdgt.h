@@ -5,6 +5,8 @@
 // the hash result page goes back to it.
 #pragma once
 
+#include "ui/kit/ScanBarPages.h"
+
 #include <QMainWindow>
 #include <QStringList>
 
@@ -15,7 +17,7 @@ class CustomHeader;
 class MyTreeWidget;
 class QLabel;
 
-class ForensicCalculateHashWdgt : public QMainWindow
+class ForensicCalculateHashWdgt : public QMainWindow, public HashFileChoice
 {
     Q_OBJECT
 public:
@@ -28,7 +30,7 @@ public:
     // Every row removed, Remove disabled.
     void ClearFileList();
     // The path column of every row, top to bottom (files and folders).
-    Q_INVOKABLE QStringList GetFilePaths() const;
+    QStringList GetFilePaths() const override;
 
     // Ask for files / a folder; empty when cancelled. Tests replace them.
     std::function<QStringList(QWidget *)> m_askFiles;

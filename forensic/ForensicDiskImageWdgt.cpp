@@ -542,6 +542,6 @@ void ForensicDiskImageWdgt::OnBackPage()
     m_pVolumeList->clear();
     PurgeImageDrives();
     gApp.DialogParent = MainWindowWidget();
-    if (QObject *menu = CurrentScanBarTargets().menu)
-        QMetaObject::invokeMethod(menu, "BackToForensicLoadImage", Qt::DirectConnection);
+    if (ScanBarMenuSteps *menu = CurrentScanBarTargets().menu)
+        menu->BackToForensicLoadImage();
 }

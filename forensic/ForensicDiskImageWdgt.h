@@ -11,6 +11,8 @@
 // only.
 #pragma once
 
+#include "ui/kit/ScanBarPages.h"
+
 #include <QMainWindow>
 
 class CustomHeader;
@@ -23,7 +25,7 @@ class QLabel;
 class QRadioButton;
 class QTreeWidgetItem;
 
-class ForensicDiskImageWdgt : public QMainWindow
+class ForensicDiskImageWdgt : public QMainWindow, public ForensicVolumeChoice
 {
     Q_OBJECT
 public:
@@ -57,9 +59,9 @@ public:
     void FillVolumeList();
 
     // A row was applied (GlobalApp::SelectedDrive set); otherwise says so.
-    Q_INVOKABLE bool CheckVolumeSelected();
-    Q_INVOKABLE bool IsLostPartitionScanChosen() const;
-    Q_INVOKABLE bool IsRawScanChosen() const;
+    bool CheckVolumeSelected() override;
+    bool IsLostPartitionScanChosen() const override;
+    bool IsRawScanChosen() const override;
 
     MyTreeWidget *VolumeList() const { return m_pVolumeList; }
     QRadioButton *LostPartitionChoice() const { return m_pLostChoice; }

@@ -7,8 +7,9 @@
 #pragma once
 
 #include "imaging/DriveChoicePage.h"
+#include "ui/kit/ScanBarPages.h"
 
-class ForensicDriveListWdgt : public DriveChoicePage
+class ForensicDriveListWdgt : public DriveChoicePage, public EvidenceChoiceCheck
 {
     Q_OBJECT
 public:
@@ -22,7 +23,7 @@ public:
     void ReloadDrives();
     // Tells the user to choose one when no evidence is chosen (also while
     // the drive list is being rebuilt).
-    Q_INVOKABLE bool CheckEvidenceSelected();
+    bool CheckEvidenceSelected() override;
 
     // Shown by the main window only while it is maximised.
     QLabel *m_pMaximizedSpacer = nullptr;

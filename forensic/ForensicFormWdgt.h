@@ -3,6 +3,8 @@
 // in the case's options record once every field holds text.
 #pragma once
 
+#include "ui/kit/ScanBarPages.h"
+
 #include <QMainWindow>
 
 class MyButton;
@@ -11,7 +13,7 @@ class QLabel;
 class QLineEdit;
 class QTextBrowser;
 
-class ForensicFormWdgt : public QMainWindow
+class ForensicFormWdgt : public QMainWindow, public CaseFormCheck
 {
     Q_OBJECT
 public:
@@ -25,7 +27,7 @@ public:
     void ClearFields();
     // The first empty field is told and nothing stored; otherwise the five
     // texts go into the record.
-    Q_INVOKABLE bool ValidateForm();
+    bool ValidateForm() override;
 
     // Shown by the main window only while it is maximised.
     QLabel *m_pMaximizedSpacer = nullptr;

@@ -10,6 +10,7 @@
 #include "forensic/hashing/HashResultList.h"
 #include "forensic/hashing/ThreadForensicHash.h"
 #include "forensic/hashing/ThreadHashResultSave.h"
+#include "ui/kit/ScanBarPages.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -26,7 +27,7 @@ class QLabel;
 class QTableWidget;
 class QTreeWidgetItem;
 
-class ForensicHashResultWdgt : public QMainWindow
+class ForensicHashResultWdgt : public QMainWindow, public HashResultSteps
 {
     Q_OBJECT
 public:
@@ -44,14 +45,14 @@ public:
     // The main window's close while this page shows: asks, frees, ends.
     void ConfirmClose();
     void FreeHashResultList();
-    Q_INVOKABLE bool HasHashResults() const { return !m_results.IsEmpty(); }
+    bool HasHashResults() const override { return !m_results.IsEmpty(); }
     const HashResultList &Results() const { return m_results; }
     ThreadForensicHash &Worker() { return m_worker; }
 
     // The bar's Save: asks what to save, checks the HTML path, writes the
     // HTML list here and then the logs on the saving worker; the outcome
     // notice names whatever could not be written.
-    Q_INVOKABLE void SaveHashResults();
+    void SaveHashResults() override;
     // The HTML list at `path`, written whole or not at all; false with the
     // reason in HtmlError().
     bool ExportHashHtml(const QString &path);

@@ -7,6 +7,8 @@
 // when the user says so.
 #pragma once
 
+#include "ui/kit/ScanBarPages.h"
+
 #include <QMainWindow>
 
 #include <functional>
@@ -27,7 +29,7 @@ bool IsUsableCaseName(const QString &name);
 // text and PDF report).
 QStringList ExistingCaseFiles(const QString &folder, const QString &name);
 
-class ForensicImageOptionsWdgt : public QMainWindow
+class ForensicImageOptionsWdgt : public QMainWindow, public ImageOptionsCheck
 {
     Q_OBJECT
 public:
@@ -40,7 +42,7 @@ public:
     // The defaults of every forward entry.
     void ResetOptions();
     // Every check in order; the first failure is told and nothing stored.
-    Q_INVOKABLE bool ValidateOptions();
+    bool ValidateOptions() override;
 
     // The folder chooser of Browse; tests replace it.
     std::function<QString(QWidget *page)> m_askFolder;

@@ -1048,7 +1048,7 @@ void ForensicLoadImageWdgt::OnFinishImageParse(bool)
     SetParsing(false);
     QTreeWidgetItem *row = FirstSelectedRow();
     const QString path = row ? row->text(ColumnPath) : QString();
-    QObject *menu = CurrentScanBarTargets().menu;
+    ScanBarMenuSteps *menu = CurrentScanBarTargets().menu;
     const quint8 layout = m_currentImageType == ForensicImageLogical ? quint8(DriveKindVolumeImage)
                                                                      : DetectImageLayout(path);
     Drive *image = nullptr;
@@ -1064,12 +1064,14 @@ void ForensicLoadImageWdgt::OnFinishImageParse(bool)
     }
     gApp.DialogParent = MainWindowWidget();
     if (layout == DriveKindDiskImage) {
-        QMetaObject::invokeMethod(menu, "GoForensicDiskImagePage", Qt::DirectConnection);
+        if (menu)
+            menu->GoForensicDiskImagePage();
         return;
     }
     gApp.ImageFilePath = image->GetImagePath();
     gApp.SelectedDrive = image;
-    QMetaObject::invokeMethod(menu, "GoScanResultForForensicImage", Qt::DirectConnection);
+    if (menu)
+        menu->GoScanResultForForensicImage();
 }
 
 void ForensicLoadImageWdgt::ResetForensicImageParser()

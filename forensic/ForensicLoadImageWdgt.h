@@ -14,6 +14,7 @@
 #pragma once
 
 #include "forensic/image/ThreadForensicImageParser.h"
+#include "ui/kit/ScanBarPages.h"
 
 #include <QMainWindow>
 #include <QMap>
@@ -33,7 +34,7 @@ class QLabel;
 class QTableWidget;
 class QTreeWidgetItem;
 
-class ForensicLoadImageWdgt : public QMainWindow
+class ForensicLoadImageWdgt : public QMainWindow, public ForensicImageChecks
 {
     Q_OBJECT
 public:
@@ -71,11 +72,11 @@ public:
     static int DetectImageType(const QString &path);
 
     // The list holds at least one row.
-    Q_INVOKABLE bool HasImages();
+    bool HasImages() override;
     // A selected row whose image passed its checks; otherwise says why.
-    Q_INVOKABLE bool CheckImageValid();
+    bool CheckImageValid() override;
     // The wait dialog and the parse thread on the selected image.
-    Q_INVOKABLE void AnalyzeSelectedImage();
+    void AnalyzeSelectedImage() override;
     // Forgets the image the parser opened, and the drives it gave.
     void ResetForensicImageParser();
 

@@ -8,6 +8,7 @@
 
 #include "imaging/DriveChoicePage.h"
 #include "saving/SaveDestination.h"
+#include "ui/kit/ScanBarPages.h"
 
 #include <functional>
 
@@ -24,7 +25,7 @@ QString WithImageSuffix(const QString &path);
 // Longest image path accepted.
 constexpr int ImagePathLimit = 128;
 
-class CreateImageWdgt : public DriveChoicePage
+class CreateImageWdgt : public DriveChoicePage, public SourceChoiceCheck
 {
     Q_OBJECT
 public:
@@ -38,7 +39,7 @@ public:
     // Every tile again from the drive list; nothing is chosen afterwards.
     void RefreshDriveList();
     // Tells the user to choose one when no source is chosen.
-    Q_INVOKABLE bool IsSourceSelected();
+    bool IsSourceSelected() override;
     // The checked image path, or empty when the user gave up or a check
     // refused it (the user has been told why).
     QString GetImageDestinationPath();

@@ -11,6 +11,7 @@
 // reason, never as a success.
 #pragma once
 
+#include "ui/kit/ScanBarPages.h"
 #include "ui/results/ResultPageThreads.h"
 
 #include "imaging/engine/QCreateImageThread.h"
@@ -43,7 +44,7 @@ enum ImageTreeColumn {
     ImageColumnPath = 4,
 };
 
-class ImageCreationWdgt : public QMainWindow
+class ImageCreationWdgt : public QMainWindow, public EncryptedVolumeCheck
 {
     Q_OBJECT
 public:
@@ -67,7 +68,7 @@ public:
     void ConfirmClose();
     // Unlocks the selected BitLocker volume of the image (the scan bar asks
     // before a scan); false after a message, or silently when the user gave up.
-    Q_INVOKABLE bool CheckEncryptedVolume();
+    bool CheckEncryptedVolume() override;
 
     // The image of `imagePath` checked, added and listed.
     void ShowCreatedImage(const QString &imagePath);

@@ -11,6 +11,7 @@
 // the start of a pass to its end.
 #pragma once
 
+#include "ui/kit/ScanBarPages.h"
 #include "ui/results/ResultPageThreads.h"
 
 #include "imaging/engine/ThreadForSearchVolume.h"
@@ -68,7 +69,7 @@ int LostSearchBarMode(int sourcePageId);
 // Information (<date> <time>)" with every ":" made "-".
 QString LostSearchDefaultName(const QDateTime &now, bool japanese);
 
-class LostVolumeScanWdgt : public QMainWindow
+class LostVolumeScanWdgt : public QMainWindow, public VolumeScanChecks
 {
     Q_OBJECT
 public:
@@ -110,8 +111,8 @@ public:
     void OfferLabConsultation(QWidget *parent);
     // Asked of the scan bar before it scans: a row is chosen, and it is a
     // partition, not the disk. Both say why not.
-    Q_INVOKABLE bool IsPartitionSelected();
-    Q_INVOKABLE bool CheckDiskKindForScan();
+    bool IsPartitionSelected() override;
+    bool CheckDiskKindForScan() override;
     // The path SaveSearch writes to, in place of the file dialog (tests);
     // given the default path, empty for a cancelled dialog.
     std::function<QString(const QString &defaultPath)> SaveFileAnswer;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "disk/DriveListThread.h"
+#include "ui/kit/ScanBarPages.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -17,7 +18,7 @@ class MyButton;
 class ProgressDlg;
 class QLabel;
 
-class LostVolumeSearchWdgt : public QMainWindow
+class LostVolumeSearchWdgt : public QMainWindow, public SourceChoiceCheck
 {
     Q_OBJECT
 public:
@@ -43,7 +44,7 @@ public:
     // in GlobalApp::SelectedDrive is not touched.
     void RefreshDriveList();
     // Reads go to the device; tells the user to choose a disk when none is.
-    Q_INVOKABLE bool IsSourceSelected();
+    bool IsSourceSelected() override;
 
     // Shown by the main window only while it is maximised.
     QLabel *m_pMaximizedSpacer = nullptr;

@@ -2,7 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "app/QWaitClass.h"
+#include "core/DriveListEvents.h"
 #include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/DriveRecords.h"
@@ -79,8 +79,8 @@ ZozozudiFromImage::ZozozudiFromImage(QWidget *parent) : QWidget(parent)
     connect(m_pImageList, &QTreeWidget::itemClicked, this, &ZozozudiFromImage::OnImageClicked);
     connect(m_pImageList, &QTreeWidget::itemDoubleClicked, this, &ZozozudiFromImage::OnItemDoubleClicked);
     if (gApp.Splash) {
-        connect(gApp.Splash, SIGNAL(WidgetDisable()), this, SLOT(OnWidgetDisable()));
-        connect(gApp.Splash, SIGNAL(DriveListRebuilt()), this, SLOT(OnReLoadingDrive()));
+        connect(&DriveListEvents::Instance(), &DriveListEvents::WidgetDisable, this, &ZozozudiFromImage::OnWidgetDisable);
+        connect(&DriveListEvents::Instance(), &DriveListEvents::DriveListRebuilt, this, &ZozozudiFromImage::OnReLoadingDrive);
     }
     connect(m_pDeepScanSwitch, &DeepScanSwitch::toggled, this, &ZozozudiFromImage::OnSetSliderImage);
     connect(m_pAddButton, &MyButton::MousePressed, this, &ZozozudiFromImage::OnMousePressed);

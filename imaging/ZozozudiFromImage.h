@@ -9,6 +9,7 @@
 #pragma once
 
 #include "ui/kit/ImageFileList.h"
+#include "ui/kit/ScanBarPages.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,7 +27,7 @@ class QLabel;
 class QMovie;
 class QTreeWidgetItem;
 
-class ZozozudiFromImage : public QWidget
+class ZozozudiFromImage : public QWidget, public ImageFileChecks
 {
     Q_OBJECT
 public:
@@ -53,9 +54,9 @@ public:
     void HideVolumeArea();
     void ResetDeepScanSlider();
 
-    Q_INVOKABLE bool HasImages();
+    bool HasImages() override;
     // Unlocks the selected BitLocker volume of an image before its scan.
-    Q_INVOKABLE bool CheckEncryptedVolume();
+    bool CheckEncryptedVolume() override;
 
     MyTreeWidget *ImageList() const { return m_pImageList; }
     QLabel *BusyPictureLabel() const { return m_pBusyPictureLabel; }

@@ -4,6 +4,8 @@
 // drive entry the one the scan bar's Scan starts from.
 #pragma once
 
+#include "ui/kit/ScanBarPages.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -13,7 +15,7 @@ class MyTreeWidget;
 class QLabel;
 class QTreeWidgetItem;
 
-class VirtualMachineDriveWindow : public QWidget
+class VirtualMachineDriveWindow : public QWidget, public PartitionChoiceCheck
 {
     Q_OBJECT
 public:
@@ -27,7 +29,7 @@ public:
     // Opens the image and lists its entries (after the slide to the page).
     void LoadImagePartitions();
     // The scan bar's check: a row is selected; else the user is told.
-    Q_INVOKABLE bool IsPartitionSelected();
+    bool IsPartitionSelected() override;
     void ClearSelection();
 
     void SetThemePalette();

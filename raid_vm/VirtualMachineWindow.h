@@ -6,6 +6,7 @@
 #pragma once
 
 #include "raid_vm/engine/FindVMThread.h"
+#include "ui/kit/ScanBarPages.h"
 
 #include <QString>
 #include <QWidget>
@@ -22,7 +23,7 @@ class QLabel;
 class QPushButton;
 class QTreeWidgetItem;
 
-class VirtualMachineWindow : public QWidget
+class VirtualMachineWindow : public QWidget, public VirtualMachineMount
 {
     Q_OBJECT
 public:
@@ -31,7 +32,7 @@ public:
 
     // The scan bar's Mount: the selected row handed to the partition page;
     // false (the user told) without a selection.
-    Q_INVOKABLE bool MountSelectedImage();
+    bool MountSelectedImage() override;
     // A row's path equals `path` exactly.
     bool IsImageListed(const QString &path) const;
     // "0 KB", "0.5 KB", "1024 MB", "4.37 GB": two places, cut, not rounded.

@@ -151,32 +151,30 @@ void TestMonitorWindowDrag::hoverButtonsSignalInsteadOfClicking()
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
 
-    struct Expect
-    {
-        QPushButton *button;
-        const char *enter, *leave, *press, *release;
-    };
-    const Expect buttons[] = {
-        {first, SIGNAL(ChangePixmap()), SIGNAL(OnUpdatePixmap()), SIGNAL(OnPressPixmap()), SIGNAL(OnReleasePixmap())},
-        {second, SIGNAL(ChangePixmap1()), SIGNAL(OnUpdatePixmap1()), SIGNAL(OnPressPixmap1()),
-         SIGNAL(OnReleasePixmap1())},
-    };
-    for (const Expect &e : buttons) {
-        QSignalSpy enter(e.button, e.enter), leave(e.button, e.leave), press(e.button, e.press),
-            release(e.button, e.release), clicked(e.button, SIGNAL(clicked(bool)));
-        QTest::mouseMove(e.button, QPoint(20, 20));
-        QTest::mouseClick(e.button, button, Qt::NoModifier, QPoint(20, 20));
+    // Each button says enter, leave, press and release once, and never
+    // clicked; it is neither checked nor down afterwards.
+    auto check = [button](auto *hover, auto entered, auto left, auto pressed, auto released) {
+        QSignalSpy enter(hover, entered), leave(hover, left), press(hover, pressed), release(hover, released),
+            clicked(hover, &QPushButton::clicked);
+        QTest::mouseMove(hover, QPoint(20, 20));
+        QTest::mouseClick(hover, button, Qt::NoModifier, QPoint(20, 20));
         QEvent leaving(QEvent::Leave);
-        QApplication::sendEvent(e.button, &leaving);
+        QApplication::sendEvent(hover, &leaving);
 
         QCOMPARE(enter.count(), 1);
         QCOMPARE(press.count(), 1);
         QCOMPARE(release.count(), 1);
         QCOMPARE(leave.count(), 1);
         QCOMPARE(clicked.count(), 0);
-        QVERIFY(!e.button->isChecked());
-        QVERIFY(!e.button->isDown());
-    }
+        QVERIFY(!hover->isChecked());
+        QVERIFY(!hover->isDown());
+    };
+    check(first, &MyButton::ChangePixmap, &MyButton::OnUpdatePixmap, &MyButton::OnPressPixmap,
+          &MyButton::OnReleasePixmap);
+    if (QTest::currentTestFailed())
+        return;
+    check(second, &MyButton1::ChangePixmap1, &MyButton1::OnUpdatePixmap1, &MyButton1::OnPressPixmap1,
+          &MyButton1::OnReleasePixmap1);
 }
 
 void TestMonitorWindowDrag::moreToolsMenuOpensInsideMainWindow()

@@ -2,6 +2,7 @@
 // discovery from tests/fixtures/make_forensic_case.sh's E01 files (mmls and
 // fsstat -o as oracles), and on drives built here where a list needs a
 // shape the discovery does not give.
+#include "tests/support/MenuStepLog.h"
 #include "tests/ui/main/ModalAnswer.h"
 #include "tests/ui/setup/SetupTestSupport.h"
 
@@ -77,15 +78,6 @@ QStringList ListNames()
     return names;
 }
 
-class MenuRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList steps;
-    Q_INVOKABLE void BackToForensicLoadImage() { steps << QStringLiteral("BackToForensicLoadImage"); }
-    Q_INVOKABLE void GoForensicImageVolumeScan() { steps << QStringLiteral("GoForensicImageVolumeScan"); }
-    Q_INVOKABLE void GoScanResultForForensicImage() { steps << QStringLiteral("GoScanResultForForensicImage"); }
-};
 
 } // namespace
 
@@ -96,7 +88,7 @@ class TestForensicVolumePage : public QObject
     MainWindowEnvironment *m_env = nullptr;
     QTemporaryDir m_dir;
     QString m_fixture;
-    MenuRecorder m_menu;
+    MenuStepLog m_menu;
     std::unique_ptr<ForensicDiskImageWdgt> m_page;
 
     QString Ewf(const QString &name) const { return m_fixture + QStringLiteral("/ewf/") + name; }

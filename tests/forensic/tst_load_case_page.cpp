@@ -6,6 +6,7 @@
 // page's tree, Recover and the preview in the main window). Files the page
 // must judge by their first bytes or name are written here.
 #include "tests/support/HashOracle.h"
+#include "tests/support/MenuStepLog.h"
 #include "tests/support/TestPaths.h"
 #include "tests/ui/main/ModalAnswer.h"
 #include "tests/ui/results/PreviewTempFiles.h"
@@ -127,15 +128,6 @@ bool SwitchShown(ForensicLoadImageWdgt &page)
     return page.DeepScanGroove()->isVisibleTo(&page) && page.DeepScanLabel()->isVisibleTo(&page);
 }
 
-// The option menu's steps the page takes, by name.
-class MenuRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList steps;
-    Q_INVOKABLE void GoForensicDiskImagePage() { steps << QStringLiteral("GoForensicDiskImagePage"); }
-    Q_INVOKABLE void GoScanResultForForensicImage() { steps << QStringLiteral("GoScanResultForForensicImage"); }
-};
 
 } // namespace
 
@@ -146,7 +138,7 @@ class TestLoadCasePage : public QObject
     MainWindowEnvironment *m_env = nullptr;
     QTemporaryDir m_dir;
     QString m_fixture;
-    MenuRecorder m_menu;
+    MenuStepLog m_menu; // the option menu's steps the page takes
     std::unique_ptr<ForensicLoadImageWdgt> m_page;
     std::unique_ptr<CustomScanWidget> m_bar;
 

@@ -161,10 +161,8 @@ void TestLostSourcePage::oneDiskChosen()
     QCOMPARE(gApp.SelectedDrive, stick);
     QCOMPARE(CheckedIds(page->m_pDiskList), QStringList{"129"});
     QCOMPARE(ShownPicture(firstTile->m_pCheckButton), QString(":/images/Res/Dark/img_Unselect.png"));
-    // The scan bar's Search finds the check by name; reads go to the device.
-    bool chosen = false;
-    QVERIFY(QMetaObject::invokeMethod(page.get(), "IsSourceSelected", Q_RETURN_ARG(bool, chosen)));
-    QVERIFY(chosen);
+    // The scan bar's Search check; reads go to the device.
+    QVERIFY(page->IsSourceSelected());
     QCOMPARE(gApp.ImageFileMode, quint8(0));
 
     // The chosen tile again unchooses it, and Search says so.

@@ -60,7 +60,8 @@ public slots:
     void SetItemClicked(unsigned int nButtonID);
     // One mode's action each, without the sliding test.
     void OnWhatsToRecoverNext();
-    void OnRecoverFromNext();
+    // True when Recover From accepted its choice and the scan was asked for.
+    bool OnRecoverFromNext();
     void OnCreateImage();
     void OnSearchLostVolume();
     void OnLostVolumeScan();

@@ -6,6 +6,8 @@
 // two tools sit in the drop-down of "More ...".
 #pragma once
 
+#include "ui/kit/ScanBarPages.h"
+
 #include <QMainWindow>
 
 #include <functional>
@@ -36,7 +38,7 @@ const struct ForensicToolEntry *ForensicToolAt(quint32 position);
 // theme ("Light", "Dark", "Rainbow"); empty for any other theme.
 QString OptionPicture(const char *folder, const QString &base, bool selected);
 
-class CustomZozozudiOptionWidget : public QMainWindow
+class CustomZozozudiOptionWidget : public QMainWindow, public ScanBarMenuSteps
 {
     Q_OBJECT
 public:
@@ -97,27 +99,27 @@ public:
 
     // Hand-offs: the menu in step with the page about to be shown, then the
     // main window's switch. Guarded ones do nothing while a slide runs.
-    // The scan bar reaches the forward ones by name.
-    Q_INVOKABLE void GoImageCreationPage();
-    Q_INVOKABLE void GoLostVolumeScan();
-    Q_INVOKABLE void GoCreatedImageVolumeScan();
-    Q_INVOKABLE void GoImageFileVolumeScan();
-    Q_INVOKABLE void GoRAIDVolumeScan();
-    Q_INVOKABLE void GoVirtualDriveVolumeScan();
-    Q_INVOKABLE void GoVirtualMachineDrive();
+    // The scan bar and the pages reach some through ScanBarMenuSteps.
+    void GoImageCreationPage() override;
+    void GoLostVolumeScan() override;
+    void GoCreatedImageVolumeScan() override;
+    void GoImageFileVolumeScan() override;
+    void GoRAIDVolumeScan() override;
+    void GoVirtualDriveVolumeScan() override;
+    void GoVirtualMachineDrive() override;
     void GoRAIDZozozudiVolumeList();
     void GoResumedVolumeScan(QString scanFile);
-    Q_INVOKABLE void GoForensicDiskImagePage();
-    Q_INVOKABLE void GoForensicImageVolumeScan();
-    Q_INVOKABLE void GoForensicImageOptions();
-    Q_INVOKABLE void GoForensicForm();
-    Q_INVOKABLE void GoForensicImaging();
-    Q_INVOKABLE void GoForensicHashResult();
+    void GoForensicDiskImagePage() override;
+    void GoForensicImageVolumeScan() override;
+    void GoForensicImageOptions() override;
+    void GoForensicForm() override;
+    void GoForensicImaging() override;
+    void GoForensicHashResult() override;
     void BackToRecoverFrom();
     void BackToCreateImage();
     void BackToRAIDMain();
     void BackToVirtualMachine();
-    Q_INVOKABLE void BackToForensicLoadImage();
+    void BackToForensicLoadImage() override;
     void BackToForensicDriveList();
     void BackToForensicImageOptions();
     void BackToForensicCalculateHash();
@@ -138,8 +140,8 @@ public:
     void ReshowLostVolumeScan(int sourcePageId);
     void ReshowVirtualMachineDrive(int sourcePageId);
     // The scan result page belongs to no option: all unchecked.
-    Q_INVOKABLE void GoScanResult();
-    Q_INVOKABLE void GoScanResultForForensicImage();
+    void GoScanResult() override;
+    void GoScanResultForForensicImage() override;
     // A saved scan: the menu hidden until Back on the result page.
     void OpenSavedScan(QString scanFile);
     void OpenSavedVolumeScan(QString scanFile, QString credential, bool credentialKind);
@@ -176,7 +178,7 @@ public:
 
 public slots:
     void OnWhatToRecoverClicked();
-    void OnRecoverFromClicked();
+    void OnRecoverFromClicked() override;
     void OnRecoverFromNonBootingMacClicked();
     void OnResumeZozozudiClicked();
     void OnOnlineNASZozozudiClicked();
@@ -236,7 +238,7 @@ public slots:
     void SelectForensicHomeAtStart();
     // Scan on Recover From after the page accepted the choice: the
     // lost-partition search when its tile is chosen, else the scan.
-    void OnResultPageShow();
+    void OnResultPageShow() override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -453,9 +453,9 @@ private:
     void WithdrawBarFromUnbuiltPage(int pageId);
     void VerticalSteps(int target, int barMode, int chrome);
     void VolumeScanSteps(int source, int progress, int progressPage, int mode, int chrome, bool restyle);
-    // Starts a slide of `page` from `from` to `to`; `next` (a slot) runs when
+    // Starts a slide of `page` from `from` to `to`; `next` (if any) runs when
     // it ends. A slide of the same page still running is ended first.
-    QPropertyAnimation *Slide(QWidget *page, const QPoint &from, const QPoint &to, const char *next);
+    QPropertyAnimation *Slide(QWidget *page, const QPoint &from, const QPoint &to, void (MainWindow::*next)());
     // The second steps' common part: swap, hooks, restyle, slide in.
     // `from` gives the start for the page's size, read once the page grid
     // has laid the shown page out (a page hidden so far has no size yet).

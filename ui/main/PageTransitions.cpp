@@ -95,7 +95,7 @@ bool IsForensicEdition()
 
 } // namespace
 
-QPropertyAnimation *MainWindow::Slide(QWidget *page, const QPoint &from, const QPoint &to, const char *next)
+QPropertyAnimation *MainWindow::Slide(QWidget *page, const QPoint &from, const QPoint &to, void (MainWindow::*next)())
 {
     // A slide of this page that still runs (a switch started while the
     // page came in) ends at its place first, so that two animations never
@@ -112,7 +112,7 @@ QPropertyAnimation *MainWindow::Slide(QWidget *page, const QPoint &from, const Q
     animation->setEndValue(to);
     m_slides.insert(page, animation);
     if (next)
-        connect(animation, SIGNAL(finished()), this, next);
+        connect(animation, &QPropertyAnimation::finished, this, next);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
     return animation;
 }
@@ -146,7 +146,7 @@ void MainWindow::SlidePageUp()
     RestylePage(CurrentPage);
     page->show();
     PageGrid->activate();
-    Slide(page, QPoint(0, 0), QPoint(0, -page->height() / 2), SLOT(BottomToTop()));
+    Slide(page, QPoint(0, 0), QPoint(0, -page->height() / 2), &MainWindow::BottomToTop);
 }
 
 void MainWindow::SlidePageDown()
@@ -159,7 +159,7 @@ void MainWindow::SlidePageDown()
     RestylePage(CurrentPage);
     page->show();
     PageGrid->activate();
-    Slide(page, QPoint(0, 0), QPoint(0, page->height()), SLOT(TopToBottom()));
+    Slide(page, QPoint(0, 0), QPoint(0, page->height()), &MainWindow::TopToBottom);
 }
 
 void MainWindow::SlidePageForward()
@@ -172,7 +172,7 @@ void MainWindow::SlidePageForward()
     RestylePage(CurrentPage);
     page->show();
     PageGrid->activate();
-    Slide(page, QPoint(0, 0), QPoint(-page->width() / 2, 0), SLOT(LeftToRightPhase1()));
+    Slide(page, QPoint(0, 0), QPoint(-page->width() / 2, 0), &MainWindow::LeftToRightPhase1);
 }
 
 void MainWindow::SlidePageBack()
@@ -185,7 +185,7 @@ void MainWindow::SlidePageBack()
     RestylePage(CurrentPage);
     page->show();
     PageGrid->activate();
-    Slide(page, QPoint(0, 0), QPoint(page->width() / 2, 0), SLOT(RightToLeftPhase1()));
+    Slide(page, QPoint(0, 0), QPoint(page->width() / 2, 0), &MainWindow::RightToLeftPhase1);
 }
 
 // --- Second steps ------------------------------------------------------------------------

@@ -33,7 +33,6 @@
 #include "ui/setup/ResumeZozozudiWdgt.h"
 #include "saving/SaveDestination.h"
 
-#include <QMetaMethod>
 #include <QStringList>
 
 namespace {
@@ -76,46 +75,34 @@ QWidget *MessageParent()
     return gApp.MainWnd ? static_cast<QWidget *>(gApp.MainWnd) : nullptr;
 }
 
-// The method `name` without arguments that `target` offers by name, with
-// the return type `type` (QMetaType::Void for a step); -1 when it has none.
-int MethodIndex(const QObject *target, const char *name, int type)
-{
-    if (!target)
-        return -1;
-    const QByteArray signature = QMetaObject::normalizedSignature(QByteArray(name) + "()");
-    const int index = target->metaObject()->indexOfMethod(signature.constData());
-    if (index < 0 || target->metaObject()->method(index).returnType() != type)
-        return -1;
-    return index;
-}
-
 // A page's check: its answer, or "not available yet" and false when the
-// page does not offer it yet.
-bool Check(QObject *target, const char *name)
+// page is not there.
+template <class Page, class Answer>
+bool Check(Page *target, Answer check)
 {
-    const int index = MethodIndex(target, name, QMetaType::Bool);
-    if (index < 0) {
+    if (!target) {
         ShowNotAvailableYet(MessageParent());
         return false;
     }
-    bool answer = false;
-    target->metaObject()->method(index).invoke(target, Qt::DirectConnection, Q_RETURN_ARG(bool, answer));
-    return answer;
+    return (target->*check)();
 }
 
 // A step without result (a page change, a page's own operation).
-void Step(QObject *target, const char *name)
+template <class Page, class Action>
+void Step(Page *target, Action step)
 {
-    const int index = MethodIndex(target, name, QMetaType::Void);
-    if (index < 0) {
+    if (!target) {
         ShowNotAvailableYet(MessageParent());
         return;
     }
-    target->metaObject()->method(index).invoke(target, Qt::DirectConnection);
+    (target->*step)();
 }
 
-bool Visible(const QWidget *page)
+// Whether the page behind `target` is shown.
+template <class Page>
+bool Visible(const Page *target)
 {
+    const auto *page = dynamic_cast<const QWidget *>(target);
     return page && page->isVisible();
 }
 
@@ -151,16 +138,17 @@ bool VolumeScanCheck(const ScanBarTargets &t)
 {
     if (!Visible(t.lostScan))
         return true;
-    return Check(t.lostScan, "IsPartitionSelected") && Check(t.lostScan, "CheckDiskKindForScan");
+    return Check(t.lostScan, &VolumeScanChecks::IsPartitionSelected)
+           && Check(t.lostScan, &VolumeScanChecks::CheckDiskKindForScan);
 }
 
 // A BitLocker volume must be unlocked by the page first.
-bool EncryptionCheck(Drive *drive, QObject *page)
+bool EncryptionCheck(Drive *drive, EncryptedVolumeCheck *page)
 {
     const VolumeRecord *volume = drive->Volume();
     if (!volume || !volume->BitLocker)
         return true;
-    return Check(page, "CheckEncryptedVolume");
+    return Check(page, &EncryptedVolumeCheck::CheckEncryptedVolume);
 }
 
 // The scan result page for the selected volume, once an encrypted APFS
@@ -168,12 +156,12 @@ bool EncryptionCheck(Drive *drive, QObject *page)
 void GoScanResult(const ScanBarTargets &t)
 {
     if (AskApfsPasswordForScan(MessageParent()))
-        Step(t.menu, "GoScanResult");
+        Step(t.menu, &ScanBarMenuSteps::GoScanResult);
 }
 
 // An image file's disk goes to its volume search, a volume of it (after
 // unlocking) to the scan result page; other kinds go nowhere.
-void ScanImageSource(const ScanBarTargets &t, QObject *page, const char *volumeSearch)
+void ScanImageSource(const ScanBarTargets &t, EncryptedVolumeCheck *page, void (ScanBarMenuSteps::*volumeSearch)())
 {
     Drive *drive = gApp.SelectedDrive;
     if (!drive)
@@ -191,7 +179,7 @@ void ScanImageSource(const ScanBarTargets &t, QObject *page, const char *volumeS
             gApp.ImageFileMode = imageMode;
             return;
         }
-        Step(t.menu, "GoScanResult");
+        Step(t.menu, &ScanBarMenuSteps::GoScanResult);
     }
 }
 
@@ -223,7 +211,7 @@ void CustomScanWidget::SetItemClicked(unsigned int nButtonID)
     case 4:
         // The shown result page saves its marked files.
         if (Visible(t.resultPage))
-            Step(t.resultPage, "OnRecover");
+            Step(t.resultPage, &ScanBarRecoverPage::OnRecover);
         return;
     case 5: OnSearchLostVolume(); return;
     case 6:
@@ -236,86 +224,86 @@ void CustomScanWidget::SetItemClicked(unsigned int nButtonID)
     case 18: OnRAIDMainPageNext(); return;
     case 19: OnRAIDZozozudiScan(); return;
     case 20:
-        if (Visible(t.forensicLoad) && !(Check(t.forensicLoad, "HasImages") && Check(t.forensicLoad, "CheckImageValid")))
+        if (Visible(t.forensicLoad) && !(Check(t.forensicLoad, &ForensicImageChecks::HasImages)
+                                         && Check(t.forensicLoad, &ForensicImageChecks::CheckImageValid)))
             return;
-        Step(t.forensicLoad, "AnalyzeSelectedImage");
+        Step(t.forensicLoad, &ForensicImageChecks::AnalyzeSelectedImage);
         return;
     case 22: {
-        const int index = MethodIndex(t.hashCalc, "GetFilePaths", QMetaType::QStringList);
-        if (index < 0) {
+        if (!t.hashCalc) {
             ShowNotAvailableYet(MessageParent());
             return;
         }
-        QStringList paths;
-        t.hashCalc->metaObject()->method(index).invoke(t.hashCalc, Qt::DirectConnection,
-                                                       Q_RETURN_ARG(QStringList, paths));
+        const QStringList paths = t.hashCalc->GetFilePaths();
         if (!paths.isEmpty())
-            Step(t.menu, "GoForensicHashResult");
+            Step(t.menu, &ScanBarMenuSteps::GoForensicHashResult);
         return;
     }
     case 23:
-        if (Check(t.hashResult, "HasHashResults"))
-            Step(t.hashResult, "SaveHashResults");
+        if (Check(t.hashResult, &HashResultSteps::HasHashResults))
+            Step(t.hashResult, &HashResultSteps::SaveHashResults);
         return;
     case 25: {
-        if (!Check(t.forensicDiskImage, "CheckVolumeSelected") || !gApp.SelectedDrive)
+        if (!Check(t.forensicDiskImage, &ForensicVolumeChoice::CheckVolumeSelected) || !gApp.SelectedDrive)
             return;
         const quint8 kind = gApp.SelectedDrive->Kind;
         if (kind == DriveKindDiskImage) {
-            if (Check(t.forensicDiskImage, "IsLostPartitionScanChosen"))
-                Step(t.menu, "GoForensicImageVolumeScan");
-            else if (Check(t.forensicDiskImage, "IsRawScanChosen"))
-                Step(t.menu, "GoScanResultForForensicImage");
+            if (Check(t.forensicDiskImage, &ForensicVolumeChoice::IsLostPartitionScanChosen))
+                Step(t.menu, &ScanBarMenuSteps::GoForensicImageVolumeScan);
+            else if (Check(t.forensicDiskImage, &ForensicVolumeChoice::IsRawScanChosen))
+                Step(t.menu, &ScanBarMenuSteps::GoScanResultForForensicImage);
         } else if (kind == DriveKindVolumeImage || kind == DriveKindImageVolume) {
-            Step(t.menu, "GoScanResultForForensicImage");
+            Step(t.menu, &ScanBarMenuSteps::GoScanResultForForensicImage);
         }
         return;
     }
     case 26: OnForensicDriveScan(); return;
     case 28:
-        if (Check(t.forensicDriveList, "CheckEvidenceSelected"))
-            Step(t.menu, "GoForensicImageOptions");
+        if (Check(t.forensicDriveList, &EvidenceChoiceCheck::CheckEvidenceSelected))
+            Step(t.menu, &ScanBarMenuSteps::GoForensicImageOptions);
         return;
     default: break;
     }
     // The forensic imaging steps carry no id of their own.
     if (m_nBarMode == 29) {
-        if (Check(t.forensicImageOptions, "ValidateOptions"))
-            Step(t.menu, "GoForensicForm");
+        if (Check(t.forensicImageOptions, &ImageOptionsCheck::ValidateOptions))
+            Step(t.menu, &ScanBarMenuSteps::GoForensicForm);
     } else if (m_nBarMode == 30) {
-        if (Check(t.forensicForm, "ValidateForm"))
-            Step(t.menu, "GoForensicImaging");
+        if (Check(t.forensicForm, &CaseFormCheck::ValidateForm))
+            Step(t.menu, &ScanBarMenuSteps::GoForensicImaging);
     }
 }
 
 void CustomScanWidget::OnWhatsToRecoverNext()
 {
     gApp.DialogParent = gApp.MainWnd;
-    Step(CurrentScanBarTargets().menu, "OnRecoverFromClicked");
+    Step(CurrentScanBarTargets().menu, &ScanBarMenuSteps::OnRecoverFromClicked);
 }
 
-void CustomScanWidget::OnRecoverFromNext()
+bool CustomScanWidget::OnRecoverFromNext()
 {
     gApp.DialogParent = gApp.MainWnd;
     const ScanBarTargets t = CurrentScanBarTargets();
-    if (Check(t.recoverFrom, "ValidateSelectionForScan"))
-        Step(t.menu, "OnResultPageShow");
+    if (!Check(t.recoverFrom, &ScanSelectionCheck::ValidateSelectionForScan))
+        return false;
+    Step(t.menu, &ScanBarMenuSteps::OnResultPageShow);
+    return true;
 }
 
 void CustomScanWidget::OnCreateImage()
 {
     gApp.DialogParent = gApp.MainWnd;
     const ScanBarTargets t = CurrentScanBarTargets();
-    if (Check(t.createImage, "IsSourceSelected"))
-        Step(t.menu, "GoImageCreationPage");
+    if (Check(t.createImage, &SourceChoiceCheck::IsSourceSelected))
+        Step(t.menu, &ScanBarMenuSteps::GoImageCreationPage);
 }
 
 void CustomScanWidget::OnSearchLostVolume()
 {
     gApp.DialogParent = gApp.MainWnd;
     const ScanBarTargets t = CurrentScanBarTargets();
-    if (Check(t.lostSearch, "IsSourceSelected"))
-        Step(t.menu, "GoLostVolumeScan");
+    if (Check(t.lostSearch, &SourceChoiceCheck::IsSourceSelected))
+        Step(t.menu, &ScanBarMenuSteps::GoLostVolumeScan);
 }
 
 void CustomScanWidget::OnLostVolumeScan()
@@ -323,11 +311,11 @@ void CustomScanWidget::OnLostVolumeScan()
     gApp.DialogParent = gApp.MainWnd;
     const ScanBarTargets t = CurrentScanBarTargets();
     const bool shown = Visible(t.lostScan);
-    if (shown && !Check(t.lostScan, "IsPartitionSelected"))
+    if (shown && !Check(t.lostScan, &VolumeScanChecks::IsPartitionSelected))
         return;
     if (!gApp.SelectedDrive)
         return;
-    if (shown && !Check(t.lostScan, "CheckDiskKindForScan"))
+    if (shown && !Check(t.lostScan, &VolumeScanChecks::CheckDiskKindForScan))
         return;
     GoScanResult(t);
 }
@@ -339,10 +327,10 @@ void CustomScanWidget::OnZozozudiFromImage()
     if (Visible(t.lostScan)) {
         if (!VolumeScanCheck(t))
             return;
-    } else if (Visible(t.fromImage) && !Check(t.fromImage, "HasImages")) {
+    } else if (Visible(t.fromImage) && !Check(t.fromImage, &ImageFileChecks::HasImages)) {
         return;
     }
-    ScanImageSource(t, t.fromImage, "GoImageFileVolumeScan");
+    ScanImageSource(t, t.fromImage, &ScanBarMenuSteps::GoImageFileVolumeScan);
 }
 
 void CustomScanWidget::OnResumeZozozudi()
@@ -351,11 +339,12 @@ void CustomScanWidget::OnResumeZozozudi()
     gApp.DialogParent = gApp.MainWnd;
     const ScanBarTargets t = CurrentScanBarTargets();
     if (Visible(t.lostScan)) {
-        if (Check(t.lostScan, "IsPartitionSelected") && gApp.SelectedDrive && IsVolumeKind(gApp.SelectedDrive->Kind))
+        if (Check(t.lostScan, &VolumeScanChecks::IsPartitionSelected) && gApp.SelectedDrive
+            && IsVolumeKind(gApp.SelectedDrive->Kind))
             GoScanResult(t);
         return;
     }
-    Step(t.resume, "OnContinue");
+    Step(t.resume, &ResumeScanStep::OnContinue);
 }
 
 void CustomScanWidget::OnImageScan()
@@ -364,7 +353,7 @@ void CustomScanWidget::OnImageScan()
     const ScanBarTargets t = CurrentScanBarTargets();
     if (!VolumeScanCheck(t))
         return;
-    ScanImageSource(t, t.imageCreation, "GoCreatedImageVolumeScan");
+    ScanImageSource(t, t.imageCreation, &ScanBarMenuSteps::GoCreatedImageVolumeScan);
 }
 
 void CustomScanWidget::OnVirtualDriveMount()
@@ -374,24 +363,24 @@ void CustomScanWidget::OnVirtualDriveMount()
         return;
     gApp.DialogParent = gApp.MainWnd;
     const ScanBarTargets t = CurrentScanBarTargets();
-    if (!Check(t.virtualMachine, "MountSelectedImage"))
+    if (!Check(t.virtualMachine, &VirtualMachineMount::MountSelectedImage))
         return;
     gApp.ImageFileMode = 0;
-    Step(t.menu, "GoVirtualMachineDrive");
+    Step(t.menu, &ScanBarMenuSteps::GoVirtualMachineDrive);
 }
 
 void CustomScanWidget::OnVirtualDriveScan()
 {
     gApp.DialogParent = gApp.MainWnd;
     const ScanBarTargets t = CurrentScanBarTargets();
-    if (!VolumeScanCheck(t) || !Check(t.virtualDrive, "IsPartitionSelected"))
+    if (!VolumeScanCheck(t) || !Check(t.virtualDrive, &PartitionChoiceCheck::IsPartitionSelected))
         return;
     Drive *drive = gApp.SelectedDrive;
     if (!drive)
         return;
     const DiskRecord *disk = drive->Kind == DriveKindFixedDisk ? drive->Disk() : nullptr;
     if (disk && disk->VirtualDiskMark == 11)
-        Step(t.menu, "GoVirtualDriveVolumeScan");
+        Step(t.menu, &ScanBarMenuSteps::GoVirtualDriveVolumeScan);
     else if (IsVolumeKind(drive->Kind))
         GoScanResult(t);
 }
@@ -415,7 +404,7 @@ void CustomScanWidget::OnRAIDZozozudiScan()
         return;
     const quint8 kind = gApp.SelectedDrive->Kind;
     if (kind == DriveKindVirtualRaidDisk)
-        Step(t.menu, "GoRAIDVolumeScan");
+        Step(t.menu, &ScanBarMenuSteps::GoRAIDVolumeScan);
     else if (IsVolumeKind(kind))
         GoScanResult(t);
 }

@@ -256,8 +256,6 @@ void InvokeResultPageRecover()
     ScanResultPageWdgt *page = gApp.ScanResultPage;
     if (!page || !page->isVisible())
         return;
-    // The result page's Recover command saves the marked files; a page
-    // without it yet answers that the road is not built.
-    if (!QMetaObject::invokeMethod(page, "OnRecover"))
-        ShowNotAvailableYet(page);
+    // The result page's Recover command saves the marked files.
+    page->OnRecover();
 }

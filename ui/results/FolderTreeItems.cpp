@@ -111,9 +111,9 @@ FolderTreeItems::FolderTreeItems(FoundTreeFeed &feed, ResultTrees trees, ResultV
     for (QTreeWidget *tree : {m_trees.folder, m_trees.fileType, m_trees.deleted, m_trees.tag})
         if (tree)
             tree->setItemDelegateForColumn(CaptionColumn, new CaptionDelegate(tree));
-    m_feed.SetNotifier([this] { QMetaObject::invokeMethod(this, "DrainRequests", Qt::QueuedConnection); });
+    m_feed.SetNotifier([this] { QMetaObject::invokeMethod(this, &FolderTreeItems::DrainRequests, Qt::QueuedConnection); });
     if (m_feed.HasPending())
-        QMetaObject::invokeMethod(this, "DrainRequests", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &FolderTreeItems::DrainRequests, Qt::QueuedConnection);
 }
 
 FolderTreeItems::~FolderTreeItems()

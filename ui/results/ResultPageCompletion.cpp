@@ -78,7 +78,7 @@ public:
         qApp->removeEventFilter(this);
         for (const QPointer<QWidget> &window : m_closeAsked) {
             if (window)
-                QMetaObject::invokeMethod(window.data(), "close", Qt::QueuedConnection);
+                QMetaObject::invokeMethod(window.data(), &QWidget::close, Qt::QueuedConnection);
         }
     }
 

@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMetaMethod>
 #include <QMutexLocker>
 #include <QProgressBar>
 #include <QTreeWidget>
@@ -254,53 +253,15 @@ bool ScanResultPageWdgt::StartSavingRun(const QString &destination, qint64 marke
 
 void ScanResultPageWdgt::MarkSelectedForRecover(QTreeWidgetItem *row, QListWidgetItem *tile)
 {
-    // The page's own click handling carries a mark through the lists when
-    // it is there; until then the item's entry is marked here.
+    // The page's own click handling carries the mark through the lists and
+    // the selection counters.
     if (row) {
         row->setCheckState(0, Qt::Checked);
-        if (metaObject()->indexOfMethod("CheckedRightTreeWidgetItem(QTreeWidgetItem*,int)") >= 0) {
-            QMetaObject::invokeMethod(this, "CheckedRightTreeWidgetItem", Qt::DirectConnection,
-                                      Q_ARG(QTreeWidgetItem *, row), Q_ARG(int, 0));
-            return;
-        }
+        CheckedRightTreeWidgetItem(row, 0);
     } else if (tile) {
         tile->setCheckState(Qt::Checked);
-        if (metaObject()->indexOfMethod("ListItemSelectionChanged(QListWidgetItem*)") >= 0) {
-            QMetaObject::invokeMethod(this, "ListItemSelectionChanged", Qt::DirectConnection,
-                                      Q_ARG(QListWidgetItem *, tile));
-            return;
-        }
-    } else {
-        return;
+        ListItemSelectionChanged(tile);
     }
-    const quint32 id = row ? row->text(2).toUInt() : static_cast<ImageItem *>(tile)->GetEntryId();
-    const quint32 mode = gApp.ResultViewMode;
-    if (!ValidView(mode))
-        return;
-    ListSelectionCounters &counters = m_Selection[mode - 1];
-    QMutexLocker lock(&gApp.FoundModelMutex);
-    for (auto it = gApp.FoundIdIndex.constFind(id); it != gApp.FoundIdIndex.cend() && it.key() == id; ++it) {
-        FoundEntry *entry = it.value();
-        quint8 *mark = mode == 1 ? &entry->treeMark
-                       : mode == 2 ? &entry->typeMark
-                       : mode == 3 ? &entry->deletedMark
-                                   : &entry->tagMark;
-        if (*mark == kMarkChecked)
-            continue;
-        *mark = kMarkChecked;
-        if (entry->attributes & 0x10) {
-            ++counters.MarkedFolders;
-        } else {
-            counters.MarkedBytes += qint64(entry->size);
-            ++counters.MarkedFiles;
-        }
-        break;
-    }
-    counters.SelBytes = counters.MarkedBytes;
-    counters.SelFiles = counters.MarkedFiles;
-    gPageState.SelectionTotals.Bytes[mode - 1] = counters.MarkedBytes;
-    gPageState.SelectionTotals.Files[mode - 1] = counters.MarkedFiles;
-    gPageState.SelectionTotals.Folders[mode - 1] = counters.MarkedFolders;
 }
 
 // --- Destination checks -----------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "saving/SaveDestination.h"
 #include "saving/ThreadForSavingScanInfo.h"
 #include "ui/kit/ResultPageServices.h"
+#include "ui/kit/ScanBarPages.h"
 #include "ui/kit/SwitchToDeepScanDialog.h"
 #include "ui/results/DetachedItemBin.h"
 #include "ui/results/KeptMemberList.h"
@@ -185,7 +186,7 @@ QString ArchiveDateText(const QDateTime &stamp, bool yearFirst);
 // "12.34 GB" (TB, GB, MB or KB; at most two decimals, cut not rounded).
 QString SizeOfDriveText(qint64 bytes);
 
-class ScanResultPageWdgt : public QMainWindow, public ResultPageServices
+class ScanResultPageWdgt : public QMainWindow, public ResultPageServices, public ScanBarRecoverPage
 {
     Q_OBJECT
 public:
@@ -771,7 +772,7 @@ signals:
 public slots:
     // The recover command: the Recover button (marked data of the current
     // list), the preview window and the context menu (the selected item).
-    void OnRecover();
+    void OnRecover() override;
     virtual void OnRecoverFilesOnRightClick();
     void OnRecoverSelectedFiles() override;
     void OnSaveFiles();

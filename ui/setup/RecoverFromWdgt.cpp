@@ -24,6 +24,7 @@
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/RawZozozudiMessage.h"
 #include "ui/kit/ResultViews.h"
+#include "ui/main/CustomScanWidget.h"
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/MainWindow.h"
 #include "ui/setup/ApfsPasswordQuestion.h"
@@ -856,12 +857,9 @@ void RecoverFromWdgt::OnStartScanClicked()
 {
     hide();
     gApp.DialogParent = gApp.MainWnd;
-    m_lastValidationPassed = false;
-    QObject *bar = gApp.MainWnd ? gApp.MainWnd->ScanBar : nullptr;
-    if (bar && !QMetaObject::invokeMethod(bar, "OnRecoverFromNext"))
-        QMetaObject::invokeMethod(bar, "SetItemClicked", Q_ARG(unsigned int, 2u));
+    CustomScanWidget *bar = gApp.MainWnd ? gApp.MainWnd->ScanBar : nullptr;
     // A refused start leaves the user on this page.
-    if (!m_lastValidationPassed)
+    if (!bar || !bar->OnRecoverFromNext())
         show();
 }
 
@@ -873,7 +871,6 @@ void RecoverFromWdgt::OnPageSlideFinished()
 
 bool RecoverFromWdgt::ValidateSelectionForScan()
 {
-    m_lastValidationPassed = false;
     if (m_refreshRunning) {
         // The drive chosen goes with the list being rebuilt.
         gApp.DialogParent = gApp.MainWnd;
@@ -911,7 +908,6 @@ bool RecoverFromWdgt::ValidateSelectionForScan()
 
 bool RecoverFromWdgt::CheckSelectionForScan()
 {
-    m_lastValidationPassed = false;
     // A password asked for by an earlier validation never reaches this scan.
     WipeText(m_apfsPassword);
     gApp.ImageFileMode = 0;
@@ -921,7 +917,7 @@ bool RecoverFromWdgt::CheckSelectionForScan()
     const bool photo = PhotoProduct();
 
     if (!photo && IsLostPartitionSearchChosen())
-        return m_lastValidationPassed = true;
+        return true;
 
     if (!photo) {
         for (KitTileButton *tile : Tiles(m_pCommonLocationsList)) {
@@ -947,7 +943,7 @@ bool RecoverFromWdgt::CheckSelectionForScan()
             gApp.SelectedDrive = volume;
             if (id == ChooseLocationTileId)
                 gApp.LocationScanPath = m_ChosenLocationPath;
-            return m_lastValidationPassed = true;
+            return true;
         }
     }
 
@@ -956,13 +952,13 @@ bool RecoverFromWdgt::CheckSelectionForScan()
         return false;
     }
     if (gApp.OpticalSourceSelected)
-        return m_lastValidationPassed = true;
+        return true;
 
     Drive *drive = gApp.SelectedDrive;
     if (drive->Kind == DriveKindVolume && drive->Volume() && drive->Volume()->BitLocker == 1)
-        return m_lastValidationPassed = CheckEncryptedVolume();
+        return CheckEncryptedVolume();
     if (drive->Volume() && drive->Volume()->FileSysKind == FileSysApfs && drive->Volume()->EncryptedApfs)
-        return m_lastValidationPassed = CheckEncryptedApfsVolume();
+        return CheckEncryptedApfsVolume();
 
     if (IsDiskTileKind(drive->Kind) && !photo) {
         gApp.DialogParent = gApp.MainWnd;
@@ -971,12 +967,12 @@ bool RecoverFromWdgt::CheckSelectionForScan()
         if (question.exec() != QDialog::Accepted)
             return false;
         if (question.ProceedButton->isChecked())
-            return m_lastValidationPassed = true;
+            return true;
         if (question.CancelButton->isChecked())
             return false;
-        return m_lastValidationPassed = true;
+        return true;
     }
-    return m_lastValidationPassed = true;
+    return true;
 }
 
 bool RecoverFromWdgt::CheckEncryptedApfsVolume()

@@ -8,6 +8,7 @@
 
 #include "disk/DriveListThread.h"
 #include "fs/hfs_apfs/QAPFS.h"
+#include "ui/kit/ScanBarPages.h"
 #include "ui/setup/DriveTileBuilder.h"
 
 #include <QList>
@@ -49,7 +50,7 @@ DeepScanSwitch *CreateDeepScanSwitch(QWidget *parent, QLabel *&groove);
 // no margins, no spacing.
 QGridLayout *LayOutDeepScanRow(QWidget *row, QLabel *groove, QLabel *label);
 
-class RecoverFromWdgt : public QMainWindow
+class RecoverFromWdgt : public QMainWindow, public ScanSelectionCheck
 {
     Q_OBJECT
 public:
@@ -92,10 +93,10 @@ public:
     // questions are open) no refresh of this page starts and no rebuild
     // makes the tiles again: both wait for its end. During a refresh of
     // the page it refuses with a sentence.
-    Q_INVOKABLE bool ValidateSelectionForScan();
+    bool ValidateSelectionForScan() override;
     // Unlocks the selected BitLocker volume and finds its inner file
     // system; false (BitLocker mode off, context zeroed) when it cannot.
-    Q_INVOKABLE bool CheckEncryptedVolume();
+    bool CheckEncryptedVolume();
     // Asks for the password of the selected encrypted APFS volume, its
     // keybag's hint shown, until it unlocks the volume; true then. The text
     // waits for the scan start (TakeApfsPassword) and is wiped by the next
@@ -137,9 +138,6 @@ public:
     QGridLayout *m_pDeepScanLayout = nullptr;
     ProgressDlg *m_pRefreshDlg = nullptr;
     quint32 m_RemovableVolumeCount = 0;
-
-    // The answer of the scan-start validation that ran last.
-    bool m_lastValidationPassed = false;
 
     // The tiles of a list in list order.
     static QList<KitTileButton *> Tiles(CustomListWidget *list);

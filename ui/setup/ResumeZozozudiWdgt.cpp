@@ -2,7 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
-#include "app/QWaitClass.h"
+#include "core/DriveListEvents.h"
 #include "core/window/WindowHelpers.h"
 #include "ui/kit/CustomHeader.h"
 #include "ui/kit/KitButtons.h"
@@ -83,7 +83,7 @@ ResumeZozozudiWdgt::ResumeZozozudiWdgt(QWidget *parent) : QWidget(parent)
         setObjectName(QStringLiteral("ResumeZozozudiWidget"));
     BuildLayout();
     if (gApp.Splash)
-        connect(gApp.Splash, SIGNAL(WidgetDisable()), this, SLOT(OnWidgetDisable()));
+        connect(&DriveListEvents::Instance(), &DriveListEvents::WidgetDisable, this, &ResumeZozozudiWdgt::OnWidgetDisable);
     connect(&m_resumeThread, &QThreadLoad::OnRefreshing, this, &ResumeZozozudiWdgt::OnRefreshingList);
     connect(&m_resumeThread, &QThreadLoad::OnLoading, this, &ResumeZozozudiWdgt::OnRefreshedShow);
     connect(this, &ResumeZozozudiWdgt::HintOfDrive, this, &ResumeZozozudiWdgt::OnHintForConnectDrive);

@@ -12,6 +12,7 @@
 
 #include "core/SizeOfDrive.h"
 #include "disk/DriveListThread.h"
+#include "ui/kit/ScanBarPages.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,7 +28,7 @@ class QLabel;
 class QMovie;
 class QTreeWidgetItem;
 
-class ResumeZozozudiWdgt : public QWidget
+class ResumeZozozudiWdgt : public QWidget, public ResumeScanStep
 {
     Q_OBJECT
 public:
@@ -133,7 +134,7 @@ signals:
     void HintOfDrive(const QString &hint);
 
 public slots:
-    void OnContinue();
+    void OnContinue() override;
     void OnRefreshingList();
     void OnHintForConnectDrive(const QString &strHint);
     // The splash rebuilds the drive list: the page waits, disabled (only

@@ -28,7 +28,9 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -250,17 +252,39 @@ QStringList ClippedMenuEntries(const QMenu *menu)
     return clipped;
 }
 
+// Spies on a kit widget's enter, leave and press signals; `clicked` makes
+// one on its click signal (none for a widget without one), `onPress` runs
+// a function on each press.
+struct SignalSpies
+{
+    std::unique_ptr<QSignalSpy> entered, left, pressed;
+    std::function<std::unique_ptr<QSignalSpy>()> clicked;
+    std::function<QMetaObject::Connection(std::function<void()>)> onPress;
+};
+
+template <class Widget, class Enter, class Leave, class Press, class Click>
+SignalSpies SpiesOn(Widget *widget, Enter enter, Leave leave, Press press, Click click)
+{
+    SignalSpies spies;
+    spies.entered = std::make_unique<QSignalSpy>(widget, enter);
+    spies.left = std::make_unique<QSignalSpy>(widget, leave);
+    spies.pressed = std::make_unique<QSignalSpy>(widget, press);
+    if constexpr (!std::is_same_v<Click, std::nullptr_t>)
+        spies.clicked = [widget, click] { return std::make_unique<QSignalSpy>(widget, click); };
+    spies.onPress = [widget, press](std::function<void()> run) {
+        return QObject::connect(widget, press, widget, std::move(run));
+    };
+    return spies;
+}
+
 } // namespace
 
 class TestKitWidgets : public QObject
 {
     Q_OBJECT
 
-public slots:
-    // Whether the button that just said it was pressed is already down.
-    void RecordDown() { m_downAtPress = qobject_cast<QPushButton *>(sender())->isDown(); }
-
 private:
+    // Whether the button that just said it was pressed is already down.
     bool m_downAtPress = false;
 
 private slots:
@@ -922,50 +946,52 @@ void TestKitWidgets::buttonSignals()
     // pressed button is already down); a click says so once.
     QFETCH(QString, kind);
     std::unique_ptr<QWidget> widget;
-    const char *enter = SIGNAL(OnMouseEnter());
-    const char *leave = SIGNAL(OnMouseLeave());
-    const char *press = SIGNAL(MousePressed());
-    const char *click = SIGNAL(OnItemClicked());
-    if (kind == QLatin1String("MyButton") || kind == QLatin1String("MyOverrideButton")
-        || kind == QLatin1String("MyLabel")) {
-        widget = kind == QLatin1String("MyLabel")
-                     ? std::unique_ptr<QWidget>(std::make_unique<MyLabel>())
-                     : kind == QLatin1String("MyButton") ? std::unique_ptr<QWidget>(std::make_unique<MyButton>())
-                                                         : std::make_unique<MyOverrideButton>();
-        enter = SIGNAL(MouseEnter());
-        leave = SIGNAL(MouseLeave());
-        click = nullptr;
+    SignalSpies spies;
+    if (kind == QLatin1String("MyLabel")) {
+        auto label = std::make_unique<MyLabel>();
+        spies = SpiesOn(label.get(), &MyLabel::MouseEnter, &MyLabel::MouseLeave, &MyLabel::MousePressed, nullptr);
+        widget = std::move(label);
+    } else if (kind == QLatin1String("MyButton") || kind == QLatin1String("MyOverrideButton")) {
+        auto button = kind == QLatin1String("MyButton") ? std::make_unique<MyButton>()
+                                                         : std::unique_ptr<MyButton>(std::make_unique<MyOverrideButton>());
+        spies = SpiesOn(button.get(), &MyButton::MouseEnter, &MyButton::MouseLeave, &MyButton::MousePressed, nullptr);
+        widget = std::move(button);
     } else if (kind == QLatin1String("CustomRoundButton")) {
         auto round = std::make_unique<CustomRoundButton>();
         round->SetItemId(7);
-        enter = SIGNAL(OnMouseEnter(uint));
-        leave = SIGNAL(OnMouseLeave(uint));
-        press = SIGNAL(MousePressed(uint));
-        click = SIGNAL(OnItemClicked(uint));
+        spies = SpiesOn(round.get(), &CustomRoundButton::OnMouseEnter, &CustomRoundButton::OnMouseLeave,
+                        &CustomRoundButton::MousePressed, &CustomRoundButton::OnItemClicked);
         widget = std::move(round);
-    } else if (kind == QLatin1String("CustomAdvancedSettingsButton")) {
-        widget = std::make_unique<CustomAdvancedSettingsButton>();
-    } else if (kind == QLatin1String("CustomVMFindButton")) {
-        widget = std::make_unique<CustomVMFindButton>();
+    } else if (kind == QLatin1String("CustomAdvancedSettingsButton") || kind == QLatin1String("CustomVMFindButton")) {
+        auto button = kind == QLatin1String("CustomVMFindButton")
+                          ? std::unique_ptr<KitPictureTextButton>(std::make_unique<CustomVMFindButton>())
+                          : std::make_unique<CustomAdvancedSettingsButton>();
+        spies = SpiesOn(button.get(), &KitPictureTextButton::OnMouseEnter, &KitPictureTextButton::OnMouseLeave,
+                        &KitPictureTextButton::MousePressed, &KitPictureTextButton::OnItemClicked);
+        widget = std::move(button);
     } else {
-        widget = MakeTile(kind);
-        if (kind != QLatin1String("category")) {
-            enter = SIGNAL(OnMouseEnter(QString));
-            leave = SIGNAL(OnMouseLeave(QString));
-            press = SIGNAL(MousePressed(QString));
-            click = SIGNAL(OnItemClicked(QString));
-        }
+        std::unique_ptr<KitTileButton> tile = MakeTile(kind);
+        if (auto *disk = qobject_cast<CustomHardDriveButton *>(tile.get()))
+            spies = SpiesOn(disk, &CustomHardDriveButton::OnMouseEnter, &CustomHardDriveButton::OnMouseLeave,
+                            qOverload<const QString &>(&CustomHardDriveButton::MousePressed),
+                            &CustomHardDriveButton::OnItemClicked);
+        else if (auto *volume = qobject_cast<CustomVolumeButton *>(tile.get()))
+            spies = SpiesOn(volume, &CustomVolumeButton::OnMouseEnter, &CustomVolumeButton::OnMouseLeave,
+                            &CustomVolumeButton::MousePressed, &CustomVolumeButton::OnItemClicked);
+        else if (auto *category = qobject_cast<CustomWhatToRecoverButton *>(tile.get()))
+            spies = SpiesOn(category, &CustomWhatToRecoverButton::OnMouseEnter, &CustomWhatToRecoverButton::OnMouseLeave,
+                            &CustomWhatToRecoverButton::MousePressed, &CustomWhatToRecoverButton::OnItemClicked);
+        widget = std::move(tile);
     }
+    QVERIFY(spies.entered);
     widget->resize(qMax(widget->width(), 40), qMax(widget->height(), 20));
     widget->show();
-    QSignalSpy entered(widget.get(), enter);
-    QSignalSpy left(widget.get(), leave);
-    QSignalSpy pressed(widget.get(), press);
+    QSignalSpy &entered = *spies.entered, &left = *spies.left, &pressed = *spies.pressed;
     QVERIFY(entered.isValid() && left.isValid() && pressed.isValid());
     auto *button = qobject_cast<QPushButton *>(widget.get());
     m_downAtPress = false;
     if (button)
-        QVERIFY(connect(widget.get(), press, this, SLOT(RecordDown())));
+        QVERIFY(spies.onPress([this, button] { m_downAtPress = button->isDown(); }));
     SendEnter(widget.get());
     SendLeave(widget.get());
     QTest::mouseClick(widget.get(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -978,15 +1004,16 @@ void TestKitWidgets::buttonSignals()
         QCOMPARE(entered.at(0).at(0).toUInt(), 7u);
         QCOMPARE(pressed.at(0).at(0).toUInt(), 7u);
     }
-    if (click) {
-        QSignalSpy clicked(widget.get(), click);
+    if (spies.clicked) {
+        const std::unique_ptr<QSignalSpy> spy = spies.clicked();
+        QSignalSpy &clicked = *spy;
         QTest::mouseClick(widget.get(), Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(clicked.count(), 1);
         if (kind == QLatin1String("CustomRoundButton"))
             QCOMPARE(clicked.at(0).at(0).toUInt(), 7u);
     }
     if (kind == QLatin1String("MyLabel")) {
-        QSignalSpy released(widget.get(), SIGNAL(MouseReleased()));
+        QSignalSpy released(static_cast<MyLabel *>(widget.get()), &MyLabel::MouseReleased);
         QTest::mouseClick(widget.get(), Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(released.count(), 1);
     }

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 // Records the double clicks that reach it.
@@ -101,23 +103,46 @@ void TestOptionButtons::entrySignals_data()
     QTest::newRow("drop-down tile") << 2;
 }
 
+namespace {
+
+// The spies on an entry's enter, leave and click signals.
+struct EntrySpies
+{
+    std::unique_ptr<QSignalSpy> entered, left, clicked;
+};
+
+template <class Button>
+EntrySpies SpiesOn(Button *button)
+{
+    return {std::make_unique<QSignalSpy>(button, &Button::OnMouseEnter),
+            std::make_unique<QSignalSpy>(button, &Button::OnMouseLeave),
+            std::make_unique<QSignalSpy>(button, &Button::OnItemClicked)};
+}
+
+} // namespace
+
 void TestOptionButtons::entrySignals()
 {
     QFETCH(int, kind);
     std::unique_ptr<QPushButton> button;
-    if (kind == 0)
-        button = std::make_unique<CustomOptionButton>();
-    else if (kind == 1)
-        button = std::make_unique<OtherMenuButton>();
-    else
-        button = std::make_unique<MenuItemsButton>();
-    if (auto *item = qobject_cast<MenuItemsButton *>(button.get()))
-        item->SetItemId(30);
+    EntrySpies spies;
     // The tile's signals carry its tool id; the entries' carry nothing.
     const bool tile = kind == 2;
-    QSignalSpy entered(button.get(), tile ? SIGNAL(OnMouseEnter(unsigned int)) : SIGNAL(OnMouseEnter()));
-    QSignalSpy left(button.get(), tile ? SIGNAL(OnMouseLeave(unsigned int)) : SIGNAL(OnMouseLeave()));
-    QSignalSpy clicked(button.get(), tile ? SIGNAL(OnItemClicked(unsigned int)) : SIGNAL(OnItemClicked()));
+    if (kind == 0) {
+        auto option = std::make_unique<CustomOptionButton>();
+        spies = SpiesOn(option.get());
+        button = std::move(option);
+    } else if (kind == 1) {
+        auto more = std::make_unique<OtherMenuButton>();
+        spies = SpiesOn(more.get());
+        button = std::move(more);
+    } else {
+        auto item = std::make_unique<MenuItemsButton>();
+        item->SetItemId(30);
+        spies = SpiesOn(item.get());
+        button = std::move(item);
+    }
+    QSignalSpy &entered = *spies.entered, &left = *spies.left, &clicked = *spies.clicked;
     button->show();
     Send(button.get(), QEvent::Enter);
     Send(button.get(), QEvent::Leave);

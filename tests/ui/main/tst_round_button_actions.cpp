@@ -1,8 +1,8 @@
 // The scan bar's round-button actions: for every mode, which page checks
 // run, which option-menu step follows, the image-file flag, and where the
 // action ends (a false check, no drive, a kind the mode does not take, a
-// page that does not offer its check yet). Recorders stand in for the
-// pages and the menu; two cases run on the real main window.
+// page that is not there). Recorders stand in for the pages and the menu;
+// two cases run on the real main window.
 #include "MainTestSupport.h"
 #include "ModalAnswer.h"
 
@@ -15,15 +15,28 @@
 
 #include <QTextEdit>
 
-#include <iterator>
-
 #include <memory>
 
 namespace {
 
-// Every name below logs "<page>.<name>"; a check answers false when its
-// "<page>.<name>" is listed in `falses`.
-class Recorder : public QWidget
+// Every step and check below logs "<page>.<name>"; a check answers false
+// when its "<page>.<name>" is listed in `falses`.
+class Recorder : public QWidget,
+                 public ScanBarMenuSteps,
+                 public ScanBarRecoverPage,
+                 public ScanSelectionCheck,
+                 public SourceChoiceCheck,
+                 public VolumeScanChecks,
+                 public ImageFileChecks,
+                 public ResumeScanStep,
+                 public VirtualMachineMount,
+                 public ForensicImageChecks,
+                 public HashFileChoice,
+                 public HashResultSteps,
+                 public ForensicVolumeChoice,
+                 public EvidenceChoiceCheck,
+                 public ImageOptionsCheck,
+                 public CaseFormCheck
 {
     Q_OBJECT
 public:
@@ -34,9 +47,11 @@ public:
     }
 
 #define CHECK(n) \
-    Q_INVOKABLE bool n() { return Answer(QStringLiteral(#n)); }
+    bool n() override { return Answer(QStringLiteral(#n)); }
+#define CONST_CHECK(n) \
+    bool n() const override { return Answer(QStringLiteral(#n)); }
 #define STEP(n) \
-    Q_INVOKABLE void n() { Log(QStringLiteral(#n)); }
+    void n() override { Log(QStringLiteral(#n)); }
     CHECK(ValidateSelectionForScan)
     CHECK(CheckEncryptedVolume)
     CHECK(IsSourceSelected)
@@ -44,10 +59,10 @@ public:
     CHECK(CheckDiskKindForScan)
     CHECK(HasImages)
     CHECK(CheckImageValid)
-    CHECK(HasHashResults)
+    CONST_CHECK(HasHashResults)
     CHECK(CheckVolumeSelected)
-    CHECK(IsLostPartitionScanChosen)
-    CHECK(IsRawScanChosen)
+    CONST_CHECK(IsLostPartitionScanChosen)
+    CONST_CHECK(IsRawScanChosen)
     CHECK(CheckEvidenceSelected)
     CHECK(ValidateOptions)
     CHECK(ValidateForm)
@@ -67,23 +82,26 @@ public:
     STEP(GoVirtualDriveVolumeScan)
     STEP(GoRAIDVolumeScan)
     STEP(GoForensicHashResult)
+    STEP(GoForensicDiskImagePage)
     STEP(GoForensicImageVolumeScan)
     STEP(GoScanResultForForensicImage)
     STEP(GoForensicImageOptions)
     STEP(GoForensicForm)
     STEP(GoForensicImaging)
+    STEP(BackToForensicLoadImage)
 #undef CHECK
+#undef CONST_CHECK
 #undef STEP
 
     // An empty list when "<page>.GetFilePaths" is listed as false.
-    Q_INVOKABLE QStringList GetFilePaths()
+    QStringList GetFilePaths() const override
     {
         return Answer(QStringLiteral("GetFilePaths")) ? QStringList{QStringLiteral("/evidence/a.bin")} : QStringList();
     }
 
 private:
-    void Log(const QString &name) { m_log->append(m_name + QLatin1Char('.') + name); }
-    bool Answer(const QString &name)
+    void Log(const QString &name) const { m_log->append(m_name + QLatin1Char('.') + name); }
+    bool Answer(const QString &name) const
     {
         Log(name);
         return !m_falses->contains(m_name + QLatin1Char('.') + name);
@@ -107,11 +125,6 @@ DrivePtr MakeDrive(int kind, bool bitLocker, bool vmDisk)
         drive->Disk()->VirtualDiskMark = vmDisk ? 11 : 0;
     return drive;
 }
-
-const char *const kPages[] = {"recoverFrom", "createImage", "lostSearch", "lostScan", "fromImage",
-                              "resume", "imageCreation", "virtualMachine", "virtualDrive",
-                              "forensicLoad", "hashCalc", "hashResult", "forensicDiskImage",
-                              "forensicDriveList", "forensicImageOptions", "forensicForm", "resultPage"};
 
 // The texts of the message dialogs answered while `run` ran.
 QStringList MessagesDuring(const std::function<void()> &run)
@@ -156,13 +169,13 @@ private slots:
     void mainWindowRoads();
 
 private:
-    // Recorders for every page (those named in `bare` offer nothing) and
+    // Recorders for every page (those named in `bare` are not there) and
     // the menu; the ones named in `shown` are visible.
     void UseRecorders(const QStringList &shown, const QStringList &bare);
 
     std::unique_ptr<MainWindowEnvironment> m_env;
     std::unique_ptr<CustomScanWidget> m_bar;
-    std::vector<std::unique_ptr<QWidget>> m_pages;
+    std::vector<std::unique_ptr<Recorder>> m_pages;
     QStringList m_log;
     QStringList m_falses;
 };
@@ -191,27 +204,34 @@ void TestRoundButtonActions::cleanup()
 
 void TestRoundButtonActions::UseRecorders(const QStringList &shown, const QStringList &bare)
 {
-    auto make = [this, &shown, &bare](const QString &name) -> QWidget * {
-        std::unique_ptr<QWidget> page;
-        if (bare.contains(name)) {
-            page = std::make_unique<QWidget>();
-            page->setObjectName(name);
-        } else {
-            page = std::make_unique<Recorder>(name, &m_log, &m_falses);
-        }
-        if (shown.contains(name))
+    auto make = [this, &shown, &bare](const char *name) -> Recorder * {
+        if (bare.contains(QLatin1String(name)))
+            return nullptr;
+        auto page = std::make_unique<Recorder>(QLatin1String(name), &m_log, &m_falses);
+        if (shown.contains(QLatin1String(name)))
             page->show();
         m_pages.push_back(std::move(page));
         return m_pages.back().get();
     };
     ScanBarTargets t;
-    t.menu = make(QStringLiteral("menu"));
-    QWidget **fields[] = {&t.recoverFrom, &t.createImage, &t.lostSearch, &t.lostScan, &t.fromImage,
-                         &t.resume, &t.imageCreation, &t.virtualMachine, &t.virtualDrive, &t.forensicLoad,
-                         &t.hashCalc, &t.hashResult, &t.forensicDiskImage, &t.forensicDriveList,
-                         &t.forensicImageOptions, &t.forensicForm, &t.resultPage};
-    for (size_t i = 0; i < std::size(kPages); ++i)
-        *fields[i] = make(QLatin1String(kPages[i]));
+    t.menu = make("menu");
+    t.recoverFrom = make("recoverFrom");
+    t.createImage = make("createImage");
+    t.lostSearch = make("lostSearch");
+    t.lostScan = make("lostScan");
+    t.fromImage = make("fromImage");
+    t.resume = make("resume");
+    t.imageCreation = make("imageCreation");
+    t.virtualMachine = make("virtualMachine");
+    t.virtualDrive = make("virtualDrive");
+    t.forensicLoad = make("forensicLoad");
+    t.hashCalc = make("hashCalc");
+    t.hashResult = make("hashResult");
+    t.forensicDiskImage = make("forensicDiskImage");
+    t.forensicDriveList = make("forensicDriveList");
+    t.forensicImageOptions = make("forensicImageOptions");
+    t.forensicForm = make("forensicForm");
+    t.resultPage = make("resultPage");
     SetScanBarTargetSource([t] { return t; });
 }
 

@@ -3,6 +3,7 @@
 // pictures, theme and language changes, keys, the stay-on-top switch and
 // the round frame of the ring; a click reaches the action of its id.
 #include "MainTestSupport.h"
+#include "MenuStepLog.h"
 
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/QRoundProgressBar.h"
@@ -85,15 +86,6 @@ bool Near(const QColor &a, const QColor &b, int tolerance = 6)
            && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
-// Stands in for the option menu's step to Recover From.
-class NextStep : public QObject
-{
-    Q_OBJECT
-public:
-    int steps = 0;
-public slots:
-    void OnRecoverFromClicked() { ++steps; }
-};
 
 } // namespace
 
@@ -206,7 +198,7 @@ void TestScanBar::construction()
 
     // A click on the round button runs the action of its id: Next of What
     // To Recover asks the option menu for Recover From.
-    NextStep menu;
+    MenuStepLog menu;
     ScanBarTargets targets;
     targets.menu = &menu;
     SetScanBarTargetSource([targets] { return targets; });
@@ -214,7 +206,7 @@ void TestScanBar::construction()
     bar->m_pActionButton->SetItemId(1);
     bar->m_pActionButton->click();
     SetScanBarTargetSource(nullptr);
-    QCOMPARE(menu.steps, 1);
+    QCOMPARE(menu.steps, QStringList{QStringLiteral("OnRecoverFromClicked")});
 }
 
 void TestScanBar::idleLooks_data()

@@ -630,7 +630,7 @@ private slots:
                 edit->clear();
                 QTest::keyClicks(edit, typed);
             }
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
         });
         QSignalSpy ended(&page->m_ScanInfoThread, &QThread::finished);
         const QList<Message> seen = MessagesDuring([&] {

@@ -9,6 +9,7 @@
 #include "ApfsImageReader.h"
 #include "MacVolumeSetup.h"
 #include "FixtureRun.h"
+#include "MenuStepLog.h"
 #include "RecoverFromFixture.h"
 
 #include "disk/BitLockerUnlock.h"
@@ -186,22 +187,15 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-// The menu and the pages of the scan bar's image roads: every step and
-// check by name is logged, every check answers true.
-class RoadRecorder : public QWidget
+// The menu and the volume page of the scan bar's image roads: every step
+// and check is logged in `steps`, every check answers true.
+class RoadRecorder : public QWidget, public MenuStepLog, public PartitionChoiceCheck
 {
     Q_OBJECT
 public:
-    QStringList log;
-    Q_INVOKABLE bool IsPartitionSelected() { return Logged("IsPartitionSelected"); }
-    Q_INVOKABLE bool CheckDiskKindForScan() { return Logged("CheckDiskKindForScan"); }
-    Q_INVOKABLE bool HasImages() { return Logged("HasImages"); }
-    Q_INVOKABLE void GoScanResult() { Logged("GoScanResult"); }
-
-private:
-    bool Logged(const char *name)
+    bool IsPartitionSelected() override
     {
-        log << QLatin1String(name);
+        Take("IsPartitionSelected");
         return true;
     }
 };
@@ -1177,7 +1171,7 @@ void TestScanValidation::encryptedApfsOnImagePages()
         QVERIFY2(messages.first().contains("does not unlock the volume"), qPrintable(messages.first()));
     if (!scans)
         QVERIFY2(messages.last().contains("is not scanned"), qPrintable(messages.last()));
-    QCOMPARE(road.log.contains(QStringLiteral("GoScanResult")), scans);
+    QCOMPARE(road.steps.contains(QStringLiteral("GoScanResult")), scans);
     const QString handed = TakeApfsScanPassword();
     QCOMPARE(handed, scans ? password : QString());
     QVERIFY(TakeApfsScanPassword().isEmpty());

@@ -131,8 +131,10 @@ void HistogramWidget::processFrame(const QVideoFrame &frame)
     if (m_isBusy && frame.isValid())
         return;
     m_isBusy = true;
-    QMetaObject::invokeMethod(&m_processor, "processFrame", Qt::QueuedConnection, Q_ARG(QVideoFrame, frame),
-                              Q_ARG(int, m_levels));
+    FrameProcessor *processor = &m_processor;
+    const int levels = m_levels;
+    QMetaObject::invokeMethod(
+        processor, [processor, frame, levels] { processor->processFrame(frame, levels); }, Qt::QueuedConnection);
 }
 
 void HistogramWidget::setHistogram(const QVector<qreal> &histogram)

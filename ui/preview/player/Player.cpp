@@ -318,9 +318,9 @@ void Player::displayErrorMessage()
 
 void Player::resetHistograms()
 {
-    QMetaObject::invokeMethod(m_videoHistogram, "processFrame", Qt::QueuedConnection, Q_ARG(QVideoFrame, QVideoFrame()));
-    QMetaObject::invokeMethod(m_audioHistogram, "processBuffer", Qt::QueuedConnection,
-                              Q_ARG(QAudioBuffer, QAudioBuffer()));
+    HistogramWidget *video = m_videoHistogram, *audio = m_audioHistogram;
+    QMetaObject::invokeMethod(video, [video] { video->processFrame(QVideoFrame()); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(audio, [audio] { audio->processBuffer(QAudioBuffer()); }, Qt::QueuedConnection);
 }
 
 void Player::stateChanged(QMediaPlayer::State state)

@@ -63,6 +63,8 @@ public:
     // Whether "previous" at `positionMs` goes back to the start of the
     // current item (past 5 s) rather than to the previous item.
     static bool RewindsOnPrevious(qint64 positionMs) { return positionMs > 5000; }
+    // "Previous": the start of the current item or the previous item.
+    void previousClicked();
 
 signals:
     void fullScreenChanged(bool fullScreen);
@@ -72,7 +74,6 @@ private slots:
     void positionChanged(qint64 progress);
     void metaDataChanged();
     void OnFullScreen();
-    void previousClicked();
     void seek(int seconds);
     void jump(const QModelIndex &index);
     void playlistPositionChanged(int);

@@ -519,7 +519,7 @@ private slots:
         for (const char *name : {"a.wav", "b.wav"})
             player.playlist()->addMedia(QUrl::fromLocalFile(dir.filePath(QLatin1String(name))));
         player.playlist()->setCurrentIndex(1);
-        QVERIFY(QMetaObject::invokeMethod(&player, "previousClicked"));
+        player.previousClicked();
         QCOMPARE(player.playlist()->currentIndex(), 0);
     }
 };

@@ -1,0 +1,7 @@
+#include "core/DriveListEvents.h"
+
+DriveListEvents &DriveListEvents::Instance()
+{
+    static DriveListEvents events;
+    return events;
+}
