@@ -49,12 +49,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/../fixtures/loops.sh"
 export PATH="$PATH:/usr/sbin:/sbin"
 
+needs_loops Xvfb openbox xprop losetup mount umount mkfs.ext4 fls sha256sum python3
 skip() { echo "SKIP: $1"; exit 77; }
-[ "$(id -u)" = 0 ] || skip "needs root to attach loop devices"
-[ -e /dev/loop-control ] || skip "no /dev/loop-control"
-for tool in Xvfb openbox xprop losetup mount umount mkfs.ext4 fls sha256sum python3; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
 [ -f "$plugins/generic/libroaddriver.so" ] || { echo "FAIL: no driver plugin in $plugins/generic"; exit 1; }
 
 work=$(mktemp -d /tmp/sx-home-road.XXXXXX)
@@ -70,6 +66,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A stop from outside (ctest's time limit, Ctrl-C) unmounts and detaches too.
+trap 'exit 143' TERM INT
 keep=${SX_ROAD_KEEP:-$work}
 mkdir -p "$keep"
 
@@ -165,9 +163,13 @@ if wants ext4; then
     losetup --read-only --find --show "$work/refresh.img" > "$work/refresh/device"
   ) &
   watcher=$!
-  start ext4 "${labels[ext4]}" "${homes[ext4]}" SX_ROAD_REFRESH="$work/refresh" SX_ROAD_REFRESH_LABEL=SXHOMERFRSH \
-    || failed=1
+  # Waited for in the background, so that a stop from outside is answered
+  # at once (cleanup ends the lanes).
+  start ext4 "${labels[ext4]}" "${homes[ext4]}" SX_ROAD_REFRESH="$work/refresh" SX_ROAD_REFRESH_LABEL=SXHOMERFRSH &
+  lanes=("$!" "$watcher")
+  wait "${lanes[0]}" || failed=1
   wait "$watcher" || true
+  lanes=()
   [ -s "$work/refresh/device" ] && losetup -d "$(cat "$work/refresh/device")"
   grep -q "the refresh under the picker passed" "$work/run-ext4/road.log" 2>/dev/null \
     || { echo "FAIL: ext4: the refresh under the open picker was not passed"; failed=1; }
