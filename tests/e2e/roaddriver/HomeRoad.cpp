@@ -16,6 +16,10 @@
 // beside them. Other tiles may come and go meanwhile (other loop devices of
 // the machine), so only those are held to.
 //
+// home_road.sh runs the program under a window manager: the windows are
+// activated and stacked by it, and the steps still only wait for what is
+// shown and exposed.
+//
 // The drive list may be refreshed at any step by devices other runs attach:
 // the notice "The list of drives has changed" is answered and the choice made
 // again. Any other message after Scan ends the road with its text.
