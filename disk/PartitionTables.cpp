@@ -509,9 +509,11 @@ qint64 GetExtVolumeSectors(const void *superblock, qsizetype size)
 
     if (blocks == 0 || inodes == 0 || inodes >= blocks)
         return 0;
-    if (blocksPerGroup == 0 || blocksPerGroup >= blocks)
+    if (blocksPerGroup == 0 || inodesPerGroup == 0)
         return 0;
-    if (inodesPerGroup == 0 || inodesPerGroup >= inodes)
+    // A small volume is one block group: its group holds all its inodes.
+    // Of several groups each holds a part.
+    if (blocksPerGroup >= blocks ? inodesPerGroup != inodes : inodesPerGroup >= inodes)
         return 0;
     if (blocks > quint64(std::numeric_limits<qint64>::max() / sectorsPerBlock))
         return 0;

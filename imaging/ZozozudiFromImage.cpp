@@ -444,8 +444,9 @@ void ZozozudiFromImage::OnAdd()
 
 QString ZozozudiFromImage::OtherImagesText()
 {
-    return tr("Raw disk images (dd) are not read yet; virtual machine disks (VMDK, VDI, VHD, VHDX) open in Virtual "
-              "Machine Recovery.");
+    return tr("A raw disk image (dd) is listed on the Recover From page once attached read-only as a loop device "
+              "(losetup -r -f -P IMAGE); virtual machine disks (VMDK, VDI, VHD, VHDX) open in Virtual Machine "
+              "Recovery.");
 }
 
 void ZozozudiFromImage::ShowInvalidImageMessage(const QString &reason)

@@ -153,7 +153,7 @@ void QSavingFilesThread::HashSelection()
 {
     const quint8 code = HasherCodeOf(fileSysKind);
     if (code == 0)
-        m_stopReason = tr("Hashing files of this file system is not available yet.");
+        m_stopReason = tr("This program cannot hash the files of this file system.");
     unsigned long i = 0;
     // A copy: the walk never changes the model, but the index must not move under it.
     const QList<FoundEntry *> entries = gApp.FoundIdIndex.values();

@@ -620,7 +620,7 @@ bool QSavingFilesThread::SaveEntry(const std::vector<FoundEntry *> &list, quint8
             case 11: ok = SaveCloudEntry(e, deletedFolder); break;
             // A file of a kind no saver knows is a failure the summary
             // counts, never a file passed over in silence.
-            default: ok = SaveNotHandled(e, tr("files of this file system cannot be saved yet")); break;
+            default: ok = SaveNotHandled(e, tr("this program cannot save files of this file system")); break;
             }
             // A file not saved whole (cut short, damaged) keeps its mark
             // for a retry.

@@ -796,7 +796,7 @@ bool ThreadForSavingScanInfo::RestoreSourceFromHeader(const QString &path)
     case FileSysLogicalImage:
         return EnsureCloudReader()->BeginScan(h, header.size());
     default:
-        m_lastError = tr("Loading the scan information of this file system is not available yet.");
+        m_lastError = tr("This program cannot load the scan information of this file system.");
         return false;
     }
 }
@@ -1023,7 +1023,7 @@ bool ThreadForSavingScanInfo::LoadScanInfo(ScanInfoImage &image)
             return false;
         break;
     default:
-        m_lastError = tr("Loading the scan information of this file system is not available yet.");
+        m_lastError = tr("This program cannot load the scan information of this file system.");
         return false;
     }
 

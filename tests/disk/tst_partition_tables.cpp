@@ -320,13 +320,15 @@ private slots:
 
     // An ext volume on the whole disk: one node from sector 0 with
     // dumpe2fs' size; the superblock test alone gives the same size, and 0
-    // once the log block size says 8 KiB.
+    // once the log block size says 8 KiB. A small volume of one block group
+    // too.
     void wholeDiskExt_data()
     {
         QTest::addColumn<QString>("image");
         QTest::newRow("1 KiB blocks") << "ext1k.img";
         QTest::newRow("2 KiB blocks") << "ext2k.img";
         QTest::newRow("4 KiB blocks") << "ext4k.img";
+        QTest::newRow("one block group") << "ext1g.img";
     }
 
     void wholeDiskExt()
@@ -362,7 +364,7 @@ private slots:
         QTest::newRow("inodes not below blocks") << 0 << 16384u;
         QTest::newRow("no blocks") << 4 << 0u;
         QTest::newRow("no blocks per group") << 32 << 0u;
-        QTest::newRow("one group as large as the volume") << 32 << 16384u;
+        QTest::newRow("one group as large as the volume, not holding every inode") << 32 << 16384u;
         QTest::newRow("no inodes per group") << 40 << 0u;
         QTest::newRow("inodes per group not below inodes") << 40 << 0xFFFFFFu;
     }

@@ -353,7 +353,7 @@ private slots:
             page->AddFileAnswer = [&] { return file.first; };
             const QStringList said = MessagesOf([&] { page->OnAdd(); });
             QCOMPARE(said.size(), 1);
-            QVERIFY2(said[0].contains(file.second) && said[0].contains("Raw disk images (dd) are not read yet")
+            QVERIFY2(said[0].contains(file.second) && said[0].contains("A raw disk image (dd) is listed on the Recover From page")
                          && said[0].contains("VMDK"),
                      qPrintable(said[0]));
             QCOMPARE(page->ImageList()->topLevelItemCount(), 1);

@@ -337,7 +337,7 @@ private slots:
         QCOMPARE(run.saved, 0ul);
         QCOMPARE(run.failures.size(), 4);
         for (const QString &line : run.failures)
-            QVERIFY2(line.contains(QLatin1String("cannot be saved yet")), qPrintable(line));
+            QVERIFY2(line.contains(QLatin1String("this program cannot save files of this file system")), qPrintable(line));
         QCOMPARE(SavedFilesBelow(dest.path()), QStringList());
     }
 

@@ -1,7 +1,7 @@
 // The road into a preview: the entry a list row names, the size rules, the
 // preview window's start and the placeholder states, the picture roads and
 // the re-encoding of an extracted picture. The documents and archives have
-// files of their own; the media road answers that it is not available yet.
+// files of their own.
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/FoundChildren.h"
@@ -174,7 +174,6 @@ void ScanResultPageWdgt::ShowFilePreview(quint32 id, quint8 mask, int fsKind, co
     gApp.DialogParent = MainWindowWidget();
     CentrePreviewWindow(w, PreviewCentreArea());
 
-    const QString notYet = tr("Preview is not available yet.");
     // Videos play only where the media service is there; audio always
     // takes its road (the player then says what went wrong). Only a media
     // file asks, as asking builds the player.

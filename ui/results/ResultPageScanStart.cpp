@@ -209,7 +209,7 @@ void ScanResultPageWdgt::ShowNotAvailableMessage(const QString &message, const Q
     gApp.DialogParent = MainWindowWidget();
     const QRect area = MainWindowWidget() ? MainWindowWidget()->geometry() : geometry();
     gApp.ShowSmallMessageDlg(title.isEmpty() ? MsgIconInformation : MsgIconWarning,
-                             title.isEmpty() ? tr("Not available yet") : title, message, 0, area, this);
+                             title.isEmpty() ? tr("Cannot Scan") : title, message, 0, area, this);
 }
 
 // --- Starters -------------------------------------------------------------------------------

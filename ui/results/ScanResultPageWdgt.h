@@ -903,7 +903,7 @@ public slots:
     void OnCleanListStarted(unsigned long total);
     void OnCleanListProgress(unsigned long done);
     void OnCleanListFinished();
-    // Titled "Not available yet" unless `title` is given.
+    // Titled "Cannot Scan" unless `title` is given.
     void ShowNotAvailableMessage(const QString &message, const QString &title = QString());
 
     // --- Saving the scan information ------------------------------------------------------

@@ -171,9 +171,10 @@ void ResumeZozozudiWdgt::OnRefreshedShow()
             gScanInfo.VmImageType = 0;
             gApp.VmImagePath.clear();
         } else if (!checker.LastError().isEmpty()) {
-            // A reader that is not built yet has no hint to give.
+            // A damaged file, or a file system whose kept scan cannot be
+            // loaded: no drive to connect, only the reason.
             gApp.DialogParent = gApp.MainWnd;
-            gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Not available yet"), checker.LastError(), 2,
+            gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Cannot Resume"), checker.LastError(), 2,
                                      MainArea(this), this);
         }
         finish();

@@ -344,7 +344,11 @@ private:
     {
         Add(QStringLiteral("the message closed, the window to close"),
             []() { return !ByName(QStringLiteral("CaseResult")) && ByName(QStringLiteral("MainWin")); },
-            []() { ByName(QStringLiteral("MainWin"))->close(); });
+            []() {
+                // A refresh's wait may have come above the window since.
+                if (QWidget *window = ByName(QStringLiteral("MainWin")))
+                    window->close();
+            });
         const auto yes = []() -> QAbstractButton * {
             QWidget *question = ByName(QStringLiteral("CloseQuestion"));
             return question ? Button(QStringLiteral("Yes"), question) : nullptr;

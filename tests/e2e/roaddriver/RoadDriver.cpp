@@ -98,7 +98,8 @@
 //                    striped with
 //
 // With SX_ROAD_CASE it drives the forensic edition's new case instead
-// (CaseRoad.cpp).
+// (CaseRoad.cpp); with SX_ROAD_HOME the scans of Desktop, Documents and a
+// chosen folder (HomeRoad.cpp).
 //
 // With SX_ROAD=forensic it drives the forensic edition instead: the start
 // dialog's "Load Case", "Select Forensic Image" answered with
@@ -150,6 +151,7 @@
 #include <unistd.h>
 
 #include "CaseRoad.h"
+#include "HomeRoad.h"
 #include "RoadSteps.h"
 
 namespace {
@@ -1300,7 +1302,11 @@ private:
                                return ByName(QStringLiteral("MainWin"))
                                       && !LabelWith(QStringLiteral("Data saved successfully"));
                            },
-                           []() { ByName(QStringLiteral("MainWin"))->close(); },
+                           []() {
+                               // A refresh's wait may have come above the window since.
+                               if (QWidget *window = ByName(QStringLiteral("MainWin")))
+                                   window->close();
+                           },
                            {}});
         const auto answer = [](const QString &question, const QString &button) -> QAbstractButton * {
             QWidget *window = WindowWith(question);
@@ -1639,6 +1645,8 @@ public:
             return nullptr;
         if (!road::Env("SX_ROAD_CASE").isEmpty())
             return NewCaseRoad();
+        if (!road::Env("SX_ROAD_HOME").isEmpty())
+            return NewHomeRoad();
         return new RoadDriver;
     }
 };

@@ -2,7 +2,7 @@
 // the same page, on a real FAT32 volume made by mkfs.vfat and mtools (fls the
 // oracle of its files): the freeing's wait-dialog steps, the page back in
 // its scanning look, a deep scan that finds what a deep scan on a fresh page
-// finds, a stop in the middle of the switched scan, and the switches that
+// finds and offers the File List with every file filed once, a stop in the middle of the switched scan, and the switches that
 // must leave the quick result alone.
 #include "../kit/KitTestSupport.h"
 #include "FatListingOracle.h"
@@ -12,6 +12,7 @@
 
 #include "disk/DriveRecords.h"
 #include "fs/fat/DosPartition.h"
+#include "model/FileTypeView.h"
 #include "model/FoundModel.h"
 #include "ui/kit/ExtendedSmallMessageDlg.h"
 #include "ui/kit/KitButtons.h"
@@ -224,6 +225,27 @@ private slots:
             QVERIFY2(names.contains(Comparable(it.key().section(QLatin1Char('/'), -1), false)), qPrintable(it.key()));
         }
         QVERIFY(live >= 10);
+        // The File List is offered, and its view holds every file found
+        // once, under the folder of its upper-cased extension.
+        QVERIFY(page->m_pFileListButton->isEnabled());
+        QHash<quint32, QString> typeFolders;
+        for (const FoundEntry *e : gApp.FoundIdIndex.values())
+            if (e && e->typeState == kTypeLevelExtension)
+                typeFolders.insert(e->id, NameOf(e));
+        int files = 0;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (IsFolderEntry(*e))
+                continue;
+            const QString name = NameOf(e);
+            const QString extension = name.contains(QLatin1Char('.')) ? name.section(QLatin1Char('.'), -1).trimmed().toUpper()
+                                                                      : QString();
+            QVERIFY2(e->typeState == kTypeLevelFile, qPrintable(name));
+            QCOMPARE(typeFolders.value(e->typeParentId),
+                     extension.isEmpty() ? QStringLiteral("NO EXTENSION FILES") : extension);
+            QCOMPARE(TypeFolderFiles(e->typeParentId).count(const_cast<FoundEntry *>(e)), 1);
+            ++files;
+        }
+        QVERIFY(files >= live);
         // A finished deep scan offers no further switch.
         QVERIFY(!page->m_pDeepScanLinkButton->isVisible());
         QVERIFY(page->m_pBackButton->isEnabled());

@@ -1,14 +1,14 @@
 // The places a Linux user keeps files, scanned from the result page: the
 // volumes of make_home_volumes.sh (ext4, BTRFS with the home in a
-// subvolume, HFS+, exFAT, NTFS, FAT32) on read-only loop devices, mounted
-// read-only where this kernel or FUSE mounts them. For Desktop, Documents
+// subvolume, HFS+, exFAT, NTFS, FAT32, APFS) on read-only loop devices,
+// mounted read-only where this kernel or FUSE mounts them. For Desktop, Documents
 // and a chosen folder the listed volume is found by the mount's block
 // device, the page opens at the folder (its item current and expanded), the
 // right pane lists what fls (btrfs restore for BTRFS) lists below it,
 // deleted files included, and every file saved has its original's bytes.
-// HFS+ and FAT32 have no driver here (no hfsplus or vfat in the kernel, no
-// FUSE driver that names its device): a stand-in mount table puts the folder
-// on the loop device, as /proc/self/mountinfo would.
+// HFS+, FAT32 and APFS have no driver here (no hfsplus, vfat or apfs in the
+// kernel, no FUSE driver that names its device): a stand-in mount table puts
+// the folder on the loop device, as /proc/self/mountinfo would.
 #include "../kit/KitTestSupport.h"
 #include "FakePlatform.h"
 #include "FixtureRun.h"
@@ -21,7 +21,9 @@
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
+#include "fs/hfs_apfs/APFSVol.h"
 #include "fs/hfs_apfs/MacFileSys.h"
+#include "fs/hfs_apfs/QAPFS.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "model/FoundModel.h"
 #include "platform/FolderLocation.h"
@@ -173,6 +175,8 @@ private slots:
     void initTestCase()
     {
         PrepareKitEnvironment();
+        // The drive list names the volumes of APFS containers, as the program's does.
+        InstallApfsVolumeProber();
         gApp.ScanWorkBlock = m_ticket.data();
         QVERIFY(m_dir.isValid());
         if (geteuid() != 0)
@@ -202,6 +206,7 @@ private slots:
         QTest::newRow("exFAT") << "exfat" << int(FileSysExFat) << "exFAT" << "exfat-fuse";
         QTest::newRow("NTFS") << "ntfs" << int(FileSysNtfs) << "NTFS" << "ntfs-3g";
         QTest::newRow("FAT32") << "fat32" << int(FileSysFat) << "FAT32" << "";
+        QTest::newRow("APFS") << "apfs" << int(FileSysApfs) << "" << "";
     }
     void homeFolders()
     {
@@ -329,6 +334,7 @@ private slots:
             case FileSysHfsPlus: EnsureHfsReader(); break;
             case FileSysExFat: EnsureExFatReader(); break;
             case FileSysNtfs: EnsureNtfsReader(); break;
+            case FileSysApfs: EnsureApfsReader(); break;
             default: EnsureFatReader(); break;
             }
             auto page = std::make_unique<ScanResultPageWdgt>();
@@ -338,6 +344,7 @@ private slots:
                               : fileSys == FileSysHfsPlus ? static_cast<QThread *>(&page->m_MacFileSysThread)
                               : fileSys == FileSysExFat   ? static_cast<QThread *>(&page->m_ExFatThread)
                               : fileSys == FileSysNtfs    ? static_cast<QThread *>(&page->m_NtfsThread)
+                              : fileSys == FileSysApfs    ? static_cast<QThread *>(&page->m_ApfsThread)
                                                           : static_cast<QThread *>(&page->m_FatThread);
             QSignalSpy finished(thread, &QThread::finished);
             MessageCloser closer;

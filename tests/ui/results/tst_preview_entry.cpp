@@ -28,7 +28,6 @@ namespace {
 const QString kRefused = QStringLiteral("small:Preview|No preview available for files having size greater than 100 MB.");
 const QString kFragment = QStringLiteral("medium:Fragmented Video Preview|Incomplete video fragments. You can preview "
                                          "this video after the scan is complete.");
-const QString kNotYet = QStringLiteral("small:Not available yet|Preview is not available yet.");
 
 // Answers the dialogs the page opens while `during` runs, in order: the
 // large-file question ("ask", answered as `answer` says), the small and
@@ -249,7 +248,6 @@ private slots:
         QTest::addColumn<bool>("source");
         QTest::addColumn<QStringList>("said");
         QTest::addColumn<QString>("headline"); // of the placeholder shown
-        const QStringList notYet{kNotYet};
         const QStringList shown{"shown"};
         const QString unsupported = QStringLiteral("Preview Not Supported");
         QTest::newRow("video") << "clip.3gp" << true << QStringList{} << QString();
