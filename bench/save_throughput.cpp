@@ -94,6 +94,7 @@
 //
 // Prints one line per comparison:
 //   <what> ours=S peer=S ratio=R   (ratio = peer seconds / our seconds)
+#include "BenchTiming.h"
 #include "NtfsBenchScan.h"
 #include "BenchShell.h"
 #include "ProcessStatus.h"
@@ -141,15 +142,6 @@ QString Quote(const QString &s)
     QString q = s;
     q.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     return QLatin1Char('\'') + q + QLatin1Char('\'');
-}
-
-// The machine's load averages (1, 5, 15 minutes) as /proc/loadavg gives them.
-QString MachineLoad()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(f.readLine()).section(QLatin1Char(' '), 0, 2);
 }
 
 // The source files and the image made from them by mkfs.vfat and mcopy.
@@ -1052,16 +1044,6 @@ bool MakeReportImage(const QString &work, int files)
                      .arg(Quote(image), Quote(src)));
 }
 
-// The system's load averages (1, 5 and 15 minutes), printed beside the
-// times: on a shared machine they tell how far the figures are upper bounds.
-QString LoadAverages()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
-}
-
 int ReportBench(const QString &work, int files, const QString &keepReport)
 {
     if (!MakeReportImage(work, files))
@@ -1131,7 +1113,7 @@ int ReportBench(const QString &work, int files, const QString &keepReport)
     }
 
     std::vector<double> plain, withLogs, whole, peer, reportAlone, reportCpu;
-    const QString loadBefore = LoadAverages();
+    const QString loadBefore = MachineLoad();
     for (int i = 0; i < 3; ++i) {
         plain.push_back(run(false, false));
         withLogs.push_back(run(true, false));
@@ -1147,7 +1129,7 @@ int ReportBench(const QString &work, int files, const QString &keepReport)
     QSavingFilesThread::InstallReportWriter({});
     const double f = Median(plain), l = Median(withLogs), w = Median(whole), p = Median(peer);
     std::printf("load averages %s before the timed runs, %s after\n", qPrintable(loadBefore),
-                qPrintable(LoadAverages()));
+                qPrintable(MachineLoad()));
     std::printf("files=%d: files and hashes %.3f s, logs %.3f s, report %.3f s (the report's own time %.3f s, "
                 "processor %.3f s)\n",
                 files, f, l - f, w - l, Median(reportAlone), Median(reportCpu));
