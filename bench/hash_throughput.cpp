@@ -203,8 +203,8 @@ int main(int argc, char **argv)
         PrintPair(name + QStringLiteral(" (digest equal)"), seconds[0], tool, seconds[1], before, after);
         PrintPair(name, seconds[0], QStringLiteral("openssl dgst ") + QLatin1String(a.openssl), seconds[2], before,
                   after);
-        std::printf("%s: engine %.0f MB/s, %s %.0f MB/s, openssl dgst %.0f MB/s (medians)\n", qPrintable(name),
-                    bytes / 1e6 / SpreadOf(seconds[0]).median, a.coreutils, bytes / 1e6 / SpreadOf(seconds[1]).median,
+        std::printf("%s: engine (%s) %.0f MB/s, %s %.0f MB/s, openssl dgst %.0f MB/s (medians)\n", qPrintable(name),
+                    qPrintable(HashLibraryOf(a.code)), bytes / 1e6 / SpreadOf(seconds[0]).median, a.coreutils, bytes / 1e6 / SpreadOf(seconds[1]).median,
                     bytes / 1e6 / SpreadOf(seconds[2]).median);
     }
     {

@@ -14,11 +14,14 @@
 
 #include <openssl/evp.h>
 
+#include <dlfcn.h>
+
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 Q_LOGGING_CATEGORY(lcFileHash, "salvorix.hash", QtInfoMsg)
 
@@ -49,23 +52,50 @@ const char *OpenSslName(quint8 code)
     }
 }
 
-// The algorithm fetched once for the whole process (fetching it at every
-// file's start would look it up in the provider's tables each time); null
-// where OpenSSL does not offer it here (a FIPS-only configuration has no
-// MD5), and Crypto++ computes it instead.
-const EVP_MD *OpenSslDigest(quint8 code)
+// OpenSSL's libcrypto, opened at the first digest a process asks for
+// rather than linked: its loading costs about a millisecond at every
+// start (bound at once, about 4,000 symbols), which a program that never
+// hashes would pay for nothing (bench/README.md, startup). The functions
+// have the types of OpenSSL's own headers. Each algorithm is fetched once
+// for the whole process (fetching it at every file's start would look it
+// up in the provider's tables each time). Without the library, or where it
+// does not offer an algorithm here (a FIPS-only configuration has no MD5),
+// Crypto++ computes it instead.
+struct OpenSsl
 {
-    static const struct Table
+    decltype(&EVP_MD_fetch) fetch = nullptr;
+    decltype(&EVP_MD_CTX_new) newContext = nullptr;
+    decltype(&EVP_MD_CTX_free) freeContext = nullptr;
+    decltype(&EVP_DigestInit_ex) init = nullptr;
+    decltype(&EVP_DigestUpdate) update = nullptr;
+    decltype(&EVP_DigestFinal_ex) final = nullptr;
+    EVP_MD *md[kLastHashCode + 1] = {};
+
+    OpenSsl()
     {
-        EVP_MD *md[kLastHashCode + 1] = {};
-        Table()
-        {
-            for (quint8 c = kFirstHashCode; c <= kLastHashCode; ++c)
-                if (const char *name = OpenSslName(c))
-                    md[c] = EVP_MD_fetch(nullptr, name, nullptr);
+        void *library = dlopen(SX_LIBCRYPTO_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return;
+        auto take = [library](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            return function != nullptr;
+        };
+        if (!(take(fetch, "EVP_MD_fetch") && take(newContext, "EVP_MD_CTX_new") && take(freeContext, "EVP_MD_CTX_free")
+              && take(init, "EVP_DigestInit_ex") && take(update, "EVP_DigestUpdate")
+              && take(final, "EVP_DigestFinal_ex"))) {
+            fetch = nullptr;
+            return;
         }
-    } table;
-    return IsHashAlgorithmCode(code) ? table.md[code] : nullptr;
+        for (quint8 c = kFirstHashCode; c <= kLastHashCode; ++c)
+            if (const char *name = OpenSslName(c))
+                md[c] = fetch(nullptr, name, nullptr);
+    }
+};
+
+const OpenSsl &Ssl()
+{
+    static const OpenSsl ssl;
+    return ssl;
 }
 
 std::unique_ptr<CryptoPP::HashTransformation> NewCryptoPpHash(quint8 code)
@@ -142,11 +172,15 @@ struct FileHasher::Part
     EVP_MD_CTX *context = nullptr;
     std::unique_ptr<CryptoPP::HashTransformation> cryptoPp;
 
-    ~Part() { EVP_MD_CTX_free(context); }
+    ~Part()
+    {
+        if (context)
+            Ssl().freeContext(context);
+    }
     void Update(const void *data, size_t bytes)
     {
         if (context)
-            EVP_DigestUpdate(context, data, bytes);
+            Ssl().update(context, data, bytes);
         else
             cryptoPp->Update(static_cast<const CryptoPP::byte *>(data), bytes);
     }
@@ -155,8 +189,8 @@ struct FileHasher::Part
         quint8 digest[EVP_MAX_MD_SIZE];
         unsigned size = 0;
         if (context) {
-            EVP_DigestFinal_ex(context, digest, &size);
-            EVP_DigestInit_ex(context, md, nullptr);
+            Ssl().final(context, digest, &size);
+            Ssl().init(context, md, nullptr);
         } else {
             size = cryptoPp->DigestSize();
             cryptoPp->Final(digest); // also starts the hash again
@@ -166,7 +200,7 @@ struct FileHasher::Part
     void Reset()
     {
         if (context)
-            EVP_DigestInit_ex(context, md, nullptr);
+            Ssl().init(context, md, nullptr);
         else
             cryptoPp->Restart();
     }
@@ -285,11 +319,12 @@ FileHasher::FileHasher(const QList<quint8> &codes)
             continue;
         auto part = std::make_unique<Part>();
         part->code = code;
-        part->md = OpenSslDigest(code);
+        const OpenSsl &ssl = Ssl();
+        part->md = ssl.fetch ? ssl.md[code] : nullptr;
         if (part->md) {
-            part->context = EVP_MD_CTX_new();
-            if (part->context && EVP_DigestInit_ex(part->context, part->md, nullptr) != 1) {
-                EVP_MD_CTX_free(part->context);
+            part->context = ssl.newContext();
+            if (part->context && ssl.init(part->context, part->md, nullptr) != 1) {
+                ssl.freeContext(part->context);
                 part->context = nullptr;
             }
         }
@@ -373,6 +408,13 @@ void FileHasher::Restart()
     for (const auto &p : m_parts)
         p->Reset();
     m_added = 0;
+}
+
+QString HashLibraryOf(quint8 code)
+{
+    if (!IsHashAlgorithmCode(code))
+        return {};
+    return Ssl().fetch && Ssl().md[code] ? QStringLiteral("OpenSSL") : QStringLiteral("Crypto++");
 }
 
 void RecordFileDigests(qint32 id, qint32 parentId, quint8 attributes, quint8 fsKind,

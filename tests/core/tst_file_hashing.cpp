@@ -150,6 +150,12 @@ void TstFileHashing::filesEqualCoreutils()
 
 void TstFileHashing::codesAndNames()
 {
+    // The faster library where this system has it; Crypto++ for the rest.
+    for (quint8 c : AllHashCodes()) {
+        const bool openSsl = c != HashMd4 && c < HashKeccak224;
+        QCOMPARE(HashLibraryOf(c), openSsl ? QStringLiteral("OpenSSL") : QStringLiteral("Crypto++"));
+    }
+    QCOMPARE(HashLibraryOf(16), QString());
     // Unknown codes compute nothing; a repeated code once; order as given.
     QVERIFY(!FileHasher({0, 16, 255}).HasAlgorithms());
     QCOMPARE(FileHasher({5, 0, 2, 5, 16}).Codes(), QList<quint8>({5, 2}));
