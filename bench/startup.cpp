@@ -14,21 +14,16 @@
 // is 10 ms or more.
 #include "BenchTiming.h"
 #include "CommandLine.h"
+#include "SpawnQuiet.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <ctime>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -49,38 +44,12 @@ struct Run
 Run RunOnce(const QStringList &argv, const QString &probe, const QString &image, const QString &note)
 {
     QFile::remove(note);
-    std::vector<QByteArray> args;
-    for (const QString &a : argv)
-        args.push_back(QFile::encodeName(a));
-    std::vector<char *> cargs;
-    for (QByteArray &a : args)
-        cargs.push_back(a.data());
-    cargs.push_back(nullptr);
-    std::vector<QByteArray> env;
-    for (char **e = environ; *e; ++e)
-        if (!QByteArray(*e).startsWith("LD_PRELOAD=") && !QByteArray(*e).startsWith("SX_PROBE_"))
-            env.push_back(*e);
-    env.push_back("LD_PRELOAD=" + QFile::encodeName(probe));
-    env.push_back("SX_PROBE_PATH=" + QFile::encodeName(image));
-    env.push_back("SX_PROBE_OUT=" + QFile::encodeName(note));
-    std::vector<char *> cenv;
-    for (QByteArray &e : env)
-        cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
     Run run;
     const qint64 begun = MonotonicNs();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, cargs[0], &files, nullptr, cargs.data(), cenv.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }
+    SpawnQuiet(argv.first(), argv.mid(1), 60000,
+               {QStringLiteral("LD_PRELOAD=") + probe, QStringLiteral("SX_PROBE_PATH=") + image,
+                QStringLiteral("SX_PROBE_OUT=") + note});
     run.whole = (MonotonicNs() - begun) / 1e9;
-    posix_spawn_file_actions_destroy(&files);
     QFile f(note);
     if (f.open(QIODevice::ReadOnly)) {
         const qint64 opened = f.readAll().trimmed().toLongLong();
