@@ -11,6 +11,7 @@
 #pragma once
 
 #include "ResultPageRoads.h"
+#include "platform/PlatformPaths.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,7 +36,7 @@ struct ExportFigures
 inline ExportFigures ExportThroughPage(ScanResultPageWdgt *page, const QString &out)
 {
     if (gApp.HtmlHeaderStartPath.isEmpty() || !QFile::exists(gApp.HtmlHeaderStartPath)) {
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+        const QString dir = platform::DataDir();
         gApp.HtmlHeaderStartPath = dir + QStringLiteral("/HeaderStartHTM");
         gApp.HtmlHeaderEndPath = dir + QStringLiteral("/HeaderEndHTM");
     }

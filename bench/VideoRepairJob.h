@@ -19,6 +19,7 @@ struct VideoJobReport
     bool repaired = false;
     QString outputPath;
     QString detail;
+    QString kept; // of a video repaired only in part: what it kept ("1.1 s of about 4 s")
 };
 
 // `workFolder` empty: the work folders go beside the videos. `reference`
@@ -38,9 +39,13 @@ inline std::vector<VideoJobReport> RunVideoRepairJob(const QStringList &files, c
     std::vector<VideoJobReport> reports;
     ThreadVideoRepair thread;
     QEventLoop loop;
+    QString kept; // the partial repair's report comes just before its video's report
+    QObject::connect(&thread, &ThreadVideoRepair::PartialRepair, &loop,
+                     [&](const QString &, const QString &part) { kept = part; });
     QObject::connect(&thread, &ThreadVideoRepair::VideoReport, &loop,
                      [&](const QString &name, bool repaired, const QString &output, const QString &detail) {
-                         reports.push_back({name, repaired, output, detail});
+                         reports.push_back({name, repaired, output, detail, repaired ? kept : QString()});
+                         kept.clear();
                      });
     // Queued like the reports, so every report has arrived when the job's end does.
     QObject::connect(&thread, &ThreadVideoRepair::RepairFinish, &loop, &QEventLoop::quit);

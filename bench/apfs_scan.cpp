@@ -32,6 +32,7 @@
 
 #include "BenchTiming.h"
 #include "CommandLine.h"
+#include "platform/PlatformPaths.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -222,8 +223,7 @@ int main(int argc, char **argv)
     const CommandLine line = ParseCommandLine(app.arguments().mid(1), {QStringLiteral("--mib"), QStringLiteral("--list")},
                                               {QStringLiteral("--xts"), QStringLiteral("--deep")});
     if (line.error.isEmpty() && line.switches.contains(QStringLiteral("--deep")) && line.files.size() == 2) {
-        const QString list = line.values.value(QStringLiteral("--list"), QCoreApplication::applicationDirPath()
-                                                                             + QStringLiteral("/../HeaderFile64.cfg"));
+        const QString list = line.values.value(QStringLiteral("--list"), platform::SignatureListPath());
         return RunDeep(QFileInfo(line.files[0]).absoluteFilePath(), line.files[1], list);
     }
     if (!line.error.isEmpty() || !line.switches.contains(QStringLiteral("--xts")) || !line.files.isEmpty())

@@ -5,10 +5,12 @@
 //    search` (target <= 0.5 x);
 //  - `dd if=IMAGE of=/dev/null bs=8M` for scale.
 // Every removed JPEG PhotoRec carves (known by its bytes among the removed
-// files of IMAGE's .removed and .sums lists) must be found by its content at
-// the same offset with the same bytes; the count of those missed or
-// different is printed and makes the exit 1. (PhotoRec's whole-space run
-// also carves the files still in use, which the deep scan lists by name.)
+// files of IMAGE's .removed and .sums lists) must be found at the same
+// offset with the same bytes, by its content or by the old leaf copy that
+// names it (a file met both ways is listed once, by name); the count of
+// those missed or different is printed and makes the exit 1. (PhotoRec's
+// whole-space run also carves the files still in use, which the deep scan
+// lists by name.)
 //
 // Usage: btrfs_deep_scan IMAGE
 //   (tests/fixtures/make_btrfs_deep_bench.sh OUT makes OUT/btrfs_deep_bench.img
@@ -21,6 +23,7 @@
 #include "model/FoundModel.h"
 #include "tests/support/PhotoRecReport.h"
 #include "tests/support/ScanCategories.h"
+#include "platform/PlatformPaths.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -37,8 +40,9 @@ namespace {
 
 struct Scanned
 {
-    std::map<qint64, QByteArray> byContent; // first byte -> sha256 of the bytes the content walk gives
-    quint32 files = 0;                      // files of the reader's own records
+    std::map<qint64, QByteArray> starts; // first byte -> sha256 of the bytes the content walk gives
+    quint32 files = 0;                   // files of the reader's own records
+    quint32 byContent = 0;               // files found by their content
     quint64 leaves = 0;
 };
 
@@ -66,16 +70,19 @@ double DeepScan(const QString &image, Scanned *scanned)
         for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
             if (IsFolderEntry(*e) || !e->parentAttached)
                 continue;
-            if (!(e->entryFlags & kEntryRemnantOrSignature)) {
+            if (e->entryFlags & kEntryRemnantOrSignature)
+                ++scanned->byContent;
+            else
                 ++scanned->files;
+            const qint64 start = reader->FirstDataByte(*e);
+            if (start < 0)
                 continue;
-            }
             QCryptographicHash h(QCryptographicHash::Sha256);
             const ContentFeedResult fed = reader->FeedBtrfsFileContent(*e, [&h](const quint8 *d, quint32 n) {
                 h.addData(reinterpret_cast<const char *>(d), int(n));
                 return true;
             });
-            scanned->byContent[qint64(e->location) * 512] = fed.Whole() ? h.result() : QByteArray();
+            scanned->starts[start] = fed.Whole() ? h.result() : QByteArray();
         }
     }
     ClearFoundModel();
@@ -130,7 +137,7 @@ int main(int argc, char **argv)
         return 2;
     }
     ChooseEveryCategory();
-    gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/../HeaderFile64.cfg");
+    gApp.HeaderFilePath = platform::SignatureListPath();
     gApp.LoadFileHeaderRecords();
     if (gApp.ActiveHeaderList.empty()) {
         std::fprintf(stderr, "no signature list at %s\n", qPrintable(gApp.HeaderFilePath));
@@ -169,8 +176,8 @@ int main(int argc, char **argv)
         if (!removedJpegs.count(jpeg.second))
             continue;
         ++removedCarved;
-        const auto it = found.byContent.find(jpeg.first);
-        if (it == found.byContent.end())
+        const auto it = found.starts.find(jpeg.first);
+        if (it == found.starts.end())
             ++missed;
         else if (it->second != jpeg.second)
             ++different;
@@ -178,10 +185,10 @@ int main(int argc, char **argv)
     std::printf("dd bs=8M: %.3f s\n", dd);
     std::printf("photorec wholespace: %.3f s, %d files (%zu JPEGs, %d of the %zu removed)\n", photorec, carvedFiles,
                 carvedJpegs.size(), removedCarved, removedJpegs.size());
-    std::printf("deep scan: %.3f s, %u files from %llu leaves, %zu by content; %d of PhotoRec's removed JPEGs "
+    std::printf("deep scan: %.3f s, %u files from %llu leaves, %u by content; %d of PhotoRec's removed JPEGs "
                 "missed, %d with other bytes; ratio %.3f (target <= 0.5)\n",
-                deep, found.files, static_cast<unsigned long long>(found.leaves), found.byContent.size(), missed,
-                different, deep / qMax(photorec, 1e-9));
+                deep, found.files, static_cast<unsigned long long>(found.leaves), found.byContent, missed, different,
+                deep / qMax(photorec, 1e-9));
     DeleteBtrfsReader();
     return missed || different ? 1 : 0;
 }

@@ -62,6 +62,7 @@
 #include "model/FoundModel.h"
 #include "signatures/engine/RawFileSys.h"
 #include "signatures/engine/SizeFinderRegistry.h"
+#include "platform/PlatformPaths.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -566,7 +567,7 @@ int main(int argc, char **argv)
     // 3. Our scan.
     gApp.Product = ProductDataRecovery;
     // The built-in list the build writes next to the bench folder.
-    gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/../HeaderFile64.cfg");
+    gApp.HeaderFilePath = platform::SignatureListPath();
     gApp.LoadFileHeaderRecords();
     if (gApp.ActiveHeaderList.empty()) {
         std::fprintf(stderr, "no signature list at %s\n", qPrintable(gApp.HeaderFilePath));

@@ -20,6 +20,7 @@
 #include "model/FoundModel.h"
 #include "tests/support/PhotoRecReport.h"
 #include "tests/support/ScanCategories.h"
+#include "platform/PlatformPaths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,9 +33,11 @@
 
 namespace {
 
-// One deep scan of `image`: its time; the first bytes of the files found by
-// their content in *starts.
-double DeepScan(const QString &image, std::set<qint64> *starts)
+// One deep scan of `image`: its time; the first bytes of the files it found
+// in *starts (by their content, or by their names where a file found by its
+// content starts at the same place and is listed once, so), and in
+// *byContent how many were found by their content.
+double DeepScan(const QString &image, std::set<qint64> *starts, size_t *byContent)
 {
     Drive *drive = SelectVolumeImage(image, FileSysExt);
     LinuxFileSys *reader = EnsureReader(gApp.ExtReader);
@@ -52,9 +55,16 @@ double DeepScan(const QString &image, std::set<qint64> *starts)
     reader->RunDeepScan();
     const double seconds = timer.nsecsElapsed() / 1e9;
     starts->clear();
-    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
-        if (!IsFolderEntry(*e) && (e->entryFlags & kEntryRemnantOrSignature))
-            starts->insert(qint64(e->location) * reader->BlockBytes());
+    *byContent = 0;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        if (IsFolderEntry(*e) || e->size == 0)
+            continue;
+        if (e->entryFlags & kEntryRemnantOrSignature)
+            ++*byContent;
+        const qint64 start = reader->FirstDataByte(*e);
+        if (start >= 0)
+            starts->insert(start);
+    }
     ClearFoundModel();
     reader->ResetScanData();
     gApp.SelectedDrive = nullptr;
@@ -75,7 +85,7 @@ int main(int argc, char **argv)
     const QString image = QFileInfo(args.at(1)).absoluteFilePath();
     const QString noRoot = QFileInfo(args.at(2)).absoluteFilePath();
     ChooseEveryCategory();
-    gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/../HeaderFile64.cfg");
+    gApp.HeaderFilePath = platform::SignatureListPath();
     gApp.LoadFileHeaderRecords();
     if (gApp.ActiveHeaderList.empty()) {
         std::fprintf(stderr, "no signature list at %s\n", qPrintable(gApp.HeaderFilePath));
@@ -113,10 +123,11 @@ int main(int argc, char **argv)
         3);
 
     std::set<qint64> freeStarts, allStarts;
+    size_t freeByContent = 0, allByContent = 0;
     double unused = 1e30, all = 1e30;
     for (int round = 0; round < 3; ++round) {
-        unused = qMin(unused, DeepScan(image, &freeStarts));
-        all = qMin(all, DeepScan(noRoot, &allStarts));
+        unused = qMin(unused, DeepScan(image, &freeStarts, &freeByContent));
+        all = qMin(all, DeepScan(noRoot, &allStarts, &allByContent));
     }
     int missedFree = 0, missedAll = 0;
     for (qint64 at : carvedJpegs) {
@@ -127,9 +138,9 @@ int main(int argc, char **argv)
     std::printf("photorec freespace: %.3f s, %d files (%zu JPEGs); wholespace: %.3f s, %d files\n", photorecFree,
                 freeCarved, carvedJpegs.size(), photorecWhole, wholeCarved);
     std::printf("free blocks: %.3f s, %zu files by content, %d of PhotoRec's JPEGs missed; ratio %.3f (target <= 0.5)\n",
-                unused, freeStarts.size(), missedFree, unused / qMax(photorecFree, 1e-9));
+                unused, freeByContent, missedFree, unused / qMax(photorecFree, 1e-9));
     std::printf("every block: %.3f s, %zu files by content, %d of PhotoRec's JPEGs missed; ratio %.3f (target <= 1.0)\n",
-                all, allStarts.size(), missedAll, all / qMax(photorecWhole, 1e-9));
+                all, allByContent, missedAll, all / qMax(photorecWhole, 1e-9));
     DeleteReader(gApp.ExtReader);
     return missedFree || missedAll ? 1 : 0;
 }

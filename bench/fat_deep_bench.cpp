@@ -20,6 +20,7 @@
 #include "fs/fat/DosPartition.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
+#include "platform/PlatformPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,7 +40,7 @@ int main(int argc, char **argv)
     const QString image = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const qint64 bytes = QFileInfo(image).size();
     const QString list = argc > 2 ? QString::fromLocal8Bit(argv[2])
-                                  : QCoreApplication::applicationDirPath() + QStringLiteral("/../HeaderFile64.cfg");
+                                  : platform::SignatureListPath();
     if (bytes < 512 * 16 || !QFileInfo::exists(list)) {
         std::fprintf(stderr, "fat_deep_bench: cannot read %s or %s\n", argv[1], qPrintable(list));
         return 2;

@@ -25,6 +25,7 @@
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
+#include "platform/PlatformPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,8 +103,7 @@ int main(int argc, char **argv)
     }
     if (deep) {
         const QString list = args.size() > 1 ? args[1]
-                                             : QCoreApplication::applicationDirPath()
-                                                   + QStringLiteral("/../HeaderFile64.cfg");
+                                             : platform::SignatureListPath();
         gApp.Product = ProductDataRecovery;
         gApp.HeaderFilePath = list;
         gApp.LoadFileHeaderRecords();

@@ -57,14 +57,18 @@
 //     below: the image as a disk (kind 6) and its volumes (kind 10), or
 //     the image as a volume (kind 7, with the APFS volumes of a container):
 //       forensic <type code> <bytes> <members>
-//       member <number> <path>   (absent members: "missing")
-//     An image that does not open: one line on stderr, exit code 1.
+//       member <number> <path>   (absent and refused members: "missing")
+//       notice <sentence>        (what the opening found wrong, one each)
+//     An image that does not open: one line on stderr, exit code 1; one
+//     that opens with notices (a member missing, refused, truncated or
+//     damaged, a size claimed past its data): exit code 5, as salvorix-cli.
 //     FILE named *.aff4l or starting as an AFF4-L container: its streams and details (bench/CloudImageListing.h).
 //   list_drives --forensic-details FILE
 //     the Load Case page's check and details of FILE, without opening it:
 //       verify <0 unusable | 6 disk | 7 volume>
-//     then, unless 0, the detail map of its kind sorted by key and the size
-//     the gatherer left:  KEY=VALUE ...  media <bytes>
+//     then, unless 0, the detail map of its kind sorted by key, the size
+//     the gatherer left and its notices:  KEY=VALUE ...  media <bytes>
+//     notice <sentence> ...   (exit code 5 when there is one)
 //   list_drives
 //     builds the program-wide list from this system's disks and volumes,
 //     with the Mac volumes merged in.
@@ -298,6 +302,9 @@ int ListRaidSet(const RaidOptions &options)
 
 } // namespace
 
+// The exit of an image that opens with what it lacks named.
+constexpr int kIncompleteImage = 5;
+
 // --forensic-details: the check, then the gatherer of the image's kind.
 int ListForensicDetails(const QString &file)
 {
@@ -338,7 +345,9 @@ int ListForensicDetails(const QString &file)
     for (auto it = details->constBegin(); it != details->constEnd(); ++it)
         out << it.key() << '=' << it.value() << '\n';
     out << "media\t" << parser.MediaSize << '\n';
-    return 0;
+    for (const QString &notice : parser.DetailNotices)
+        out << "notice\t" << notice << '\n';
+    return parser.DetailNotices.isEmpty() ? 0 : kIncompleteImage;
 }
 
 // --forensic: the image through the Load Case page's parse thread.
@@ -367,6 +376,9 @@ int ListForensicImage(const QString &file)
     for (int i = 0; i < members.size(); ++i)
         out << "member\t" << i + 1 << '\t' << (members.at(i).isEmpty() ? QStringLiteral("missing") : members.at(i))
             << '\n';
+    const QStringList notices = parser.OpenNotices();
+    for (const QString &notice : notices)
+        out << "notice\t" << notice << '\n';
     for (const Drive *d = gApp.DriveList; d; d = d->Next) {
         if (d->Kind == DriveKindDiskImage)
             out << d->Id << '\t' << d->Kind << "\tdisk\t" << d->GetSizeText() << '\t' << d->Disk()->SectorUnits << '\t'
@@ -378,7 +390,7 @@ int ListForensicImage(const QString &file)
     FreeGlobalDriveList();
     gApp.ImageFilePath.clear();
     RemoveApfsVolumeProber();
-    return 0;
+    return notices.isEmpty() ? 0 : kIncompleteImage;
 }
 
 int main(int argc, char **argv)

@@ -4,7 +4,8 @@
 // in the same run. blkls runs first once so that the image is in the page
 // cache for all; then each side runs three times and the best time counts.
 // Prints the times, the ratios (targets: deep scan <= 0.5 x PhotoRec,
-// <= 3 x blkls), the files each side found, and the cluster search's speed
+// <= 3 x blkls), the files each side found (the deep scan's by their
+// content and, once, by their records), and the cluster search's speed
 // over the free space with only a user-defined type in the list (target
 // >= 300 MB/s).
 //
@@ -19,6 +20,7 @@
 #include "tests/signatures/SignatureTestSupport.h"
 #include "tests/support/PhotoRecReport.h"
 #include "tests/support/ScanCategories.h"
+#include "platform/PlatformPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,12 +48,20 @@ double RunBlkls(const QString &image, qint64 *freeBytes)
     return timer.nsecsElapsed() / 1e9;
 }
 
-quint32 RawFileCount()
+// The files found by their content, and the deleted files with data listed
+// by their records (a file met both ways is listed once, by its record).
+quint32 RawFileCount(quint32 *deletedByName)
 {
     quint32 n = 0;
-    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
-        if (!IsFolderEntry(*e) && (e->entryFlags & kEntryRemnantOrSignature))
+    *deletedByName = 0;
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        if (IsFolderEntry(*e))
+            continue;
+        if (e->entryFlags & kEntryRemnantOrSignature)
             ++n;
+        else if (IsDeletedEntry(*e) && e->size > 0)
+            ++*deletedByName;
+    }
     return n;
 }
 
@@ -67,7 +77,7 @@ int main(int argc, char **argv)
     if (image.isEmpty())
         return exitCode;
     ChooseEveryCategory();
-    gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/../HeaderFile64.cfg");
+    gApp.HeaderFilePath = platform::SignatureListPath();
 
     qint64 freeBytes = 0;
     const double blkls = TimeBest([&] { RunBlkls(image, &freeBytes); }, 3);
@@ -85,12 +95,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no signature list at %s\n", qPrintable(gApp.HeaderFilePath));
         return 1;
     }
-    quint32 found = 0;
+    quint32 found = 0, deletedByName = 0;
     PhaseTimes phases;
     const double deep = TimeBest(
         [&] {
             phases.clear();
-            RunNtfsScan(app, image, true, &phases, [&] { found = RawFileCount(); });
+            RunNtfsScan(app, image, true, &phases, [&] { found = RawFileCount(&deletedByName); });
         },
         3);
 
@@ -109,8 +119,8 @@ int main(int argc, char **argv)
     std::printf("free space: %.1f MiB (blkls)\n", freeBytes / mib);
     std::printf("blkls: %.3f s\n", blkls);
     std::printf("photorec freespace: %.3f s, %d files carved\n", photorec, carved);
-    std::printf("deep scan: %.3f s, %u files by content (cluster search %.3f s)\n", deep, found,
-                phases.value(QStringLiteral("Phase 3 of 5")));
+    std::printf("deep scan: %.3f s, %u files by content, %u deleted files by their records (cluster search %.3f s)\n",
+                deep, found, deletedByName, phases.value(QStringLiteral("Phase 3 of 5")));
     std::printf("ratio deep scan / photorec: %.3f (target <= 0.5)\n", deep / photorec);
     std::printf("ratio deep scan / blkls: %.3f (target <= 3)\n", deep / blkls);
     std::printf("user-defined type only: cluster search %.3f s, %.0f MB/s of free space (target >= 300)\n",

@@ -121,6 +121,7 @@
 #include "model/FileTypeView.h"
 #include "model/FoundModel.h"
 #include "saving/QSavingFilesThread.h"
+#include "platform/PlatformPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -279,7 +280,7 @@ int RawBench(const QString &work, int imageMib)
             return Fail(QStringLiteral("cannot make the image"));
     }
     gApp.Product = ProductDataRecovery;
-    gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/../HeaderFile64.cfg");
+    gApp.HeaderFilePath = platform::SignatureListPath();
     gApp.LoadFileHeaderRecords();
     if (gApp.ActiveHeaderList.empty())
         return Fail(QStringLiteral("no signature list at ") + gApp.HeaderFilePath);

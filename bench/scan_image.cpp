@@ -164,6 +164,7 @@
 #include "platform/RawDevice.h"
 #include "saving/QSavingFilesThread.h"
 #include "saving/ThreadForSavingScanInfo.h"
+#include "platform/PlatformPaths.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -682,6 +683,8 @@ int ScanForensicVolume(QCoreApplication &app, const Options &options, const Read
     if (!OpenProgramImage(options.forensic))
         return Fail(QStringLiteral("cannot open the forensic image %1").arg(options.forensic));
     ForensicImageParser &parser = ProgramImageParser();
+    for (const QString &notice : parser.OpenNotices())
+        std::fprintf(stderr, "# %s\n", qPrintable(notice));
     gApp.ImageFilePath = parser.ImagePath;
     const int exitCode = ScanDispatcherVolume(app, options, road, parser.MediaSize / 512,
                                               QFileInfo(parser.ImagePath).fileName());
@@ -857,7 +860,7 @@ int main(int argc, char **argv)
     if (const QString bad = ApplyHashing(options.hash); !bad.isEmpty())
         return Fail(bad);
     // The built-in signature list the build writes next to this program's folder.
-    gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/../HeaderFile64.cfg");
+    gApp.HeaderFilePath = platform::SignatureListPath();
     gApp.LoadFileHeaderRecords();
     if (gApp.ActiveHeaderList.empty())
         return Fail(QStringLiteral("no signature list at %1").arg(gApp.HeaderFilePath));

@@ -4,6 +4,7 @@
 #include "core/GlobalApp.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/Platform.h"
+#include "platform/ProgramOptions.h"
 #include "platform/SettingsStore.h"
 #include "ui/screen_place/ScreenPlace.h"
 
@@ -141,6 +142,10 @@ void InitBootablePictures()
 
 int RunBootwright(int argc, char **argv)
 {
+    if (const int answered = platform::BeginProgram(
+            argc, argv, {"Bootwright", "Make a bootable USB recovery drive", "bootwright", true});
+        answered >= 0)
+        return answered;
     if (qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     // Read before the application exists: the environment must be set first.

@@ -178,6 +178,7 @@ void ThreadDriveClone::PrepareBootMedia(int diskIndex)
     listed.node = m_drive.node;
     listed.serial = m_drive.serial;
     listed.sizeBytes = m_drive.sizeBytes;
+    listed.device = m_drive.device;
     const QString refusal = writer.Reidentify(listed);
     if (!refusal.isEmpty()) {
         Fail(refusal);

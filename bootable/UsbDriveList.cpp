@@ -49,6 +49,7 @@ std::vector<UsbDrive> ListUsbDrives(platform::DiskEnumerator &disks, const UsbDr
         drive.node = node;
         drive.serial = identity.serial;
         drive.sizeBytes = disks.Geometry(index).sizeBytes;
+        drive.device = platform::IdentityOfDeviceNode(node, source.sysRoot);
         drives.push_back(drive);
     }
     return drives;

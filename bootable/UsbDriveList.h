@@ -3,6 +3,8 @@
 // only; the window shows what this returns.
 #pragma once
 
+#include "platform/DeviceIdentity.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -23,6 +25,7 @@ struct UsbDrive
     QString node;     // device node
     QString serial;
     qint64 sizeBytes = 0;
+    platform::DeviceIdentity device; // as the list found it on the node
 };
 
 // Where the list looks: sysfs (for the identity) and the disks of the

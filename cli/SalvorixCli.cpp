@@ -7,13 +7,19 @@
 #include "cli/engine/HeadlessScan.h"
 #include "core/GlobalApp.h"
 #include "disk/BitLockerVolume.h"
+#include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
+#include "platform/Platform.h"
+#include "platform/PlatformPaths.h"
 #include "platform/RawDevice.h"
+#include "platform/SuiteBuild.h"
+#include "saving/FoundByContentCheck.h"
 #include "saving/QSavingFilesThread.h"
 #include "saving/SaveDestination.h"
 #include "saving/ThreadForSavingScanInfo.h"
+#include "fs/common/ScanInfoSource.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -66,10 +72,19 @@ QStringList VolumeRoadNames()
     return names;
 }
 
-enum ExitCode { ExitDone = 0, ExitUnsaved = 1, ExitUsage = 2, ExitUnreadable = 3, ExitStopped = 4 };
+enum ExitCode {
+    ExitDone = 0,
+    ExitUnsaved = 1,
+    ExitUsage = 2,
+    ExitUnreadable = 3,
+    ExitStopped = 4,
+    ExitIncomplete = 5,
+    ExitDisksLeftOut = 6
+};
 
 const char kUsage[] = R"(usage: salvorix-cli list [--image FILE | RAID] [--json]
-       salvorix-cli scan SOURCE|--resume FILE [--volume ID] [--fs auto|ntfs|fat|exfat|ext|btrfs|hfs|apfs|iso|udf|raw]
+       salvorix-cli --version
+       salvorix-cli scan SOURCE|--resume FILE [--resume-device DEVICE] [--volume ID] [--fs auto|ntfs|fat|exfat|ext|btrfs|hfs|apfs|iso|udf|raw]
                     [--deep] [--types LIST] [--save-scan FILE] [--json] [--dfxml FILE]
                     [--password | --recovery-password | --password-fd N | --key-file FILE]
        salvorix-cli recover SOURCE|--resume FILE --to DIR|--zip FILE [--volume ID] [--fs ...] [--deep]
@@ -86,6 +101,8 @@ const char kUsage[] = R"(usage: salvorix-cli list [--image FILE | RAID] [--json]
   RAID      instead of SOURCE: --raid LEVEL,BLOCK_KB,ORDER,DELAY --member FILE|missing ...
             (level 0, 5, 6; order 0 left sync, 1 left async, 2 right sync, 3 right async)
   --resume  go on from a scan kept with --save-scan (its source must be where it was)
+  --resume-device DEVICE  with --resume: where more than one connected disk holds a
+            volume like the kept one, the one on DEVICE
   --zip     recover into this new zip archive instead of a folder
   --dfxml   also write what was found (scan) or chosen (recover) as DFXML, with byte runs and digests
   --types   all, documents, emails, photos, videos, audio (comma-separated)
@@ -100,7 +117,10 @@ const char kUsage[] = R"(usage: salvorix-cli list [--image FILE | RAID] [--json]
                       only with --insecure: the command line is visible to all users
 Progress goes to stderr; Ctrl-C stops cleanly (--save-scan keeps what was found).
 Exit codes: 0 done, 1 done with files unsaved (listed), 2 bad usage or a refused
-destination, 3 the source cannot be read, 4 stopped.
+destination, 3 the source cannot be read, 4 stopped, 5 done on a forensic image
+with members missing, of another image, truncated or damaged, or claiming more
+than its data (each named on stderr), 6 list: disks left out that need
+administrator rights (run it as root: sudo salvorix-cli list).
 )";
 
 int Usage(const QString &why)
@@ -112,6 +132,13 @@ int Usage(const QString &why)
 void Say(const QString &text)
 {
     std::fprintf(stderr, "salvorix-cli: %s\n", text.toUtf8().constData());
+}
+
+// What the forensic image just opened lacks or holds wrong, on stderr.
+void SayNotices(const QString &source)
+{
+    for (const QString &notice : ForensicSourceNotices())
+        Say(QStringLiteral("%1: %2").arg(source, notice));
 }
 
 void PrintLine(const QString &text)
@@ -140,6 +167,7 @@ struct Options
     QString hash;
     QString image;
     QString resume; // a scan kept by --save-scan (or the windows), instead of SOURCE
+    QString resumeDevice; // of look-alike volumes of a kept scan, the one on this device
     int volume = -1; // the id of a volume of SOURCE's partition table (list --image)
     RaidOptions raid; // a virtual RAID set instead of SOURCE
     bool deep = false;
@@ -219,6 +247,8 @@ QString ParseOptions(const QStringList &args, Options &o)
             error = value(o.dfxml);
         } else if (options && scans && a == QLatin1String("--resume")) {
             error = value(o.resume);
+        } else if (options && scans && a == QLatin1String("--resume-device")) {
+            error = value(o.resumeDevice);
         } else if (options && scans && !recovers && a == QLatin1String("--save-scan")) {
             error = value(o.saveScan);
         } else if (options && recovers && a == QLatin1String("--zip")) {
@@ -245,6 +275,8 @@ QString ParseOptions(const QStringList &args, Options &o)
         return QStringLiteral("a RAID set (--raid with its --member files) goes without SOURCE, --resume or --image");
     if (scans && o.source.isEmpty() && o.resume.isNull() && !o.raid.Given())
         return QStringLiteral("no SOURCE given");
+    if (!o.resumeDevice.isNull() && o.resume.isNull())
+        return QStringLiteral("--resume-device goes with --resume FILE");
     if (!o.resume.isNull()) {
         if (!o.source.isNull())
             return QStringLiteral("give SOURCE or --resume FILE, not both");
@@ -372,9 +404,11 @@ int RunList(const Options &o)
         if (container == ImageContainer::Plain) {
             BuildImageDriveList(path, 1);
         } else if (QString why; !BuildContainerDriveList(path, container, &why)) {
+            SayNotices(o.image);
             Say(QStringLiteral("%1 cannot be read: %2").arg(o.image, why));
             return ExitUnreadable;
         }
+        SayNotices(o.image);
     } else {
         BuildSystemDriveList();
     }
@@ -411,13 +445,23 @@ int RunList(const Options &o)
                           .arg(f.source.isEmpty() ? f.name : f.name + QStringLiteral(" ") + f.source));
         }
     }
+    // The disks this user may not read, said under the table (on stderr
+    // beside JSON lines) and in the exit code.
+    const int refused = o.raid.Given() || !o.image.isNull() ? 0 : RefusedDiskCount();
+    if (refused > 0) {
+        const QString sentence = RefusedDisksSentence(refused, ::geteuid() == 0);
+        if (o.json)
+            Say(sentence);
+        else
+            PrintLine(sentence);
+    }
     if (o.raid.Given())
         ReleaseRaid();
     else if (container != ImageContainer::Plain)
         ReleaseContainer(container);
     else
         ReleaseDriveList();
-    return ExitDone;
+    return refused > 0 ? ExitDisksLeftOut : ExitDone;
 }
 
 // --- Progress and Ctrl-C ------------------------------------------------------------------------
@@ -511,12 +555,13 @@ struct ScanState
     double seconds = 0;
 };
 
-// The built-in signature list the build and the installation put beside
-// the programs, with hashing off; false (said) when it is missing.
+// The built-in signature list of the data folder (share/salvorix of the
+// installation, the build folder in the build tree), with hashing off;
+// false (said) when it is missing.
 bool LoadSignatureList()
 {
     ApplyHashing(QString());
-    gApp.HeaderFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/HeaderFile64.cfg");
+    gApp.HeaderFilePath = platform::SignatureListPath();
     gApp.LoadFileHeaderRecords();
     if (gApp.ActiveHeaderList.empty()) {
         Say(QStringLiteral("no signature list at %1").arg(gApp.HeaderFilePath));
@@ -555,9 +600,25 @@ int LoadScan(QCoreApplication &app, const Options &o, ScanState &s)
     gApfsPassword.clear();
     s.loader = std::make_unique<ThreadForSavingScanInfo>();
     QString why;
+    // A kept scan of a disk looks for it among the disks connected now (the
+    // windows list them before a resume). Of several that hold a volume like
+    // the kept one, the one the user named.
+    platform::Disks().Refresh();
+    ChooseSavedSource(o.resumeDevice.isNull() ? QString() : QFileInfo(o.resumeDevice).absoluteFilePath());
     const bool loaded = LoadScanInfo(app, o.resume, password, *s.loader, &why);
     password.fill(QChar(0));
     if (!loaded) {
+        const std::vector<SavedSourceCandidate> alike = SavedSourceCandidates();
+        if (alike.size() > 1) {
+            QStringList devices;
+            for (const SavedSourceCandidate &c : alike)
+                devices << QStringLiteral("  ") + c.description;
+            Say(QStringLiteral("%1: more than one connected disk holds a volume like the one of this scan (the same "
+                               "layout, label, serial number and size):\n%2\nName the one to resume with "
+                               "--resume-device DEVICE.")
+                    .arg(o.resume, devices.join(QLatin1Char('\n'))));
+            return ExitUnreadable;
+        }
         Say(why);
         return ExitUnreadable;
     }
@@ -571,9 +632,11 @@ int LoadScan(QCoreApplication &app, const Options &o, ScanState &s)
     const QString source = ResumedSourcePath(s.drive);
     if (ContainerOfImage(source) == ImageContainer::Forensic) {
         if (!OpenForensicSource(source)) {
+            SayNotices(source);
             Say(QStringLiteral("%1 cannot be read: the forensic image does not open").arg(source));
             return ExitUnreadable;
         }
+        SayNotices(source);
         s.forensicOpened = true;
     }
     const quint32 units = s.drive->Volume() ? s.drive->Volume()->SectorUnits
@@ -612,9 +675,11 @@ int SelectListedVolume(const Options &o, const QString &path, ScanState &s)
     if (s.container == ImageContainer::Plain) {
         BuildImageDriveList(path, 1);
     } else if (QString why; !BuildContainerDriveList(path, s.container, &why)) {
+        SayNotices(o.source);
         Say(QStringLiteral("%1 cannot be read: %2").arg(o.source, why));
         return ExitUnreadable;
     }
+    SayNotices(o.source);
     s.listed = true;
     return SelectListedRecord(o, s);
 }
@@ -1140,6 +1205,7 @@ struct SavedCopy
     bool read = false;
     qint64 size = 0;
     QJsonObject digests;
+    QByteArray head; // its first bytes, for the check of a file found by its content
 };
 
 SavedCopy ReadBack(QIODevice &copy, const QStringList &hashes)
@@ -1153,6 +1219,8 @@ SavedCopy ReadBack(QIODevice &copy, const QStringList &hashes)
             return out;
         if (got == 0)
             break;
+        if (out.head.size() < kFoundByContentHeadBytes)
+            out.head.append(chunk.constData(), int(qMin<qint64>(got, kFoundByContentHeadBytes - out.head.size())));
         out.size += got;
         sha256.addData(chunk.constData(), int(got));
         md5.addData(chunk.constData(), int(got));
@@ -1337,6 +1405,8 @@ int RunRecover(QCoreApplication &app, const Options &o)
             problem = QStringLiteral("not saved");
         else if (quint64(copy.size) != c.entry->size)
             problem = QStringLiteral("saved with %1 of its %2 bytes").arg(copy.size).arg(c.entry->size);
+        else if (IsFoundByContent(*c.entry))
+            problem = FoundByContentMismatch(*c.entry, copy.head, quint64(copy.size), false);
         const QString savedAs = zip ? target + QLatin1Char(':') + file : file;
         QJsonObject j{{QStringLiteral("path"), c.path},
                       {QStringLiteral("size"), qint64(c.entry->size)},
@@ -1397,6 +1467,10 @@ int main(int argc, char **argv)
         std::printf("%s", kUsage);
         return args.isEmpty() ? ExitUsage : ExitDone;
     }
+    if (args.first() == QLatin1String("--version")) {
+        std::printf("salvorix-cli %s\n", platform::SuiteVersion());
+        return ExitDone;
+    }
     Options o;
     QStringList rest = args;
     QString error = TakeRaidOptions(rest, o.raid);
@@ -1405,9 +1479,15 @@ int main(int argc, char **argv)
     if (!error.isEmpty())
         return Usage(error);
     CatchInterrupt();
-    if (o.command == QLatin1String("list"))
-        return RunList(o);
-    if (o.command == QLatin1String("scan"))
-        return RunScan(app, o);
-    return RunRecover(app, o);
+    const int code = o.command == QLatin1String("list")   ? RunList(o)
+                     : o.command == QLatin1String("scan") ? RunScan(app, o)
+                                                           : RunRecover(app, o);
+    // A forensic image with members missing, refused, truncated or
+    // damaged, or held to less than it claims, is no whole source: what was
+    // done is done, and the exit says the rest was not there.
+    if (!ForensicSourceNotices().isEmpty() && (code == ExitDone || code == ExitUnsaved)) {
+        Say(QStringLiteral("the source image is incomplete or damaged (see above): what it lacks was not read"));
+        return ExitIncomplete;
+    }
+    return code;
 }

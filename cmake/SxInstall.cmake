@@ -8,22 +8,31 @@
 # their data as ../share/salvorix from bin/.
 set(SX_INSTALL_DATA share/salvorix)
 
-# Program <TAB> its glyph <TAB> icon colour.
+# Program <TAB> its glyph <TAB> icon colour <TAB> its page of the HTML
+# manual. The menu entries of the programs that read or write whole disks
+# (resources/desktop/*.desktop.in) offer "Start as Administrator" through
+# pkexec, under the polkit action that names them.
 set(SX_DESKTOP_PROGRAMS
-  "Salvorix	drive	#2A7AE2"
-  "Lumarine	photo	#D9480F"
-  "Mendolith	repair	#2B8A3E"
-  "Kinoveld	film	#7048E8"
-  "Spindlewarde	health	#C92A2A"
-  "Healthwisp	bulb	#E67700"
-  "Bootwright	usb	#1098AD")
+  "Salvorix	drive	#2A7AE2	salvorix"
+  "Lumarine	photo	#D9480F	lumarine"
+  "SalvorixForensic	case	#364FC7	salvorix"
+  "Mendolith	repair	#2B8A3E	mendolith"
+  "Kinoveld	film	#7048E8	kinoveld"
+  "Spindlewarde	health	#C92A2A	spindlewarde"
+  "Healthwisp	bulb	#E67700	healthwisp"
+  "Bootwright	usb	#1098AD	bootwright")
 set(SX_DESKTOP_ID_PREFIX example.salvorix)
+# The programs started as root through pkexec (their polkit actions and
+# menu entries' "Start as Administrator").
+set(SX_ADMINISTRATOR_PROGRAMS Salvorix Lumarine SalvorixForensic Spindlewarde Bootwright)
 
 set(_programs)
 foreach(_row IN LISTS SX_DESKTOP_PROGRAMS)
   string(REPLACE "\t" ";" _row "${_row}")
   list(GET _row 0 _program)
+  list(GET _row 3 _page)
   list(APPEND _programs ${_program})
+  set(_manual_page_${_program} ${_page})
 endforeach()
 # The command-line program beside them, with its manual page.
 install(TARGETS ${_programs} salvorix-cli RUNTIME DESTINATION bin)
@@ -35,11 +44,11 @@ find_program(SX_GZIP gzip REQUIRED)
 set(SX_VERSION ${PROJECT_VERSION})
 configure_file(${CMAKE_SOURCE_DIR}/resources/debian/changelog.in ${CMAKE_BINARY_DIR}/package_doc/in/changelog @ONLY)
 # A manual page per desktop program: its AppStream summary and the page of
-# the HTML manual.
+# the HTML manual. The AppStream files carry the suite's version.
 set(_man_pages ${CMAKE_SOURCE_DIR}/cli/salvorix-cli.1)
 foreach(_program IN LISTS _programs)
-  set(_metainfo_file ${CMAKE_SOURCE_DIR}/resources/desktop/${SX_DESKTOP_ID_PREFIX}.${_program}.metainfo.xml)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_metainfo_file})
+  set(_metainfo_file ${CMAKE_SOURCE_DIR}/resources/desktop/${SX_DESKTOP_ID_PREFIX}.${_program}.metainfo.xml.in)
+  configure_file(${_metainfo_file} ${CMAKE_BINARY_DIR}/desktop/${SX_DESKTOP_ID_PREFIX}.${_program}.metainfo.xml @ONLY)
   file(READ ${_metainfo_file} _metainfo)
   if(NOT _metainfo MATCHES "<summary>([^<]+)</summary>")
     message(FATAL_ERROR "the AppStream file of ${_program} has no summary")
@@ -47,7 +56,14 @@ foreach(_program IN LISTS _programs)
   set(SX_MAN_SUMMARY ${CMAKE_MATCH_1})
   set(SX_MAN_PROGRAM ${_program})
   string(TOUPPER ${_program} SX_MAN_TITLE)
-  string(TOLOWER ${_program} SX_MAN_PAGE)
+  set(SX_MAN_PAGE ${_manual_page_${_program}})
+  set(SX_MAN_ADMIN)
+  if(_program IN_LIST SX_ADMINISTRATOR_PROGRAMS)
+    set(SX_MAN_ADMIN "Whole disks need administrator rights: the menu entry's action \"Start as\nAdministrator\" starts the program through\n.BR pkexec (1)\n(nothing is setuid).\n")
+    if(_program MATCHES "^(Salvorix|Lumarine|SalvorixForensic)$")
+      string(APPEND SX_MAN_ADMIN "Its drive lists count the disks the user may not read, with a button that\nstarts it again so.\n")
+    endif()
+  endif()
   configure_file(${CMAKE_SOURCE_DIR}/resources/debian/program.1.in ${CMAKE_BINARY_DIR}/package_doc/in/${_program}.1 @ONLY)
   list(APPEND _man_pages ${CMAKE_BINARY_DIR}/package_doc/in/${_program}.1)
 endforeach()
@@ -68,6 +84,12 @@ list(FILTER _gzipped EXCLUDE REGEX "/changelog\\.gz$")
 install(FILES ${_gzipped} DESTINATION share/man/man1)
 install(FILES ${CMAKE_BINARY_DIR}/package_doc/changelog.gz ${CMAKE_SOURCE_DIR}/resources/debian/copyright
         DESTINATION share/doc/salvorix)
+
+# What the programs of the build tree read from the build folder (their
+# data folder, platform::DataDirOf): scripts/run builds it with the program.
+add_custom_target(sx_program_data DEPENDS sx_header_file sx_translations sx_photo_translations
+  sx_video_translations sx_monitor_translations sx_notifier_translations sx_bootable_translations
+  sx_installed_texts)
 
 # Data files the build writes beside the programs.
 set(_languages EN DE FR IT ES JA CN KO DU BR HI)
@@ -128,8 +150,7 @@ foreach(_row IN LISTS SX_DESKTOP_PROGRAMS)
   foreach(_size 48 128 256)
     install(FILES ${_icon_dir}/pictures/${_size}x${_size}/apps/${_id}.png DESTINATION share/icons/hicolor/${_size}x${_size}/apps)
   endforeach()
-  install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/${_id}.desktop DESTINATION share/applications)
-  install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/${_id}.metainfo.xml DESTINATION share/metainfo)
+  install(FILES ${CMAKE_BINARY_DIR}/desktop/${_id}.metainfo.xml DESTINATION share/metainfo)
 endforeach()
 file(CONFIGURE OUTPUT ${_icon_dir}/icons.tsv CONTENT "${_icon_table}")
 file(GLOB _glyphs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/glyphs/*.svg)
@@ -147,20 +168,38 @@ add_custom_command(
   VERBATIM)
 add_custom_target(sx_desktop_icons ALL DEPENDS ${_icon_outputs})
 
-# The polkit actions of the programs that pkexec may start as root, each
-# bound to its installed program by path (no general helper), written at
-# install time for the prefix installed to.
-set(_policy_template ${CMAKE_SOURCE_DIR}/resources/desktop/example.salvorix.policy.in)
-# Written straight into the tree (no file in the build folder that two
-# installs at once would share).
+# What names the installed programs by path, written at install time for
+# the prefix installed to: the menu entries (their "Start as
+# Administrator" action runs pkexec on the installed program) and the
+# polkit actions of the programs that pkexec may start as root, each bound
+# to its installed program (no general helper). Written straight into the
+# tree (no file in the build folder that two installs at once would share).
+set(_by_path)
+foreach(_program IN LISTS _programs)
+  list(APPEND _by_path
+    "${CMAKE_SOURCE_DIR}/resources/desktop/${SX_DESKTOP_ID_PREFIX}.${_program}.desktop.in|share/applications/${SX_DESKTOP_ID_PREFIX}.${_program}.desktop")
+endforeach()
+list(APPEND _by_path
+  "${CMAKE_SOURCE_DIR}/resources/desktop/example.salvorix.policy.in|share/polkit-1/actions/example.salvorix.policy")
 install(CODE "
   set(SX_BINDIR \"\${CMAKE_INSTALL_PREFIX}/bin\")
-  file(READ \"${_policy_template}\" _sx_policy)
-  string(CONFIGURE \"\${_sx_policy}\" _sx_policy @ONLY)
-  set(_sx_target \"\${CMAKE_INSTALL_PREFIX}/share/polkit-1/actions/example.salvorix.policy\")
-  message(STATUS \"Installing: \$ENV{DESTDIR}\${_sx_target}\")
-  file(WRITE \"\$ENV{DESTDIR}\${_sx_target}\" \"\${_sx_policy}\")
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_sx_target}\")
+  foreach(_sx_pair ${_by_path})
+    string(REPLACE \"|\" \";\" _sx_pair \"\${_sx_pair}\")
+    list(GET _sx_pair 0 _sx_template)
+    list(GET _sx_pair 1 _sx_relative)
+    file(READ \"\${_sx_template}\" _sx_text)
+    string(CONFIGURE \"\${_sx_text}\" _sx_text @ONLY)
+    set(_sx_target \"\${CMAKE_INSTALL_PREFIX}/\${_sx_relative}\")
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${_sx_target}\")
+    file(WRITE \"\$ENV{DESTDIR}\${_sx_target}\" \"\${_sx_text}\")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_sx_target}\")
+  endforeach()
+  # polkit reads its actions from /usr/share/polkit-1/actions only.
+  if(NOT CMAKE_INSTALL_PREFIX STREQUAL \"/usr\" AND \"\$ENV{DESTDIR}\" STREQUAL \"\")
+    message(NOTICE \"polkit reads its actions from /usr/share/polkit-1/actions only: for \\\"Start as Administrator\\\" \"
+                   \"link them there: sudo ln -sf \${CMAKE_INSTALL_PREFIX}/share/polkit-1/actions/example.salvorix.policy \"
+                   \"/usr/share/polkit-1/actions/\")
+  endif()
 ")
 
 # `cpack -G DEB` in the build folder: one package of the whole suite for
@@ -168,18 +207,20 @@ install(CODE "
 # programs the suite runs are recommended (each program says when one is
 # missing).
 set(CPACK_PACKAGE_NAME salvorix)
+# All four numbers (CPack's default keeps three).
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Vorlith)
 set(CPACK_PACKAGE_CONTACT "Vorlith <support@salvorix.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Data recovery, photo and video repair and drive monitoring")
 # Debian's long description: lines under 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION
-  "Salvorix and its photo edition Lumarine recover deleted files and lost\npartitions, Mendolith repairs photos, Kinoveld repairs videos, Spindlewarde\nand its notifier Healthwisp watch the drives' health, and Bootwright writes\na bootable recovery drive.")
+  "Salvorix and its photo edition Lumarine recover deleted files and lost\npartitions, its forensic edition SalvorixForensic images evidence drives\ninto cases, Mendolith repairs photos, Kinoveld repairs videos, Spindlewarde\nand its notifier Healthwisp watch the drives' health, and Bootwright writes\na bootable recovery drive.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-  "smartmontools, ffmpeg, parted, dosfstools, mtools, pkexec, xdg-utils, libreoffice-core")
+  "smartmontools, ffmpeg, mplayer, parted, dosfstools, mtools, pkexec, xdg-utils, libreoffice-core")
 # The programs are installed stripped (their symbols stay in the build).
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -319,7 +319,9 @@ function(sx_add_qtest name)
   endif()
   # QtTest stops a test function after 5 minutes of its own, which a busy
   # 2-core machine reaches: ctest's limit below is the one that counts.
-  set(_env "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=1500000;SX_SOURCE_DIR=${CMAKE_SOURCE_DIR};SX_LOOP_RECORD=${SX_LOOP_RECORDS};${ARG_ENV}")
+  # The programs' log folders (XDG_STATE_HOME) are the test's own: tests
+  # running side by side never write one another's logs, nor the user's.
+  set(_env "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=1500000;SX_SOURCE_DIR=${CMAKE_SOURCE_DIR};SX_LOOP_RECORD=${SX_LOOP_RECORDS};XDG_STATE_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.state;${ARG_ENV}")
   if(ARG_ASAN AND NOT SX_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=address -fno-omit-frame-pointer)
     target_link_options(${name} PRIVATE -fsanitize=address)

@@ -4,6 +4,7 @@
 #include "core/ByteOrder.h"
 #include "core/FileHeaderRecord.h"
 #include "core/GlobalApp.h"
+#include "platform/InvokingUser.h"
 
 #include <QDir>
 #include <QFile>
@@ -294,6 +295,7 @@ bool GlobalApp::SaveUserHeaderList(const std::vector<FileHeaderRecord> &records)
     if (!ReplaceUserHeaderList(file.fileName(), target.absoluteFilePath()))
         return false;
     file.setAutoRemove(false);
+    platform::GiveToInvokingUser(target.absoluteFilePath());
     return true;
 }
 

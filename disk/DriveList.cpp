@@ -19,6 +19,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -35,6 +36,7 @@ constexpr int kVolumeLettersChars = 105;
 std::vector<PhysicalDisk> gPhysicalDisks;
 std::vector<LeftOutDisk> gLeftOutDisks;
 std::vector<QString> gBuiltVolumeNodes; // by letter index, as the last build saw them
+std::vector<platform::DeviceIdentity> gBuiltVolumeDevices; // the devices behind them
 DriveListServices gNoServices;
 DriveListServices *gServices = nullptr;
 
@@ -238,10 +240,45 @@ void FreeNasSegmentList(NasSegment *&head)
     }
 }
 
+namespace {
+
+// The number a drive's sectors are read through when that is a device of
+// the build; none (0x100) for images, virtual sources and NAS volumes.
+constexpr quint16 kNoDeviceNumber = 0x100;
+quint16 DeviceNumberOf(const Drive &drive)
+{
+    if (IsImageKind(drive.Kind) || drive.Kind == DriveKindVirtualRaidDisk || drive.Kind == DriveKindVirtualRaidVolume
+        || drive.Kind == DriveKindNasBtrfsVolume)
+        return kNoDeviceNumber;
+    if (const DiskRecord *disk = drive.Disk())
+        return disk->VirtualDiskMark == 11 ? kNoDeviceNumber : disk->DriveNumber;
+    if (const VolumeRecord *v = drive.Volume()) {
+        if (v->DriveNumber == 255 || v->VirtualVolumeMark == 10 || v->NasKind != 0)
+            return kNoDeviceNumber;
+        return v->DriveNumber;
+    }
+    return kNoDeviceNumber;
+}
+
+// The device of the number the drive is read through; `again` replaces one
+// noted before (the build changes some volumes' numbers after appending
+// them: a lettered volume is then read through its disk).
+void NoteDeviceOf(const Drive &drive, bool again = false)
+{
+    if (!again && DeviceOfDrive(&drive).IsKnown())
+        return;
+    const quint16 number = DeviceNumberOf(drive);
+    SetDeviceOfDrive(&drive, number != kNoDeviceNumber ? BuiltDeviceOfDriveNumber(quint8(number))
+                                                       : platform::DeviceIdentity{});
+}
+
+} // namespace
+
 void AppendDrive(Drive *drive)
 {
     if (!drive)
         return;
+    NoteDeviceOf(*drive);
     drive->Next = nullptr;
     if (gApp.DriveListTail)
         gApp.DriveListTail->Next = drive;
@@ -262,6 +299,27 @@ const std::vector<LeftOutDisk> &LeftOutDiskList()
     return gLeftOutDisks;
 }
 
+int RefusedDiskCount()
+{
+    return int(std::count_if(gLeftOutDisks.begin(), gLeftOutDisks.end(),
+                             [](const LeftOutDisk &disk) { return disk.OpenError == EACCES || disk.OpenError == EPERM; }));
+}
+
+QString RefusedDisksSentence(int count, bool administrator)
+{
+    const char *const context = "DriveList";
+    if (count <= 0)
+        return {};
+    if (administrator)
+        return count == 1 ? QCoreApplication::translate(context, "1 disk cannot be read: the system refuses it even "
+                                                                 "to an administrator.")
+                          : QCoreApplication::translate(context, "%1 disks cannot be read: the system refuses them "
+                                                                 "even to an administrator.")
+                                .arg(count);
+    return count == 1 ? QCoreApplication::translate(context, "1 disk needs administrator rights to be read.")
+                      : QCoreApplication::translate(context, "%1 disks need administrator rights to be read.").arg(count);
+}
+
 const PhysicalDisk *PhysicalDiskOfDriveNumber(quint8 drive)
 {
     for (const PhysicalDisk &disk : gPhysicalDisks) {
@@ -274,9 +332,34 @@ const PhysicalDisk *PhysicalDiskOfDriveNumber(quint8 drive)
 bool IsListedDevice(quint8 drive, const platform::RawDevice &device)
 {
     const PhysicalDisk *listed = drive >= kFirstDiskDrive ? PhysicalDiskOfDriveNumber(drive) : nullptr;
-    if (!listed || !listed->Identity.valid)
+    if (!listed || !listed->Device.IsKnown())
         return true;
-    return device.IsOpen() && device.Identity().Same(listed->Identity) && device.Size() == listed->SizeBytes;
+    return device.IsOpen() && platform::IdentityOfOpenDevice(device, listed->Node) == listed->Device;
+}
+
+QString ListedDeviceChangeText(quint8 drive, const platform::RawDevice &device)
+{
+    return platform::DeviceChangedText(BuiltDeviceOfDriveNumber(drive),
+                                       platform::IdentityOfOpenDevice(device, DriveNodePath(drive)));
+}
+
+platform::DeviceIdentity BuiltDeviceOfDriveNumber(quint8 drive)
+{
+    if (drive < kFirstDiskDrive)
+        return drive < gBuiltVolumeDevices.size() ? gBuiltVolumeDevices[drive] : platform::DeviceIdentity{};
+    const PhysicalDisk *disk = PhysicalDiskOfDriveNumber(drive);
+    return disk ? disk->Device : platform::DeviceIdentity{};
+}
+
+Drive *FindListedDisk(const platform::DeviceIdentity &device)
+{
+    if (!device.IsKnown())
+        return nullptr;
+    for (Drive *d = gApp.DriveList; d; d = d->Next) {
+        if ((d->Kind == DriveKindFixedDisk || d->Kind == DriveKindRemovableDisk) && DeviceOfDrive(d) == device)
+            return d;
+    }
+    return nullptr;
 }
 
 QString BuiltNodeOfDriveNumber(quint8 drive)
@@ -394,8 +477,7 @@ void EnumeratePhysicalDrives()
         disk.BytesPerSector = geometry.bytesPerSector;
         disk.SizeSectors = geometry.sizeBytes / geometry.bytesPerSector;
         disk.Node = node;
-        disk.Identity = device.Identity();
-        disk.SizeBytes = device.Size();
+        disk.Device = platform::IdentityOfOpenDevice(device, node);
         if (std::memcmp(buffer.constData(), "SYNOLOGY_SUPER_BLOCK", 21) == 0)
             disk.NasLayout = 1;
         else if (IsQnapDisk(disk))
@@ -1086,8 +1168,11 @@ void CCreateDiskDriveList::CreateDriveList()
     if (m_volumes.size() > size_t(kMaxLetters))
         m_volumes.resize(size_t(kMaxLetters));
     gBuiltVolumeNodes.clear();
-    for (int letter = 0; letter < int(m_volumes.size()); ++letter)
+    gBuiltVolumeDevices.clear();
+    for (int letter = 0; letter < int(m_volumes.size()); ++letter) {
         gBuiltVolumeNodes.push_back(platform::Volumes().VolumeNode(letter));
+        gBuiltVolumeDevices.push_back(platform::IdentityOfDeviceNode(gBuiltVolumeNodes.back()));
+    }
 
     // 2. NAS discovery, partition walks and the "Lost Drive" regions.
     for (const PhysicalDisk &disk : gPhysicalDisks) {
@@ -1168,4 +1253,8 @@ void CCreateDiskDriveList::CreateDriveList()
         v->SetShortName(QString::number(lost));
     }
     m_lostCounter = lost;
+    // Every node the build made knows the device its final number leads
+    // to, also those linked in without AppendDrive.
+    for (const Drive *d = gApp.DriveList; d; d = d->Next)
+        NoteDeviceOf(*d, true);
 }

@@ -33,10 +33,8 @@ struct PhysicalDisk
     quint8 MediaType = 12;     // 12 fixed media, 11 removable media
     qint64 SizeSectors = 0;    // disk size in its own sectors
     QString Node;              // the device node the index named in that enumeration
-    // The device (or file) behind the node and its size in bytes, as that
-    // enumeration opened it.
-    platform::StorageIdentity Identity;
-    qint64 SizeBytes = -1;
+    // The device (or file) behind the node, as that enumeration opened it.
+    platform::DeviceIdentity Device;
 };
 
 // The disks of the last EnumeratePhysicalDrives; they stay until the next one.
@@ -45,10 +43,23 @@ const std::vector<PhysicalDisk> &PhysicalDiskList();
 // null for a number it did not list.
 const PhysicalDisk *PhysicalDiskOfDriveNumber(quint8 drive);
 // False when the last enumeration listed that disk number with another
-// device or file, or another size, than `device` (open on the number's
-// node) has now: the user chose a disk that is no longer there. True for a
-// number it did not list, and for volume numbers.
+// device than `device` (open on the number's node) is now: the user chose a
+// disk that is no longer there. True for a number it did not list, and for
+// volume numbers.
 bool IsListedDevice(quint8 drive, const platform::RawDevice &device);
+// When it is false: the sentence naming the device listed and what
+// `device`, open on the number's node now, is (DeviceChangedText).
+QString ListedDeviceChangeText(quint8 drive, const platform::RawDevice &device);
+
+// The device a drive number (0x80 + disk index, or a volume's letter index)
+// led to when the list was built; not known for a number the build did not
+// see.
+platform::DeviceIdentity BuiltDeviceOfDriveNumber(quint8 drive);
+// The first disk of the program-wide list (a fixed or removable disk, not an
+// image) that lies on `device`; null when none does. A page that noted the
+// device of the user's choice finds the drive again by it after the list
+// was built anew.
+Drive *FindListedDisk(const platform::DeviceIdentity &device);
 
 // A disk of the last EnumeratePhysicalDrives whose node did not open.
 struct LeftOutDisk
@@ -58,6 +69,14 @@ struct LeftOutDisk
     int OpenError = 0; // errno of the read-only open
 };
 const std::vector<LeftOutDisk> &LeftOutDiskList();
+// The disks of the last enumeration whose opening was refused (EACCES,
+// EPERM): those a user who is not root may not read.
+int RefusedDiskCount();
+// What the drive lists and salvorix-cli list say of them: "3 disks need
+// administrator rights to be read."; when this program runs as root
+// (`administrator`) already, that the system refuses them all the same.
+// Empty for none.
+QString RefusedDisksSentence(int count, bool administrator);
 
 // The device node that a drive number of the current list (0x80 + disk
 // index, or a volume's letter index) named when the list was built; empty
@@ -187,5 +206,8 @@ private:
     int m_linuxVolumeNumber = 0;
 };
 
-// Appends a node at the end of GlobalApp::DriveList.
+// Appends a node at the end of GlobalApp::DriveList. A node that has no
+// device yet is given the one its drive number led to at the build
+// (BuiltDeviceOfDriveNumber), unless it is read through an image file or a
+// virtual source.
 void AppendDrive(Drive *drive);

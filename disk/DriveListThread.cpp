@@ -46,6 +46,7 @@ public:
             gApp.DriveListTail = previous;
         node->Next = nullptr;
         m_kept = node;
+        m_device = DeviceOfDrive(node);
         if (const quint16 number = DriveNumber(*node); number != kNoNumber) {
             m_node = BuiltNodeOfDriveNumber(quint8(number));
             m_identity = IdentityText(DiskOfNumber(gApp.DriveList, quint8(number)));
@@ -114,9 +115,12 @@ private:
         return disk->Identity->GetModel().trimmed() + QLatin1Char('\n') + disk->Identity->GetSerial().trimmed();
     }
 
-    // Whether `d`, of the new list, lies on the device the kept node lay on.
+    // Whether `d`, of the new list, lies on the device the kept node lay on:
+    // the very device the user chose, where the old build knew it.
     bool SameDevice(const Drive &d) const
     {
+        if (m_device.IsKnown())
+            return DeviceOfDrive(&d) == m_device;
         const quint16 number = DriveNumber(d);
         if (number == kNoNumber || m_node.isEmpty() || BuiltNodeOfDriveNumber(quint8(number)) != m_node)
             return false;
@@ -233,6 +237,7 @@ private:
     Drive *m_foreign = nullptr;
     QString m_node;
     QString m_identity;
+    platform::DeviceIdentity m_device;
     quint8 m_imageFileMode = 0;
     quint8 m_bitLockerMode = 0;
 };

@@ -13,8 +13,9 @@
 // drive list, the Mac volumes, the SMART summaries and the optical drives.
 // The selected drive outlives the rebuild when its source is still there:
 // the same node stays selected, in the new list in the place of the entry
-// made for the same device (the node its number named and the disk's
-// identity; the same file for an image) and with that entry's numbers, and
+// made for the same device (DeviceOfDrive: the device the user chose, not
+// one attached under its node since; the same file for an image) and with
+// that entry's numbers, and
 // its image or BitLocker reading stays on. A selected drive whose device
 // left is freed and GlobalApp::SelectedDrive is null; a selection that the
 // list does not hold (a loaded scan's drive) is left as it is.

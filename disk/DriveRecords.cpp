@@ -3,6 +3,9 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QTextCodec>
 
 #include <atomic>
@@ -170,12 +173,37 @@ quint32 *AllocateFatCopies(VolumeRecord &volume, quint32 count)
     return volume.FatCopies;
 }
 
+namespace {
+
+QMutex gDevicesLock;
+QHash<const Drive *, platform::DeviceIdentity> gDevices;
+
+} // namespace
+
+platform::DeviceIdentity DeviceOfDrive(const Drive *drive)
+{
+    QMutexLocker lock(&gDevicesLock);
+    return drive ? gDevices.value(drive) : platform::DeviceIdentity{};
+}
+
+void SetDeviceOfDrive(const Drive *drive, const platform::DeviceIdentity &device)
+{
+    if (!drive)
+        return;
+    QMutexLocker lock(&gDevicesLock);
+    if (device.IsKnown())
+        gDevices.insert(drive, device);
+    else
+        gDevices.remove(drive);
+}
+
 void FreeDrive(Drive *drive)
 {
     if (!drive)
         return;
     if (gApp.SelectedDrive == drive)
         gApp.SelectedDrive = nullptr;
+    SetDeviceOfDrive(drive, {});
     FreeRecordOf(*drive);
     delete drive;
 }

@@ -16,6 +16,8 @@
 // FreeDriveList.
 #pragma once
 
+#include "platform/DeviceIdentity.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -363,6 +365,16 @@ void FreeGlobalDriveList();
 quint64 DriveListBuild();
 // Starts a new build number; FreeGlobalDriveList and the purges call it.
 void NoteDriveListChanged();
+
+// --- The device behind a drive -------------------------------------------------
+
+// The device a drive of the list reads, as the build that listed it saw it:
+// a disk's own, and for a volume the node it is read through (its own, or
+// its disk's). Not known for image files, virtual sources and drives read
+// back from files. Kept beside the records, so that their stored forms stay
+// as they are; it goes with the drive (FreeDrive).
+platform::DeviceIdentity DeviceOfDrive(const Drive *drive);
+void SetDeviceOfDrive(const Drive *drive, const platform::DeviceIdentity &device);
 
 // The BitLocker unlocking code registers how the parsed metadata in a
 // VolumeRecord's BitLockerContext is freed; until then freeing only zeroes

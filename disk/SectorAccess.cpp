@@ -479,15 +479,34 @@ bool SourceCanBeOpened(quint8 drive)
 
 RawDevice OpenJobSource(quint8 drive, bool *listChanged)
 {
-    if (listChanged)
-        *listChanged = false;
+    return OpenJobSource(drive, platform::DeviceIdentity{}, listChanged, nullptr);
+}
+
+RawDevice OpenJobSource(quint8 drive, const platform::DeviceIdentity &chosen, bool *changed, QString *changedText)
+{
+    if (changed)
+        *changed = false;
+    if (changedText)
+        changedText->clear();
     if (!PlainDriveSource())
         return {};
-    RawDevice device = OpenDrive(drive);
-    if (!device.IsOpen() || IsListedDevice(drive, device))
+    QString refusal;
+    RawDevice device;
+    if (chosen.IsKnown()) {
+        device = platform::OpenChosenDevice(chosen, &refusal);
+    } else {
+        device = OpenDrive(drive);
+        if (device.IsOpen() && !IsListedDevice(drive, device)) {
+            refusal = ListedDeviceChangeText(drive, device);
+            device.Close();
+        }
+    }
+    if (refusal.isEmpty())
         return device;
-    if (listChanged)
-        *listChanged = true;
+    if (changed)
+        *changed = true;
+    if (changedText)
+        *changedText = refusal;
     return {};
 }
 
@@ -523,8 +542,10 @@ quint32 ReadWriteSectors(quint32 units, quint8 drive, qint64 lba, void *buffer, 
         if (!write)
             result = ReadImageFileSectors(units, lba, buffer, bytes);
     } else if (Engines().IsImageLoaded()) {
-        if (!write)
-            result = Engines().ForensicReadSectors(gApp.ImageFilePath, lba, buffer, bytes);
+        // The forensic reader counts 512-byte sectors; a volume of larger
+        // sectors (an E01 of a 4 KiB-sector disk) counts its own.
+        if (!write && lba >= 0 && lba <= std::numeric_limits<qint64>::max() / units)
+            result = Engines().ForensicReadSectors(gApp.ImageFilePath, lba * units, buffer, bytes);
     } else if (gApp.BitLockerMode) {
         if (!write)
             result = BitLockerDriveAccess(qint64(units) * 512, lba, buffer, bytes, handle);
@@ -580,8 +601,8 @@ quint32 ReadWriteSectorsApfs(quint32 units, int decrypt, quint8 drive, qint64 lb
         if (!write)
             result = ReadImageFileSectors(units, lba, buffer, bytes);
     } else if (Engines().IsImageLoaded()) {
-        if (!write)
-            result = Engines().ForensicReadSectors(gApp.ImageFilePath, lba, buffer, bytes);
+        if (!write && lba >= 0 && lba <= std::numeric_limits<qint64>::max() / units)
+            result = Engines().ForensicReadSectors(gApp.ImageFilePath, lba * units, buffer, bytes);
     } else {
         result = DeviceAccess(units, drive, lba, buffer, bytes, handle, write);
     }

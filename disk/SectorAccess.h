@@ -10,6 +10,7 @@
 // No function closes a handle that the caller passed.
 #pragma once
 
+#include "platform/DeviceIdentity.h"
 #include "platform/RawDevice.h"
 
 #include <QString>
@@ -81,12 +82,18 @@ bool PlainDriveSource();
 // layered source or a node that does not open: the job then reads through
 // the dispatcher by number.
 // A disk number of the last drive-list build opens only while it still
-// leads to the device that build listed (the same device or file, of the
-// same size), the one the user chose from the list; otherwise it is not
-// open and `listChanged`, when given, is set. The caller holds
-// DriveListBuildLock() from reading the number on, so that no build is
-// half done meanwhile.
+// leads to the device that build listed (DeviceIdentity), the one the user
+// chose from the list; otherwise it is not open and `listChanged`, when
+// given, is set. The caller holds DriveListBuildLock() from reading the
+// number on, so that no build is half done meanwhile.
 platform::RawDevice OpenJobSource(quint8 drive, bool *listChanged = nullptr);
+// The same for the device the user chose (DeviceOfDrive of the choice):
+// when it is known, its own node is opened, whatever the number leads to
+// now, and must still be that device; when it is not, as above. A change
+// leaves the handle closed, sets `changed` and gives in `changedText` the
+// sentence naming the device chosen and what is there now.
+platform::RawDevice OpenJobSource(quint8 drive, const platform::DeviceIdentity &chosen, bool *changed,
+                                  QString *changedText);
 
 // What one chunk read settled (ReadSectorChunk).
 struct SectorChunkRead

@@ -4,6 +4,7 @@
 #include "drive_monitor/app/SmallMessageDlg.h"
 #include "platform/LinkOpener.h"
 #include "platform/Platform.h"
+#include "platform/SuiteBuild.h"
 #include "platform/SystemInfo.h"
 #include "platform/WindowsVersion.h"
 #include "ui/about_box/AboutBoxParts.h"
@@ -341,7 +342,7 @@ void AboutDlg::RetranslateForm()
     label_20->setText(tr("Product Information"));
     label_7->setText(tr("Edition :"));
     label_6->setText(tr("Version") + QStringLiteral("<b> : </b>"));
-    label_17->setText(QStringLiteral("10.2.0.0"));
+    label_17->setText(QString::fromLatin1(platform::SuiteVersion()));
     label_19->setText(tr("Licensed to") + QStringLiteral("<b> : </b>"));
     label_16->setText(tr("System Information"));
     label_22->setText(tr("O. S.") + QStringLiteral("<b> : </b>"));

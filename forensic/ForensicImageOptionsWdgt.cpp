@@ -274,7 +274,7 @@ void ForensicImageOptionsWdgt::RetranslateForm()
     SelectImageTypeLabel->setText(tr("Image Type"));
     SelectImageTypeDescLabel->setText(tr("You can choose either Encase (E01) or DD (001) image type."));
     SelectCompressionLabel->setText(tr("Compression Type"));
-    SelectCompressionDescLabel->setText(tr("Compression level to be used for the evidence aquisition."));
+    SelectCompressionDescLabel->setText(tr("Compression level to be used for the evidence acquisition."));
     SelectSingleOrFragmentDescLabel->setText(tr("Fragmentation Type"));
     SingleFileRadioButton->setText(tr("Single"));
     FragmentFileRadioButton->setText(tr("Fragmented"));

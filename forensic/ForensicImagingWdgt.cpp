@@ -619,7 +619,11 @@ void ForensicImagingWdgt::ShowEndMessage(CaseOutcome outcome)
     dialog->textEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QTextCursor cursor = dialog->textEdit->textCursor();
     cursor.insertBlock();
-    cursor.insertText(OutcomeMessage(outcome), TextFormat(10, QFont::Normal));
+    // A changed evidence is named with what is there now.
+    const QString detail = outcome == CaseOutcome::EvidenceChanged ? CaseCreator()->OutcomeDetail() : QString();
+    cursor.insertText(detail.isEmpty() ? OutcomeMessage(outcome)
+                                       : detail + QLatin1Char(' ') + tr("Choose the drive again."),
+                      TextFormat(10, QFont::Normal));
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();
 }

@@ -864,6 +864,11 @@ void ForensicLoadImageWdgt::FillDetailsTable(const QString &path)
     const QMap<QString, QString> *map = DetailMapOf(m_currentImageType);
     if (!details.rows || !map)
         return;
+    // What the image lacks or holds wrong comes first, and goes into the
+    // case report with the image's other details.
+    const QStringList notices = ProgramImageParser().DetailNotices;
+    for (const QString &notice : notices)
+        AddDetailRow(Tr("Warning"), notice);
     for (int i = 0; i < details.count; ++i) {
         const DetailRow &row = details.rows[i];
         if (row.key == kFixedRows) {
@@ -887,6 +892,8 @@ void ForensicLoadImageWdgt::FillDetailsTable(const QString &path)
         AddDetailRow(label, value);
         (row.list == 'E' ? caseList : sourceList).append({label, value});
     }
+    for (const QString &notice : notices)
+        sourceList.append({Tr("Warning"), notice});
 }
 
 void ForensicLoadImageWdgt::FillCloudDetails(const QString &path)

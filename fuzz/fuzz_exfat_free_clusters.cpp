@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         reader->VolumeFormat = 3;
         gApp.SignatureSearchOn = 1;
         reader->SearchFreeClusters();
+        reader->FileHeldContentFinds();
         const quint64 last = quint64(reader->ClusterCount) + 1;
         for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
             if (!IsFolderEntry(*e) && e->fsKind == FsExFat && (e->entryFlags & kEntryRemnantOrSignature)

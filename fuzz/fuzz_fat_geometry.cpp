@@ -91,15 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (quint32 first : {0u, 1u, 2u, 3u, size >= 5 ? ReadLittleEndian32(data + size - 4) : 7u,
                                   quint32(size % 5000)}) {
                 quint32 bytes = 0;
-                quint32 *chain = reader.FollowFatChain(first, &bytes, false, 0);
+                quint32 *chain = reader.FollowFatChain(ClusterNumber(first), &bytes, false, 0);
                 CheckChain(chain, bytes, reader, trusted);
-                chain = reader.FollowFatChain(first, &bytes, true, qint64(size) * 64);
+                chain = reader.FollowFatChain(ClusterNumber(first), &bytes, true, qint64(size) * 64);
                 CheckChain(chain, bytes, reader, trusted);
-                chain = reader.GetClusterChain(first, &bytes, qint64(data[size - 1]) << 12, true);
+                chain = reader.GetClusterChain(ClusterNumber(first), &bytes, qint64(data[size - 1]) << 12, true);
                 CheckChain(chain, bytes, reader, false);
-                chain = reader.GetClusterChain(first, &bytes, 1, false);
+                chain = reader.GetClusterChain(ClusterNumber(first), &bytes, 1, false);
                 CheckChain(chain, bytes, reader, trusted);
-                chain = reader.DeletedFileChain(first, &bytes, qint64(data[size - 1]) << 12);
+                chain = reader.DeletedFileChain(ClusterNumber(first), &bytes, qint64(data[size - 1]) << 12);
                 CheckChain(chain, bytes, reader, false);
             }
             QByteArray cluster(int(reader.SectorsPerCluster) * int(sectorBytes), 0);

@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         reader.WalkFreeClusters({RunRecord{0, quint32(1 + (data[3] & 1)), 1, 1, 'S'}});
         if (data[3] & 2)
             reader.SearchAllClusters();
+        reader.FileHeldContentFinds();
         const quint64 clusters = quint64(reader.VolumeSectors) / reader.SectorsPerCluster;
         for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
             if (!IsFolderEntry(*e) && (e->entryFlags & kEntryRemnantOrSignature)

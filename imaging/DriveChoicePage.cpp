@@ -14,6 +14,7 @@
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/main/MainWindow.h"
+#include "ui/setup/RefusedDisksNotice.h"
 #include "ui/setup/SetupPageFrame.h"
 #include "ui/setup/SetupPictures.h"
 
@@ -31,6 +32,8 @@ void DriveChoicePage::BuildChoiceParts(QGridLayout **volumeGrid, QGridLayout **d
 {
     m_pConnectedDrivesList = CreateTileSection(this, &m_pConnectedDrivesLabel, 1, volumeGrid);
     m_pPhysicalDisksList = CreateTileSection(this, &m_pPhysicalDisksLabel, 1, diskGrid);
+    m_pRefusedDisksNotice = new RefusedDisksNotice(this);
+    m_pRefusedDisksNotice->PlaceIn(*diskGrid);
     m_pSegmentButton = new CustomAdvancedSettingsButton(this);
     m_pSegmentButton->setObjectName(QStringLiteral("SegmentButton"));
     m_pSegmentButton->setStyleSheet(
@@ -131,6 +134,7 @@ void DriveChoicePage::RebuildTiles()
         connect(DiskTileMenu(tile), QOverload<unsigned int>::of(&DriveInfoPopupMenu::OnAboutToShow), this,
                 &DriveChoicePage::DriveInfoMenu);
     }
+    m_pRefusedDisksNotice->Refresh();
 }
 
 void DriveChoicePage::OnButtonItemClicked(const QString &strID)

@@ -20,6 +20,7 @@ class CustomAdvancedSettingsButton;
 class CustomListWidget;
 class DriveInfoWidgetAction;
 class ProgressDlg;
+class RefusedDisksNotice;
 class QGridLayout;
 class QLabel;
 class SelectRegionDlg;
@@ -50,6 +51,8 @@ public:
     CustomListWidget *m_pPhysicalDisksList = nullptr;
     QLabel *m_pConnectedDrivesLabel = nullptr;
     QLabel *m_pPhysicalDisksLabel = nullptr;
+    // Under the disk tiles: the disks this user may not read.
+    RefusedDisksNotice *m_pRefusedDisksNotice = nullptr;
     CustomAdvancedSettingsButton *m_pSegmentButton = nullptr;
     std::unique_ptr<SelectRegionDlg> m_pSegmentDlg;
     ProgressDlg *m_pRefreshDlg = nullptr;

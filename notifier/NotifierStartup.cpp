@@ -5,6 +5,7 @@
 #include "notifier/QWaitClass.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/Platform.h"
+#include "platform/ProgramOptions.h"
 #include "ui/screen_place/ScreenPlace.h"
 
 #include <QApplication>
@@ -128,6 +129,10 @@ void RecordNotifierStart(const QStringList &arguments, const QString &dataDir, c
 
 int RunHealthwisp(int argc, char **argv)
 {
+    if (const int answered = platform::BeginProgram(
+            argc, argv, {"Healthwisp", "Warn when a drive's health or temperature changes", "healthwisp", false});
+        answered >= 0)
+        return answered;
     if (qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     PrepareNotifierScaling();

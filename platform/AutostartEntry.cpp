@@ -1,5 +1,7 @@
 #include "platform/AutostartEntry.h"
 
+#include "platform/InvokingUser.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,7 +76,10 @@ bool AutostartEntry::Write(const QString &name, const QString &program, const QS
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    if (!file.commit())
+        return false;
+    GiveToInvokingUser(path);
+    return true;
 }
 
 bool AutostartEntry::Remove(const QString &name)

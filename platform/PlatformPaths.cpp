@@ -1,6 +1,7 @@
 #include "platform/PlatformPaths.h"
 
 #include "platform/Platform.h"
+#include "platform/SuiteBuild.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,15 +27,46 @@ QString LinuxPlatformPaths::TranslationDir() const
     return DataDirOf(ApplicationDir()) + QStringLiteral("/Translation");
 }
 
-QString DataDirOf(const QString &programDir)
+bool InBuildTree(const QString &programDir, const QString &buildDir)
+{
+    if (buildDir.isEmpty() || programDir.isEmpty())
+        return false;
+    const QString program = QDir::cleanPath(programDir);
+    const QString build = QDir::cleanPath(buildDir);
+    return program == build || program.startsWith(build + QLatin1Char('/'));
+}
+
+QString DataDirOf(const QString &programDir, const QString &buildDir)
 {
     const QString installed = QDir::cleanPath(programDir + QStringLiteral("/../share/salvorix"));
-    return QFileInfo(installed).isDir() ? installed : programDir;
+    if (QFileInfo(installed).isDir())
+        return installed;
+    if (InBuildTree(programDir, buildDir) && QFileInfo(buildDir).isDir())
+        return QDir::cleanPath(buildDir);
+    return programDir;
+}
+
+QString DataDirOf(const QString &programDir)
+{
+    return DataDirOf(programDir, QString::fromUtf8(BuildDataDir()));
 }
 
 QString DataDir()
 {
     return DataDirOf(Paths().ApplicationDir());
+}
+
+QString ProgramLogFolder(const QString &program)
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || !QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return QDir::cleanPath(state) + QLatin1Char('/') + program;
+}
+
+QString SignatureListPath()
+{
+    return DataDir() + QStringLiteral("/HeaderFile64.cfg");
 }
 
 QString SiblingProgramName(const QString &windowsName)

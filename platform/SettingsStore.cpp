@@ -1,5 +1,8 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/InvokingUser.h"
+
+#include <QFileInfo>
 #include <QSettings>
 
 namespace platform {
@@ -33,6 +36,8 @@ public:
                      location.application)
     {
     }
+    // Written now, and given back to the user pkexec started the program for.
+    ~IniSettingsStore() override { IniSettingsStore::Sync(); }
 
     QVariant Value(const QString &name, const QVariant &defaultValue) const override
     {
@@ -47,6 +52,8 @@ public:
     bool Sync() override
     {
         m_settings.sync();
+        if (QFileInfo::exists(m_settings.fileName()))
+            GiveToInvokingUser(m_settings.fileName());
         return m_settings.status() == QSettings::NoError;
     }
 

@@ -146,6 +146,11 @@ QString UsbMediaWriter::Reidentify(const UsbDiskIdentity &listed)
     const qint64 size = reader.Size();
     if (size != listed.sizeBytes)
         return QStringLiteral("The drive at %1 is not the one that was listed: its size changed.").arg(node);
+    if (listed.device.IsKnown()) {
+        const QString changed = CheckChosenDevice(reader, listed.device, m_env.sysRoot);
+        if (!changed.isEmpty())
+            return changed + QStringLiteral(" Nothing was written.");
+    }
     if (size < kMinimumDiskBytes)
         return QStringLiteral("The selected USB drive is smaller than the 8 GB the recovery drive needs.");
 
@@ -171,6 +176,7 @@ QString UsbMediaWriter::Reidentify(const UsbDiskIdentity &listed)
     m_node = node;
     m_rdev = st.st_rdev;
     m_size = size;
+    m_device = IdentityOfOpenDevice(reader, node, m_env.sysRoot);
     return {};
 }
 
@@ -219,7 +225,8 @@ QString UsbMediaWriter::Clean()
     const RawDevice disk = RawDevice::Open(m_node, RawDevice::Access::ReadWrite);
     if (!disk.IsOpen())
         return step + QStringLiteral(": %1 cannot be opened: %2.").arg(m_node, ErrnoText(disk.OpenError()));
-    if (disk.Identity().rdev != m_rdev || disk.Size() != m_size)
+    if (disk.Identity().rdev != m_rdev || disk.Size() != m_size
+        || IdentityOfOpenDevice(disk, m_node, m_env.sysRoot) != m_device)
         return step + QStringLiteral(": the drive %1 is not the identified disk any more.").arg(m_node);
     const QByteArray zeros(int(kMiB), '\0');
     for (const qint64 offset : {qint64(0), m_size - kMiB}) {

@@ -6,6 +6,7 @@
 // before the erase; nothing is mounted and no drive letter is involved.
 #pragma once
 
+#include "platform/DeviceIdentity.h"
 #include "platform/ProcessRunner.h"
 
 #include <QString>
@@ -20,6 +21,9 @@ struct UsbDiskIdentity
     QString node;   // "/dev/sdb"
     QString serial;
     qint64 sizeBytes = 0;
+    // The device the list found on the node (IdentityOfDeviceNode with the
+    // writer's sysfs root); not known for a list that did not open it.
+    DeviceIdentity device;
 };
 
 // What the writer looks at; the defaults are this system's.
@@ -55,7 +59,9 @@ public:
     MediaCreationAvailability IsMediaCreationAvailable(const QString &mediaFolder, const QString &diskNode) const;
 
     // Right before the erase: the node still is the listed disk (serial,
-    // size, removable, behind USB, its sysfs device number), is large
+    // size, removable, behind USB, its sysfs device number, and the device
+    // identity the list took: a stick of the same make and size put in its
+    // place is another), is large
     // enough, holds neither "/" nor a mounted file system, and can be
     // opened exclusively. Empty when it may be written, else the sentence
     // that refuses it. The later steps write only to the disk identified
@@ -85,6 +91,7 @@ private:
     QString m_node;       // identified node; empty until Reidentify succeeds
     quint64 m_rdev = 0;
     qint64 m_size = 0;
+    DeviceIdentity m_device; // as Reidentify found it
 };
 
 } // namespace platform

@@ -218,16 +218,10 @@ bool QSavingFilesThread::HashFatEntry(FoundEntry *e, bool askOnStop)
     CDosPartition *fat = gApp.FatReader;
     if (!fat)
         return false;
-    const Drive *drive = gApp.SelectedDrive;
-    const VolumeRecord *volume = drive ? drive->Volume() : nullptr;
-    const bool wholeDisk = drive
-        && (drive->Kind == DriveKindFixedDisk || drive->Kind == DriveKindRemovableDisk
-            || drive->Kind == DriveKindDiskImage || drive->Kind == DriveKindRemovableDiskImage
-            || (volume && volume->RawRegion == 0x10 && volume->FileSysKind == 2));
-    const bool byPosition = e->entryFlags & kEntryRemnantOrSignature;
-    if (wholeDisk && byPosition)
+    const FoundPlace place = fat->PlaceOf(*e);
+    if (std::holds_alternative<SourceSector>(place))
         return HashRawFoundFile(e, askOnStop);
-    if (!wholeDisk && byPosition && IsJoinedVideo(*e))
+    if (std::holds_alternative<VolumeSector>(place) && IsJoinedVideo(*e))
         return !zipOutput && HashJoinedVideoFile(e, askOnStop);
     if (e->fsKind == FsNtfs || e->dataStart == kForeignNtfsBase)
         return HashNtfsEntry(e, askOnStop);

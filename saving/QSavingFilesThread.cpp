@@ -3,6 +3,7 @@
 #include "fs/common/SequentialReads.h"
 
 #include "saving/SaveDestination.h"
+#include "saving/FoundByContentCheck.h"
 
 #include <QMetaMethod>
 
@@ -1259,11 +1260,24 @@ bool QSavingFilesThread::WriteWalk(FoundEntry *e, const CopyWalk &walk)
     // Checked again before every file: the destination may fill from outside.
     if (!RoomFor(SpaceNeeded(*e), e))
         return false;
+    // A file found by its content: its first bytes as written, for the
+    // check that it is what was found (CountCopy).
+    m_contentFind = IsFoundByContent(*e) ? e : nullptr;
+    m_writtenHead.clear();
+    const CopyWalk watched = [this, &walk](const ByteSink &sink) {
+        m_writtenHead.clear();
+        return walk([this, &sink](const quint8 *data, qint64 bytes, int *error) {
+            if (m_contentFind && m_writtenHead.size() < kFoundByContentHeadBytes && bytes > 0)
+                m_writtenHead.append(reinterpret_cast<const char *>(data),
+                                     int(qMin<qint64>(bytes, kFoundByContentHeadBytes - m_writtenHead.size())));
+            return sink(data, bytes, error);
+        });
+    };
     if (zipOutput && zipSingleFile)
-        return WriteClustersToZip(e, walk);
+        return WriteClustersToZip(e, watched);
     if (zipOutput)
-        return WriteClustersToOwnZip(e, walk);
-    return WritePlain(e, walk);
+        return WriteClustersToOwnZip(e, watched);
+    return WritePlain(e, watched);
 }
 
 namespace {
@@ -1300,6 +1314,10 @@ void QSavingFilesThread::CountCopy(const FoundEntry *e, const CopyResult &r)
     if (r.end == CopyEnd::Aborted)
         damage = tr("incomplete, saving was stopped after %1 bytes").arg(r.written)
                  + (damage.isEmpty() ? QString() : QStringLiteral("; ") + damage);
+    // A file found by its content is saved only when what was written is
+    // what was found: its type's signature first, its size.
+    if (damage.isEmpty() && e == m_contentFind)
+        damage = FoundByContentMismatch(*e, m_writtenHead, r.written, IsJoinedVideo(*e));
     if (!damage.isEmpty())
         RecordFailure(e, damage);
     else
@@ -1495,17 +1513,14 @@ bool QSavingFilesThread::SaveFatEntry(FoundEntry *e, quint8 deletedFolder)
     CDosPartition *fat = gApp.FatReader;
     if (!fat)
         return SaveNotHandled(e, tr("the FAT reader is not available"));
-    const Drive *drive = gApp.SelectedDrive;
-    const VolumeRecord *volume = drive ? drive->Volume() : nullptr;
-    const bool wholeDisk = drive
-        && (IsDiskSourceKind(drive->Kind) || (volume && volume->RawRegion == 0x10 && volume->FileSysKind == 2));
-    const bool byPosition = e->entryFlags & kEntryRemnantOrSignature;
-    if (wholeDisk && byPosition) {
+    // A find of the signature scan of a whole disk or a lost drive lies on the source.
+    const FoundPlace place = fat->PlaceOf(*e);
+    if (std::holds_alternative<SourceSector>(place)) {
         if (!HashBeforeSaving(e, 1))
             return false;
         return SaveRawFoundFile(e, deletedFolder);
     }
-    if (!wholeDisk && byPosition && IsJoinedVideo(*e)) {
+    if (std::holds_alternative<VolumeSector>(place) && IsJoinedVideo(*e)) {
         if (!HashBeforeSaving(e, 1))
             return false;
         return SaveJoinedVideoFile(e);
@@ -1543,35 +1558,47 @@ QSavingFilesThread::PiecePlan QSavingFilesThread::PlanFatPieces(FoundEntry *e, q
         plan.notHandled = tr("the recorded size is not valid");
         return plan;
     }
-    const bool byPosition = e->entryFlags & kEntryRemnantOrSignature;
     const quint64 size = e->size;
     const quint32 sectorBytes = fat->SectorBytes();
-    const quint32 firstCluster = quint32(e->location);
     plan.size = size;
     plan.sectorBytes = sectorBytes;
     plan.read = [fat](quint64 sector, quint32 count, void *buffer) {
         return sector <= quint64(std::numeric_limits<qint64>::max())
             && fat->ReadVolumeSectors(qint64(sector), count, buffer);
     };
+    if (size == 0)
+        return plan;
+    const quint32 chunk = 16384 / Units(fat->SectorUnits);
+    const quint64 volumeEnd = fat->VolumeSectorCount > 0 ? quint64(fat->VolumeSectorCount) : 0;
+    const quint64 sectors = (size + sectorBytes - 1) / sectorBytes;
+    const FoundPlace place = fat->PlaceOf(*e);
 
+    // A find by content is the run its size finder read, from the sector
+    // where its signature lies; nothing of it past the volume's end.
+    if (const VolumeSector *start = std::get_if<VolumeSector>(&place)) {
+        plan.pieces = ChunkPieces(start->Value() + e->sectorOffset, sectors, chunk, volumeEnd);
+        return plan;
+    }
+    const ClusterNumber *first = std::get_if<ClusterNumber>(&place);
+    if (!first) {
+        plan.notHandled = tr("the data of this kind of entry cannot be located");
+        return plan;
+    }
     const bool synthetic = fat->SectorsPerCluster == 1 && fat->FatSize == 1 && fat->ReservedSectors == 0
         && fat->RootDirSectors == 0 && fatChainState == FatNotTrusted;
-    if (size > 0 && synthetic) {
-        const quint32 chunk = 16384 / Units(fat->SectorUnits);
-        const quint64 first = quint64(fat->ReservedSectors) + 2ull * fat->FatSize + fat->RootDirSectors
-            + quint64(fat->SectorsPerCluster) * (firstCluster >= 2 ? firstCluster - 2 : 0) + e->sectorOffset;
-        plan.pieces = ChunkPieces(first, (size + sectorBytes - 1) / sectorBytes, chunk,
-                                  fat->VolumeSectorCount > 0 ? quint64(fat->VolumeSectorCount) : 0);
-    } else if (size > 0 && fat->SectorsPerCluster) {
+    if (synthetic) {
+        const quint64 cluster = first->Value();
+        const quint64 start = quint64(fat->ReservedSectors) + 2ull * fat->FatSize + fat->RootDirSectors
+            + quint64(fat->SectorsPerCluster) * (cluster >= 2 ? cluster - 2 : 0) + e->sectorOffset;
+        plan.pieces = ChunkPieces(start, sectors, chunk, volumeEnd);
+    } else if (fat->SectorsPerCluster) {
         // A deleted file (or one in a deleted folder) has lost its chain: its
-        // first cluster and the free ones after it. A find by content is the
-        // run its size finder read.
+        // first cluster and the free ones after it.
         const bool chainLost = IsDeletedEntry(*e) || deletedFolder;
         quint32 bytes = 0;
-        quint32 *list = byPosition || fatChainState == FatNotTrusted
-                            ? fat->GetClusterChain(firstCluster, &bytes, qint64(size), true)
-                        : chainLost ? fat->DeletedFileChain(firstCluster, &bytes, qint64(size))
-                                    : fat->FollowFatChain(firstCluster, &bytes, false, 0);
+        quint32 *list = fatChainState == FatNotTrusted ? fat->GetClusterChain(*first, &bytes, qint64(size), true)
+                        : chainLost                    ? fat->DeletedFileChain(*first, &bytes, qint64(size))
+                                                       : fat->FollowFatChain(*first, &bytes, false, 0);
         std::vector<quint32> clusters;
         for (quint32 i = 0; list && i < bytes / 4; ++i) {
             // A chain leaves the volume: the rest of the file is not there.

@@ -509,7 +509,13 @@ private:
     QString WriteEmbeddedPreview(const FoundEntry *photo, const QString &fileName, const CopyWalk &walk);
     // A copy that went through to its end (or was aborted): a damaged file is
     // listed as failed, a whole one counted saved; its bytes count either way.
+    // A file found by its content counts saved only when its first bytes
+    // and its size are those it was found with (saving/FoundByContentCheck.h).
     void CountCopy(const FoundEntry *entry, const CopyResult &result);
+    // The file found by its content that WriteWalk writes now (null for any
+    // other), and the first bytes written of it.
+    const FoundEntry *m_contentFind = nullptr;
+    QByteArray m_writtenHead;
     // The HFS+ and APFS savers' and hashers' common road over a reader's
     // walk (`resourceFork`: an HFS+ resource fork follows the data).
     bool SaveMacEntry(FoundEntry *entry, quint8 hasherCode, const ContentWalk &walk, bool resourceFork);

@@ -378,6 +378,8 @@ ScanInfoSourceFields ScanInfoSourceFieldsOf(const FileSystemReader &reader, quin
     f.source.driveKind = selected ? selected->Kind : 0;
     f.source.inImage = selected && IsImageDriveKind(selected->Kind) ? 1 : 0;
     f.source.vmImageType = ScanInfoVmImageKind();
+    // What tells the volume from look-alikes when the scan is resumed.
+    f.source.marks = reader.SourceVolumeMarks();
     return f;
 }
 
@@ -451,6 +453,15 @@ bool ThreadForSavingScanInfo::SaveKindOfDrive(const Drive *drive, quint8 &fileSy
         return true;
     }
     return false;
+}
+
+QString ThreadForSavingScanInfo::KeepRefusal(const Drive *selected)
+{
+    if (!selected || (selected->Kind != DriveKindVirtualRaidDisk && selected->Kind != DriveKindVirtualRaidVolume))
+        return {};
+    return tr("A scan of a RAID set cannot be kept: the scan information would record neither the set's members "
+              "nor its layout, so it could never be resumed. Recover the files now, or build the set again on the "
+              "RAID page and scan it later.");
 }
 
 void ThreadForSavingScanInfo::SetSaveParams(const char16_t *path, quint8 mode, quint32 requestId)
@@ -538,6 +549,8 @@ bool ThreadForSavingScanInfo::WriteScanInfo(quint8 fileSysKind, QByteArray heade
 {
     if (!gApp.SelectedDrive)
         return Refuse(tr("No scanned drive is selected; the scan information cannot be saved."));
+    if (const QString refusal = KeepRefusal(gApp.SelectedDrive); !refusal.isEmpty())
+        return Refuse(refusal);
     const QString path = FilePath();
     QSaveFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::WriteOnly)) {

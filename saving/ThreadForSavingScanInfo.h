@@ -105,6 +105,10 @@ public:
     // SetSaveParams takes); false for a drive that is neither a volume nor
     // a disk, whose save keeps the previous values.
     static bool SaveKindOfDrive(const Drive *drive, quint8 &fileSysKind, quint32 &sectorUnits);
+    // Why a scan of the selected drive cannot be kept, as a sentence; empty
+    // when it can. A RAID set's volume or disk: the file records neither the
+    // set's members nor its layout, so no resume could read the set again.
+    static QString KeepRefusal(const Drive *selected);
 
     // The writers: true when the file was written and kept.
     bool SaveFatScanInfo();

@@ -5,6 +5,7 @@
 
 #include "platform/SettingsStore.h"
 #include "platform/Platform.h"
+#include "platform/SuiteBuild.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkConfigurationManager>
@@ -156,7 +157,7 @@ void QCheckUpdate::Fail(const QString &reason)
 void QCheckUpdate::Evaluate(const QByteArray &file)
 {
     const UpdateProgramValues &values = ValuesOf(m_host.program);
-    QString installed = QLatin1String(kMainProgramVersion);
+    QString installed = QLatin1String(platform::SuiteVersion());
     if (values.versionValue) {
         installed = platform::Settings()
                         .Open(platform::SettingsLocationForRegistryPath(m_host.productKeyPath))

@@ -31,8 +31,7 @@ struct UpdateProgramValues
 
 const UpdateProgramValues &ValuesOf(UpdateProgram program);
 
-// The installed version of the main program, built in.
-inline constexpr char kMainProgramVersion[] = "12.3.0.2";
+// The installed version of the main program: the suite's (platform::SuiteVersion).
 
 // The file names a program asks the server for.
 QString VersionFileName(UpdateProgram program);

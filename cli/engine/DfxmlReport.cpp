@@ -11,6 +11,7 @@
 #include "fs/ntfs/NTFileSys.h"
 #include "model/FoundEntry.h"
 #include "core/GlobalApp.h"
+#include "platform/SuiteBuild.h"
 #include "ui/preview/extract/VolumePreviewExtract.h"
 
 #include <QCoreApplication>
@@ -219,7 +220,7 @@ bool DfxmlReport::Begin(const QString &file, const QStringList &commandLine, con
     x.writeStartElement(kNamespace, QStringLiteral("creator"));
     x.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
     x.writeTextElement(kNamespace, QStringLiteral("program"), QFileInfo(commandLine.value(0)).fileName());
-    x.writeTextElement(kNamespace, QStringLiteral("version"), QCoreApplication::applicationVersion());
+    x.writeTextElement(kNamespace, QStringLiteral("version"), QString::fromLatin1(platform::SuiteVersion()));
     x.writeStartElement(kNamespace, QStringLiteral("execution_environment"));
     x.writeTextElement(kNamespace, QStringLiteral("command_line"), commandLine.join(QLatin1Char(' ')));
     x.writeTextElement(kNamespace, QStringLiteral("start_time"),

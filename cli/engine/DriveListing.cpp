@@ -26,6 +26,15 @@
 
 namespace headless {
 
+namespace {
+QStringList gForensicNotices;
+}
+
+const QStringList &ForensicSourceNotices()
+{
+    return gForensicNotices;
+}
+
 void BuildSystemDriveList()
 {
     InstallApfsVolumeProber();
@@ -93,7 +102,9 @@ bool BuildContainerDriveList(const QString &path, ImageContainer container, QStr
         return true;
     }
     InstallProgramImageParser();
-    if (!OpenProgramImage(path)) {
+    const bool opened = OpenProgramImage(path);
+    gForensicNotices = ProgramImageParser().OpenNotices();
+    if (!opened) {
         *why = QStringLiteral("the forensic image does not open");
         ReleaseContainer(container);
         return false;
@@ -111,7 +122,9 @@ bool BuildContainerDriveList(const QString &path, ImageContainer container, QStr
 bool OpenForensicSource(const QString &path)
 {
     InstallProgramImageParser();
-    if (!OpenProgramImage(path))
+    const bool opened = OpenProgramImage(path);
+    gForensicNotices = ProgramImageParser().OpenNotices();
+    if (!opened)
         return false;
     gApp.ImageFilePath = path;
     return true;

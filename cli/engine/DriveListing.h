@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 struct Drive;
@@ -33,6 +34,11 @@ bool BuildContainerDriveList(const QString &path, ImageContainer container, QStr
 bool OpenForensicSource(const QString &path);
 // Closes it again.
 void CloseForensicSource();
+// What the last forensic image opened above was found to lack or hold
+// wrong, one sentence each (ForensicImageParser::OpenNotices: a member
+// missing, of another image, truncated or damaged, a size claimed past
+// its data); kept until the next one opens. Empty for a sound image.
+const QStringList &ForensicSourceNotices();
 // Frees that list and closes the container.
 void ReleaseContainer(ImageContainer container);
 

@@ -316,6 +316,17 @@ quint64 NtfsRawStart(const FoundEntry &e, quint32 sectorBytes)
     return (e.location * spc + e.sectorOffset) * sectorBytes;
 }
 quint64 SectorRawStart(const FoundEntry &e, quint32 sectorBytes) { return e.location * sectorBytes; }
+// FAT files found by content: their start sector in the volume, or on the
+// source after the signature scan of a whole disk.
+quint64 FatRawStart(const FoundEntry &e, quint32 sectorBytes)
+{
+    const FoundPlace place = gApp.FatReader ? gApp.FatReader->PlaceOf(e) : FoundPlace();
+    if (const VolumeSector *at = std::get_if<VolumeSector>(&place))
+        return (at->Value() + e.sectorOffset) * sectorBytes;
+    if (const SourceSector *at = std::get_if<SourceSector>(&place))
+        return at->Value() * sectorBytes;
+    return 0;
+}
 // exFAT files found by content: their cluster and the sector in it.
 quint64 ExFatRawStart(const FoundEntry &e, quint32 sectorBytes)
 {
@@ -472,7 +483,7 @@ const ReaderRoad kRoads[] = {
     {"exfat", DriveKindVolumeImage, 3, FileSysExFat, false, true, ExFatSectorSize, Scan<QExFatThread, EnsureExFatReader>,
      DescribeExFat, ExFatRawDataFolder, ExFatRawStart},
     {"fat", DriveKindVolumeImage, 2, FileSysFat, false, false, FatSectorSize, Scan<QFileSysThread, EnsureFatReader>,
-     DescribeFat, FatRawDataFolder, SectorRawStart},
+     DescribeFat, FatRawDataFolder, FatRawStart},
     {"hfs", DriveKindVolumeImage, 0, FileSysHfsPlus, false, false, HfsSectorSize,
      Scan<ThreadMacFileSys, EnsureHfsReader>, DescribeHfs, NoRawDataFolder, SectorRawStart},
     {"btrfs", DriveKindVolumeImage, 0, FileSysBtrfs, false, false, HfsSectorSize,
@@ -484,7 +495,7 @@ const ReaderRoad kRoads[] = {
     {"aff4l", DriveKindVolumeImage, 0, FileSysLogicalImage, false, false, DiskSectorSize, ScanCloud, DescribeCloud,
      NoRawDataFolder, SectorRawStart},
     {"raw", DriveKindDiskImage, 4, FileSysNone, true, false, DiskSectorSize, Scan<QFileSysThread, EnsureFatReader>,
-     DescribeRaw, FatRawDataFolder, SectorRawStart},
+     DescribeRaw, FatRawDataFolder, FatRawStart},
     // After raw: a loaded scan without a file system is the signature scan's.
     {"iso", DriveKindVolumeImage, 0, FileSysNone, false, false, DiskSectorSize, ScanDisc, DescribeDisc,
      NoRawDataFolder, SectorRawStart},

@@ -11,6 +11,7 @@
 #include "fs/hfs_apfs/APFSVol.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/Platform.h"
+#include "platform/ProgramOptions.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/SystemTheme.h"
@@ -191,8 +192,26 @@ bool HoldSingleInstance(platform::SingleInstanceLock &lock)
     return false;
 }
 
+namespace {
+
+// The names --help prints (the AppStream summaries of the menu entries).
+platform::ProgramFacts MainProgramFacts(quint8 product, quint8 editionCode)
+{
+    if (product == ProductPhotoRecovery)
+        return {"Lumarine", "Recover deleted photos, videos and music from cameras and memory cards", "lumarine", true};
+    if (editionCode == 6)
+        return {"SalvorixForensic", "Image evidence drives into forensic cases and recover files from them",
+                "salvorix", true};
+    return {"Salvorix", "Recover deleted and lost files from disks, memory cards and disk images", "salvorix", true};
+}
+
+} // namespace
+
 int RunMainProgram(int argc, char **argv, quint8 product, quint8 editionCode, bool peBuild)
 {
+    if (const int answered = platform::BeginProgram(argc, argv, MainProgramFacts(product, editionCode));
+        answered >= 0)
+        return answered;
     SetProductKeyPaths(product);
     ApplyEdition(product, editionCode, peBuild);
     // On a Wayland desktop the windows go through XWayland: the floating

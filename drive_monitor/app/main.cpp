@@ -9,6 +9,7 @@
 #include "core/StartupChoices.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/Platform.h"
+#include "platform/ProgramOptions.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstanceLock.h"
@@ -32,6 +33,10 @@ QString CurrentUserName()
 
 int main(int argc, char **argv)
 {
+    if (const int answered = platform::BeginProgram(
+            argc, argv, {"Spindlewarde", "Watch the health and temperature of your drives", "spindlewarde", true});
+        answered >= 0)
+        return answered;
     gMonitor.SettingsRegPath = MonitorProductKeyPath();
     const std::unique_ptr<platform::SettingsStore> productKey =
         platform::Settings().Open(platform::SettingsLocationForRegistryPath(gMonitor.SettingsRegPath));

@@ -68,7 +68,8 @@ struct DiskStatusFigures
     QString DiskStatusSerial;      // smartctl's serial of the disk
     QString SelectedDiskInterface; // "USB", "NVMe", ...
 
-    bool SmartAvailable = false;
+    bool SmartAvailable = false; // smartctl found SMART at all (monitor::SmartFound)
+    bool SmartFailing = false;   // and calls the disk failing: no life is estimated
     bool SmartIsNvme = false;
     bool HasAttributes = false; // the ATA table had rows
 };

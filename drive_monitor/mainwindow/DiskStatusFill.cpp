@@ -104,12 +104,17 @@ void SetTilePicture(QLabel *tile, const QString &path)
 }
 
 // The three life values: "1174 days" (or "More than 1000 days"), "412 days,
-// 5 hours" with the joiner given, and the start/stop count.
+// 5 hours" with the joiner given, and the start/stop count. A failing disk
+// gets no life estimate: "Failing", in the status red.
 void SetLifeTexts(DiskStatus &page, const DiskStatusFigures &f, QString (*text)(const char *), const char *joiner)
 {
     const QString days = text(" days");
-    page.DiskLifeValue->setText(f.RemainingLifeDays >= 1000 ? text("More than 1000") + days
-                                                            : QString::number(f.RemainingLifeDays) + days);
+    page.DiskLifeValue->setStyleSheet(f.SmartFailing ? QStringLiteral("QLabel {color : #FF0000;}") : QString());
+    if (f.SmartFailing)
+        page.DiskLifeValue->setText(text("Failing"));
+    else
+        page.DiskLifeValue->setText(f.RemainingLifeDays >= 1000 ? text("More than 1000") + days
+                                                                : QString::number(f.RemainingLifeDays) + days);
     page.PowerOnTimeValue->setText(QString::number(f.PowerOnDays) + days + QLatin1String(joiner)
                                    + QString::number(f.PowerOnHoursPart) + text(" hours"));
     page.StartStopValue->setText(QString::number(f.StartStopCount));
@@ -117,6 +122,7 @@ void SetLifeTexts(DiskStatus &page, const DiskStatusFigures &f, QString (*text)(
 
 void SetLifeLabels(DiskStatus &page, const QString &text)
 {
+    page.DiskLifeValue->setStyleSheet(QString());
     page.DiskLifeValue->setText(text);
     page.PowerOnTimeValue->setText(text);
     page.StartStopValue->setText(text);
@@ -124,7 +130,8 @@ void SetLifeLabels(DiskStatus &page, const QString &text)
 
 void NoteSmartData(DiskStatusFigures &f, const monitor::SmartData &smart)
 {
-    f.SmartAvailable = smart.SmartAvailable;
+    f.SmartAvailable = monitor::SmartFound(smart);
+    f.SmartFailing = monitor::SmartFailing(smart);
     f.SmartIsNvme = smart.SmartIsNvme;
     f.HasAttributes = !smart.SmartAttributeList.empty();
 }
@@ -198,8 +205,8 @@ void GetSmartHealthPercent(DiskStatus &page, const monitor::SmartData &smart)
     f.SmartHealthPercent = monitor::HealthPercentOf(smart);
     NoteSmartData(f, smart);
     SetTileTexts(page.HealthTitleLbl, page.HealthValLbl, MainText("Health"),
-                 smart.SmartAvailable ? QString::number(f.SmartHealthPercent) + QLatin1Char('%')
-                                      : MainText("Not Supported"));
+                 f.SmartAvailable ? QString::number(f.SmartHealthPercent) + QLatin1Char('%')
+                                  : MainText("Not Supported"));
     SetTilePicture(page.HelthLable, HealthTilePicture(f.SmartHealthPercent, gMonitor.Scale));
 }
 
@@ -210,7 +217,7 @@ void GetSmartPerformancePercent(DiskStatus &page, const monitor::SmartData &smar
     f.SmartPerformanceText = monitor::PerformanceText(f.SmartPerformancePercent);
     NoteSmartData(f, smart);
     SetTileTexts(page.PerformanceTitleLbl, page.PerformanceValLbl, MainText("Performance"),
-                 smart.SmartAvailable ? f.SmartPerformanceText : MainText("Not Supported"));
+                 f.SmartAvailable ? f.SmartPerformanceText : MainText("Not Supported"));
     SetTilePicture(page.PerformanceLbl, PerformanceTilePicture(f.SmartPerformancePercent, gMonitor.Scale));
 }
 
@@ -239,7 +246,7 @@ void FillDiskStatus(DiskStatus &page, const monitor::SmartData &smart, int entry
     }
 
     if (removable) {
-        if (!smart.SmartAvailable) {
+        if (!f.SmartAvailable) {
             page.FrimvareVersValLbl->setText(MainText("Not Available"));
             page.ModelNumValLbl->setText(MainText("Not Available"));
         } else {
@@ -276,7 +283,7 @@ void FillDiskStatus(DiskStatus &page, const monitor::SmartData &smart, int entry
         f.SmartHealthPercent);
     f.PowerOnDays = life.PowerOnDays;
     f.PowerOnHoursPart = life.PowerOnHoursPart;
-    f.RemainingLifeDays = life.RemainingLifeDays;
+    f.RemainingLifeDays = f.SmartFailing ? 0 : life.RemainingLifeDays;
     f.StartStopCount = life.StartStopCount;
     if (smart.SmartIsNvme)
         SetLifeLabels(page, MainText("Not available"));

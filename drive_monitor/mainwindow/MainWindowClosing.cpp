@@ -287,7 +287,7 @@ bool MainWindow::ShowBusyMessage(bool onYes)
         message->label_2->setText(tr("Please halt the clone process to exit."));
     } else if (m_pScanDiskButton->isDown()) {
         message->HeaderLabel->setText(tr("Scan Disk"));
-        message->label->setText(onYes ? tr("Scaning Running.") : tr("Disk scan running."));
+        message->label->setText(onYes ? tr("Scan Running.") : tr("Disk scan running."));
         message->label_2->setText(tr("Please halt the scan process to exit."));
     } else {
         return false;

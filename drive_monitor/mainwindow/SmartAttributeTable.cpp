@@ -250,7 +250,7 @@ TickRule AtaTicks(const QString &key, qint64 low, qint64 high, bool small, int d
             rule.low = 0;
     } else if (AnyOf(key, {"Reallocated Event Count", "Current Pending Sector", "Offline Uncorrectable",
                            "UDMA CRC Error Count", "Runtime Bad Block", "Multi Zone Error Rate", "Soft Read Error Rate",
-                           "End-to-End Error", "Reported Uncorrect", "Command Timeout", "High Fly Writes"})) {
+                           "End-to-End Error", "Reported Uncorr", "Command Timeout", "High Fly Writes"})) {
     } else if (key.contains(QLatin1String("Airflow Temperature Cel"))) {
         rule.ticks = 6;
         if (small)

@@ -246,13 +246,17 @@ QString SelfTestSupport(const QString &pollingTime)
 }
 
 // The verdict, performance and health lines, 200 units apart from
-// `verdictY` but for the temperature line between them.
+// `verdictY` but for the temperature line between them. The health of a
+// disk smartctl calls failing is "Failed", never its wear's word.
 void DrawFigures(ReportPainter &report, const SmartReportInputs &inputs, int x, int verdictY)
 {
     report.Verdict(x, verdictY);
     report.Figure(x, verdictY + 400, inputs.performanceText, inputs.performancePercent);
-    report.Figure(x, verdictY + 600, inputs.healthPercent >= 40 ? QStringLiteral("Good") : QStringLiteral("Bad"),
-                  inputs.healthPercent);
+    const bool failing = monitor::SmartFailing(*inputs.smart);
+    report.Figure(x, verdictY + 600,
+                  failing ? QStringLiteral("Failed")
+                          : inputs.healthPercent >= 40 ? QStringLiteral("Good") : QStringLiteral("Bad"),
+                  failing ? 0 : inputs.healthPercent);
 }
 
 // One row per record from `firstRow` down; a row that would reach the lower

@@ -29,8 +29,8 @@ struct SmartReportInputs
 // attributes or health log (a failing disk is when its report matters most).
 bool SmartReportAvailable(const monitor::SmartData &smart);
 
-// The figures the report prints: the disk's own rows count, also when it
-// is failing (the window shows its "not supported" figures then).
+// The figures the report prints, as the window shows them: a failing disk's
+// health is 0, its performance its own rows give.
 int ReportHealthPercent(const monitor::SmartData &smart);
 int ReportPerformancePercent(const monitor::SmartData &smart);
 

@@ -48,7 +48,8 @@ constexpr NameRule kAtaRules[] = {
     {"Soft Read Error Rate", nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "Soft Read Error Rate")},
     {"Runtime Bad Block", nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "Runtime Bad Block")},
     {"End-to-End Error", nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "End-to-End Error ")},
-    {"Reported Uncorrect", nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "Reported Uncorrect")},
+    // smartctl's "Reported_Uncorrect", matched by its start.
+    {"Reported Uncorr", nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "Reported Uncorrectable Errors")},
     {"Command Timeout", nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "Command Timeout")},
     {"High Fly Writes", nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "High Fly Writes")},
     {"Airflow Temperature Cel", nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "Airflow Temperature Cel")},

@@ -74,8 +74,20 @@ int AtaHealthPercent(const SmartData &data)
 
 } // namespace
 
+bool SmartFound(const SmartData &data)
+{
+    return data.SmartAvailable || SmartFailing(data);
+}
+
+bool SmartFailing(const SmartData &data)
+{
+    return data.verdict == SmartVerdict::Failed;
+}
+
 int HealthPercentOf(const SmartData &data)
 {
+    if (SmartFailing(data))
+        return 0;
     if (!data.SmartAvailable)
         return 100;
     return data.SmartIsNvme ? NvmeHealthPercent(data) : AtaHealthPercent(data);
@@ -83,7 +95,7 @@ int HealthPercentOf(const SmartData &data)
 
 int PerformancePercentOf(const SmartData &data)
 {
-    if (data.SmartIsNvme || !data.SmartAvailable)
+    if (data.SmartIsNvme || !SmartFound(data))
         return 100;
     const QString &version = data.SmartAtaVersion;
     for (const char *modern : {"ATA8", "ATA7", "ATA6", "ATA5", "ATA4", "ATA3"}) {

@@ -13,10 +13,19 @@
 
 namespace monitor {
 
-// Health in percent, at most 100 and at least 0. Without SMART data 100.
-// NVMe: 100 - "Percentage Used" (1 % still counts as 100). ATA: the
-// reallocated-sector row sets the base, the later rows scale it, in list
-// order; a table without a reallocated-sector row gives 0.
+// Whether smartctl found SMART on the disk at all: its health line said
+// "PASSED", or it called the disk failing. Only a disk without either is
+// "Not Supported".
+bool SmartFound(const SmartData &data);
+// smartctl's own verdict is that the disk fails ("FAILED!", or the
+// disk-failing bit of its exit status): every page shows it failing.
+bool SmartFailing(const SmartData &data);
+
+// Health in percent, at most 100 and at least 0. Without SMART data 100; a
+// failing disk 0, whatever its wear or attributes say. NVMe: 100 -
+// "Percentage Used" (1 % still counts as 100). ATA: the reallocated-sector
+// row sets the base, the later rows scale it, in list order; a table
+// without a reallocated-sector row gives 0.
 int HealthPercentOf(const SmartData &data);
 
 // 100, or 50 for a disk that speaks only ATA-1 or ATA-2.

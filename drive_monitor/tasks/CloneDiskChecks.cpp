@@ -23,10 +23,11 @@ QString Tr(const char *text)
     return QCoreApplication::translate("CheckCloneDisks", text);
 }
 
-QString NodeOf(const Drive *drive)
+// An open that failed because nothing is at the node any more.
+bool NodeLeft(const RawDevice &device)
 {
-    const DiskRecord *disk = drive ? drive->Disk() : nullptr;
-    return disk ? DriveNodePath(disk->DriveNumber) : QString();
+    const int error = device.OpenError();
+    return !device.IsOpen() && (error == ENOENT || error == ENXIO || error == ENODEV);
 }
 
 quint8 DriveNumberOf(const Drive *drive)
@@ -35,7 +36,8 @@ quint8 DriveNumberOf(const Drive *drive)
     return disk ? disk->DriveNumber : 0;
 }
 
-// The disk as it is now: the node its number leads to, and that node's
+// The disk as it is now: the node of the device chosen (or the one its
+// number leads to, for a drive the list did not build), and that node's
 // device and size as a read-only open sees them.
 CheckedCloneDisk DiskAsChecked(const Drive *drive)
 {
@@ -44,7 +46,8 @@ CheckedCloneDisk DiskAsChecked(const Drive *drive)
     if (!record)
         return disk;
     disk.driveNumber = record->DriveNumber;
-    disk.node = DriveNodePath(record->DriveNumber);
+    const platform::DeviceIdentity chosen = DeviceOfDrive(drive);
+    disk.node = chosen.IsKnown() ? chosen.node : DriveNodePath(record->DriveNumber);
     if (disk.node.isEmpty())
         return disk;
     const RawDevice device = RawDevice::Open(disk.node, RawDevice::Access::ReadOnly);
@@ -54,6 +57,7 @@ CheckedCloneDisk DiskAsChecked(const Drive *drive)
     } else {
         disk.identity = platform::IdentityOfPath(disk.node);
     }
+    disk.device = chosen.IsKnown() ? chosen : platform::IdentityOfOpenDevice(device, disk.node);
     return disk;
 }
 
@@ -100,8 +104,24 @@ QString ChangedCloneDisksText()
 
 bool IsCheckedDisk(const RawDevice &device, const CheckedCloneDisk &checked)
 {
-    return device.IsOpen() && checked.bytes >= 0 && device.Identity().Same(checked.identity)
-           && device.Size() == checked.bytes;
+    return device.IsOpen() && checked.device.IsKnown()
+           && platform::IdentityOfOpenDevice(device, checked.node) == checked.device;
+}
+
+QString CheckedDiskChangeText(const RawDevice &device, const CheckedCloneDisk &checked)
+{
+    if (!checked.device.IsKnown())
+        return ChangedCloneDisksText();
+    return platform::DeviceChangedText(checked.device, platform::IdentityOfOpenDevice(device, checked.node))
+           + QLatin1Char(' ') + Tr("Nothing was written.");
+}
+
+QString MovedCloneDiskText(const CheckedCloneDisk &checked)
+{
+    if (!checked.device.IsKnown())
+        return ChangedCloneDisksText();
+    return platform::DeviceChangedText(checked.device, platform::IdentityOfDeviceNode(DriveNodePath(checked.driveNumber)))
+           + QLatin1Char(' ') + Tr("Nothing was written.");
 }
 
 bool NumberLeadsToCheckedDisk(quint8 driveNumber, const CheckedCloneDisk &checked)
@@ -115,21 +135,25 @@ bool NumberLeadsToCheckedDisk(quint8 driveNumber, const CheckedCloneDisk &checke
 QString CheckCloneDisks(const Drive *source, const Drive *destination, const CloneSystemFacts &facts,
                         CheckedCloneDisks *checked)
 {
-    if (checked) {
-        checked->source = DiskAsChecked(source);
-        checked->destination = DiskAsChecked(destination);
-    }
-    const QString sourceNode = checked ? checked->source.node : NodeOf(source);
-    const QString destinationNode = checked ? checked->destination.node : NodeOf(destination);
+    CheckedCloneDisks found;
+    if (!checked)
+        checked = &found;
+    checked->source = DiskAsChecked(source);
+    checked->destination = DiskAsChecked(destination);
+    const QString sourceNode = checked->source.node;
+    const QString destinationNode = checked->destination.node;
     if (sourceNode.isEmpty())
         return Tr("The source disk is no longer connected.");
     if (destinationNode.isEmpty())
         return Tr("The destination disk is no longer connected.");
+    // A disk chosen from the list must still be there, on its own node.
     const RawDevice in = RawDevice::Open(sourceNode, RawDevice::Access::ReadOnly);
-    if (!in.IsOpen())
+    if (!in.IsOpen() && !(NodeLeft(in) && DeviceOfDrive(source).IsKnown()))
         return DiskOpenFailureText(sourceNode, in.OpenError());
-    if ((checked && !IsCheckedDisk(in, checked->source)) || !IsListedDevice(DriveNumberOf(source), in))
-        return ChangedCloneDisksText();
+    if (!IsCheckedDisk(in, checked->source))
+        return CheckedDiskChangeText(in, checked->source);
+    if (!IsListedDevice(DriveNumberOf(source), in))
+        return ListedDeviceChangeText(DriveNumberOf(source), in) + QLatin1Char(' ') + Tr("Nothing was written.");
     // The same device twice: the exclusive open below would fail for the
     // wrong reason.
     const StorageIdentity sourceId = in.Identity();
@@ -138,12 +162,21 @@ QString CheckCloneDisks(const Drive *source, const Drive *destination, const Clo
         && (sourceId.blockDevice ? sourceId.rdev == destinationId.rdev : sourceId.Overlaps(destinationId)))
         return Tr("Source and destination disks are same.");
     // Opened for reading only: the check writes nothing.
+    // Before the exclusive open: a disk attached in the chosen one's place
+    // is refused as such, not as a disk in use.
+    if (const RawDevice look = RawDevice::Open(destinationNode, RawDevice::Access::ReadOnly);
+        DeviceOfDrive(destination).IsKnown() && (look.IsOpen() || NodeLeft(look))
+        && !IsCheckedDisk(look, checked->destination))
+        return CheckedDiskChangeText(look, checked->destination);
     const RawDevice out = RawDevice::Open(destinationNode, RawDevice::Access::ReadOnly, RawDevice::Caching::Cached,
                                           RawDevice::Sharing::Exclusive);
     if (!out.IsOpen())
         return DestinationOpenFailureText(destinationNode, out.OpenError());
-    if ((checked && !IsCheckedDisk(out, checked->destination)) || !IsListedDevice(DriveNumberOf(destination), out))
-        return ChangedCloneDisksText();
+    if (!IsCheckedDisk(out, checked->destination))
+        return CheckedDiskChangeText(out, checked->destination);
+    if (!IsListedDevice(DriveNumberOf(destination), out))
+        return ListedDeviceChangeText(DriveNumberOf(destination), out) + QLatin1Char(' ')
+               + Tr("Nothing was written.");
     return CheckOpenCloneDisks(in, out, destinationNode, facts);
 }
 

@@ -4,11 +4,12 @@
 // device whose file lies on the other disk), when it holds the running
 // system or active swap, when it is in use (mounted or held), when it is
 // smaller than the source or has other logical sectors, and when a disk is
-// no longer the device the drive list was built with. The clone page asks
+// no longer the device the user chose from the drive list. The clone page asks
 // before it starts; the clone thread asks again on its own open handles
 // before its first write.
 #pragma once
 
+#include "platform/DeviceIdentity.h"
 #include "platform/RawDevice.h"
 
 #include <QByteArray>
@@ -27,15 +28,18 @@ struct CloneSystemFacts
     static CloneSystemFacts Current();
 };
 
-// One disk as the check found it: its drive number, the node the number
-// led to, that node's identity and its size in bytes (-1 when it did not
-// open).
+// One disk as the check found it: its drive number, the node opened (that
+// of the device the user chose, where the drive list knew it, else the one
+// the number led to), that node's identity and its size in bytes (-1 when
+// it did not open), and the device the clone is bound to: the one chosen,
+// else the one the check found.
 struct CheckedCloneDisk
 {
     quint8 driveNumber = 0;
     QString node;
     platform::StorageIdentity identity;
     qint64 bytes = -1;
+    platform::DeviceIdentity device;
 };
 struct CheckedCloneDisks
 {
@@ -52,10 +56,17 @@ QString CheckCloneDisks(const Drive *source, const Drive *destination, const Clo
                         CheckedCloneDisks *checked = nullptr);
 
 // Whether `device`, opened on the checked disk's node, is still that disk:
-// the same device or file, of the same size.
+// its device identity unchanged (a disk of the same size attached in its
+// place is another).
 bool IsCheckedDisk(const platform::RawDevice &device, const CheckedCloneDisk &checked);
+// The refusal when it is not: the sentence naming the disk chosen and what
+// is there now, and that nothing was written.
+QString CheckedDiskChangeText(const platform::RawDevice &device, const CheckedCloneDisk &checked);
 // Whether the drive number still leads to the checked disk's device.
 bool NumberLeadsToCheckedDisk(quint8 driveNumber, const CheckedCloneDisk &checked);
+// The refusal when it does not: the disk chosen and what its number leads
+// to now.
+QString MovedCloneDiskText(const CheckedCloneDisk &checked);
 // The refusal when a disk is no longer the one checked.
 QString ChangedCloneDisksText();
 

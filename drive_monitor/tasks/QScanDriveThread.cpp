@@ -62,6 +62,7 @@ void QScanDriveThread::SetScanDrive(const Drive *drive)
     QMutexLocker lock(&m_mutex);
     const DiskRecord *disk = drive ? drive->Disk() : nullptr;
     m_driveNumber = disk ? disk->DriveNumber : 0;
+    m_device = DeviceOfDrive(disk ? drive : nullptr);
     m_diskUnits = disk && disk->SectorUnits ? disk->SectorUnits : 1;
     const qint64 count = disk ? disk->SectorCount : 0; // a packed field: copied, never bound
     m_diskSectors = qMax<qint64>(count, 0) * m_diskUnits;
@@ -136,14 +137,18 @@ void QScanDriveThread::RunScan()
     const qint64 blockSize = sectors / MapBlocks + (sectors % MapBlocks ? 1 : 0);
     m_scanBlockSize = blockSize;
 
-    const QString node = DriveNodePath(m_driveNumber);
-    const RawDevice device = node.isEmpty()
-                                 ? RawDevice()
-                                 : RawDevice::Open(node, RawDevice::Access::ReadOnly, RawDevice::Caching::Direct);
+    // The device chosen on its own node, checked before the first read.
+    const QString node = m_device.IsKnown() ? m_device.node : DriveNodePath(m_driveNumber);
+    QString changed;
+    const RawDevice device =
+        node.isEmpty() ? RawDevice()
+        : m_device.IsKnown()
+            ? platform::OpenChosenDevice(m_device, &changed, RawDevice::Access::ReadOnly, RawDevice::Caching::Direct)
+            : RawDevice::Open(node, RawDevice::Access::ReadOnly, RawDevice::Caching::Direct);
     if (!device.IsOpen()) {
         m_readFailed = true;
         QMutexLocker reason(&m_reasonMutex);
-        m_failureReason = DiskOpenFailureText(node, device.OpenError());
+        m_failureReason = changed.isEmpty() ? DiskOpenFailureText(node, device.OpenError()) : changed;
     } else {
         emit ScanProgressValue(1);
         const quint32 units = UnitsOf(device, m_diskUnits);

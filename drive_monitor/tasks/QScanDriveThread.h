@@ -7,6 +7,7 @@
 // through the signals below, queued, in the order they are emitted.
 #pragma once
 
+#include "platform/DeviceIdentity.h"
 #include "platform/RawDevice.h"
 
 #include <QMutex>
@@ -42,8 +43,10 @@ public:
     // Asks a running scan to stop and waits for it.
     ~QScanDriveThread() override;
 
-    // The disk of the next scan: its drive number and its size, copied now,
-    // so that a drive list rebuilt during the scan does not reach the thread.
+    // The disk of the next scan: its drive number, its size and the device
+    // the list found it on (DeviceOfDrive), copied now, so that a drive list
+    // rebuilt during the scan does not reach the thread. The scan reads that
+    // device or nothing: a disk that is no longer there ends it, named.
     void SetScanDrive(const Drive *drive);
     // The scan range in 512-byte sectors, first and end (exclusive).
     void SetScanRange(qint64 start, qint64 end);
@@ -87,6 +90,7 @@ private:
 
     QMutex m_mutex; // held by run for the whole scan and by the setters
     quint8 m_driveNumber = 0;
+    platform::DeviceIdentity m_device; // not known: the number's node is read
     qint64 m_diskSectors = 0; // 512-byte sectors of the disk's record
     quint32 m_diskUnits = 1;  // the record's sector size in 512-byte units
     qint64 m_startSector = 0;

@@ -144,9 +144,12 @@ void ThreadDriveClone::CopyDisk()
         Fail(DestinationOpenFailureText(QString(), ENODEV));
         return;
     }
-    if (!NumberLeadsToCheckedDisk(m_sourceDrive, m_checked.source)
-        || !NumberLeadsToCheckedDisk(m_targetDrive, m_checked.destination)) {
-        Fail(ChangedCloneDisksText());
+    if (!NumberLeadsToCheckedDisk(m_sourceDrive, m_checked.source)) {
+        Fail(MovedCloneDiskText(m_checked.source));
+        return;
+    }
+    if (!NumberLeadsToCheckedDisk(m_targetDrive, m_checked.destination)) {
+        Fail(MovedCloneDiskText(m_checked.destination));
         return;
     }
     const RawDevice source = RawDevice::Open(sourceNode, RawDevice::Access::ReadOnly, RawDevice::Caching::Direct);
@@ -154,8 +157,12 @@ void ThreadDriveClone::CopyDisk()
         Fail(DiskOpenFailureText(sourceNode, source.OpenError()));
         return;
     }
-    if (!IsCheckedDisk(source, m_checked.source) || !IsListedDevice(m_sourceDrive, source)) {
-        Fail(ChangedCloneDisksText());
+    if (!IsCheckedDisk(source, m_checked.source)) {
+        Fail(CheckedDiskChangeText(source, m_checked.source));
+        return;
+    }
+    if (!IsListedDevice(m_sourceDrive, source)) {
+        Fail(ListedDeviceChangeText(m_sourceDrive, source) + QLatin1Char(' ') + Tr("Nothing was written."));
         return;
     }
     RawDevice target = RawDevice::Open(targetNode, RawDevice::Access::WriteOnly, RawDevice::Caching::Direct,
@@ -164,8 +171,13 @@ void ThreadDriveClone::CopyDisk()
         Fail(DestinationOpenFailureText(targetNode, target.OpenError()));
         return;
     }
-    if (!IsCheckedDisk(target, m_checked.destination) || !IsListedDevice(m_targetDrive, target)) {
-        Fail(ChangedCloneDisksText());
+    // Nothing is written before the handle is known to reach the disk chosen.
+    if (!IsCheckedDisk(target, m_checked.destination)) {
+        Fail(CheckedDiskChangeText(target, m_checked.destination));
+        return;
+    }
+    if (!IsListedDevice(m_targetDrive, target)) {
+        Fail(ListedDeviceChangeText(m_targetDrive, target) + QLatin1Char(' ') + Tr("Nothing was written."));
         return;
     }
     // Asked again on the handles that will write: the disks may have

@@ -1,5 +1,6 @@
-// The case text report CaseName.txt: UTF-16 little-endian without a
-// byte-order mark, lines ending in a line feed alone. The opening section
+// The case text report CaseName.txt: UTF-8 without a byte-order mark, lines
+// ending in a line feed alone (what grep, less and file read on Linux).
+// The opening section
 // is written before the first sector is read, the closing one after the
 // last image data, whatever the case's end.
 #include "forensic/engine/ForensicCreateCase.h"
@@ -11,7 +12,6 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QTime>
-#include <QtEndian>
 
 namespace {
 
@@ -76,8 +76,7 @@ void ForensicCreateCase::WriteFileText(const QString &text)
 {
     if (!m_reportFile.isOpen() || text.isEmpty())
         return;
-    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
-    qToLittleEndian<quint16>(text.utf16(), text.size(), bytes.data());
+    const QByteArray bytes = text.toUtf8();
     if (m_reportFile.write(bytes) != bytes.size()) {
         if (m_reportSaved)
             qCWarning(lcForensicCase) << "a write to the case report failed:" << m_reportFile.errorString();
@@ -96,8 +95,10 @@ void ForensicCreateCase::WriteReportLine(const QString &label, const QString &va
     if (fileOnly)
         return;
     emit TextWriteInBrowser(label, shown);
+    // The PDF report's pair: the label's own ": " goes, what the examiner
+    // typed stays as typed.
     if (!label.isEmpty())
-        m_reportLines.append({label, QString(shown).remove(QStringLiteral(": "))});
+        m_reportLines.append({label, value});
 }
 
 void ForensicCreateCase::WriteShownLine(const QString &label, const QString &value)
@@ -213,10 +214,35 @@ void ForensicCreateCase::WriteReportClosing()
     if (seconds >= 1)
         WriteShownLine(tr("Elapsed"), ElapsedText(seconds));
     WriteShownLine(tr("Acquisition Status"), OutcomeText(m_outcome));
+    // A changed evidence is named with what is there now, in the text
+    // report (the sentence is longer than a PDF row).
+    if (m_outcome == CaseOutcome::EvidenceChanged && !m_evidenceChangedText.isEmpty()) {
+        WriteReportLine(tr("Evidence Check"), m_evidenceChangedText, true);
+        WriteReportLine(QStringLiteral("\n"), QString(), true);
+    }
     WriteShownLine(tr("Unreadable Sectors"), QString::number(m_badSectors));
     WriteShownLine(Separator());
-    if (o.VerifyAfterCreation && !m_hashResults.empty())
+    if (o.VerifyAfterCreation && !m_hashResults.empty()) {
         WriteShownLine(QStringLiteral("Hash Verification Completed"));
+        // How the image was read back for its verification hashes.
+        switch (m_readBackMethod) {
+        case ImageReadBack::Method::Direct:
+            WriteShownLine(tr("Verification Method"),
+                           tr("the image read back from the disk with direct reads, past the system's cache"));
+            break;
+        case ImageReadBack::Method::Dropped:
+            WriteShownLine(tr("Verification Method"), tr("the image read back from the disk after it was synced and "
+                                                         "dropped from the system's cache"));
+            break;
+        case ImageReadBack::Method::Cached:
+            WriteShownLine(tr("Verification Method"),
+                           tr("the image read back through the system's cache (its file system reads neither directly "
+                              "nor past the cache): this does not prove the disk holds it"));
+            break;
+        case ImageReadBack::Method::None:
+            break;
+        }
+    }
     for (const ImageHashResult &r : m_hashResults) {
         const QString name = HashReportName(r.code);
         WriteShownLine(tr("Acquisition") + QLatin1Char(' ') + name + QLatin1Char(' ') + tr("Hash"),

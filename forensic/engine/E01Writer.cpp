@@ -227,7 +227,9 @@ private:
     bool WriteLeadingSections();
     bool CompressBlock(const char *block, qint64 bytes);
     bool StoreChunk(const char *raw, qint64 len, const QByteArray *deflated);
-    void ReadBack(qint64 at, qint64 stored, qint64 len);
+    // The chunks stored since the last read-back, read back from the disk
+    // in one read and their data added to m_verified in order.
+    void ReadBackPending();
     void WriteTablePair();
     bool SwitchSegment();
     void RewriteVolumeData();
@@ -258,6 +260,13 @@ private:
     std::vector<QByteArray> m_deflated; // the block's chunks, deflated
     std::vector<char> m_staging;
     QByteArray m_readBack, m_inflated;
+    // Chunks of the open file not read back yet: where each lies, its
+    // stored and its raw length.
+    struct Pending
+    {
+        qint64 at, stored, len;
+    };
+    std::vector<Pending> m_pending;
     // What the block's chunks read back as: hashed with the block, as the
     // stored chunks are, so that large pieces go to the hashes at once.
     QByteArray m_verified;
@@ -350,25 +359,36 @@ bool E01Writer::CompressBlock(const char *block, qint64 bytes)
     return !failed;
 }
 
-void E01Writer::ReadBack(qint64 at, qint64 stored, qint64 len)
+void E01Writer::ReadBackPending()
 {
-    if (m_readBack.size() < stored)
-        m_readBack.resize(int(stored));
-    if (!m_file.seek(at) || m_file.read(m_readBack.data(), stored) != stored) {
+    if (m_pending.empty() || m_failed)
+        return;
+    // One read from the first chunk's start to the last one's end (the
+    // descriptors and tables between them come along).
+    const qint64 first = m_pending.front().at;
+    const qint64 bytes = m_pending.back().at + m_pending.back().stored - first;
+    if (m_readBack.size() < bytes)
+        m_readBack.resize(int(bytes));
+    if (!m_case.m_readBackFile.Read(m_file.fileName(), m_file.handle(), first, m_readBack.data(), bytes)) {
         qCWarning(lcForensicCase) << "the image could not be read back:" << m_file.fileName();
+        m_pending.clear();
         Fail(CaseOutcome::WriteFailed);
         return;
     }
-    if (m_level == 0) {
-        m_verified.append(m_readBack.constData(), int(len));
-        return;
+    for (const Pending &p : m_pending) {
+        const char *stored = m_readBack.constData() + (p.at - first);
+        if (m_level == 0) {
+            m_verified.append(stored, int(p.len));
+            continue;
+        }
+        // A chunk that does not inflate misses from the verification hashes,
+        // which then tell the mismatch.
+        m_inflated.clear();
+        const ZlibOutcome outcome = ZlibDecompress(stored, std::size_t(p.stored), std::size_t(p.len), m_inflated);
+        if (outcome == ZlibOutcome::Complete || outcome == ZlibOutcome::Full)
+            m_verified.append(m_inflated.constData(), int(qMin<qint64>(p.len, m_inflated.size())));
     }
-    // A chunk that does not inflate misses from the verification hashes,
-    // which then tell the mismatch.
-    m_inflated.clear();
-    const ZlibOutcome outcome = ZlibDecompress(m_readBack.constData(), std::size_t(stored), std::size_t(len), m_inflated);
-    if (outcome == ZlibOutcome::Complete || outcome == ZlibOutcome::Full)
-        m_verified.append(m_inflated.constData(), int(qMin<qint64>(len, m_inflated.size())));
+    m_pending.clear();
 }
 
 bool E01Writer::StoreChunk(const char *raw, qint64 len, const QByteArray *deflated)
@@ -406,7 +426,7 @@ bool E01Writer::StoreChunk(const char *raw, qint64 len, const QByteArray *deflat
             return false;
     }
     if (m_case.m_verification)
-        ReadBack(at, stored, len);
+        m_pending.push_back({at, stored, len});
 
     Entry entry;
     entry.level = m_level;
@@ -478,6 +498,8 @@ bool E01Writer::CloseFile()
 {
     if (!m_file.isOpen())
         return true;
+    ReadBackPending();
+    m_case.m_readBackFile.Close();
     // Bytes of a failed write past the end of what the file holds go.
     bool ok = m_file.resize(m_offset);
     ok = m_file.flush() && ::fsync(m_file.handle()) == 0 && ok;
@@ -492,6 +514,8 @@ bool E01Writer::CloseFile()
 
 bool E01Writer::SwitchSegment()
 {
+    // The chunks of this file are read back before it closes.
+    ReadBackPending();
     WriteTablePair();
     if (!Write(ForensicCreateCase::E01SectionDescriptor("next", quint64(m_offset), quint64(kDescriptorBytes)))
         || !CloseFile())
@@ -637,8 +661,10 @@ void E01Writer::Run()
                     || (m_fragmented && m_o.FragmentSizeBytes > 0 && 8 * n + 284 < room && room < 8 * n + 284 + chunk))
                     WriteTablePair();
             }
-            // The hashes take the chunks stored, in order, a block at once;
-            // a whole block on another thread while the next one is stored.
+            // The block's chunks read back from the disk, then the hashes
+            // take the chunks stored, in order, a block at once; a whole
+            // block on another thread while the next one is stored.
+            ReadBackPending();
             if (hashing.valid())
                 hashing.get();
             if (done == bytes && !m_failed) {

@@ -8,6 +8,7 @@
 #include "disk/SectorAccess.h"
 #include "forensic/engine/CaseHasher.h"
 #include "platform/Platform.h"
+#include "platform/SuiteBuild.h"
 
 #include <cstring>
 
@@ -105,6 +106,8 @@ void ForensicCreateCase::ClearState()
     m_fragmentPaths.clear();
     m_reportLines.clear();
     m_outcome = CaseOutcome::Completed;
+    m_readBackFile.Reset();
+    m_readBackMethod = ImageReadBack::Method::None;
     m_badSectors = 0;
     m_sectorsWritten = 0;
     m_reportSaved = false;
@@ -134,7 +137,7 @@ QString ForensicCreateCase::HashReportName(int code)
 
 QString ForensicCreateCase::ProductVersionText()
 {
-    const QString version = QStringLiteral(" v12.3.0.2");
+    const QString version = QStringLiteral(" v") + QLatin1String(platform::SuiteVersion());
     if (gApp.Product == ProductDataRecovery) {
         QString title = tr("Salvorix for Linux");
         if (gApp.EditionCode == 6)
@@ -164,7 +167,7 @@ QString ForensicCreateCase::OutcomeText(CaseOutcome outcome)
     case CaseOutcome::CompressionFailed:
         return tr("Compressing the image failed");
     case CaseOutcome::EvidenceChanged:
-        return tr("The disk list changed since the evidence was chosen");
+        return tr("The evidence is no longer the disk chosen: no image was made");
     }
     return {};
 }
@@ -211,6 +214,7 @@ void ForensicCreateCase::BeginCase()
 
     m_driveNumber = 0;
     m_evidenceChanged = false;
+    m_evidenceChangedText.clear();
     m_evidenceDevice.Close();
     {
         // The number is read and its device opened while no drive-list
@@ -225,7 +229,8 @@ void ForensicCreateCase::BeginCase()
             m_driveNumber = evidence->Volume()->DriveNumber;
         }
         if (evidence && (IsDiskEvidenceKind(evidence->Kind) || IsVolumeEvidenceKind(evidence->Kind)))
-            m_evidenceDevice = OpenJobSource(m_driveNumber, &m_evidenceChanged);
+            m_evidenceDevice =
+                OpenJobSource(m_driveNumber, DeviceOfDrive(evidence), &m_evidenceChanged, &m_evidenceChangedText);
     }
 
     m_reportFile.setFileName(ReportPath());
@@ -319,6 +324,7 @@ bool ForensicCreateCase::CloseImageFile()
         return true;
     // The image counts as written once the file system has it.
     bool ok = m_image.flush() && ::fsync(m_image.handle()) == 0;
+    m_readBackFile.Close();
     m_image.close();
     ok = ok && m_image.error() == QFileDevice::NoError;
     if (!ok)
@@ -341,7 +347,7 @@ bool ForensicCreateCase::WritePiece(const char *data, qint64 bytes)
         return true;
     if (m_readBack.size() < bytes)
         m_readBack.resize(int(bytes));
-    if (!m_image.seek(at) || m_image.read(m_readBack.data(), bytes) != bytes || !m_image.seek(m_fragmentBytes)) {
+    if (!m_readBackFile.Read(m_image.fileName(), m_image.handle(), at, m_readBack.data(), bytes)) {
         qCWarning(lcForensicCase) << "the image could not be read back:" << m_image.fileName();
         return false;
     }
@@ -495,6 +501,7 @@ void ForensicCreateCase::CollectHashResults()
         return;
     const std::vector<FileDigest> acquired = m_acquisition->Finish();
     const std::vector<FileDigest> verified = m_verification ? m_verification->Finish() : std::vector<FileDigest>{};
+    m_readBackMethod = m_verification ? m_readBackFile.Used() : ImageReadBack::Method::None;
     for (size_t i = 0; i < acquired.size(); ++i) {
         if (acquired[i].hex.isEmpty())
             continue;

@@ -3,8 +3,8 @@
 // file or fragments ".001", ".002" ...) or an E01 image (one ".E01" file or
 // a chain ".E01", ".E02" ..., E01Writer.cpp), hashes what it writes (MD5,
 // SHA1 and the chosen image hash), reads every block (E01: every chunk)
-// back and hashes it again when asked, and writes the case text report
-// CaseName.txt.
+// back from the disk, past the system's cache (ImageReadBack), and hashes
+// it again when asked, and writes the case text report CaseName.txt.
 //
 // The evidence is only read, through the sector dispatcher; it is never
 // opened for writing. Every write to the image is checked: the first
@@ -18,6 +18,7 @@
 #pragma once
 
 #include "forensic/engine/ForensicImagingOptions.h"
+#include "forensic/engine/ImageReadBack.h"
 #include "disk/SectorAccess.h"
 #include "platform/RawDevice.h"
 
@@ -48,7 +49,7 @@ enum class CaseOutcome : quint8 {
     ImageNotCreated,   // the (first) image file could not be created
     WriteFailed,       // a write, a later fragment, the read-back or the final flush failed
     CompressionFailed, // an E01 chunk could not be compressed
-    EvidenceChanged,   // the evidence's number leads to another disk than the listed one: no image
+    EvidenceChanged,   // the evidence is no longer the device chosen: no image
 };
 
 // One image hash: the digest of the data written and, with verification,
@@ -141,6 +142,9 @@ public:
 
     // The last case.
     CaseOutcome Outcome() const { return m_outcome; }
+    // For EvidenceChanged: the sentence naming the device chosen and what is
+    // there now (empty otherwise).
+    QString OutcomeDetail() const { return m_evidenceChangedText; }
     quint32 SectorUnits() const { return m_sectorUnits; }
     // Source sectors in the image.
     qint64 SectorsWritten() const { return m_sectorsWritten; }
@@ -148,6 +152,8 @@ public:
     const std::vector<ImageHashResult> &HashResults() const { return m_hashResults; }
     const QStringList &FragmentPaths() const { return m_fragmentPaths; }
     const QList<QPair<QString, QString>> &ReportLines() const { return m_reportLines; }
+    // How the last case's verification read the image back (None without one).
+    ImageReadBack::Method ReadBackMethod() const { return m_readBackMethod; }
     // The text report was created and every write to it succeeded.
     bool ReportSaved() const { return m_reportSaved; }
     QString ReportPath() const;
@@ -203,9 +209,10 @@ private:
     // drive): the image holds that device's sectors even when the drive
     // list is rebuilt while it is written.
     platform::RawDevice m_evidenceDevice;
-    // The evidence's disk is no longer the one the drive list was built
-    // with (OpenJobSource): no image is made.
+    // The evidence's disk is no longer the device chosen (OpenJobSource):
+    // no image is made, and the sentence says why.
     bool m_evidenceChanged = false;
+    QString m_evidenceChangedText;
     QFile m_reportFile;
     bool m_reportSaved = false;
     bool m_pdfReportSaved = false;
@@ -217,6 +224,7 @@ private:
     QStringList m_fragmentPaths;
     QList<QPair<QString, QString>> m_reportLines;
     CaseOutcome m_outcome = CaseOutcome::Completed;
+    ImageReadBack::Method m_readBackMethod = ImageReadBack::Method::None;
     quint32 m_badSectors = 0;
 
     // The image being written.
@@ -225,6 +233,7 @@ private:
     qint64 m_fragmentBytes = 0;
     qint64 m_sectorsWritten = 0;
     QByteArray m_readBack;
+    ImageReadBack m_readBackFile;
     E01TestParameters m_e01Test;
 };
 

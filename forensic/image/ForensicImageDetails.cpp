@@ -465,6 +465,7 @@ void ForensicImageParser::GetRawImageDetails(int type, const QString &path)
     details.clear();
     DetailSegmentFiles.clear();
     MediaSize = 0;
+    DetailNotices = CheckImage(type, path);
     const QString base = BaseName(QFileInfo(path).fileName());
     const QString token = type == ForensicImageRawImg ? QStringLiteral("IMG") : QStringLiteral("BIN");
     const QFileInfoList files = FolderFiles(path);
@@ -564,45 +565,62 @@ void ForensicImageParser::GetEwfDetails(const QString &path)
     const QMultiMap<uint, QString> list =
         EwfSegmentList(*this, path, false, "Searching Forensic Image Details.", "Searching", true);
     const QString one = SegmentOne(list, false);
-    const qint64 size = GetFileSize(one);
     bool headerRead = false;
-    qint64 position = 13;
-    for (int walked = 0; !one.isEmpty() && walked < kMaxWalk && position <= size && !gApp.ScanStopRequested.load();
-         ++walked) {
-        bool opened = false;
-        const QByteArray d = ReadAt(one, quint64(position), kEwfDescriptorBytes, &opened);
-        if (!opened)
-            break;
-        const QByteArray type = QByteArray(d.constData(), int(qstrnlen(d.constData(), 16)));
-        const quint64 next = Le64(U(d) + 16), sectionSize = Le64(U(d) + 24);
-        const quint64 dataAt = quint64(position) + kEwfDescriptorBytes;
-        const quint64 dataBytes = sectionSize > quint64(kEwfDescriptorBytes) ? sectionSize - kEwfDescriptorBytes : 0;
-        if (type == "next" || type == "done")
-            break;
-        if (type.startsWith("header")) {
-            if (!headerRead)
-                ParseEwfHeaderText(one, dataAt, dataBytes);
-            headerRead = true;
-        } else if (type == "volume" || type == "disk") {
-            ReadEwfVolumeGeometry(one, dataAt, dataBytes);
-        } else if (type == "digest") {
-            ReadEwfDigest(one, dataAt, dataBytes);
-        } else if (type == "hash") {
-            ReadEwfHash(one, dataAt, dataBytes);
+    // One segment's chain: segment 1's case text and geometry, and the
+    // stored digests of whichever segment holds them (the last, in a set).
+    auto walk = [&](const QString &file, bool first) {
+        const qint64 size = GetFileSize(file);
+        qint64 position = 13;
+        for (int walked = 0; walked < kMaxWalk && position <= size && !gApp.ScanStopRequested.load(); ++walked) {
+            bool opened = false;
+            const QByteArray d = ReadAt(file, quint64(position), kEwfDescriptorBytes, &opened);
+            if (!opened)
+                break;
+            const QByteArray type = QByteArray(d.constData(), int(qstrnlen(d.constData(), 16)));
+            const quint64 next = Le64(U(d) + 16), sectionSize = Le64(U(d) + 24);
+            const quint64 dataAt = quint64(position) + kEwfDescriptorBytes;
+            const quint64 dataBytes = sectionSize > quint64(kEwfDescriptorBytes) ? sectionSize - kEwfDescriptorBytes : 0;
+            if (type == "next" || type == "done")
+                break;
+            if (first && type.startsWith("header")) {
+                if (!headerRead)
+                    ParseEwfHeaderText(file, dataAt, dataBytes);
+                headerRead = true;
+            } else if (first && (type == "volume" || type == "disk")) {
+                ReadEwfVolumeGeometry(file, dataAt, dataBytes);
+            } else if (type == "digest") {
+                ReadEwfDigest(file, dataAt, dataBytes);
+            } else if (type == "hash") {
+                ReadEwfHash(file, dataAt, dataBytes);
+            }
+            // Other sections (tables, sectors, "xheader", "xhash" ...) are
+            // passed over while the chain moves forward.
+            if (next <= quint64(position) || next > quint64(size))
+                break;
+            position = qint64(next);
         }
-        // Other sections (tables, sectors, "xheader", "xhash" ...) are
-        // passed over while the chain moves forward.
-        if (next <= quint64(position) || next > quint64(size))
+    };
+    if (!one.isEmpty())
+        walk(one, true);
+    // The other segments from the last back, until both digests are known.
+    const QList<uint> numbers = list.uniqueKeys();
+    for (int i = numbers.size() - 1; i >= 0 && !gApp.ScanStopRequested.load(); --i) {
+        if (!EwfDetails.value(QStringLiteral("MD5Hash")).isEmpty() && !EwfDetails.value(QStringLiteral("SHA1Hash")).isEmpty())
             break;
-        position = qint64(next);
+        if (numbers.at(i) == 1)
+            continue;
+        for (const QString &file : list.values(numbers.at(i)))
+            walk(file, false);
     }
     AddFragmentRows(EwfDetails, list.values());
+    DetailNotices = CheckImage(ForensicImageEwf, path);
 }
 
 void ForensicImageParser::GetEwf2Details(const QString &path)
 {
     EwfDetails.clear();
     MediaSize = 0;
+    DetailNotices = CheckImage(ForensicImageEwf2, path);
     const QMultiMap<uint, QString> list =
         EwfSegmentList(*this, path, true, "Searching Forensic Image Details.", "Searching", true);
     // Walks a segment back from its end; whether it met a section read.
@@ -697,11 +715,13 @@ void ForensicImageParser::ParseCaseText(const QByteArray &inflated, bool ex01, Q
         QString value = values.at(i);
         if (key == dateA || key == dateB) {
             QDateTime when;
-            if (utf16) {
-                bool ok = false;
-                const quint64 seconds = value.trimmed().toULongLong(&ok);
+            // Seconds since 1970 (Ex01, and the Linen formats' header),
+            // else "year month day hour minute second".
+            bool ok = false;
+            const quint64 seconds = value.trimmed().toULongLong(&ok);
+            if (ok) {
                 // Beyond the year 9999 no date can be written.
-                if (ok && seconds < 253402300800ull)
+                if (seconds < 253402300800ull)
                     when = QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::LocalTime);
             } else {
                 const QStringList parts = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -783,6 +803,7 @@ void ForensicImageParser::GetAffDetails(const QString &path)
 {
     AffDetails.clear();
     MediaSize = 0;
+    DetailNotices = CheckImage(ForensicImageAff, path);
     QString sizedFile = path; // where "imagesize" is looked for when the walk missed it
     QList<AffFragment> pages;
     if (!IsSplitAffImage(path)) {

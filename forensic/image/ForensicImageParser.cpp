@@ -35,6 +35,11 @@ constexpr int kMaxCachedChunks = 8;
 constexpr int kMaxSections = 1 << 20;
 // What a segment file's last section says: the set ends here, or goes on.
 constexpr int kLastDone = 1, kLastNext = 2;
+// How the walk of an EWF segment's section chain ended: at "done" or
+// "next", on a section past the file's end, or on one that does not hold.
+enum EwfChain { kChainDone, kChainNext, kChainTruncated, kChainBroken };
+// Chunks and pages that failed to decode, remembered at most this many.
+constexpr int kMaxFailedUnits = 65536;
 // Ex01: the file header, a section descriptor, a sector table's header and entry.
 constexpr int kEwf2HeaderBytes = 32;
 constexpr int kEwf2DescriptorBytes = 64;
@@ -153,10 +158,14 @@ struct AffSegment {
 };
 
 // The segment at `at`; false at the file's end and where the segment does
-// not hold together (no magic, a name too long, data past the end).
-bool ReadAffSegment(const platform::RawDevice &file, qint64 fileSize, qint64 at, AffSegment &segment)
+// not hold together (no magic, a name too long, data past the end);
+// `pastEnd` says whether it failed for running past the file's end.
+bool ReadAffSegment(const platform::RawDevice &file, qint64 fileSize, qint64 at, AffSegment &segment,
+                    bool *pastEnd = nullptr)
 {
     uchar head[kAffSegmentHeaderBytes + kAffMaxNameBytes] = {};
+    if (pastEnd)
+        *pastEnd = at + kAffSegmentHeaderBytes > fileSize;
     if (at + kAffSegmentHeaderBytes > fileSize
         || file.ReadAt(at, head, kAffSegmentHeaderBytes) != kAffSegmentHeaderBytes
         || std::memcmp(head, "AFF\0", 4) != 0)
@@ -168,6 +177,8 @@ bool ReadAffSegment(const platform::RawDevice &file, qint64 fileSize, qint64 at,
         return false;
     segment.dataAt = at + kAffSegmentHeaderBytes + qint64(nameBytes);
     const qint64 end = segment.dataAt + qint64(segment.dataBytes);
+    if (pastEnd)
+        *pastEnd = end > fileSize;
     if (end > fileSize
         || file.ReadAt(at + kAffSegmentHeaderBytes, head + kAffSegmentHeaderBytes, nameBytes) != qint64(nameBytes))
         return false;
@@ -219,6 +230,8 @@ struct AffWalk {
     };
     std::vector<Page> pages;
     bool damaged = false; // a segment did not hold together
+    qint64 truncatedAt = -1; // where a segment runs past the file's end
+    QByteArray badflag; // the set's mark of unreadable sectors, alike in its members
 };
 
 // The segments of an AFF file from the first to the last, passing over
@@ -235,8 +248,11 @@ AffWalk WalkAff(const platform::RawDevice &file, Stop stop)
     qint64 at = kAffHeaderBytes;
     for (int walked = 0; walked < kMaxSections && at < size; ++walked) {
         AffSegment segment;
-        if (!ReadAffSegment(file, size, at, segment) || segment.next <= at) {
+        bool pastEnd = false;
+        if (!ReadAffSegment(file, size, at, segment, &pastEnd) || segment.next <= at) {
             walk.damaged = true;
+            if (pastEnd)
+                walk.truncatedAt = at;
             break;
         }
         const qint64 number = AffPageNumber(segment.name);
@@ -249,6 +265,10 @@ AffWalk WalkAff(const platform::RawDevice &file, Stop stop)
             walk.pageBytes = segment.argument;
         } else if (segment.name == "imagesize" && AffQuad(file, segment, walk.imageBytes)) {
             walk.sized = true;
+        } else if (segment.name == "badflag" && walk.badflag.isEmpty() && segment.dataBytes <= 4096) {
+            walk.badflag.resize(int(segment.dataBytes));
+            if (file.ReadAt(segment.dataAt, walk.badflag.data(), segment.dataBytes) != qint64(segment.dataBytes))
+                walk.badflag.clear();
         }
         if (stop(walk))
             break;
@@ -302,6 +322,22 @@ bool DecodeAffPageData(const platform::RawDevice &file, qint64 dataAt, quint32 d
     if (expected)
         into.resize(int(expected));
     return true;
+}
+
+// The bytes an AFF page holds (its data once decoded), at most
+// `pageBytes`; `pageBytes` when it cannot be told.
+quint64 AffPageLength(const platform::RawDevice &file, qint64 dataAt, quint32 dataBytes, quint32 flags,
+                      quint64 pageBytes)
+{
+    if (!(flags & 1))
+        return qMin<quint64>(dataBytes, pageBytes);
+    if ((flags & 0xF0) == 0x30) { // a page of zeros: its length in its data
+        uchar length[4] = {};
+        return dataBytes >= 4 && file.ReadAt(dataAt, length, 4) == 4 ? qMin<quint64>(Be32(length), pageBytes)
+                                                                     : pageBytes;
+    }
+    QByteArray page;
+    return DecodeAffPageData(file, dataAt, dataBytes, flags, pageBytes, 0, page) ? quint64(page.size()) : pageBytes;
 }
 
 // The members of an AFF set beside `path`: files of its folder with the
@@ -372,6 +408,35 @@ QString SectionType(const uchar *descriptor)
     return QString::fromLatin1(text, int(qstrnlen(text, 16)));
 }
 
+// A count of bytes with its thousands apart ("562,949,953,421,312"),
+// exact however large the product.
+QString GroupedBytes(unsigned __int128 value)
+{
+    QString digits;
+    do {
+        digits.prepend(QChar(char('0' + int(value % 10))));
+        value /= 10;
+    } while (value);
+    for (int at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QLatin1Char(','));
+    return digits;
+}
+
+QString FileName(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+// Missing member numbers gathered into runs of consecutive ones, so that a
+// gap of thousands is said once.
+void AddMissing(std::vector<std::pair<uint, uint>> &runs, uint number)
+{
+    if (!runs.empty() && runs.back().second + 1 == number)
+        runs.back().second = number;
+    else
+        runs.push_back({number, number});
+}
+
 } // namespace
 
 struct ForensicImageParser::Member {
@@ -380,6 +445,10 @@ struct ForensicImageParser::Member {
     qint64 size = 0;
     qint64 start = 0; // raw images: the member's first byte in the image
     quint32 number = 0;
+    // EWF: the first bytes of its volume or data section (the set's
+    // geometry and identifier); Ex01: its header's set identifier; AFF:
+    // its "badflag" data. Members of one set carry the same.
+    QByteArray identity;
 };
 
 // Ex01: one chunk's place (or, for a pattern, its 8 bytes), size and flags.
@@ -422,6 +491,8 @@ ForensicImageParser::~ForensicImageParser() = default;
 void ForensicImageParser::Reset()
 {
     ImageType = ForensicImageNone;
+    m_notices.clear();
+    m_claimedBytes = 0;
     SegmentFiles.clear();
     m_members.clear();
     m_tables.clear();
@@ -440,6 +511,7 @@ void ForensicImageParser::FreeReadTables()
     m_tables.clear();
     m_pages.clear();
     m_cache.clear();
+    m_failedUnits.clear();
     m_names.clear();
 }
 
@@ -482,6 +554,101 @@ QStringList ForensicImageParser::Members() const
 bool ForensicImageParser::StopRequested() const
 {
     return gApp.ScanStopRequested.load() != 0;
+}
+
+quint32 ForensicImageParser::ImageSectorBytes() const
+{
+    const bool ewf = ImageType == ForensicImageEwf || ImageType == ForensicImageEwf2;
+    return ewf && m_geometry.bytesPerSector ? m_geometry.bytesPerSector : quint32(kSector);
+}
+
+QString ForensicImageParser::MemberName(const QString &known, uint number)
+{
+    // The digits that end the known member's name (before ".aff" for an
+    // AFF set's "file_003.aff", else its extension's) with the number in
+    // their place, as wide; EWF numbers past 99 in letters (E99, EAA ...).
+    const QFileInfo info(known);
+    QString name = info.fileName();
+    const bool aff = name.endsWith(QLatin1String(".aff"), Qt::CaseInsensitive) && name.contains(QLatin1Char('_'));
+    int end = aff ? name.size() - 4 : name.size();
+    int begin = end;
+    while (begin > 0 && name.at(begin - 1).isDigit())
+        --begin;
+    if (begin == end || (!aff && name.lastIndexOf(QLatin1Char('.'), end - 1) < 0))
+        return QStringLiteral("member %1").arg(number);
+    const int width = end - begin;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QChar letter = dot + 1 < begin ? name.at(dot + 1) : QChar();
+    const bool ewf = !aff && width == 2 && begin == dot + 2 && letter.isLetter();
+    if (ewf && number > 99) {
+        const uint value = number - 100;
+        const bool lower = letter.isLower();
+        const char base = lower ? 'a' : 'A';
+        const QChar series(ushort(letter.toLatin1() + int(value / 676)));
+        const QString letters = QString(series) + QChar(base + char(value / 26 % 26)) + QChar(base + char(value % 26));
+        name.replace(dot + 1, end - dot - 1, letters);
+    } else {
+        name.replace(begin, width, QStringLiteral("%1").arg(number, width, 10, QLatin1Char('0')));
+    }
+    return name;
+}
+
+void ForensicImageParser::NoteMissing(uint number, const QString &name)
+{
+    m_notices << tr("Member %1 of the image (%2) is missing: the data it holds cannot be read.")
+                     .arg(number)
+                     .arg(FileName(name));
+}
+
+void ForensicImageParser::NoteMissingRuns(const std::vector<std::pair<uint, uint>> &runs, const QString &known)
+{
+    for (const auto &[first, last] : runs) {
+        if (first == last) {
+            NoteMissing(first, SegmentFiles.value(first, MemberName(known, first)));
+            continue;
+        }
+        m_notices << tr("Members %1 to %2 of the image (%3 to %4) are missing: the data they hold cannot be read.")
+                         .arg(first)
+                         .arg(last)
+                         .arg(FileName(MemberName(known, first)), FileName(MemberName(known, last)));
+    }
+}
+
+void ForensicImageParser::NoteForeign(const QString &member, const QString &first, const QString &why)
+{
+    m_notices << tr("%1 belongs to another image: its %2 differs from %3's. It is not read; what it would hold "
+                    "counts as missing.")
+                     .arg(FileName(member), why, FileName(first));
+}
+
+void ForensicImageParser::NoteDamaged(const QString &member, bool truncated, const QString &where)
+{
+    m_notices << (truncated ? tr("%1 is truncated: %2; what lies past its end cannot be read.")
+                            : tr("%1 is damaged: %2; what lies past the damage cannot be read."))
+                     .arg(FileName(member), where);
+}
+
+void ForensicImageParser::HoldToData(quint64 count, quint64 unitBytes, quint64 dataBytes)
+{
+    const unsigned __int128 claimed = (unsigned __int128)count * unitBytes;
+    if (claimed <= dataBytes)
+        return;
+    m_claimedBytes = quint64(SaturatedBytes(count, unitBytes));
+    m_notices << tr("The image claims %1 bytes; its data ends at %2.").arg(GroupedBytes(claimed), GroupedBytes(dataBytes));
+    MediaSize = qint64(qMin<quint64>(dataBytes, quint64(1) << 62));
+    // Reads past the data are reads of what the image lacks.
+    m_openEnded = true;
+}
+
+QStringList ForensicImageParser::CheckImage(int type, const QString &path)
+{
+    ForensicImageParser probe;
+    probe.m_countOnly = true;
+    probe.SetImage(type, CleanAbsolute(path));
+    probe.OpenImage();
+    QStringList notices = probe.m_notices;
+    probe.FreeReadTables();
+    return notices;
 }
 
 qint64 ForensicImageParser::GetFileSize(const QString &path)
@@ -553,6 +720,9 @@ void ForensicImageParser::OpenImage()
     m_s01 = false;
     m_refused = false;
     m_failedReads = 0;
+    m_unitsDecoded = 0;
+    m_notices.clear();
+    m_claimedBytes = 0;
     MediaSize = 0;
     OpenedChunkBytes = 0;
     switch (ImageType) {
@@ -611,6 +781,7 @@ void ForensicImageParser::OpenRaw()
     const uint first = SegmentFiles.firstKey() == 0 ? 0 : 1;
     const qint64 usualSize = GetFileSize(SegmentFiles.first());
     qint64 start = 0;
+    std::vector<std::pair<uint, uint>> missing;
     for (uint number = first; number <= SegmentFiles.lastKey(); ++number) {
         auto member = std::make_unique<Member>();
         member->number = number;
@@ -624,6 +795,7 @@ void ForensicImageParser::OpenRaw()
                 member->path.clear();
         } else {
             member->size = usualSize;
+            AddMissing(missing, number);
         }
         start += member->size;
         m_members.push_back(std::move(member));
@@ -632,6 +804,7 @@ void ForensicImageParser::OpenRaw()
         if (number == 0xFFFFFFFFu || m_members.size() > size_t(SegmentFiles.size()) + 4096)
             break;
     }
+    NoteMissingRuns(missing, SegmentFiles.first());
     MediaSize = start;
 }
 
@@ -679,34 +852,90 @@ void ForensicImageParser::OpenEwf()
         return;
     emit SetMaxProgress(100);
     OpenedChunkBytes = 0;
-    // Segments from 1 on; chunks after a missing segment cannot be placed.
+    // Segments from 1 on; chunks after a missing, refused or broken segment
+    // cannot be placed (a segment does not say which chunk it starts at),
+    // but the segments after it are walked for what they hold.
+    const QString known = SegmentFiles.first();
     quint64 nextChunk = 0;
-    bool placing = true;
-    for (uint number = 1; number <= SegmentFiles.lastKey() && number != 0; ++number) {
+    bool placing = true; // false from the first gap on: the set is not whole
+    int lastChain = kChainBroken;
+    const Member *first = nullptr;
+    std::vector<std::pair<uint, uint>> missing;
+    // Numbers far beyond the files there stand for no segments worth placing.
+    for (uint number = 1; number <= SegmentFiles.lastKey() && number != 0
+                          && m_members.size() <= size_t(SegmentFiles.size()) + 4096;
+         ++number) {
         AddMember(number);
-        if (m_members.back()->path.isEmpty())
+        Member &member = *m_members.back();
+        if (member.path.isEmpty()) {
+            AddMissing(missing, number);
             placing = false;
-        else if (placing)
-            placing = WalkEwfSegment(int(m_members.size() - 1), nextChunk);
+            lastChain = kChainBroken;
+            continue;
+        }
+        quint64 counted = 0;
+        const int index = int(m_members.size() - 1);
+        const size_t tablesBefore = m_tables.size();
+        lastChain = WalkEwfSegment(index, placing ? nextChunk : counted, placing);
         if (m_refused) {
             m_members.clear();
             m_tables.clear();
             return;
         }
+        if (number == 1)
+            first = &member;
+        // A member whose volume or data section differs from segment 1's
+        // belongs to another acquisition: none of its chunks are the image's.
+        if (first && &member != first && !member.identity.isEmpty() && !first->identity.isEmpty()
+            && member.identity != first->identity.left(member.identity.size())) {
+            NoteForeign(member.path, first->path,
+                        QStringLiteral("volume data (the disk's geometry and the set identifier)"));
+            m_tables.resize(tablesBefore);
+            member.path.clear();
+            member.file = platform::RawDevice();
+            placing = false;
+            continue;
+        }
+        if (lastChain == kChainTruncated || lastChain == kChainBroken) {
+            if (!StopRequested())
+                NoteDamaged(member.path, lastChain == kChainTruncated,
+                            lastChain == kChainTruncated
+                                ? QStringLiteral("its sections go on past its end (%1 bytes)")
+                                      .arg(GroupedBytes(quint64(member.size)))
+                                : QStringLiteral("its sections stop before the segment's last one"));
+            placing = false;
+        }
         if (number == 0xFFFFu)
             break;
     }
+    // A last segment that says "next": the set goes on past the files found.
+    if (lastChain == kChainNext)
+        AddMissing(missing, SegmentFiles.lastKey() + 1);
+    NoteMissingRuns(missing, known);
+    const quint64 chunkBytes = m_geometry.ChunkBytes();
     if (m_geometry.declared) {
         MediaSize = SaturatedBytes(m_geometry.sectorCount, m_geometry.bytesPerSector);
+        // What the chunks hold: all of a whole set's; a set with gaps, where
+        // chunks cannot be counted, holds what its volume section counts.
+        if (placing && lastChain == kChainDone)
+            HoldToData(m_geometry.sectorCount, m_geometry.bytesPerSector, quint64(SaturatedBytes(nextChunk, chunkBytes)));
+        else if (m_geometry.chunkCount)
+            HoldToData(m_geometry.sectorCount, m_geometry.bytesPerSector,
+                       quint64(SaturatedBytes(m_geometry.chunkCount, chunkBytes)));
     } else {
-        MediaSize = SaturatedBytes(nextChunk, m_geometry.ChunkBytes());
+        MediaSize = SaturatedBytes(nextChunk, chunkBytes);
     }
-    m_unitBytes = m_geometry.ChunkBytes();
+    m_unitBytes = chunkBytes;
     MakeCache();
 }
 
 void ForensicImageParser::MakeCache()
 {
+    if (m_countOnly) {
+        m_tables.clear();
+        m_pages.clear();
+        return;
+    }
     const int cached = int(qBound<quint64>(1, kCacheBytes / m_unitBytes, kMaxCachedChunks));
     m_cache.assign(size_t(cached), CachedChunk());
 }
@@ -726,16 +955,21 @@ void ForensicImageParser::AddMember(uint number)
     m_members.push_back(std::move(member));
 }
 
-bool ForensicImageParser::WalkEwfSegment(int memberIndex, quint64 &nextChunk)
+int ForensicImageParser::WalkEwfSegment(int memberIndex, quint64 &nextChunk, bool place)
 {
     Member &member = *m_members[size_t(memberIndex)];
     if (StopRequested())
-        return false;
-    bool ended = false;
+        return kChainBroken;
+    int chain = kChainBroken;
     const qint64 fileSize = member.size;
     qint64 position = kEwfHeaderBytes;
     qint64 sectorsOffset = -1, sectorsEnd = -1;
-    for (int walked = 0; walked < kMaxSections && position + kDescriptorBytes <= fileSize; ++walked) {
+    int walked = 0;
+    for (; walked < kMaxSections; ++walked) {
+        if (position + kDescriptorBytes > fileSize) {
+            chain = kChainTruncated; // the chain goes on past the file's end
+            break;
+        }
         uchar d[kDescriptorBytes + kTableHeaderBytes] = {};
         if (member.file.ReadAt(position, d, kDescriptorBytes) != kDescriptorBytes)
             break;
@@ -746,14 +980,22 @@ bool ForensicImageParser::WalkEwfSegment(int memberIndex, quint64 &nextChunk)
                                       ? position + qint64(sectionSize)
                                       : (next > quint64(position) && next <= quint64(fileSize) ? qint64(next) : fileSize);
         if (type == QLatin1String("next") || type == QLatin1String("done")) {
-            ended = true;
+            chain = type == QLatin1String("done") ? kChainDone : kChainNext;
             break;
         }
-        if (type == QLatin1String("volume") || type == QLatin1String("disk")) {
-            if (sectionSize >= 1 && HasSmartSignature(member.path, quint64(position), sectionSize))
+        if (type == QLatin1String("volume") || type == QLatin1String("disk") || type == QLatin1String("data")) {
+            if (type != QLatin1String("data") && sectionSize >= 1
+                && HasSmartSignature(member.path, quint64(position), sectionSize))
                 m_s01 = true;
+            // The set's geometry and identifier, less the section's checksum.
+            if (member.identity.isEmpty() && sectionEnd - position > kDescriptorBytes + 4) {
+                const qint64 bytes = qMin<qint64>(sectionEnd - position - kDescriptorBytes - 4, 1048);
+                member.identity.resize(int(bytes));
+                if (member.file.ReadAt(position + kDescriptorBytes, member.identity.data(), bytes) != bytes)
+                    member.identity.clear();
+            }
             uchar v[24] = {};
-            if (!m_geometry.declared && sectionEnd - position >= kDescriptorBytes + 24
+            if (type != QLatin1String("data") && !m_geometry.declared && sectionEnd - position >= kDescriptorBytes + 24
                 && member.file.ReadAt(position + kDescriptorBytes, v, 24) == 24) {
                 const quint32 perChunk = Le32(v + 8), perSector = Le32(v + 12);
                 // The S01 volume section keeps a 32-bit sector count.
@@ -762,7 +1004,7 @@ bool ForensicImageParser::WalkEwfSegment(int memberIndex, quint64 &nextChunk)
                     std::fprintf(stderr, "# EWF image %s: chunks of %u sectors of %u bytes are not read\n",
                                  qPrintable(member.path), perChunk, perSector);
                     m_refused = true;
-                    return false;
+                    return kChainBroken;
                 }
                 m_geometry.declared = true;
                 m_geometry.chunkCount = Le32(v + 4);
@@ -782,44 +1024,53 @@ bool ForensicImageParser::WalkEwfSegment(int memberIndex, quint64 &nextChunk)
                 const qint64 entriesAt = position + kDescriptorBytes + kTableHeaderBytes;
                 const quint64 fits = sectionEnd > entriesAt ? quint64(sectionEnd - entriesAt) / 4 : 0;
                 count = qMin(count, fits);
-                ChunkTable table;
-                table.member = memberIndex;
-                table.firstChunk = nextChunk;
-                table.entries.resize(size_t(count));
-                if (count && member.file.ReadAt(entriesAt, table.entries.data(), qint64(count * 4)) != qint64(count * 4))
-                    table.entries.clear();
-                for (quint32 &e : table.entries)
-                    e = Le32(reinterpret_cast<const uchar *>(&e));
-                if (!table.entries.empty()) {
-                    const quint64 first = table.entries.front() & 0x7FFFFFFFu;
-                    // Where offsets count from: the file's start (S01 and the
-                    // older EnCase formats), the base the table header names,
-                    // or the "sectors" section before it.
-                    if (m_s01)
-                        table.base = 0;
-                    else if (headerBase != 0 && headerBase < quint64(fileSize))
-                        table.base = qint64(headerBase);
-                    else if (sectorsOffset >= 0 && qMax<quint64>(first, kDescriptorBytes) < quint64(sectorsOffset))
-                        table.base = first >= 1 && first <= quint64(kDescriptorBytes) ? sectorsOffset
-                                                                                        : sectorsOffset + kDescriptorBytes;
-                    // A table with no "sectors" section before it holds its chunks itself.
-                    table.dataEnd = !m_s01 && sectorsOffset >= 0 ? sectorsEnd : sectionEnd;
-                    nextChunk += table.entries.size();
-                    OpenedChunkBytes += qint64(table.entries.size() * m_geometry.ChunkBytes());
-                    m_tables.push_back(std::move(table));
-                    emit SetProgress(MediaSize > 0 ? (unsigned long)(qMin<qint64>(OpenedChunkBytes * 100 / MediaSize, 100))
-                                                   : 0ul);
+                if (!place || m_countOnly) {
+                    nextChunk += count;
+                } else {
+                    ChunkTable table;
+                    table.member = memberIndex;
+                    table.firstChunk = nextChunk;
+                    table.entries.resize(size_t(count));
+                    if (count && member.file.ReadAt(entriesAt, table.entries.data(), qint64(count * 4)) != qint64(count * 4))
+                        table.entries.clear();
+                    for (quint32 &e : table.entries)
+                        e = Le32(reinterpret_cast<const uchar *>(&e));
+                    if (!table.entries.empty()) {
+                        const quint64 first = table.entries.front() & 0x7FFFFFFFu;
+                        // Where offsets count from: the file's start (S01 and the
+                        // older EnCase formats), the base the table header names,
+                        // or the "sectors" section before it.
+                        if (m_s01)
+                            table.base = 0;
+                        else if (headerBase != 0 && headerBase < quint64(fileSize))
+                            table.base = qint64(headerBase);
+                        else if (sectorsOffset >= 0 && qMax<quint64>(first, kDescriptorBytes) < quint64(sectorsOffset))
+                            table.base = first >= 1 && first <= quint64(kDescriptorBytes) ? sectorsOffset
+                                                                                            : sectorsOffset + kDescriptorBytes;
+                        // A table with no "sectors" section before it holds its chunks itself.
+                        table.dataEnd = !m_s01 && sectorsOffset >= 0 ? sectorsEnd : sectionEnd;
+                        nextChunk += table.entries.size();
+                        OpenedChunkBytes += qint64(table.entries.size() * m_geometry.ChunkBytes());
+                        m_tables.push_back(std::move(table));
+                        emit SetProgress(MediaSize > 0
+                                             ? (unsigned long)(qMin<qint64>(OpenedChunkBytes * 100 / MediaSize, 100))
+                                             : 0ul);
+                    }
                 }
             }
         }
         // Any other section (headers, table2, digest, hash, xheader ...) is passed over.
         if (StopRequested())
             break;
-        if (next <= quint64(position) || next > quint64(fileSize))
+        if (next > quint64(fileSize)) {
+            chain = kChainTruncated;
+            break;
+        }
+        if (next <= quint64(position))
             break;
         position = qint64(next);
     }
-    return ended;
+    return chain;
 }
 
 // --- Ex01 ----------------------------------------------------------------------------------
@@ -847,12 +1098,52 @@ void ForensicImageParser::OpenEwf2()
     OpenedChunkBytes = 0;
     quint64 nextChunk = 0;
     bool whole = true;
-    for (uint number = 1; number <= SegmentFiles.lastKey() && number != 0; ++number) {
+    const QString known = SegmentFiles.first();
+    const QByteArray setId(reinterpret_cast<const char *>(head) + 16, 16);
+    const QString setIdFrom = SegmentFiles.first();
+    bool lastDone = false;
+    std::vector<std::pair<uint, uint>> missing;
+    for (uint number = 1; number <= SegmentFiles.lastKey() && number != 0
+                          && m_members.size() <= size_t(SegmentFiles.size()) + 4096;
+         ++number) {
         AddMember(number);
-        whole = !m_members.back()->path.isEmpty() && WalkEwf2Segment(int(m_members.size() - 1), nextChunk) && whole;
+        Member &member = *m_members.back();
+        lastDone = false;
+        if (member.path.isEmpty()) {
+            AddMissing(missing, number);
+            whole = false;
+            continue;
+        }
+        // The set identifier of its header: another set's member is refused.
+        uchar own[kEwf2HeaderBytes] = {};
+        if (member.file.ReadAt(0, own, kEwf2HeaderBytes) == kEwf2HeaderBytes
+            && QByteArray(reinterpret_cast<const char *>(own) + 16, 16) != setId) {
+            NoteForeign(member.path, setIdFrom, QStringLiteral("set identifier"));
+            member.path.clear();
+            member.file = platform::RawDevice();
+            whole = false;
+            continue;
+        }
+        const size_t tablesBefore = m_tables.size();
+        const bool walked = WalkEwf2Segment(int(m_members.size() - 1), nextChunk);
+        if (!walked && !StopRequested())
+            NoteDamaged(member.path, false, QStringLiteral("its sections do not lead back to its first one"));
+        whole = walked && whole;
+        if (m_countOnly) {
+            // Counted: the tables' end is all that is kept.
+            m_tables.resize(tablesBefore);
+        }
+        uchar last[kEwf2DescriptorBytes] = {};
+        lastDone = member.size >= kEwf2DescriptorBytes
+                   && member.file.ReadAt(member.size - kEwf2DescriptorBytes, last, kEwf2DescriptorBytes)
+                          == kEwf2DescriptorBytes
+                   && Le32(last) == kEwf2Done;
         if (m_refused || number == 0xFFFFFFFFu || m_members.size() > size_t(SegmentFiles.size()) + 4096)
             break;
     }
+    if (!lastDone && !m_refused && !m_members.empty() && !m_members.back()->path.isEmpty())
+        AddMissing(missing, SegmentFiles.lastKey() + 1);
+    NoteMissingRuns(missing, known);
     const quint64 chunkBytes = m_geometry.ChunkBytes();
     if (m_refused || chunkBytes == 0 || chunkBytes > kMaxChunkBytes) {
         std::fprintf(stderr, "# Ex01 image %s: chunks of %u sectors of %u bytes are not read\n", qPrintable(ImagePath),
@@ -864,6 +1155,10 @@ void ForensicImageParser::OpenEwf2()
     MediaSize = m_geometry.declared ? SaturatedBytes(m_geometry.sectorCount, m_geometry.bytesPerSector)
                                     : SaturatedBytes(nextChunk, chunkBytes);
     m_openEnded = !m_geometry.declared && !whole;
+    // Tables name their first chunk: the chunks of a whole set end where its
+    // last table ends.
+    if (m_geometry.declared && whole && lastDone)
+        HoldToData(m_geometry.sectorCount, m_geometry.bytesPerSector, quint64(SaturatedBytes(nextChunk, chunkBytes)));
     m_unitBytes = chunkBytes;
     MakeCache();
 }
@@ -984,15 +1279,40 @@ void ForensicImageParser::OpenAff()
     bool sized = false, damaged = false;
     quint64 imageBytes = 0;
     std::vector<quint64> pageBytesOf; // beside m_pages
+    // Numbers between the set's first and last member that no file has.
+    std::vector<std::pair<uint, uint>> missing;
+    for (auto it = SegmentFiles.constBegin(); !SegmentFiles.isEmpty() && std::next(it) != SegmentFiles.constEnd(); ++it)
+        if (std::next(it).key() > it.key() + 1)
+            missing.push_back({it.key() + 1, std::next(it).key() - 1});
+    NoteMissingRuns(missing, SegmentFiles.first());
+    QByteArray setMark;
+    QString setMarkFrom;
     for (auto it = SegmentFiles.constBegin(); it != SegmentFiles.constEnd() && !StopRequested(); ++it) {
         AddMember(it.key());
-        const Member &member = *m_members.back();
+        Member &member = *m_members.back();
         size_t seen = 0;
         const AffWalk walk = WalkAff(member.file, [&](const AffWalk &w) {
             if (w.pages.size() > seen)
                 emit SetProgress(recorded + (unsigned long)(seen = w.pages.size()));
             return StopRequested();
         });
+        // The members of one acquisition share its "badflag" bytes.
+        if (!walk.badflag.isEmpty() && setMark.isEmpty()) {
+            setMark = walk.badflag;
+            setMarkFrom = member.path;
+        } else if (!walk.badflag.isEmpty() && walk.badflag != setMark) {
+            NoteForeign(member.path, setMarkFrom, QStringLiteral("bad-sector mark (a value of its acquisition)"));
+            member.path.clear();
+            member.file = platform::RawDevice();
+            damaged = true;
+            continue;
+        }
+        if (walk.truncatedAt >= 0 && !StopRequested())
+            NoteDamaged(member.path, true,
+                        QStringLiteral("its segment at byte %1 runs past its end (%2 bytes)")
+                            .arg(GroupedBytes(quint64(walk.truncatedAt)), GroupedBytes(quint64(member.size))));
+        else if ((walk.damaged || !walk.aff) && !StopRequested())
+            NoteDamaged(member.path, false, QStringLiteral("its segments do not hold together"));
         recorded += (unsigned long)walk.pages.size();
         damaged = damaged || walk.damaged || !walk.aff;
         if (walk.sized && !sized) {
@@ -1032,6 +1352,16 @@ void ForensicImageParser::OpenAff()
     MediaSize = sized ? SaturatedBytes(imageBytes, 1) : SaturatedBytes(pages, m_unitBytes);
     // Without its size, a damaged image may go on past its last page known.
     m_openEnded = !sized && (damaged || SegmentFiles.size() > 1);
+    // Pages name their place: the data end with the last one, as long as
+    // it holds.
+    if (sized && !m_pages.empty()) {
+        const AffPage &last = m_pages.back();
+        quint64 dataEnd = quint64(SaturatedBytes(pages, m_unitBytes));
+        if (imageBytes > dataEnd - m_unitBytes && last.usable)
+            dataEnd -= m_unitBytes - AffPageLength(m_members[size_t(last.member)]->file, last.dataAt, last.dataBytes,
+                                                   last.flags, m_unitBytes);
+        HoldToData(imageBytes, 1, dataEnd);
+    }
     if (m_members.empty())
         return;
     MakeCache();
@@ -1178,9 +1508,18 @@ const QByteArray *ForensicImageParser::CachedUnit(quint64 chunk)
         if (c.used < oldest->used)
             oldest = &c;
     }
-    oldest->used = 0;
-    if (!DecodeUnit(chunk, oldest->data))
+    // A unit that did not decode does not decode the next time either:
+    // decoding a damaged 16 MiB page again for every sector read of it would
+    // take the scan minutes.
+    if (m_failedUnits.contains(chunk))
         return nullptr;
+    oldest->used = 0;
+    ++m_unitsDecoded;
+    if (!DecodeUnit(chunk, oldest->data)) {
+        if (m_failedUnits.size() < kMaxFailedUnits)
+            m_failedUnits.insert(chunk);
+        return nullptr;
+    }
     oldest->chunk = chunk;
     oldest->used = ++m_cacheClock;
     return &oldest->data;

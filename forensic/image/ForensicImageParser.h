@@ -19,6 +19,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -61,6 +62,10 @@ public:
     QMap<QString, QString> EwfDetails, AffDetails, DdDetails, ImgDetails, BinDetails;
     // A raw image's fragment number to path while its details are gathered.
     QMap<uint, QString> DetailSegmentFiles;
+    // What the last gatherer found wrong with its image's members and size
+    // (CheckImage): missing, refused, truncated or damaged members, a size
+    // claimed past the data.
+    QStringList DetailNotices;
 
     // Progress of a folder gone through in the GUI thread, given only when
     // it holds more than 100 files: the file count as maximum, the value
@@ -123,7 +128,8 @@ public:
     QMap<uint, QString> SegmentFiles;
     // Bytes of the opened image (EWF and Ex01: sectors x bytes per sector as
     // the image declares them; AFF: its "imagesize"; raw: the fragments'
-    // sizes added up).
+    // sizes added up), held to where the chunk or page tables' data end
+    // when the declared size is larger.
     qint64 MediaSize = 0;
     qint64 OpenedChunkBytes = 0;
 
@@ -138,19 +144,41 @@ public:
     // Whether `path` is the loaded image: the chosen file or one of its members.
     bool NamesLoadedImage(const QString &path) const;
     // Fills `bytes` bytes from byte firstSector x 512. True when every byte
-    // came from the image; past the image's end it gives zeros (true); a
-    // missing member, table, chunk or page, or a damaged one, gives zeros
-    // for those bytes and false.
+    // came from the image; past the image's end it gives zeros (true, but
+    // false for an image held to less than it claims, or whose end is not
+    // known); a missing member, table, chunk or page, or a damaged one,
+    // gives zeros for those bytes and false. A chunk or page that failed to
+    // decode is not decoded again while the image stays open.
     bool ReadSectors(const QString &path, quint64 firstSector, void *buffer, quint32 bytes);
 
-    // The opened member files in order (absent members of a set as "").
+    // The opened member files in order (absent members of a set, and
+    // members refused as another image's, as "").
     QStringList Members() const;
+    // What the opening found wrong with the image, one sentence each, in
+    // the order found: a member missing, one of another image (refused:
+    // its data read as missing), one truncated or damaged, and a size
+    // claimed past the data ("The image claims N bytes; its data ends at
+    // M."), which the image is then held to. Empty for a sound image.
+    const QStringList &OpenNotices() const { return m_notices; }
+    // The bytes the image declares, when it declares more than its data
+    // hold (0 otherwise); MediaSize is then where its data end.
+    quint64 ClaimedBytes() const { return m_claimedBytes; }
+    // The bytes of one sector as the image records them (512 when it says
+    // none): the sector size of its disk and volumes.
+    quint32 ImageSectorBytes() const;
+    // The notices of the image at `path` opened as `type` by a parser of
+    // its own, its tables counted but not kept: what the Load Case details
+    // and the case report name before the image is opened for reading.
+    static QStringList CheckImage(int type, const QString &path);
     const EwfGeometry &Geometry() const { return m_geometry; }
     // Bytes of one chunk (EWF, Ex01) or page (AFF) of the opened image.
     quint64 UnitBytes() const { return m_unitBytes; }
     bool IsS01() const { return m_s01; }
     // Reads that met a missing or damaged part since the image was opened.
     quint64 FailedReads() const { return m_failedReads.load(); }
+    // Chunks and pages decoded since the image was opened (each decode of
+    // one, whether it held or not).
+    quint64 UnitsDecoded() const { return m_unitsDecoded.load(); }
 
     static qint64 GetFileSize(const QString &path);
     // Plain files in the folder of `path` whose name before the last "."
@@ -183,9 +211,12 @@ private:
                           const std::function<bool(const uchar *header, quint32 &number)> &segment,
                           const std::function<int(const uchar *last)> &lastSection);
     void OpenEwf();
-    // Records a segment's tables; whether its chain reached its end ("next"
-    // or "done"): chunks after a segment that did not cannot be placed.
-    bool WalkEwfSegment(int member, quint64 &nextChunk);
+    // Records a segment's tables; how its chain ended (EwfChain in the
+    // source): chunks after a segment whose chain did not reach "next" or
+    // "done" cannot be placed.
+    // With `place` false its tables are only counted (into `nextChunk`
+    // too): the chunks of a segment after a gap cannot be placed.
+    int WalkEwfSegment(int member, quint64 &nextChunk, bool place);
     // The member numbered `number` of SegmentFiles, its handle open (absent: no path).
     void AddMember(uint number);
     void OpenEwf2();
@@ -207,6 +238,20 @@ private:
     bool DecodeAffPage(quint64 page, QByteArray &into);
     void MakeCache();
     bool StopRequested() const;
+    // The opening's notes on the image (OpenNotices).
+    void NoteMissing(uint number, const QString &name);
+    // Each run of missing member numbers (first, last) said once; names
+    // made from the name of `known`, another member, where the set has none.
+    void NoteMissingRuns(const std::vector<std::pair<uint, uint>> &runs, const QString &known);
+    // `what`: the part of the member that tells its set ("set identifier").
+    void NoteForeign(const QString &member, const QString &first, const QString &what);
+    void NoteDamaged(const QString &member, bool truncated, const QString &where);
+    // Holds the image to `dataBytes` when it claims more (`count` units of
+    // `unitBytes`), and says so.
+    void HoldToData(quint64 count, quint64 unitBytes, quint64 dataBytes);
+    // The name a member numbered `number` of the set of the member file
+    // `known` would have (its name's last digits renumbered).
+    static QString MemberName(const QString &known, uint number);
 
     std::vector<std::unique_ptr<Member>> m_members;
     std::vector<ChunkTable> m_tables;
@@ -223,7 +268,12 @@ private:
     QMutex m_readLock;
     std::vector<CachedChunk> m_cache;
     quint64 m_cacheClock = 0;
+    QSet<quint64> m_failedUnits; // chunks and pages that did not decode
+    QStringList m_notices;
+    quint64 m_claimedBytes = 0;
+    bool m_countOnly = false; // CheckImage: tables counted, not kept
     std::atomic<quint64> m_failedReads{0};
+    std::atomic<quint64> m_unitsDecoded{0};
 };
 
 // The one parser of the program, and its installation behind the sector

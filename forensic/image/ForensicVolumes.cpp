@@ -6,7 +6,9 @@
 #include "disk/DrivePurge.h"
 #include "disk/DriveRecords.h"
 #include "disk/ImageVolumes.h"
+#include "disk/FileSystemNames.h"
 #include "disk/MacVolumes.h"
+#include "disk/PartitionTables.h"
 #include "disk/SectorText.h"
 #include "forensic/image/ForensicImageParser.h"
 
@@ -45,16 +47,16 @@ quint16 NextVolumeId()
     return gApp.DriveListTail ? quint16(gApp.DriveListTail->Id + 1) : 0;
 }
 
-void AddDiskImageDrive(const QString &path, qint64 sectors)
+void AddDiskImageDrive(const QString &path, qint64 sectors, quint32 units)
 {
     Drive *drive = NewDrive(DriveKindDiskImage);
     drive->Id = gApp.NextDriveId++;
     drive->SetImagePath(path);
     drive->SetDisplayName(QFileInfo(path).fileName());
-    drive->SetSizeText(FormatSizeString(1, sectors));
+    drive->SetSizeText(FormatSizeString(units, sectors));
     DiskRecord *disk = drive->Disk();
     disk->SectorCount = sectors;
-    disk->SectorUnits = 1;
+    disk->SectorUnits = units;
     AppendDrive(drive);
 }
 
@@ -64,8 +66,25 @@ void SetFileSystem(VolumeRecord &v, quint8 kind, const char *name)
     v.SetFsName(QLatin1String(name));
 }
 
-// The image as one volume: its file system by the first sectors.
-void AddVolumeImageDrive(const QString &path, qint64 sectors)
+// A volume of no file system known: the raw region the image pages give
+// such an image, one sector a cluster, read by its content alone.
+void SetRawRegion(VolumeRecord &v, qint64 sectors)
+{
+    v.FsCode = 2;
+    SetFileSystem(v, FileSysFat, "FAT32");
+    v.RawRegion = 16;
+    v.FatSectors = 1;
+    v.ReservedSectors = 1;
+    v.RootEntries = 0;
+    v.ClusterSectors = 1;
+    v.RootCluster = 1;
+    v.TotalBytes = sectors > std::numeric_limits<qint64>::max() / kSector ? std::numeric_limits<qint64>::max()
+                                                                          : sectors * kSector;
+}
+
+// The image as one volume of `sectors` sectors of `units` x 512 bytes:
+// its file system by the first sectors.
+void AddVolumeImageDrive(const QString &path, qint64 sectors, quint32 units)
 {
     const QString name = QFileInfo(path).fileName();
     Drive *drive = NewDrive(DriveKindVolumeImage);
@@ -74,7 +93,10 @@ void AddVolumeImageDrive(const QString &path, qint64 sectors)
     drive->SetDisplayName(name);
     VolumeRecord &v = *drive->Volume();
     v.SetShortName(name);
-    v.SectorUnits = 1;
+    v.SectorUnits = units;
+    // Read through the image, as a volume inside an image file is: no
+    // drive number of the system's (0 and 1 would make it a floppy drive).
+    v.DriveNumber = 255;
     AppendDrive(drive);
 
     const QByteArray boot = ReadImage(path, 0, kSector);
@@ -89,15 +111,21 @@ void AddVolumeImageDrive(const QString &path, qint64 sectors)
     } else if (SectorHasText(boot, 3, "EXFAT")) {
         SetFileSystem(v, FileSysExFat, "exFAT");
         const quint64 length = ReadLittleEndian64(s + 0x48);
-        v.TotalBytes = length > quint64(std::numeric_limits<qint64>::max()) / kSector
+        v.TotalBytes = length > quint64(std::numeric_limits<qint64>::max()) / (kSector * units)
             ? std::numeric_limits<qint64>::max()
-            : qint64(length * kSector);
+            : qint64(length * kSector * units);
     } else if (fatText.contains(QLatin1String("FAT32"), Qt::CaseInsensitive)) {
         v.FsCode = 2;
         SetFileSystem(v, FileSysFat, "FAT32");
     } else if (fatText.contains(QLatin1String("FAT16"), Qt::CaseInsensitive)) {
         v.FsCode = 1;
         SetFileSystem(v, FileSysFat, "FAT16");
+    } else if (const int fat = FatTypeOfBootSector(boot); fat >= 0) {
+        // A FAT volume without the type text, or a FAT12 one (a floppy):
+        // the type its cluster count gives.
+        v.FsCode = quint8(fat);
+        v.FileSysKind = FileSysFat;
+        v.SetFsName(FatTypeName(fat));
     } else {
         const QByteArray header = ReadImage(path, 2, kSector);
         bool blockRead = false;
@@ -105,7 +133,7 @@ void AddVolumeImageDrive(const QString &path, qint64 sectors)
         if (SectorHasText(header, 0, "H+") || SectorHasText(header, 0, "HX")) {
             SetFileSystem(v, FileSysHfsPlus, "HFS+");
         } else if (blockRead && SectorHasText(block, 32, "NXSB")
-                   && GetVol::AddApfsContainerVolumes(1, path, 0, quint64(sectors))) {
+                   && GetVol::AddApfsContainerVolumes(1, path, 0, quint64(sectors) * units)) {
             // The container's volumes stand for it; the image keeps its name.
             return;
         } else {
@@ -114,7 +142,7 @@ void AddVolumeImageDrive(const QString &path, qint64 sectors)
             if (superblockRead && ReadLittleEndian16(SectorData(superblock) + 0x38) == 0xEF53)
                 SetFileSystem(v, FileSysExt, "ext4");
             else
-                SetFileSystem(v, FileSysNtfs, "NTFS");
+                SetRawRegion(v, sectors * qint64(units));
         }
     }
     v.StartSector = 0;
@@ -159,7 +187,12 @@ void DiscoverVolumes()
     const QString path = parser.ImagePath;
     if (!parser.IsSectorImageType() || parser.MediaSize < qint64(kSector))
         return;
-    const qint64 sectors = parser.MediaSize / kSector;
+    // The sectors the image records (an E01 of a 4 KiB-sector disk: 4096
+    // bytes), in which its tables count.
+    const quint32 sectorBytes = parser.ImageSectorBytes();
+    const quint32 units =
+        sectorBytes % kSector == 0 && sectorBytes / kSector <= kMaxSectorUnits ? sectorBytes / kSector : 1;
+    const qint64 sectors = parser.MediaSize / (qint64(kSector) * units);
     // The APFS prober and the scans read the image through the sector
     // dispatcher, which serves it while the image path names it.
     gApp.ImageFilePath = path;
@@ -167,13 +200,13 @@ void DiscoverVolumes()
 
     QMutexLocker build(&DriveListBuildLock());
     if (layout == DriveKindVolumeImage) {
-        AddVolumeImageDrive(path, sectors);
+        AddVolumeImageDrive(path, sectors, units);
         return;
     }
-    AddDiskImageDrive(path, sectors);
+    AddDiskImageDrive(path, sectors, units);
     ImageWalkSource source;
-    source.read = [path](quint64 lba, void *buffer, quint32 bytes) {
-        return ProgramImageParser().ReadSectors(path, lba, buffer, bytes);
+    source.read = [path, units](quint64 lba, void *buffer, quint32 bytes) {
+        return ProgramImageParser().ReadSectors(path, lba * units, buffer, bytes);
     };
     source.sectors = sectors;
     source.mbrHfsPlus = false;
@@ -181,10 +214,10 @@ void DiscoverVolumes()
     source.apfsContainerAtStart = true;
     gApp.PartitionWalk.EbrBase = 0;
     gApp.PartitionWalk.ExtendedStart = 0;
-    if (AddImageVolumes(1, path, 0, source))
+    if (AddImageVolumes(units, path, 0, source))
         return;
     GetVol apfs;
-    if (apfs.AddApfsImageVolumes(1, path, source))
+    if (apfs.AddApfsImageVolumes(units, path, source))
         return;
-    AddImageFileDrive(path, 1, source);
+    AddImageFileDrive(path, units, source);
 }

@@ -36,7 +36,8 @@ bool VolumeBootSectorTest(const QByteArray &sector);
 // partitions with the logical ones of an extended partition in chain
 // order, GPT entries in table order, APFS volumes as the prober lists
 // them, else one raw volume over the whole media. A volume image is
-// recognised by its first sectors (taken as NTFS when nothing matches).
+// recognised by its first sectors (NTFS, exFAT, FAT32/16/12, HFS+, APFS,
+// ext; a raw region read by content when nothing matches).
 // An image that did not open (no media) leaves no entries. While the image
 // is loaded, GlobalApp::ImageFilePath names it, so that the sector
 // dispatcher serves its volumes.

@@ -415,8 +415,16 @@ private:
         for (const auto &pair : pairs) {
             if (StopAsked())
                 break;
-            if (!pair.second.isEmpty())
-                PlainRow(pair.first, pair.second);
+            // A long value (what the image lacks, in a sentence) on lines
+            // of its own, as the notes.
+            const QStringList lines = pair.second.size() > 64 ? WrapNotes(pair.second) : QStringList{pair.second};
+            for (int i = 0; !pair.second.isEmpty() && i < lines.size(); ++i) {
+                PlainRow(i == 0 ? pair.first : QString(), lines[i]);
+                if (i + 1 < lines.size()) {
+                    cursorY += lineStep;
+                    Check();
+                }
+            }
             cursorY += lineStep;
             Check();
         }

@@ -402,10 +402,16 @@ bool FileSystemReader::FinishRestore(const SavedScanSource &source)
 bool FileSystemReader::CheckRestoredSource(const SavedScanSource &source)
 {
     QString hint;
-    const SavedVolumeCheck holds = [this](quint8 drive, quint32 units) { return RestoredVolumeOn(drive, units); };
+    // The volume's layout, and what it carries where the file kept that.
+    const SavedVolumeCheck holds = [this, &source](quint8 drive, quint32 units) {
+        return RestoredVolumeOn(drive, units)
+               && MayBeKeptVolume(source.marks, RestoredVolumeMarks(drive, units, source.marks.fileSysKind));
+    };
     if (FindSavedScanSource(source, SectorUnits, DriveNumber, hint, holds))
         return true;
-    if (gApp.SendHintOfDrive)
+    // Look-alikes wait for the user's choice (SavedSourceCandidates): no
+    // hint that the source is missing.
+    if (gApp.SendHintOfDrive && SavedSourceCandidates().empty())
         gApp.SendHintOfDrive(hint);
     return false;
 }
@@ -425,6 +431,53 @@ bool FileSystemReader::ReadRestoredVolumeSector(quint8 drive, quint32 sectorUnit
     sector = QByteArray(int(units * 512), '\0');
     return ReadWriteDriveSectors(units, drive, SourceStart + volumeSector, sector.data(), quint32(sector.size()), 0)
            != 0;
+}
+
+namespace {
+
+// The first `span` bytes of a volume in whole sectors of `units`, read by
+// `read(firstSector, buffer, bytes)`; empty when the read fails.
+template <typename Read>
+QByteArray VolumeHead(quint32 units, int span, const Read &read)
+{
+    const quint32 sectorBytes = (units ? units : 1) * 512;
+    if (span <= 0 || units > 8)
+        return {};
+    QByteArray head(int((quint32(span) + sectorBytes - 1) / sectorBytes * sectorBytes), '\0');
+    return read(head.data(), quint32(head.size())) ? head : QByteArray();
+}
+
+} // namespace
+
+VolumeMarks FileSystemReader::RestoredVolumeMarks(quint8 drive, quint32 sectorUnits, quint8 fileSysKind) const
+{
+    if (SourceStart < 0 || fileSysKind == 0)
+        return {};
+    // Enough for every kind: a volume of another file system there is told
+    // as such, never taken for a damaged one of the kept kind.
+    const quint32 units = sectorUnits ? sectorUnits : 1;
+    QByteArray head = VolumeHead(sectorUnits, VolumeMarksHeadSpan(), [&](char *buffer, quint32 bytes) {
+        return ReadWriteDriveSectors(units, drive, SourceStart, buffer, bytes, 0) != 0;
+    });
+    // A small volume or disk ends before the span: its start alone.
+    if (head.isEmpty())
+        head = VolumeHead(sectorUnits, VolumeMarksSpan(fileSysKind), [&](char *buffer, quint32 bytes) {
+            return ReadWriteDriveSectors(units, drive, SourceStart, buffer, bytes, 0) != 0;
+        });
+    return FoundVolumeMarks(fileSysKind, head);
+}
+
+VolumeMarks FileSystemReader::SourceVolumeMarks() const
+{
+    const VolumeRecord *volume = gApp.SelectedDrive ? gApp.SelectedDrive->Volume() : nullptr;
+    if (!volume || !PlainDriveSource() || IsImageKind(gApp.SelectedDrive->Kind) || SourceStart < 0
+        || !IsScanInfoSectorUnits(SectorUnits))
+        return {};
+    const quint8 kind = volume->FileSysKind;
+    const QByteArray head = VolumeHead(SectorUnits, VolumeMarksSpan(kind), [&](char *buffer, quint32 bytes) {
+        return ReadWriteSectors(SectorUnits, DriveNumber, SourceStart, buffer, bytes) != 0;
+    });
+    return ParseVolumeMarks(kind, head);
 }
 
 RawFileSys *FileSystemReader::RawEngine()

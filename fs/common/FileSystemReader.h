@@ -39,6 +39,7 @@
 #include "core/GlobalApp.h"
 #include "disk/SectorAccess.h"
 #include "fs/common/ImageSource.h"
+#include "fs/common/VolumeMarks.h"
 
 #include <QObject>
 #include <QString>
@@ -260,7 +261,9 @@ protected:
     // Whether the saved source is there again: an image by its file, a
     // virtual-machine source by its image, a disk among the connected ones
     // (found, it gives the reader its sector units and its drive number now).
-    // A missing source sends its name to the resume page; false.
+    // A missing source sends its name to the resume page; false. Disks
+    // that hold look-alikes of the volume are left for the user to choose
+    // from (SavedSourceCandidates); false without a hint.
     bool CheckRestoredSource(const SavedScanSource &source);
     // Whether the disk `drive` (sectors of `sectorUnits` 512-byte units)
     // holds the restored volume at SourceStart: asked of every connected disk
@@ -271,6 +274,17 @@ protected:
     // One sector at `volumeSector` of the restored volume on that disk, read
     // straight from the device; false when it cannot be read.
     bool ReadRestoredVolumeSector(quint8 drive, quint32 sectorUnits, qint64 volumeSector, QByteArray &sector) const;
+    // The marks (label, serial or UUID, size) of a volume of `fileSysKind`
+    // at SourceStart on that disk, read straight from the device.
+    VolumeMarks RestoredVolumeMarks(quint8 drive, quint32 sectorUnits, quint8 fileSysKind) const;
+
+public:
+    // The marks of the volume this reader scans, as a kept scan stores
+    // them: read through the sector dispatcher from a plain drive (a disk
+    // or its volume) of the selected drive's file system; not known for a
+    // source read through an image, a RAID, NAS, virtual-machine or
+    // BitLocker layer, which a resume finds by other means.
+    VolumeMarks SourceVolumeMarks() const;
 
 private:
     // The byte range of `count` sectors from an absolute sector; false when

@@ -246,15 +246,24 @@ FreeClusterWalk::~FreeClusterWalk()
 quint64 FreeClusterWalk::StepPastFoundFile(quint8 found, qint64 size, quint32 sectorBytes, quint32 sectorsPerCluster,
                                            quint32 *sector)
 {
-    if (found != 1 || size <= qint64(sectorBytes)) {
+    if (found != 1 || size <= qint64(sectorBytes) || sectorsPerCluster == 0) {
         ++*sector;
         return 0;
     }
-    const quint64 clusterBytes = quint64(sectorsPerCluster) * sectorBytes;
-    if (quint64(size) > clusterBytes)
-        return (quint64(size) + clusterBytes - 1) / clusterBytes;
-    const quint64 sectors = (quint64(size) + sectorBytes - 1) / sectorBytes;
-    *sector = *sector + sectors > sectorsPerCluster ? sectorsPerCluster : *sector + quint32(sectors);
+    // The file's sectors counted from this cluster's first one: it ends
+    // before sector `end`.
+    const quint64 end = *sector + (quint64(size) + sectorBytes - 1) / sectorBytes;
+    if (end <= sectorsPerCluster) {
+        *sector = quint32(end);
+        return 0;
+    }
+    // The clusters before the one the file ends in are passed over; that
+    // one is examined whole: a file may start there, behind the end or,
+    // where the size a header gave runs on into the next file, before it.
+    const quint64 before = (end - 1) / sectorsPerCluster;
+    if (before >= 2)
+        return before;
+    *sector = sectorsPerCluster;
     return 0;
 }
 
@@ -449,35 +458,29 @@ bool FreeClusterWalk::WalkSector(const quint8 *bitmap)
         ~Showing() { shown = nullptr; }
     } showing{m_bitmap = bitmap};
     m_bitmapFirst = m_cluster;
-    quint32 pos = 0;
-    while (pos < sectorBytes) {
+    for (quint32 pos = 0; pos < sectorBytes; ++pos) {
         if (m_cluster >= m_geo.endCluster || m_host.Stopped()) {
             m_over = true;
             return false;
         }
+        // A byte whose eight clusters lie inside a found file is passed
+        // over without the questions of a check point.
+        const bool passing = m_cluster + 8 <= m_passTo;
         if (pos % m_blockBytes == 0)
-            StartBlock(true);
+            StartBlock(!passing);
         const quint8 byte = bitmap[pos];
-        if (byte == 0xFF) {
+        if (byte == 0xFF || passing) {
             m_cluster += 8;
-            ++pos;
             continue;
         }
-        quint32 next = pos + 1;
-        for (quint32 b = 0; b < 8;) {
-            if (InUse(byte, b) || m_cluster >= m_geo.endCluster) {
-                ++m_cluster;
-                ++b;
+        for (quint32 b = 0; b < 8; ++b, ++m_cluster) {
+            if (m_cluster < m_passTo || InUse(byte, b) || m_cluster >= m_geo.endCluster)
                 continue;
-            }
             quint64 available = 0;
             bool holdsNothing = false;
             const quint8 *data = ClusterData(m_cluster, &available, &holdsNothing);
-            if (holdsNothing) {
-                ++m_cluster;
-                ++b;
+            if (holdsNothing)
                 continue;
-            }
             quint64 q = 0;
             {
                 const SizingAhead::Scope sized(m_sizing ? &m_pieces[m_current].sized : nullptr,
@@ -488,28 +491,11 @@ bool FreeClusterWalk::WalkSector(const quint8 *bitmap)
                 m_over = true;
                 return false;
             }
-            if (q <= 1) {
-                ++m_cluster;
-                ++b;
-                continue;
-            }
-            if (b + q < 8) {
-                m_cluster += q;
-                b += quint32(q);
-                continue;
-            }
-            // The rest of this byte, then whole bytes: m of them in all,
-            // the last one examined again from its first bit.
-            m_cluster += 8 - b;
-            const quint64 m = (b + q - 8) / 8;
-            for (quint64 k = 1; k < m && next < sectorBytes; ++k, ++next) {
-                if (next % m_blockBytes == 0)
-                    StartBlock(false);
-                m_cluster += 8;
-            }
-            break;
+            // The file's clusters are passed over, also into the bitmap
+            // sectors that follow.
+            if (q > 1)
+                m_passTo = m_cluster + q;
         }
-        pos = next;
     }
     return true;
 }

@@ -15,8 +15,9 @@
 // low-memory questions).
 //
 // When the examination of a free cluster finds a file that covers q
-// clusters, those clusters are passed over: inside the bitmap byte by bits,
-// beyond it by whole bytes (the byte the file ends in is examined again).
+// clusters, those clusters are passed over (by bits, then by whole bitmap
+// bytes, also into the sectors that follow): the next one examined is the
+// first after them.
 // A buffer never holds more than it was allocated for, whatever the
 // cluster size (sectors per cluster need not be a power of two).
 //
@@ -103,11 +104,13 @@ public:
     static int ReaderThreads();
     // An examination's step through the `sectorsPerCluster` sectors of a
     // free cluster once sector `*sector` went to the signature search
-    // (`found` 1 and `size` bytes: the file it found). A file larger than a
-    // cluster gives the clusters it covers from this one on (what Examine
-    // returns), *sector unchanged; else 0 with *sector the next sector to
-    // look at: past a file of more than one sector, past the cluster's end
-    // when the file reaches beyond it, else the next.
+    // (`found` 1 and `size` bytes: the file it found). A file that ends two
+    // clusters on or further gives the clusters from this one to the one it
+    // ends in (what Examine returns: the next examined is the one it ends
+    // in, whole, so that a file starting there is found), *sector
+    // unchanged; else 0 with *sector the next sector to look at: past a
+    // file of more than one sector, past the cluster's end when the file
+    // reaches beyond it, else the next.
     static quint64 StepPastFoundFile(quint8 found, qint64 size, quint32 sectorBytes, quint32 sectorsPerCluster,
                                      quint32 *sector);
     // Waits for reads still running.
@@ -177,6 +180,7 @@ private:
     const quint8 *m_bitmap = nullptr;  // the bitmap sector walked
     quint64 m_bitmapFirst = 0;   // the cluster of its first bit
     quint64 m_cluster = 0;       // the running cluster number
+    quint64 m_passTo = 0;        // clusters below it lie inside a found file
     quint32 m_blockCounter = 0;  // blocks since the last check point
     quint64 m_blockStart = 0;    // first cluster of the current block
     bool m_windowRead = false;

@@ -155,12 +155,14 @@ bool ImageSourceReader::ReadBytes(const QString &path, quint32 units, quint64 se
     }
 
     if (Engines().IsImageLoaded()) {
-        if (sector > quint64(std::numeric_limits<qint64>::max()))
+        // The forensic reader counts 512-byte sectors.
+        if (sector > quint64(std::numeric_limits<qint64>::max()) / units)
             return failed();
         // The image engine may fail part way: what it did not write stays zeros.
         if (clearUnread)
             std::memset(buffer, 0, bytes);
-        return Engines().ForensicReadSectors(gApp.ImageFilePath, qint64(sector), buffer, bytes) ? true : counted();
+        return Engines().ForensicReadSectors(gApp.ImageFilePath, qint64(sector * units), buffer, bytes) ? true
+                                                                                                       : counted();
     }
 
     const std::shared_ptr<platform::RawDevice> file = File(path);

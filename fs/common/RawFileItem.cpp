@@ -4,14 +4,32 @@
 #include "fs/common/SectorTests.h"
 
 #include <cstring>
+#include <type_traits>
+#include <variant>
+
+namespace {
+
+quint64 PlaceNumber(const FoundPlace &place)
+{
+    return std::visit(
+        [](const auto &at) -> quint64 {
+            if constexpr (std::is_same_v<std::decay_t<decltype(at)>, std::monostate>)
+                return 0;
+            else
+                return at.Value();
+        },
+        place);
+}
+
+} // namespace
 
 RawFileItem MakeRawFileItem(const FoundEntry &t, const FoundEntryExtent &extent, const char16_t *extension,
-                            quint64 cluster, quint16 sectorOffset, QString &nameStore)
+                            FoundPlace start, quint16 sectorOffset, QString &nameStore)
 {
     RawFileItem item{};
     for (int i = 0; i < 8 && extension[i]; ++i)
         item.extension[i] = extension[i];
-    item.cluster = cluster;
+    item.start = start;
     item.size = t.size;
     item.createdHigh = t.createdTimeHigh;
     item.createdLow = t.createdTimeLow;
@@ -37,7 +55,12 @@ FoundEntry RawFileItemEntry(const RawFileItem &item, quint32 id, quint32 parentI
     FoundEntry e{};
     e.entryFlags = quint8(kEntryRemnantOrSignature | (item.entryFlags & kEntryEncrypted));
     e.attributes = kAttrFile;
-    e.location = item.cluster;
+    std::visit(
+        [&e](const auto &at) {
+            if constexpr (!std::is_same_v<std::decay_t<decltype(at)>, std::monostate>)
+                SetFoundPlace(e, at);
+        },
+        item.start);
     e.size = item.size;
     e.sectorOffset = item.sectorOffset;
     e.rawDetail = item.rawDetail;
@@ -72,7 +95,7 @@ QString RawFileItemName(const RawFileItem &item)
     int length = 0;
     while (length < 16 && item.extension[length])
         ++length;
-    return QString::number(item.cluster) + QLatin1Char('.') + QString::fromUtf16(item.extension, length);
+    return QString::number(PlaceNumber(item.start)) + QLatin1Char('.') + QString::fromUtf16(item.extension, length);
 }
 
 QString RawEntryName(const QString &name, quint32 id)

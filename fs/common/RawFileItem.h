@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/FoundEntry.h"
+#include "model/FoundPlace.h"
 
 #include <QString>
 
@@ -14,7 +15,10 @@ struct RawFileItem
 {
     char16_t extension[16] = {};        // type text, at most 8 characters used
     const char16_t *displayName = nullptr; // caller's, or null
-    quint64 cluster = 0;
+    // Where its first sector lies, in the unit the reader's saver reads
+    // back: the cluster or block (with `sectorOffset` sectors into it), or
+    // the sector on the source.
+    FoundPlace start;
     quint64 size = 0;
     quint32 createdHigh = 0;
     quint32 createdLow = 0;
@@ -36,15 +40,15 @@ struct RawFileItem
 // detail text the size finder left ('\\', '/' and ':' made '-') with "."
 // and the extension, when there is one.
 RawFileItem MakeRawFileItem(const FoundEntry &t, const FoundEntryExtent &extent, const char16_t *extension,
-                            quint64 cluster, quint16 sectorOffset, QString &nameStore);
+                            FoundPlace start, quint16 sectorOffset, QString &nameStore);
 // One sector given to a reader's full identification, `identify(extension,
 // entry, found)` filling a zeroed template with an extent block: the item
 // of the file the sector starts (`nameStore` as above) and its size in
 // `*size`; false when it starts none. The signature searches of the free
 // clusters file every item they find through it.
 template <typename Identify>
-bool IdentifyRawFileItem(const Identify &identify, quint64 cluster, quint16 sectorOffset, quint8 *found, qint64 *size,
-                         RawFileItem &item, QString &nameStore)
+bool IdentifyRawFileItem(const Identify &identify, FoundPlace start, quint16 sectorOffset, quint8 *found,
+                         qint64 *size, RawFileItem &item, QString &nameStore)
 {
     FoundEntry t{};
     FoundEntryExtent block{};
@@ -54,7 +58,7 @@ bool IdentifyRawFileItem(const Identify &identify, quint64 cluster, quint16 sect
     if (!identify(extension, &t, found))
         return false;
     *size = qint64(t.size);
-    item = MakeRawFileItem(t, block, extension, cluster, sectorOffset, nameStore);
+    item = MakeRawFileItem(t, block, extension, start, sectorOffset, nameStore);
     return true;
 }
 // The found-file template of an item under the type folder `parentId`
@@ -64,8 +68,8 @@ bool IdentifyRawFileItem(const Identify &identify, quint64 cluster, quint16 sect
 // marked.
 FoundEntry RawFileItemEntry(const RawFileItem &item, quint32 id, quint32 parentId, quint8 fsKind,
                             FoundEntryExtent &extent, qint64 sourceSectors = 0, quint32 sectorBytes = 512);
-// The item's display name (at most 255 units), else its cluster, "." and
-// the extension.
+// The item's display name (at most 255 units), else its start's number,
+// "." and the extension.
 QString RawFileItemName(const RawFileItem &item);
 // The name a found file of a reader is filed under: `name` up to its first
 // zero, at most 255 units; the id when that leaves nothing.

@@ -95,12 +95,12 @@ bool ReaderDispatch::Identify(FileSystemReader *reader, QMutex &identifyMutex, c
 }
 
 bool ReaderDispatch::IdentifyItem(FileSystemReader *reader, QMutex &identifyMutex, const quint8 *sector,
-                                  quint64 absoluteSector, quint64 cluster, quint16 sectorOffset, quint8 *found,
+                                  quint64 absoluteSector, FoundPlace start, quint16 sectorOffset, quint8 *found,
                                   qint64 *size, RawFileItem &item, QString &nameStore)
 {
     RawFileSys *engine = reader->RawEngine();
     return IdentifyItem(engine, SourceOf(reader), identifyMutex, sector, reader->SectorBytes(), absoluteSector,
-                        cluster, sectorOffset, found, size, item, nameStore);
+                        start, sectorOffset, found, size, item, nameStore);
 }
 
 std::vector<quint16> ReaderDispatch::Match(RawFileSys *engine, const Source &source, const quint8 *sector,
@@ -155,7 +155,7 @@ bool ReaderDispatch::Identify(RawFileSys *engine, const Source &source, QMutex &
 }
 
 bool ReaderDispatch::IdentifyItem(RawFileSys *engine, const Source &source, QMutex &identifyMutex,
-                                  const quint8 *sector, quint32 sectorBytes, quint64 absoluteSector, quint64 cluster,
+                                  const quint8 *sector, quint32 sectorBytes, quint64 absoluteSector, FoundPlace start,
                                   quint16 sectorOffset, quint8 *found, qint64 *size, RawFileItem &item,
                                   QString &nameStore)
 {
@@ -164,7 +164,7 @@ bool ReaderDispatch::IdentifyItem(RawFileSys *engine, const Source &source, QMut
         return Identify(engine, source, identifyMutex, sector, sectorBytes, extension, &kFullIdentification, entry,
                         absoluteSector, true, f);
     };
-    return IdentifyRawFileItem(identify, cluster, sectorOffset, found, size, item, nameStore);
+    return IdentifyRawFileItem(identify, start, sectorOffset, found, size, item, nameStore);
 }
 
 bool ReaderDispatch::MayIdentify(const quint8 *sector, quint32 sectorBytes, bool removable)

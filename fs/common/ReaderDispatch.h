@@ -3,6 +3,8 @@
 // the engine changed, and given the reader's source before every use.
 #pragma once
 
+#include "model/FoundPlace.h"
+
 #include <QMutex>
 #include <QtGlobal>
 
@@ -74,7 +76,7 @@ public:
     // that begins in `sector` (`sectorOffset` sectors into `cluster`) and
     // its size, through IdentifyRawFileItem; false when it begins none.
     bool IdentifyItem(RawFileSys *engine, const Source &source, QMutex &identifyMutex, const quint8 *sector,
-                      quint32 sectorBytes, quint64 absoluteSector, quint64 cluster, quint16 sectorOffset,
+                      quint32 sectorBytes, quint64 absoluteSector, FoundPlace start, quint16 sectorOffset,
                       quint8 *found, qint64 *size, RawFileItem &item, QString &nameStore);
 
     // The same for a reader whose source is the one its base keeps
@@ -88,7 +90,7 @@ public:
     bool Identify(FileSystemReader *reader, QMutex &identifyMutex, const quint8 *sector, char16_t *extension,
                   const void *mode, FoundEntry *entry, quint64 absoluteSector, bool recordVideoAtoms, quint8 *found);
     bool IdentifyItem(FileSystemReader *reader, QMutex &identifyMutex, const quint8 *sector, quint64 absoluteSector,
-                      quint64 cluster, quint16 sectorOffset, quint8 *found, qint64 *size, RawFileItem &item,
+                      FoundPlace start, quint16 sectorOffset, quint8 *found, qint64 *size, RawFileItem &item,
                       QString &nameStore);
 
     // False when Identify would surely find nothing in `sector`: no

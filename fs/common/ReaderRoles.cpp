@@ -111,6 +111,7 @@ void ReaderRoles::ResetScanState()
     m_rawOpenSuffix.clear();
     m_extensionFolders.Clear();
     m_lostEntered = 0;
+    m_heldFinds.Clear();
     gApp.LostFoldersItem = nullptr;
 }
 
@@ -301,8 +302,14 @@ bool ReaderRoles::TakeStopOver()
 
 // --- FinalizeDataList ----------------------------------------------------------------------
 
+void ReaderRoles::FileHeldRawFiles()
+{
+    m_heldFinds.Release(m_reader, m_traits.fsKind, [this](const RawFileItem &item) { BuildRawDataFolder(&item); });
+}
+
 void ReaderRoles::FinalizeDataList()
 {
+    FileHeldRawFiles();
     // A stopped scan still gets its tree.
     if (gApp.ScanStopRequested) {
         gApp.ScanWasStopped = 1;

@@ -9,6 +9,8 @@
 //    children refer to and that never became a folder;
 //  - BuildRawDataFolder: a file found by its content under "Raw Data", in
 //    one folder per type of at most 2,500 files (JPEG, JPEG1, JPEG2 ...);
+//    a deep scan's finds are held (HoldRawFile) and filed when the tree is
+//    made, unless the scan listed the same file by name;
 //  - GroupNoExtensionFiles: a found file into the File Type view, then
 //    hashed when hashing while scanning is on.
 //
@@ -22,6 +24,7 @@
 #pragma once
 
 #include "fs/common/FixedFolderIds.h"
+#include "fs/common/HeldContentFinds.h"
 #include "fs/common/RawFileItem.h"
 #include "model/ExtensionFolders.h"
 #include "model/FileTypeView.h"
@@ -158,6 +161,12 @@ public:
     void CreateLostFolders();
     // A null hit does nothing.
     void BuildRawDataFolder(const RawFileItem *hit);
+    // A deep scan's content find, held back until FinalizeDataList files
+    // the held ones (HeldContentFinds: a find that starts where a file the
+    // scan listed by name starts is that file again and is left out).
+    void HoldRawFile(const RawFileItem &hit) { m_heldFinds.Hold(hit); }
+    // Files the held finds now (FinalizeDataList does this first).
+    void FileHeldRawFiles();
     // The file entry of a "Raw Data" file, as the hosts' MakeFileEntry
     // makes it once the reader's root is there and the reader's own test
     // of the name passed: named RawEntryName(name, entry.id), filed with
@@ -229,4 +238,5 @@ private:
     QHash<QString, int> m_rawOpenSuffix;
     ExtensionFolderList m_extensionFolders;
     quint64 m_lostEntered = 0;
+    HeldContentFinds m_heldFinds;
 };

@@ -3,11 +3,15 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "disk/SectorAccess.h"
 #include "disk/VirtualMachineDisk.h"
 #include "fs/common/PhysicalDrives.h"
+#include "platform/DeviceIdentity.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <array>
 #include <cstring>
@@ -91,6 +95,7 @@ void ReadSavedScanSource(const char *data, SavedScanSource &source)
     source.driveKind = quint8(data[O::DriveKind]);
     source.inImage = quint8(data[O::InImage]);
     source.vmImageType = quint8(data[O::VmImageType]);
+    source.marks = ReadVolumeMarks(data + O::VolumeMarks);
 }
 
 void WriteSavedScanSource(char *d, const SavedScanSource &source)
@@ -104,6 +109,7 @@ void WriteSavedScanSource(char *d, const SavedScanSource &source)
     d[O::DriveKind] = char(source.driveKind);
     d[O::InImage] = char(source.inImage);
     d[O::VmImageType] = char(source.vmImageType);
+    WriteVolumeMarks(d + O::VolumeMarks, source.marks);
 }
 
 bool CheckSavedScanSourceKinds(const SavedScanSource &source, quint8 readerFlag, QString *error)
@@ -154,9 +160,48 @@ void RewriteScanInfoHeader(QByteArray &header, const std::function<void(char *)>
     header.replace(0, kScanInfoHeaderBytes, bytes.data(), kScanInfoHeaderBytes);
 }
 
+namespace {
+
+QMutex gChoiceLock;
+std::vector<SavedSourceCandidate> gCandidates;
+QString gChosen;
+
+// Whether two node names lead to one device (a link and its target too).
+bool SameNode(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const platform::StorageIdentity x = platform::IdentityOfPath(a);
+    return a == b || (x.valid && x.Same(platform::IdentityOfPath(b)));
+}
+
+} // namespace
+
+std::vector<SavedSourceCandidate> SavedSourceCandidates()
+{
+    QMutexLocker lock(&gChoiceLock);
+    return gCandidates;
+}
+
+void ChooseSavedSource(const QString &node)
+{
+    QMutexLocker lock(&gChoiceLock);
+    gChosen = node;
+}
+
+QString ChosenSavedSource()
+{
+    QMutexLocker lock(&gChoiceLock);
+    return gChosen;
+}
+
 bool FindSavedScanSource(const SavedScanSource &h, quint32 &sectorUnits, quint8 &driveNumber, QString &hint,
                          const SavedVolumeCheck &holdsVolume)
 {
+    {
+        QMutexLocker lock(&gChoiceLock);
+        gCandidates.clear();
+    }
     if (h.driveKind == DriveKindOpticalDisc)
         return true;
     if (h.driveKind >= DriveKindDiskImage && h.driveKind <= DriveKindImageVolume) {
@@ -177,20 +222,18 @@ bool FindSavedScanSource(const SavedScanSource &h, quint32 &sectorUnits, quint8 
     if (h.inImage)
         return true;
 
-    // Look for the saved disk among the connected ones. Without a model and
-    // a serial number the identity tells nothing apart: the volume decides,
-    // and every anonymous disk is looked at. Two that both hold a volume laid
-    // out like the saved one cannot be told apart (their volumes differ only
-    // in what the scan did not keep): reading the wrong one would save its
-    // data under the scan's names, so neither is taken.
+    // Look for the saved disk among the connected ones. A disk with a model
+    // and a serial number of its own is told by them; without them (or with
+    // a twin of the same make and serial) the volume decides: the disks
+    // that hold a volume laid out like the saved one and carrying its label,
+    // serial or UUID and size. Two that hold one alike in all of that
+    // cannot be told apart (reading the wrong one would save its data under
+    // the scan's names): the user picks one of them.
     const bool anonymous = h.diskModel.isEmpty() && h.diskSerial.isEmpty();
     Drive *list = ListConnectedDisks();
-    bool result = false;
-    bool decided = false;
-    int anonymousHolders = 0;
-    quint32 holderUnits = 1;
-    quint8 holderNumber = 0;
-    for (Drive *drive = list; drive && !decided; drive = drive->Next) {
+    std::vector<SavedSourceCandidate> matches;
+    bool optical = false;
+    for (Drive *drive = list; drive && !optical; drive = drive->Next) {
         const DiskRecord *disk = drive->Disk();
         if (!disk)
             continue;
@@ -208,36 +251,53 @@ bool FindSavedScanSource(const SavedScanSource &h, quint32 &sectorUnits, quint8 
         } else if (drive->Kind == DriveKindOpticalDisc) {
             if (quint64(disk->SectorCount) == h.diskSize) {
                 driveNumber = disk->DriveNumber;
-                result = decided = true;
+                optical = true;
             }
             continue;
         }
-        const quint32 units = disk->SectorUnits ? disk->SectorUnits : 1;
-        if (match && anonymous && holdsVolume && !holdsVolume(disk->DriveNumber, units))
-            match = false;
-        if (match && anonymous && holdsVolume) {
-            if (++anonymousHolders == 1) {
-                holderUnits = units;
-                holderNumber = disk->DriveNumber;
-            }
-            continue;
-        }
-        if (match) {
-            sectorUnits = units;
-            driveNumber = disk->DriveNumber;
-            result = decided = true;
-        }
+        if (match)
+            matches.push_back({disk->DriveNumber, disk->SectorUnits ? disk->SectorUnits : 1u, QString(), QString()});
     }
     while (list) {
         Drive *next = list->Next;
         FreeDrive(list);
         list = next;
     }
-    if (result)
+    if (optical)
         return true;
-    if (anonymousHolders == 1) {
-        sectorUnits = holderUnits;
-        driveNumber = holderNumber;
+
+    // One disk of its own model and serial is the one; otherwise the disks
+    // that hold the volume (without a volume check, the first that matches).
+    std::vector<SavedSourceCandidate> holders;
+    if ((!anonymous && matches.size() == 1) || !holdsVolume) {
+        if (!matches.empty())
+            holders.push_back(matches.front());
+    } else {
+        for (const SavedSourceCandidate &m : matches) {
+            if (holdsVolume(m.driveNumber, m.sectorUnits))
+                holders.push_back(m);
+        }
+    }
+    if (holders.size() > 1) {
+        const QString chosen = ChosenSavedSource();
+        for (SavedSourceCandidate &c : holders) {
+            c.node = DriveNodePath(c.driveNumber);
+            if (!chosen.isEmpty() && SameNode(c.node, chosen)) {
+                sectorUnits = c.sectorUnits;
+                driveNumber = c.driveNumber;
+                return true;
+            }
+            c.description = platform::IdentityOfDeviceNode(c.node).Description();
+            if (c.description.isEmpty())
+                c.description = QCoreApplication::translate("NTFileSys", "Disk %1").arg(int(c.driveNumber) - 0x80);
+        }
+        QMutexLocker lock(&gChoiceLock);
+        gCandidates = holders;
+        return false;
+    }
+    if (holders.size() == 1) {
+        sectorUnits = holders.front().sectorUnits;
+        driveNumber = holders.front().driveNumber;
         return true;
     }
 
@@ -247,9 +307,5 @@ bool FindSavedScanSource(const SavedScanSource &h, quint32 &sectorUnits, quint8 
         serial = QCoreApplication::translate("NTFileSys", "Untitled Disk");
     hint = model.isEmpty() ? QStringLiteral("(") + serial + QLatin1Char(')')
                            : model + QStringLiteral(" (") + serial + QLatin1Char(')');
-    if (anonymousHolders > 1)
-        hint += QCoreApplication::translate("NTFileSys",
-                                            " - more than one connected disk holds a volume like the one of this "
-                                            "scan; disconnect the others and resume the scan again.");
     return false;
 }

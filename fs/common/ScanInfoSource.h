@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/ByteOrder.h"
+#include "fs/common/VolumeMarks.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,6 +18,7 @@
 
 #include <functional>
 #include <type_traits>
+#include <vector>
 
 constexpr int kScanInfoHeaderBytes = 2560;
 
@@ -35,9 +37,11 @@ constexpr int DiskSize = 1153;    // u32
 constexpr int DriveKind = 1157;
 constexpr int InImage = 1183;
 constexpr int VmImageType = 1188;
+constexpr int VolumeMarks = 2033;  // kVolumeMarksBytes (fs/common/VolumeMarks.h)
 } // namespace ScanInfoSourceOffset
 
-// The source of a saved scan (the fields at SourcePath .. VmImageType).
+// The source of a saved scan (the fields at SourcePath .. VmImageType, and
+// the volume's marks).
 struct SavedScanSource
 {
     char16_t sourcePath[260] = {};
@@ -48,6 +52,9 @@ struct SavedScanSource
     quint8 driveKind = 0;
     quint8 inImage = 0;
     quint8 vmImageType = 0;
+    // What the volume carried when the scan was kept (not known in files
+    // written before they were kept, and for sources read through a layer).
+    VolumeMarks marks;
 };
 
 // The fields every reader's header struct begins with.
@@ -194,9 +201,32 @@ using SavedVolumeCheck = std::function<bool(quint8 driveNumber, quint32 sectorUn
 // (GlobalApp::VmImagePath), a physical disk must be found among the
 // connected disks by model, serial (and firmware and size for fixed disks).
 // A disk saved without model and serial (loop devices, many virtual disks)
-// matches every other such disk by those, so it is taken only where
-// `holdsVolume` finds the volume on it. A found disk gives its sector units
-// and drive number. When the source is missing, `hint` names it (the image
-// path, or "model (serial)") for the resume page.
+// matches every other such disk by those, and several disks may match one
+// with them (two sticks of one make): then a disk is taken only where
+// `holdsVolume` finds the volume on it (its layout, label, serial or UUID
+// and size). A found disk gives its sector units and drive number. When
+// several hold a volume alike in all of that, the one the user chose among
+// them (ChooseSavedSource) is taken; without a choice none is, and
+// SavedSourceCandidates() lists them for the user to pick from. When the
+// source is missing, `hint` names it (the image path, or "model (serial)")
+// for the resume page; it stays empty when look-alikes wait for a choice.
 bool FindSavedScanSource(const SavedScanSource &source, quint32 &sectorUnits, quint8 &driveNumber, QString &hint,
                          const SavedVolumeCheck &holdsVolume = {});
+
+// A connected disk that holds a volume like the one of a kept scan, where
+// more than one does.
+struct SavedSourceCandidate
+{
+    quint8 driveNumber = 0;
+    quint32 sectorUnits = 1;
+    QString node;        // its device node
+    QString description; // the node with its size, model and serial or file
+};
+// The look-alikes the last FindSavedScanSource could not choose between;
+// empty when it could (or found none). Program-wide, for any thread.
+std::vector<SavedSourceCandidate> SavedSourceCandidates();
+// The disk the user picked among look-alikes, by its device node (empty:
+// none); the searches that follow take it while it is one of their
+// look-alikes. Kept until it is chosen again.
+void ChooseSavedSource(const QString &node);
+QString ChosenSavedSource();

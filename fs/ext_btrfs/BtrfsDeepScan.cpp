@@ -98,6 +98,8 @@ void BTRFS::SearchLostData()
     GatherFilesAndFolders();
     if (!SelectedFileParents.isEmpty())
         MarkSelectedFileFolders();
+    // What the leaves name is listed: the finds by content follow.
+    Roles.FileHeldRawFiles();
     if (!PendingFolders.isEmpty())
         FinalizeDataList();
 }
@@ -215,9 +217,9 @@ bool BTRFS::OfferFreeSector(qint64 s, const quint8 *sector, quint64 *skip)
     const auto identify = [&](char16_t *extension, FoundEntry *t, quint8 *f) {
         return IdentifyRawFile(sector, extension, t, absolute, f);
     };
-    if (!IdentifyRawFileItem(identify, absolute, 0, &found, &bytes, item, name))
+    if (!IdentifyRawFileItem(identify, SourceSector(absolute), 0, &found, &bytes, item, name))
         return false;
-    Roles.BuildRawDataFolder(&item);
+    Roles.HoldRawFile(item);
     ++RawFileCount;
     if (found && bytes > 0)
         *skip = (quint64(bytes) + 511) / 512;

@@ -185,12 +185,14 @@ quint64 LinuxFileSys::AddRawFileHit(quint64 block, const quint8 *data)
     const auto identify = [&](char16_t *extension, FoundEntry *t, quint8 *found) {
         return IdentifyRawFile(data, extension, &kFullIdentification, t, absolute, qint64(block), found);
     };
-    if (!IdentifyRawFileItem(identify, block, 0, &skip, &size, item, name))
+    if (!IdentifyRawFileItem(identify, ClusterNumber(block), 0, &skip, &size, item, name))
         return 0;
     ++RawHitCount;
-    Roles.BuildRawDataFolder(&item);
-    const quint64 blockBytes = BlockBytes();
-    return size > 0 ? (quint64(size) + blockBytes - 1) / blockBytes : 0;
+    Roles.HoldRawFile(item);
+    // The blocks up to the one the file ends in are passed over; that one
+    // is examined (a file may start there when the size ran on too far).
+    quint32 sector = 0;
+    return FreeClusterWalk::StepPastFoundFile(1, size, SectorBytes(), SectorsPerBlock, &sector);
 }
 
 void LinuxFileSys::ScanUnusedBlocks()

@@ -121,7 +121,9 @@ void LinuxFileSys::RunDeepScan()
             ScanAllBlocks();
     }
     if (gApp.LowMemoryStop) {
-        // The user chose to end the scan for lack of memory: no tree.
+        // The user chose to end the scan for lack of memory: no tree (the
+        // finds by content are filed as they are).
+        Roles.FileHeldRawFiles();
         FreeFolderRecords();
         m_parentRefs.clear();
         return;

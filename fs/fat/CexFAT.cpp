@@ -134,6 +134,7 @@ void CexFAT::ClearDeepSearchState()
     NtfsRemnantVoteCount = 0;
     NtfsRemnantDecided = 0;
     m_remnantsAwaitingHash.clear();
+    m_heldFinds.Clear();
     NtfsRemnantCluster = 0;
     NtfsGeometryGiven = 0;
     FreeChain(FatFolderHead, FatFolderTail);
@@ -474,6 +475,45 @@ std::vector<quint32> CexFAT::GetClusterChainFromFatFile(quint32 firstCluster, qi
     return chain;
 }
 
+// The allocation bitmap's bits, read a sector at a time through the
+// bitmap's own chain: whether a cluster is in use (-1 when that cannot be
+// read).
+class CexFAT::BitmapBits
+{
+public:
+    explicit BitmapBits(CexFAT &r) : m_r(r), m_chain(r.GetClusterChain(r.BitmapFirstCluster()))
+    {
+        m_sector.assign(r.SectorBytes(), 0);
+    }
+    int InUse(quint32 c)
+    {
+        const quint64 sectorBytes = m_r.SectorBytes();
+        const quint64 clusterBytes = quint64(m_r.SectorsPerCluster) * sectorBytes;
+        const quint64 last = quint64(m_r.ClusterCount) + 1;
+        if (c < 2 || quint64(c) > last || clusterBytes == 0)
+            return -1;
+        const quint64 byte = quint64(c - 2) / 8;
+        const quint64 index = byte / clusterBytes;
+        if (index >= m_chain.size() || m_chain[size_t(index)] < 2 || quint64(m_chain[size_t(index)]) > last)
+            return -1;
+        const qint64 at = qint64(m_r.ClusterToSector(m_chain[size_t(index)]) + (byte % clusterBytes) / sectorBytes);
+        if (at != m_loaded) {
+            if (!m_r.ReadVolumeSectors(at, 1, m_sector.data())) {
+                m_loaded = -1;
+                return -1;
+            }
+            m_loaded = at;
+        }
+        return (m_sector[size_t(byte % sectorBytes)] >> ((c - 2) % 8)) & 1;
+    }
+
+private:
+    CexFAT &m_r;
+    const std::vector<quint32> m_chain;
+    std::vector<quint8> m_sector;
+    qint64 m_loaded = -1;
+};
+
 std::vector<quint32> CexFAT::IntactDeletedChain(quint32 firstCluster, quint64 size)
 {
     std::vector<quint32> chain;
@@ -510,24 +550,39 @@ std::vector<quint32> CexFAT::IntactDeletedChain(quint32 firstCluster, quint64 si
 
     // Every cluster of it still free in the allocation bitmap: no file
     // written since has taken one of them.
-    const std::vector<quint32> bitmap = GetClusterChain(BitmapFirstCluster());
-    std::vector<quint8> sector(size_t(sectorBytes), 0);
-    qint64 loaded = -1;
-    for (const quint32 c : chain) {
-        const quint64 byte = quint64(c - 2) / 8;
-        const quint64 index = byte / clusterBytes;
-        if (index >= bitmap.size() || bitmap[size_t(index)] < 2 || quint64(bitmap[size_t(index)]) > last)
+    BitmapBits bits(*this);
+    for (const quint32 c : chain)
+        if (bits.InUse(c) != 0)
             return {};
-        const qint64 at = qint64(ClusterToSector(bitmap[size_t(index)]) + (byte % clusterBytes) / sectorBytes);
-        if (at != loaded) {
-            if (!ReadVolumeSectors(at, 1, sector.data()))
-                return {};
-            loaded = at;
-        }
-        if (sector[size_t(byte % sectorBytes)] & (1u << ((c - 2) % 8)))
-            return {};
-    }
     return chain;
+}
+
+std::vector<quint32> CexFAT::FreeClustersFrom(quint32 firstCluster, quint64 size)
+{
+    std::vector<quint32> clusters;
+    const quint64 clusterBytes = quint64(SectorsPerCluster) * SectorBytes();
+    const quint64 last = quint64(ClusterCount) + 1;
+    if (clusterBytes == 0 || clusterBytes > kMaxClusterBytes || firstCluster < 2 || firstCluster > last)
+        return clusters;
+    const quint64 need = (size + clusterBytes - 1) / clusterBytes;
+    if (need < 2 || need > last - firstCluster + 1)
+        return clusters;
+    BitmapBits bits(*this);
+    // A first cluster in use belongs to a newer file: nothing of this one
+    // can be told apart.
+    if (bits.InUse(firstCluster) != 0)
+        return clusters;
+    clusters.reserve(size_t(need));
+    for (quint64 c = firstCluster; c <= last && clusters.size() < need; ++c) {
+        const int used = bits.InUse(quint32(c));
+        if (used < 0)
+            return {};
+        if (!used)
+            clusters.push_back(quint32(c));
+    }
+    if (clusters.size() < need)
+        return {};
+    return clusters;
 }
 
 std::vector<quint32> CexFAT::FileDataClusters(const FoundEntry &e, bool followFat)
@@ -536,7 +591,14 @@ std::vector<quint32> CexFAT::FileDataClusters(const FoundEntry &e, bool followFa
     if (followFat && FatState != ExFatNoFat)
         return GetClusterChain(first, true, qint64(e.size));
     if (IsDeletedEntry(e) && (e.entryFlags & kEntryCompressedOrFatChain) && !(e.entryFlags & kEntryRemnantOrSignature)) {
+        // A deleted file that had a FAT chain: that chain while the FAT still
+        // holds it whole, else the clusters from its first one that no file
+        // holds now (a fragmented file's other pieces lay between clusters
+        // of files that are still there); consecutive clusters only when
+        // neither can be had.
         std::vector<quint32> chain = IntactDeletedChain(first, e.size);
+        if (chain.empty())
+            chain = FreeClustersFrom(first, e.size);
         if (!chain.empty())
             return chain;
     }

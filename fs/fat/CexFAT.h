@@ -17,6 +17,7 @@
 #include "fs/common/ContentFeed.h"
 #include "fs/common/FatRemnantWalk.h"
 #include "fs/common/FileSystemReader.h"
+#include "fs/common/HeldContentFinds.h"
 #include "fs/common/ReaderDispatch.h"
 #include "fs/common/PrivateTempFile.h"
 #include "fs/fat/ExFatRecords.h"
@@ -100,9 +101,15 @@ public:
     // allocation bitmap and the chain ending just where the size does.
     // Empty otherwise (also for files of one cluster, which need no chain).
     std::vector<quint32> IntactDeletedChain(quint32 firstCluster, quint64 size);
+    // The clusters from the first one on that the allocation bitmap marks
+    // free, as many as `size` needs (the reading of a deleted file whose
+    // chain is gone that fls and icat make). Empty when the first cluster is
+    // in use, the bitmap cannot be read, or the heap ends before the size.
+    std::vector<quint32> FreeClustersFrom(quint32 firstCluster, quint64 size);
     // The clusters a file's data is read from: its FAT chain when
-    // `followFat`; for a deleted chained file its still-whole chain; else
-    // consecutive clusters from its first one.
+    // `followFat`; for a deleted chained file its still-whole chain, else
+    // the free clusters from its first one; else consecutive clusters from
+    // its first one.
     std::vector<quint32> FileDataClusters(const FoundEntry &e, bool followFat);
     // Sector of the cluster, relative to the volume start (64-bit).
     quint64 ClusterToSector(quint32 cluster) const;
@@ -171,8 +178,9 @@ public:
     bool RemoveDeletedFolder(quint32 firstCluster);
     void AddFoundFile(FoundEntry &entry, const char16_t *name);
     // The bytes that can lie behind found file `t`: its FAT chain's clusters
-    // for a live file with one, the clusters to the heap's end otherwise,
-    // the volume for one found another way.
+    // for a live file with one (wherever they lie), the clusters to the
+    // heap's end otherwise (a deleted file's whole chain when that is
+    // longer), the volume for one found another way.
     quint64 DataBehind(const FoundEntry &t);
     void GroupNoExtensionFiles(FoundEntry *entry);
 
@@ -204,6 +212,13 @@ public:
     void AddRawFile(quint32 cluster, quint64 absoluteSector, const quint8 *sector, const platform::RawDevice *handle,
                     quint8 *found, qint64 *size);
     void BuildRawDataFolder(const RawFileItem *item);
+    // The files the free-cluster search found by their content, filed once
+    // the deleted-folder pass has listed what it finds by name (a find that
+    // starts where such a file starts is that file again and is left out).
+    void FileHeldContentFinds();
+    // Movies of removable media joined from their parts (after the filing
+    // above: the joining resizes the filed entries).
+    void JoinFoundMovies();
     void EstimateFatClusterSize();
     void DecideNtfsRemnantCluster();
     // --- Hashing of found files while scanning (ExFatHashing.cpp) -------------------
@@ -309,6 +324,7 @@ signals:
 
 private:
     friend class ExFatFatRemnantHost;
+    class BitmapBits;
     struct ListJob
     {
         bool contiguous;
@@ -368,6 +384,7 @@ private:
     QHash<QString, ExFatFolderNode *> m_rawTypeFolders;
     ReaderDispatch m_dispatch;
     std::vector<FoundEntry *> m_remnantsAwaitingHash;
+    HeldContentFinds m_heldFinds;
 
     FoundTreeFeed m_ownFeed;
     FoundTreeFeed *m_feed = &m_ownFeed;

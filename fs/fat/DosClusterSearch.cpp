@@ -549,6 +549,28 @@ void CDosPartition::SearchClusters(bool everyCluster)
         if (stop)
             break;
 
+        // The batch's directory clusters that lost their start first: writers
+        // extend a folder when they add a file's entry, after its data, so a
+        // folder's later cluster follows the files it lists. Filed by their
+        // entries, those files are not taken again for files found by their
+        // content. (A folder's start comes before its files.)
+        // Cluster `s` of the batch, the batch read first; null when the read
+        // stopped the search.
+        auto clusterOf = [&](quint32 s) -> const quint8 * {
+            if (!loaded)
+                load();
+            return stop ? nullptr : data + quint64(s) * cb;
+        };
+        for (quint32 s = 0; s < count && !stop && !flat; ++s) {
+            const quint64 n = b + s;
+            if (n < 2 || n < nextCluster || (UsedClusterMap && (n >= UsedClusterMapBytes || UsedClusterMap[n])))
+                continue;
+            if (const quint8 *c = clusterOf(s); c && !IsFatFolderStart(c))
+                TestBrokenDirectory(quint32(n), c, quint32(rangeEnd));
+        }
+        if (stop)
+            break;
+
         quint64 nextBatch = b + perBatch;
         for (quint32 s = 0; s < count && !stop; ++s) {
             const quint64 n = b + s;
@@ -563,23 +585,17 @@ void CDosPartition::SearchClusters(bool everyCluster)
             const bool used = (UsedClusterMap && UsedClusterMap[n]) || n < nextCluster;
             if (used && !everyCluster)
                 continue;
-            if (!loaded)
-                load();
-            if (stop)
+            const quint8 *c = clusterOf(s);
+            if (!c)
                 break;
-            const quint8 *c = data + s * cb;
             const quint8 *clusterLook = look ? look + quint64(s) * spc : nullptr;
             if (used) {
                 if (!flat && n >= 2)
                     TestDirectoryStart(quint32(n), c, true);
                 continue;
             }
-            if (!flat && n >= 2) {
-                if (TestDirectoryStart(quint32(n), c, false))
-                    continue;
-                if (TestBrokenDirectory(quint32(n), c, quint32(rangeEnd)))
-                    continue;
-            }
+            if (!flat && n >= 2 && TestDirectoryStart(quint32(n), c, false))
+                continue;
             const qint64 clusterSector = ClusterToSector(n);
             for (quint32 i = 0; i < spc;) {
                 if (gApp.ScanStopRequested) {

@@ -230,7 +230,7 @@ bool CDosPartition::DecodeDirectoryEntry(const quint8 *buffer, quint32 bufferByt
     const bool emptyFile = firstCluster == 0 && !(attribute & kAttrFolder) && ReadLittleEndian32(entry + 28) == 0;
     if (!emptyFile && (firstCluster < 2 || firstCluster >= ClusterLimit))
         return false;
-    record->location = firstCluster;
+    SetFoundPlace(*record, ClusterNumber(firstCluster));
     record->id = quint32(NextFolderId);
     NextFolderId = qint32(quint32(NextFolderId) + 1);
 
@@ -376,14 +376,14 @@ bool CDosPartition::DecodeDirectoryEntry(const quint8 *buffer, quint32 bufferByt
         const bool found = folder ? (sector[0] == '.' && sector[32] == '.' && sector[33] == '.')
                                   : DosRelocationCheck(code, sector.data(), quint32(sector.size()));
         if (found) {
-            record->location = candidate;
+            SetFoundPlace(*record, ClusterNumber(candidate));
             return true;
         }
     }
     if (folder && folderMustResolve) {
-        record->location = 0;
+        SetFoundPlace(*record, ClusterNumber(0));
         return false;
     }
-    record->location = firstCluster;
+    SetFoundPlace(*record, ClusterNumber(firstCluster));
     return true;
 }

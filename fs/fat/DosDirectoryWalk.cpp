@@ -440,7 +440,7 @@ CDosPartition::StepResult CDosPartition::StepEntries(WalkFrame &f, WalkFrame *ch
         child->once = f.once;
         if (!f.once && !deletedMode) {
             quint32 lengthBytes = 0;
-            quint32 *chain = FollowFatChain(cluster, &lengthBytes, false, 0);
+            quint32 *chain = FollowFatChain(ClusterNumber(cluster), &lengthBytes, false, 0);
             if (chain && lengthBytes >= 4)
                 child->clusters.assign(chain, chain + lengthBytes / 4);
             delete[] chain;
@@ -555,7 +555,7 @@ void CDosPartition::WalkDirectoryChain(quint32 folderId, quint32 firstCluster, b
     f.clusters = {firstCluster};
     if (!singleCluster) {
         quint32 lengthBytes = 0;
-        quint32 *chain = FollowFatChain(firstCluster, &lengthBytes, false, 0);
+        quint32 *chain = FollowFatChain(ClusterNumber(firstCluster), &lengthBytes, false, 0);
         if (chain && lengthBytes >= 4 && chain[0] == firstCluster)
             f.clusters.assign(chain, chain + lengthBytes / 4);
         delete[] chain;
@@ -833,14 +833,58 @@ void CDosPartition::SearchBrokenDirectories()
     }
 }
 
+namespace {
+
+// A short entry as every writer stores one: an upper-case 8.3 name of the
+// characters short names may hold (a deleted entry's 0xE5 mark among those
+// above 0x7F), padded with spaces only at the end of each part; a valid
+// time; the case and creation-tenths bytes in range.
+bool IsPlainShortEntry(const quint8 *e)
+{
+    static const char kAllowed[] = "!#$%&'()-@^_`{}~";
+    const auto nameByte = [](quint8 b) {
+        return (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b >= 0x80 || (b && std::strchr(kAllowed, b));
+    };
+    const auto part = [&](int from, int length, bool mayBeEmpty) {
+        int used = 0;
+        while (used < length && e[from + used] != ' ')
+            ++used;
+        for (int i = used; i < length; ++i)
+            if (e[from + i] != ' ')
+                return false;
+        for (int i = 0; i < used; ++i)
+            if (!nameByte(e[from + i]))
+                return false;
+        return used > 0 || mayBeEmpty;
+    };
+    const quint16 time = ReadLittleEndian16(e + 22);
+    return part(0, 8, false) && part(8, 3, true) && (e[12] & ~0x18) == 0 && e[13] < 200 && (time >> 11) < 24
+           && ((time >> 5) & 0x3F) < 60 && (time & 0x1F) < 30;
+}
+
+// The rest of a cluster after its end-of-directory entry, as writers leave it.
+bool ZeroFrom(const quint8 *at, const quint8 *end)
+{
+    return std::all_of(at, end, [](quint8 b) { return b == 0; });
+}
+
+} // namespace
+
 bool CDosPartition::LooksLikeBrokenDirectory(const quint8 *c, quint32 cb, quint32 entryLimit, quint32 rangeEnd)
 {
     const quint32 sb = SectorBytes();
     int valid = 0;
+    const quint8 *single = nullptr;
     for (quint32 pos = 0; pos + kEntryBytes <= cb; pos += kEntryBytes) {
         const quint8 *e = c + pos;
+        // The last cluster of a folder may hold one entry before its end:
+        // enough where that entry reads as a writer's short entry and the
+        // cluster is zero after it, which data hardly ever is. (A folder's
+        // start, "." and "..", is no such cluster.)
         if (e[0] == 0)
-            return ReadLittleEndian32(e) != 0 && valid >= 2;
+            return (ReadLittleEndian32(e) != 0 && valid >= 2)
+                   || (valid >= 1 && !IsFatFolderStart(c) && ZeroFrom(e, c + cb)
+                       && (valid >= 2 || IsPlainShortEntry(single)));
         const int verdict = ValidateDirectoryEntry(e, entryLimit);
         if (verdict == 0)
             return pos >= cb - sb && valid >= 2;
@@ -849,6 +893,7 @@ bool CDosPartition::LooksLikeBrokenDirectory(const quint8 *c, quint32 cb, quint3
             const quint16 low = ReadLittleEndian16(e + 26);
             if (low == 0 || low > rangeEnd)
                 return false;
+            single = e;
             if (++valid > 2)
                 break;
         }

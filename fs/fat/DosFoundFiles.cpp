@@ -8,6 +8,7 @@
 #include "fs/common/CameraPhotoKinds.h"
 #include "fs/common/FoundFileHashing.h"
 #include "fs/common/NodeChain.h"
+#include "fs/fat/QFileSysThread.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "fs/ntfs/NtfsRecords.h"
 #include "model/FileTypeView.h"
@@ -61,26 +62,44 @@ void CDosPartition::ClearFilingState()
 
 // --- One found file ------------------------------------------------------------------------
 
+FoundPlace CDosPartition::PlaceOf(const FoundEntry &e) const
+{
+    // NTFS records found inside the volume keep their record's sector.
+    if (e.fsKind != FsFat || e.dataStart == kDataStartFileTime)
+        return {};
+    if (!(e.entryFlags & kEntryRemnantOrSignature))
+        return ClusterNumber(e.location);
+    if (IsFolderEntry(e))
+        return {};
+    // The signature scan of a whole disk counts the source's sectors, the
+    // cluster search of a volume the volume's.
+    if (IsRawScanSource(gApp.SelectedDrive))
+        return SourceSector(e.location);
+    return VolumeSector(e.location);
+}
+
 quint64 CDosPartition::DataBehind(const FoundEntry &t) const
 {
     const quint64 volumeBytes = quint64(SectorUnits) * 512 * quint64(qMax<qint64>(VolumeSectorCount, 0));
     const quint64 clusterBytes = quint64(SectorsPerCluster) * SectorBytes();
     // Records of other file systems found inside the volume, and files
     // found by their content, reach at most to the volume's end.
-    if (t.fsKind != FsFat || (t.entryFlags & kEntryRemnantOrSignature) || clusterBytes == 0 || t.location < 2
-        || t.size == 0)
+    const FoundPlace place = PlaceOf(t);
+    const ClusterNumber *firstCluster = std::get_if<ClusterNumber>(&place);
+    if (!firstCluster || clusterBytes == 0 || firstCluster->Value() < 2 || t.size == 0)
         return SectorUnits >= 1 ? volumeBytes : t.size;
-    const quint64 first = t.location;
+    const quint64 first = firstCluster->Value();
     const quint64 end = DataAreaSectors() / SectorsPerCluster + 2;
     if (first >= end)
         return 0;
-    // A deleted file (or one read without the FAT) lies in the clusters
-    // from its first one to the volume's end.
-    const quint64 reach = (end - first) * clusterBytes;
+    // A deleted file (or one read without the FAT) is read as one run from
+    // its first cluster: it lies in the clusters from there to the volume's end.
     if (IsDeletedEntry(t) || FatGeometrySource == FatNotTrusted || !FatImage)
-        return reach;
-    // A live file holds the clusters of its chain; no more than its size
-    // needs are followed (a cycle then ends the count too).
+        return (end - first) * clusterBytes;
+    // A live file holds the clusters of its chain, wherever they lie: a
+    // chain that reaches the volume's end goes on in free clusters at its
+    // start. No more than its size needs are followed (a cycle then ends
+    // the count too).
     const quint64 wanted = (t.size + clusterBytes - 1) / clusterBytes;
     const quint32 endMarker = FatKind == FatKind12 ? 0xFF8 : FatKind == FatKind16 ? 0xFFF8 : 0x0FFFFFF8;
     quint64 clusters = 0;
@@ -92,7 +111,7 @@ quint64 CDosPartition::DataBehind(const FoundEntry &t) const
             break;
         cluster = next;
     }
-    return qMin(reach, clusters * clusterBytes);
+    return clusters * clusterBytes;
 }
 
 FoundEntry *CDosPartition::AddFoundFile(FoundEntry &t, const char16_t *name)
@@ -159,16 +178,17 @@ FoundEntryExtent *CDosPartition::LocatePicturesOf(const FoundEntry &t)
     if (!LocateEmbeddedPictures)
         return nullptr;
     const quint32 sectorBytes = SectorBytes();
+    const FoundPlace place = PlaceOf(t);
     qint64 dataSector = -1;
     if (t.fsKind == FsNtfs) {
         dataSector = NtfsRemnantDataSector(t, VolumeStartSector, SectorUnits, NtfsRemnantClusterSectors,
                                            [this](qint64 s, void *b, quint32 c) { return ReadPictureSectors(s, b, c); });
         if (dataSector < 0)
             return nullptr;
-    } else if (t.fsKind == FsFat && IsDeletedEntry(t)) {
-        if (t.location < 2 || SectorsPerCluster == 0)
+    } else if (const ClusterNumber *first = std::get_if<ClusterNumber>(&place); first && IsDeletedEntry(t)) {
+        if (first->Value() < 2 || first->Value() > 0xFFFFFFFFu || SectorsPerCluster == 0)
             return nullptr;
-        dataSector = qint64(t.location - 2) * SectorsPerCluster + ReservedSectors + 2 * qint64(FatSize)
+        dataSector = qint64(first->Value() - 2) * SectorsPerCluster + ReservedSectors + 2 * qint64(FatSize)
                      + RootDirSectors + VolumeStartSector;
     } else {
         return nullptr;
@@ -269,7 +289,7 @@ void CDosPartition::BuildRawDataFolder(const FatRawFileRecord *record)
     FoundEntry t{};
     t.attributes = kAttrFile;
     t.entryFlags = kEntryRemnantOrSignature;
-    t.location = quint64(record->startSector);
+    SetFoundPlace(t, VolumeSector(quint64(qMax<qint64>(record->startSector, 0))));
     t.size = quint64(qMax<qint64>(record->size, 0));
     t.createdTimeLow = quint32(record->contentTime);
     t.createdTimeHigh = quint32(record->contentTime >> 32);

@@ -41,7 +41,8 @@ ContentFeedResult CDosPartition::FeedFileToHash(FoundEntry &e, const ContentSink
     // Hashing and signature typing of this reader never overlap.
     std::lock_guard<std::mutex> lock(EngineMutex);
     const bool byContent = (e.entryFlags & kEntryRemnantOrSignature) != 0;
-    if (byContent && IsRawScanSource(gApp.SelectedDrive))
+    const FoundPlace place = PlaceOf(e);
+    if (std::holds_alternative<SourceSector>(place))
         return FeedRawFileToHash(e, sink);
     if (byContent && (e.detailFlags & kDetailRawValid) && EvidenceRemovable && EvidenceSourceKind >= 2
         && EvidenceSourceKind <= 4 && e.rawDetail >= 1 && e.rawDetail <= 8)
@@ -73,10 +74,13 @@ ContentFeedResult CDosPartition::FeedFileToHash(FoundEntry &e, const ContentSink
     // deleted file with a trusted FAT: its first cluster and the free
     // clusters after it (DeletedFileChain).
     const bool trusted = FatGeometrySource != FatNotTrusted && FatImage;
-    const bool contiguous = byContent || !trusted;
-    if (contiguous) {
-        const qint64 first = byContent ? qint64(qMin<quint64>(e.location, quint64(volumeSectors)))
-                                       : (SectorsPerCluster ? ClusterToSector(e.location) : -1);
+    const VolumeSector *foundAt = std::get_if<VolumeSector>(&place);
+    const ClusterNumber *firstCluster = std::get_if<ClusterNumber>(&place);
+    if (!foundAt && !firstCluster)
+        return result.Broken("the data of this kind of entry cannot be located");
+    if (foundAt || !trusted) {
+        const qint64 first = foundAt ? qint64(qMin<quint64>(foundAt->Value(), quint64(volumeSectors)))
+                                     : (SectorsPerCluster ? ClusterToSector(firstCluster->Value()) : -1);
         const qint64 start = first < 0 ? -1 : first + e.sectorOffset;
         if (!inside(start, e.size, sectorBytes))
             return result.Broken("the file lies outside the volume");
@@ -87,8 +91,8 @@ ContentFeedResult CDosPartition::FeedFileToHash(FoundEntry &e, const ContentSink
 
     // The FAT chain, limited by the size; consecutive clusters read together.
     quint32 chainBytes = 0;
-    quint32 *chain = IsDeletedEntry(e) ? DeletedFileChain(quint32(e.location), &chainBytes, qint64(e.size))
-                                       : FollowFatChain(quint32(e.location), &chainBytes, true, qint64(e.size));
+    quint32 *chain = IsDeletedEntry(e) ? DeletedFileChain(*firstCluster, &chainBytes, qint64(e.size))
+                                       : FollowFatChain(*firstCluster, &chainBytes, true, qint64(e.size));
     const quint32 count = chain ? chainBytes / 4 : 0;
     const quint32 clusterSectors = SectorsPerCluster;
     const quint64 clusterBytes = quint64(clusterSectors) * sectorBytes;
@@ -125,7 +129,9 @@ ContentFeedResult CDosPartition::FeedRawFileToHash(FoundEntry &e, const ContentS
     if (movie)
         pieces = FoundVideoPieces(*movie, sectorBytes, sourceEnd);
     if (!movie || pieces.empty())
-        pieces = {{qint64(qMin<quint64>(e.location, quint64(std::numeric_limits<qint64>::max()))), e.size}};
+        pieces = {{qint64(qMin<quint64>(std::get<SourceSector>(PlaceOf(e)).Value(),
+                                        quint64(std::numeric_limits<qint64>::max()))),
+                   e.size}};
     quint64 left = 0;
     for (const VideoPiece &p : pieces)
         left += p.bytes;

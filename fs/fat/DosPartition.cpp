@@ -309,15 +309,17 @@ void LetEventsRun()
 
 } // namespace
 
-quint32 *CDosPartition::GetClusterChain(quint32 firstCluster, quint32 *lengthBytes, qint64 fileSize,
-                                        bool contiguous)
+quint32 *CDosPartition::GetClusterChain(ClusterNumber first, quint32 *lengthBytes, qint64 fileSize, bool contiguous)
 {
     quint32 scratch = 0;
     if (!lengthBytes)
         lengthBytes = &scratch;
     *lengthBytes = 0;
+    if (first.Value() > 0xFFFFFFFFu)
+        return nullptr;
+    const quint32 firstCluster = quint32(first.Value());
     if (!contiguous && FatGeometrySource != FatNotTrusted)
-        return FollowFatChain(firstCluster, lengthBytes, false, 0);
+        return FollowFatChain(first, lengthBytes, false, 0);
 
     if (fileSize <= 0 || SectorsPerCluster == 0)
         return nullptr;
@@ -344,16 +346,17 @@ quint32 *CDosPartition::GetClusterChain(quint32 firstCluster, quint32 *lengthByt
     return CopyChain(chain, lengthBytes);
 }
 
-quint32 *CDosPartition::DeletedFileChain(quint32 firstCluster, quint32 *lengthBytes, qint64 fileSize)
+quint32 *CDosPartition::DeletedFileChain(ClusterNumber first, quint32 *lengthBytes, qint64 fileSize)
 {
     quint32 scratch = 0;
     if (!lengthBytes)
         lengthBytes = &scratch;
     *lengthBytes = 0;
     if (FatGeometrySource == FatNotTrusted || !FatImage)
-        return GetClusterChain(firstCluster, lengthBytes, fileSize, true);
-    if (fileSize <= 0 || SectorsPerCluster == 0 || firstCluster < 2)
+        return GetClusterChain(first, lengthBytes, fileSize, true);
+    if (fileSize <= 0 || SectorsPerCluster == 0 || first.Value() < 2 || first.Value() > 0xFFFFFFFFu)
         return nullptr;
+    const quint32 firstCluster = quint32(first.Value());
     const qint64 clusterBytes = qint64(SectorsPerCluster) * SectorBytes();
     const quint64 wanted = (quint64(fileSize) + quint64(clusterBytes) - 1) / quint64(clusterBytes);
     // The clusters the volume holds (as the FAT-less bound of ClusterLimit).
@@ -382,9 +385,10 @@ quint32 *CDosPartition::DeletedFileChain(quint32 firstCluster, quint32 *lengthBy
     return CopyChain(chain, lengthBytes);
 }
 
-quint32 *CDosPartition::FollowFatChain(quint32 firstCluster, quint32 *lengthBytes, bool limitBySize,
+quint32 *CDosPartition::FollowFatChain(ClusterNumber first, quint32 *lengthBytes, bool limitBySize,
                                        qint64 bytesWanted)
 {
+    const quint32 firstCluster = quint32(qMin<quint64>(first.Value(), 0xFFFFFFFFu));
     quint32 scratch = 0;
     if (!lengthBytes)
         lengthBytes = &scratch;

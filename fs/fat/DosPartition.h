@@ -18,6 +18,7 @@
 #include "fs/common/FixedFolderIds.h"
 #include "fs/common/FileSystemReader.h"
 #include "model/ExtensionFolders.h"
+#include "model/FoundPlace.h"
 #include "model/FoundTreeFeed.h"
 #include "platform/RawDevice.h"
 
@@ -142,12 +143,19 @@ public:
     qint64 ClusterToSector(quint64 cluster) const;
 
     // --- Cluster chains (new[]-allocated, caller delete[]s; null when empty) ------
-    quint32 *GetClusterChain(quint32 firstCluster, quint32 *lengthBytes, qint64 fileSize, bool contiguous);
-    quint32 *FollowFatChain(quint32 firstCluster, quint32 *lengthBytes, bool limitBySize, qint64 bytesWanted);
+    quint32 *GetClusterChain(ClusterNumber firstCluster, quint32 *lengthBytes, qint64 fileSize, bool contiguous);
+    quint32 *FollowFatChain(ClusterNumber firstCluster, quint32 *lengthBytes, bool limitBySize, qint64 bytesWanted);
     // The clusters of a deleted file (its chain is gone): as many as its size
     // needs from its first cluster on, passing over those the trusted FAT
     // gives to other files. Without a trusted FAT the contiguous run.
-    quint32 *DeletedFileChain(quint32 firstCluster, quint32 *lengthBytes, qint64 fileSize);
+    quint32 *DeletedFileChain(ClusterNumber firstCluster, quint32 *lengthBytes, qint64 fileSize);
+    // Where the data of one of this reader's entries lies, in the unit its
+    // finder recorded: the first cluster of a file or folder found by its
+    // directory entry; the start sector of a file found by its content,
+    // inside the volume, or on the source after the signature scan of a
+    // whole disk or a lost drive; nothing for a record of another file
+    // system found inside the volume, or a folder of found files.
+    FoundPlace PlaceOf(const FoundEntry &entry) const;
 
     // --- Geometry and FAT ------------------------------------------------------------
     bool LoadBootSectorGeometry();

@@ -575,7 +575,7 @@ void CDosPartition::AddRawFoundFile(const FatRawFileRecord &file, const char16_t
     t.attributes = kAttrFile;
     t.entryFlags = kEntryRemnantOrSignature;
     t.size = quint64(qMax<qint64>(file.size, 0));
-    t.location = quint64(qMax<qint64>(file.startSector, 0));
+    SetFoundPlace(t, SourceSector(quint64(qMax<qint64>(file.startSector, 0))));
     t.id = quint32(NextFolderId++);
     t.parentId = folder->id;
     t.createdTimeLow = quint32(file.contentTime);

@@ -92,10 +92,31 @@ void CexFAT::AddRawFile(quint32 cluster, quint64 absoluteSector, const quint8 *s
     Q_UNUSED(handle);
     RawFileItem item;
     QString name;
-    if (!m_dispatch.IdentifyItem(this, IdentifyMutex, sector, absoluteSector, cluster, offset, found, size, item, name))
+    if (!m_dispatch.IdentifyItem(this, IdentifyMutex, sector, absoluteSector, ClusterNumber(cluster), offset, found,
+                                 size, item, name))
         return;
     ++RawFileCount;
-    BuildRawDataFolder(&item);
+    m_heldFinds.Hold(item);
+}
+
+void CexFAT::FileHeldContentFinds()
+{
+    m_heldFinds.Release(*this, FsExFat, [this](const RawFileItem &item) { BuildRawDataFolder(&item); });
+}
+
+void CexFAT::JoinFoundMovies()
+{
+    // On removable media the movies are joined, also after a stop (the
+    // joining clears the stop request to run); a stop stays a stop for the
+    // rest of the scan.
+    if (!Removable)
+        return;
+    if (RawFileSys *engine = qobject_cast<RawFileSys *>(SignatureEngine)) {
+        const bool stopped = gApp.ScanStopRequested;
+        RunVideoPostProcessing(*engine, DriveNumber);
+        if (stopped)
+            gApp.ScanStopRequested = 1;
+    }
 }
 
 // --- "Raw Data" ----------------------------------------------------------------------------
@@ -465,17 +486,6 @@ void CexFAT::SearchFreeClusters()
     }
 
     drive.Close();
-    // On removable media the movies are joined, also after a stop (the
-    // joining clears the stop request to run); a stop stays a stop for the
-    // rest of the scan.
-    if (Removable) {
-        if (RawFileSys *engine = qobject_cast<RawFileSys *>(SignatureEngine)) {
-            const bool stopped = gApp.ScanStopRequested;
-            RunVideoPostProcessing(*engine, DriveNumber);
-            if (stopped)
-                gApp.ScanStopRequested = 1;
-        }
-    }
 }
 
 // --- Photos ------------------------------------------------------------------------------------

@@ -149,6 +149,8 @@ void CexFAT::RunDeepScan()
         FreeDeletedFolderList();
     else
         AddDeletedFolders(1);
+    FileHeldContentFinds();
+    JoinFoundMovies();
     if (!gApp.LowMemoryStop)
         FinishScan(1);
     if (gApp.ScanStopRequested)
@@ -365,7 +367,9 @@ void CexFAT::WalkCluster(const quint8 *buf, quint32 bytes, const ListJob &job, s
                                                  false, job.deletedPass, size});
                 }
             }
-        } else if (size > 0) {
+        } else {
+            // An empty file (no cluster, size 0) is a file too: fls lists it,
+            // and it is saved as an empty file.
             AddFoundFile(t, name);
         }
         p = q;
@@ -504,14 +508,19 @@ quint64 CexFAT::DataBehind(const FoundEntry &t)
     const quint64 end = quint64(ClusterCount) + 2;
     if (first < 2 || first >= end)
         return 0;
-    // Clusters from the first one to the heap's end; a live file with a
-    // FAT chain holds only its chain's.
+    // A live file with a FAT chain holds its chain's clusters, wherever they
+    // lie (a chain that wrapped goes on before its first cluster); no more
+    // than the size needs are followed.
+    const bool chained = (t.entryFlags & kEntryCompressedOrFatChain) && FatState != ExFatNoFat;
+    if (chained && !IsDeletedEntry(t))
+        return quint64(GetClusterChain(quint32(first), true, qint64(t.size)).size()) * clusterBytes;
+    // A NoFatChain run, or a deleted file read as consecutive or free
+    // clusters, reaches at most to the heap's end; a deleted file whose
+    // chain the FAT still holds whole holds that chain.
     const quint64 reach = (end - first) * clusterBytes;
-    const bool followFat = !IsDeletedEntry(t) && (t.entryFlags & kEntryCompressedOrFatChain) && FatState != ExFatNoFat;
-    if (!followFat || t.size <= clusterBytes)
+    if (!chained || t.size <= reach)
         return reach;
-    return qMin<quint64>(reach, quint64(GetClusterChain(quint32(first), true, qint64(qMin(t.size, reach))).size())
-                                    * clusterBytes);
+    return qMax<quint64>(reach, quint64(IntactDeletedChain(quint32(first), t.size).size()) * clusterBytes);
 }
 
 void CexFAT::AddFoundFile(FoundEntry &t, const char16_t *name)

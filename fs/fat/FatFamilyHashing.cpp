@@ -40,18 +40,20 @@ bool CDosPartition::CameraMovieFirstSector(const FoundEntry &t, qint64 *sector)
                                         [this](qint64 s, void *b, quint32 c) { return ReadSourceSectors(s, b, c); });
         return *sector >= 0;
     }
-    // A find of the signature scan keeps its absolute start sector, one of
-    // the cluster search its start sector inside the volume.
-    const qint64 location = qint64(qMin<quint64>(t.location, quint64(std::numeric_limits<qint64>::max() / 2)));
-    if (IsRawScanSource(gApp.SelectedDrive)) {
-        *sector = location;
+    // A find of the signature scan keeps its start sector on the source, one
+    // of the cluster search its start sector inside the volume.
+    constexpr quint64 kFar = quint64(std::numeric_limits<qint64>::max() / 2);
+    const FoundPlace place = PlaceOf(t);
+    if (const SourceSector *at = std::get_if<SourceSector>(&place)) {
+        *sector = qint64(qMin(at->Value(), kFar));
         return true;
     }
-    if (t.entryFlags & kEntryRemnantOrSignature) {
-        *sector = VolumeStartSector + location + t.sectorOffset;
+    if (const VolumeSector *at = std::get_if<VolumeSector>(&place)) {
+        *sector = VolumeStartSector + qint64(qMin(at->Value(), kFar)) + t.sectorOffset;
         return true;
     }
-    const qint64 cluster = ClusterToSector(t.location);
+    const ClusterNumber *first = std::get_if<ClusterNumber>(&place);
+    const qint64 cluster = first ? ClusterToSector(first->Value()) : -1;
     *sector = VolumeStartSector + t.sectorOffset + cluster;
     return cluster >= 0;
 }

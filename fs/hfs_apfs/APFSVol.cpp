@@ -65,9 +65,11 @@ void APFSVol::CopyVolumeList()
 bool APFSVol::ReadImageBlock(const QString &path, quint64 sector, void *buffer, quint32 bytes) const
 {
     std::memset(buffer, 0, bytes);
+    // The forensic reader counts 512-byte sectors.
+    const quint64 units = SectorUnits ? SectorUnits : 1;
     if (Engines().IsImageLoaded())
-        return sector <= quint64(std::numeric_limits<qint64>::max())
-               && Engines().ForensicReadSectors(path, qint64(sector), buffer, bytes) != 0;
+        return sector <= quint64(std::numeric_limits<qint64>::max()) / units
+               && Engines().ForensicReadSectors(path, qint64(sector * units), buffer, bytes) != 0;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;

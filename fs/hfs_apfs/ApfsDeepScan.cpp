@@ -422,7 +422,7 @@ bool QAPFS::TestFreeUnit(quint64 position, const quint8 *unit, quint64 *skipUnit
         const auto identify = [&](char16_t *extension, FoundEntry *t, quint8 *f) {
             return IdentifyRawFile(unit, extension, t, absolute, f);
         };
-        found = IdentifyRawFileItem(identify, absolute, 0, &goesOn, &bytes, item, name);
+        found = IdentifyRawFileItem(identify, SourceSector(absolute), 0, &goesOn, &bytes, item, name);
     }
     // The free blocks are the container's: a sibling volume's file lies
     // there as it is, a deleted file of the encrypted volume encrypted. The
@@ -440,14 +440,14 @@ bool QAPFS::TestFreeUnit(quint64 position, const quint8 *unit, quint64 *skipUnit
             const auto identify = [&](char16_t *extension, FoundEntry *t, quint8 *f) {
                 return IdentifyDecryptedRawFile(plain, extension, t, absolute, f);
             };
-            found = IdentifyRawFileItem(identify, absolute, 0, &goesOn, &bytes, item, name);
+            found = IdentifyRawFileItem(identify, SourceSector(absolute), 0, &goesOn, &bytes, item, name);
             if (found)
                 item.entryFlags |= kEntryEncrypted;
         }
     }
     if (!found)
         return false;
-    Roles.BuildRawDataFolder(&item);
+    Roles.HoldRawFile(item);
     ++RawFileCount;
     if (bytes > 0)
         *skipUnits = (quint64(bytes) + 511) / 512;
@@ -705,11 +705,15 @@ void QAPFS::RunDeepScan()
     const bool aborted = gApp.LowMemoryStop != 0;
     if (!aborted)
         ShareClonedExtents();
-    if (!RecordList || aborted)
+    if (!RecordList || aborted) {
+        Roles.FileHeldRawFiles();
         return;
+    }
     ListRecords();
     if (!SelectedParentSet.isEmpty())
         MarkSelectedAncestors();
+    // What the records name is listed: the finds by content follow.
+    Roles.FileHeldRawFiles();
     if (!ApfsFolderIndex.isEmpty())
         Roles.FinalizeDataList();
 }

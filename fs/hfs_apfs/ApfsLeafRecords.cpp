@@ -217,9 +217,16 @@ FoundEntry *QAPFS::EntryOfIndex(quint32 id) const
     return nullptr;
 }
 
+bool QAPFS::ListableFile(const ApfsRecord *r) const
+{
+    // An empty file is one whose inode gives it no data stream (a size past
+    // the container waits for its cut).
+    return r->IsFile() && (r->size > 0 || (r->size == 0 && r->inodeRead && !SizesBeyondContainer.contains(r)));
+}
+
 void QAPFS::MakeFileEntryFor(ApfsRecord *r, bool fromListing)
 {
-    if (!r->IsFile() || r->size <= 0)
+    if (!ListableFile(r))
         return;
     const QString name = r->nameLength ? RecordName(*r) : QString::number(r->index);
     if (!PassesCategoryFilter(name, r->parentLink))
@@ -498,6 +505,7 @@ void QAPFS::ParseInode(const ApfsKeyHeader &key, const quint8 *value, quint32 va
         r->compression = inode.compression;
         if (r->IsFile()) {
             r->size = size;
+            r->inodeRead = 1;
             if (kind == kApfsKindFile && StreamBeyondContainer(inode))
                 SizesBeyondContainer.insert(r);
             else
@@ -761,7 +769,7 @@ void QAPFS::ListRecords()
         if (WaitWhilePausedOrStopped())
             break;
         if (r->IsFile()) {
-            if (r->size > 0) {
+            if (ListableFile(r)) {
                 if (ApfsExtentSet *set = ExtentSetOf(quint32(r->index)))
                     SortExtentSet(set);
                 if (!r->listed)

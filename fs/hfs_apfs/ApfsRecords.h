@@ -104,6 +104,7 @@ struct ApfsRecord
     quint8 hasStream = 0;    // its data lie in an attribute's stream (XattrStreamMap)
     quint8 folderFlags = 0;  // bit 2: the "Raw Data" folder
     quint8 oneLink = 0;      // a file whose inode counts one link
+    quint8 inodeRead = 0;    // a file whose inode was read: a size 0 is an empty file, not one not known yet
 
     bool IsFile() const { return kind == kApfsKindFile; }
     bool IsFolder() const { return kind == kApfsKindFolder; }

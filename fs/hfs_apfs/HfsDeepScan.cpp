@@ -362,9 +362,9 @@ bool MacFileSys::ScanFreeSectorForSignature(quint32 block, qint64 sector, const 
     const auto identify = [&](char16_t *extension, FoundEntry *t, quint8 *f) {
         return IdentifyRawFile(data, extension, &kFullIdentification, t, quint64(sector), f) == 1;
     };
-    if (!IdentifyRawFileItem(identify, quint64(sector), offset, &goesOn, &bytes, item, name))
+    if (!IdentifyRawFileItem(identify, SourceSector(quint64(sector)), offset, &goesOn, &bytes, item, name))
         return false;
-    m_roles.BuildRawDataFolder(&item);
+    m_roles.HoldRawFile(item);
     // Only a file the search may go on after is passed over.
     *found = goesOn == 1;
     *size = quint64(qMax<qint64>(bytes, 0));
@@ -464,15 +464,11 @@ quint64 MacFileSys::ExamineFreeBlock(quint64 block, const quint8 *data, quint64 
         bool found = false;
         quint64 size = 0;
         ScanFreeSectorForSignature(quint32(block), first + s, sector, handle, &found, &size);
-        if (!found || size <= sectorBytes) {
-            ++s;
-            continue;
-        }
-        // The blocks the file covers, or its sectors inside this block, are passed over.
-        const quint64 end = quint64(s) * sectorBytes + size;
-        if (end > blockBytes)
-            return (end + blockBytes - 1) / blockBytes;
-        s += quint32((size + sectorBytes - 1) / sectorBytes);
+        // The file's blocks up to the one it ends in, or its sectors inside
+        // this block, are passed over.
+        const qint64 bytes = qint64(qMin<quint64>(size, quint64(std::numeric_limits<qint64>::max())));
+        if (const quint64 covered = FreeClusterWalk::StepPastFoundFile(found ? 1 : 0, bytes, sectorBytes, perBlock, &s))
+            return covered;
     }
     return 0;
 }
@@ -712,6 +708,7 @@ void MacFileSys::RunDeepScan()
         FinishListing(tr("Phase 4 of 4"));
         return;
     }
+    m_roles.FileHeldRawFiles();
     FreeFolderRecords();
     ClearListingHashes();
 }

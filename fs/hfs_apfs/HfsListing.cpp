@@ -189,6 +189,8 @@ void MacFileSys::FinishListing(const QString &lastPhase)
             m_roles.CreateLostFolders();
         }
         m_roles.FinalizeDataList();
+    } else {
+        m_roles.FileHeldRawFiles();
     }
     FreeFolderRecords();
     ClearListingHashes();

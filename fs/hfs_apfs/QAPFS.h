@@ -391,6 +391,9 @@ private:
     void LinkParent(ApfsRecord *record);
     ApfsRecord *ChooseParentFolder(quint64 parentOid);
     void RegisterFolder(ApfsRecord *record);
+    // A file record that becomes a found entry: one with data, or an empty
+    // file whose inode was read.
+    bool ListableFile(const ApfsRecord *record) const;
     void MakeFileEntryFor(ApfsRecord *record, bool fromListing);
     void CompleteEntry(ApfsRecord *record);
     void CompleteFolderTimes(ApfsRecord *record);

@@ -143,6 +143,7 @@ void NTFileSys::InitScanState()
     LocationError.clear();
     DeepIds = false;
     DeferredRecords.clear();
+    m_heldFinds.Clear();
     MissingParentIds.clear();
     MissingParentRecords.clear();
     gApp.FolderEntryByRecord.clear();
@@ -295,19 +296,21 @@ int NTFileSys::ReadBootSector()
     if (ParseBootSector(sector.data()) && IsPowerOfTwoUpTo(SectorsPerCluster, 128))
         return 1;
 
-    // The copy in the volume's last sector, then in the sector before it.
+    // The copy in the volume's last sector, then in the sector before it:
+    // only an NTFS boot record counts (a volume of another file system has
+    // none, whatever cluster size was left from before).
     std::fill(sector.begin(), sector.end(), 0);
     ReadSourceSectors(LastSector, sector.data(), 1);
-    ParseBootSector(sector.data());
-    if (IsPowerOfTwoUpTo(SectorsPerCluster, 512))
+    if (ParseBootSector(sector.data()) && IsPowerOfTwoUpTo(SectorsPerCluster, 512))
         return 1;
 
     std::fill(sector.begin(), sector.end(), 0);
     if (LastSector > 0) {
         ReadSourceSectors(LastSector - 1, sector.data(), 1);
-        ParseBootSector(sector.data());
+        if (ParseBootSector(sector.data()) && IsPowerOfTwoUpTo(SectorsPerCluster, 512))
+            return 1;
     }
-    return IsPowerOfTwoUpTo(SectorsPerCluster, 512) ? 1 : 0;
+    return 0;
 }
 
 bool NTFileSys::IsSystemFileName(quint32 record, quint32 parentRecord, const char16_t *name)

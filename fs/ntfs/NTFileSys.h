@@ -22,6 +22,7 @@
 
 #include "fs/common/ContentFeed.h"
 #include "fs/common/FileSystemReader.h"
+#include "fs/common/HeldContentFinds.h"
 #include "fs/common/ReaderDispatch.h"
 #include "fs/ntfs/NtfsRecords.h"
 #include "model/ExtensionFolders.h"
@@ -191,12 +192,17 @@ public:
     // else 0.
     quint64 ExamineCluster(quint64 cluster, const quint8 *data, quint64 available, const platform::RawDevice *handle);
     // A sector of `cluster` (at the absolute `absoluteSector`) offered to the
-    // identification; a sized file goes under "Raw Data". *found and *size
-    // (set only for a file) as IdentifyRawFile gives them.
+    // identification; a sized file is held for "Raw Data" (the filing below).
+    // *found and *size (set only for a file) as IdentifyRawFile gives them.
     void AddRawFile(quint64 cluster, quint64 absoluteSector, const quint8 *sector, const platform::RawDevice *handle,
                     quint8 *found, qint64 *size);
-    // The FAT cluster estimate, the run buffer released, the movies joined
-    // on removable media.
+    // The held files found by their content filed under "Raw Data", once the
+    // search has read the records it meets: a find that starts where a file
+    // found by its record starts is that file again and is left out.
+    void FileHeldContentFinds();
+    // The records whose names lie elsewhere, the held finds filed, the FAT
+    // cluster estimate, the run buffer released, the movies joined on
+    // removable media.
     void EndClusterSearch();
     // Ids of the deep scan are not record numbers (DeepIds): a parent record
     // that no folder node stands for gets an id of its own for its "Folder N"
@@ -566,6 +572,10 @@ private:
     FoundTreeFeed *m_feed = &m_ownFeed;
     // The type dispatch over the reader's engine (made again for a new engine).
     ReaderDispatch m_dispatch;
+    // The files the cluster search found by their content, filed when it
+    // ends (a find that starts where a file found by its record starts is
+    // that file again and is left out).
+    HeldContentFinds m_heldFinds;
     // Records are read at their entries' locations (FeedRemnantFile).
     bool m_recordsAtLocation = false;
     // The record the quick scan's walk is listing, with where the walk read

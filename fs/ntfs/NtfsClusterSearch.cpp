@@ -53,10 +53,11 @@ void NTFileSys::AddRawFile(quint64 cluster, quint64 absoluteSector, const quint8
     Q_UNUSED(handle);
     RawFileItem item;
     QString name;
-    if (!m_dispatch.IdentifyItem(this, IdentifyMutex, sector, absoluteSector, cluster, offset, found, size, item, name))
+    if (!m_dispatch.IdentifyItem(this, IdentifyMutex, sector, absoluteSector, ClusterNumber(cluster), offset, found,
+                                 size, item, name))
         return;
     ++RawFileCount;
-    BuildRawDataFolder(&item);
+    m_heldFinds.Hold(item);
 }
 
 // --- One cluster ---------------------------------------------------------------------------------
@@ -328,9 +329,15 @@ void NTFileSys::SearchAllClusters()
     EndClusterSearch();
 }
 
+void NTFileSys::FileHeldContentFinds()
+{
+    m_heldFinds.Release(*this, FsNtfs, [this](const RawFileItem &item) { BuildRawDataFolder(&item); });
+}
+
 void NTFileSys::EndClusterSearch()
 {
     HandleDeferredRecords();
+    FileHeldContentFinds();
     if (!gApp.LowMemoryStop && FatFolderHead)
         EstimateFatClusterSize();
     gApp.FreeRunListBuffer();

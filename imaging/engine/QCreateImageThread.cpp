@@ -118,13 +118,18 @@ void QCreateImageThread::run()
     std::unique_ptr<Drive, DriveFree> source;
     ImageSource geometry;
     bool listChanged = false;
+    QString changedText;
     {
         QMutexLocker build(&DriveListBuildLock());
         source = CopyOfDrive(gApp.SelectedDrive);
         geometry = source ? ImageSourceOf(*source) : ImageSource{};
         m_sectorUnits = geometry.SourceSectorBytes() / 512;
         m_driveNumber = geometry.driveNumber;
-        m_sourceDevice = geometry.valid ? OpenJobSource(m_driveNumber, &listChanged) : platform::RawDevice();
+        // The device the user chose, checked on its own node before the
+        // first read.
+        m_sourceDevice = geometry.valid ? OpenJobSource(m_driveNumber, DeviceOfDrive(gApp.SelectedDrive),
+                                                        &listChanged, &changedText)
+                                        : platform::RawDevice();
     }
 
     QString failure;
@@ -134,7 +139,7 @@ void QCreateImageThread::run()
         else if (!geometry.valid)
             failure = tr("The selected drive cannot be copied into an image.");
         else if (listChanged)
-            failure = tr("The disk list changed since the disk was chosen: choose the disk again.");
+            failure = changedText + QLatin1Char(' ') + tr("No image was made: choose the disk again.");
         else
             failure = CopySectors(*source, geometry);
     }

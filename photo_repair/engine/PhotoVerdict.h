@@ -1,7 +1,7 @@
 // What a repair made of a photo, as the window and the repair_photo tool
-// show it. A picture counts as repaired only when the JPEG decoder read it
-// without a word; one it read with warnings (a grey band, shifted blocks)
-// is a verdict of its own and never passes for a clean repair.
+// show it. A picture counts as repaired only when its decoder (libjpeg-turbo,
+// libheif) read it without a word; one it read with warnings (a grey band,
+// shifted blocks) is a verdict of its own and never passes for a clean repair.
 #pragma once
 
 #include <QString>

@@ -1,5 +1,6 @@
 #include "photo_repair/engine/RepairRun.h"
 
+#include "photo_repair/engine/HeicDecodeCheck.h"
 #include "photo_repair/engine/JpegDecodeCheck.h"
 #include "photo_repair/engine/JpgRepair.h"
 #include "photo_repair/engine/PhotoRoads.h"
@@ -55,26 +56,26 @@ void SetPerFileFields(const QString &path)
     RepairState::LastCheckFailure.clear();
 }
 
-bool StartsAsJpeg(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(2) == QByteArray("\xff\xd8", 2);
-}
-
 void TakeOutputs(RepairOutcome *outcome, qint32 invalidBefore)
 {
     outcome->status = RepairOutcome::Status::Ran;
     outcome->outputNames = RepairState::OutputNames;
+    const bool heic = PhotoRoadOf(RepairState::CurrentSuffix) == PhotoRoad::Heic;
     for (const QString &name : outcome->outputNames) {
         const QString path = ResultFilePath(name, RepairState::CurrentSuffix);
         outcome->outputPaths << path;
+        // What the writers checked keeps their verdict; a rebuilt HEIC is
+        // asked of libheif, everything else (RAW previews above all) of the
+        // JPEG decoder, whatever its first bytes say.
         PhotoCheck check;
         if (RepairState::OutputChecks.contains(name))
             check = RepairState::OutputChecks.value(name);
-        else if (StartsAsJpeg(path))
-            check = CheckJpegFile(path);
+        else if (heic)
+            check = CheckHeicFile(path);
         else
-            check.verdict = PhotoVerdict::Repaired; // rebuilt HEIC: no decoder to ask here
+            check = CheckJpegFile(path);
+        if (check.verdict == PhotoVerdict::Failed && RepairState::LastCheckFailure.isEmpty())
+            RepairState::LastCheckFailure = check.decoderMessage;
         outcome->outputChecks << check;
         if (outcome->verdict == PhotoVerdict::Failed)
             outcome->verdict = check.verdict;
@@ -151,8 +152,8 @@ RepairOutcome RepairOneFile(const QString &path)
             if (!name.isEmpty())
                 engine.FindHevcDataStart(name);
         }
-        TakeOutputs(&outcome, invalidBefore);
         outcome.reason = engine.HeicFailure;
+        TakeOutputs(&outcome, invalidBefore);
     } else {
         const QString input = RepairState::InputPath; // the engine clears it at the end
         engine.RepairFile(input);

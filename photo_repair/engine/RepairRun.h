@@ -23,9 +23,9 @@ struct RepairOutcome
     QString reason;           // CannotOpen; Ran without outputs: why, when the engine says
     QStringList outputNames;  // RepairState::OutputNames after the file
     QStringList outputPaths;  // where each of them lies (ResultFilePath)
-    // What the JPEG decoder made of each output (a JPEG the writers did not
-    // check, such as a RAW preview, is checked here; a rebuilt HEIC file,
-    // which has no decoder here, counts as repaired).
+    // What the decoder made of each output: the writers' own check, else
+    // libheif's for a rebuilt HEIC file and the JPEG decoder's for the rest
+    // (a RAW preview above all).
     QVector<PhotoCheck> outputChecks;
     // The verdict of the first output that decodes; Failed when none does.
     PhotoVerdict verdict = PhotoVerdict::Failed;

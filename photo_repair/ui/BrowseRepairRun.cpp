@@ -61,7 +61,7 @@ struct OutputChild
     OutputLabel label = OutputLabel::None;
     bool damaged = false;
     bool stateFour = false;
-    QString resolution;  // height "x" width; empty for HEIC
+    QString resolution;  // width "x" height; empty for HEIC
     QString verdict;     // the decoder's verdict in words
     int width = 0;
 };
@@ -391,7 +391,7 @@ bool BrowseRepairDlg::ListOutputs(int r, const QString &path, const RepairOutcom
             // Read for its size only.
             const QSize size = QImageReader(output.path).size();
             child.width = size.isValid() ? size.width() : 0;
-            child.resolution = size.isValid() ? QStringLiteral("%1x%2").arg(size.height()).arg(size.width())
+            child.resolution = size.isValid() ? QStringLiteral("%1x%2").arg(size.width()).arg(size.height())
                                               : QStringLiteral("0x0");
         }
         bool hideButton = false;

@@ -1,8 +1,9 @@
 // The repair with a sample file behind a failed row's "Advance Repair"
 // button: the advice, the sample file dialog, and the two sample runs on the
 // repair thread (JPEG: one photo or every failed JPEG; HEIC: the clicked
-// photo). A photo counts as repaired only when its output is there and,
-// for JPEG, decodes; otherwise its row stays in state 7 with its button.
+// photo). A photo counts as repaired only when its output is there and
+// decodes (JPEG by libjpeg-turbo, HEIC by libheif); otherwise its row stays
+// in state 7 with its button.
 #include "photo_repair/ui/BrowseRepairDlg.h"
 
 #include "photo_repair/engine/PhotoRoads.h"
@@ -272,8 +273,7 @@ void BrowseRepairDlg::RepairHeicWithSample()
 void BrowseRepairDlg::ListSampleOutcome(const QString &path, const RepairOutcome &outcome, bool heic, quint32 done,
                                         quint32 count)
 {
-    // The first output that is there and decodes (a rebuilt HEIC file has
-    // no decoder here: it counts when the rebuild wrote and listed it).
+    // The first output that is there and decodes.
     int found = -1;
     for (int i = 0; i < outcome.outputNames.size() && found < 0; ++i) {
         if (outcome.outputChecks.value(i).verdict != PhotoVerdict::Failed && QFileInfo(outcome.outputPaths.value(i)).isFile())
@@ -308,7 +308,7 @@ void BrowseRepairDlg::ListSampleOutcome(const QString &path, const RepairOutcome
     if (!heic) {
         // Read for its size only.
         const QSize size = QImageReader(outcome.outputPaths.at(found)).size();
-        resolution = size.isValid() ? QStringLiteral("%1x%2").arg(size.height()).arg(size.width()) : QStringLiteral("0x0");
+        resolution = size.isValid() ? QStringLiteral("%1x%2").arg(size.width()).arg(size.height()) : QStringLiteral("0x0");
     }
     const QString verdict = damaged ? PhotoVerdictText(check.verdict) + QStringLiteral(": ") + check.decoderMessage
                                     : PhotoVerdictText(check.verdict);

@@ -4,6 +4,7 @@
 #include "photo_repair/ui/BrowseRepairDlg.h"
 #include "photo_repair/ui/ToolBarFlags.h"
 #include "platform/Platform.h"
+#include "platform/ProgramOptions.h"
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstanceLock.h"
 #include "ui/repair_kit/RepairProgram.h"
@@ -59,6 +60,10 @@ void InstallMendolithUpdateChecker()
 
 int RunMendolith(int argc, char **argv)
 {
+    if (const int answered = platform::BeginProgram(
+            argc, argv, {"Mendolith", "Repair damaged JPEG photos", "mendolith", false});
+        answered >= 0)
+        return answered;
     gRepairProgram.Product = RepairProduct::Mendolith;
     gRepairProgram.SettingsRegPath = MendolithKeyPath();
     gRepairProgram.Scale = PrepareRepairScreenScale();

@@ -15,11 +15,14 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
 #include <csignal>
+
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +43,18 @@ Run RunCli(const QStringList &args)
     Run r;
     r.out = RunProgram(Cli(), args, &r.code, &r.err);
     return r;
+}
+
+// A read-only loop device of `image`; empty, with losetup's words, when
+// none could be attached.
+QString AttachReadOnly(const QString &image, QString *err)
+{
+    int code = -1;
+    const QString device = RunProgram(QStringLiteral("losetup"), {QStringLiteral("-r"), QStringLiteral("-f"),
+                                                                  QStringLiteral("--show"), image},
+                                      &code, err)
+                               .trimmed();
+    return code == 0 ? device : QString();
 }
 
 QList<QJsonObject> JsonLines(const QString &text)
@@ -103,15 +118,11 @@ QList<FlsEntry> FlsTree(const QString &image, qint64 offset = 0)
     return out;
 }
 
-// What fls lists that the program is to list: the exFAT reader keeps no
-// entry for a file without data (the exFAT fixture's empty.txt).
+// What fls lists that the program is to list: every file and folder, the
+// empty files too.
 QList<FlsEntry> OracleTree(const QString &image, qint64 offset = 0)
 {
-    QList<FlsEntry> out = FlsTree(image, offset);
-    if (image.contains(QLatin1String("/exfat/")))
-        out.erase(std::remove_if(out.begin(), out.end(), [](const FlsEntry &e) { return !e.folder && e.size == 0; }),
-                  out.end());
-    return out;
+    return FlsTree(image, offset);
 }
 
 // A file of a DFXML report as the test reads it back.
@@ -210,6 +221,7 @@ private slots:
     void refusals();
     void deviceNodeListsAsImage_data();
     void deviceNodeListsAsImage();
+    void listSaysWhatAUserMayNotRead();
     void dfxmlMatchesFiwalk_data();
     void dfxmlMatchesFiwalk();
     void listsTableVolumes_data();
@@ -217,6 +229,7 @@ private slots:
     void refusedInsideMountOfSource_data();
     void refusedInsideMountOfSource();
     void unsavedFileGivesExitOne();
+    void foundByContentChecked();
     void listsImageVolume();
     void namesWholeImageVolumes_data();
     void namesWholeImageVolumes();
@@ -478,6 +491,8 @@ void TstSalvorixCli::recoverMatchesIcat()
     for (const QJsonObject &o : JsonLines(r.out))
         saved.insert(o.value(QStringLiteral("path")).toString(), o);
     int compared = 0;
+    QStringList copies;      // each saved file's bytes, in a file of their own
+    QList<QJsonObject> sums; // the sums the program printed for it
     for (const FlsEntry &e : OracleTree(OracleOf(path), offset)) {
         if (e.folder || e.path.startsWith(QLatin1String("lost+found")))
             continue;
@@ -496,7 +511,7 @@ void TstSalvorixCli::recoverMatchesIcat()
         if (how == QLatin1String("zip")) {
             // unzip's bytes of the archive's entry, in a file of their own.
             QVERIFY2(savedAs.startsWith(archive + QLatin1Char(':')), qPrintable(savedAs));
-            copy = dest + QStringLiteral("-entry");
+            copy = dest + QStringLiteral("-entry%1").arg(compared);
             QFile out(copy);
             QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
             out.write(RunProgramBytes(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, savedAs.mid(archive.size() + 1)}));
@@ -504,17 +519,29 @@ void TstSalvorixCli::recoverMatchesIcat()
         }
         const QByteArray bytes = FileBytes(copy);
         QCOMPARE(bytes.size(), int(e.size));
-        QCOMPARE(Digest(bytes),
-                 Digest(RunProgramBytes(QStringLiteral("icat"),
-                                        {QStringLiteral("-o"), QString::number(offset), OracleOf(path), e.inode})));
-        const QJsonObject hashes = o.value(QStringLiteral("hashes")).toObject();
-        QCOMPARE(hashes.value(QStringLiteral("sha256")).toString().toLatin1(),
-                 RunProgram(QStringLiteral("sha256sum"), {copy}).section(QLatin1Char(' '), 0, 0).toLatin1());
-        QCOMPARE(hashes.value(QStringLiteral("md5")).toString().toLatin1(),
-                 RunProgram(QStringLiteral("md5sum"), {copy}).section(QLatin1Char(' '), 0, 0).toLatin1());
+        // icat's bytes of a file, asked once for the rows that save it again.
+        static QHash<QString, QByteArray> icatDigests;
+        const QString asked = QStringLiteral("%1 %2 %3").arg(OracleOf(path)).arg(offset).arg(e.inode);
+        if (!icatDigests.contains(asked))
+            icatDigests.insert(asked, Digest(RunProgramBytes(QStringLiteral("icat"),
+                                                             {QStringLiteral("-o"), QString::number(offset), OracleOf(path), e.inode})));
+        QCOMPARE(Digest(bytes), icatDigests.value(asked));
+        copies << copy;
+        sums << o.value(QStringLiteral("hashes")).toObject();
         ++compared;
     }
     QVERIFY(compared >= 3);
+    // sha256sum and md5sum of every copy, one run of each.
+    for (const auto &[tool, key] : {std::pair{"sha256sum", "sha256"}, std::pair{"md5sum", "md5"}}) {
+        const QStringList lines = RunProgram(QString::fromLatin1(tool), copies).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), copies.size());
+        for (int i = 0; i < copies.size(); ++i) {
+            // A name coreutils had to escape starts its line with a backslash.
+            const QString line = lines[i].startsWith(QLatin1Char('\\')) ? lines[i].mid(1) : lines[i];
+            QVERIFY2(sums[i].value(QString::fromLatin1(key)).toString() == line.section(QLatin1Char(' '), 0, 0),
+                     qPrintable(QStringLiteral("%1 of %2").arg(QString::fromLatin1(tool), copies[i])));
+        }
+    }
     QCOMPARE(saved.size(), compared);
     if (how == QLatin1String("zip")) {
         QVERIFY(!QFileInfo::exists(dest));
@@ -644,15 +671,18 @@ void TstSalvorixCli::refusals()
         QSKIP("the fixture script made no image here");
     for (QString &a : args)
         a = Place(a);
-    const QByteArray before = Digest(FileBytes(m_fat + QStringLiteral("/save16.img")));
-    const QByteArray disk = Digest(FileBytes(m_disks + QStringLiteral("/mbr.img")));
+    // The sources the rows name, as they were before the first row: read
+    // once, compared byte for byte after each.
+    static const QByteArray volume = FileBytes(m_fat + QStringLiteral("/save16.img"));
+    static const QByteArray disk = FileBytes(m_disks + QStringLiteral("/mbr.img"));
+    QVERIFY(!volume.isEmpty());
     const Run r = RunCli(args);
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(sentence), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("x"))));
-    QCOMPARE(Digest(FileBytes(m_fat + QStringLiteral("/save16.img"))), before);
-    QCOMPARE(Digest(FileBytes(m_disks + QStringLiteral("/mbr.img"))), disk);
+    QVERIFY2(FileBytes(m_fat + QStringLiteral("/save16.img")) == volume, "save16.img changed");
+    QVERIFY2(FileBytes(m_disks + QStringLiteral("/mbr.img")) == disk, "mbr.img changed");
 }
 
 void TstSalvorixCli::deviceNodeListsAsImage_data()
@@ -670,14 +700,11 @@ void TstSalvorixCli::deviceNodeListsAsImage()
     if (!Made(source))
         QSKIP("the fixture script made no image here");
     const QString image = Place(source);
-    int code = -1;
     QString err;
-    const QString device = RunProgram(QStringLiteral("losetup"), {QStringLiteral("-r"), QStringLiteral("-f"),
-                                                                  QStringLiteral("--show"), image},
-                                      &code, &err)
-                               .trimmed();
-    if (code != 0 || device.isEmpty())
+    const QString device = AttachReadOnly(image, &err);
+    if (device.isEmpty())
         QSKIP(qPrintable(QStringLiteral("losetup: ") + err));
+    int code = -1;
     const Run fromDevice = RunCli(QStringList{QStringLiteral("scan"), device, QStringLiteral("--json")} + VolumeOptions(volume));
     const Run listed = RunCli({QStringLiteral("list"), QStringLiteral("--image"), device, QStringLiteral("--json")});
     RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), device}, &code);
@@ -689,6 +716,51 @@ void TstSalvorixCli::deviceNodeListsAsImage()
     QCOMPARE(listed.code, 0);
     QCOMPARE(QString(listed.out).replace(device, image), listedImage.out);
     QVERIFY(JsonLines(fromDevice.out).size() > 10);
+}
+
+// Run as a user who may not read the disks (a loop device of our own among
+// them): the table leaves them out, says how many under it (on stderr beside
+// JSON lines) and ends with its own exit code.
+void TstSalvorixCli::listSaysWhatAUserMayNotRead()
+{
+    const QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (::geteuid() != 0 || runuser.isEmpty())
+        QSKIP("needs root and runuser to run the program as nobody");
+    const QString image = m_dir.filePath(QStringLiteral("refused.img"));
+    {
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(1024 * 1024));
+    }
+    QString err;
+    const QString device = AttachReadOnly(image, &err);
+    if (device.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("losetup: ") + err));
+    int code = -1;
+    const auto asNobody = [&](const QStringList &args) {
+        Run r;
+        r.out = RunProgram(runuser, QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), Cli()} + args,
+                           &r.code, &r.err);
+        return r;
+    };
+    const Run table = asNobody({QStringLiteral("list")});
+    const Run json = asNobody({QStringLiteral("list"), QStringLiteral("--json")});
+    RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), device}, &code);
+    QCOMPARE(code, 0);
+
+    const QRegularExpression sentence(QStringLiteral("^(\\d+) disks? needs? administrator rights to be read\\.$"));
+    const QStringList lines = table.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(!lines.isEmpty(), qPrintable(table.err));
+    const QRegularExpressionMatch said = sentence.match(lines.last());
+    QVERIFY2(said.hasMatch(), qPrintable(table.out));
+    QVERIFY(said.captured(1).toInt() >= 1);
+    QVERIFY2(!table.out.contains(device + QLatin1Char('\n')), qPrintable(table.out));
+    QCOMPARE(table.code, 6);
+
+    QCOMPARE(json.code, 6);
+    for (const QString &line : json.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        QVERIFY2(QJsonDocument::fromJson(line.toUtf8()).isObject(), qPrintable(line));
+    QVERIFY2(json.err.contains(QStringLiteral("salvorix-cli: ") + lines.last()), qPrintable(json.err));
 }
 
 // A folder inside a mount of the image is on the source too.
@@ -768,6 +840,74 @@ void TstSalvorixCli::unsavedFileGivesExitOne()
     QVERIFY(lines.first().value(QStringLiteral("saved_as")).isNull());
     QVERIFY2(r.err.contains(QStringLiteral("unsaved: Docs/2019/big.bin")), qPrintable(r.err));
     QVERIFY2(r.err.contains(QStringLiteral("0 of 1 files saved")), qPrintable(r.err));
+}
+
+// Files a deep scan found by their content on a formatted FAT32 volume are
+// saved with the bytes written before the format and pass the check; kept
+// and resumed after the volume changed where they lie, the copies do not
+// begin with what they were found by: unsaved, with the reason, exit 1.
+void TstSalvorixCli::foundByContentChecked()
+{
+    const QString made = m_dir.filePath(QStringLiteral("reformatted"));
+    QString error;
+    QVERIFY2(RunFixtureScript(QStringLiteral("make_fat_reformatted.sh"), {made}, 120000, &error), qPrintable(error));
+    const QString image = m_dir.filePath(QStringLiteral("reformatted32.img"));
+    QFile::remove(image);
+    QVERIFY(QFile::copy(made + QStringLiteral("/fat32_s1.img"), image));
+    const QString kept = m_dir.filePath(QStringLiteral("reformatted32.scan"));
+    const Run scan = RunCli({QStringLiteral("scan"), image, QStringLiteral("--fs"), QStringLiteral("fat"),
+                             QStringLiteral("--deep"), QStringLiteral("--save-scan"), kept, QStringLiteral("--json")});
+    QCOMPARE(scan.code, 0);
+    QHash<QString, qint64> firstBytes;
+    for (const QJsonObject &o : JsonLines(scan.out))
+        if (o.value(QStringLiteral("found")).toString() == QLatin1String("content")
+            && o.value(QStringLiteral("kind")).toString() == QLatin1String("file"))
+            firstBytes.insert(o.value(QStringLiteral("path")).toString(), qint64(o.value(QStringLiteral("first_byte")).toDouble()));
+    QCOMPARE(firstBytes.size(), 2);
+
+    const QString whole = m_dir.filePath(QStringLiteral("saved-by-content"));
+    const Run saved = RunCli({QStringLiteral("recover"), image, QStringLiteral("--fs"), QStringLiteral("fat"),
+                              QStringLiteral("--deep"), QStringLiteral("--to"), whole, QStringLiteral("--select"),
+                              QStringLiteral("Raw Data/*"), QStringLiteral("--hash"), QStringLiteral("sha256"),
+                              QStringLiteral("--json")});
+    QVERIFY2(saved.code == 0, qPrintable(saved.err));
+    QSet<QString> written;
+    QFile sums(made + QStringLiteral("/src.sums"));
+    QVERIFY(sums.open(QIODevice::ReadOnly));
+    for (const QByteArray &line : sums.readAll().split('\n'))
+        if (!line.isEmpty())
+            written.insert(QString::fromLatin1(line.split('\t').value(0)));
+    const QList<QJsonObject> copies = JsonLines(saved.out);
+    QCOMPARE(copies.size(), 2);
+    for (const QJsonObject &o : copies) {
+        QVERIFY(o.value(QStringLiteral("saved")).toBool());
+        QVERIFY2(written.contains(o.value(QStringLiteral("hashes")).toObject().value(QStringLiteral("sha256")).toString()),
+                 qPrintable(o.value(QStringLiteral("path")).toString()));
+    }
+
+    // The first sector of each, overwritten after the scan was kept.
+    QFile f(image);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    for (const qint64 at : qAsConst(firstBytes)) {
+        QVERIFY(at > 0 && f.seek(at));
+        QCOMPARE(f.write(QByteArray(512, '\0')), qint64(512));
+    }
+    f.close();
+    const QString changed = m_dir.filePath(QStringLiteral("saved-after-change"));
+    const Run resumed = RunCli({QStringLiteral("recover"), QStringLiteral("--resume"), kept, QStringLiteral("--to"),
+                                changed, QStringLiteral("--select"), QStringLiteral("Raw Data/*"), QStringLiteral("--json")});
+    QCOMPARE(resumed.code, 1);
+    for (const QJsonObject &o : JsonLines(resumed.out)) {
+        QCOMPARE(o.value(QStringLiteral("saved")).toBool(true), false);
+        QVERIFY2(o.value(QStringLiteral("problem")).toString().contains(QStringLiteral("not saved whole")),
+                 qPrintable(o.value(QStringLiteral("problem")).toString()));
+    }
+    for (const QString &path : firstBytes.keys())
+        QVERIFY2(resumed.err.contains(QRegularExpression(QRegularExpression::escape(path)
+                                                         + QStringLiteral(": the saved data does not begin with the "
+                                                                          "signature it was found by"))),
+                 qPrintable(path + QLatin1Char('\n') + resumed.err));
+    QVERIFY2(resumed.err.contains(QStringLiteral("0 of 2 files saved")), qPrintable(resumed.err));
 }
 
 // The image pages' record of a volume image: kind and file system.

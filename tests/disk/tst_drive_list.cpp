@@ -992,6 +992,48 @@ private slots:
         QVERIFY(FindById(1, DriveKindVolume));
     }
 
+    // Every drive of a build keeps the device it is read through: a disk
+    // its own, a volume its disk's (or its node's, read by its letter). A
+    // drive is found again by that device after another build, and not
+    // when another file of the same size took the disk's place.
+    void devicesKeptByTheBuild()
+    {
+        Present({QStringLiteral("dl_mbr.img"), QStringLiteral("dl_stick.img")});
+        BuildList();
+        int disks = 0, volumes = 0;
+        for (const Drive *d = gApp.DriveList; d; d = d->Next) {
+            const platform::DeviceIdentity device = DeviceOfDrive(d);
+            if (const DiskRecord *disk = d->Disk()) {
+                ++disks;
+                QCOMPARE(device.node, m_disks.nodes.value(disk->DriveNumber - 0x80));
+                QVERIFY(device.IsKnown());
+                QCOMPARE(FindListedDisk(device), d);
+            } else if (const VolumeRecord *v = d->Volume(); v && v->DriveNumber < 0x80) {
+                QCOMPARE(device.node, m_volumes.VolumeNode(v->DriveNumber));
+                QVERIFY(device.IsKnown());
+            } else if (v && v->DriveNumber >= 0x80) {
+                // Read through its disk: the disk's device, not its own node's.
+                ++volumes;
+                QCOMPARE(device, BuiltDeviceOfDriveNumber(v->DriveNumber));
+                QVERIFY(device.IsKnown());
+            }
+        }
+        QCOMPARE(disks, 2);
+        QVERIFY(volumes > 0);
+
+        const platform::DeviceIdentity stick = BuiltDeviceOfDriveNumber(0x81);
+        BuildList();
+        QVERIFY(FindListedDisk(stick));
+        QCOMPARE(FindListedDisk(stick)->Disk()->DriveNumber, quint8(0x81));
+        // The same bytes in another file under the same name.
+        const QString image = Path(QStringLiteral("dl_stick.img"));
+        QVERIFY(QFile::copy(image, image + QStringLiteral(".new")));
+        QVERIFY(QFile::remove(image) && QFile::rename(image + QStringLiteral(".new"), image));
+        BuildList();
+        QVERIFY(!FindListedDisk(stick));
+        QVERIFY(FindListedDisk(BuiltDeviceOfDriveNumber(0x81)));
+    }
+
     // A disk whose node does not open is left out.
     void unopenedDiskLeftOut()
     {

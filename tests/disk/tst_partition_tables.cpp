@@ -3,6 +3,7 @@
 // Sleuth Kit's mmls (starts, lengths, order), blkid (file-system kinds) and
 // dumpe2fs (ext sizes); pruning; the NTFS volume name, ext superblock and FAT
 // BPB parsers; damaged tables on an in-memory disk.
+#include "VolumeIds.h"
 #include "core/ByteOrder.h"
 #include "fs/fat/DosPartition.h"
 #include "core/GlobalApp.h"
@@ -818,13 +819,14 @@ private slots:
         QTest::addColumn<int>("sectors");
         QTest::addColumn<QByteArray>("oem");
         QTest::addColumn<int>("type");
-        const QStringList vfat{"mkfs.vfat", "-S", "512"};
+        const QStringList vfat = QStringList{"mkfs.vfat", "-S", "512"} + FatVolumeId(QStringLiteral("tst_partition_tables fields"));
         QTest::newRow("mkfs.fat FAT12") << (vfat + QStringList{"-F", "12"}) << 4096 << QByteArray() << int(FatType12);
         QTest::newRow("mkfs.fat FAT16") << (vfat + QStringList{"-F", "16"}) << 65536 << QByteArray() << int(FatType16);
         QTest::newRow("mkfs.fat FAT32") << (vfat + QStringList{"-F", "32"}) << 131072 << QByteArray() << int(FatType32);
         QTest::newRow("small FAT32, fewer clusters than FAT16's")
             << (vfat + QStringList{"-F", "32", "-s", "1"}) << 32768 << QByteArray() << int(FatType32);
-        QTest::newRow("FAT16, 4096-byte sectors") << QStringList{"mkfs.vfat", "-S", "4096", "-s", "1", "-F", "16"} << 262144
+        QTest::newRow("FAT16, 4096-byte sectors") << (QStringList{"mkfs.vfat", "-S", "4096", "-s", "1", "-F", "16"}
+                                                      + FatVolumeId(QStringLiteral("tst_partition_tables fields 4096"))) << 262144
                                                   << QByteArray() << int(FatType16);
         QTest::newRow("a camera's OEM name") << (vfat + QStringList{"-F", "32"}) << 131072 << QByteArray("EOS1DX  ")
                                              << int(FatType32);

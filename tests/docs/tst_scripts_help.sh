@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every script of scripts/, tests/fixtures/ and tests/e2e/ (shell and
-# Python; the sourced or imported helpers lib.sh, args.sh, loops.sh,
+# Python; the sourced or imported helpers lib.sh, args.sh, loops.sh, volumes.sh,
 # fixture_args.py and md_superblock.py aside)
 # answers --help and -h with its usage on standard output and exit 0, in
 # an empty folder of its own, writing nothing there, in its home or in the
@@ -50,7 +50,7 @@ run() {
 scripts=()
 for f in "$root"/scripts/* "$root"/tests/fixtures/*.sh "$root"/tests/fixtures/*.py \
          "$root"/tests/e2e/*.sh "$root"/tests/e2e/*.py; do
-  case ${f##*/} in lib.sh|args.sh|loops.sh|fixture_args.py|md_superblock.py) continue ;; esac
+  case ${f##*/} in lib.sh|args.sh|loops.sh|volumes.sh|fixture_args.py|md_superblock.py) continue ;; esac
   [ -f "$f" ] && scripts+=("$f")
 done
 [ ${#scripts[@]} -gt 100 ] || fail "only ${#scripts[@]} scripts found under $root"

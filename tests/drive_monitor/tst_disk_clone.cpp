@@ -66,6 +66,14 @@ QString PartxTable(const QString &node)
                                          QStringLiteral("NR,START,END,SECTORS,TYPE,UUID,NAME"), node});
 }
 
+QList<QByteArray> Sha256Of(const QStringList &files)
+{
+    QList<QByteArray> hashes;
+    for (const QString &file : files)
+        hashes << FileSha256Hex(file);
+    return hashes;
+}
+
 // What the thread reported, in order.
 struct CloneRecord
 {
@@ -106,18 +114,25 @@ private slots:
     void faultyDisks();
     void changedAfterTheCheck_data();
     void changedAfterTheCheck();
+    void replacedAfterTheChoice_data();
+    void replacedAfterTheChoice();
 
 private:
     // Sets the program's drives, checks them as the page does and runs one
-    // clone of the checked disks; `afterCheck` runs between the check and
-    // the start.
+    // clone of the checked disks; `beforeCheck` runs once the drives are
+    // made, `afterCheck` between the check and the start.
     void RunClone(const QString &sourceNode, const QString &targetNode, CloneRecord &record,
-                  const std::function<void()> &whileRunning = {}, const std::function<void()> &afterCheck = {});
+                  const std::function<void()> &whileRunning = {}, const std::function<void()> &afterCheck = {},
+                  const std::function<void()> &beforeCheck = {});
     QString Fixture(const QString &name) const { return m_fixtures.filePath(name); }
+    // A fixture image's SHA-256, hashed once: no row writes a fixture (each
+    // checks that), and a fresh copy of one holds its bytes.
+    QByteArray FixtureSha(const QString &name);
     // A fresh copy of a fixture image in the test's own folder.
     QString CopyOf(const QString &name, QTemporaryDir &dir) const;
 
     QTemporaryDir m_fixtures;
+    QHash<QString, QByteArray> m_fixtureShas;
     fakes::FakeDiskEnumerator m_disks;
     std::unique_ptr<platform::ScopedDisks> m_scopedDisks;
     DriveHolder m_source, m_target;
@@ -158,6 +173,13 @@ void TestDiskClone::cleanup()
     m_running = false;
 }
 
+QByteArray TestDiskClone::FixtureSha(const QString &name)
+{
+    if (!m_fixtureShas.contains(name))
+        m_fixtureShas.insert(name, FileSha256Hex(Fixture(name)));
+    return m_fixtureShas.value(name);
+}
+
 QString TestDiskClone::CopyOf(const QString &name, QTemporaryDir &dir) const
 {
     const QString path = dir.filePath(name);
@@ -166,7 +188,8 @@ QString TestDiskClone::CopyOf(const QString &name, QTemporaryDir &dir) const
 }
 
 void TestDiskClone::RunClone(const QString &sourceNode, const QString &targetNode, CloneRecord &record,
-                             const std::function<void()> &whileRunning, const std::function<void()> &afterCheck)
+                             const std::function<void()> &whileRunning, const std::function<void()> &afterCheck,
+                             const std::function<void()> &beforeCheck)
 {
     m_disks.nodes[0] = sourceNode;
     m_disks.nodes[1] = targetNode;
@@ -176,6 +199,8 @@ void TestDiskClone::RunClone(const QString &sourceNode, const QString &targetNod
     gApp.SelectedDrive = m_source.get();
     m_thread = std::make_unique<ThreadDriveClone>(m_running, m_stop);
     record.Connect(*m_thread, this);
+    if (beforeCheck)
+        beforeCheck();
     // The thread asks again on its own handles, also what a refusal of the
     // page's check is about.
     CheckedCloneDisks checked;
@@ -216,7 +241,7 @@ void TestDiskClone::copy()
     const QString sourceImage = Fixture(source);
     const QString targetImage = CopyOf(target, dir);
     QVERIFY(!targetImage.isEmpty());
-    const QByteArray sourceHash = FileSha256Hex(sourceImage);
+    const QByteArray sourceHash = FixtureSha(source);
     const qint64 sourceBytes = QFileInfo(sourceImage).size();
     const qint64 targetBytes = QFileInfo(targetImage).size();
 
@@ -360,21 +385,23 @@ void TestDiskClone::refusals()
     QVERIFY(dir.isValid());
     LoopDevices loops;
     const QString sourceImage = Fixture(QStringLiteral("mbr.img"));
-    const QByteArray sourceHash = FileSha256Hex(sourceImage);
+    const QByteArray sourceHash = FixtureSha(QStringLiteral("mbr.img"));
     const QString in = loops.Attach(sourceImage);
     QVERIFY(!in.isEmpty());
-    QString targetImage = CopyOf(kind == QLatin1String("smaller") ? QStringLiteral("blank32.img")
-                                 : kind == QLatin1String("mounted") ? QStringLiteral("mbr.img")
-                                                                    : QStringLiteral("blank64.img"),
-                                 dir);
+    QString targetFixture = kind == QLatin1String("smaller")   ? QStringLiteral("blank32.img")
+                            : kind == QLatin1String("mounted") ? QStringLiteral("mbr.img")
+                                                               : QStringLiteral("blank64.img");
+    QString targetImage = CopyOf(targetFixture, dir);
     QString out;
     if (kind == QLatin1String("same")) {
         out = in;
         targetImage = sourceImage;
+        targetFixture = QStringLiteral("mbr.img");
     } else if (kind == QLatin1String("partition")) {
         Run(QStringLiteral("partx"), {QStringLiteral("-a"), in});
         out = in + QStringLiteral("p1");
         targetImage = sourceImage;
+        targetFixture = QStringLiteral("mbr.img");
     } else {
         out = loops.Attach(targetImage, kind == QLatin1String("sectors") ? 4096 : 512);
     }
@@ -383,7 +410,8 @@ void TestDiskClone::refusals()
     FirstPartitionMount mounted;
     if (kind == QLatin1String("mounted") && !mounted.Mount(out, dir.filePath(QStringLiteral("mnt"))))
         QSKIP("ext4 cannot be mounted here");
-    const QByteArray targetHash = FileSha256Hex(targetImage);
+    // A mount may write to the volume: its copy is hashed as it is now.
+    const QByteArray targetHash = kind == QLatin1String("mounted") ? FileSha256Hex(targetImage) : FixtureSha(targetFixture);
 
     m_disks.nodes[0] = in;
     m_disks.nodes[1] = out;
@@ -446,7 +474,7 @@ void TestDiskClone::faultyDisks()
     QVERIFY(!other.isEmpty());
     const QString sourceImage = faultySource ? faulty.Image() : otherImage;
     const QString targetImage = faultySource ? otherImage : faulty.Image();
-    const QByteArray sourceHash = FileSha256Hex(sourceImage);
+    const QByteArray sourceHash = faultySource ? FileSha256Hex(sourceImage) : FixtureSha(QStringLiteral("mbr.img"));
     const QByteArray targetBefore = FileBytes(targetImage);
 
     CloneRecord record;
@@ -520,9 +548,8 @@ void TestDiskClone::changedAfterTheCheck()
     const QString otherImage = CopyOf(QStringLiteral("mbr.img"), dir);
     QVERIFY(!targetImage.isEmpty() && !otherImage.isEmpty());
     const QStringList images{sourceImage, targetImage, otherImage};
-    QList<QByteArray> hashes;
-    for (const QString &image : images)
-        hashes << FileSha256Hex(image);
+    const QList<QByteArray> hashes{FixtureSha(QStringLiteral("gpt.img")), FixtureSha(QStringLiteral("blank64.img")),
+                                   FixtureSha(QStringLiteral("mbr.img"))};
     LoopDevices loops;
     const QString in = loops.Attach(sourceImage);
     const QString out = loops.Attach(targetImage);
@@ -543,6 +570,14 @@ void TestDiskClone::changedAfterTheCheck()
             QVERIFY(QFile::remove(link) && QFile::link(other, link));
         }
     };
+    // The disk is named as it was, and what its place holds now (the file
+    // behind the other loop device).
+    const QString chosen = change.startsWith(QLatin1String("source")) ? sourceLink : targetLink;
+    const auto named = [&](const QString &reason) {
+        return reason.startsWith(QStringLiteral("The disk chosen, %1 (").arg(chosen))
+               && reason.contains(QStringLiteral("is no longer there: ")) && reason.contains(otherImage)
+               && reason.endsWith(QLatin1String("Nothing was written."));
+    };
     CloneRecord record;
     if (listed) {
         m_disks.nodes[0] = sourceLink;
@@ -553,7 +588,8 @@ void TestDiskClone::changedAfterTheCheck()
         const DriveHolder source = NewDiskDrive(1, 1);
         const DriveHolder target = NewDiskDrive(1, 1);
         target->Disk()->DriveNumber = 0x81;
-        QCOMPARE(CheckCloneDisks(source.get(), target.get(), CloneSystemFacts{}), ChangedCloneDisksText());
+        const QString refusal = CheckCloneDisks(source.get(), target.get(), CloneSystemFacts{});
+        QVERIFY2(named(refusal), qPrintable(refusal));
         // The thread asks again for itself.
         RunClone(sourceLink, targetLink, record);
     } else {
@@ -561,9 +597,83 @@ void TestDiskClone::changedAfterTheCheck()
     }
     QCOMPARE(record.events, (QStringList{"failed", "finish"}));
     QVERIFY(m_thread->CloneFailed());
-    QCOMPARE(m_thread->FailureReason(), ChangedCloneDisksText());
-    for (int i = 0; i < images.size(); ++i)
-        QCOMPARE(FileSha256Hex(images.at(i)), hashes.at(i));
+    QVERIFY2(named(m_thread->FailureReason()), qPrintable(m_thread->FailureReason()));
+    QCOMPARE(Sha256Of(images), hashes);
+}
+
+void TestDiskClone::replacedAfterTheChoice_data()
+{
+    QTest::addColumn<QString>("replaced"); // "source" or "target"
+    QTest::addColumn<bool>("rebuilt");     // the list built again, another disk beside the new one
+    QTest::newRow("the destination replaced by a disk of its size") << "target" << false;
+    QTest::newRow("the destination replaced, another disk beside, the list built again") << "target" << true;
+    QTest::newRow("the source replaced by a disk of its size") << "source" << false;
+}
+
+// The disks chosen from the list (their devices noted as the build notes
+// them); between the choice and the start one is detached and a disk of the
+// same size attached in its place. Neither the page's check nor the thread
+// writes anything, and both name the disk chosen.
+void TestDiskClone::replacedAfterTheChoice()
+{
+    QFETCH(QString, replaced);
+    QFETCH(bool, rebuilt);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString sourceImage = CopyOf(QStringLiteral("gpt.img"), dir);
+    const QString targetImage = CopyOf(QStringLiteral("blank64.img"), dir);
+    const QString standIn = dir.filePath(QStringLiteral("stand-in.img"));
+    const QString beside = dir.filePath(QStringLiteral("beside.img"));
+    QVERIFY(!sourceImage.isEmpty() && !targetImage.isEmpty());
+    const QString alike = replaced == QLatin1String("source") ? sourceImage : targetImage;
+    QVERIFY(QFile::copy(alike, standIn) && QFile::copy(Fixture(QStringLiteral("mbr.img")), beside));
+    const QStringList images{sourceImage, targetImage, standIn, beside};
+    const QList<QByteArray> hashes = Sha256Of(images);
+    LoopDevices loops;
+    const QString in = loops.Attach(sourceImage);
+    const QString out = loops.Attach(targetImage);
+    QVERIFY(!in.isEmpty() && !out.isEmpty());
+    const QString chosen = replaced == QLatin1String("source") ? in : out;
+
+    // The list the user chose from: each drive keeps the device its number
+    // led to, as the build notes it.
+    const auto choose = [this] {
+        EnumeratePhysicalDrives();
+        QCOMPARE(int(PhysicalDiskList().size()), 2);
+        SetDeviceOfDrive(m_source.get(), BuiltDeviceOfDriveNumber(0x80));
+        SetDeviceOfDrive(m_target.get(), BuiltDeviceOfDriveNumber(0x81));
+        QVERIFY(DeviceOfDrive(m_target.get()).IsKnown());
+        QVERIFY(CheckCloneDisks(m_source.get(), m_target.get(), CloneSystemFacts{}).isEmpty());
+    };
+    CloneRecord record;
+    RunClone(in, out, record,
+             {},
+             [&] {
+                 const QString landed = loops.Replace(chosen, standIn);
+                 QVERIFY(!landed.isEmpty());
+                 if (rebuilt) {
+                     const QString next = loops.Attach(beside);
+                     QVERIFY(!next.isEmpty());
+                     // The new disk comes first: the numbers move.
+                     m_disks.nodes[1] = next;
+                     m_disks.nodes[2] = landed;
+                     EnumeratePhysicalDrives();
+                 }
+                 // The page asks again at the start: refused, named.
+                 const QString refusal = CheckCloneDisks(m_source.get(), m_target.get(), CloneSystemFacts{});
+                 QVERIFY2(refusal.startsWith(QStringLiteral("The disk chosen, %1 (").arg(chosen))
+                              && refusal.contains(QLatin1String("is no longer there")),
+                          qPrintable(refusal));
+             },
+             choose);
+    QCOMPARE(record.events, (QStringList{"failed", "finish"}));
+    QVERIFY(m_thread->CloneFailed());
+    const QString reason = m_thread->FailureReason();
+    QVERIFY2(reason.startsWith(QStringLiteral("The disk chosen, %1 (").arg(chosen))
+                 && reason.endsWith(QLatin1String("Nothing was written.")),
+             qPrintable(reason));
+    QCOMPARE(Sha256Of(images), hashes);
 }
 
 QTEST_MAIN(TestDiskClone)

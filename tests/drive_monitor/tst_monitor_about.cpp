@@ -8,6 +8,7 @@
 #include "drive_monitor/AboutDlg.h"
 #include "drive_monitor/MonitorState.h"
 #include "platform/FontSubstitutes.h"
+#include "platform/SuiteBuild.h"
 
 #include <QDir>
 #include <QLabel>
@@ -193,7 +194,7 @@ void TestMonitorAbout::rowsAndEdition()
     QCOMPARE(dialog.OSLabel->text(), QStringLiteral("Debian GNU/Linux 12 (bookworm)"));
     QCOMPARE(dialog.VersionLabel->text(), QStringLiteral("12"));
     QCOMPARE(dialog.UserLabel->text(), QStringLiteral("monitor-pc"));
-    QCOMPARE(dialog.label_17->text(), QStringLiteral("10.2.0.0"));
+    QCOMPARE(dialog.label_17->text(), QLatin1String(platform::SuiteVersion()));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Spindlewarde"));
     QCOMPARE(dialog.windowModality(), Qt::ApplicationModal);
     m_system = fakes::FakeSystemInfo();

@@ -7,8 +7,10 @@
 #include "FakePlatform.h"
 #include "FaultyDisk.h"
 #include "ProgramOutput.h"
+#include "ReplacedDisk.h"
 #include "TestPaths.h"
 
+#include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "drive_monitor/MonitorState.h"
 #include "drive_monitor/mainwindow/QGridView.h"
@@ -20,6 +22,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 using Sectors = QVector<qint64>;
 Q_DECLARE_METATYPE(Sectors)
@@ -36,6 +40,13 @@ QByteArray FileHash(const QString &path)
     return hash.result();
 }
 
+// A scan thread over the program's disk-task flags and bad-sector list.
+std::unique_ptr<QScanDriveThread> NewScanThread()
+{
+    return std::make_unique<QScanDriveThread>(gMonitor.DiskTaskRunning, gMonitor.DiskTaskStopRequested,
+                                              gMonitor.BadSectors, gMonitor.ScanBlockSize);
+}
+
 } // namespace
 
 class TestSurfaceScanDevice : public QObject
@@ -46,6 +57,7 @@ private slots:
     void cleanup();
     void faultyDevice_data();
     void faultyDevice();
+    void replacedAfterTheChoice();
 };
 
 void TestSurfaceScanDevice::cleanup()
@@ -114,8 +126,8 @@ void TestSurfaceScanDevice::faultyDevice()
     QGridView map;
     map.resize(501, 321);
     QImage canvas(map.size(), QImage::Format_ARGB32);
-    QScanDriveThread thread(gMonitor.DiskTaskRunning, gMonitor.DiskTaskStopRequested, gMonitor.BadSectors,
-                            gMonitor.ScanBlockSize);
+    std::unique_ptr<QScanDriveThread> scan = NewScanThread();
+    QScanDriveThread &thread = *scan;
     QString verdict;
     connect(&thread, &QScanDriveThread::OnFinish, this, [&](const QString &v) { verdict = v; });
     thread.SetScanDrive(drive.get());
@@ -135,6 +147,40 @@ void TestSurfaceScanDevice::faultyDevice()
     QCOMPARE(DdrescueBadSectors(node, sectorSize, dir.path(), &error), listed);
     // Reading never changed the disk.
     QCOMPARE(FileHash(image), before);
+}
+
+// The disk chosen from the list (a loop device, its device noted as the
+// build notes it) is detached and a disk of its size attached in its place
+// before the scan starts: the scan reads nothing and names the disk chosen.
+void TestSurfaceScanDevice::replacedAfterTheChoice()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root for loop devices");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    fakes::FakeDiskEnumerator disks;
+    platform::ScopedDisks scopedDisks(&disks);
+    ReplacedDisk disk(disks, dir.path(), 8 * 1024 * 1024, 11);
+    QVERIFY(!disk.Chosen().isEmpty());
+    const qint64 sectors = 8 * 1024 * 2;
+    const DriveHolder drive = NewDiskDrive(sectors, 1);
+    QVERIFY(disk.Choose(drive.get()));
+
+    std::unique_ptr<QScanDriveThread> thread = NewScanThread();
+    QString verdict;
+    connect(thread.get(), &QScanDriveThread::OnFinish, this, [&](const QString &v) { verdict = v; });
+    thread->SetScanDrive(drive.get());
+    thread->SetScanRange(0, sectors);
+    QVERIFY(disk.Replace(false));
+    thread->StartScan();
+    QVERIFY(thread->wait(60000));
+    QTRY_COMPARE(verdict, QStringLiteral("Failed"));
+    QVERIFY2(thread->FailureReason().startsWith(QStringLiteral("The disk chosen, %1 (8.00 MB, file %2), is no longer "
+                                                               "there: ")
+                                                    .arg(disk.Chosen(), disk.ChosenFile())),
+             qPrintable(thread->FailureReason()));
+    QCOMPARE(thread->FailedReadCalls(), qint64(0));
+    QCOMPARE(gMonitor.BadSectors.Count(), qint64(0));
 }
 
 QTEST_MAIN(TestSurfaceScanDevice)

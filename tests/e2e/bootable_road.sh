@@ -117,8 +117,11 @@ echo reachable > "$www/index.html"
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" -days 2 \
   -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 2> "$work/openssl.log" \
   || { cat "$work/openssl.log"; fail "openssl made no certificate"; }
+# The log is there before the server starts: the shell that opens it for
+# the server may not have run yet when the loop below first reads it.
+: > "$work/server.log"
 python3 -u "$source_dir/tests/support/https_test_server.py" "$www" "$work/cert.pem" "$work/key.pem" \
-  > "$work/server.log" 2>&1 &
+  >> "$work/server.log" 2>&1 &
 server=$!
 port=
 while [ -z "$port" ]; do

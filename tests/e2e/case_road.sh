@@ -7,8 +7,9 @@
 # case details, Next, waits for "Case Created" and closes the window with
 # Yes. The program runs unmodified and with fresh settings. Checked:
 # ewfverify -q says SUCCESS and its MD5 is the source's md5sum; the text
-# report (UTF-16LE) holds the details, and its verification lines read
-# "Match"; pdfinfo reads the PDF report; the source is unchanged; the
+# report (UTF-8) holds the details, and its verification lines read
+# "Match" after a line saying the image was read back from the disk;
+# pdfinfo reads the PDF report; the source is unchanged; the
 # program prints no Qt message of tests/support/qt_fault_messages.txt.
 # Pictures of the page while the case runs and at its end are kept in
 # SX_ROAD_KEEP (case_road-running.png, case_road.png).
@@ -27,7 +28,7 @@ export PATH="$PATH:/usr/sbin:/sbin"
 skip() { echo "SKIP: $1"; exit 77; }
 [ "$(id -u)" = 0 ] || skip "needs root to attach loop devices"
 [ -e /dev/loop-control ] || skip "no /dev/loop-control"
-for tool in Xvfb losetup mkfs.ext4 ewfverify pdfinfo iconv md5sum sha256sum python3; do
+for tool in Xvfb losetup mkfs.ext4 ewfverify pdfinfo iconv file md5sum sha256sum python3; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [ -f "$plugins/generic/libroaddriver.so" ] || { echo "FAIL: no driver plugin in $plugins/generic"; exit 1; }
@@ -105,13 +106,16 @@ for what in "MD5 hash stored in file" "MD5 hash calculated over data"; do
   [ "$(sed -n "s/^$what:[[:space:]]*//p" <<< "$verified")" = "$md5" ] || fail "$what is not the source's MD5 $md5"
 done
 
-report=$(iconv -f UTF-16LE -t UTF-8 "$dest/$name.txt") || fail "the text report is not UTF-16LE"
+file -b --mime-encoding "$dest/$name.txt" | grep -Eq '^(us-ascii|utf-8)$' || fail "file does not read the text report as UTF-8"
+report=$(iconv -f UTF-8 -t UTF-8 "$dest/$name.txt") || fail "the text report is not UTF-8"
 IFS='|' read -r number evidence examiner description notes <<< "$details"
 for line in "Case Number: $number" "Evidence Number: $evidence" "Examiner Name: $examiner" \
             "Unique Description: $description" "Notes: $notes" "Case Name: $name" "Compression: Fast" \
             "Acquisition Format: Encase (.E01)"; do
   grep -qxF "$line" <<< "$report" || fail "the text report lacks \"$line\""
 done
+grep -q "^Verification Method: the image read back from the disk" <<< "$report" \
+  || fail "the text report does not say the image was read back from the disk"
 results=$(grep "Verification Result: " <<< "$report" || true)
 echo "$results"
 [ -n "$results" ] || fail "the text report has no verification line"

@@ -7,7 +7,14 @@ Usage: damaged_image_sweep.py SCAN_IMAGE FIXTURES_DIR [WORK_DIR]
 
 Then one file of the FAT, exFAT, NTFS, HFS+, BTRFS and APFS images gets a
 recorded size far past its data (size_patch.py): the listing must cut it
-to the data and mark it, the saving run write no more and say so. Last, Stop is pressed
+to the data and mark it, the saving run write no more and say so. The
+forensic images of make_forensic_sets.sh (E01 and S01 sets, one E01 volume,
+AFF, an AFF set) go through scan_image --forensic with their FAT16 volume,
+each cut to half, its header zeroed, with 200 bytes flipped, without a
+middle member and with a member of another acquisition; the images that
+claim 2^40, 2^64-1 and 2^32-1 sectors or 2^48 bytes are scanned as they
+are: no crash or hang, every run bounded, a missing or foreign member named
+and a claim said ("The image claims"). Last, Stop is pressed
 one second into deep scans of a blank 1 TiB sparse source: each must end
 within 30 s of it (how long each went on is printed).
 
@@ -72,6 +79,23 @@ OVERSIZE = [
     ("make_backward_extents.sh", "btrfs.img", "btrfs", "btrfs", "back.bin", "back.bin", 1 << 50),
 ]
 BEYOND_DATA = "the file's size is larger than its data"
+
+# The forensic images (make_forensic_sets.sh): the files of one image, the
+# one scan_image is given, its FAT16 volume's first sector, and the member
+# of another acquisition that may take a member's place (its name then).
+FORENSIC_SCRIPT = "make_forensic_sets.sh"
+FORENSIC = [
+    ([f"set7.E0{n}" for n in range(1, 8)], "set7.E02", 2048, ("mixed/case.E03", "set7.E03")),
+    (["smart3.s01", "smart3.s02", "smart3.s03"], "smart3.s03", 2048, None),
+    (["vol.E01"], "vol.E01", 0, None),
+    (["disk.aff"], "disk.aff", 2048, None),
+    ([f"disk.afd/file_00{n}.aff" for n in range(6)], "disk.afd/file_000.aff", 2048,
+     ("mixed.afd/file_001.aff", "disk.afd/file_001.aff")),
+]
+# Images that claim far more than their data, scanned as they are.
+FORENSIC_CLAIMS = ["big.E01", "huge.E01", "big.s01", "big.aff"]
+FORENSIC_FLIPS = 200
+CLAIM_SAID = "The image claims"
 
 # Stop pressed one second into a deep scan of a blank 1 TiB source (sparse:
 # it reads as zeros) that every reader searches to its end: each run must
@@ -150,6 +174,103 @@ def stop_runs(scan_image, work):
               f"{said[-1].lstrip('# ') if said else 'ended before Stop'}")
     os.remove(blank)
     return faults
+
+
+def forensic_run(scan_image, chosen, start, out, limit):
+    """scan_image --forensic on `chosen`'s volume at `start`, bounded."""
+    command = ["prlimit", f"--fsize={limit}", "timeout", "-s", "KILL", str(RUN_SECONDS), scan_image,
+               "--forensic", chosen, "--start", str(start), "--fs", "fat", "--mode", "quick", "--save", out]
+    return subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+
+def run_faults(label, p, limit):
+    """What a run's end says is wrong: a hang, a file past the limit, a signal."""
+    if p.returncode in (137, -9):
+        return [f"{label}: no end within {RUN_SECONDS} s"]
+    if p.returncode in (-25, 153):
+        return [f"{label}: a saved file grew past {limit} bytes"]
+    if p.returncode < 0 or p.returncode > 128:
+        return [f"{label}: ended by signal {abs(p.returncode) % 128} "
+                f"({p.stderr.decode(errors='replace').strip()[-200:]})"]
+    return []
+
+
+def forensic(scan_image, folder, work, rng):
+    """The forensic images' variants; their faults and the number of runs."""
+    faults = []
+    runs = 0
+    limit = 2 * os.path.getsize(os.path.join(folder, "disk.raw"))
+    for files, chosen, start, foreign in FORENSIC:
+        variants = ["half", "header zeroed", f"{FORENSIC_FLIPS} byte flips"]
+        if len(files) > 2:
+            variants.append("a missing member")
+        if foreign:
+            variants.append("a member of another acquisition")
+        for variant in variants:
+            case = os.path.join(work, "runs", "forensic")
+            shutil.rmtree(case, ignore_errors=True)
+            for name in files:
+                os.makedirs(os.path.dirname(os.path.join(case, name)), exist_ok=True)
+                shutil.copyfile(os.path.join(folder, name), os.path.join(case, name))
+            middle = os.path.join(case, files[len(files) // 2])
+            named = None
+            if variant == "half":
+                os.truncate(middle, os.path.getsize(middle) // 2)
+            elif variant == "header zeroed":
+                first = os.path.join(case, files[0])
+                with open(first, "r+b") as f:
+                    f.write(b"\0" * min(65536, os.path.getsize(first)))
+            elif variant.endswith("byte flips"):
+                sizes = [(os.path.join(case, name), os.path.getsize(os.path.join(case, name))) for name in files]
+                total = sum(size for _, size in sizes)
+                for _ in range(FORENSIC_FLIPS):
+                    at = rng.randrange(total)
+                    for path, size in sizes:
+                        if at < size:
+                            with open(path, "r+b") as f:
+                                f.seek(at)
+                                byte = f.read(1)
+                                f.seek(at)
+                                f.write(bytes([byte[0] ^ (1 + rng.randrange(255))]))
+                            break
+                        at -= size
+            elif variant == "a missing member":
+                named = os.path.basename(files[2])
+                os.remove(os.path.join(case, files[2]))
+            else:
+                other, place = foreign
+                named = os.path.basename(place)
+                shutil.copyfile(os.path.join(folder, other), os.path.join(case, place))
+            sums = {name: sha256(os.path.join(case, name)) for name in files if os.path.exists(os.path.join(case, name))}
+            out = os.path.join(case, "saved")
+            p = forensic_run(scan_image, os.path.join(case, chosen if os.path.exists(os.path.join(case, chosen))
+                                                      else files[-1]), start, out, limit)
+            runs += 1
+            label = f"{chosen}, {variant}"
+            faults += run_faults(label, p, limit)
+            if any(sha256(os.path.join(case, name)) != digest for name, digest in sums.items()):
+                faults.append(f"{label}: a member changed")
+            root = os.path.realpath(out)
+            for base, folders, names in os.walk(out):
+                for entry in folders + names:
+                    if not inside(root, os.path.join(base, entry)):
+                        faults.append(f"{label}: {os.path.join(base, entry)} leads outside the save folder")
+            if named and named not in p.stderr.decode(errors="replace"):
+                faults.append(f"{label}: the run does not name {named}")
+            shutil.rmtree(case)
+    for name in FORENSIC_CLAIMS:
+        case = os.path.join(work, "runs", "claim")
+        os.makedirs(case)
+        image = os.path.join(case, name)
+        shutil.copyfile(os.path.join(folder, name), image)
+        p = forensic_run(scan_image, image, 2048, os.path.join(case, "saved"), limit)
+        runs += 1
+        label = f"{name} as it claims"
+        faults += run_faults(label, p, limit)
+        if CLAIM_SAID not in p.stderr.decode(errors="replace"):
+            faults.append(f"{label}: the run does not say \"{CLAIM_SAID} ...\"")
+        shutil.rmtree(case)
+    return faults, runs
 
 
 def sha256(path):
@@ -269,6 +390,15 @@ def sweep(scan_image, fixtures, work):
         faults += oversize(scan_image, image, fs, kind, record, path, size, case)
         runs += 1
         shutil.rmtree(case)
+    folder = os.path.join(work, FORENSIC_SCRIPT[:-3])
+    p = subprocess.run(["bash", os.path.join(fixtures, FORENSIC_SCRIPT), folder], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=300)
+    if p.returncode == 0:
+        found, counted = forensic(scan_image, folder, work, rng)
+        faults += found
+        runs += counted
+    else:
+        print(f"# {FORENSIC_SCRIPT} gave {p.returncode}: {p.stderr.decode(errors='replace').strip()[:200]}")
     faults += stop_runs(scan_image, work)
     if runs == 0:
         print("no fixture image could be made", file=sys.stderr)

@@ -2,8 +2,9 @@
 # A user's main road in the real program on a real X server, once per
 # image (FAT32, NTFS, and exFAT where exfat-fuse can fill one): start with fresh settings, "Everything", the image's volume tile,
 # Scan, mark all, Recover into an empty folder, close the window keeping the
-# scan; start again, resume the kept scan, mark all, Recover into a second
-# empty folder. The program runs unmodified; the roaddriver plugin acts for
+# scan; start again (the FAT volume with a look-alike of another label and
+# serial attached beside it), resume the kept scan, mark all, Recover into a
+# second empty folder. The program runs unmodified; the roaddriver plugin acts for
 # the user. What it saved is checked against tsk_recover and the originals
 # both times; the image stays unchanged; the program prints no Qt message of
 # tests/support/qt_fault_messages.txt.
@@ -197,13 +198,23 @@ road() {
   # Another device takes the first free loop device, so the image comes back
   # under another name, as after a restart with other disks attached.
   truncate -s 1M "$run/other.img"
-  local other
+  local other alike=()
   other=$(losetup --find --show "$run/other.img")
   others+=("$other")
+  # Beside the FAT volume a look-alike: a 64 MiB FAT32 volume of the same
+  # layout under another label and serial, as a second stick of one make
+  # formatted alike. The resume takes the kept scan's own volume by what it
+  # carries, unasked.
+  if [ "$name" = fat ]; then
+    rm -f "$run/tour.img"
+    mkfs.vfat -C -F 32 -s 1 -n TOURFAT -i 70C5A1E2 "$run/tour.img" 65536 > /dev/null
+    alike=("$(losetup --read-only --find --show "$run/tour.img")")
+    others+=("${alike[@]}")
+  fi
   avoid=$last_device
   start "$name" "$label" resume "$run/resumed" SX_ROAD_SCANFILE="$run/kept.DAT" SX_ROAD_RESUME=1 "${secret[@]}"
   avoid=
-  detach "$other"
+  detach "$other" "${alike[@]}"
   others=()
   if [ -n "$password" ]; then
     grep -q "message: the password does not unlock the volume" "$run/resume.log" \

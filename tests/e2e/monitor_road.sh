@@ -93,7 +93,7 @@ printf '[General]\nFirstTimeLaunch=true\nShowTrayIcon=false\n' > "$store"
 
 # The disk, filled, and the clone's destination, empty; the destination's
 # recorded report names another model and serial.
-head -c 64M /dev/urandom > "$work/disk.img"
+python3 "$source_dir/tests/fixtures/seeded_bytes.py" "monitor road disk" $((64 << 20)) "$work/disk.img"
 truncate -s 64M "$work/target.img"
 source_sum=$(sha256sum < "$work/disk.img")
 device=$(losetup --find --show "$work/disk.img") || skip "no free loop device"

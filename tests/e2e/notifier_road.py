@@ -52,6 +52,8 @@ import main_program as common
 from qt_faults import fault_lines
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "fixtures"))
+from seeded_bytes import volume_uuid  # noqa: E402
 FIXTURES = os.path.join(HERE, "..", "fixtures", "smart")
 BLUE = (33, 140, 254)
 common.DEADLINE = time.monotonic() + 540
@@ -257,7 +259,10 @@ def make_root_disk(work):
     image = os.path.join(work, "root.img")
     with open(image, "wb") as f:
         f.truncate(16 << 20)
-    subprocess.run(["mkfs.ext4", "-q", "-F", image], check=True)
+    # A label and identifiers of its own (its path in the road's own folder
+    # among the words): no other disk of the machine is taken for it.
+    subprocess.run(["mkfs.ext4", "-q", "-F", "-L", "sxnotifyroot", "-U", volume_uuid("notifier root", image),
+                    "-E", "hash_seed=" + volume_uuid("notifier root hash", image), image], check=True)
     return subprocess.run(["losetup", "--show", "-f", image], check=True, capture_output=True,
                           text=True).stdout.strip()
 

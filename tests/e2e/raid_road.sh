@@ -25,6 +25,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/road_steps.sh"
 # Its loop devices go on the record the check after the test run reads.
 . "$here/../fixtures/loops.sh"
+# The volume it makes gets a serial of its own.
+. "$here/../fixtures/volumes.sh"
 export PATH="$PATH:/usr/sbin:/sbin"
 
 skip() { echo "SKIP: $1"; exit 77; }

@@ -147,7 +147,8 @@ bool RescueCopy(const QString &src, const QString &map, qint64 sectors, const QS
     return rc == 0;
 }
 
-// The lines of a case text report (UTF-16LE), through iconv.
+// The lines of a case text report (UTF-8), through iconv (which refuses
+// anything else).
 QStringList ReportTextLines(const QString &path, QByteArray *raw = nullptr)
 {
     if (raw) {
@@ -155,7 +156,7 @@ QStringList ReportTextLines(const QString &path, QByteArray *raw = nullptr)
         *raw = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     int code = 0;
-    const QString text = RunProgram(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-16LE"),
+    const QString text = RunProgram(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"),
                                                               QStringLiteral("-t"), QStringLiteral("UTF-8"), path},
                                     &code);
     if (code != 0)

@@ -22,7 +22,9 @@
 #include "FixtureRun.h"
 #include "HashOracle.h"
 #include "ProgramOutput.h"
+#include "ReplacedDisk.h"
 #include "TestPaths.h"
+#include "platform/SuiteBuild.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +32,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -331,7 +335,7 @@ private slots:
             QCOMPARE(s.first + s.second, lines.at(i));
             QVERIFY(s.second.isEmpty() || s.second.startsWith(QStringLiteral(": ")));
             QCOMPARE(kept.at(i).first, s.first);
-            QCOMPARE(kept.at(i).second, QString(s.second).remove(QStringLiteral(": ")));
+            QCOMPARE(kept.at(i).second, s.second.mid(2));
         }
         // Two cases on one thread object: no connection doubles.
         CaseLog again(thread);
@@ -343,7 +347,7 @@ private slots:
     }
 
     // The text report's opening rows by the evidence's kind, through iconv;
-    // the file is UTF-16LE without a byte-order mark and with bare line feeds.
+    // the file is UTF-8 without a byte-order mark and with bare line feeds.
     void report_rows()
     {
         QFETCH(quint8, kind);
@@ -378,10 +382,10 @@ private slots:
 
         QByteArray raw;
         QStringList lines = ReportTextLines(dest + QStringLiteral("/Case.txt"), &raw);
-        QVERIFY(raw.size() > 4 && raw.size() % 2 == 0);
-        QVERIFY(!raw.startsWith("\xff\xfe"));
-        QVERIFY(!raw.contains(QByteArray("\r\0", 2)));
-        QVERIFY(raw.endsWith(QByteArray("\n\0", 2)));
+        QVERIFY(raw.size() > 4);
+        QVERIFY(!raw.startsWith("\xef\xbb\xbf"));
+        QVERIFY(!raw.contains('\r') && !raw.contains('\0'));
+        QVERIFY(raw.endsWith('\n'));
         const QString separator(91, QLatin1Char('-'));
         for (QString &row : evidenceRows) {
             if (row == QLatin1String("Free Space: *")) {
@@ -401,7 +405,7 @@ private slots:
                 row = QStringLiteral("Free Space: ") + value;
             }
         }
-        const QStringList expected = QStringList{QStringLiteral("Salvorix for Linux v12.3.0.2"), separator,
+        const QStringList expected = QStringList{QStringLiteral("Salvorix for Linux v") + QLatin1String(platform::SuiteVersion()), separator,
                                                  QStringLiteral("Case Information: "),
                                                  QStringLiteral("Created Using: Salvorix for Linux"),
                                                  QStringLiteral("Case Number: C-262"), QStringLiteral("Evidence Number: E-1"),
@@ -424,19 +428,31 @@ private slots:
         QCOMPARE(ReportValue(lines, QStringLiteral("Unreadable Sectors")), QStringLiteral("0"));
         const int verified = lines.indexOf(QStringLiteral("Hash Verification Completed"));
         QVERIFY(verified > 0);
+        // Read back from the disk, not from the cache that holds what was
+        // written (the test's folder is on a disk's file system).
+        const QString method = ReportValue(lines, QStringLiteral("Verification Method"));
+        QVERIFY2(method == QLatin1String("the image read back from the disk with direct reads, past the system's cache")
+                     || method.startsWith(QLatin1String("the image read back from the disk after it was synced")),
+                 qPrintable(method));
+        QCOMPARE(lines.at(verified + 1), QStringLiteral("Verification Method: ") + method);
         QStringList hashRows;
-        for (const QString &line : lines.mid(verified + 1, 9))
+        for (const QString &line : lines.mid(verified + 2, 9))
             hashRows << line.section(QStringLiteral(": "), 0, 0);
         QCOMPARE(hashRows, (QStringList{"Acquisition MD5 Hash", "Verification MD5 Hash", "MD5 Verification Result",
                                         "Acquisition SHA1 Hash", "Verification SHA1 Hash", "SHA1 Verification Result",
                                         "Acquisition SHA256 Hash", "Verification SHA256 Hash",
                                         "SHA256 Verification Result"}));
         QCOMPARE(lines.last(), separator);
-        // The notes keep ": " in the file and on the page, not as a kept pair.
+        // The notes keep their ": " in the file, on the page and in the
+        // PDF report's pair: only the label's own goes.
+        bool notes = false;
         for (const auto &pair : CaseCreator()->ReportLines()) {
-            if (pair.first == QLatin1String("Notes"))
-                QCOMPARE(pair.second, QStringLiteral("notewith a colon"));
+            if (pair.first == QLatin1String("Notes")) {
+                QCOMPARE(pair.second, QStringLiteral("note: with a colon"));
+                notes = true;
+            }
         }
+        QVERIFY(notes);
     }
     void report_rows_data()
     {
@@ -619,6 +635,8 @@ private slots:
         QVERIFY(QFileInfo(pdf).size() > 0);
 
         VerifyCasePdf(*writer, notesLines);
+        // The text report holds the notes as typed, in UTF-8.
+        QVERIFY(ReadFileBytes(dest + QStringLiteral("/Case.txt")).contains((QStringLiteral("Notes: ") + notes).toUtf8()));
     }
     void pdf_report_data()
     {
@@ -637,6 +655,9 @@ private slots:
         QTest::newRow("words filled below 64 characters")
             << words
             << QStringList{"the evidence disk was taken from the office of the examiner on", "the second day"} << 6
+            << qint64(0);
+        QTest::newRow("notes holding \": \"")
+            << QStringLiteral("Notes: line one: two") << QStringList{QStringLiteral("Notes: line one: two")} << 6
             << qint64(0);
         const QString japanese = QStringLiteral("証拠ディスクの複製、会議室で受領");
         QTest::newRow("Japanese notes") << japanese << QStringList{japanese} << 4 << qint64(0);
@@ -781,6 +802,49 @@ private slots:
         const QStringList lines = ReportTextLines(dest + QStringLiteral("/Case.txt"));
         QCOMPARE(ReportValue(lines, QStringLiteral("Acquisition Status")),
                  ForensicCreateCase::OutcomeText(CaseOutcome::EvidenceChanged));
+        // The report and the page name the disk listed.
+        QVERIFY2(writer->OutcomeDetail().startsWith(QStringLiteral("The disk chosen, %1 (4.00 MB)").arg(link)),
+                 qPrintable(writer->OutcomeDetail()));
+        QCOMPARE(ReportValue(lines, QStringLiteral("Evidence Check")), writer->OutcomeDetail());
+    }
+
+    // The evidence chosen from the list (a loop device, its device noted as
+    // the build notes it) is detached and a disk of its size attached in
+    // its place between the choice and the start: no image is made, and the
+    // case names the disk chosen.
+    void evidence_replaced_after_the_choice()
+    {
+        QFETCH(bool, rebuilt);
+        if (::geteuid() != 0)
+            QSKIP("needs root for loop devices");
+        EvidenceNodes nodes;
+        ReplacedDisk disk(nodes.disks, m_work.path(), 4 * 1024 * 1024, 5);
+        if (disk.Chosen().isEmpty())
+            QSKIP("no loop device");
+        const qint64 sectors = 4 * 1024 * 2;
+        const DriveHolder drive = MakeDisk(DriveKindFixedDisk, 0x80, 1, sectors);
+        QVERIFY(disk.Choose(drive.get()));
+        gApp.SelectedDrive = drive.get();
+        QVERIFY(disk.Replace(rebuilt));
+        const QString dest = NewCase(HashSha256, false, 0, 0, sectors);
+        ThreadForensicCreateCase thread;
+        CaseLog log(thread);
+        RunCase(thread, log);
+        ForensicCreateCase *writer = CaseCreator();
+        QCOMPARE(int(writer->Outcome()), int(CaseOutcome::EvidenceChanged));
+        QVERIFY2(writer->OutcomeDetail().startsWith(QStringLiteral("The disk chosen, %1 (4.00 MB, file %2), is no "
+                                                                   "longer there: ")
+                                                        .arg(disk.Chosen(), disk.ChosenFile())),
+                 qPrintable(writer->OutcomeDetail()));
+        QCOMPARE(writer->SectorsWritten(), qint64(0));
+        QCOMPARE(QDir(dest).entryList({QStringLiteral("Case.0*"), QStringLiteral("Case.E*")}, QDir::Files),
+                 QStringList());
+    }
+    void evidence_replaced_after_the_choice_data()
+    {
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("replaced in its place") << false;
+        QTest::newRow("replaced, another disk beside, the list built again") << true;
     }
     void evidence_checked_against_the_list_data()
     {

@@ -8,10 +8,12 @@
 #include "core/ZlibInflate.h"
 #include "forensic/engine/ForensicCreateCase.h"
 #include "forensic/casepdf/CasePdfReport.h"
+#include "forensic/image/ForensicImageParser.h"
 
 #include "CaseTestRun.h"
 #include "FakeDesktop.h"
 #include "FakePlatform.h"
+#include "FileBytes.h"
 #include "FixtureRun.h"
 
 #include <QDir>
@@ -426,6 +428,23 @@ private slots:
             QVERIFY2(rc == 0, qPrintable(err));
             RunProgram(QStringLiteral("cmp"), {target + QStringLiteral(".raw"), ref}, &rc);
             QCOMPARE(rc, 0);
+            // The program's own reader reads the image it wrote: whole, no
+            // member or size it would name, the bytes dd copied.
+            InstallProgramImageParser();
+            QVERIFY(OpenProgramImage(files.first()));
+            ForensicImageParser &parser = ProgramImageParser();
+            QCOMPARE(parser.OpenNotices(), QStringList());
+            QCOMPARE(parser.MediaSize, bytes);
+            QCOMPARE(int(parser.ImageSectorBytes()), int(sectorBytes));
+            QByteArray image(int(bytes), '\0');
+            QVERIFY(parser.ReadSectors(parser.ImagePath, 0, image.data(), quint32(bytes)));
+            QCOMPARE(image, ReadFileBytes(ref));
+            parser.FreeReadTables();
+            parser.Reset();
+            // The verification read the image from the disk, not the cache.
+            QVERIFY2(writer->ReadBackMethod() == ImageReadBack::Method::Direct
+                         || writer->ReadBackMethod() == ImageReadBack::Method::Dropped,
+                     qPrintable(ReportValue(lines, QStringLiteral("Verification Method"))));
         }
         if (!flsSource.isEmpty()) {
             const QString expected = RunProgram(QStringLiteral("fls"), {QStringLiteral("-r"), Source(flsSource)});

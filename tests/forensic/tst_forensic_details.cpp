@@ -173,22 +173,27 @@ private slots:
         QCOMPARE(GlobalApp::FormatSize(bytes), text);
     }
 
-    // The case fields, dates, geometry and hashes ewfinfo shows.
+    // The case fields, dates, geometry and hashes ewfinfo shows; a set's
+    // stored hashes from its last segment.
     void ewfDetailsAreEwfinfos_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<bool>("hashes");
-        QTest::newRow("encase6 -d sha1") << "details/sha1.E01" << true;
-        QTest::newRow("encase6, UTF-16 header2 first") << "enc6.E01" << true;
-        QTest::newRow("ftk, UTF-8 header first") << "ftk.E01" << true;
-        QTest::newRow("smart") << "smart.s01" << true;
-        QTest::newRow("ewfx, xheader first") << "ewfx.e01" << true;
-        QTest::newRow("four segments") << "details/trio.E01" << false;
+        QTest::addColumn<bool>("segmented");
+        QTest::newRow("encase6 -d sha1") << "details/sha1.E01" << false;
+        QTest::newRow("encase6, UTF-16 header2 first") << "enc6.E01" << false;
+        QTest::newRow("ftk, UTF-8 header first") << "ftk.E01" << false;
+        QTest::newRow("smart") << "smart.s01" << false;
+        QTest::newRow("ewfx, xheader first") << "ewfx.e01" << false;
+        QTest::newRow("linen5, dates in seconds") << "linen5.E01" << false;
+        QTest::newRow("linen6, dates in seconds") << "linen6.E01" << false;
+        QTest::newRow("four segments") << "details/trio.E01" << true;
+        QTest::newRow("S01 set, chosen at its second segment") << "smartset.s02" << true;
+        QTest::newRow("E01 set") << "set.E01" << true;
     }
     void ewfDetailsAreEwfinfos()
     {
         QFETCH(QString, file);
-        QFETCH(bool, hashes);
+        QFETCH(bool, segmented);
         const QString path = Fixture(file);
         const QMap<QString, QString> oracle = EwfInfo(path);
         QVERIFY2(!oracle.isEmpty(), "ewfinfo printed nothing");
@@ -210,18 +215,18 @@ private slots:
         QCOMPARE(parser.MediaSize, bytes);
         QCOMPARE(d.value("mdsize"), GlobalApp::FormatSize(quint64(bytes)));
         const QStringList segments = ForensicImageParser::ListSegmentFiles(path);
-        if (hashes) {
-            QCOMPARE(d.value("MD5Hash"), oracle.value("MD5").toUpper());
-            if (oracle.contains("SHA1"))
-                QCOMPARE(d.value("SHA1Hash"), oracle.value("SHA1").toUpper());
+        QVERIFY(!oracle.value("MD5").isEmpty());
+        QCOMPARE(d.value("MD5Hash"), oracle.value("MD5").toUpper());
+        if (oracle.contains("SHA1"))
+            QCOMPARE(d.value("SHA1Hash"), oracle.value("SHA1").toUpper());
+        if (!segmented) {
             QVERIFY(!d.contains("fragmentsCnt"));
         } else {
-            // The hashes are in the last segment; only segment 1 is read.
-            QVERIFY(!d.contains("MD5Hash"));
             QVERIFY(segments.size() >= 3);
             QCOMPARE(d.value("fragmentsCnt"), QString::number(segments.size()));
             QCOMPARE(d.value("fragmentsSize"), QString::number(SizeSum(segments)));
         }
+        QCOMPARE(parser.DetailNotices, QStringList());
     }
 
     void verification_data()

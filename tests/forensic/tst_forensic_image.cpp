@@ -865,6 +865,17 @@ private slots:
         QTest::newRow("Ex01 a missing middle segment")
             << QStringList{"ex01/set.Ex01", "ex01/set.Ex02", "ex01/set.last"} << "set.last"
             << Damage([at](const QString &d) { return QFile::remove(at(d, "set.Ex02")); }) << true << true;
+        // A last segment numbered 4,000,000,000: the gap is not walked to it.
+        QTest::newRow("Ex01 a segment numbered far past the others")
+            << QStringList{"ex01/set.Ex01", "ex01/set.Ex02", "ex01/set.last"} << "set.Ex01"
+            << Damage([at](const QString &d) { return WriteAt(at(d, "set.last"), 12, Le32(4000000000u)); }) << true
+            << true;
+        // Another set's second segment (bz: bzip2, 128 sectors a chunk) in
+        // its place: refused by its set identifier, its chunks not read.
+        QTest::newRow("Ex01 a segment of another set")
+            << QStringList{"ex01/set.Ex01", "ex01/bz.Ex02", "ex01/set.last"} << "set.Ex01"
+            << Damage([at](const QString &d) { return QFile::rename(at(d, "bz.Ex02"), at(d, "set.Ex02")); }) << true
+            << true;
 
         // AFF (small.aff: 48 pages of 1 MiB; lzma.aff: 3 of 16 MiB).
         const QStringList small{"aff/small.aff"};

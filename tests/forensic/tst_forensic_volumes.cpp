@@ -172,8 +172,8 @@ private slots:
             "10 [IMG_Volume 2] [Local DiskImage] [FIXED_IMG] 14336+10240 end 24575 code 0 /0 [5 MB] bl0"};
         QTest::newRow("HFS+ volume") << "ewf/hfsplus.E01" << QStringList{
             "7 [hfsplus.E01] [] [] 0+N end N code 0 HFS+/7 [] bl0"};
-        QTest::newRow("FAT12 volume: NTFS") << "raw/fat12.img" << QStringList{
-            "7 [fat12.img] [] [] 0+2048 end 2048 code 0 NTFS/4 [] bl0"};
+        QTest::newRow("FAT12 volume") << "raw/fat12.img" << QStringList{
+            "7 [fat12.img] [] [] 0+2048 end 2048 code 0 FAT12/2 [] bl0"};
         QTest::newRow("1 GiB ext4 volume") << "raw/big.img" << QStringList{
             "7 [big.img] [] [] 0+2097152 end 2097152 code 0 ext4/6 [] bl0"};
         QTest::newRow("exFAT volume") << "raw/exfat.img" << QStringList{

@@ -152,6 +152,18 @@ class TestLoadCasePage : public QObject
 
     QString Fixture(const QString &name) const { return m_fixture + QLatin1Char('/') + name; }
 
+    // A folder `name` with the trio set's segments but `left`; empty when
+    // a copy failed.
+    QString TrioWithout(const QString &name, const QString &left) const
+    {
+        const QString folder = m_dir.filePath(name);
+        QDir().mkpath(folder);
+        for (const QString &f : QDir(Fixture("details")).entryList({"trio.E0*"}))
+            if (f != left && !QFile::copy(Fixture("details/") + f, folder + '/' + f))
+                return {};
+        return folder;
+    }
+
     // The AFF4-L containers of make_logical_image.py, made once; empty
     // after a skip or a failure (the calling test function ends then).
     QString LogicalFixture()
@@ -413,12 +425,8 @@ private slots:
     // and nothing started.
     void setWithoutFirstSegment()
     {
-        const QString folder = m_dir.filePath("nofirst");
-        QDir().mkpath(folder);
-        for (const QString &f : QDir(Fixture("details")).entryList({"trio.E0*"})) {
-            if (f != "trio.E01")
-                QVERIFY(QFile::copy(Fixture("details/") + f, folder + '/' + f));
-        }
+        const QString folder = TrioWithout("nofirst", "trio.E01");
+        QVERIFY(!folder.isEmpty());
         QCOMPARE(Add(folder + "/trio.E02"), QStringList());
         QCOMPARE(m_page->DetailsTitle()->text(), QString("Invalid or corrupted image."));
         QVERIFY(m_page->DetailsTitle()->isVisibleTo(m_page.get()));
@@ -430,6 +438,27 @@ private slots:
         QVERIFY(!m_page->ParseThread().isRunning());
         QVERIFY(!m_page->AnalysisDialog());
         QCOMPARE(m_menu.steps, QStringList());
+    }
+
+    // A set without a middle segment: the details name it first, the case
+    // report's list of the image's details takes it too, and the image
+    // still scans (what the segment held reads as missing).
+    void setWithoutMiddleSegment()
+    {
+        const QString folder = TrioWithout("nomiddle", "trio.E02");
+        QVERIFY(!folder.isEmpty());
+        QCOMPARE(Add(folder + "/trio.E04"), QStringList());
+        QVERIFY(m_page->ImageValid());
+        const QString sentence = QStringLiteral("Member 2 of the image (trio.E02) is missing: the data it holds cannot be read.");
+        const QTableWidget *table = m_page->DetailsTable();
+        QVERIFY(table->rowCount() > 1);
+        QCOMPARE(table->item(0, 0)->text(), QString("Warning"));
+        QCOMPARE(table->item(0, 1)->text(), sentence);
+        QVERIFY(gSavingRunTexts.EvidenceSourceDetails.contains({QStringLiteral("Warning"), sentence}));
+        m_bar->SetItemClicked(20);
+        QVERIFY(m_page->ParseThread().wait(120000));
+        QTRY_COMPARE(m_menu.steps, QStringList{"GoForensicDiskImagePage"});
+        QCOMPARE(ProgramImageParser().OpenNotices(), QStringList{sentence});
     }
 
     // A disk image: the wait dialog, the parse, then the volume page with

@@ -2,6 +2,7 @@
 // of the chosen path, and the checks that the destination is not on the
 // source's storage and has room for the segment, first against a fake of
 // the system's answers, then once against a real partitioned loop device.
+#include "VolumeIds.h"
 #include "CreateImageFixture.h"
 
 #include "disk/DriveRecords.h"
@@ -284,7 +285,10 @@ void TestImageDestination::realLoopDevice()
         QSKIP("losetup found no free loop device");
     RunProgram(QStringLiteral("partx"), {"-a", node}, &code, &error);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(node + "p1"), 5000);
-    RunProgram(QStringLiteral("mkfs.ext4"), {"-q", "-F", node + "p1"}, &code, &error);
+    RunProgram(QStringLiteral("mkfs.ext4"),
+               QStringList{"-q", "-F", "-L", "sximagedest"} + ExtVolumeIds(QStringLiteral("tst_image_destination p1 ") + file)
+                   + QStringList{node + "p1"},
+               &code, &error);
     QVERIFY2(code == 0, qPrintable(error));
     const QString mountPoint = dir.filePath(QStringLiteral("p1"));
     QVERIFY(QDir().mkpath(mountPoint));

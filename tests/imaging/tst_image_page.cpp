@@ -2,6 +2,7 @@
 // clicks on image and volume rows, Remove, the Deep Scan switch and the
 // page inside the main window in the three themes. The images are small
 // files written here and wrapped as the program's disk images.
+#include "VolumeIds.h"
 #include "tests/ui/main/ModalAnswer.h"
 #include "tests/ui/setup/SetupTestSupport.h"
 
@@ -339,7 +340,8 @@ private slots:
         // A raw FAT image as dd or mkfs.fat leaves it, no trailer of ours.
         QProcess mkfs;
         mkfs.setStandardInputFile(QProcess::nullDevice());
-        mkfs.start(QStringLiteral("mkfs.fat"), {QStringLiteral("-C"), fat, QStringLiteral("1024")});
+        mkfs.start(QStringLiteral("mkfs.fat"), FatVolumeId(QStringLiteral("tst_image_page stick ") + fat)
+                                                    + QStringList{QStringLiteral("-C"), fat, QStringLiteral("1024")});
         QVERIFY2(mkfs.waitForFinished(60000) && mkfs.exitCode() == 0, qPrintable(mkfs.readAllStandardError()));
         const QString vmdk = raw.filePath(QStringLiteral("disk.vmdk"));
         QVERIFY(QFile::copy(fat, vmdk));

@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
-# Installs the build into a fresh prefix and checks the tree: the programs
-# (and salvorix-cli) in bin/ and nothing else there, with their manual pages, their data under share/salvorix/, menu
-# entries, theme icons (sizes checked), AppStream data with its
-# screenshots, the polkit actions and the HTML manual with the sections the
-# Help buttons open; no file setuid or setgid. Starts the installed Mendolith
-# offscreen until it has opened its catalogue from share/salvorix/, and runs
-# the validators on what was installed (a validator that is missing is
-# named and the test reports itself skipped once the rest has passed).
+# Installs the build into a fresh prefix and checks the tree: the eight
+# programs (and salvorix-cli) in bin/ and nothing else there, with their
+# manual pages, their data under share/salvorix/, menu entries (every Exec,
+# also of the "Start as Administrator" actions, naming an installed
+# program), theme icons (sizes checked), AppStream data with its
+# screenshots and the suite's version, the polkit actions (each exec.path
+# an installed program) and the HTML manual with the sections the Help
+# buttons open; no file setuid or setgid. Every program answers --version
+# with the suite's version and --help with its AppStream summary, without a
+# display. The installed salvorix-cli scans and recovers a FAT32 and an ext4
+# volume (mkfs.vfat with mcopy, mke2fs -d; seeded files): every file saved
+# equal to its original. Starts the installed Mendolith offscreen until it
+# has opened its catalogue from share/salvorix/, and runs the validators on
+# what was installed (a validator that is missing is named and the test
+# reports itself skipped once the rest has passed). From the installed tree
+# it then takes the road of a user who may not read the disks
+# (tests/install/refused_disks_road.sh, as root).
 # With --deb the tree is the Debian package's instead: `cpack -G DEB` into
 # a temporary folder, unpacked by `dpkg-deb -x`, its control fields checked
-# (library dependencies computed, the outside programs recommended) and the
-# package checked by lintian (no error); each program is started from the
-# unpacked tree under Xvfb until its first window is painted, then closed
+# (its version the suite's, library dependencies computed, the outside
+# programs recommended) and the package checked by lintian (no error, no
+# warning, no spelling mistake); each program is started from the unpacked
+# tree under Xvfb until its first window is painted, then closed
 # (tests/install/start_installed.py).
 # Usage: check_install.sh BUILD_DIR [--deb]
 set -uo pipefail
@@ -33,6 +43,11 @@ faults=0
 missing=()
 fault() { echo "FAULT: $*"; faults=$((faults + 1)); }
 
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+# The suite's one version, from the top CMakeLists.txt.
+version=$(sed -n 's/^project(Salvorix VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
+[ -n "$version" ] || { echo "FAULT: no version in $source_dir/CMakeLists.txt"; exit 1; }
+
 # root: where the tree is unpacked; the programs name their paths without it.
 if [ "$mode" = --deb ]; then
   root=$work/root
@@ -45,12 +60,13 @@ if [ "$mode" = --deb ]; then
   fi
   deb=$(ls "$work"/package/*.deb)
   dpkg-deb -x "$deb" "$root" || { echo "FAULT: dpkg-deb -x $deb failed"; exit 1; }
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fault "the package's version is $(dpkg-deb -f "$deb" Version), not $version"
   depends=$(dpkg-deb -f "$deb" Depends)
   recommends=$(dpkg-deb -f "$deb" Recommends)
   for lib in libqt5core5a libqt5widgets5 libc6; do
     grep -q "\b$lib\b" <<<"$depends" || fault "the package does not depend on $lib: $depends"
   done
-  for tool in smartmontools ffmpeg parted dosfstools mtools libreoffice-core; do
+  for tool in smartmontools ffmpeg mplayer parted dosfstools mtools pkexec libreoffice-core; do
     grep -q "\b$tool\b" <<<"$recommends" || fault "the package does not recommend $tool: $recommends"
   done
 else
@@ -64,7 +80,9 @@ else
   fi
 fi
 
-programs=(Salvorix Lumarine Mendolith Kinoveld Spindlewarde Healthwisp Bootwright)
+programs=(Salvorix Lumarine SalvorixForensic Mendolith Kinoveld Spindlewarde Healthwisp Bootwright)
+# Those that pkexec starts as root: a polkit action and a menu action each.
+administrator_programs=(Salvorix Lumarine SalvorixForensic Spindlewarde Bootwright)
 # The command-line program: no menu entry (every program has a manual page).
 terminal_programs=(salvorix-cli)
 data=$prefix/share/salvorix
@@ -101,6 +119,21 @@ for p in "${programs[@]}"; do
   [ -f "$metainfo" ] || fault "no AppStream data $id.metainfo.xml"
   grep -qx "Exec=$p" "$desktop" 2>/dev/null || fault "$id.desktop does not start $p"
   grep -qx "Icon=$id" "$desktop" 2>/dev/null || fault "$id.desktop does not name its icon"
+  grep -q "<release version=\"$version\"" "$metainfo" 2>/dev/null || fault "$id.metainfo.xml does not name the release $version"
+  # Every Exec names an installed program: a bare name one of bin/, an
+  # absolute path one of the tree, pkexec the program after it.
+  while read -r command first _; do
+    [ "$command" = pkexec ] && command=$first
+    case $command in
+      /*) [ -x "$root$command" ] && [ "${command%/*}" = "$named_bin" ] || fault "$id.desktop starts $command, not an installed program" ;;
+      *) [ -x "$prefix/bin/$command" ] || fault "$id.desktop starts $command, which is not installed" ;;
+    esac
+  done < <(sed -n 's/^Exec=//p' "$desktop" 2>/dev/null)
+  case " ${administrator_programs[*]} " in
+    *" $p "*) grep -qx "Exec=pkexec $named_bin/$p" "$desktop" 2>/dev/null \
+                || fault "$id.desktop offers no start of $named_bin/$p as administrator" ;;
+    *) grep -q '^Exec=pkexec' "$desktop" 2>/dev/null && fault "$id.desktop starts $p as administrator" ;;
+  esac
   svg=$prefix/share/icons/hicolor/scalable/apps/$id.svg
   [ -s "$svg" ] || fault "no scalable icon for $p"
   for size in 48 128 256; do
@@ -116,7 +149,6 @@ done
 # buttons open (page: anchors, each anchor also a literal of the help code
 # under the program's folders), the pictures its pages show, and the
 # screenshots the AppStream data names.
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 manual=$prefix/share/doc/salvorix/manual
 declare -A help_anchors=(
   [salvorix]="user-interface scan-running scan-results forensic-scan-running forensic-scan-results previewable-files"
@@ -172,10 +204,75 @@ else
     case $path in "$named_bin"/*) ;; *) fault "a polkit action starts $path, not an installed program" ;; esac
     [ -x "$root$path" ] || fault "a polkit action names $path, which is not installed"
   done
+  for p in "${administrator_programs[@]}"; do
+    grep -qx "$named_bin/$p" <<<"$paths" || fault "no polkit action starts $named_bin/$p"
+  done
   actions=$(grep -c '<action ' "$policy")
   kept=$(grep -c '<allow_active>auth_admin_keep</allow_active>' "$policy")
   [ "$actions" = "$kept" ] || fault "$kept of $actions polkit actions keep the administrator's answer"
   grep -Eq '<allow_(any|inactive|active)>yes<' "$policy" && fault "a polkit action needs no password"
+fi
+
+# Every program answers --version and --help on a terminal without a
+# display, from the tree and with nothing of the build folder.
+for p in "${programs[@]}" salvorix-cli; do
+  out=$(env -i PATH=/usr/bin:/bin HOME="$work" timeout 30 "$prefix/bin/$p" --version 2>&1) \
+    || fault "$p --version ended with $?: $out"
+  [ "$out" = "$p $version" ] || fault "$p --version prints \"$out\", not \"$p $version\""
+  help=$(env -i PATH=/usr/bin:/bin HOME="$work" timeout 30 "$prefix/bin/$p" --help 2>&1) \
+    || fault "$p --help ended with $?: $help"
+  if [ "$p" = salvorix-cli ]; then
+    grep -q '^usage: salvorix-cli list' <<<"$help" || fault "salvorix-cli --help prints no usage: $help"
+  else
+    summary=$(sed -n 's/.*<summary>\(.*\)<\/summary>.*/\1/p' "$prefix/share/metainfo/example.salvorix.$p.metainfo.xml" 2>/dev/null)
+    grep -qxF "$summary." <<<"$help" || fault "$p --help does not give its summary \"$summary\": $help"
+    case " ${administrator_programs[*]} " in
+      *" $p "*) grep -qF "pkexec $prefix/bin/$p" <<<"$help" || fault "$p --help does not name its start as administrator: $help" ;;
+    esac
+  fi
+done
+
+# The installed salvorix-cli on a FAT32 and an ext4 volume: the scan lists
+# the files, the recovery saves each equal to its original (from its data
+# folder share/salvorix, nothing of the build folder).
+if command -v mkfs.vfat >/dev/null && command -v mcopy >/dev/null && command -v mke2fs >/dev/null; then
+  mkdir -p "$work/volumes/files/folder"
+  python3 - "$work/volumes/files" <<'EOF'
+import random, sys
+r = random.Random(303)
+for name, size in [("photo.jpg", 70000), ("folder/notes.txt", 1234), ("folder/data.bin", 300000)]:
+    with open(sys.argv[1] + "/" + name, "wb") as f:
+        f.write(bytes(r.getrandbits(8) for _ in range(size)))
+EOF
+  truncate -s 34M "$work/volumes/fat32.img"
+  mkfs.vfat -F 32 -n SXINSTALLED -i 30303003 "$work/volumes/fat32.img" >/dev/null
+  mcopy -s -i "$work/volumes/fat32.img" "$work/volumes/files/"* ::/
+  E2FSPROGS_FAKE_TIME=1700000000 mke2fs -q -t ext4 -L sxinstalled -U 30303003-0303-4303-8303-030303030303 \
+    -E hash_seed=30303003-0303-4303-8303-030303030304,root_owner=0:0 -d "$work/volumes/files" \
+    "$work/volumes/ext4.img" 8M
+  for fs in fat32 ext4; do
+    image=$work/volumes/$fs.img
+    listed=$(env -i PATH=/usr/bin:/bin HOME="$work" timeout 60 "$prefix/bin/salvorix-cli" scan "$image" 2>&1) \
+      || fault "the installed salvorix-cli scan of the $fs volume ended with $?: $listed"
+    for name in photo.jpg folder/notes.txt folder/data.bin; do
+      grep -q " $name\$" <<<"$listed" || fault "the installed salvorix-cli scan of the $fs volume does not list $name"
+    done
+    # JSON lines and DFXML as from the build, the DFXML creator's version the suite's.
+    json=$(env -i PATH=/usr/bin:/bin HOME="$work" timeout 60 "$prefix/bin/salvorix-cli" scan "$image" --json \
+             --dfxml "$work/volumes/$fs.dfxml" 2>/dev/null) || fault "the installed salvorix-cli scan --json --dfxml of the $fs volume failed"
+    python3 -c 'import json, sys; paths = {json.loads(l)["path"] for l in sys.stdin if l.strip()}; sys.exit(0 if {"photo.jpg", "folder/data.bin"} <= paths else 1)' <<<"$json" \
+      || fault "the installed salvorix-cli scan --json of the $fs volume does not list the files: $json"
+    grep -q "<version>$version</version>" "$work/volumes/$fs.dfxml" 2>/dev/null \
+      || fault "the DFXML of the installed salvorix-cli does not name the version $version"
+    out=$(env -i PATH=/usr/bin:/bin HOME="$work" timeout 60 "$prefix/bin/salvorix-cli" recover "$image" \
+            --to "$work/volumes/$fs.saved" 2>&1) || fault "the installed salvorix-cli recover of the $fs volume ended with $?: $out"
+    for name in photo.jpg folder/notes.txt folder/data.bin; do
+      cmp -s "$work/volumes/files/$name" "$work/volumes/$fs.saved/#Root/$name" \
+        || fault "the installed salvorix-cli saved $name of the $fs volume unlike its original"
+    done
+  done
+else
+  missing+=("mkfs.vfat, mcopy or mke2fs (the installed salvorix-cli's volumes)")
 fi
 
 # The installed program finds its data from its own folder: its catalogue
@@ -257,12 +354,27 @@ fi
 
 if [ "$mode" = --deb ]; then
   if command -v lintian >/dev/null; then
-    # Errors fail; warnings are printed for the reader.
-    out=$(lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1) || fault "lintian $deb: $out"
-    grep '^W: ' <<<"$out"
+    # Errors and warnings fail, and so does a spelling mistake (an info);
+    # the other infos are printed for the reader.
+    out=$(lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" 2>&1) || fault "lintian $deb: $out"
+    grep -E '^I: .*spelling-error' <<<"$out" && fault "lintian finds spelling mistakes in $deb"
+    grep '^I: ' <<<"$out"
   else
     missing+=("lintian")
   fi
+fi
+
+# The road of a user who may not read the disks, from the installed tree
+# (its polkit actions name this prefix's programs).
+if [ "$mode" != --deb ]; then
+  chmod 755 "$work"
+  bash "$source_dir/tests/install/refused_disks_road.sh" "$prefix" "$build/tests/e2e/plugins" \
+    "$build/screenshots/refused_disks.png"
+  case $? in
+    0) ;;
+    77) missing+=("root, runuser, Xvfb or a loop device (the road of a user who may not read the disks)") ;;
+    *) fault "the road of a user who may not read the disks failed" ;;
+  esac
 fi
 
 if [ "$faults" -gt 0 ]; then

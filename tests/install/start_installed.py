@@ -30,12 +30,13 @@ from qt_faults import fault_lines  # noqa: E402
 # Program, the title of its first real window, the least size that tells
 # it from a splash under the same title.
 WINDOWS = [("Salvorix", "Salvorix", (700, 500)), ("Lumarine", "Lumarine", (700, 500)),
+           ("SalvorixForensic", "Corvanta", (700, 500)),
            ("Mendolith", "Mendolith", (0, 0)), ("Kinoveld", "Kinoveld", (0, 0)),
            ("Spindlewarde", "Spindlewarde", (700, 500)),
            ("Bootwright", "Bootwright - Create Bootable Media", (0, 0))]
 # Per program: to show its painted window, and to end once asked.
 START_LIMIT = 60
-CLOSE_LIMIT = 20
+CLOSE_LIMIT = 60
 FAULTS = []
 
 
@@ -139,7 +140,11 @@ def check_window(disp, program, title, least, pictures):
         # that came up meanwhile keeps the first request from closing it.
         until = time.monotonic() + CLOSE_LIMIT
         while start.process.poll() is None and time.monotonic() < until:
-            close_window(disp, main[0])
+            # Every shown window of its title: the forensic edition's start
+            # dialog closes first, then its main window behind it.
+            titled = [w[0] for w in shown_windows(disp, start.process.pid) if w[1] == title]
+            for window in titled or [main[0]]:
+                close_window(disp, window)
             try:
                 start.process.wait(timeout=2)
             except subprocess.TimeoutExpired:
@@ -210,9 +215,14 @@ def main():
     bin_dir, pictures = sys.argv[1:]
     os.makedirs(pictures, exist_ok=True)
     disp = xdisplay.Display()
+    # SX_START_ONLY: a comma-separated choice of them (a run by hand).
+    only = os.environ.get("SX_START_ONLY")
     for program, title, least in WINDOWS:
+        if only and program not in only.split(","):
+            continue
         check_window(disp, os.path.join(bin_dir, program), title, least, pictures)
-    check_tray(disp, os.path.join(bin_dir, "Healthwisp"))
+    if not only or "Healthwisp" in only.split(","):
+        check_tray(disp, os.path.join(bin_dir, "Healthwisp"))
     if FAULTS:
         print("%d fault(s) in the installed programs' starts" % len(FAULTS), flush=True)
         sys.exit(1)

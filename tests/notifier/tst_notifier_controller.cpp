@@ -26,6 +26,8 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 namespace {
@@ -78,6 +80,8 @@ private slots:
     void menuAfterManyTicks();
     void healthWarning_data();
     void healthWarning();
+    void failingDisks_data();
+    void failingDisks();
     void sleepingBootDisk_data();
     void sleepingBootDisk();
     void tenTicksLeaveDisksAsleep();
@@ -416,6 +420,37 @@ void TestNotifierController::healthWarning()
     warning->hide();
     controller.GetHealthAndPerformanceWarning();
     QCOMPARE(warning->isVisible(), shown);
+}
+
+void TestNotifierController::failingDisks_data()
+{
+    QTest::addColumn<QString>("report"); // smartctl 7.3's -a output; the .json beside it is -a -j of the disk
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("SATA, FAILED!") << "ata_failed" << 8;
+    QTest::newRow("NVMe, critical warning 0x04") << "nvme_warning_a" << 8;
+}
+
+// Disks smartctl calls failing (their JSON: "passed" false): the tray entry
+// gives health 0 with the bad picture, and the health warning comes up,
+// whatever the wear or the attributes would say.
+void TestNotifierController::failingDisks()
+{
+    QFETCH(QString, report);
+    QFETCH(int, exitCode);
+    const QJsonObject status =
+        QJsonDocument::fromJson(ReadSmartFixture(report + QStringLiteral(".json"))).object()["smart_status"].toObject();
+    QVERIFY(status.contains("passed") && !status["passed"].toBool());
+    MakeMachine(1, 0);
+    SetReport(0, ReadSmartFixture(report + QStringLiteral(".txt")), exitCode);
+    SetStore({{"ShowWarning", true}});
+    QWaitClass controller;
+    controller.GetSmartTemprature();
+    const QMenu *disk = controller.TrayMenu()->actions().first()->menu();
+    QVERIFY(disk);
+    QCOMPARE(MenuTexts(disk).at(3), QStringLiteral("Health: 0 %"));
+    QCOMPARE(disk->actions().at(3)->icon().pixmap(16).toImage(),
+             QIcon(QStringLiteral(":/images/96/BadHealth.png")).pixmap(16).toImage());
+    QVERIFY(controller.HealthWarningDialog()->isVisible());
 }
 
 void TestNotifierController::sleepingBootDisk_data()

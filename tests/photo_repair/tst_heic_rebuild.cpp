@@ -1,6 +1,7 @@
 // The HEIC structure check and rebuild: damaged grid pictures made by x265
 // and our box writer come back with the undamaged picture's pixels
-// (heif-convert, ImageMagick compare) and pass exiftool's validation; the
+// (heif-convert, ImageMagick compare) and pass exiftool's validation, and a
+// rebuild libheif cannot decode is no repair; the
 // check's census, class and box walk on sound, damaged and made-up layouts;
 // the written header; the failures, stops and names.
 #include "PhotoFixtures.h"
@@ -143,10 +144,8 @@ private slots:
     {
         QVERIFY(fixtures_.isValid() && work_.isValid());
         QString errors;
-        int exit = -1;
-        RunProgram(QStringLiteral("python3"), {FixtureScript(QStringLiteral("make_heic_grids.py")), fixtures_.path()},
-                   &exit, &errors);
-        QVERIFY2(exit == 0, qPrintable(errors));
+        QVERIFY2(RunFixtureScript(QStringLiteral("make_heic_grids.py"), {fixtures_.path()}, 600000, &errors),
+                 qPrintable(errors));
         manifest_ = QJsonDocument::fromJson(ReadAll(Fx(QStringLiteral("manifest.json")))).object();
         QVERIFY(!manifest_.isEmpty());
     }
@@ -185,6 +184,9 @@ private slots:
         QTest::newRow("sample: mdat header zeroed") << "mdat7x3-mdat-zeroed.heic" << "mdat7x3-sample.heic"
                                                     << "mdat7x3";
         QTest::newRow("sample: cut before meta") << "mdat7x3-cut.heic" << "mdat7x3-sample.heic" << "mdat7x3";
+        // The sample's boxes bring parameter sets the damaged file lost.
+        QTest::newRow("sample: iloc and parameter sets zeroed") << "meta3x2-hvcc-zeroed.heic" << "meta3x2-sample.heic"
+                                                                << "meta3x2";
     }
 
     void repairs()
@@ -207,6 +209,9 @@ private slots:
         QCOMPARE(QDir(HeicFolder()).entryList(QDir::Files), QStringList{name});
         CheckHeicStateEnded();
         QCOMPARE(RepairState::HevcSliceCount, 0u);
+        QCOMPARE(outcome.verdict, PhotoVerdict::Repaired);
+        QCOMPARE(outcome.outputChecks.size(), 1);
+        QCOMPARE(outcome.outputChecks[0].verdict, PhotoVerdict::Repaired);
 
         const QString png = work_.filePath(QStringLiteral("repaired.png"));
         QFile::remove(png);
@@ -222,6 +227,27 @@ private slots:
         const QString validation = RunProgram(
             QStringLiteral("exiftool"), {QStringLiteral("-validate"), QStringLiteral("-warning"), QStringLiteral("-a"), output});
         QCOMPARE(validation.simplified(), QStringLiteral("Validate : OK"));
+    }
+
+    // A rebuild libheif cannot decode is written but is no repair: the
+    // verdict fails with the decoder's words, as heif-convert refuses it.
+    void rebuildThatDoesNotDecode()
+    {
+        const QString input = CopyAs(QStringLiteral("meta3x2-hvcc-zeroed.heic"), QStringLiteral("in"),
+                                     QStringLiteral("lost.heic"));
+        const RepairOutcome outcome = RepairOneFile(input);
+        QCOMPARE(int(outcome.status), int(RepairOutcome::Status::Ran));
+        QCOMPARE(outcome.outputNames, QStringList{"lost.heic"});
+        QCOMPARE(outcome.verdict, PhotoVerdict::Failed);
+        QCOMPARE(outcome.outputChecks.size(), 1);
+        QCOMPARE(outcome.outputChecks[0].verdict, PhotoVerdict::Failed);
+        QVERIFY(!outcome.outputChecks[0].decoderMessage.isEmpty());
+        QCOMPARE(outcome.reason, QStringLiteral("does not decode: ") + outcome.outputChecks[0].decoderMessage);
+        int exit = -1;
+        RunProgram(QStringLiteral("heif-convert"), {outcome.outputPaths.value(0), work_.filePath(QStringLiteral("lost.png"))},
+                   &exit);
+        QVERIFY(exit != 0);
+        CheckHeicStateEnded();
     }
 
     // --- the check ----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // undamaged file (or as close as the damage allows), thumbnails as exiftool
 // extracts them; invalid files are counted and listed nowhere; the stream
 // writer keeps what a decoder needs and drops the rest, record by record.
+#include "FileBytes.h"
 #include "PhotoFixtures.h"
 #include "ProgramOutput.h"
 
@@ -323,29 +324,45 @@ void TestJpegWriters::invalidFiles_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("secondTryLoads"); // the strip of the leading segments
-    QTest::newRow("no DHT (the decoder puts in standard tables)") << "no-dht" << true;
-    QTest::newRow("three one-table DQTs, third component on table 1") << "qtables3-sel1" << true;
-    QTest::newRow("zeros") << "zeros" << false;
-    QTest::newRow("empty") << "empty" << false;
-    QTest::newRow("random bytes") << "noise" << false;
+    QTest::addColumn<quint32>("seed");        // of the random bytes; 0: a fixture file
+    QTest::addColumn<bool>("withMarkers");    // random bytes as drawn, else without any FF byte
+    QTest::addColumn<QString>("reason");      // how the outcome's reason starts
+    QTest::newRow("no DHT (the decoder puts in standard tables)") << "no-dht" << true << 0u << false << QString();
+    QTest::newRow("three one-table DQTs, third component on table 1")
+        << "qtables3-sel1" << true << 0u << false << QString();
+    QTest::newRow("zeros") << "zeros" << false << 0u << false << QString();
+    QTest::newRow("empty") << "empty" << false << 0u << false << QString();
+    // Random bytes without a marker: nothing for either try to take.
+    QTest::newRow("random bytes") << "noise" << false << TestSeed(1) << false << QString();
+    // Random bytes as drawn hold stray FF DB pairs; with these the second
+    // try writes a file from one, which does not decode: no file, and why.
+    QTest::newRow("random bytes with a stray DQT (seed 27)")
+        << "noise" << false << 27u << true << QStringLiteral("does not decode: ");
 }
 
 void TestJpegWriters::invalidFiles()
 {
     QFETCH(QString, name);
     QFETCH(bool, secondTryLoads);
+    QFETCH(quint32, seed);
+    QFETCH(bool, withMarkers);
+    QFETCH(QString, reason);
     if (name == QLatin1String("empty") || name == QLatin1String("noise")) {
         QByteArray bytes;
         if (name == QLatin1String("noise")) {
-            QFile random(QStringLiteral("/dev/urandom"));
-            QVERIFY(random.open(QIODevice::ReadOnly));
-            bytes = random.read(65536);
+            bytes = SeededBytes(65536, seed);
             bytes[0] = 0x12; // not a start of image
+            if (!withMarkers)
+                bytes.replace('\xff', '\xfe');
+            // What the row needs of the bytes, checked rather than assumed.
+            const bool fits = withMarkers ? bytes.contains("\xff\xdb") : !bytes.contains('\xff');
+            QVERIFY2(fits, qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(withMarkers ? "no FF DB" : "an FF byte")));
         }
         QVERIFY(WriteAll(fixtures_.Jpeg(name), bytes));
     }
     const RepairOutcome outcome = Repair(fixtures_.Jpeg(name));
-    QCOMPARE(outcome.reason, QString());
+    QVERIFY2(reason.isEmpty() ? outcome.reason.isEmpty() : outcome.reason.startsWith(reason),
+             qPrintable(QStringLiteral("seed %1: \"%2\"").arg(seed).arg(outcome.reason)));
     QCOMPARE(outcome.invalidFiles, 1);
     QVERIFY(RepairState::OutputRecords == nullptr); // the writers made no file, so no record
     QCOMPARE(RepairState::InvalidFileCount, 0);      // lowered for the next file

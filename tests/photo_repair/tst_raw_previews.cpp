@@ -1,9 +1,9 @@
 // The camera RAW and TIFF preview extractors over the layouts of
 // make_raw_layouts.py: every file gives exactly the previews its manifest
 // names, in that order, byte for byte, equal to what exiftool extracts where
-// it names a tag, and decoding with djpeg; names stay unique within a run,
-// a stop ends a search with what it found, and the frame's reads and walks
-// hold at the edges of the file.
+// it names a tag, each with the verdict djpeg gives it; names stay unique
+// within a run, a stop ends a search with what it found, and the frame's
+// reads and walks hold at the edges of the file.
 #include "PhotoFixtures.h"
 #include "ProgramOutput.h"
 
@@ -173,13 +173,19 @@ private slots:
                     QVERIFY2(bytes.mid(k, theirs.size() - k) == theirs.mid(k), qPrintable(oracle));
                 }
             }
-            if (o.value(QStringLiteral("decodes")).toBool()) {
-                int exitCode = -1;
-                QString errors;
-                RunProgram(QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), written},
-                           &exitCode, &errors);
+            // The verdict is djpeg's: exit 0 clean, 2 with warnings, 1 no
+            // picture (a preview that does not start as a JPEG included).
+            int exitCode = -1;
+            QString errors;
+            RunProgram(QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), written},
+                       &exitCode, &errors);
+            if (o.value(QStringLiteral("decodes")).toBool())
                 QVERIFY2(exitCode == 0 && errors.isEmpty(), qPrintable(names[i] + QLatin1Char(' ') + errors));
-            }
+            const PhotoVerdict verdict = exitCode == 0   ? PhotoVerdict::Repaired
+                                         : exitCode == 2 ? PhotoVerdict::RepairedWithDamage
+                                                         : PhotoVerdict::Failed;
+            QVERIFY2(outcome.outputChecks.value(i).verdict == verdict,
+                     qPrintable(names[i] + QStringLiteral(": djpeg exit %1 ").arg(exitCode) + errors));
         }
     }
 

@@ -1,6 +1,8 @@
 #include "ProgramOutput.h"
 #include "platform/HelpManual.h"
 #include "platform/Platform.h"
+#include "platform/PlatformPaths.h"
+#include "platform/SuiteBuild.h"
 #include "platform/TargetFiles.h"
 
 #include <QCoreApplication>
@@ -122,13 +124,21 @@ void TestPlatform::applicationFolders()
 {
     const QString appDir = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
     QCOMPARE(platform::Paths().ApplicationDir(), appDir);
-    QCOMPARE(platform::Paths().TranslationDir(), appDir + QStringLiteral("/Translation"));
+    // This test is a program of the build tree: its data is the build folder's.
+    const QString build = QDir::cleanPath(QString::fromUtf8(platform::BuildDataDir()));
+    QVERIFY2(platform::InBuildTree(appDir, build), qPrintable(appDir));
+    QCOMPARE(platform::DataDir(), build);
+    QCOMPARE(platform::Paths().TranslationDir(), build + QStringLiteral("/Translation"));
+    QCOMPARE(platform::SignatureListPath(), build + QStringLiteral("/HeaderFile64.cfg"));
     QVERIFY(QFileInfo(platform::Paths().TempDir()).isDir());
 }
 
 // An installed program (<prefix>/bin) reads <prefix>/share/salvorix and
-// its manual in <prefix>/share/doc/salvorix/manual; a program whose folder
-// has no such neighbour (a build folder) reads its own, and "manual" in it.
+// its manual in <prefix>/share/doc/salvorix/manual; a program of the build
+// tree (the build folder or below it, as benches and tests are) reads the
+// build folder; any other program its own folder. The manual of a program
+// that is not installed is "manual" in its own folder (the build's programs
+// are in the build folder).
 void TestPlatform::dataFolderOfInstalledAndBuiltPrograms_data()
 {
     QTest::addColumn<QStringList>("folders");
@@ -137,10 +147,16 @@ void TestPlatform::dataFolderOfInstalledAndBuiltPrograms_data()
     QTest::addColumn<QString>("manual");
     QTest::newRow("installed") << QStringList{"usr/bin", "usr/share/salvorix", "usr/share/doc/salvorix/manual"}
                                << "usr/bin" << "usr/share/salvorix" << "usr/share/doc/salvorix/manual";
+    QTest::newRow("installed in the build tree")
+        << QStringList{"build/p/bin", "build/p/share/salvorix", "build/p/share/doc/salvorix/manual"} << "build/p/bin"
+        << "build/p/share/salvorix" << "build/p/share/doc/salvorix/manual";
     QTest::newRow("build folder") << QStringList{"build"} << "build" << "build" << "build/manual";
+    QTest::newRow("bench of the build") << QStringList{"build/bench"} << "build/bench" << "build" << "build/bench/manual";
+    QTest::newRow("sibling named like the build") << QStringList{"build", "build-other"} << "build-other"
+                                                  << "build-other" << "build-other/manual";
     QTest::newRow("share without salvorix")
-        << QStringList{"usr/bin", "usr/share/other"} << "usr/bin" << "usr/bin" << "usr/bin/manual";
-    QTest::newRow("salvorix a file") << QStringList{"usr/bin", "usr/share"} << "usr/bin" << "usr/bin"
+        << QStringList{"build", "usr/bin", "usr/share/other"} << "usr/bin" << "usr/bin" << "usr/bin/manual";
+    QTest::newRow("salvorix a file") << QStringList{"build", "usr/bin", "usr/share"} << "usr/bin" << "usr/bin"
                                      << "usr/bin/manual";
 }
 
@@ -158,7 +174,8 @@ void TestPlatform::dataFolderOfInstalledAndBuiltPrograms()
         QFile file(root.filePath(QStringLiteral("usr/share/salvorix")));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    QCOMPARE(platform::DataDirOf(root.filePath(programDir)), root.filePath(expected));
+    const QString build = root.filePath(QStringLiteral("build"));
+    QCOMPARE(platform::DataDirOf(root.filePath(programDir), build), root.filePath(expected));
     QCOMPARE(platform::ManualDirOf(root.filePath(programDir)), root.filePath(manual));
 }
 

@@ -4,9 +4,11 @@
 // fsck.fat on the partition node parted made, mdir and mcopy, and booted by
 // OVMF in qemu from USB storage. Every refusal leaves the image as it was;
 // a failing tool ends the writing with the step's sentence.
+#include "VolumeIds.h"
 #include "platform/UsbMediaWriter.h"
 
 #include "BootMediaFixtures.h"
+#include "CloneLoopDevices.h"
 
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -240,6 +242,10 @@ void TestUsbMediaWriter::refusesBeforeWriting_data()
     QTest::newRow("partition held by another program") << "held" << "is in use by another program";
     QTest::newRow("holds the running system") << "root" << "holds the running system";
     QTest::newRow("another disk's node") << "node" << "its device number changed";
+    // Serial, size and device number as listed: only the device tells.
+    QTest::newRow("a stick of the same make and size in its place")
+        << "replaced" << "is no longer there: %1 now holds another disk (9.00 GB, SanDisk Cruzer Blade, serial %2) "
+                         "that was attached since it was chosen. Nothing was written.";
     QTest::newRow("media folder without UEFI loader") << "media"
                                                       << "not available: the media folder";
     QTest::newRow("tool missing") << "tool" << "not available: the program parted is not installed.";
@@ -292,7 +298,10 @@ void TestUsbMediaWriter::refusesBeforeWriting()
             held.fd = ::open(QFile::encodeName(partition).constData(), O_RDONLY | O_EXCL | O_CLOEXEC);
             QVERIFY(held.fd >= 0);
         } else {
-            QCOMPARE(QProcess::execute(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), partition}), 0);
+            QCOMPARE(QProcess::execute(QStringLiteral("mkfs.ext4"),
+                                       QStringList{QStringLiteral("-q"), QStringLiteral("-L"), QStringLiteral("sxstickpart")}
+                                           + ExtVolumeIds(QStringLiteral("tst_usb_media_writer partition ") + stick.dir.path()) + QStringList{partition}),
+                     0);
             const QString point = stick.dir.filePath(QStringLiteral("mnt"));
             QDir().mkpath(point);
             QCOMPARE(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("ro,noload"), partition, point}),
@@ -318,6 +327,21 @@ void TestUsbMediaWriter::refusesBeforeWriting()
         QVERIFY(!other->Node().isEmpty());
         listed.node = stick.dir.filePath(stick.loop->Name());
         QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), other->Node(), listed.node}), 0);
+    } else if (change == QLatin1String("replaced")) {
+        // The list took the device; then the stick is pulled and another
+        // put in under the same node.
+        listed.device = platform::IdentityOfDeviceNode(listed.node, stick.environment.sysRoot);
+        QVERIFY(listed.device.IsKnown());
+        const QString otherImage = stick.dir.filePath(QStringLiteral("other.img"));
+        QFile file(otherImage);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(kStickBytes));
+        file.close();
+        stick.loop->Detach();
+        QVERIFY(LoopDetached(listed.node));
+        other = std::make_unique<bootmedia::WritableLoop>(otherImage, listed.node);
+        if (other->Node().isEmpty())
+            QSKIP("the loop device was taken by another test meanwhile");
+        sentence = sentence.arg(listed.node, stick.serial);
     } else if (change == QLatin1String("media")) {
         media = empty.path();
     } else if (change == QLatin1String("tool")) {

@@ -2,6 +2,7 @@
 // fakes of the two system questions, the whole-result rule per source kind,
 // the source's storage name, and the real answers on loop devices, FUSE and
 // kernel mounts and a small tmpfs (root; skipped with the reason elsewhere).
+#include "VolumeIds.h"
 #include "SavingSupport.h"
 
 #include "disk/OpticalDriveInfo.h"
@@ -259,7 +260,9 @@ private slots:
         QVERIFY(QDir().mkpath(mnt));
         Run("truncate", {"-s", "16M", image});
         int code = 0;
-        Run("mkfs.exfat", {image}, &code);
+        Run("mkfs.exfat", {"-L", "SXDESTEXFAT", image}, &code);
+        QCOMPARE(code, 0);
+        Run("tune.exfat", ExfatSerialArgs(QStringLiteral("tst_save_destination exfat"), image), &code);
         QCOMPARE(code, 0);
         const QString loop = Attach(image, {"-r"});
         if (loop.isEmpty())
@@ -296,7 +299,10 @@ private slots:
         int code = 0;
         Run("sfdisk", {"-q", image}, &code, "label: dos\nstart=2048, type=c\n");
         QCOMPARE(code, 0);
-        Run("mkfs.vfat", {"-F", "32", "--offset", "2048", image, "45000"}, &code);
+        Run("mkfs.vfat",
+            QStringList{"-F", "32", "-n", "SXDESTFAT"} + FatVolumeId(QStringLiteral("tst_save_destination fat ") + image)
+                + QStringList{"--offset", "2048", image, "45000"},
+            &code);
         QCOMPARE(code, 0);
         const QString whole = Attach(image, {"-r", "-P"});
         if (whole.isEmpty())
@@ -351,7 +357,9 @@ private slots:
         if (writer.isEmpty())
             QSKIP("no loop device free");
         int code = 0;
-        Run("mkfs.exfat", {writer}, &code);
+        Run("mkfs.exfat", {"-L", "SXDESTPART", writer}, &code);
+        if (code == 0)
+            Run("tune.exfat", ExfatSerialArgs(QStringLiteral("tst_save_destination partition"), writer), &code);
         Run("losetup", {"-d", writer});
         QCOMPARE(code, 0);
         const QString whole = Attach(image, {"-r"});

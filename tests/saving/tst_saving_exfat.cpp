@@ -3,6 +3,7 @@
 // against tsk_recover -e; deleted fragmented files whose chains are still
 // whole, against icat; and a destination inside the image being read,
 // mounted through exfat-fuse, refused.
+#include "VolumeIds.h"
 #include "SavingSupport.h"
 
 #include "HashOracle.h"
@@ -126,19 +127,24 @@ private slots:
         QCOMPARE(deleted, QStringList({"gone1.txt", "gone2.txt", "gone3.txt"}));
     }
 
-    // Deleted files whose FAT chains are still whole (1 MiB in four pieces,
-    // 512 KiB interleaved with a live file) are saved and hashed along the
-    // chain, as icat gives them, while saving and while scanning; with the
-    // first link broken the file falls back to consecutive clusters.
+    // Deleted fragmented files (1 MiB in four pieces, 512 KiB interleaved
+    // with a live file) are saved and hashed whole, as icat gives them,
+    // while saving and while scanning: along the chain where the FAT still
+    // holds it whole, else (the first link broken, or the FAT entries zeroed
+    // as exfat-fuse leaves them) through the clusters no live file holds,
+    // which is how icat reads them.
     void deletedFragmentedFiles_data()
     {
+        QTest::addColumn<QString>("volume");
         QTest::addColumn<bool>("breakFirstLink");
-        QTest::newRow("chains whole") << false;
-        QTest::newRow("first link of big.bin broken") << true;
+        QTest::newRow("chains whole") << "frag.img" << false;
+        QTest::newRow("first link of big.bin broken") << "frag.img" << true;
+        QTest::newRow("FAT entries zeroed") << "zeroed.img" << false;
     }
 
     void deletedFragmentedFiles()
     {
+        QFETCH(QString, volume);
         QFETCH(bool, breakFirstLink);
         const QString dir = m_dir.filePath(QStringLiteral("frag"));
         const QString made = dir + QStringLiteral("/frag.img");
@@ -152,9 +158,10 @@ private slots:
             QVERIFY2(code == 0, qPrintable(log));
         }
         // A new name for each case: the read path keeps its image open.
-        const QString image = dir + (breakFirstLink ? QStringLiteral("/broken.img") : QStringLiteral("/whole.img"));
+        const QString image = dir + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')
+                              + QStringLiteral(".img");
         QFile::remove(image);
-        QVERIFY(QFile::copy(made, image));
+        QVERIFY(QFile::copy(dir + QLatin1Char('/') + volume, image));
         QMap<QString, QByteArray> expected;
         QMap<QString, qint64> firstSector;
         const QString listing = Run(QStringLiteral("fls"), {image});
@@ -178,10 +185,18 @@ private slots:
             Run(QStringLiteral("python3"),
                 {QStringLiteral("-c"), script, image, QString::number(firstSector[QStringLiteral("big.bin")])}, &code);
             QCOMPARE(code, 0);
-            QFile f(image);
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            f.seek(firstSector[QStringLiteral("big.bin")] * 512);
-            expected[QStringLiteral("big.bin")] = f.read(expected[QStringLiteral("big.bin")].size());
+        }
+        // The files are whole in every case: icat's bytes of the volume whose
+        // chains are whole.
+        if (volume != QLatin1String("frag.img") || breakFirstLink) {
+            const QString whole = dir + QStringLiteral("/frag.img");
+            const QString listed = Run(QStringLiteral("fls"), {whole});
+            for (auto it = expected.begin(); it != expected.end(); ++it) {
+                const auto m = QRegularExpression(QStringLiteral("r/r \\* (\\d+):\\t%1").arg(it.key())).match(listed);
+                QVERIFY(m.hasMatch());
+                QVERIFY2(it.value() == ntfsoracle::RunBytes(QStringLiteral("icat"), {whole, m.captured(1)}),
+                         qPrintable(it.key()));
+            }
         }
         const QByteArray sum = ImageSum(image);
 
@@ -316,8 +331,10 @@ private slots:
         log = Run(QStringLiteral("bash"),
                   {QStringLiteral("-c"),
                    QStringLiteral("PATH=$PATH:/usr/sbin:/sbin; rm -f \"$1\"; truncate -s 32M \"$1\" && "
-                                  "mkfs.exfat -c 4K \"$1\" >/dev/null && python3 -c \"$3\" \"$1\" \"$2\" %1")
-                       .arg(cluster),
+                                  "mkfs.exfat -c 4K \"$1\" >/dev/null && tune.exfat -I 0x%2 \"$1\" >/dev/null && "
+                                  "python3 -c \"$3\" \"$1\" \"$2\" %1")
+                       .arg(cluster)
+                       .arg(VolumeId(QStringLiteral("tst_saving_exfat card ") + card)),
                    QStringLiteral("card"), card, layout + QStringLiteral("/laid.bin"),
                    QStringLiteral("import struct,sys\nf=open(sys.argv[1],'r+b')\nb=f.read(512)\n"
                                   "heap=struct.unpack_from('<I',b,88)[0]\nspc=1<<b[109]\n"

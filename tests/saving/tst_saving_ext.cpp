@@ -10,6 +10,7 @@
 // are saved as one run from their first cluster, with their DOS time. Damaged copies (extent magic, a block
 // past the volume, an inode past the groups) give reasons and no file; the
 // source's sha256 never changes.
+#include "VolumeIds.h"
 #include "SavingSupport.h"
 
 #include "IstatDataPlace.h"
@@ -237,8 +238,8 @@ private slots:
     }
 
     // A deep scan of a volume damaged with debugfs: the folders it rebuilt
-    // and the removed files it found by their names and by their content
-    // are saved with the bytes of the originals.
+    // and the removed files it found by their names are saved with the
+    // bytes of the originals, each once.
     void deepScanFindsSaved()
     {
         const QString tool = qEnvironmentVariable("SX_SCAN_IMAGE");
@@ -271,14 +272,11 @@ private slots:
             const QStringList at = byContent.values(Sha256(dir.filePath(QStringLiteral("src/") + name)));
             QVERIFY2(!at.isEmpty(), qPrintable(name + QStringLiteral(" not saved")));
             // The removed files: by their names (their entries stay in the
-            // root's gaps) and by their content.
+            // root's gaps), once; their content where they start is the
+            // same file and is not saved again under "Raw Data".
             if (name.endsWith(QLatin1String(".jpg")) || name.endsWith(QLatin1String(".pdf"))
-                || name.endsWith(QLatin1String(".wav"))) {
-                QVERIFY2(at.contains(QLatin1Char('/') + name), qPrintable(at.join(QLatin1String(", "))));
-                QVERIFY2(std::any_of(at.cbegin(), at.cend(),
-                                     [](const QString &p) { return p.startsWith(QLatin1String("/Raw Data/")); }),
-                         qPrintable(at.join(QLatin1String(", "))));
-            }
+                || name.endsWith(QLatin1String(".wav")))
+                QVERIFY2(at == QStringList{QLatin1Char('/') + name}, qPrintable(at.join(QLatin1String(", "))));
         }
     }
 
@@ -554,8 +552,10 @@ private slots:
         int code = 0;
         Run(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("4M"), volume}, &code);
         QCOMPARE(code, 0);
-        Run(QStringLiteral("mkfs.ext2"), {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-b"),
-                                          QStringLiteral("1024"), QStringLiteral("-m"), QStringLiteral("0"), volume},
+        Run(QStringLiteral("mkfs.ext2"),
+            QStringList{QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-b"), QStringLiteral("1024"),
+                        QStringLiteral("-m"), QStringLiteral("0"), QStringLiteral("-L"), QStringLiteral("sxsaveextdest")}
+                + ExtVolumeIds(QStringLiteral("tst_saving_ext destination ") + volume) + QStringList{volume},
             &code);
         QCOMPARE(code, 0);
         Run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), volume, mnt}, &code);

@@ -3,6 +3,7 @@
 // consecutive-cluster rule for deleted files), istat for the times, and
 // unzip / python3 zipfile for the archives. The source image's sha256 must
 // not change in any test.
+#include "VolumeIds.h"
 #include "SavingSupport.h"
 
 #include "FaultyDisk.h"
@@ -739,7 +740,9 @@ print(json.dumps(out))
         QVERIFY(QDir().mkpath(mnt));
         int code = 0;
         Run(QStringLiteral("truncate"), {"-s", "8M", ext});
-        Run(QStringLiteral("mkfs.ext4"), {"-q", "-F", ext}, &code);
+        Run(QStringLiteral("mkfs.ext4"),
+            QStringList{"-q", "-F", "-L", "sxsavefatext"} + ExtVolumeIds(QStringLiteral("tst_saving_fat ext ") + ext) + QStringList{ext},
+            &code);
         if (code != 0)
             QSKIP("mkfs.ext4 is missing");
         const QString loop = Run(QStringLiteral("losetup"), {"--find", "--show", ext}, &code).trimmed();

@@ -4,6 +4,7 @@
 // whose media box lies apart, and the JPEG previews of raw photos. The
 // oracle is the image's own bytes at the places the scan recorded; the
 // image's sha256 must not change.
+#include "VolumeIds.h"
 #include "SavingSupport.h"
 
 #include "CameraMovie.h"
@@ -438,9 +439,9 @@ private slots:
         log = Run(QStringLiteral("bash"),
                   {QStringLiteral("-c"),
                    QStringLiteral("export MTOOLS_SKIP_CHECK=1 PATH=$PATH:/usr/sbin:/sbin; rm -f \"$1\"; "
-                                  "truncate -s 32M \"$1\" && mkfs.vfat -F 16 \"$1\" >/dev/null && "
+                                  "truncate -s 32M \"$1\" && mkfs.vfat -F 16 -i \"$3\" \"$1\" >/dev/null && "
                                   "mcopy -i \"$1\" \"$2\" ::/MVI_0001.MOV"),
-                   QStringLiteral("card"), card, layout + QStringLiteral("/laid.bin")},
+                   QStringLiteral("card"), card, layout + QStringLiteral("/laid.bin"), VolumeId(QStringLiteral("tst_saving_found card ") + card)},
                   &status);
         if (status != 0)
             QSKIP(qPrintable(QStringLiteral("mkfs.vfat / mcopy: ") + log));

@@ -4,6 +4,7 @@
 // algorithms, and the coreutils sums of the icat bytes and of the saved
 // file; then the rules (list order, codes already stored, system files,
 // archives, a paused scan, a deleted folder, stops) and unreadable sectors.
+#include "VolumeIds.h"
 #include "SavingSupport.h"
 
 #include "FatListingOracle.h"
@@ -146,10 +147,8 @@ class TstSavingHashes : public QObject
         const QMap<QString, FlsItem> fls = FlsTree(image);
         for (auto it = fls.begin(); it != fls.end(); ++it) {
             FoundEntry *e = model.value(key(it.key(), it->deleted));
-            // The volume label, and an empty file without a cluster, which the
-            // exFAT reader does not list.
-            if (it->folder || it.key().startsWith(QLatin1Char('$')) || it.key().endsWith(QLatin1String("(Volume Label Entry)"))
-                || (!e && it->size == 0))
+            // The volume label is no file.
+            if (it->folder || it.key().startsWith(QLatin1Char('$')) || it.key().endsWith(QLatin1String("(Volume Label Entry)")))
                 continue;
             out.append({e, it->inode, it.key()});
         }
@@ -187,10 +186,10 @@ private slots:
         log = Run(QStringLiteral("bash"),
                   {QStringLiteral("-c"),
                    QStringLiteral("set -e; export MTOOLS_SKIP_CHECK=1 PATH=$PATH:/usr/sbin:/sbin; i=\"$1\"; s=\"$2\"; "
-                                  "truncate -s 4M \"$i\"; mkfs.vfat -F 12 -s 4 \"$i\" >/dev/null; mmd -i \"$i\" ::/D; "
+                                  "truncate -s 4M \"$i\"; mkfs.vfat -F 12 -s 4 -i \"$3\" \"$i\" >/dev/null; mmd -i \"$i\" ::/D; "
                                   "mcopy -i \"$i\" \"$s/hole.bin\" ::/hole.bin; mcopy -i \"$i\" \"$s/after.bin\" ::/after.bin; "
                                   "mdel -i \"$i\" ::/hole.bin; mcopy -i \"$i\" \"$s/frag.bin\" ::/D/frag.bin"),
-                   QStringLiteral("-"), chain, fatDir + QStringLiteral("/src")},
+                   QStringLiteral("-"), chain, fatDir + QStringLiteral("/src"), VolumeId(QStringLiteral("tst_saving_hashes chain ") + chain)},
                   &code);
         QVERIFY2(code == 0, qPrintable(log));
         m_images[QStringLiteral("chain")] = chain;

@@ -8,6 +8,7 @@
 // files for BTRFS, which The Sleuth Kit does not read), byte for byte. Onto
 // a FAT-family destination (exfat-fuse, and vfat where the kernel mounts
 // it) the names follow the FAT rule and nothing else changes.
+#include "VolumeIds.h"
 #include "SavingSupport.h"
 
 #include "FixtureRun.h"
@@ -187,7 +188,9 @@ private slots:
         QString log;
         QString loop;
         if (kind == QLatin1String("vfat")) {
-            QVERIFY(Succeeds(QStringLiteral("mkfs.vfat"), {volume}, &log));
+            QVERIFY(Succeeds(QStringLiteral("mkfs.vfat"),
+                             QStringList{"-n", "SXNAMESFAT"} + FatVolumeId(QStringLiteral("tst_saving_names vfat ") + volume) + QStringList{volume},
+                             &log));
             if (!Succeeds(QStringLiteral("mount"), {"-t", "vfat", "-o", "loop,utf8", volume, mnt}, &log))
                 QSKIP(qPrintable(QStringLiteral("the kernel cannot mount vfat here: ") + log));
         } else {
@@ -197,7 +200,9 @@ private slots:
             if (!Succeeds(QStringLiteral("losetup"), {"--find", "--show", volume}, &loop))
                 QSKIP(qPrintable(QStringLiteral("no loop device: ") + loop));
             loop = loop.trimmed();
-            QVERIFY2(Succeeds(QStringLiteral("mkfs.exfat"), {loop}, &log), qPrintable(log));
+            QVERIFY2(Succeeds(QStringLiteral("mkfs.exfat"), {"-L", "SXNAMESEX", loop}, &log), qPrintable(log));
+            QVERIFY2(Succeeds(QStringLiteral("tune.exfat"), ExfatSerialArgs(QStringLiteral("tst_saving_names exfat"), loop), &log),
+                     qPrintable(log));
             if (!Succeeds(QStringLiteral("mount.exfat-fuse"), {loop, mnt}, &log)) {
                 Run(QStringLiteral("losetup"), {"-d", loop});
                 QSKIP(qPrintable(QStringLiteral("exfat-fuse cannot mount here: ") + log));

@@ -55,6 +55,15 @@ struct Volume
     QList<Known> faults;
 };
 
+// A deleted FAT entry without a long name has lost its first character:
+// The Sleuth Kit shows it as "_", the reader as "X".
+bool SameDeletedName(const QString &listed, const QString &oracle)
+{
+    if (listed == oracle)
+        return true;
+    return oracle.startsWith(QLatin1Char('_')) && listed.startsWith(QLatin1Char('X')) && listed.mid(1) == oracle.mid(1);
+}
+
 const QList<Volume> &Volumes()
 {
     static const QList<Volume> volumes = {
@@ -63,13 +72,15 @@ const QList<Volume> &Volumes()
         {"FAT32", "make_fat.sh", {}, "save32.img", "fat", {"tsk", "{image}"}, "", {}, {}, {}},
         {"FAT16, deleted fragmented file", "make_fat.sh", {}, "fragdel16.img", "fat", {"tsk", "{image}"}, "", {}, {},
          {}},
-        {"FAT32, chain wrapping to the volume's start", "make_fat_wrap.sh", {}, "wrap32.img", "fat",
-         {"tsk", "{image}"}, "", {}, {},
-         {{"wrapped.bin", "a live FAT file whose chain wraps before its first cluster is cut where the volume ends"}}},
-        {"exFAT", "make_exfat_fixture.sh", {}, "exfat.img", "exfat", {"tsk", "{image}"}, "", {}, {},
-         {{"empty.txt", "an empty exFAT file is not listed"}}},
+        {"FAT32, chain wrapping to the volume's start", "make_fat_wrapped.sh", {}, "wrap32.img", "fat",
+         {"tsk", "{image}"}, "", {}, {}, {}},
+        {"FAT16, chain wrapping to the volume's start", "make_fat_wrapped.sh", {}, "wrap16.img", "fat",
+         {"tsk", "{image}"}, "", {}, {}, {}},
+        {"exFAT", "make_exfat_fixture.sh", {}, "exfat.img", "exfat", {"tsk", "{image}"}, "", {}, {}, {}},
         {"exFAT, deleted fragmented files", "make_exfat_deleted_fragments.sh", {}, "frag.img", "exfat",
          {"tsk", "{image}"}, "", {}, {}, {}},
+        {"exFAT, deleted fragmented files, their FAT entries zeroed", "make_exfat_deleted_fragments.sh", {},
+         "zeroed.img", "exfat", {"tsk", "{image}"}, "", {}, {}, {}},
         {"NTFS", "make_ntfs_fixture.sh", {}, "ntfs.img", "ntfs", {"tsk", "{image}"}, "", {}, {}, {}},
         {"NTFS, fragmented file", "make_ntfs_fragmented.sh", {"32", "16", "4096"}, "ntfs.img", "ntfs",
          {"tsk", "{image}"}, "", {}, {}, {}},
@@ -134,7 +145,7 @@ const QList<Volume> &Volumes()
         {"BTRFS, Asustor subvolume", "make_btrfs.sh", {}, "asus.img", "btrfs", {"tree", "{dir}/asus.files"},
          "share1/", {}, {}, {}},
         {"APFS, macOS", "make_apfs.sh", {}, "apfs.raw", "apfs", {"tsk", "{image}", "-P", "apfs", "-B", "107"}, "",
-         {}, {}, {{"a_directory/a_resourcefork", "an APFS file with an empty data fork is not listed"}}},
+         {}, {}, {}},
         // A fragmented file whose later pieces lie before its first one.
         {"NTFS, a run before the first", "make_backward_extents.sh", {}, "ntfs.img", "ntfs", {"tsk", "{image}"}, "",
          {}, {}, {}},
@@ -385,7 +396,7 @@ private slots:
                 QStringList saved;
                 QStringList sizes;
                 for (const Listed &d : qAsConst(deleted))
-                    if (d.path.section(QLatin1Char('/'), -1) == path.section(QLatin1Char('/'), -1)) {
+                    if (SameDeletedName(d.path.section(QLatin1Char('/'), -1), path.section(QLatin1Char('/'), -1))) {
                         saved << SavedCopies(root + d.path);
                         sizes << QStringLiteral("%1 (%2 bytes)").arg(d.path).arg(d.size);
                     }

@@ -30,6 +30,7 @@
 #include "model/FileTypeView.h"
 #include "model/FoundModel.h"
 #include "saving/ScanInfoFormat.h"
+#include "fs/common/ScanInfoSource.h"
 #include "saving/ThreadForSavingScanInfo.h"
 #include "FakeDiskList.h"
 #include "FakePlatform.h"
@@ -367,9 +368,10 @@ void TestScanInfoLinuxMac::hashesEqualTools_data()
     QTest::newRow("ext4, 1 KiB blocks, fragmented and sparse files") << "ext/ext4_1k.img" << QStringList();
     QTest::newRow("ext2, block maps") << "ext/ext2.img" << QStringList();
     QTest::newRow("HFS+, a link and a resource fork") << "hfs/hfs.raw" << QStringList();
-    // Compressed data (the resource fork file) and the link's inline target
-    // are not walked by the APFS reader.
-    QTest::newRow("APFS") << "apfs/apfs.raw" << QStringList{"a_link", "a_directory/a_resourcefork"};
+    // The link's inline target is not walked by the APFS reader; the file
+    // whose data fork is empty (its bytes lie in a resource fork) is hashed
+    // as the empty file icat gives.
+    QTest::newRow("APFS") << "apfs/apfs.raw" << QStringList{"a_link"};
     // zlib, LZO and zstd extents, inline data, holes, reflinks; no Finder record.
     QTest::newRow("BTRFS, compressed files") << "btrfs/syno.img" << QStringList{"other/.DS_Store"};
 }
@@ -562,7 +564,8 @@ void TestScanInfoLinuxMac::roundTrip()
 
 // A kept scan of an encrypted APFS volume loaded without its password, or
 // with a wrong one: the same tree, a sentence that the volume stays locked,
-// and not one file saved (never its undecrypted bytes); the image unchanged.
+// and not one file with data saved (never its undecrypted bytes; the empty
+// file, which has none, is saved empty); the image unchanged.
 void TestScanInfoLinuxMac::encryptedLoadWithoutPassword_data()
 {
     QTest::addColumn<QString>("password");
@@ -592,8 +595,10 @@ void TestScanInfoLinuxMac::encryptedLoadWithoutPassword()
     const QString load = QString::fromUtf8(p.readAll());
     QVERIFY(PrintedTree(load).size() > 5);
     QVERIFY2(load.contains(QLatin1String("stays locked")), qPrintable(load));
-    QVERIFY2(load.contains(QLatin1String("saved=0 failed=6")), qPrintable(load));
-    QVERIFY(TreeHashes(out.path()).isEmpty());
+    QVERIFY2(load.contains(QLatin1String("saved=1 failed=6")), qPrintable(load));
+    const QMap<QString, QByteArray> saved = TreeHashes(out.path());
+    QCOMPARE(saved.keys(), QStringList{QStringLiteral("#Root/a_directory/a_resourcefork")});
+    QCOMPARE(saved.first(), QByteArray("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
     QCOMPARE(QCryptographicHash::hash(ReadAll(image), QCryptographicHash::Sha256), before);
 }
 
@@ -788,7 +793,8 @@ QTEST_GUILESS_MAIN(TestScanInfoLinuxMac)
 // A Mac volume's scan saved from a disk without model or serial: the
 // connected disk whose sectors hold the saved volume (the HFS+ header at
 // byte 1024, the APFS container superblock) is read, wherever it stands,
-// and none when two hold one (the wrong one would be saved as the scan's).
+// and none unasked when two hold one (the wrong one would be saved as the
+// scan's): those are offered.
 void TestScanInfoLinuxMac::macDiskByItsVolume_data()
 {
     QTest::addColumn<int>("kind");
@@ -863,8 +869,14 @@ void TestScanInfoLinuxMac::macDiskByItsVolume()
     } else if (driveNumber == 0) {
         QCOMPARE(m_hints, QStringList{QStringLiteral("(Untitled Disk)")});
     } else {
-        QCOMPARE(m_hints.size(), 1);
-        QVERIFY2(m_hints[0].contains(QStringLiteral("more than one connected disk")), qPrintable(m_hints[0]));
+        // Not told apart by a file without the volume's marks: both are
+        // offered for the user to choose, and no hint says the source is
+        // missing.
+        QCOMPARE(m_hints, QStringList());
+        QStringList offered;
+        for (const SavedSourceCandidate &c : SavedSourceCandidates())
+            offered << c.node;
+        QCOMPARE(offered, (QStringList{enumerator.nodes.value(1), enumerator.nodes.value(3)}));
     }
 }
 

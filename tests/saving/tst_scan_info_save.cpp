@@ -21,6 +21,8 @@
 #include "model/FoundEntry.h"
 #include "saving/ScanInfoFormat.h"
 #include "saving/ThreadForSavingScanInfo.h"
+#include "fs/common/VolumeMarks.h"
+#include "CloneLoopDevices.h"
 #include "FakePlatform.h"
 #include "FixtureRun.h"
 #include "ScanInfoSupport.h"
@@ -36,6 +38,7 @@
 #include <QtTest>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -147,6 +150,10 @@ private slots:
     void driveGoneSaysWhy();
     void refreshFindsScannedDriveAgain_data();
     void refreshFindsScannedDriveAgain();
+    void keepsTheVolumesMarks_data();
+    void keepsTheVolumesMarks();
+    void commandLineResumeAmongLookAlikes();
+    void raidSetNotKept();
     void otherFileSystemsWithoutTheirScan_data();
     void otherFileSystemsWithoutTheirScan();
     void fatImagesAgainstSleuthKit_data();
@@ -156,6 +163,14 @@ private slots:
     void ntfsImageAgainstSleuthKit();
 
 private:
+    // The volumes of make_volume_marks.sh (made once); empty when a tool is missing.
+    QString VolumeMarksFixture();
+    // A FAT scan of the whole-disk volume on `node` (a file or a loop device
+    // of `bytes`) kept in `path` by the program's writer, listed as the drive
+    // list lists it, with the volume's geometry; read through the BitLocker
+    // layer when `bitLocker`. The status lines of the save.
+    QStringList KeepFatScan(const QString &node, qint64 bytes, bool bitLocker, const QString &path);
+
     QTemporaryDir m_dir;
     QString m_tool;
     bool m_fatBuilt = false;
@@ -497,6 +512,7 @@ enum class Change {
     LoadedScanDrive,    // the drive of a loaded scan, which the list does not hold
     FoundPartitionDisk, // a stick appears in front of the disk a found partition lies on
     UnlockedBitLocker,  // a stick appears; the scanned volume is an unlocked BitLocker volume
+    DiskReplaced,       // another disk of its size and label in the scanned one's place
 };
 
 // Disks and their whole-disk FAT32 volumes as the system reports them.
@@ -569,6 +585,7 @@ void TestScanInfoSave::refreshFindsScannedDriveAgain_data()
     QTest::newRow("drive of a loaded scan") << Change::LoadedScanDrive << true;
     QTest::newRow("found partition, another disk added") << Change::FoundPartitionDisk << true;
     QTest::newRow("unlocked BitLocker volume, another disk added") << Change::UnlockedBitLocker << true;
+    QTest::newRow("another disk of its size and label in its place") << Change::DiskReplaced << false;
 }
 
 // A device change after the scan refreshes the drive list: the scanned
@@ -660,6 +677,13 @@ void TestScanInfoSave::refreshFindsScannedDriveAgain()
     case Change::OtherVolumeOnNode:
         machine.Present({{scanned, QStringLiteral("BACKUP")}});
         break;
+    case Change::DiskReplaced:
+        // The same node and size, the same volume label: another device.
+        // (Made before the old one goes, so that it is another inode.)
+        QVERIFY(WriteAll(scanned + QStringLiteral(".new"), QByteArray(4 << 20, '\0')));
+        QVERIFY(QFile::remove(scanned) && QFile::rename(scanned + QStringLiteral(".new"), scanned));
+        machine.Present({{scanned, QStringLiteral("SCANNED")}});
+        break;
     case Change::ImageDeleted:
         QVERIFY(QFile::remove(scanned));
         machine.Present({{other, QStringLiteral("STICK")}});
@@ -710,6 +734,165 @@ void TestScanInfoSave::refreshFindsScannedDriveAgain()
     const ScanInfoImage image = ParseScanInfoFile(bytes.constData(), bytes.size());
     QVERIFY2(!image.damaged, qPrintable(image.problem));
     QCOMPARE(image.FileSysKind(), quint8(FileSysFat));
+}
+
+QString TestScanInfoSave::VolumeMarksFixture()
+{
+    const QString made = m_dir.filePath(QStringLiteral("marks"));
+    if (QFileInfo::exists(made + QStringLiteral("/twin.img")))
+        return made;
+    int code = -1;
+    QString error;
+    RunProgram(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_volume_marks.sh")), made}, &code, &error);
+    if (code != 0 && code != 77)
+        qWarning().noquote() << "make_volume_marks.sh failed:" << error;
+    return code == 0 ? made : QString();
+}
+
+QStringList TestScanInfoSave::KeepFatScan(const QString &node, qint64 bytes, bool bitLocker, const QString &path)
+{
+    FakeMachine machine;
+    platform::SetDisks(&machine.disks);
+    platform::SetVolumes(&machine.volumes);
+    CDosPartition *fat = gApp.FatReader;
+    const auto restore = qScopeGuard([fat] {
+        FreeGlobalDriveList();
+        platform::SetDisks(nullptr);
+        platform::SetVolumes(nullptr);
+        gApp.BitLockerMode = 0;
+        fat->SectorsPerCluster = 0;
+        fat->FatGeometrySource = 0;
+    });
+    machine.Present({{node, QStringLiteral("KEPTFAT")}});
+    // A loop device's node tells no size of its own.
+    machine.volumes.volumes[0].totalBytes = bytes;
+    machine.volumes.volumes[0].extents[0].length = bytes;
+    RunRefresh();
+    Drive *drive = ListedVolume(QStringLiteral("KEPTFAT"));
+    if (!drive)
+        return {QStringLiteral("the volume is not listed")};
+    drive->Volume()->FileSysKind = FileSysFat;
+    drive->Volume()->FsCode = 2;
+    drive->Volume()->SectorUnits = 1;
+    gApp.SelectedDrive = drive;
+    gApp.BitLockerMode = bitLocker ? 1 : 0;
+    // The scan's FAT geometry (of make_volume_marks.sh's 40 MiB volumes),
+    // which a resume compares first.
+    fat->DriveNumber = drive->Volume()->DriveNumber;
+    fat->SourceStart = 0;
+    fat->SectorsPerCluster = 1;
+    fat->ReservedSectors = 32;
+    fat->FatSize = 630;
+    fat->FatGeometrySource = 2; // taken from the volume's boot sector: no FAT copy kept
+    fat->VolumeSectorCount = bytes / 512;
+    fat->VolumeEndSector = bytes / 512;
+    HandModel model(3);
+    return Save(path).status;
+}
+
+void TestScanInfoSave::keepsTheVolumesMarks_data()
+{
+    QTest::addColumn<bool>("bitLocker"); // read through the BitLocker layer
+    QTest::newRow("a FAT32 volume of a disk") << false;
+    QTest::newRow("the same read as an unlocked BitLocker volume") << true;
+}
+
+// The kept file holds what the volume carries (mkfs.vfat's label and
+// serial, blkid's view of them), read from the scanned drive; a volume read
+// through a layer (its sectors as the disk holds them are others) keeps
+// none, and its resume goes by the layout as before.
+void TestScanInfoSave::keepsTheVolumesMarks()
+{
+    QFETCH(bool, bitLocker);
+    const QString made = VolumeMarksFixture();
+    if (made.isEmpty())
+        QSKIP("make_volume_marks.sh: a tool is missing");
+    const QString image = made + QStringLiteral("/kept.img");
+    const QString path = m_dir.filePath(QStringLiteral("marks-%1.dat").arg(bitLocker));
+    QCOMPARE(KeepFatScan(image, QFileInfo(image).size(), bitLocker, path), QStringList());
+    const QByteArray bytes = ReadAll(path);
+    const ScanInfoImage kept = ParseScanInfoFile(bytes.constData(), bytes.size());
+    QVERIFY2(!kept.damaged, qPrintable(kept.problem));
+    const VolumeMarks marks = ReadVolumeMarks(kept.header.constData() + ScanInfoSourceOffset::VolumeMarks);
+    if (bitLocker) {
+        QVERIFY(!marks.known);
+        return;
+    }
+    QVERIFY(marks.known);
+    QCOMPARE(marks.fileSysKind, quint8(FileSysFat));
+    QCOMPARE(QString::fromLatin1(marks.label),
+             RunProgram(QStringLiteral("blkid"), {QStringLiteral("-p"), QStringLiteral("-o"), QStringLiteral("value"),
+                                                  QStringLiteral("-s"), QStringLiteral("LABEL"), image})
+                 .trimmed());
+    QCOMPARE(marks.serial, QByteArray::fromHex("CDAB3412")); // mkfs.vfat -i 1234ABCD
+    QCOMPARE(marks.bytes, quint64(QFileInfo(image).size()));
+}
+
+// A scan kept by the program's writer from a FAT32 volume on a loop device
+// (make_volume_marks.sh's kept.img), resumed by salvorix-cli: with a disk of
+// another label and serial but of the same size and layout beside it, on
+// its own; with a twin alike in those too, the resume names both disks and
+// the option that chooses, and resumes from the one it names.
+void TestScanInfoSave::commandLineResumeAmongLookAlikes()
+{
+    const QString cli = qEnvironmentVariable("SX_SALVORIX_CLI");
+    if (cli.isEmpty())
+        QSKIP("salvorix-cli is not built");
+    if (::geteuid() != 0)
+        QSKIP("needs root for loop devices");
+    const QString made = VolumeMarksFixture();
+    if (made.isEmpty())
+        QSKIP("make_volume_marks.sh: a tool is missing");
+    LoopDevices loops;
+    const QString keptNode = loops.Attach(made + QStringLiteral("/kept.img"));
+    QVERIFY(!keptNode.isEmpty());
+    const QString path = m_dir.filePath(QStringLiteral("lookalike.dat"));
+    QCOMPARE(KeepFatScan(keptNode, QFileInfo(made + QStringLiteral("/kept.img")).size(), false, path), QStringList());
+    const auto resume = [&](const QStringList &extra, QString *err) {
+        QProcess run;
+        run.setStandardInputFile(QProcess::nullDevice());
+        run.start(cli, QStringList{QStringLiteral("scan"), QStringLiteral("--resume"), path} + extra);
+        run.waitForFinished(-1);
+        *err = QString::fromUtf8(run.readAllStandardError());
+        return run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
+    };
+    QString err;
+    const QString otherNode = loops.Attach(made + QStringLiteral("/other.img"));
+    QVERIFY(!otherNode.isEmpty());
+    const int code = resume({}, &err);
+    QVERIFY2(code == 0, qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("scan resumed")), qPrintable(err));
+
+    const QString twinNode = loops.Attach(made + QStringLiteral("/twin.img"));
+    QVERIFY(!twinNode.isEmpty());
+    QCOMPARE(resume({}, &err), 3);
+    QVERIFY2(err.contains(QStringLiteral("more than one connected disk holds a volume like the one of this scan"))
+                 && err.contains(QStringLiteral("  %1 (40.00 MB").arg(keptNode))
+                 && err.contains(QStringLiteral("  %1 (40.00 MB").arg(twinNode))
+                 && !err.contains(otherNode + QLatin1Char(' ')) && err.contains(QStringLiteral("--resume-device DEVICE")),
+             qPrintable(err));
+    QCOMPARE(resume({QStringLiteral("--resume-device"), twinNode}, &err), 0);
+    QVERIFY2(err.contains(QStringLiteral("scan resumed")), qPrintable(err));
+}
+
+// A RAID set's volume is not kept (its file could never be resumed): the
+// sentence says why, no file is left.
+void TestScanInfoSave::raidSetNotKept()
+{
+    HandModel model(3);
+    Drive *selected = gApp.SelectedDrive;
+    QVERIFY(selected && selected->Volume());
+    const quint8 kind = selected->Kind;
+    selected->Kind = DriveKindVirtualRaidVolume;
+    const auto back = qScopeGuard([selected, kind] { selected->Kind = kind; });
+    const QString path = m_dir.filePath(QStringLiteral("raid.dat"));
+    const SaveRun run = Save(path);
+    QCOMPARE(run.status.size(), 1);
+    QVERIFY2(run.status.front().startsWith(QStringLiteral("A scan of a RAID set cannot be kept")),
+             qPrintable(run.status.front()));
+    QCOMPARE(run.status.front(), ThreadForSavingScanInfo::KeepRefusal(selected));
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(int(gApp.ScanInfoStored), 0);
 }
 
 // A stop request ends the save without a file; the page hears AbortProcess.

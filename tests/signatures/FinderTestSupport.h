@@ -34,14 +34,16 @@ public:
     QByteArray bytes;
     std::map<quint64, QByteArray> pieces;
     quint64 size = 0;
-    quint32 sectorBytes = 512; // the unit of the sector numbers read
+    // The sectors of the test's layout; the reads come in 512-byte sectors,
+    // as the dispatcher hands every read to the forensic reader.
+    quint32 sectorBytes = 512;
     int reads = 0;
 
     bool IsImageLoaded() override { return true; }
     quint32 ForensicReadSectors(const QString &, qint64 lba, void *buffer, quint32 count) override
     {
         ++reads;
-        const quint64 unit = sectorBytes;
+        const quint64 unit = 512;
         if (lba < 0 || quint64(lba) * unit + count > size)
             return 0;
         const quint64 from = quint64(lba) * unit;

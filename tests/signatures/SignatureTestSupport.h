@@ -51,7 +51,9 @@ inline void LoadSigList(const std::vector<FileHeaderRecord> &records, quint8 pro
     gApp.LoadFileHeaderRecordsFromBytes(SigListFile(records));
 }
 
-// Sectors of `image`, `sectorBytes` each; reads past its end fail.
+// Sectors of `image`, `sectorBytes` each (the test's layout); the reads
+// come in 512-byte sectors, as the dispatcher hands every read to the
+// forensic reader; reads past its end fail.
 class MemorySectorSource final : public SectorEngines
 {
 public:
@@ -63,7 +65,7 @@ public:
     quint32 ForensicReadSectors(const QString &, qint64 lba, void *buffer, quint32 bytes) override
     {
         ++reads;
-        const qint64 offset = lba * qint64(sectorBytes);
+        const qint64 offset = lba * 512;
         if (lba < 0 || offset + qint64(bytes) > qint64(image.size()))
             return 0;
         std::memcpy(buffer, image.constData() + offset, bytes);

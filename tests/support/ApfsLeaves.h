@@ -190,8 +190,6 @@ inline QStringList ApfsOracleListing(const QTemporaryDir &dir)
                                          m.captured(2)});
         const bool folder = m.captured(1) == QLatin1String("d");
         const quint64 size = folder ? 0 : QRegularExpression(QStringLiteral("\\nSize:\\s+(\\d+)")).match(stat).captured(1).toULongLong();
-        if (!folder && size == 0)
-            continue; // empty files are not listed
         lines << QStringLiteral("%1 %2 %3 %4 %5")
                      .arg(folder ? 'd' : 'r')
                      .arg(m.captured(3))

@@ -111,14 +111,18 @@ private:
 class WritableLoop
 {
 public:
-    explicit WritableLoop(const QString &image)
+    // On the first free loop device, or on `at` (empty when it is taken).
+    explicit WritableLoop(const QString &image, const QString &at = QString())
     {
         int code = -1;
-        const QString node = RunProgram(QStringLiteral("losetup"), {QStringLiteral("--show"), QStringLiteral("-f"), image},
-                                        &code)
-                                 .trimmed();
+        const QString node =
+            RunProgram(QStringLiteral("losetup"),
+                       at.isEmpty() ? QStringList{QStringLiteral("--show"), QStringLiteral("-f"), image}
+                                    : QStringList{at, image},
+                       &code)
+                .trimmed();
         if (code == 0)
-            m_node = node;
+            m_node = at.isEmpty() ? node : at;
     }
     ~WritableLoop() { Detach(); }
     WritableLoop(const WritableLoop &) = delete;

@@ -1,5 +1,6 @@
-// Loop devices for the disk clone's tests: the images of
-// make_clone_disks.sh attached for one test, and FUSE disks of
+// Loop devices for the tests of the jobs that read or write disks: images
+// attached for one test (the clone's from make_clone_disks.sh), one
+// detached and another attached in its place, and FUSE disks of
 // make_faulty_disk.sh whose chosen sectors fail. Everything a test attaches
 // is detached when it ends, however it ends; partitions the kernel was told
 // of outlive a loop device attached without partition scanning, so they go
@@ -10,10 +11,26 @@
 #include "TestPaths.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include <algorithm>
+
+// Whether the loop device `node` holds no file, waiting up to `waitMs` for
+// it: a device someone still holds (the system's probe of a new disk) is
+// detached only when they let go.
+inline bool LoopDetached(const QString &node, int waitMs = 20000)
+{
+    const QString backing = QStringLiteral("/sys/block/%1/loop/backing_file").arg(node.section(QLatin1Char('/'), -1));
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo::exists(backing) && waited.elapsed() < waitMs)
+        QThread::msleep(20);
+    return !QFileInfo::exists(backing);
+}
 
 struct LoopDevices
 {
@@ -42,6 +59,24 @@ struct LoopDevices
         if (code == 0 && !node.isEmpty())
             nodes << node;
         return code == 0 ? node : QString();
+    }
+    // Detaches `node` and attaches `file` in its place: on the same node
+    // while it is free, else on the first free one (the node then holds
+    // nothing, or a disk another test attached). The node `file` got;
+    // empty when losetup refused.
+    QString Replace(const QString &node, const QString &file)
+    {
+        RunProgram(QStringLiteral("partx"), {QStringLiteral("-d"), node});
+        RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), node});
+        nodes.removeAll(node);
+        if (!LoopDetached(node))
+            return QString();
+        int code = -1;
+        RunProgram(QStringLiteral("losetup"), {QStringLiteral("--direct-io=on"), node, file}, &code);
+        if (code != 0)
+            return Attach(file);
+        nodes << node;
+        return node;
     }
 };
 

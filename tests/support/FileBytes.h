@@ -23,6 +23,17 @@ inline QByteArray SeededBytes(int size, quint32 seed)
     return bytes;
 }
 
+// The seed a test draws its bytes from: `fixed`, or the number in
+// SX_TEST_SEED when that is set (a sweep by hand over many seeds shows
+// whether a verdict depends on the bytes). A test names the seed in its
+// failure text, so that the run can be repeated.
+inline quint32 TestSeed(quint32 fixed)
+{
+    bool ok = false;
+    const quint32 sweep = qEnvironmentVariable("SX_TEST_SEED").toUInt(&ok);
+    return ok ? sweep : fixed;
+}
+
 // Empty when the file cannot be read.
 inline QByteArray ReadFileBytes(const QString &path)
 {

@@ -6,6 +6,7 @@
 #include "core/window/WindowHelpers.h"
 #include "platform/LinkOpener.h"
 #include "platform/Platform.h"
+#include "platform/SuiteBuild.h"
 #include "platform/SystemInfo.h"
 #include "platform/WindowsVersion.h"
 #include "ui/kit/KitGeometry.h"
@@ -233,6 +234,11 @@ AboutDlg::AboutDlg(int pageId, QWidget *parent) : KitDialog(pageId, DragArea::Sc
 QString AboutDlg::EditionWord(int editionCode)
 {
     return ::EditionWord(editionCode);
+}
+
+QString AboutDlg::ProductVersion()
+{
+    return QString::fromLatin1(platform::SuiteVersion());
 }
 
 QString AboutDlg::LicensePdfPath(const QString &appDir, int language)

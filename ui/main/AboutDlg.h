@@ -13,8 +13,8 @@ class AboutDlg : public KitDialog
 public:
     AboutDlg(int pageId, QWidget *parent = nullptr);
 
-    // The product's version shown by the dialog.
-    static QString ProductVersion() { return QStringLiteral("12.3.0.2"); }
+    // The product's version shown by the dialog: the suite's.
+    static QString ProductVersion();
     // The edition word of an edition code; empty for codes without one.
     static QString EditionWord(int editionCode);
     // The agreement of a UiLanguage under the program folder: the PDF the

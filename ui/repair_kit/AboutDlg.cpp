@@ -1,6 +1,7 @@
 #include "ui/repair_kit/AboutDlg.h"
 
 #include "core/window/WindowHelpers.h"
+#include "platform/SuiteBuild.h"
 #include "ui/about_box/AboutBoxParts.h"
 #include "ui/repair_kit/RepairProgram.h"
 
@@ -356,7 +357,7 @@ void AboutDlg::RetranslateForm()
     label_18->setText(IsVideo() ? tr("Kinoveld") : tr("Mendolith"));
     label_20->setText(tr("Product Information"));
     label_6->setText(tr("Version") + QStringLiteral("<b> : </b>"));
-    label_17->setText(IsVideo() ? QStringLiteral("6.5.0.0") : QStringLiteral("8.0.0.0"));
+    label_17->setText(QString::fromLatin1(platform::SuiteVersion()));
     label_16->setText(tr("System Information"));
     label_22->setText(tr("O. S.") + QStringLiteral("<b> : </b>"));
     label_15->setText(tr("Version") + QStringLiteral("<b> : </b>"));

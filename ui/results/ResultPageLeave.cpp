@@ -9,6 +9,7 @@
 #include "core/StartupChoices.h"
 #include "core/window/WindowHelpers.h"
 #include "platform/Platform.h"
+#include "saving/ThreadForSavingScanInfo.h"
 #include "ui/kit/ExtendedMessageDlg.h"
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/MsgIconKind.h"
@@ -204,9 +205,10 @@ void ScanResultPageWdgt::OnBack()
         return;
     }
     StoreGeometry();
-    if (gApp.OpticalSourceSelected) {
-        if (AskLeaveQuestion(tr("Back"), tr("Scan result will be lost if you move away from this page."),
-                             tr("Are you sure to close this screen?"), false)
+    // Results that cannot be kept (a disc's, a RAID set's) are lost on leaving.
+    const QString notKept = ThreadForSavingScanInfo::KeepRefusal(gApp.SelectedDrive);
+    if (gApp.OpticalSourceSelected || (!notKept.isEmpty() && !NothingToSave())) {
+        if (AskLeaveQuestion(tr("Back"), LostResultsText(notKept), tr("Are you sure to close this screen?"), false)
             != LeaveAnswer::Yes)
             return;
         CleanFoundLists();
@@ -230,6 +232,12 @@ void ScanResultPageWdgt::OnBack()
         break;
     case LeaveAnswer::Cancel: break;
     }
+}
+
+QString ScanResultPageWdgt::LostResultsText(const QString &notKept)
+{
+    const QString lost = tr("Scan result will be lost if you move away from this page.");
+    return notKept.isEmpty() || gApp.OpticalSourceSelected ? lost : lost + QLatin1Char(' ') + notKept;
 }
 
 bool ScanResultPageWdgt::NothingToSave() const
@@ -263,9 +271,9 @@ void ScanResultPageWdgt::ConfirmClose()
         ShowLeaveNotice(tr("Exit"), tr("Application Running."), tr("Please halt the current process to Exit."));
         return;
     }
-    if (gApp.OpticalSourceSelected) {
-        if (AskLeaveQuestion(tr("Close"), tr("Scan result will be lost if you move away from this page."),
-                             tr("Are you sure to close this screen?"), false)
+    const QString notKept = ThreadForSavingScanInfo::KeepRefusal(gApp.SelectedDrive);
+    if (gApp.OpticalSourceSelected || (!notKept.isEmpty() && !NothingToSave())) {
+        if (AskLeaveQuestion(tr("Close"), LostResultsText(notKept), tr("Are you sure to close this screen?"), false)
             == LeaveAnswer::Yes)
             QuitFromPage();
         return;

@@ -155,6 +155,12 @@ void ScanResultPageWdgt::OnSaveScanInfo(unsigned int reason)
 {
     if (AnyJobRunning())
         return;
+    // A scan that could never be resumed is not kept: said before a file is asked for.
+    if (const QString refusal = ThreadForSavingScanInfo::KeepRefusal(gApp.SelectedDrive); !refusal.isEmpty()) {
+        gApp.DialogParent = gApp.MainWnd;
+        gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Scan Not Saved"), refusal, 2, MainWindowArea(this), this);
+        return;
+    }
     const QString defaultPath =
         QDir(DesktopFolder())
             .filePath(ScanInfoDefaultName(QDateTime::currentDateTime(), ActiveLanguage() == LanguageJA,

@@ -982,6 +982,9 @@ private:
     void WaitUntilPausedScanStands();
     // Restored, already saved or empty: leaving asks nothing.
     bool NothingToSave() const;
+    // The leave question's warning for results that cannot be kept, with
+    // the reason `notKept` (ThreadForSavingScanInfo::KeepRefusal) when given.
+    static QString LostResultsText(const QString &notKept);
     void GoBackAfterRelease();
     // Frees the result, offers the in-lab service where it is switched on,
     // then ends the program.

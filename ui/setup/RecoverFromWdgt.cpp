@@ -30,6 +30,7 @@
 #include "ui/setup/BitLockerUnlockFlow.h"
 #include "ui/setup/BitlockerDlg.h"
 #include "ui/setup/DriveTileBuilder.h"
+#include "ui/setup/RefusedDisksNotice.h"
 #include "ui/setup/SetupPageFrame.h"
 #include "ui/setup/SetupPictures.h"
 #include "saving/SaveDestination.h"
@@ -123,6 +124,8 @@ void RecoverFromWdgt::SetupPage()
     m_pRecoverFromLabel = CreatePageHeading(this, true);
     m_pConnectedDrivesList = CreateSection(&m_pConnectedDrivesLabel, 1, &m_pConnectedDrivesGrid);
     m_pPhysicalDisksList = CreateSection(&m_pPhysicalDisksLabel, 1, &m_pPhysicalDisksGrid);
+    m_pRefusedDisksNotice = new RefusedDisksNotice(this);
+    m_pRefusedDisksNotice->PlaceIn(m_pPhysicalDisksGrid);
     m_pRecoverFromLabel->setText(tr("Recover From"));
     m_pConnectedDrivesLabel->setText(tr("Connected Drives"));
     m_pPhysicalDisksLabel->setText(tr("Physical Disks"));
@@ -442,6 +445,7 @@ void RecoverFromWdgt::BuildPhysicalDiskTiles()
         connect(DiskTileMenu(tile), QOverload<unsigned int>::of(&DriveInfoPopupMenu::OnAboutToShow), this,
                 &RecoverFromWdgt::DriveInfoMenu);
     }
+    m_pRefusedDisksNotice->Refresh();
 }
 
 // --- Selection -----------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@ class CustomListWidget;
 class DeepScanSwitch;
 class DriveInfoWidgetAction;
 class KitTileButton;
+class RefusedDisksNotice;
 class ProgressDlg;
 class QFrame;
 class QGridLayout;
@@ -194,6 +195,8 @@ private:
     QGridLayout *m_pCommonLocationsGrid = nullptr;
     QGridLayout *m_pConnectedDrivesGrid = nullptr;
     QGridLayout *m_pPhysicalDisksGrid = nullptr;
+    // Under the disk tiles: the disks this user may not read.
+    RefusedDisksNotice *m_pRefusedDisksNotice = nullptr;
     // The refresh dialog is open for a refresh this page started.
     bool m_refreshShown = false;
     // A scan check is running, and what came meanwhile: a device change,

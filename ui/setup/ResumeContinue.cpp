@@ -1,7 +1,8 @@
 // Resuming the chosen saved scan: a lost-partition scan goes to its page at
 // once; a scan waits for a rebuild of the drive list (so that its source can
 // be found among the drives connected now), is checked again, its reader
-// restores the saved source, a locked BitLocker source asks for its
+// restores the saved source (where several disks hold a volume like the
+// kept one, the user chooses the disk), a locked BitLocker source asks for its
 // credential, an encrypted APFS source for its password (asked again on
 // every resume: a file never keeps it), and the file is handed to a new
 // result page that loads it.
@@ -23,6 +24,8 @@
 #include "ui/main/MainWindow.h"
 #include "ui/setup/ApfsPasswordQuestion.h"
 #include "ui/setup/BitlockerDlg.h"
+#include "ui/setup/SavedSourceChoiceDlg.h"
+#include "fs/common/ScanInfoSource.h"
 #include "core/window/WindowHelpers.h"
 
 #include <QLabel>
@@ -82,6 +85,8 @@ void ResumeZozozudiWdgt::OnContinue()
     }
     m_resumePending = false;
     const QString path = m_selectedPath;
+    // A choice between look-alike disks belongs to the resume it was made in.
+    ChooseSavedSource(QString());
     if (m_selectedType == kTypeScan) {
         if (CheckScanFileProduct(path) && CheckScanFileVersion(path) && IsSavedScanFile(path)) {
             m_resumePending = true;
@@ -140,7 +145,26 @@ void ResumeZozozudiWdgt::OnRefreshedShow()
         return;
     }
     ThreadForSavingScanInfo checker;
-    if (!checker.RestoreSourceFromHeader(path)) {
+    bool restored = checker.RestoreSourceFromHeader(path);
+    // More than one disk holds a volume like the kept one: the user picks
+    // the disk, and the check runs again on it.
+    if (const std::vector<SavedSourceCandidate> alike = SavedSourceCandidates(); !restored && alike.size() > 1) {
+        QStringList disks;
+        for (const SavedSourceCandidate &c : alike)
+            disks << c.description;
+        gApp.DialogParent = gApp.MainWnd;
+        SavedSourceChoiceDlg dialog(gApp.GetCurrentPageId(), disks, this);
+        CenterWidgetOnRect(&dialog, MainArea(this));
+        const int row = dialog.exec() == QDialog::Accepted ? dialog.ChosenRow() : -1;
+        if (row < 0 || row >= int(alike.size())) {
+            gApp.OpticalSourceSelected = 0;
+            finish();
+            return;
+        }
+        ChooseSavedSource(alike[size_t(row)].node);
+        restored = checker.RestoreSourceFromHeader(path);
+    }
+    if (!restored) {
         gApp.OpticalSourceSelected = 0;
         if (IsVmImageKind(gScanInfo.VmImageType)) {
             OnHintForConnectDrive(gApp.VmImagePath);

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
+#include "video_repair/engine/KeptMedia.h"
 #include "video_repair/engine/ThreadVideoRepair.h"
 #include "video_repair/engine/VideoRepairState.h"
 
@@ -153,4 +154,42 @@ bool ThreadVideoRepair::DecodesCleanly(const QString &path, QString *why)
     else
         return true;
     return false;
+}
+
+QString ThreadVideoRepair::KeptPartOf(const QString &path)
+{
+    if (!m_KeptComparable || RoadForSuffix(QFileInfo(m_InputFileName).suffix()) != VideoRoad::IsoBmff)
+        return {};
+    const platform::RawDevice damaged = OpenVideoFile(m_InputPath);
+    if (!damaged.IsOpen())
+        return {};
+    const MediaDataBytes media = IsoMediaDataBytes(damaged);
+    if (!media.found || media.bytes == 0)
+        return {};
+    const QString program = FindFfmpegProgram();
+    if (program.isEmpty())
+        return {};
+    // The packets as they are stored, nothing decoded: the streams the
+    // decode check read.
+    const QStringList args = {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-v"),
+                              QStringLiteral("error"),    QStringLiteral("-i"),           QStringLiteral("file:") + path,
+                              QStringLiteral("-map"),     QStringLiteral("0:V:0"),        QStringLiteral("-map"),
+                              QStringLiteral("0:a?"),     QStringLiteral("-c"),           QStringLiteral("copy"),
+                              QStringLiteral("-f"),       QStringLiteral("framecrc"),     QStringLiteral("-")};
+    platform::ProcessOptions options;
+    options.timeoutMs = FfmpegMuxTimeLimitMs(quint64(std::max<qint64>(0, QFileInfo(path).size())));
+    options.stopRequested = [this] { return m_Destroying.load() || gVideoRepair.RepairStopRequested.load(); };
+    const platform::ProcessResult run = platform::Processes().Run(program, args, options);
+    if (!run.Succeeded())
+        return {};
+    const PacketTotals packets = ParseFramecrc(run.standardOutput);
+    if (!packets.read || !SoundBytesCopied(m_Analysis.SoundEntryType, packets.soundCodecs))
+        return {};
+    const bool soundLost = packets.soundPackets == 0 && !m_Analysis.SoundEntryType.isEmpty();
+    const QString kept = PartialRepairText(packets.bytes, media.bytes,
+                                           std::max(packets.videoSeconds, packets.soundSeconds), soundLost);
+    qDebug().noquote() << "kept" << packets.bytes << "of" << media.bytes << "media bytes:" << packets.videoPackets
+                       << "pictures," << packets.soundPackets << "sound frames"
+                       << (kept.isEmpty() ? QStringLiteral("(whole)") : kept);
+    return kept;
 }

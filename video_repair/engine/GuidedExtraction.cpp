@@ -120,6 +120,31 @@ private:
     bool FrameAt(quint64 p) { return m_exactFrames && p < m_end && AacFrameLengthAt(m_in, p) > 0; }
     bool AudioStartFar(quint64 p) { return AudioStart(p, ReadFarBytes(m_movie, p).data()); }
 
+    // Where a unit and a frame both read at p, the one whose end leads on
+    // to a unit, a frame or the end of the movie is what lies there: a
+    // frame's start can read as a filler unit of a length that runs past
+    // the end, a short picture unit as a frame of a few bytes.
+    bool UnitLeadsOn(quint64 p)
+    {
+        quint32 length = 0;
+        if (!UnitStartAt(p, m_later, &length) || length == 0 || quint64(length) + 4 > m_end - p)
+            return false;
+        const quint64 successor = p + 4 + length;
+        return successor == m_end || UnitStartFar(successor, m_later) || FrameAt(successor);
+    }
+    bool FrameLeadsOn(quint64 p)
+    {
+        const qint32 length = m_exactFrames && p < m_end ? AacFrameLengthAt(m_in, p) : 0;
+        if (length <= 0 || quint64(length) > m_end - p)
+            return false;
+        const quint64 next = p + quint64(length);
+        quint32 unit = 0;
+        return next == m_end || FrameAt(next) || (UnitStartFar(next, m_later) && UnitStartAt(next, m_later, &unit) && unit > 0);
+    }
+    // A frame reads at p that leads on where the unit that reads there too does not.
+    bool FrameRatherThanUnit(quint64 p) { return FrameAt(p) && !UnitLeadsOn(p) && FrameLeadsOn(p); }
+    bool UnitRatherThanFrame(quint64 p) { return UnitLeadsOn(p) && !FrameLeadsOn(p); }
+
     // Four zero bytes at p, read aside.
     bool ZerosAt(quint64 p)
     {
@@ -205,7 +230,7 @@ private:
             return false;
         }
         const quint64 successor = m_p + 4 + *length;
-        if (!UnitStartFar(successor, m_later))
+        if (!UnitStartFar(successor, m_later) || FrameRatherThanUnit(successor))
             return true;
         WriteUnit(m_p, *length);
         m_p = successor;
@@ -481,7 +506,9 @@ private:
             m_p = start + 1;
             return FirstSearch();
         }
-        while (length > 0 && !Stopped()) {
+        for (bool first = true; length > 0 && !Stopped(); first = false) {
+            if (!first && UnitRatherThanFrame(start))
+                break;
             if (WriteAdtsFrame(m_in, start, quint64(length)))
                 ++m_result.framesWritten;
             else

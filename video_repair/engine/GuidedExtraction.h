@@ -7,7 +7,10 @@
 // first elements, which must be those of a frame of the sound's channel
 // configuration. Units are written as an Annex B stream (00 00 00 01 +
 // unit), frames behind an ADTS header; a box ends the frame in front of
-// it. A unit that nothing plausible follows up to the end of the movie is
+// it. Where a unit and a frame both read at one place (a frame opening
+// 00 xx xx xx 0C reads as a filler unit, a short slice as a frame of a few
+// bytes), the one whose end leads to a unit, a frame or the movie's end is
+// taken. A unit that nothing plausible follows up to the end of the movie is
 // its last sample: written when it lies whole inside the file; a frame the
 // movie ends in, when zeros tell where it ends (LastFrameEnd).
 //

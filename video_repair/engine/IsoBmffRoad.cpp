@@ -148,6 +148,7 @@ bool ThreadVideoRepair::RepairIsoBmffVideo(const QString &referencePath)
 
     if (find.imkh) {
         m_RouteSummary = QStringLiteral("IMKH mark → Matroska remux");
+        m_KeptComparable = false; // no media data boxes to measure by
         const bool written = RemuxImkhMovie(m_InputPath);
         if (StopRequested())
             return false;

@@ -5,6 +5,7 @@
 #include "video_repair/engine/ThreadVideoRepair.h"
 
 #include "platform/FileAttributes.h"
+#include "platform/PlatformPaths.h"
 #include "video_repair/engine/VideoRepairState.h"
 #include "video_repair/engine/WindowReader.h"
 
@@ -39,6 +40,11 @@ QStringList WorkFolderNames(const QString &folder)
 
 } // namespace
 
+QString ThreadVideoRepair::LogFolder()
+{
+    return platform::ProgramLogFolder(QStringLiteral("kinoveld"));
+}
+
 platform::RawDevice ThreadVideoRepair::OpenVideoFile(const QString &path)
 {
     if (!QFileInfo(path).isFile())
@@ -62,16 +68,16 @@ bool ThreadVideoRepair::EnterWorkFolder(const QString &base, QString *problem)
     if (!existed && !gVideoRepair.CreatedWorkFolders.Get().contains(m_RepairedFolder))
         gVideoRepair.CreatedWorkFolders.Append(m_RepairedFolder);
     m_WorkFolderNames = WorkFolderNames(m_RepairedFolder);
-    // The index file is ours to overwrite only when this program wrote it: a
-    // "logFile.txt" of the user's own in a folder named "Repaired" is kept,
-    // and the index takes the first free "logFile(n).txt" beside it.
-    const QStringList ours = gVideoRepair.WrittenFiles.Get();
-    QString logName = QStringLiteral("logFile.txt");
-    for (int n = 1; m_WorkFolderNames.contains(logName) && !ours.contains(m_RepairedFolder + QLatin1Char('/') + logName);
-         ++n)
-        logName = QStringLiteral("logFile(%1).txt").arg(n);
-    m_LogFilePath = m_RepairedFolder + QLatin1Char('/') + logName;
-    m_LogFile = m_RepairedDir.OpenForOverwrite(logName, &error);
+    // The index file is the program's own log, kept in its log folder (made
+    // private to the user): nothing of it lands beside the user's videos.
+    const QString logFolder = LogFolder();
+    if (!QDir().mkpath(logFolder)) {
+        *problem = QStringLiteral("the program's log folder cannot be created: ") + logFolder;
+        return false;
+    }
+    QFile::setPermissions(logFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_LogFilePath = logFolder + QStringLiteral("/logFile.txt");
+    m_LogFile = platform::TargetFolder::OpenPath(logFolder, &error).OpenForOverwrite(QStringLiteral("logFile.txt"), &error);
     if (!m_LogFile.IsOpen()) {
         *problem = QStringLiteral("the index file cannot be created: ") + SystemError(error);
         return false;
@@ -134,6 +140,8 @@ bool ThreadVideoRepair::RepairOneVideo(const QString &path, const QString &jobRe
     m_RouteSummary.clear();
     m_RouteDetail.clear();
     m_RouteOutput.clear();
+    m_KeptPart.clear();
+    m_KeptComparable = true;
     m_StatusSeen = false;
     m_StatusRepaired = false;
     const QFileInfo info(path);
@@ -196,6 +204,9 @@ bool ThreadVideoRepair::RepairOneVideo(const QString &path, const QString &jobRe
         if (why.isEmpty())
             why = stopped || !goOn ? QStringLiteral("stopped") : QStringLiteral("not repaired");
         detail += QStringLiteral(": ") + why;
+    } else if (!m_KeptPart.isEmpty()) {
+        detail += QStringLiteral(": partly repaired: ") + m_KeptPart;
+        emit PartialRepair(m_InputFileName, m_KeptPart);
     }
     emit VideoReport(m_InputFileName, repaired, output, detail);
     m_RepairedDir = platform::TargetFolder();
@@ -217,8 +228,11 @@ bool ThreadVideoRepair::CheckedResult(bool written)
         return true;
     if (!m_Roads.CheckOutput)
         m_RouteDetail = QStringLiteral("the repaired file cannot be checked");
-    else if (m_Roads.CheckOutput(*this, output, &m_RouteDetail))
+    else if (m_Roads.CheckOutput(*this, output, &m_RouteDetail)) {
+        if (m_Roads.MeasureKept)
+            m_KeptPart = m_Roads.MeasureKept(*this, output);
         return true;
+    }
     qDebug().noquote() << "not repaired:" << output << m_RouteDetail;
     return false;
 }

@@ -62,6 +62,11 @@ public:
     // m_RouteDetail says what the check found.
     bool CheckedResult(bool written);
     QString OutputPath() const;
+    // Of a repaired movie of the MP4 family that decodes: empty when it
+    // holds what the damaged file's media data hold (KeptMedia.h), else
+    // what it kept ("1.1 s of about 4 s"). Other roads, and a movie whose
+    // packets ffmpeg cannot list, give empty.
+    QString KeptPartOf(const QString &path);
 
     // Set before a job is handed over: run() calls it in place of
     // RepairVideos (a window's tests script their jobs through it, as the
@@ -88,6 +93,9 @@ signals:
     // Once per video the job took up, after its status: the road and, when
     // the video was not repaired, why ("AVI: not available yet").
     void VideoReport(const QString &fileName, bool repaired, const QString &outputPath, const QString &detail);
+    // Just before the VideoReport of a video repaired only in part: what
+    // its repaired file kept ("1.1 s of about 4 s").
+    void PartialRepair(const QString &fileName, const QString &kept);
 
 protected:
     void run() override;
@@ -107,7 +115,7 @@ public:
     quint64 m_InputSize = 0;
     quint64 m_ReferenceSize = 0;
     QString m_RepairedFolder; // WorkBaseFolder + "/Repaired"
-    QString m_LogFilePath;    // m_RepairedFolder + "/logFile.txt"
+    QString m_LogFilePath;    // LogFolder() + "/logFile.txt"
     QString m_InputPath;
     QString m_InputFileName;
     // The key of this job's index files, drawn at the job's start; only
@@ -134,11 +142,14 @@ public:
     // the reference and answers true.
     bool AnalyseReferenceTracks(WindowReader &reference);
 
+    // The program's log folder (platform::ProgramLogFolder of "kinoveld"),
+    // where the index file of each video is written.
+    static QString LogFolder();
     // Makes `base` the video's WorkBaseFolder: its work folder "Repaired"
-    // (created when missing, a link refused) kept open in m_RepairedDir,
-    // m_RepairedFolder, m_LogFilePath and the index file created afresh in
-    // m_LogFile. False, with the reason, when the folder or the index file
-    // cannot be made.
+    // (created when missing, a link refused) kept open in m_RepairedDir and
+    // m_RepairedFolder; the index file m_LogFilePath created afresh in the
+    // log folder as m_LogFile. False, with the reason, when the folder or
+    // the index file cannot be made.
     // A "Repaired" folder this call creates goes into CreatedWorkFolders;
     // the names already in the folder are noted for RecordWrittenFiles.
     bool EnterWorkFolder(const QString &base, QString *problem);
@@ -209,6 +220,11 @@ public:
     QString m_RouteSummary;
     QString m_RouteDetail;
     QString m_RouteOutput;
+    // What the checked output kept when it is a partial repair (KeptPartOf).
+    QString m_KeptPart;
+    // Cleared by a road whose output is no copy of the damaged file's
+    // samples (a remux of another container): nothing is measured.
+    bool m_KeptComparable = true;
 
     // The names in m_RepairedFolder when the video entered it.
     QStringList m_WorkFolderNames;

@@ -57,5 +57,6 @@ VideoRoads DefaultVideoRoads()
     roads.IsoBmff = [](ThreadVideoRepair &job, const QString &reference) { return job.RepairIsoBmffVideo(reference); };
     roads.Iso.RebuildFromIndex = [](ThreadVideoRepair &job, const QString &index) { job.RebuildFromIndex(index); };
     roads.CheckOutput = [](ThreadVideoRepair &job, const QString &path, QString *why) { return job.DecodesCleanly(path, why); };
+    roads.MeasureKept = [](ThreadVideoRepair &job, const QString &path) { return job.KeptPartOf(path); };
     return roads;
 }

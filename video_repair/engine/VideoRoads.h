@@ -61,6 +61,10 @@ struct VideoRoads
     // with what was found in `why` (ThreadVideoRepair::DecodesCleanly).
     // Empty: nothing can check it, so it is not repaired.
     std::function<bool(ThreadVideoRepair &, const QString &path, QString *why)> CheckOutput;
+    // After CheckOutput passed: empty when the file holds what the damaged
+    // video's media hold, else what it kept (ThreadVideoRepair::KeptPartOf).
+    // Empty row: nothing is measured.
+    std::function<QString(ThreadVideoRepair &, const QString &path)> MeasureKept;
     // AVI and DivX, with or without the reference open in m_ReferenceFile;
     // the flag says whether the first tenth holds an audio chunk ("01wb").
     // Both report with WriteAVIFileStatus.

@@ -1,6 +1,7 @@
 #include "video_repair/ui/KinoveldStartup.h"
 
 #include "core/StartupChoices.h"
+#include "platform/ProgramOptions.h"
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstanceLock.h"
 #include "ui/repair_kit/RepairProgram.h"
@@ -46,6 +47,10 @@ void InstallKinoveldUpdateChecker()
 
 int RunKinoveld(int argc, char **argv)
 {
+    if (const int answered = platform::BeginProgram(
+            argc, argv, {"Kinoveld", "Repair damaged MP4, MOV and other video files", "kinoveld", false});
+        answered >= 0)
+        return answered;
     gRepairProgram.Product = RepairProduct::Kinoveld;
     gRepairProgram.SettingsRegPath = KinoveldKeyPath();
     gKinoveld.UiScale = PrepareRepairScreenScale();

@@ -21,6 +21,9 @@
 
 namespace {
 
+// The status cell's role that holds what a partial repair kept.
+constexpr int kKeptPartRole = Qt::UserRole + 1;
+
 const QString kQueued = QStringLiteral("4");
 const QString kTakenUp = QStringLiteral("5");
 
@@ -91,7 +94,11 @@ QTreeWidgetItem *VideoRepairWindow::AddQueuedRepairRow(unsigned int id, const QS
 
 void VideoRepairWindow::SetRowStatus(QTreeWidgetItem *row, RepairRowState state, const QColor &colour)
 {
-    row->setText(StatusColumn, tr(StatusText(state)));
+    const QString kept = KeptPart(row);
+    if (state == RepairRowState::Repaired && !kept.isEmpty())
+        row->setText(StatusColumn, tr("Partly repaired: %1").arg(kept));
+    else
+        row->setText(StatusColumn, tr(StatusText(state)));
     row->setData(StatusColumn, Qt::UserRole, int(state));
     if (colour.isValid())
         row->setForeground(StatusColumn, colour);
@@ -100,6 +107,16 @@ void VideoRepairWindow::SetRowStatus(QTreeWidgetItem *row, RepairRowState state,
 RepairRowState VideoRepairWindow::RowState(const QTreeWidgetItem *row)
 {
     return RepairRowState(row->data(StatusColumn, Qt::UserRole).toInt());
+}
+
+QString VideoRepairWindow::KeptPart(const QTreeWidgetItem *row)
+{
+    return row->data(StatusColumn, kKeptPartRole).toString();
+}
+
+QString VideoRepairWindow::PartlyRepairedLines(const QStringList &partly)
+{
+    return tr("Partly repaired, not whole:") + QLatin1Char('\n') + partly.join(QLatin1Char('\n'));
 }
 
 const RepairViewRecord &VideoRepairWindow::RecordOfRow(int index)
@@ -201,6 +218,7 @@ void VideoRepairWindow::ApplyResult(bool repaired, const QString &fileName, cons
         if (i == result) {
             if (previewChoice)
                 row->setText(PreviewColumn, preview);
+            row->setData(StatusColumn, kKeptPartRole, QVariant()); // a new outcome, whole until told otherwise
             if (repaired) {
                 row->setTextAlignment(StatusColumn, Qt::AlignVCenter);
                 SetRowStatus(row, RepairRowState::Repaired, QColor(QStringLiteral("gray")));
@@ -243,6 +261,18 @@ void VideoRepairWindow::ApplyResult(bool repaired, const QString &fileName, cons
     }
 }
 
+void VideoRepairWindow::OnPartialRepair(const QString &fileName, const QString &kept)
+{
+    const int row = m_reportRow;
+    if (row < 0 || row >= RepairView->topLevelItemCount())
+        return;
+    QTreeWidgetItem *item = RepairView->topLevelItem(row);
+    if (item->text(NameColumn) != fileName || item->text(ResultColumn) != QLatin1String("1"))
+        return;
+    item->setData(StatusColumn, kKeptPartRole, kept);
+    SetRowStatus(item, RepairRowState::Repaired, QColor());
+}
+
 void VideoRepairWindow::OnVideoReport(const QString &fileName, bool repaired, const QString &, const QString &detail)
 {
     const int row = m_reportRow;
@@ -250,8 +280,11 @@ void VideoRepairWindow::OnVideoReport(const QString &fileName, bool repaired, co
     if (row < 0 || row >= RepairView->topLevelItemCount())
         return;
     QTreeWidgetItem *item = RepairView->topLevelItem(row);
-    if (item->text(NameColumn) == fileName)
-        item->setToolTip(StatusColumn, repaired ? QString() : detail);
+    if (item->text(NameColumn) != fileName)
+        return;
+    // A partial repair's cell tells what it kept; the tip says it whole.
+    const QString kept = KeptPart(item);
+    item->setToolTip(StatusColumn, !repaired ? detail : kept.isEmpty() ? QString() : item->text(StatusColumn));
 }
 
 void VideoRepairWindow::OndisableAddReferenceBtn()
@@ -339,19 +372,26 @@ void VideoRepairWindow::OnSavedMsg()
     gKinoveld.SaveAtSourceLocation = true;
     OnUnhide();
     bool kept = false;
+    QStringList partly;
     for (int i = 0; i < RepairView->topLevelItemCount(); ++i) {
         QTreeWidgetItem *row = RepairView->topLevelItem(i);
         if (row->checkState(NameColumn) != Qt::Checked)
             continue;
-        kept = kept || (row->text(ResultColumn) == QLatin1String("1") && OutputPresent(row->text(OutputColumn)));
+        const bool there = row->text(ResultColumn) == QLatin1String("1") && OutputPresent(row->text(OutputColumn));
+        kept = kept || there;
+        if (there && !KeptPart(row).isEmpty())
+            partly << row->text(NameColumn) + QStringLiteral(": ") + KeptPart(row);
         row->setCheckState(NameColumn, Qt::Unchecked);
     }
     Select_All->setCheckState(Qt::Unchecked);
     saveBtn->setEnabled(false);
     SaveDialog->close();
-    ShowMessage(ReferenceRepairedDialog, ReferenceRepairedDialog->label_2,
-                kept ? tr("Repaired files saved successfully.")
-                     : tr("No repaired file was there to keep: nothing was saved."));
+    QString text = tr("No repaired file was there to keep: nothing was saved.");
+    if (kept && partly.isEmpty())
+        text = tr("Repaired files saved successfully.");
+    else if (kept)
+        text = tr("Repaired files saved.") + QLatin1Char('\n') + PartlyRepairedLines(partly);
+    ShowMessage(ReferenceRepairedDialog, ReferenceRepairedDialog->label_2, text);
 }
 
 void VideoRepairWindow::OnUnhide()

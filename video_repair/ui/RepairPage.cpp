@@ -550,10 +550,14 @@ void VideoRepairWindow::OnCustomLocation(const QString &folder)
     FileProgress->setMaximum(checked);
     Select_All->setEnabled(false);
     QStringList files;
+    m_partlySaved.clear();
     for (int i = 0; i < RepairView->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *row = RepairView->topLevelItem(i);
-        if (row->text(ResultColumn) == QLatin1String("1") && row->checkState(NameColumn) == Qt::Checked)
+        if (row->text(ResultColumn) == QLatin1String("1") && row->checkState(NameColumn) == Qt::Checked) {
             files << row->text(OutputColumn);
+            if (!KeptPart(row).isEmpty())
+                m_partlySaved << row->text(NameColumn) + QStringLiteral(": ") + KeptPart(row);
+        }
     }
     m_filesToSave = files.size();
     m_filesSaved = 0;
@@ -604,11 +608,14 @@ void VideoRepairWindow::OnProgressFinish()
     FileNameLabl->hide();
     FileProgress->hide();
     saveBtn->setEnabled(false);
+    // "Successfully" only when every file was saved and each holds its whole video.
     QString text;
-    if (m_saveFailures.isEmpty() && m_filesSaved > 0 && int(m_filesSaved) == m_filesToSave) {
+    if (m_saveFailures.isEmpty() && m_filesSaved > 0 && int(m_filesSaved) == m_filesToSave && m_partlySaved.isEmpty()) {
         text = tr("Repaired files saved successfully.");
     } else {
         text = tr("%1 of %2 repaired files saved.").arg(m_filesSaved).arg(m_filesToSave);
+        if (!m_partlySaved.isEmpty())
+            text += QLatin1Char('\n') + PartlyRepairedLines(m_partlySaved);
         if (!m_saveFailures.isEmpty())
             text += QLatin1Char('\n') + tr("Not saved:") + QLatin1Char('\n') + m_saveFailures.join(QLatin1Char('\n'));
     }

@@ -307,6 +307,7 @@ void VideoRepairWindow::ConnectAll()
     connect(repair, &ThreadVideoRepair::WriteStatus, this, &VideoRepairWindow::OnWriteStatus);
     connect(repair, &ThreadVideoRepair::WriteAVIFileStatus, this, &VideoRepairWindow::OnWriteAVIFileStatus);
     connect(repair, &ThreadVideoRepair::VideoReport, this, &VideoRepairWindow::OnVideoReport);
+    connect(repair, &ThreadVideoRepair::PartialRepair, this, &VideoRepairWindow::OnPartialRepair);
     connect(repair, &ThreadVideoRepair::ShowProgressBar, this, &VideoRepairWindow::OnShowProgressBar);
     connect(repair, &ThreadVideoRepair::SetProgressBarRange, this, &VideoRepairWindow::OnSetProgressBarRange);
     connect(repair, &ThreadVideoRepair::setProgressvalue, this, &VideoRepairWindow::OnsetProgressvalue);

@@ -120,9 +120,17 @@ public:
     // Appends a queued row for `sourcePath` whose repaired file is to be
     // `outputPath`, checked, with its action button (no text) and record.
     QTreeWidgetItem *AddQueuedRepairRow(unsigned int id, const QString &sourcePath, const QString &outputPath);
-    // The row's status text (translated now), its state and the colour.
+    // The row's status text (translated now), its state and the colour. A
+    // repaired row that kept only part of its video reads "Partly repaired:
+    // 1.1 s of about 4 s".
     void SetRowStatus(QTreeWidgetItem *row, RepairRowState state, const QColor &colour);
     static RepairRowState RowState(const QTreeWidgetItem *row);
+    // What a repaired row's video kept when the repair was a partial one
+    // ("1.1 s of about 4 s"); empty for a whole one.
+    static QString KeptPart(const QTreeWidgetItem *row);
+    // The save summary's lines for partly repaired videos ("name: what it
+    // kept" each), under their heading.
+    static QString PartlyRepairedLines(const QStringList &partly);
     // The record of the row at `index` (also kept in CurrentRowButton).
     const RepairViewRecord &RecordOfRow(int index);
     // The repair list's widths of columns 0, 1, 2, 6, 7, 8 and 9 by language
@@ -250,6 +258,8 @@ public slots:
     // The job's report after a video's status: the reason a video was not
     // repaired becomes its status cell's tooltip.
     void OnVideoReport(const QString &fileName, bool repaired, const QString &outputPath, const QString &detail);
+    // Between a video's status and its report: the repair kept only part of it.
+    void OnPartialRepair(const QString &fileName, const QString &kept);
     void OnOverAllProgressBarMax(uint videos);
     void OnOverAllProgressValue(uint done, uint percent);
     void OnRepairFinish();
@@ -333,6 +343,8 @@ private:
     int m_filesToSave = 0;
     uint m_filesSaved = 0;
     QStringList m_saveFailures;
+    // Of those files, the partly repaired ones: "name: what it kept".
+    QStringList m_partlySaved;
     // The advanced-repair dialog opened last.
     QPointer<AdvancedRepairDlg> m_advancedRepair;
 };

@@ -3,6 +3,7 @@
 // images with a BitLocker volume in the drive list, it frees everything
 // once (a double free aborts the test, a leak fails it at exit). The
 // readers' reset frees a scan's movie records.
+#include "VolumeIds.h"
 #include "core/GlobalApp.h"
 #include "core/widgets/TearDown.h"
 #include "disk/DriveList.h"
@@ -83,7 +84,8 @@ void TestTearDown::initTestCase()
     qputenv("PATH", qgetenv("PATH") + ":/usr/sbin:/sbin");
     qputenv("MTOOLS_SKIP_CHECK", "1");
     const QString fat = m_dir.filePath(QStringLiteral("fat.img"));
-    QVERIFY(Run(QStringLiteral("mkfs.vfat"), {QStringLiteral("-C"), fat, QStringLiteral("8192")}));
+    QVERIFY(Run(QStringLiteral("mkfs.vfat"),
+                FatVolumeId(QStringLiteral("tst_teardown fat ") + fat) + QStringList{QStringLiteral("-C"), fat, QStringLiteral("8192")}));
     const QString file = m_dir.filePath(QStringLiteral("notes.txt"));
     QFile out(file);
     QVERIFY(out.open(QIODevice::WriteOnly));
@@ -97,6 +99,7 @@ void TestTearDown::initTestCase()
     const QString ntfs = m_dir.filePath(QStringLiteral("ntfs.img"));
     QVERIFY(Run(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("8M"), ntfs}));
     QVERIFY(Run(QStringLiteral("mkntfs"), {QStringLiteral("-F"), QStringLiteral("-Q"), QStringLiteral("-q"), ntfs}));
+    QVERIFY(Run(QStringLiteral("ntfslabel"), NtfsSerialArgs(QStringLiteral("tst_teardown ntfs"), ntfs)));
     QVERIFY(Run(QStringLiteral("ntfscp"), {QStringLiteral("-f"), ntfs, file, QStringLiteral("notes.txt")}));
 
     const QString exfat = m_dir.filePath(QStringLiteral("exfat.img"));

@@ -20,6 +20,8 @@
 
 #include <QBoxLayout>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QtTest>
 
@@ -147,6 +149,8 @@ private slots:
     void wordsBesideTheTilePicture();
     void fill_data();
     void fill();
+    void failingDisk_data();
+    void failingDisk();
     void languageChange_data();
     void languageChange();
     void translationContexts();
@@ -456,9 +460,13 @@ void TestMonitorDiskStatus::fill_data()
                                         << QStringList{"486 days", "833 days, 8 hours", "100"} << 486u;
     QTest::newRow("past five years") << "replay" << hours(50000) << 0 << "Passed" << green
                                      << QStringList{"0 days", "2083 days, 8 hours", "100"} << 0u;
-    // smartctl: "FAILED!", exit 8; the temperature is read all the same.
+    // smartctl: "FAILED!", exit 8; the temperature is read all the same,
+    // and no life is estimated for a failing disk.
     QTest::newRow("failing") << "failing replay" << QVector<ReplaySlot>{} << 0 << "Failed" << red
-                             << QStringList{"More than 1000 days", "0 days, 1 hours", "100"} << 1825u;
+                             << QStringList{"Failing", "0 days, 1 hours", "100"} << 0u;
+    QTest::newRow("NVMe, critical warning 0x04") << "nvme_warning_a.txt 8" << QVector<ReplaySlot>{} << 0 << "Failed"
+                                                 << red << QStringList{"Not available", "Not available", "Not available"}
+                                                 << 0u;
     QTest::newRow("virtio, no SMART") << "virtio_unknown_type.txt 1" << QVector<ReplaySlot>{} << 0
                                       << "Not Supported" << red << QStringList{"", "", ""} << 0u;
     QTest::newRow("NVMe") << "nvme_a.txt 0" << QVector<ReplaySlot>{} << 0 << "Passed" << green
@@ -525,6 +533,62 @@ void TestMonitorDiskStatus::fill()
     FillDiskStatus(page, data, 130, 130, &resultLabel, &serialLine);
     QVERIFY(!gApp.SelectedDrive);
     QCOMPARE(page.SectorValLbl->text(), QString());
+}
+
+void TestMonitorDiskStatus::failingDisk_data()
+{
+    QTest::addColumn<QString>("source"); // "failing replay" (its -j run the oracle), or "file exit"
+    QTest::addColumn<QString>("json");   // the kept -j output of the same run
+    QTest::addColumn<bool>("nvme");
+    QTest::newRow("SATA, smartctl replaying a failing status") << "failing replay" << "" << false;
+    QTest::newRow("SATA, recorded FAILED!") << "ata_failed.txt 8" << "" << false;
+    QTest::newRow("NVMe, critical warning 0x04") << "nvme_warning_a.txt 8" << "nvme_warning_a.json" << true;
+}
+
+// A disk smartctl calls failing (its JSON of the same run: "passed" false)
+// shows it in every health field of the page: the status "Failed" in red,
+// the health 0 % with the bad picture, its performance (no "Not Supported":
+// it has SMART), and no life estimate; a language change keeps all of it.
+void TestMonitorDiskStatus::failingDisk()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, json);
+    QFETCH(bool, nvme);
+    if (NeedsSmartctl(source) && !HaveSmartctl())
+        QSKIP("smartctl (smartmontools) is not installed");
+    const QByteArray oracle = NeedsSmartctl(source) ? RunReplayed(EditedReplay({}, true), {"-a", "-j"}).text
+                                                    : ReadSmartFixture(json);
+    if (!oracle.isEmpty()) {
+        const QJsonObject status = QJsonDocument::fromJson(oracle).object()["smart_status"].toObject();
+        QVERIFY(status.contains("passed"));
+        QVERIFY(!status["passed"].toBool());
+    }
+    const SmartData data = DataOf(source);
+    QVERIFY(data.exitStatus & monitor::SmartExitDiskFailing);
+    QCOMPARE(data.SmartIsNvme, nvme);
+
+    DiskStatus page(nullptr);
+    GetSmartHealthPercent(page, data);
+    GetSmartPerformancePercent(page, data);
+    QLabel resultLabel;
+    FillDiskStatus(page, data, 128, 128, &resultLabel, nullptr);
+    const auto check = [&] {
+        QCOMPARE(page.HealthValLbl->text(), QStringLiteral("0%"));
+        QVERIFY(SamePicture(page.HelthLable, QStringLiteral(":/images/img_HealthHigh.png")));
+        QCOMPARE(page.PerformanceValLbl->text(), QStringLiteral("100%"));
+        QCOMPARE(page.Figures.RemainingLifeDays, 0u);
+        if (nvme) {
+            QCOMPARE(page.DiskLifeValue->text(), QStringLiteral("Not available"));
+        } else {
+            QCOMPARE(page.DiskLifeValue->text(), QStringLiteral("Failing"));
+            QCOMPARE(page.DiskLifeValue->styleSheet(), QStringLiteral("QLabel {color : #FF0000;}"));
+        }
+    };
+    check();
+    QCOMPARE(resultLabel.text(), QStringLiteral("Failed"));
+    QCOMPARE(resultLabel.styleSheet(), QStringLiteral("QLabel {color : #FF0000;}"));
+    SendLanguageChange(&page);
+    check();
 }
 
 void TestMonitorDiskStatus::languageChange_data()

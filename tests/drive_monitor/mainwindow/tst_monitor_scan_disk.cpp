@@ -288,9 +288,10 @@ void TestMonitorScanDisk::scanThroughPage()
     StartScanByClicks(window);
     // Locked until the page's end of scan has been handled.
     QCOMPARE(WindowLock(window), kLocked);
-    // Busy while the scan's thread runs; a missing disk's ends at once, so
+    // Busy while the scan's thread runs; a missing disk's ends at once, and
+    // the thread can read a 400-sector disk to its end before this line, so
     // there it may be ending already.
-    if (disk == QLatin1String("missing"))
+    if (disk == QLatin1String("missing") || disk == QLatin1String("tiny"))
         QVERIFY(window.DiskTaskBusy() || page->ScanThread->isFinished());
     else
         QVERIFY(window.DiskTaskBusy());

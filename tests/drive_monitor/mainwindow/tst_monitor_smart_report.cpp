@@ -232,8 +232,11 @@ void TestMonitorSmartReport::ataReports()
     QString missing;
     QVERIFY2(InOrder(text, kAtaLabels, &missing), qPrintable(missing));
     QVERIFY(text.contains(kFooter));
+    // The verdict is smartctl's own (its JSON of the same run), and a failing
+    // disk's health says so too.
+    QCOMPARE(json["smart_status"].toObject()["passed"].toBool(), !failing);
     QStringList order{json["model_name"].toString(), json["serial_number"].toString(),
-                      failing ? "Failed" : "Passed", unit == "F" ? "87°F" : "31°C", "Good"};
+                      failing ? "Failed" : "Passed", unit == "F" ? "87°F" : "31°C", failing ? "Failed" : "Good"};
     for (const QJsonValue &entry : table) {
         const QJsonObject row = entry.toObject();
         const int id = row["id"].toInt();
@@ -540,8 +543,8 @@ void TestMonitorSmartReport::withoutSmartNothingAsked()
 }
 
 // smartctl calls the disk failing, so its health line says no "PASSED":
-// the report is still offered and tells "Failed", with the health its
-// reallocated sectors give rather than the window's "not supported" 100.
+// the report is still offered and tells "Failed" for its status and its
+// health (0, whatever its reallocated sectors give).
 void TestMonitorSmartReport::failingDiskReport()
 {
     if (!HaveSmartctl())
@@ -560,7 +563,7 @@ void TestMonitorSmartReport::failingDiskReport()
     QVERIFY(ReadsSettled(window, machine));
     QVERIFY(!window.LastSmart.SmartAvailable);
     QCOMPARE(window.LastSmart.verdict, monitor::SmartVerdict::Failed);
-    QVERIFY(ReportHealthPercent(window.LastSmart) < 40);
+    QCOMPARE(ReportHealthPercent(window.LastSmart), 0);
     QTemporaryDir dir;
     const QString pdf = dir.filePath("failing.pdf");
     QString shot;
@@ -571,7 +574,7 @@ void TestMonitorSmartReport::failingDiskReport()
     QVERIFY(QTest::qWaitFor([&] { return !links.opened.isEmpty(); }));
     const QString text = TextOf(pdf).simplified();
     QVERIFY2(text.contains("SMART Status: Failed"), qPrintable(text));
-    QVERIFY2(text.contains("Health: Bad"), qPrintable(text));
+    QVERIFY2(text.contains("Health: Failed"), qPrintable(text));
     QVERIFY(text.contains("Reallocated Sectors Count") || text.contains("Reallocated"));
     QTest::mouseClick(window.ScreenshotButton, Qt::LeftButton);
     QVERIFY(!shot.isEmpty() && !QImage(shot).isNull());

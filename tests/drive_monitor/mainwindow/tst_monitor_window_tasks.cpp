@@ -421,7 +421,7 @@ void TestMonitorWindowTasks::closing_data()
 
     const QString scanBusy = QStringLiteral("Scan Disk|Disk scan running.|Please halt the scan process to exit.");
     const QString cloneBusy = QStringLiteral("Clone Disk|Cloning process running.|Please halt the clone process to exit.");
-    const QString scanYes = QStringLiteral("Scan Disk|Scaning Running.|Please halt the scan process to exit.");
+    const QString scanYes = QStringLiteral("Scan Disk|Scan Running.|Please halt the scan process to exit.");
     const QString cloneYes = QStringLiteral("Clone Disk|Clone Running.|Please halt the clone process to exit.");
     QTest::newRow("button, idle") << "disk" << "" << "button" << true << "" << 0;
     QTest::newRow("button, scan on Scan Disk") << "scan" << "scan" << "button" << false << scanBusy << 0;

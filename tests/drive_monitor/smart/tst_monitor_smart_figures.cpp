@@ -125,7 +125,8 @@ void TestMonitorSmartFigures::nvmeHealth()
     QCOMPARE(monitor::PerformancePercentOf(data), 100);
 }
 
-// No "PASSED" before the data: the figures read 100 whatever the rows say.
+// No SMART found: the figures read 100 whatever the rows say. A disk
+// smartctl calls failing has SMART, and its health is 0 whatever its rows say.
 void TestMonitorSmartFigures::withoutSmartData()
 {
     const SmartData virtio = LoadedFixture(ReadSmartFixture(QStringLiteral("virtio_unknown_type.txt")), 1);
@@ -134,9 +135,13 @@ void TestMonitorSmartFigures::withoutSmartData()
     QCOMPARE(monitor::PerformancePercentOf(virtio), 100);
     QCOMPARE(monitor::ParseSmartTemperature(virtio), 0);
 
+    QVERIFY(!monitor::SmartFound(virtio) && !monitor::SmartFailing(virtio));
+
     const SmartData failed = LoadedFixture(ReadSmartFixture(QStringLiteral("ata_failed.txt")), 8);
     QVERIFY(!failed.SmartAvailable && !failed.SmartAttributeList.empty());
-    QCOMPARE(monitor::HealthPercentOf(failed), 100);
+    QVERIFY(monitor::SmartFound(failed) && monitor::SmartFailing(failed));
+    QCOMPARE(monitor::HealthPercentOf(failed), 0);
+    QCOMPARE(monitor::PerformancePercentOf(failed), 100);
 }
 
 void TestMonitorSmartFigures::performance_data()

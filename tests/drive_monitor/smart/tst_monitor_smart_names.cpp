@@ -63,7 +63,7 @@ void TestMonitorSmartNames::displayNames_data()
     ata("Soft_Read_Error_Rate", 13, "Soft Read Error Rate");
     ata("Runtime_Bad_Block", 183, "Runtime Bad Block");
     ata("End-to-End_Error", 184, "End-to-End Error ");
-    ata("Reported_Uncorrect", 187, "Reported Uncorrect");
+    ata("Reported_Uncorrect", 187, "Reported Uncorrectable Errors");
     ata("Command_Timeout", 188, "Command Timeout");
     ata("High_Fly_Writes", 189, "High Fly Writes");
     ata("Airflow_Temperature_Cel", 190, "Airflow Temperature Cel");

@@ -2,7 +2,8 @@
 // does: "Everything", the volume tile of the attached image, Scan, every
 // file marked again from the folder tree's top item, Recover, Browse, the
 // folder picker answered, Save, and the window closed with No to every
-// question on the way out.
+// question on the way out (Yes to leaving results that cannot be kept, a
+// RAID set's).
 //
 // Qt loads it as a generic plugin before the program's first window; its
 // steps run as RoadSteps.h describes.
@@ -100,10 +101,18 @@
 // With SX_ROAD=forensic it drives the forensic edition instead: the start
 // dialog's "Load Case", "Select Forensic Image" answered with
 // SX_ROAD_FORENSIC_IMAGE, its details shown, "Scan"; on the volume page the
-// image with its volumes, the row whose file system is SX_ROAD_LABEL
+// image with its SX_ROAD_VOLUMES volumes (2 when unset; 0: a volume image,
+// which is scanned at once), the row whose file system is SX_ROAD_LABEL
 // ("FAT32"), deep scan off, "Scan"; then the marks and the recovery as on
 // the main road, the evidence question answered with the five fields and
-// "Save & Continue", and No on the way out.
+// "Save & Continue" (with SX_ROAD_EVIDENCE=image the image holds the case
+// details and no question may come), and No on the way out.
+// With SX_ROAD=administrator it takes the road of a user who may not read
+// the disks: "Everything", Next, and on Recover From the sentence under the
+// disk tiles that counts the disks left out ("N disks need administrator
+// rights to be read.", logged, the screen kept at SX_ROAD_PAGE), then its
+// "Start as Administrator" button; the program ends itself once pkexec has
+// started it again.
 // With SX_ROAD_RAID: "RAID Recovery" in the option menu, Next, the members
 // added to the disk order in member order, manual mode with the block size
 // and every parity order ticked, "Build RAID"; among the results the 100 %
@@ -179,7 +188,9 @@ public:
         m_lost = !Env("SX_ROAD_LOST").isEmpty();
         m_lostFs = Env("SX_ROAD_LOST_FS").isEmpty() ? QStringLiteral("FAT32") : Env("SX_ROAD_LOST_FS");
         m_forensic = Env("SX_ROAD") == QLatin1String("forensic");
+        m_administrator = Env("SX_ROAD") == QLatin1String("administrator");
         m_forensicImage = Env("SX_ROAD_FORENSIC_IMAGE");
+        m_forensicVolumes = Env("SX_ROAD_VOLUMES").isEmpty() ? 2 : Env("SX_ROAD_VOLUMES").toInt();
         m_raidMembers = Env("SX_ROAD_RAID").split(QLatin1Char(','), Qt::SkipEmptyParts);
         m_raidBlock = Env("SX_ROAD_RAID_BLOCK");
         m_raidParity = Env("SX_ROAD_RAID_PARITY");
@@ -570,12 +581,22 @@ private:
         m_steps.push_back({QStringLiteral("the Load Case page's \"Select Forensic Image\""), wait,
                            [select]() { return select() != nullptr; }, [select]() { Click(select()); }, {}});
         PushPickerStep(QStringLiteral("the file picker, the image"), wait, &m_forensicImage);
-        m_steps.push_back({QStringLiteral("the image's details shown, \"Scan\""), wait,
+        const auto deep = []() { return ByName<QAbstractSlider>(QStringLiteral("DeepScanSwitch")); };
+        // The switch as SX_ROAD_DEEP asks (off unless it is 1).
+        const bool deepWanted = Env("SX_ROAD_DEEP") == QLatin1String("1");
+        const auto deepSet = [deep, deepWanted]() {
+            return deep() && deep()->value() == (deepWanted ? deep()->maximum() : deep()->minimum());
+        };
+        const auto setDeep = [deep, deepSet]() {
+            if (deep() && !deepSet())
+                Click(deep());
+        };
+        m_steps.push_back({QStringLiteral("the image's details shown"), wait,
                            []() {
                                auto *table = ByName<QTableWidget>(QStringLiteral("DetailsTable"));
                                return !Picker() && table && table->rowCount() > 0 && Button(QStringLiteral("Scan"));
                            },
-                           [this]() {
+                           [this, setDeep]() {
                                auto *table = ByName<QTableWidget>(QStringLiteral("DetailsTable"));
                                for (int r = 0; r < table->rowCount(); ++r) {
                                    const QTableWidgetItem *label = table->item(r, 0);
@@ -583,13 +604,24 @@ private:
                                    Log(QStringLiteral("  detail: %1 = %2")
                                            .arg(label ? label->text() : QString(), value ? value->text() : QString()));
                                }
-                               Click(Button(QStringLiteral("Scan")));
+                               // A volume image's switch is on this page.
+                               if (m_forensicVolumes == 0)
+                                   setDeep();
                            },
                            TypeIfOpen(m_forensicImage)});
-        // The volume page: the image row with its two volumes.
+        m_steps.push_back({QStringLiteral("\"Scan\" (the volume image's deep scan %1)").arg(deepWanted ? "on" : "off"), wait,
+                           [this, deepSet]() { return (m_forensicVolumes != 0 || deepSet()) && Button(QStringLiteral("Scan")); },
+                           []() { Click(Button(QStringLiteral("Scan"))); }, [this, setDeep]() {
+                               if (m_forensicVolumes == 0)
+                                   setDeep();
+                           }});
+        // A volume image is scanned at once: no volume page.
+        if (m_forensicVolumes == 0)
+            return;
+        // The volume page: the image row with its volumes.
         const auto volume = [this]() -> QTreeWidgetItem * {
             auto *tree = ByName<QTreeWidget>(QStringLiteral("VolumeList"));
-            if (!tree || tree->topLevelItemCount() != 1 || tree->topLevelItem(0)->childCount() != 2)
+            if (!tree || tree->topLevelItemCount() != 1 || tree->topLevelItem(0)->childCount() != m_forensicVolumes)
                 return nullptr;
             QTreeWidgetItem *image = tree->topLevelItem(0);
             for (int i = 0; i < image->childCount(); ++i)
@@ -597,7 +629,7 @@ private:
                     return image->child(i);
             return nullptr;
         };
-        m_steps.push_back({QStringLiteral("the volume page: the image and two volumes, the %1 one").arg(m_label), 2 * wait,
+        m_steps.push_back({QStringLiteral("the volume page: the image and %1 volumes, the %2 one").arg(m_forensicVolumes).arg(m_label), 2 * wait,
                            [volume]() { return volume() != nullptr; },
                            [this, volume]() {
                                QString shot = m_page;
@@ -611,29 +643,23 @@ private:
                                ClickRow(volume());
                            },
                            {}});
-        const auto deep = []() { return ByName<QAbstractSlider>(QStringLiteral("DeepScanSwitch")); };
         m_steps.push_back({QStringLiteral("the volume chosen, the Deep Scan switch on"), wait,
                            [volume, deep]() {
                                QTreeWidgetItem *item = volume();
                                return item && item->isSelected() && deep() && deep()->value() == deep()->maximum();
                            },
-                           [deep]() { Click(deep()); },
+                           setDeep,
                            [volume]() {
                                QTreeWidgetItem *item = volume();
                                if (item && !item->isSelected())
                                    ClickRow(item);
                            }});
-        m_steps.push_back({QStringLiteral("deep scan off, \"Scan\""), wait,
-                           [volume, deep]() {
+        m_steps.push_back({QStringLiteral("deep scan %1, \"Scan\"").arg(deepWanted ? "on" : "off"), wait,
+                           [volume, deepSet]() {
                                QTreeWidgetItem *item = volume();
-                               return item && item->isSelected() && deep() && deep()->value() == deep()->minimum()
-                                      && Button(QStringLiteral("Scan"));
+                               return item && item->isSelected() && deepSet() && Button(QStringLiteral("Scan"));
                            },
-                           []() { Click(Button(QStringLiteral("Scan"))); },
-                           [deep]() {
-                               if (deep() && deep()->value() == deep()->maximum())
-                                   Click(deep());
-                           }});
+                           []() { Click(Button(QStringLiteral("Scan"))); }, setDeep});
     }
 
     // The evidence question answered: its five fields by their object
@@ -1063,11 +1089,54 @@ private:
         }
     }
 
+    // The disks this user may not read, said on Recover From, and the button
+    // that starts the program as administrator.
+    void AdministratorSteps(int wait)
+    {
+        EverythingSteps(wait);
+        const auto notice = []() -> QLabel * {
+            auto *label = ByName<QLabel>(QStringLiteral("RefusedDisksLabel"));
+            auto *button = ByName<QAbstractButton>(QStringLiteral("StartAsAdministratorButton"));
+            return label && button && button->isEnabled()
+                           && label->text().contains(QLatin1String(" administrator rights to be read."))
+                       ? label
+                       : nullptr;
+        };
+        m_steps.push_back({QStringLiteral("the sentence of the disks left out and \"Start as Administrator\""), wait,
+                           [notice]() { return notice() != nullptr; },
+                           [this, notice]() {
+                               auto *button = ByName<QAbstractButton>(QStringLiteral("StartAsAdministratorButton"));
+                               Log(QStringLiteral("notice: \"%1\", button \"%2\"")
+                                       .arg(notice()->text(), Plain(button->text())));
+                               if (!m_page.isEmpty() && QGuiApplication::primaryScreen()->grabWindow(0).save(m_page))
+                                   Log(QStringLiteral("the page kept at ") + m_page);
+                               Click(button);
+                           },
+                           {}});
+        // Pressed, it waits for pkexec (a click lost to a drive-list
+        // refresh is given again); the program then ends by itself.
+        m_steps.push_back({QStringLiteral("\"Start as Administrator\" pressed, waiting for pkexec"), wait,
+                           []() {
+                               auto *button = ByName<QAbstractButton>(QStringLiteral("StartAsAdministratorButton"));
+                               return button && !button->isEnabled();
+                           },
+                           {},
+                           []() {
+                               auto *button = ByName<QAbstractButton>(QStringLiteral("StartAsAdministratorButton"));
+                               if (button && button->isEnabled())
+                                   Click(button);
+                           }});
+    }
+
     void BuildSteps()
     {
         // Limits for a program that hangs, not for a slow one: a busy
         // machine may take many times as long as an idle one.
         const int wait = 90000;
+        if (m_administrator) {
+            AdministratorSteps(wait);
+            return;
+        }
         if (m_forensic)
             ForensicSteps(wait);
         else if (!m_raidMembers.isEmpty())
@@ -1189,8 +1258,9 @@ private:
                                    typePath();
                            }});
         // A forensic-edition user is asked for the case's evidence details
-        // before a save until they turn the question off; this one skips it.
-        if (m_forensic)
+        // before a save until they turn the question off (unless the image
+        // holds them, SX_ROAD_EVIDENCE=image); this one skips it.
+        if (m_forensic && Env("SX_ROAD_EVIDENCE") != QLatin1String("image"))
             EvidenceSteps(wait);
         else
         m_steps.push_back({QStringLiteral("the evidence question skipped, or none asked"), 2 * wait,
@@ -1221,7 +1291,8 @@ private:
                            {}});
         // 5. The window closed. A scan to keep: Yes to the offer, the file
         // picker answered, the saved notice taken. A resumed scan: Yes to
-        // the close question. Otherwise No to every question on the way out.
+        // the close question. Otherwise No to every question on the way out,
+        // but Yes to leaving results that cannot be kept.
         m_steps.push_back({QStringLiteral("the main window, to close"), wait,
                            []() {
                                return ByName(QStringLiteral("MainWin"))
@@ -1264,10 +1335,15 @@ private:
                                {}});
         }
         // Each question the way out asks is answered once it shows; the
-        // next one comes after the program has handled that answer.
+        // next one comes after the program has handled that answer. Results
+        // that cannot be kept (a RAID set's) are let go: "Yes" to leaving.
         m_steps.push_back({QStringLiteral("the program's end"), wait, []() { return false; }, {},
-                           [this]() {
-                               if (QAbstractButton *no = Button(QStringLiteral("No"))) {
+                           [this, answer]() {
+                               const QString lost = QStringLiteral("Scan result will be lost");
+                               if (QAbstractButton *yes = answer(lost, QStringLiteral("Yes"))) {
+                                   Log(QStringLiteral("  on the way out: \"Yes\" to leaving results that cannot be kept"));
+                                   Click(yes);
+                               } else if (QAbstractButton *no = Button(QStringLiteral("No"))) {
                                    Log(QStringLiteral("  on the way out: \"No\""));
                                    Click(no);
                                }
@@ -1473,7 +1549,9 @@ private:
     QString m_createdImage;
     bool m_lost = false;
     bool m_forensic = false;
+    bool m_administrator = false;
     QString m_forensicImage;
+    int m_forensicVolumes = 2;
     QStringList m_raidMembers;
     QString m_raidBlock;
     QString m_raidParity;

@@ -5,6 +5,7 @@
 // written, lies on the evidence or holds an earlier case) and the record
 // they fill; the case details; the three pages inside the main window in
 // every theme.
+#include "VolumeIds.h"
 #include "tests/support/CloneLoopDevices.h"
 #include "tests/support/ProgramOutput.h"
 #include "tests/ui/setup/SetupDrives.h"
@@ -442,7 +443,9 @@ void TestCasePages::destinationOnEvidence()
         QSKIP("losetup found no free loop device");
     int code = -1;
     QString error;
-    RunProgram(QStringLiteral("mkfs.ext4"), {"-q", "-F", node}, &code, &error);
+    RunProgram(QStringLiteral("mkfs.ext4"),
+               QStringList{"-q", "-F", "-L", "sxcasepages"} + ExtVolumeIds(QStringLiteral("tst_case_pages source ") + file) + QStringList{node},
+               &code, &error);
     QVERIFY2(code == 0, qPrintable(error));
     const QString mountPoint = dir.filePath(QStringLiteral("mnt"));
     QVERIFY(QDir().mkpath(mountPoint));

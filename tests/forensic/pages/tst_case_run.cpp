@@ -584,9 +584,7 @@ void TestCaseRun::realCase()
     QFile report(dest + QStringLiteral("/Case.txt"));
     QVERIFY(report.open(QIODevice::ReadOnly));
     const QByteArray bytes = report.readAll();
-    const QStringList fileLines = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()),
-                                                     bytes.size() / 2)
-                                      .split(QLatin1Char('\n'));
+    const QStringList fileLines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
     int at = 0;
     for (const QString &paragraph : paragraphs) {
         while (at < fileLines.size() && fileLines.at(at) != paragraph)

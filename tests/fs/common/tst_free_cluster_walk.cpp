@@ -111,11 +111,15 @@ void TstFreeClusterWalk::walk_data()
                                     << QList<quint64>{3, 5, 6, 8} << 1 << false;
     QTest::newRow("5 clusters from bit 2: bit 7 next") << 8u << QByteArray("\x03\x00", 2) << quint64(4) << quint64(5)
                                                        << QList<quint64>{4, 9, 10} << 1 << false;
-    QTest::newRow("20 clusters from bit 2: next byte") << 8u << QByteArray("\x03\x00\x00\x00", 4) << quint64(4)
-                                                       << quint64(20) << QList<quint64>{4, 10, 11} << 1 << false;
-    QTest::newRow("30 clusters from bit 2: third byte on") << 8u << QByteArray("\x03\x00\x00\x00\x00", 5)
+    // A file past its bitmap byte: the clusters after it, none inside it.
+    QTest::newRow("20 clusters from bit 2: inside the third byte") << 8u << QByteArray("\x03\x00\x00\x00", 4)
+                                                                   << quint64(4) << quint64(20)
+                                                                   << QList<quint64>{4, 24, 25} << 1 << false;
+    QTest::newRow("30 clusters from bit 2: fifth byte on") << 8u << QByteArray("\x03\x00\x00\x00\x00", 5)
                                                            << quint64(4) << quint64(30)
-                                                           << QList<quint64>{4, 26, 27} << 1 << false;
+                                                           << QList<quint64>{4, 34, 35} << 1 << false;
+    QTest::newRow("14 clusters from bit 2: a byte's end") << 8u << QByteArray("\x03\x00\x00", 3) << quint64(4)
+                                                          << quint64(14) << QList<quint64>{4, 18, 19} << 1 << false;
     // HFS+ order: bit 7 - b of byte i is cluster 2 + 8i + b.
     QTest::newRow("high bit first") << 8u << QByteArray("\x03", 1) << quint64(0) << quint64(0)
                                     << QList<quint64>{2, 3, 4, 5, 6, 7} << 1 << true;
@@ -128,7 +132,7 @@ void TstFreeClusterWalk::walk_data()
     // A file passes over clusters well past what was read: the buffer
     // starts again at the next cluster examined.
     QTest::newRow("24 sectors a cluster, a file of 200") << 24u << QByteArray(512, '\0') << quint64(10) << quint64(200)
-                                                         << QList<quint64>{2, 3, 4, 5, 6, 7, 8, 9, 10, 202, 203} << 7 << false;
+                                                         << QList<quint64>{2, 3, 4, 5, 6, 7, 8, 9, 10, 210, 211} << 7 << false;
     // 32 MiB clusters: one cluster a window, read one by one.
     QTest::newRow("32 MiB clusters") << 65536u << QByteArray("\x00", 1) << quint64(0) << quint64(0)
                                      << QList<quint64>{2, 3, 4, 5, 6, 7, 8, 9} << 8 << false;
@@ -263,10 +267,18 @@ void TstFreeClusterWalk::stepPastFoundFile_data()
     QTest::newRow("one sector") << 1 << qint64(512) << 512 << 8 << 3 << quint64(0) << 4;
     QTest::newRow("three sectors") << 1 << qint64(1025) << 512 << 8 << 1 << quint64(0) << 4;
     QTest::newRow("to the cluster's end") << 1 << qint64(1024) << 512 << 8 << 6 << quint64(0) << 8;
-    QTest::newRow("past the cluster's end") << 1 << qint64(2048) << 512 << 8 << 6 << quint64(0) << 8;
+    QTest::newRow("into the next cluster") << 1 << qint64(2048) << 512 << 8 << 6 << quint64(0) << 8;
     QTest::newRow("a whole cluster") << 1 << qint64(4096) << 512 << 8 << 0 << quint64(0) << 8;
-    QTest::newRow("larger than a cluster") << 1 << qint64(4097) << 512 << 8 << 5 << quint64(2) << 5;
-    QTest::newRow("many clusters, 4K sectors") << 1 << qint64(10 * 16384 + 1) << 4096 << 4 << 2 << quint64(11) << 2;
+    QTest::newRow("larger than a cluster, from sector 5") << 1 << qint64(4097) << 512 << 8 << 5 << quint64(0) << 8;
+    // The cluster a file ends in is examined (the next one after those
+    // passed over).
+    QTest::newRow("two clusters and a sector") << 1 << qint64(8193) << 512 << 8 << 0 << quint64(2) << 0;
+    QTest::newRow("into the fourth cluster, from sector 4") << 1 << qint64(12288) << 512 << 8 << 4 << quint64(3) << 4;
+    QTest::newRow("ends with a cluster") << 1 << qint64(3 * 4096) << 512 << 8 << 0 << quint64(2) << 0;
+    // 128 KiB clusters: a file of 2.3 clusters leaves most of its last one
+    // to the next file.
+    QTest::newRow("128 KiB clusters") << 1 << qint64(300000) << 512 << 256 << 0 << quint64(2) << 0;
+    QTest::newRow("many clusters, 4K sectors") << 1 << qint64(10 * 16384 + 1) << 4096 << 4 << 2 << quint64(10) << 2;
 }
 
 void TstFreeClusterWalk::stepPastFoundFile()

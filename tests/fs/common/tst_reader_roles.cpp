@@ -585,7 +585,7 @@ private slots:
         for (const quint64 size : {quint64(1) << 40, quint64(4096)}) {
             RawFileItem item;
             item.extension[0] = u'J';
-            item.cluster = 10 + size % 7;
+            item.start = ClusterNumber(10 + size % 7);
             item.size = size;
             r.Roles.BuildRawDataFolder(&item);
         }
@@ -610,7 +610,7 @@ private slots:
             RawFileItem item;
             for (int i = 0; type[i] && i < 8; ++i)
                 item.extension[i] = type[i];
-            item.cluster = start;
+            item.start = ClusterNumber(start);
             item.size = 4096;
             return item;
         };
@@ -626,7 +626,7 @@ private slots:
         sized.size = 9000;
         gApp.RawFileExt = QStringLiteral("Canon: EOS/5D\\II");
         QString store;
-        const RawFileItem named = MakeRawFileItem(sized, pictures, u"CR2", 777, 0, store);
+        const RawFileItem named = MakeRawFileItem(sized, pictures, u"CR2", ClusterNumber(777), 0, store);
         r.Roles.BuildRawDataFolder(&named);
 
         QHash<quint32, QString> folderName;

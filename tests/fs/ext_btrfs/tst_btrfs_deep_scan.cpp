@@ -4,7 +4,7 @@
 // every file btrfs restore extracts is listed with its size and bytes; on
 // the Synology-shaped volume the removed files and the removed folder come
 // back from old leaf copies with the bytes btrfs restore gives from an older
-// root, and the removed JPEG is found by its content inside a free range; a
+// root, the removed JPEG's data in a free range, listed once (by name); a
 // stop in each phase, the low-memory question's answers and a damaged
 // volume give part of the result. On hand-made images: the bounds and order
 // of the free ranges, which sectors of a free range are offered, files found
@@ -90,9 +90,12 @@ QStringList Listing()
     return out;
 }
 
-// The files found by their content: "sector size".
+// The files found by their content: "sector size" (the ones a block scan
+// holds filed first).
 QStringList ContentFinds()
 {
+    if (gApp.BtrfsReader)
+        gApp.BtrfsReader->Roles.FileHeldRawFiles();
     QStringList out;
     for (const FoundEntry *e : Files())
         if (e->entryFlags & kEntryRemnantOrSignature)
@@ -548,8 +551,9 @@ private slots:
 
     // The removed files and the removed folder's files come back from old
     // leaf copies, deleted, under the subvolume that held them, with the
-    // bytes btrfs restore gives from an older root; the removed JPEG is
-    // also found by its content, inside a free range.
+    // bytes btrfs restore gives from an older root; the removed JPEG lies
+    // in a free range, where its content would find it again: it is listed
+    // once, by its name.
     void removedFiles()
     {
         if (!m_shapes)
@@ -571,24 +575,22 @@ private slots:
             }
             QVERIFY2(found, qPrintable(cols[0]));
         }
-        // The JPEG by its content, where a free range of the tree lies.
+        // The JPEG's data lies where a free range of the tree lies.
         const QStringList photo = removed.filter(QRegularExpression(QStringLiteral("^photo.jpg\t")));
         QCOMPARE(photo.size(), 1);
-        int byContent = 0;
-        for (const FoundEntry *e : files) {
-            if (!(e->entryFlags & kEntryRemnantOrSignature))
-                continue;
-            QCOMPARE(QString::fromLatin1(ContentSha(r, e)), photo[0].split(QLatin1Char('\t'))[2]);
-            bool inside = false;
-            for (const QString &range : ExpectedRanges(r, QStringLiteral("syno"))) {
-                const QStringList ends = range.split(QLatin1Char('-'));
-                inside = inside || (qint64(e->location) >= ends[0].toLongLong()
-                                    && qint64(e->location) < ends[1].toLongLong());
-            }
-            QVERIFY(inside);
-            ++byContent;
+        const FoundEntry *named = nullptr;
+        for (const FoundEntry *e : files)
+            if (!(e->entryFlags & kEntryRemnantOrSignature) && EntryPath(e) == QStringLiteral("syno/share1/photo.jpg"))
+                named = e;
+        QVERIFY(named);
+        const qint64 start = r.FirstDataByte(*named);
+        bool inside = false;
+        for (const QString &range : ExpectedRanges(r, QStringLiteral("syno"))) {
+            const QStringList ends = range.split(QLatin1Char('-'));
+            inside = inside || (start >= ends[0].toLongLong() * r.SectorBytes() && start < ends[1].toLongLong() * r.SectorBytes());
         }
-        QCOMPARE(byContent, 1);
+        QVERIFY(inside);
+        QVERIFY2(ContentFinds().isEmpty(), qPrintable(ContentFinds().join(QLatin1Char(','))));
     }
 
     void stops_data()

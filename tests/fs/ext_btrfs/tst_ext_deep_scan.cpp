@@ -1,7 +1,8 @@
 // The ext deep scan on volumes damaged with e2fsprogs
 // (tests/fixtures/make_ext_deep.sh, 1 KiB and 4 KiB blocks): files removed
-// with debugfs rm are found by their content where debugfs listed their
-// blocks, with the bytes of the source and at the offsets PhotoRec finds;
+// with debugfs rm are found by their names where debugfs listed their
+// blocks (not again by their content), with the bytes of the source and at
+// the offsets PhotoRec finds;
 // a killed folder whose files stay allocated is listed under its known
 // parent by its inode; two killed folders whose parent is gone and zeroed
 // share one lost folder; a volume whose root block is zeroed switches to
@@ -225,7 +226,7 @@ private slots:
     }
 
     // After a listing that found entries only free blocks are examined:
-    // the removed files by their content, the killed folder by its name
+    // the removed files once, by their names, the killed folder by its name
     // under its parent, the two folders of the removed parent (its block
     // zeroed) under that parent, named by its root entry and deleted.
     void freeBlocksAfterTheListing_data() { ImageRows(); }
@@ -270,18 +271,22 @@ private slots:
         QCOMPARE(tree.at(QStringLiteral("a")).entry->id, a);
         for (const auto &kv : tree)
             QVERIFY2(!kv.first.startsWith(QLatin1String("Lost Folders/")), qPrintable(shown));
-        // The removed files under "Raw Data", where debugfs listed them.
+        // The removed files lie in free blocks, where debugfs listed them:
+        // found there by their names, not again by their content.
         for (const QString file : {QStringLiteral("photo.jpg"), QStringLiteral("doc.pdf"), QStringLiteral("tone.wav")}) {
             const quint64 first = FirstBlockOf(image, file);
             QVERIFY(first > 0);
-            const FoundEntry *hit = nullptr;
-            for (const auto &kv : tree)
-                if (kv.first.startsWith(QLatin1String("Raw Data/")) && !IsFolderEntry(*kv.second.entry)
-                    && kv.second.entry->location == first)
-                    hit = kv.second.entry;
-            QVERIFY2(hit, qPrintable(file + QLatin1String(" not found at its block in\n") + shown));
+            const auto named = tree.find(file);
+            QVERIFY2(named != tree.end(), qPrintable(file + QLatin1String(" not in\n") + shown));
+            const FoundEntry *hit = named->second.entry;
+            QVERIFY(IsDeletedEntry(*hit));
+            QCOMPARE(r.FirstDataByte(*hit), qint64(first * r.BlockBytes()));
             QCOMPARE(qint64(hit->size), QFileInfo(Path(QStringLiteral("src/") + file)).size());
             QCOMPARE(ContentSha(r, hit), FileSha(Path(QStringLiteral("src/") + file)));
+            for (const auto &kv : tree)
+                QVERIFY2(!kv.first.startsWith(QLatin1String("Raw Data/")) || IsFolderEntry(*kv.second.entry)
+                             || kv.second.entry->location != first,
+                         qPrintable(kv.first));
         }
         r.ResetScanData();
     }
@@ -399,7 +404,8 @@ private slots:
     }
 
     // Every file PhotoRec's free-space run recovers is found at the same
-    // offset with the same bytes.
+    // offset with the same bytes: by its content, or by its name where the
+    // file's entry is left (then once).
     void besidePhotoRec_data() { ImageRows(); }
     void besidePhotoRec()
     {
@@ -415,9 +421,15 @@ private slots:
         LinuxFileSys &r = Open(img);
         DeepScan(r);
         std::map<qint64, const FoundEntry *> raw;
-        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
-            if (!IsFolderEntry(*e) && (e->entryFlags & kEntryRemnantOrSignature))
-                raw[qint64(e->location) * r.BlockBytes()] = e;
+        std::multimap<qint64, const FoundEntry *> all;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (IsFolderEntry(*e) || e->size == 0)
+                continue;
+            const qint64 start = r.FirstDataByte(*e);
+            all.insert({start, e});
+            if (start >= 0 && !raw.count(start))
+                raw[start] = e;
+        }
         QFile volume(img);
         QVERIFY(volume.open(QIODevice::ReadOnly));
         for (const CarvedFile &c : carved) {
@@ -436,6 +448,7 @@ private slots:
             }
             const auto it = raw.find(c.offset);
             QVERIFY2(it != raw.end(), qPrintable(c.name));
+            QVERIFY2(all.count(c.offset) == 1, qPrintable(c.name + QLatin1String(" listed twice")));
             QCOMPARE(qint64(it->second->size), c.size);
             QCOMPARE(ContentSha(r, it->second), FileSha(c.path));
         }

@@ -122,16 +122,13 @@ private slots:
             expected.insert(name, QStringLiteral("1\t%1").arg(QFileInfo(dir.filePath(QStringLiteral("src/") + name)).size()));
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             QVERIFY2(found.value(it.key()) == it.value(), qPrintable(it.key() + QLatin1String(" in\n") + out));
+        // Their data lies in free blocks, where the block scan meets their
+        // content again: each is listed once, by its name.
         QStringList raw;
         for (auto it = found.cbegin(); it != found.cend(); ++it)
             if (it.key().startsWith(QLatin1String("Raw Data/")) && !it.value().endsWith(QLatin1String("\t-")))
-                raw << it.value();
-        QStringList removed;
-        for (const QString name : {QStringLiteral("photo.jpg"), QStringLiteral("doc.pdf"), QStringLiteral("tone.wav")})
-            removed << QStringLiteral("0\t%1").arg(QFileInfo(dir.filePath(QStringLiteral("src/") + name)).size());
-        raw.sort();
-        removed.sort();
-        QCOMPARE(raw, removed);
+                raw << it.key();
+        QVERIFY2(raw.isEmpty(), qPrintable(raw.join(QLatin1Char('\n'))));
     }
 
     void removedFilesAgainstSleuthKit_data()

@@ -62,8 +62,8 @@ inline void Collect(quint32 parentId, const QString &prefix, QMap<QString, Liste
     }
 }
 
-// fls -r -p -l: live and deleted entries with their sizes; the system
-// entries and empty files (not listed by the reader) are left out.
+// fls -r -p -l: live and deleted entries with their sizes (empty files
+// too); the system entries are left out.
 inline QMap<QString, Listed> FlsTree(const QString &image)
 {
     QMap<QString, Listed> out;
@@ -83,8 +83,6 @@ inline QMap<QString, Listed> FlsTree(const QString &image)
         l.deleted = !m.captured(2).isEmpty();
         l.size = l.folder || columns.size() < 5 ? 0 : columns.at(4).toULongLong();
         l.inode = m.captured(3);
-        if (!l.folder && l.size == 0)
-            continue;
         out.insert(path, l);
     }
     return out;

@@ -5,9 +5,9 @@
 // input): the lost folders of a reformatted exFAT equal what fls lists in
 // them, the folders of a former FAT32 come back under "FAT Folders" as fls
 // lists them, and the records of a former NTFS give the files fls lists,
-// with icat's bytes read through the NTFS reader; the JPEG among them is
-// also found by its content at its NTFS cluster. Files of both former
-// volumes and the find by content are hashed while scanning as icat's bytes.
+// with icat's bytes read through the NTFS reader; the JPEG among them,
+// whose content lies at its NTFS cluster, is listed once, by its record.
+// Files of both former volumes are hashed while scanning as icat's bytes.
 #include "FixtureRun.h"
 #include "HashOracle.h"
 #include "ProgramOutput.h"
@@ -309,7 +309,7 @@ void TstExFatDeep::rawDataFoldersHold2500Files()
     item.extension[3] = u'G';
     item.size = 1000;
     for (int i = 0; i < 3000; ++i) {
-        item.cluster = quint64(10 + i);
+        item.start = ClusterNumber(quint64(10 + i));
         m_reader->BuildRawDataFolder(&item);
     }
     QCOMPARE(m_reader->RawFileCount, 0u); // counted by AddRawFile, not here
@@ -520,27 +520,17 @@ void TstExFatDeep::ntfsRecordsInFreeClusters()
                  (StoredValues{{{HashMd5, QtHex(content, HashMd5)}, {HashSha256, QtHex(content)}}}));
     }
 
-    // The JPEG by its content: a Raw Data file at its NTFS cluster.
+    // The JPEG's content lies at its NTFS cluster, where its record places
+    // it: it is listed once, as the record's file, not again under "Raw Data".
     const QString stat = RunProgram(QStringLiteral("istat"), {n, fls.value(QStringLiteral("photo.jpg")).inode});
     const qint64 cluster = stat.trimmed().section(QLatin1Char('\n'), -1).simplified().section(QLatin1Char(' '), 0, 0).toLongLong();
     QVERIFY(cluster > 0);
-    const FoundEntry *raw = nullptr;
+    QCOMPARE(m_reader->FirstDataByte(*remnants.value(QStringLiteral("photo.jpg"))), cluster * 4096);
     for (const FoundEntry *x = gApp.FoundListHead; x; x = x->next) {
         if (IsFolderEntry(*x) || !(x->entryFlags & kEntryRemnantOrSignature) || x->fsKind != FsExFat)
             continue;
-        const qint64 at = (qint64(m_reader->HeapStart) + qint64(x->location - 2) * m_reader->SectorsPerCluster
-                           + x->sectorOffset) * 512;
-        if (at == cluster * 4096)
-            raw = x;
+        QVERIFY2(m_reader->FirstDataByte(*x) != cluster * 4096, qPrintable(QString::fromUtf16(x->name)));
     }
-    QVERIFY(raw);
-    QCOMPARE(raw->size, fls.value(QStringLiteral("photo.jpg")).size);
-    QFile image(e);
-    QVERIFY(image.open(QIODevice::ReadOnly));
-    QVERIFY(image.seek(cluster * 4096));
-    const QByteArray photo = RunProgramBytes(QStringLiteral("icat"), {n, fls.value(QStringLiteral("photo.jpg")).inode});
-    QCOMPARE(Sha256(image.read(qint64(raw->size))), Sha256(photo));
-    QCOMPARE(StoredFor(raw->id, raw->parentId).value(0).value(1).second, QtHex(photo));
 }
 
 QTEST_GUILESS_MAIN(TstExFatDeep)

@@ -193,8 +193,6 @@ void TstExFatScan::quickScanMatchesSleuthKit()
     for (const QString &row : dumped.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList c = row.split(QLatin1Char('\t'));
         QCOMPARE(c.size(), 4);
-        if (c.at(1) == QLatin1String("f") && c.at(3) == QLatin1String("0"))
-            continue;
         QVERIFY2(ours.contains(c.at(0)), qPrintable(c.at(0)));
         const bool fatChain = ours.value(c.at(0)).entry->entryFlags & kExFatFatChain;
         QVERIFY2(fatChain == (c.at(2) == QLatin1String("0")), qPrintable(c.at(0)));
@@ -203,7 +201,11 @@ void TstExFatScan::quickScanMatchesSleuthKit()
     QCOMPARE(flagged, ours.size() - 7); // every live entry; the deleted tree and file are not dumped
     // The deleted tree lies under its live parent: one deleted folder at the root.
     QVERIFY(ours.value(QStringLiteral("todelete/inner/deeper/gone3.txt")).deleted);
-    QVERIFY(!ours.contains(QStringLiteral("empty.txt")));
+    // The empty files, in the root and in a folder, as fls lists them.
+    for (const QString &empty : {QStringLiteral("empty.txt"), QStringLiteral("Documents/Letters/empty letter.txt")}) {
+        QVERIFY2(ours.contains(empty), qPrintable(empty));
+        QCOMPARE(ours.value(empty).size, quint64(0));
+    }
 
     if (!readFiles)
         return;

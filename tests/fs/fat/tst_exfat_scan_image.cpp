@@ -65,7 +65,8 @@ void TstExFatScanImage::quickAndDeep()
         const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY(lines.contains(QStringLiteral("1\td\t0\ttodelete/inner/deeper")));
         QVERIFY(lines.contains(QStringLiteral("0\tf\t84000\tPhotos/chain_b.bin")));
-        QVERIFY2(lines.last().startsWith(QLatin1String("entries=178 files=165 folders=13 deleted=7 ")),
+        QVERIFY(lines.contains(QStringLiteral("0\tf\t0\tDocuments/Letters/empty letter.txt")));
+        QVERIFY2(lines.last().startsWith(QLatin1String("entries=180 files=167 folders=13 deleted=7 ")),
                  qPrintable(lines.last()));
         QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QLatin1String("declared geometry")));
     }
@@ -103,9 +104,6 @@ void TstExFatScanImage::deepScanHashes()
             continue;
         const QString path = m.captured(2);
         const QByteArray expected = IcatSum(QStringLiteral("sha256sum"), image, m.captured(1));
-        // Empty files are not listed by the reader.
-        if (expected == "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855")
-            continue;
         if (sha256.value(path) != expected || md5.value(path) != IcatSum(QStringLiteral("md5sum"), image, m.captured(1)))
             wrong << path;
         ++compared;

@@ -1,7 +1,9 @@
 // The exFAT reader's volume work on small hand-made volumes: which boot
 // sectors are accepted (primary, backup at sector 12), the geometry when the
 // declared fields are damaged, chain walks through the FAT copy (loops,
-// last cluster, out of range, no FAT), and the lost-folder placeholders.
+// last cluster, out of range, no FAT), the clusters a live or deleted file
+// is read from and the bytes that bound its size, and the lost-folder
+// placeholders.
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
@@ -91,6 +93,8 @@ private slots:
     void chains_data();
     void chains();
     void contiguousAndNoFat();
+    void dataClusters_data();
+    void dataClusters();
     void fatPastTheSourceEnds();
     void sharedPlaceholderForHomelessFiles();
     void entrySets_data();
@@ -263,6 +267,68 @@ void TstExFatVolume::contiguousAndNoFat()
     QCOMPARE(int(r->GetClusterChainFromFatFile(40, 3 * 4096, false).size()), 3);
 }
 
+void TstExFatVolume::dataClusters_data()
+{
+    QTest::addColumn<quint32>("first");
+    QTest::addColumn<quint64>("size");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<bool>("fatChain");
+    QTest::addColumn<QVector<quint32>>("clusters"); // read from, in file order
+    QTest::addColumn<quint64>("bound");             // DataBehind, in clusters of 4,096 bytes
+    const quint64 heapEnd = 502;
+    // The bitmap (cluster 2) marks 61, 63, 71, 73 and 80 in use.
+    QTest::newRow("deleted, chain whole: the chain") << 60u << quint64(12000) << true << true
+                                                    << QVector<quint32>{60, 62, 64} << heapEnd - 60;
+    QTest::newRow("deleted, chain gone: the free clusters") << 70u << quint64(12000) << true << true
+                                                           << QVector<quint32>{70, 72, 74} << heapEnd - 70;
+    QTest::newRow("deleted, first cluster in use: consecutive") << 80u << quint64(8000) << true << true
+                                                               << QVector<quint32>{80, 81} << heapEnd - 80;
+    QTest::newRow("deleted NoFatChain: consecutive") << 70u << quint64(12000) << true << false
+                                                     << QVector<quint32>{70, 71, 72} << heapEnd - 70;
+    // A chain that wraps from the heap's end to its start.
+    QTest::newRow("deleted, whole chain wrapped: the chain") << 501u << quint64(12000) << true << true
+                                                            << QVector<quint32>{501, 9, 10} << quint64(3);
+    QTest::newRow("live chain wrapped: the chain") << 500u << quint64(16000) << false << true
+                                                   << QVector<quint32>{500, 6, 7, 8} << quint64(4);
+    QTest::newRow("live chain shorter than the size") << 40u << quint64(20000) << false << true
+                                                      << QVector<quint32>{40, 41, 42} << quint64(3);
+    QTest::newRow("live NoFatChain: to the heap's end") << 498u << quint64(20000) << false << false
+                                                        << QVector<quint32>{498, 499, 500, 501} << quint64(4);
+}
+
+void TstExFatVolume::dataClusters()
+{
+    QFETCH(quint32, first);
+    QFETCH(quint64, size);
+    QFETCH(bool, deleted);
+    QFETCH(bool, fatChain);
+    QFETCH(QVector<quint32>, clusters);
+    QFETCH(quint64, bound);
+    CexFAT *r = Open(MakeVolume(Volume{}, [](QByteArray &img) {
+        quint8 *fat = reinterpret_cast<quint8 *>(img.data()) + 24 * 512;
+        const auto link = [fat](quint32 from, quint32 to) { WriteLittleEndian32(fat + 4 * from, to); };
+        link(60, 62), link(62, 64), link(64, 0xFFFFFFFF);
+        link(501, 9), link(9, 10), link(10, 0xFFFFFFFF);
+        link(500, 6), link(6, 7), link(7, 8), link(8, 0xFFFFFFFF);
+        // The root's bitmap entry names cluster 2, the heap's first.
+        quint8 *root = reinterpret_cast<quint8 *>(img.data()) + (32 + 2 * 8) * 512;
+        WriteLittleEndian32(root + 32 + 20, 2);
+        WriteLittleEndian64(root + 32 + 24, 64);
+        quint8 *bitmap = reinterpret_cast<quint8 *>(img.data()) + 32 * 512;
+        for (const quint32 used : {61u, 63u, 71u, 73u, 80u})
+            bitmap[(used - 2) / 8] |= quint8(1u << ((used - 2) % 8));
+    }));
+    QVERIFY(r->CheckBootSector());
+    FoundEntry e{};
+    e.location = first;
+    e.size = size;
+    e.fsKind = FsExFat;
+    e.entryFlags = quint8((deleted ? kEntryDeleted : 0) | (fatChain ? kEntryCompressedOrFatChain : 0));
+    const std::vector<quint32> read = r->FileDataClusters(e, !deleted && fatChain);
+    QCOMPARE(QVector<quint32>(read.begin(), read.end()), clusters);
+    QCOMPARE(r->DataBehind(e), bound * 4096);
+}
+
 void TstExFatVolume::fatPastTheSourceEnds()
 {
     // A boot sector that declares a 512 GiB volume with a FAT of 2^30 sectors
@@ -360,8 +426,16 @@ void TstExFatVolume::entrySets_data()
                                                        << QStringList{"b.txt"};
     QTest::newRow("name longer than the buffer: cut at 255") << FileSet(longName, 255, 20) << false
                                                              << QStringList{QString(255, QLatin1Char('n'))};
-    QTest::newRow("empty file not listed") << FileSet("e.txt", 5, 1, 0) + FileSet("b.txt", 5, 1) << false
-                                           << QStringList{"b.txt"};
+    // Empty files (no cluster), live and deleted, are files as fls lists them.
+    QByteArray empty = FileSet("e.txt", 5, 1, 0);
+    QByteArray removedEmpty = FileSet("d.txt", 5, 1, 0);
+    WriteLittleEndian32(empty.data() + 32 + 20, 0);
+    WriteLittleEndian32(removedEmpty.data() + 32 + 20, 0);
+    removedEmpty[0] = char(0x05);
+    removedEmpty[32] = char(0x40);
+    removedEmpty[64] = char(0x41);
+    QTest::newRow("empty files listed") << empty + removedEmpty + FileSet("b.txt", 5, 1) << false
+                                        << QStringList{"e.txt", "d.txt", "b.txt"};
     QTest::newRow("set cut by the end of the data") << FileSet("b.txt", 5, 1) + FileSet("cut.txt", 7, 1).left(64)
                                                     << false << QStringList{"b.txt"};
     QTest::newRow("system entries skipped")

@@ -136,7 +136,7 @@ private slots:
                 clusters.push_back(0);
             } else if (folder.live) {
                 quint32 bytes = 0;
-                quint32 *chain = m_reader.FollowFatChain(folder.cluster, &bytes, false, 0);
+                quint32 *chain = m_reader.FollowFatChain(ClusterNumber(folder.cluster), &bytes, false, 0);
                 QVERIFY(chain);
                 for (quint32 i = 0; i < bytes / 4; ++i)
                     clusters.push_back(chain[i]);

@@ -269,7 +269,8 @@ private slots:
         SelectVolumeImage(Image(image), units);
         QVERIFY(m_reader->LoadBootSectorGeometry());
         quint32 bytes = 0;
-        const std::vector<quint32> chain = ChainVector(m_reader->FollowFatChain(expected[0], &bytes, false, 0), bytes);
+        const std::vector<quint32> chain =
+            ChainVector(m_reader->FollowFatChain(ClusterNumber(expected[0]), &bytes, false, 0), bytes);
         if (chain != expected) {
             QStringList a, b;
             for (quint32 c : chain) a << QString::number(c);
@@ -279,7 +280,7 @@ private slots:
         // The size limit stops after the clusters the size needs.
         quint32 limitedBytes = 0;
         const std::vector<quint32> limited =
-            ChainVector(m_reader->FollowFatChain(expected[0], &limitedBytes, true, 1), limitedBytes);
+            ChainVector(m_reader->FollowFatChain(ClusterNumber(expected[0]), &limitedBytes, true, 1), limitedBytes);
         QCOMPARE(limited, std::vector<quint32>{expected[0]});
 
         QByteArray data;
@@ -305,7 +306,8 @@ private slots:
         SelectVolumeImage(Image(QStringLiteral("fat16_loop.img")), 1);
         QVERIFY(m_reader->LoadBootSectorGeometry());
         quint32 bytes = 0;
-        QCOMPARE(ChainVector(m_reader->FollowFatChain(expected[0], &bytes, false, 0), bytes), expected);
+        QCOMPARE(ChainVector(m_reader->FollowFatChain(ClusterNumber(expected[0]), &bytes, false, 0), bytes),
+                 expected);
     }
 
     // Which FAT copy is trusted, and whether it was loaded by the comparison
@@ -363,7 +365,8 @@ private slots:
         if (source == 2) {
             // Contiguous reads: the chain is the first cluster alone, whatever it is.
             quint32 bytes = 0;
-            QCOMPARE(ChainVector(m_reader->FollowFatChain(0, &bytes, false, 0), bytes), std::vector<quint32>{0});
+            QCOMPARE(ChainVector(m_reader->FollowFatChain(ClusterNumber(0), &bytes, false, 0), bytes),
+                     std::vector<quint32>{0});
         }
     }
 
@@ -551,7 +554,7 @@ private slots:
         m_reader->FatImage = new quint8[512];
         std::memcpy(m_reader->FatImage, fat.constData(), 512);
         quint32 bytes = 123;
-        quint32 *chain = m_reader->FollowFatChain(first, &bytes, false, 0);
+        quint32 *chain = m_reader->FollowFatChain(ClusterNumber(first), &bytes, false, 0);
         QCOMPARE(chain == nullptr, expected.isEmpty());
         QCOMPARE(bytes, quint32(expected.size() * 4));
         const std::vector<quint32> got = ChainVector(chain, bytes);
@@ -578,7 +581,7 @@ private slots:
         m_reader->SectorUnits = 1;
         m_reader->SectorsPerCluster = 4;
         quint32 bytes = 99;
-        quint32 *chain = m_reader->GetClusterChain(7, &bytes, size, true);
+        quint32 *chain = m_reader->GetClusterChain(ClusterNumber(7), &bytes, size, true);
         QCOMPARE(bytes, quint32(expected.size() * 4));
         const std::vector<quint32> got = ChainVector(chain, bytes);
         QCOMPARE(QList<quint32>(got.begin(), got.end()), expected);
@@ -615,8 +618,8 @@ private slots:
         QMetaObject::invokeMethod(this, [&ran] { ran = true; }, Qt::QueuedConnection);
         gApp.PreviewReadActive = preview ? 1 : 0;
         quint32 bytes = 0;
-        quint32 *chain = contiguous ? m_reader->GetClusterChain(2, &bytes, 300 * 512, true)
-                                    : m_reader->FollowFatChain(2, &bytes, false, 0);
+        quint32 *chain = contiguous ? m_reader->GetClusterChain(ClusterNumber(2), &bytes, 300 * 512, true)
+                                    : m_reader->FollowFatChain(ClusterNumber(2), &bytes, false, 0);
         gApp.PreviewReadActive = 0;
         delete[] chain;
         QCOMPARE(bytes, contiguous ? 300u * 4 : 2499u * 4);
@@ -797,7 +800,8 @@ private slots:
         qint64 size = 0;
         const std::vector<quint32> expected = OracleClusters(Image(image), inode, o, &size);
         quint32 bytes = 0;
-        const std::vector<quint32> chain = ChainVector(m_reader->FollowFatChain(expected[0], &bytes, false, 0), bytes);
+        const std::vector<quint32> chain =
+            ChainVector(m_reader->FollowFatChain(ClusterNumber(expected[0]), &bytes, false, 0), bytes);
         QVERIFY(chain == expected);
         QByteArray data;
         for (quint32 c : chain) {
@@ -821,7 +825,9 @@ private slots:
 
         engines.imageLoaded = true;
         QVERIFY(m_reader->ReadVolumeSectors(5, 2, buffer.data()));
-        QCOMPARE(engines.lastLba, qint64(5)); // a volume image starts at its first byte
+        // A volume image starts at its first byte; the forensic reader
+        // counts 512-byte sectors.
+        QCOMPARE(engines.lastLba, qint64(5 * 8));
         QCOMPARE(engines.lastBytes, 8192u);
         QCOMPARE(buffer.at(8191), char(0xEE));
 

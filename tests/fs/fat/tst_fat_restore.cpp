@@ -7,15 +7,22 @@
 #include "disk/DriveRecords.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/fat/DosScanInfo.h"
+#include "disk/SectorAccess.h"
+#include "fs/common/ScanInfoSource.h"
 #include "fs/ntfs/PhysicalDrives.h"
 #include "signatures/engine/RawFileSys.h"
 
+#include "CloneLoopDevices.h"
 #include "FakeDiskList.h"
 #include "FakePlatform.h"
+#include "ProgramOutput.h"
+#include "TestPaths.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -95,6 +102,8 @@ private slots:
     void diskFoundAgain();
     void anonymousDiskByItsVolume_data();
     void anonymousDiskByItsVolume();
+    void lookAlikeVolumes_data();
+    void lookAlikeVolumes();
 
 private:
     QStringList m_hints;
@@ -113,6 +122,7 @@ void TstFatRestore::cleanup()
 {
     gApp.SendHintOfDrive = nullptr;
     SetConnectedDiskLister({});
+    ChooseSavedSource(QString());
 }
 
 void TstFatRestore::roundTrip()
@@ -319,8 +329,10 @@ void TstFatRestore::diskFoundAgain()
 
 // Disks without model and serial (loop devices, virtual disks) all match a
 // scan saved from such a disk: the one that holds the saved volume is read,
-// wherever it stands in the list, and none when none holds it, nor when two
-// hold a volume laid out alike (the wrong one would be saved as the scan's).
+// wherever it stands in the list, and none when none holds it; when two
+// hold a volume laid out alike (and the file, written before volumes' marks
+// were kept, tells nothing more) neither is taken unasked: the two are
+// offered, and the one the user chose is read.
 void TstFatRestore::anonymousDiskByItsVolume_data()
 {
     QTest::addColumn<QStringList>("disks"); // contents of disks 1, 2, ...
@@ -363,10 +375,108 @@ void TstFatRestore::anonymousDiskByItsVolume()
     } else if (driveNumber == 0) {
         QCOMPARE(m_hints, QStringList{QStringLiteral("(Untitled Disk)")});
     } else {
-        QCOMPARE(m_hints.size(), 1);
-        QVERIFY2(m_hints[0].startsWith(QStringLiteral("(Untitled Disk) - more than one connected disk")),
-                 qPrintable(m_hints[0]));
+        QCOMPARE(m_hints, QStringList());
+        QStringList offered;
+        for (const SavedSourceCandidate &c : SavedSourceCandidates())
+            offered << c.node;
+        QStringList holders;
+        for (int i = 0; i < disks.size(); ++i) {
+            if (disks[i] == QLatin1String("fat") || disks[i] == QLatin1String("fat only"))
+                holders << enumerator.nodes.value(i + 1);
+        }
+        QCOMPARE(offered, holders);
+        // The user picks the second: it is read.
+        ChooseSavedSource(holders.last());
+        header = Header(fields);
+        CDosPartition chosen;
+        QVERIFY(chosen.RestoreFromScanInfo(header.data(), header.size()));
+        QCOMPARE(DriveNodePath(chosen.DriveNumber), holders.last());
+        QVERIFY(SavedSourceCandidates().empty());
     }
+}
+
+// FAT32 volumes of one size and layout on loop devices, made by mkfs.vfat
+// (make_volume_marks.sh): the kept scan's, one of another label and serial,
+// and a twin alike in those too. The look-alike of other marks is passed
+// over wherever it stands; the twin is offered with the kept one for the
+// user to choose; a file written before marks were kept offers both
+// look-alikes.
+void TstFatRestore::lookAlikeVolumes_data()
+{
+    QTest::addColumn<QStringList>("disks"); // images of disks 1, 2, ...
+    QTest::addColumn<bool>("marks");        // the file keeps the volume's marks
+    QTest::addColumn<int>("found");         // the disk read (1, 2, ...); 0: the holders offered
+    QTest::newRow("another label and serial beside it") << QStringList{"kept", "other"} << true << 1;
+    QTest::newRow("another label and serial before it") << QStringList{"other", "kept"} << true << 2;
+    QTest::newRow("a twin alike in label and serial") << QStringList{"kept", "twin"} << true << 0;
+    QTest::newRow("kept before marks were, another beside") << QStringList{"kept", "other"} << false << 0;
+}
+
+void TstFatRestore::lookAlikeVolumes()
+{
+    QFETCH(QStringList, disks);
+    QFETCH(bool, marks);
+    QFETCH(int, found);
+    if (::geteuid() != 0)
+        QSKIP("needs root for loop devices");
+    const QString images = m_dir.filePath(QStringLiteral("lookalikes"));
+    if (!QFileInfo::exists(images + QStringLiteral("/twin.img"))) {
+        int code = -1;
+        QString error;
+        RunProgram(QStringLiteral("bash"), {FixtureScript(QStringLiteral("make_volume_marks.sh")), images}, &code,
+                   &error);
+        if (code == 77)
+            QSKIP(qPrintable(error.trimmed()));
+        QVERIFY2(code == 0, qPrintable(error));
+    }
+    LoopDevices loops;
+    fakes::FakeDiskEnumerator enumerator;
+    for (int i = 0; i < disks.size(); ++i) {
+        const QString node = loops.Attach(images + QLatin1Char('/') + disks[i] + QStringLiteral(".img"));
+        QVERIFY(!node.isEmpty());
+        enumerator.nodes.insert(i + 1, node);
+    }
+    platform::ScopedDisks scoped(&enumerator);
+
+    // The kept scan of kept.img as a whole-disk volume: its geometry and,
+    // as the writer takes them, its marks.
+    QFile kept(images + QStringLiteral("/kept.img"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QByteArray boot = kept.read(512);
+    FatScanInfoHeader fields = GoodFields(QString());
+    fields.source.driveKind = DriveKindVolume;
+    fields.driveNumber = 0x80;
+    fields.alternateRead = 0;
+    fields.sectorsPerCluster = quint8(boot[0x0D]);
+    fields.reservedSectors = ReadLittleEndian16(boot.constData() + 0x0E);
+    fields.fatSize = ReadLittleEndian32(boot.constData() + 0x24);
+    fields.usedClusterMapBytes = 4000;
+    fields.volumeStart = 0;
+    fields.volumeSectors = kept.size() / 512;
+    fields.volumeEnd = fields.volumeSectors;
+    if (marks)
+        fields.source.marks = ParseVolumeMarks(FileSysFat, boot);
+    QByteArray header = Header(fields);
+
+    CDosPartition reader;
+    QCOMPARE(reader.RestoreFromScanInfo(header.data(), header.size()), found > 0);
+    if (found > 0) {
+        QCOMPARE(int(reader.DriveNumber), 0x80 + found);
+        QVERIFY(SavedSourceCandidates().empty());
+        return;
+    }
+    QCOMPARE(m_hints, QStringList());
+    QStringList offered;
+    for (const SavedSourceCandidate &c : SavedSourceCandidates()) {
+        offered << c.node;
+        QVERIFY2(c.description.startsWith(c.node + QStringLiteral(" (40.00 MB")), qPrintable(c.description));
+    }
+    QCOMPARE(offered, (QStringList{enumerator.nodes.value(1), enumerator.nodes.value(2)}));
+    ChooseSavedSource(enumerator.nodes.value(2));
+    CDosPartition chosen;
+    header = Header(fields);
+    QVERIFY(chosen.RestoreFromScanInfo(header.data(), header.size()));
+    QCOMPARE(int(chosen.DriveNumber), 0x82);
 }
 
 QTEST_GUILESS_MAIN(TstFatRestore)

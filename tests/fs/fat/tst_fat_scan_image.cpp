@@ -7,6 +7,7 @@
 // which the savers cannot write yet, are counted failed, never saved.
 #include "FixtureRun.h"
 #include "ProgramOutput.h"
+#include "ScanImageRun.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -17,35 +18,6 @@
 #include <QtTest>
 
 namespace {
-
-struct ScanRun
-{
-    int exitCode = -1;
-    QStringList entries; // one line per listed entry
-    QString summary;     // entries=...
-    QString saved;       // saved=... (with --save)
-    QString errors;
-};
-
-ScanRun ScanImage(const QStringList &arguments)
-{
-    ScanRun r;
-    QStringList lines = RunProgram(qEnvironmentVariable("SX_SCAN_IMAGE"), arguments, &r.exitCode, &r.errors)
-                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (!lines.isEmpty() && lines.last().startsWith(QLatin1String("saved=")))
-        r.saved = lines.takeLast();
-    if (!lines.isEmpty())
-        r.summary = lines.takeLast();
-    r.entries = lines;
-    return r;
-}
-
-int Field(const QString &summary, const QString &name)
-{
-    const QRegularExpression re(QStringLiteral("(^| )%1=(\\d+)").arg(name));
-    const QRegularExpressionMatch m = re.match(summary);
-    return m.hasMatch() ? m.captured(2).toInt() : -1;
-}
 
 QByteArray Sha256(const QByteArray &bytes)
 {

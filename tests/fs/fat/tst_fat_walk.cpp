@@ -11,6 +11,7 @@
 #include "FixtureRun.h"
 
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -393,6 +394,95 @@ private slots:
         QCOMPARE(m_fat->ValidateDirectoryEntry(e, m_fat->ClusterLimit, &out), validate);
         QCOMPARE(out, 0u);
         QCOMPARE(m_fat->CheckDirectoryEntry(e, m_fat->ClusterLimit), check);
+    }
+
+    // A cluster of a folder whose start is gone: how many entries before
+    // the folder's end make it one. A single entry does when it reads as a
+    // writer's short entry and the cluster is zero after it.
+    void brokenDirectoryCluster_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("one camera entry, zeros after") << "one" << true;
+        QTest::newRow("one entry after its long name") << "lfn+one" << true;
+        QTest::newRow("one deleted entry") << "deleted" << true;
+        QTest::newRow("two entries, zeros after") << "two" << true;
+        QTest::newRow("three entries") << "three" << true;
+        QTest::newRow("one entry with a lower-case name") << "lower" << false;
+        QTest::newRow("one entry with a space inside its name") << "space" << false;
+        QTest::newRow("one entry with an hour of 25") << "hour" << false;
+        QTest::newRow("one entry, bytes after the end") << "tail" << false;
+        QTest::newRow("one entry of a file under a sector") << "small" << false;
+        QTest::newRow("a line of text, zeros after") << "text" << false;
+        QTest::newRow("zeros") << "zeros" << false;
+    }
+
+    void brokenDirectoryCluster()
+    {
+        QFETCH(QString, shape);
+        QFETCH(bool, folder);
+        Open(QStringLiteral("walk16.img"), 1);
+        const quint32 cb = m_fat->ClusterBytes();
+        const quint32 rangeEnd = quint32(m_fat->DataAreaSectors() / m_fat->SectorsPerCluster + 2);
+        QByteArray cluster(int(cb), '\0');
+        auto entry = [&](int at, const char *name, quint32 first, quint32 size) {
+            quint8 *e = reinterpret_cast<quint8 *>(cluster.data()) + at * 32;
+            std::memcpy(e, name, 11);
+            e[11] = 0x20;
+            WriteLittleEndian16(e + 22, quint16((10 << 11) | (30 << 5) | 7));
+            WriteLittleEndian16(e + 24, quint16((44 << 9) | (5 << 5) | 1));
+            WriteLittleEndian16(e + 26, quint16(first));
+            WriteLittleEndian32(e + 28, size);
+        };
+        int at = 0;
+        if (shape == QLatin1String("lfn+one")) {
+            quint8 *e = reinterpret_cast<quint8 *>(cluster.data());
+            e[0] = 0x41;
+            e[11] = 0x0F;
+            at = 1;
+        }
+        const char *name = shape == QLatin1String("lower") ? "mvi_0063mp4"
+                           : shape == QLatin1String("space") ? "MVI 0063MP4"
+                                                             : "MVI_0063MP4";
+        entry(at, name, 40, shape == QLatin1String("small") ? 300 : 88106);
+        if (shape == QLatin1String("deleted"))
+            cluster[0] = char(0xE5);
+        if (shape == QLatin1String("hour"))
+            WriteLittleEndian16(reinterpret_cast<quint8 *>(cluster.data()) + 22, quint16(25 << 11));
+        if (shape == QLatin1String("two") || shape == QLatin1String("three"))
+            entry(1, "IMG_0062JPG", 90, 24000);
+        if (shape == QLatin1String("three"))
+            entry(2, "IMG_0061JPG", 140, 24000);
+        if (shape == QLatin1String("tail"))
+            cluster[int(cb) - 5] = 'x';
+        if (shape == QLatin1String("text"))
+            cluster = QByteArray("0 0 1024 768 pictures of the day\r\n").leftJustified(int(cb), '\0');
+        if (shape == QLatin1String("zeros"))
+            cluster.fill('\0');
+        QCOMPARE(m_fat->LooksLikeBrokenDirectory(reinterpret_cast<const quint8 *>(cluster.constData()), cb,
+                                                 m_fat->ClusterLimit, rangeEnd),
+                 folder);
+    }
+
+    // Data is not taken for a folder: seeded random clusters, and clusters
+    // of random bytes up to a random end and zeros after it (a file's last
+    // cluster), the shape a one-entry folder cluster has.
+    void randomClustersAreNoFolders()
+    {
+        Open(QStringLiteral("walk16.img"), 1);
+        const quint32 cb = m_fat->ClusterBytes();
+        const quint32 rangeEnd = quint32(m_fat->DataAreaSectors() / m_fat->SectorsPerCluster + 2);
+        QRandomGenerator random(20240501);
+        std::vector<quint32> words(cb / 4);
+        int taken = 0;
+        for (int i = 0; i < 40000; ++i) {
+            random.fillRange(words.data(), qsizetype(words.size()));
+            quint8 *c = reinterpret_cast<quint8 *>(words.data());
+            if (i % 2)
+                std::memset(c + 32 * (1 + random.bounded(3)), 0, cb - 96);
+            taken += m_fat->LooksLikeBrokenDirectory(c, cb, m_fat->ClusterLimit, rangeEnd) ? 1 : 0;
+        }
+        QCOMPARE(taken, 0);
     }
 
     // Marking a file's clusters: its chain up to its size, the first cluster

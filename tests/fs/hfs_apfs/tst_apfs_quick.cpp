@@ -234,16 +234,18 @@ private slots:
         QVERIFY(r.ApfsObjectMap.isEmpty() && !r.OmapEntryList);
     }
 
-    // A container of 5,000 files written into a mkapfs volume and checked
-    // by apfsck and libfsapfs (make_apfs_many.py): its tree has three
-    // levels, its object map an index node over several leaves. The quick
-    // scan lists every folder and file of the fixture's list, with no deep
-    // scan.
+    // A container of 5,000 files (40 of them empty: an inode without a
+    // data stream) written into a mkapfs volume and checked by apfsck and
+    // libfsapfs (make_apfs_many.py): its tree has three levels, its object
+    // map an index node over several leaves. The quick scan lists every
+    // folder and file of the fixture's list, the empty ones too, with no
+    // deep scan.
     void manyFilesEqualList()
     {
         const QString dir = Path(QStringLiteral("many"));
         QString error;
-        if (!RunFixtureScript(QStringLiteral("make_apfs_many.py"), {dir, QStringLiteral("5000")}, 60000, &error)) {
+        if (!RunFixtureScript(QStringLiteral("make_apfs_many.py"), {dir, QStringLiteral("5000"), QStringLiteral("40")},
+                              60000, &error)) {
             if (error.contains(QLatin1String("missing")))
                 QSKIP(qPrintable(error));
             QFAIL(qPrintable(error));
@@ -260,6 +262,7 @@ private slots:
                                 .arg(QString::fromUtf8(fields[1]), QString::fromLatin1(fields[2]));
         }
         QVERIFY(expected.size() > 5000);
+        QCOMPARE(expected.filter(QRegularExpression(QStringLiteral("^r .* 0 1642144781 1642144781$"))).size(), 40);
         expected.sort();
         QAPFS &r = Prepare(dir + QStringLiteral("/apfs_many.img"));
         QSignalSpy switches(&r, &QAPFS::ShowSwitchToDeepScanMode);
@@ -307,7 +310,8 @@ private slots:
                                          QStringLiteral("107"), Path(QStringLiteral("apfs.raw")), m.captured(1)});
             const FoundEntry *e = EntryNamed(m.captured(2));
             if (icat.isEmpty()) {
-                QVERIFY2(!e, qPrintable(line));
+                // An empty data fork: listed with no bytes.
+                QVERIFY2(e && e->size == 0, qPrintable(line));
                 continue;
             }
             QVERIFY2(e, qPrintable(line));

@@ -46,8 +46,11 @@ constexpr quint32 kClusterBytes = kSpc * 512;
 using Place = std::pair<quint64, quint16>;
 
 // The files the search filed under "Raw Data", by place, with their names.
+// The files found by their content (the held ones filed first).
 std::map<Place, QString> RawFiles()
 {
+    if (gApp.NtfsReader)
+        gApp.NtfsReader->FileHeldContentFinds();
     std::map<Place, QString> out;
     for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
         if (!IsFolderEntry(*e) && (e->entryFlags & kEntryRemnantOrSignature))
@@ -166,13 +169,16 @@ void TstNtfsClusterSearch::freeClusterSkips_data()
     QTest::addColumn<QList<int>>("skipped"); // clusters (or sectors of `first`) not examined
     QTest::addColumn<bool>("sectors");       // `skipped` lists sectors of the cluster
     // Inside one bitmap byte: the search goes on at bit 7.
-    QTest::newRow("5 clusters from bit 2") << 802 << 0 << 5 * 4096 << QList<int>{803, 804, 805, 806} << false;
-    // n = 1: the rest of the byte is left, the next byte is searched.
-    QTest::newRow("20 clusters from bit 2") << 802 << 0 << 20 * 4096 << QList<int>{803, 804, 805, 806, 807} << false;
-    // n = 2: one more byte is passed over.
-    QTest::newRow("28 clusters from bit 2")
-        << 802 << 0 << 28 * 4096 << QList<int>{803, 804, 805, 806, 807, 808, 809, 810, 811, 812, 813, 814, 815}
-        << false;
+    QTest::newRow("5 clusters from bit 2") << 802 << 0 << 5 * 4096 << QList<int>{803, 804, 805} << false;
+    // Past the byte: the search goes on at the cluster the file ends in,
+    // inside a later byte.
+    QList<int> twenty, twentyEight;
+    for (int c = 803; c < 821; ++c)
+        twenty << c;
+    for (int c = 803; c < 829; ++c)
+        twentyEight << c;
+    QTest::newRow("20 clusters from bit 2") << 802 << 0 << 20 * 4096 << twenty << false;
+    QTest::newRow("28 clusters from bit 2") << 802 << 0 << 28 * 4096 << twentyEight << false;
     QTest::newRow("3 sectors at sector 2") << 820 << 2 << 3 * 512 << QList<int>{3, 4} << true;
     QTest::newRow("3 sectors at sector 6: the rest of the cluster") << 820 << 6 << 3 * 512 << QList<int>{7} << true;
 }
@@ -417,8 +423,9 @@ void TstNtfsClusterSearch::userTypeAtEveryJpegStart_data()
 }
 
 // With only a user-defined JPEG header in the list (no finder needed):
-// every JPEG start PhotoRec finds in free space and the first cluster of
-// every deleted JPEG (istat) is a Raw Data file at that cluster.
+// at every JPEG start PhotoRec finds in free space and the first cluster of
+// every deleted JPEG (istat) one file starts: the deleted file by its
+// record where the record is kept, else a Raw Data file.
 void TstNtfsClusterSearch::userTypeAtEveryJpegStart()
 {
     QFETCH(QString, image);
@@ -448,10 +455,22 @@ void TstNtfsClusterSearch::userTypeAtEveryJpegStart()
     QCOMPARE(expected.size(), size_t(2));
     LoadSigList({SigRecord(300, QByteArray::fromHex("FFD8FFE0"), 0, GroupPhotos, 256, "JPG")});
     ScanNtfsThroughThread(path, true);
+    std::map<quint64, QStringList> starting; // cluster -> the files that start there
+    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+        const QString name = QString::fromUtf16(e->name);
+        const bool content = e->entryFlags & kEntryRemnantOrSignature;
+        if (IsFolderEntry(*e) || !(content ? name.endsWith(QLatin1String(".JPG"))
+                                           : IsDeletedEntry(*e) && name.endsWith(QLatin1String(".jpg"))))
+            continue;
+        const qint64 start = gApp.NtfsReader->FirstDataByte(*e);
+        if (start >= 0)
+            starting[quint64(start / 4096)] << name;
+    }
     std::set<Place> listed;
-    for (const auto &f : RawFiles())
-        if (f.second.endsWith(QLatin1String(".JPG")))
-            listed.insert(f.first);
+    for (const auto &kv : starting) {
+        QVERIFY2(kv.second.size() == 1, qPrintable(kv.second.join(QLatin1String(", "))));
+        listed.insert({kv.first, quint16(0)});
+    }
     QCOMPARE(listed, expected);
 }
 
@@ -461,9 +480,10 @@ void TstNtfsClusterSearch::findersMatchPhotoRec_data()
 }
 
 // With the built-in list and its finders (JPEG, PNG, MP4): every file
-// PhotoRec carves from free space is a Raw Data file at the same start and
-// of the same length, its bytes those PhotoRec wrote; every deleted file is
-// found with the sha256 it had.
+// PhotoRec carves from free space is found at the same start, once (by its
+// record where that is kept, else by its content), of the same length, its
+// bytes those PhotoRec wrote; every deleted file is found with the sha256
+// it had.
 void TstNtfsClusterSearch::findersMatchPhotoRec()
 {
     QFETCH(QString, image);
@@ -483,12 +503,16 @@ void TstNtfsClusterSearch::findersMatchPhotoRec()
     ScanNtfsThroughThread(path, true);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    // Raw Data files by first byte: size and sha256 of their bytes.
+    // Raw Data files and deleted files by first byte: size and sha256 of
+    // their bytes (the deleted ones here lie in one run).
     std::map<qint64, std::pair<qint64, QByteArray>> found;
     for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
-        if (IsFolderEntry(*e) || !(e->entryFlags & kEntryRemnantOrSignature))
+        if (IsFolderEntry(*e) || !((e->entryFlags & kEntryRemnantOrSignature) || IsDeletedEntry(*e)))
             continue;
-        const qint64 start = qint64(e->location * kSpc + e->sectorOffset) * 512;
+        const qint64 start = gApp.NtfsReader->FirstDataByte(*e);
+        if (start < 0)
+            continue;
+        QVERIFY2(!found.count(start), qPrintable(QString::fromUtf16(e->name) + QLatin1String(" starts where another does")));
         QVERIFY(file.seek(start));
         found[start] = {qint64(e->size), QCryptographicHash::hash(file.read(qint64(e->size)), QCryptographicHash::Sha256).toHex()};
     }

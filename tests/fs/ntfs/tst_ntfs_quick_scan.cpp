@@ -1,6 +1,7 @@
 // The NTFS reader's filing of what a scan met: the extension test of the
 // category filter, held-back folders added top-down, files and folders whose
 // parent is gone under "Lost Folders", and the Raw Data type folders.
+#include "VolumeIds.h"
 #include "core/GlobalApp.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "model/FileTypeView.h"
@@ -329,7 +330,7 @@ void TstNtfsQuickScan::rawDataFolders()
     std::memcpy(item.extension, u"JPG", 8);
     item.size = 1000;
     for (int i = 0; i < 5001; ++i) {
-        item.cluster = quint64(123456 + i);
+        item.start = ClusterNumber(quint64(123456 + i));
         reader->BuildRawDataFolder(&item);
     }
     RawFileItem named{};
@@ -447,6 +448,8 @@ void TstNtfsQuickScan::switchToDeepScan()
     QProcess mk;
     mk.start(QStringLiteral("mkntfs"), {QStringLiteral("-F"), QStringLiteral("-Q"), QStringLiteral("-c"),
                                         QStringLiteral("4096"), image});
+    QVERIFY(mk.waitForFinished(-1) && mk.exitCode() == 0);
+    mk.start(QStringLiteral("ntfslabel"), NtfsSerialArgs(QStringLiteral("tst_ntfs_quick_scan"), image));
     QVERIFY(mk.waitForFinished(-1) && mk.exitCode() == 0);
     QVERIFY(OpenNtfsImage(*reader, image));
     if (damage == QLatin1String("boot")) {

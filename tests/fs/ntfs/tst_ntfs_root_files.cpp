@@ -1,5 +1,6 @@
 // A volume whose files all lie in the root folder: the quick scan still
 // gives the folder tree its root item, with the files below it.
+#include "VolumeIds.h"
 #include "core/GlobalApp.h"
 #include "fs/ntfs/NTFileSys.h"
 #include "model/FoundModel.h"
@@ -32,6 +33,7 @@ void TstNtfsRootFiles::rootFilesGetTheFolderTreeRoot()
     QVERIFY(blank.open(QIODevice::WriteOnly) && blank.resize(16 << 20));
     blank.close();
     QCOMPARE(QProcess::execute(mkntfs, {"-F", "-Q", "-q", image}), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral("ntfslabel"), NtfsSerialArgs(QStringLiteral("tst_ntfs_root_files"), image)), 0);
     for (const char *name : {"a.txt", "b.bin"}) {
         QFile source(dir.filePath(QLatin1String(name)));
         QVERIFY(source.open(QIODevice::WriteOnly));

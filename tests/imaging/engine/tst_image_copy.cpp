@@ -13,6 +13,7 @@
 #include "FileBytes.h"
 #include "FaultyDisk.h"
 #include "ProgramOutput.h"
+#include "ReplacedDisk.h"
 #include "TestPaths.h"
 #include "MemoryDisk.h"
 
@@ -28,6 +29,8 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -432,9 +435,50 @@ private slots:
             return;
         }
         QCOMPARE(log.Ends().last(), QStringLiteral("failed"));
-        QCOMPARE(log.failure, QStringLiteral("The disk list changed since the disk was chosen: choose the disk again."));
+        // The disk listed is named, and what its place leads to now.
+        const QString there = change == QLatin1String("number")
+                                  ? QStringLiteral("its place in the list now leads to %1").arg(b)
+                                  : QStringLiteral("%1 now holds another disk").arg(link);
+        QVERIFY2(log.failure.startsWith(QStringLiteral("The disk chosen, %1 (4.00 MB), is no longer there: ").arg(link))
+                     && log.failure.contains(there) && log.failure.endsWith(QLatin1String("choose the disk again.")),
+                 qPrintable(log.failure));
         QVERIFY(!QFileInfo::exists(image));
     }
+    // The disk chosen from the list (a loop device, its device noted as the
+    // build notes it) is detached and a disk of its size attached in its
+    // place between the choice and the start: no image is made, and the
+    // failure names the disk chosen.
+    void source_replaced_after_the_choice()
+    {
+        QFETCH(bool, rebuilt);
+        if (::geteuid() != 0)
+            QSKIP("needs root for loop devices");
+        fakes::FakeDiskEnumerator disks;
+        platform::ScopedDisks useDisks(&disks);
+        ReplacedDisk disk(disks, m_work.path(), 4 * 1024 * 1024, 5);
+        if (disk.Chosen().isEmpty())
+            QSKIP("no loop device");
+        const DrivePtr drive =
+            MakeDisk(DriveKindFixedDisk, 0x80, 1, 4 * 1024 * 2, QStringLiteral("Imaging Test Disk"));
+        QVERIFY(disk.Choose(drive.get()));
+        QVERIFY(disk.Replace(rebuilt));
+        const QString image = m_work.filePath(QStringLiteral("chosen-%1.img").arg(rebuilt));
+        QCreateImageThread thread;
+        JobLog log(thread);
+        RunJob(thread, *drive, image, 0, 4 * 1024 * 2);
+        QCOMPARE(log.Ends().last(), QStringLiteral("failed"));
+        QVERIFY2(log.failure.startsWith(QStringLiteral("The disk chosen, %1 (4.00 MB, file %2), is no longer there: ")
+                                            .arg(disk.Chosen(), disk.ChosenFile())),
+                 qPrintable(log.failure));
+        QVERIFY(!QFileInfo::exists(image));
+    }
+    void source_replaced_after_the_choice_data()
+    {
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("replaced in its place") << false;
+        QTest::newRow("replaced, another disk beside, the list built again") << true;
+    }
+
     void source_checked_against_the_list_data()
     {
         QTest::addColumn<QString>("change");

@@ -123,6 +123,8 @@ private slots:
     void progressTexts();
     void listingRules_data();
     void listingRules();
+    void resolutions_data();
+    void resolutions();
     void namesReadable();
     void stopDuringRun_data();
     void stopDuringRun();
@@ -145,10 +147,7 @@ void TestMendolithRepairRun::initTestCase()
     UsePhotoRepairFonts();
     QString error;
     QVERIFY2(m_jpegs.Make(&error), qPrintable(error));
-    int exit = -1;
-    RunProgram(QStringLiteral("python3"), {FixtureScript(QStringLiteral("make_heic_grids.py")), m_heics.path()}, &exit,
-               &error);
-    QVERIFY2(exit == 0, qPrintable(error));
+    QVERIFY2(RunFixtureScript(QStringLiteral("make_heic_grids.py"), {m_heics.path()}, 600000, &error), qPrintable(error));
 }
 
 void TestMendolithRepairRun::init()
@@ -466,7 +465,7 @@ void TestMendolithRepairRun::repairRun()
             if (want.folder.isEmpty()) {
                 const QSize size = DjpegSize(file);
                 QVERIFY2(size.isValid(), qPrintable(file));
-                QCOMPARE(child->text(3), QStringLiteral("%1x%2").arg(size.height()).arg(size.width()));
+                QCOMPARE(child->text(3), QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
             } else {
                 QVERIFY(child->text(3).isEmpty()); // no resolution for HEIC
                 const QString png = m_inputs->filePath(QStringLiteral("grid.png"));
@@ -629,7 +628,7 @@ void TestMendolithRepairRun::listingRules()
         const QTreeWidgetItem *child = source->child(c);
         got << child->text(0) + QLatin1Char(':') + child->text(1) + QLatin1Char(':') + child->text(4);
         const QSize size = sizes.value(child->text(0));
-        QCOMPARE(child->text(3), size.isValid() ? QStringLiteral("%1x%2").arg(size.height()).arg(size.width())
+        QCOMPARE(child->text(3), size.isValid() ? QStringLiteral("%1x%2").arg(size.width()).arg(size.height())
                                                 : QStringLiteral("0x0"));
     }
     QCOMPARE(got, rows);
@@ -640,6 +639,51 @@ void TestMendolithRepairRun::listingRules()
     QVERIFY(!button->isVisible() || !button->text().isEmpty());
     if (state == 2)
         QVERIFY(!source->toolTip(1).isEmpty());
+}
+
+// The resolution column reads width x height, as jpeginfo prints the size
+// of the output ("800 x  600"), for landscape, portrait and odd sizes.
+void TestMendolithRepairRun::resolutions_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("landscape 800x600") << QSize(800, 600);
+    QTest::newRow("portrait 600x800") << QSize(600, 800);
+    QTest::newRow("one pixel") << QSize(1, 1);
+    QTest::newRow("wide strip 2999x7") << QSize(2999, 7);
+    QTest::newRow("tall strip 9x1001") << QSize(9, 1001);
+}
+
+void TestMendolithRepairRun::resolutions()
+{
+    QFETCH(QSize, size);
+    QTemporaryDir made;
+    const QString path = made.filePath(QStringLiteral("p.jpg"));
+    QCOMPARE(RunProgram(QStringLiteral("convert"), {QStringLiteral("-size"),
+                                                    QStringLiteral("%1x%2").arg(size.width()).arg(size.height()),
+                                                    QStringLiteral("xc:gray"), QStringLiteral("jpg:") + path}),
+             QString());
+    const QStringList info = RunProgram(QStringLiteral("jpeginfo"), {path}).simplified().split(QLatin1Char(' '));
+    QVERIFY2(info.size() > 3 && info[2] == QLatin1String("x"), qPrintable(info.join(QLatin1Char(' '))));
+    const QString oracle = info[1] + QLatin1Char('x') + info[3];
+
+    RepairOutcome outcome;
+    outcome.status = RepairOutcome::Status::Ran;
+    outcome.outputNames << QStringLiteral("/p.jpg");
+    outcome.outputPaths << path;
+    PhotoCheck check;
+    check.verdict = PhotoVerdict::Repaired;
+    outcome.outputChecks << check;
+    BrowseRepairDlg window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(WriteAll(Input(QStringLiteral("p.jpg")), "photo"));
+    Add(window, {Input(QStringLiteral("p.jpg"))});
+    window.RepairPhoto = [outcome](const QString &) { return outcome; };
+    QVERIFY(Repair(window));
+    const QTreeWidgetItem *source = window.ResultList()->topLevelItem(0);
+    QCOMPARE(source->childCount(), 1);
+    QCOMPARE(source->child(0)->text(3), oracle);
+    QCOMPARE(oracle, QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
 }
 
 // Two camera names that differ only in the middle stay apart in both lists

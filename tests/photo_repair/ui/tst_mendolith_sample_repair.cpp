@@ -179,10 +179,7 @@ void TestMendolithSampleRepair::initTestCase()
     UsePhotoRepairFonts();
     QString error;
     QVERIFY2(m_jpegs.Make(&error), qPrintable(error));
-    int exit = -1;
-    RunProgram(QStringLiteral("python3"), {FixtureScript(QStringLiteral("make_heic_grids.py")), m_heics.path()}, &exit,
-               &error);
-    QVERIFY2(exit == 0, qPrintable(error));
+    QVERIFY2(RunFixtureScript(QStringLiteral("make_heic_grids.py"), {m_heics.path()}, 600000, &error), qPrintable(error));
 }
 
 void TestMendolithSampleRepair::init()
@@ -246,7 +243,7 @@ void TestMendolithSampleRepair::jpegWithSample()
     const QTreeWidgetItem *output = source->child(0);
     QCOMPARE(output->text(0), QStringLiteral("photo.jpg"));
     QCOMPARE(output->text(1), QStringLiteral("Repaired"));
-    QCOMPARE(output->text(3), QStringLiteral("120x160"));
+    QCOMPARE(output->text(3), QStringLiteral("160x120")); // jpeginfo: 160 x 120
     QCOMPARE(output->text(4), QStringLiteral("4"));
     QCOMPARE(output->checkState(0), Qt::Checked);
     QVERIFY(!button->isVisible() && !button->isEnabled());

@@ -4,6 +4,7 @@
 // and file-exists questions answered by the test once they show, the saved
 // tree compared with `sha256sum` against the work folder, failures on a
 // read-only and a full file system, and the file-exists question's layout.
+#include "VolumeIds.h"
 #include "FakePlatform.h"
 #include "../PhotoFixtures.h"
 #include "ProgramOutput.h"
@@ -187,10 +188,7 @@ void TestMendolithSave::initTestCase()
     UsePhotoRepairFonts();
     QString error;
     QVERIFY2(m_jpegs.Make(&error), qPrintable(error));
-    int exit = -1;
-    RunProgram(QStringLiteral("python3"), {FixtureScript(QStringLiteral("make_heic_grids.py")), m_heics.path()}, &exit,
-               &error);
-    QVERIFY2(exit == 0, qPrintable(error));
+    QVERIFY2(RunFixtureScript(QStringLiteral("make_heic_grids.py"), {m_heics.path()}, 600000, &error), qPrintable(error));
 
     // A ".png" renamed ".cr2": a camera file's row with nothing to save.
     const QString raw = m_inputs.filePath(QStringLiteral("camera.cr2"));
@@ -542,7 +540,11 @@ void TestMendolithSave::failures()
     } else {
         const QString image = Dest(QStringLiteral("small.img"));
         QVERIFY2(Run(QStringLiteral("truncate"), {"-s", "1M", image}, &error), qPrintable(error));
-        QVERIFY2(Run(QStringLiteral("/usr/sbin/mkfs.ext2"), {"-q", "-F", "-m", "0", image}, &error), qPrintable(error));
+        QVERIFY2(Run(QStringLiteral("/usr/sbin/mkfs.ext2"),
+                     QStringList{"-q", "-F", "-m", "0", "-L", "sxmendosmall"} + ExtVolumeIds(QStringLiteral("tst_mendolith_save small ") + image)
+                         + QStringList{image},
+                     &error),
+                 qPrintable(error));
         if (!Run(QStringLiteral("mount"), {"-o", "loop", image, mount}, &error))
             QSKIP(qPrintable(QStringLiteral("no loop device to mount the small file system on: ") + error));
         m_mount = mount;

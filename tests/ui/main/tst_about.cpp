@@ -13,6 +13,7 @@
 #include "core/StartupChoices.h"
 #include "ui/kit/DialogDrag.h"
 #include "ui/main/AboutDlg.h"
+#include "platform/SuiteBuild.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -155,7 +156,7 @@ void TestAbout::titleAndEdition()
     QCOMPARE(dialog.windowTitle(), title);
     QCOMPARE(dialog.label_18->text(), title);
     QCOMPARE(dialog.label_21->text(), editionRow);
-    QCOMPARE(dialog.label_17->text(), QStringLiteral(": 12.3.0.2"));
+    QCOMPARE(dialog.label_17->text(), QStringLiteral(": ") + QLatin1String(platform::SuiteVersion()));
     QCOMPARE(dialog.TitleTextLabel()->text(), QStringLiteral("About"));
     // A dialog: transient for the main window under a window manager.
     QCOMPARE(dialog.windowFlags(), Qt::Dialog | Qt::FramelessWindowHint);

@@ -14,6 +14,7 @@
 #include "ui/repair_kit/RepairTranslators.h"
 #include "ui/repair_kit/RepairWidgets.h"
 #include "ui/repair_kit/TitleStripDrag.h"
+#include "platform/SuiteBuild.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -415,7 +416,7 @@ void TestRepairKit::aboutTexts()
         AboutDlg box;
         QCOMPARE(box.windowTitle(), QStringLiteral("Mendolith"));
         QCOMPARE(box.label_18->text(), QStringLiteral("Mendolith"));
-        QCOMPARE(box.label_17->text(), QStringLiteral("8.0.0.0"));
+        QCOMPARE(box.label_17->text(), QLatin1String(platform::SuiteVersion()));
         QVERIFY(box.label_12->text().startsWith(QStringLiteral("Copyright ©")));
         QCOMPARE(box.OSLabel->text(), m_system.name);
         QCOMPARE(box.VersionLabel->text(), QStringLiteral("12"));
@@ -426,7 +427,7 @@ void TestRepairKit::aboutTexts()
     SetValue(QStringLiteral("CopyrightText"), QStringLiteral("© 2026 Test Holder"));
     AboutDlg box;
     QCOMPARE(box.windowTitle(), QStringLiteral("Kinoveld"));
-    QCOMPARE(box.label_17->text(), QStringLiteral("6.5.0.0"));
+    QCOMPARE(box.label_17->text(), QLatin1String(platform::SuiteVersion()));
     QCOMPARE(box.label_12->text(), QStringLiteral("© 2026 Test Holder"));
     m_system = fakes::FakeSystemInfo();
 }

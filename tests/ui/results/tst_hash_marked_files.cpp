@@ -4,6 +4,7 @@
 // reopened folder), the HTML hash list by place, and a stop during the hash
 // of a 30 MiB file; the hash list a saving run writes at its end by place,
 // and the progress window of the hash run.
+#include "VolumeIds.h"
 #include "../kit/KitTestSupport.h"
 #include "ExportTestSupport.h"
 #include "FakePlatform.h"
@@ -368,9 +369,9 @@ private slots:
         QFile::remove(image);
         QProcess p;
         p.start("bash", {"-c", QString("PATH=$PATH:/usr/sbin:/sbin; export MTOOLS_SKIP_CHECK=1; "
-                                       "mkfs.vfat -F 32 -C '%1' 48000 >/dev/null && mcopy -i '%1' '%2' ::/a.txt && "
+                                       "mkfs.vfat -F 32 -i %4 -C '%1' 48000 >/dev/null && mcopy -i '%1' '%2' ::/a.txt && "
                                        "mcopy -i '%1' '%3' ::/big.bin")
-                                   .arg(image, small, big)});
+                                   .arg(image, small, big, VolumeId(QStringLiteral("tst_hash_marked_files fat ") + image))});
         QVERIFY(p.waitForFinished(-1) && p.exitCode() == 0);
         gApp.HashAlgorithmList = {HashMd5, HashSha256};
         ScanResultPageWdgt page;

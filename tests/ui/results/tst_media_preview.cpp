@@ -7,6 +7,7 @@
 // ffmpeg's framemd5 of the rebuilt movie against the original's) and
 // played, the plain copy where no media box is found or the card is a
 // fixed volume. The busy mark is clear after every road.
+#include "VolumeIds.h"
 #include "../kit/KitTestSupport.h"
 #include "../../saving/SavingSupport.h"
 #include "FakePlatform.h"
@@ -299,7 +300,9 @@ private slots:
                 QStringLiteral("bash"),
                 {QStringLiteral("-c"),
                  QStringLiteral("PATH=$PATH:/usr/sbin:/sbin; rm -f \"$1\"; truncate -s 32M \"$1\" && "
-                                "mkfs.exfat -c 4K \"$1\" >/dev/null && python3 -c \"$3\" \"$1\" \"$2\" 100"),
+                                "mkfs.exfat -c 4K \"$1\" >/dev/null && tune.exfat -I 0x%1 \"$1\" >/dev/null && "
+                                "python3 -c \"$3\" \"$1\" \"$2\" 100")
+                     .arg(VolumeId(QStringLiteral("tst_media_preview exfat card ") + card)),
                  QStringLiteral("card"), card, layout + QStringLiteral("/laid.bin"),
                  QStringLiteral("import struct,sys\nf=open(sys.argv[1],'r+b')\nb=f.read(512)\n"
                                 "heap=struct.unpack_from('<I',b,88)[0]\nspc=1<<b[109]\n"
@@ -316,8 +319,9 @@ private slots:
             log = savetest::Run(QStringLiteral("bash"),
                                 {QStringLiteral("-c"),
                                  QStringLiteral("export MTOOLS_SKIP_CHECK=1 PATH=$PATH:/usr/sbin:/sbin; rm -f \"$1\"; "
-                                                "truncate -s 64M \"$1\" && mkfs.vfat -F 32 \"$1\" >/dev/null && "
-                                                "mcopy -i \"$1\" \"$2\" ::/MVI_0001.MOV"),
+                                                "truncate -s 64M \"$1\" && mkfs.vfat -F 32 -i %1 \"$1\" >/dev/null && "
+                                                "mcopy -i \"$1\" \"$2\" ::/MVI_0001.MOV")
+                                     .arg(VolumeId(QStringLiteral("tst_media_preview fat card ") + card)),
                                  QStringLiteral("card"), card, layout + QStringLiteral("/laid.bin")},
                                 &status);
             QVERIFY2(status == 0, qPrintable(log));

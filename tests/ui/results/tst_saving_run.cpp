@@ -3,6 +3,7 @@
 // and real runs over a scanned FAT32 image (mkfs.vfat + mcopy): progress
 // routing, folders greyed then unchecked, every mark cleared afterwards,
 // each abort answer on a 30 MiB file, and a destination that fills up.
+#include "VolumeIds.h"
 #include "FileBytes.h"
 #include "../kit/KitTestSupport.h"
 #include "FakePlatform.h"
@@ -539,7 +540,8 @@ private slots:
             int code = 0;
             Run("truncate", {"-s", "64M", image});
             // Names without the characters the saver replaces ("_" and the like).
-            Run("/usr/sbin/mkfs.vfat", {"-F", "32", image}, &code);
+            Run("/usr/sbin/mkfs.vfat", QStringList{"-F", "32"} + FatVolumeId(QStringLiteral("tst_saving_run fat ") + image) + QStringList{image},
+                &code);
             QCOMPARE(code, 0);
             qputenv("MTOOLS_SKIP_CHECK", "1");
             Run("mcopy", {"-i", image, big, "::/abig.bin"}, &code);

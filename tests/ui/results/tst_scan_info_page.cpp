@@ -23,6 +23,7 @@
 #include "platform/Platform.h"
 #include "saving/QSavingFilesThread.h"
 #include "saving/ScanInfoRecentList.h"
+#include "ui/kit/ExtendedMessageDlg.h"
 #include "ui/kit/ExtendedSmallMessageDlg.h"
 #include "ui/main/WindowFrame.h"
 #include "ui/results/ScanInfoSaving.h"
@@ -349,6 +350,56 @@ private slots:
         if (offered)
             QCOMPARE(asked.first().at(0).toUInt(), 3u);
         gPageState.ResumedFromScanInfo = 0;
+    }
+
+    // A RAID set's results are not kept: "Save Scan" says why before any
+    // file is asked for, and nothing is written.
+    void raidSetNotKept()
+    {
+        auto page = std::make_unique<ScanResultPageWdgt>();
+        page->InitScanView();
+        bool asked = false;
+        page->ScanInfoFileAnswer = [&asked](const QString &) {
+            asked = true;
+            return QString();
+        };
+        AddRecord(1, 0, kAttrFolder);
+        AddRecord(10, 1, kAttrFile);
+        const std::unique_ptr<Drive, void (*)(Drive *)> raid(NewDrive(DriveKindVirtualRaidVolume), FreeDrive);
+        raid->Volume()->FileSysKind = FileSysFat;
+        gApp.SelectedDrive = raid.get();
+        const QList<Message> shown = MessagesDuring([&] { page->OnSaveScanWindow(); }, 300);
+        gApp.SelectedDrive = nullptr;
+        QVERIFY(!asked);
+        QVERIFY(!page->m_ScanInfoThread.isRunning());
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.contains(QStringLiteral("A scan of a RAID set cannot be kept")),
+                 qPrintable(shown.first().text));
+        QVERIFY(RecentList().isEmpty());
+
+        // Back offers no keep: it warns that the results go, and why.
+        gApp.SelectedDrive = raid.get();
+        QString question;
+        bool cancel = true;
+        AnswerNextModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<ExtendedMessageDlg *>(modal);
+            if (!dialog) {
+                modal->close();
+                return;
+            }
+            question = dialog->textEdit->toPlainText();
+            cancel = dialog->CancelButton->isVisible();
+            dialog->NoButton->click();
+        }, 20000);
+        QSignalSpy saveAsked(page.get(), &ScanResultPageWdgt::SaveScanInfo);
+        page->OnBack();
+        CancelPendingAnswers();
+        gApp.SelectedDrive = nullptr;
+        QVERIFY2(question.contains(QStringLiteral("Scan result will be lost"))
+                     && question.contains(QStringLiteral("A scan of a RAID set cannot be kept")),
+                 qPrintable(question));
+        QVERIFY(!cancel);
+        QCOMPARE(saveAsked.count(), 0);
     }
 
     // In English the system's save dialog, titled in words, standing alone

@@ -3,6 +3,7 @@
 // record; the not-available end of roads no reader offers; the progress
 // texts and the readers' questions; real FAT, NTFS and exFAT images scanned
 // through the page.
+#include "VolumeIds.h"
 #include "../kit/KitTestSupport.h"
 #include "FakePlatform.h"
 #include "FakeOpticalDrives.h"
@@ -852,7 +853,9 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(1 << 20));
             file.close();
             QString why;
-            if (!RunFixtureProgram(QStringLiteral("mkudffs"), {"--media-type=hd", "--blocksize=512", "--label=STICK", image},
+            if (!RunFixtureProgram(QStringLiteral("mkudffs"), {"--media-type=hd", "--blocksize=512", "--label=STICK",
+                                    QStringLiteral("--uuid=") + VolumeId(QStringLiteral("tst_scan_start stick ") + image)
+                                        + VolumeId(QStringLiteral("tst_scan_start stick set ") + image), image},
                                    30000, &why)) {
                 QFile::remove(image);
                 QSKIP(qPrintable(why));

@@ -4,6 +4,7 @@
 // chosen mount point.
 #pragma once
 
+#include "VolumeIds.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
@@ -207,7 +208,9 @@ public:
         }
         image = dir.filePath(label + QStringLiteral(".img"));
         QProcess run;
-        run.start(mkfs, {"-C", "-F", "32", "-n", label, image, "40960"});
+        // Its own serial too: no other disk of the machine is taken for it.
+        run.start(mkfs, QStringList{"-C", "-F", "32", "-n", label} + FatVolumeId(QStringLiteral("setup drive ") + image)
+                            + QStringList{image, "40960"});
         if (!run.waitForFinished(30000) || run.exitCode() != 0) {
             *why = QString::fromLocal8Bit(run.readAllStandardError());
             return false;

@@ -21,6 +21,12 @@
 #include "ui/setup/BitlockerDlg.h"
 #include "ui/kit/ResultViews.h"
 #include "ui/setup/ResumeZozozudiWdgt.h"
+#include "ui/setup/SavedSourceChoiceDlg.h"
+#include "disk/SectorAccess.h"
+#include "fs/common/ScanInfoSource.h"
+#include "fs/fat/DosPartition.h"
+#include "fs/fat/DosScanInfo.h"
+#include "FakePlatform.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -28,6 +34,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QRadioButton>
 #include <QStandardPaths>
@@ -37,9 +44,22 @@
 
 namespace {
 
+QStringList MessagesDuring(const std::function<void()> &during, int waitMs = 100);
+
+// Continue, its drive check and what follows to the end; the messages shown.
+QStringList ContinueToItsEnd(ResumeZozozudiWdgt &page)
+{
+    QSignalSpy loaded(&page.m_resumeThread, &QThreadLoad::OnLoading);
+    return MessagesDuring([&] {
+        page.OnContinue();
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.m_resumePending, 20000);
+    }, 300);
+}
+
 // The texts of every small or medium message box that opens while `during`
 // runs; each is closed at once.
-QStringList MessagesDuring(const std::function<void()> &during, int waitMs = 100)
+QStringList MessagesDuring(const std::function<void()> &during, int waitMs)
 {
     QStringList seen;
     QTimer closer;
@@ -594,6 +614,103 @@ private slots:
         CancelPendingAnswers();
     }
 
+    // A kept scan of a FAT32 volume (its marks as the writer keeps them)
+    // and two disks of one size and layout (make_volume_marks.sh): one of
+    // another label and serial is passed over; a twin alike in those too
+    // makes the page offer both, the disk picked is the one resumed, and
+    // Cancel resumes nothing.
+    void continueAmongLookAlikes_data()
+    {
+        QTest::addColumn<QString>("beside");   // the disk beside the kept one's
+        QTest::addColumn<int>("answer");       // the row picked; -1 Cancel; -2 no choice offered
+        QTest::addColumn<int>("chosen");       // the disk resumed (1, 2), 0 none
+        QTest::newRow("another label and serial") << "other" << -2 << 1;
+        QTest::newRow("a twin, the second picked") << "twin" << 1 << 2;
+        QTest::newRow("a twin, cancelled") << "twin" << -1 << 0;
+    }
+    void continueAmongLookAlikes()
+    {
+        QFETCH(QString, beside);
+        QFETCH(int, answer);
+        QFETCH(int, chosen);
+        const QString made = m_dir.filePath("lookalikes");
+        if (!QFileInfo::exists(made + "/twin.img")) {
+            QProcess script;
+            script.start("bash", {FixtureScript("make_volume_marks.sh"), made});
+            QVERIFY(script.waitForFinished(300000));
+            if (script.exitCode() == 77)
+                QSKIP("make_volume_marks.sh: a tool is missing");
+            QCOMPARE(script.exitCode(), 0);
+        }
+        // The kept scan: the file's leading blocks, then the FAT reader's
+        // header fields of a whole-disk volume of kept.img with its marks.
+        const QString kept = Fixture("lookalike.DAT", {"--source", "KEPTFAT (E:)"});
+        QVERIFY(!kept.isEmpty());
+        QFile image(made + "/kept.img");
+        QVERIFY(image.open(QIODevice::ReadOnly));
+        FatScanInfoHeader h;
+        h.driveNumber = 0x80;
+        h.sectorUnits = 1;
+        h.source.driveKind = DriveKindVolume;
+        h.volumeSectors = image.size() / 512;
+        h.volumeEnd = h.volumeSectors;
+        h.source.marks = ParseVolumeMarks(FileSysFat, image.read(512));
+        QVERIFY(h.source.marks.known);
+        QFile file(kept);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray header = file.read(2560);
+        StoreFatScanInfoHeader(header, h);
+        QVERIFY(file.seek(0) && file.write(header) == 2560);
+        file.close();
+
+        fakes::FakeDiskEnumerator disks;
+        disks.nodes[0] = made + "/kept.img";
+        disks.nodes[1] = made + "/" + beside + ".img";
+        platform::ScopedDisks useDisks(&disks);
+        WriteArray("SaveScanInformation", {kept});
+        ResumeZozozudiWdgt page;
+        page.m_resumeThread.SetSettleMs(0);
+        page.show();
+        page.LoadSavedScanList();
+        QStringList calls;
+        page.OpenSavedScan = [&calls](const QString &p) { calls << p; };
+        page.m_selectedPath = kept;
+        page.m_selectedType = 7;
+        QStringList offered;
+        bool asked = false;
+        AnswerNextModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<SavedSourceChoiceDlg *>(modal);
+            if (!dialog) {
+                modal->close();
+                return;
+            }
+            asked = true;
+            for (int i = 0; i < dialog->SourceList->count(); ++i)
+                offered << dialog->SourceList->item(i)->text();
+            if (answer < 0) {
+                dialog->CancelButton->click();
+                return;
+            }
+            dialog->SourceList->setCurrentRow(answer);
+            dialog->ResumeButton->click();
+        }, 60000);
+        const QStringList seen = ContinueToItsEnd(page);
+        CancelPendingAnswers();
+        // Never "Source Not Found": the disk is there, or the user chose.
+        QCOMPARE(seen, QStringList());
+        QCOMPARE(asked, answer != -2);
+        if (asked) {
+            QCOMPARE(offered.size(), 2);
+            QVERIFY2(offered[0].startsWith(disks.nodes[0] + " (40.00 MB") && offered[1].startsWith(disks.nodes[1]),
+                     qPrintable(offered.join('|')));
+        }
+        QCOMPARE(calls, chosen ? QStringList{kept} : QStringList());
+        if (chosen)
+            QCOMPARE(gApp.FatReader ? DriveNodePath(gApp.FatReader->DriveNumber) : QString(),
+                     disks.nodes.value(chosen - 1));
+        ChooseSavedSource(QString());
+    }
+
     // A kept scan of an encrypted APFS volume (scan_image over the
     // software-encrypted public container): its password is asked for
     // again, tried on the saved source, asked once more after a wrong one,
@@ -665,12 +782,7 @@ private slots:
             dialog->OkButton->click();
         });
         answerer.start(10);
-        QSignalSpy loaded(&page.m_resumeThread, &QThreadLoad::OnLoading);
-        const QStringList seen = MessagesDuring([&] {
-            page.OnContinue();
-            QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);
-            QTRY_VERIFY_WITH_TIMEOUT(!page.m_resumePending, 20000);
-        }, 300);
+        const QStringList seen = ContinueToItsEnd(page);
         answerer.stop();
         QCOMPARE(asked, answers.size());
         QVERIFY(!refreshedDuringQuestion);

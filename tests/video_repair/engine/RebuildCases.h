@@ -77,16 +77,14 @@ inline QByteArray RepairBuiltExpecting(const QString &folder, const QString &nam
         if (outcome != QLatin1String("repaired") && !written) {
             QVERIFY(!report.repaired);
             QCOMPARE(report.detail, road + QStringLiteral(": ") + outcome);
-            QCOMPARE(WorkFiles(folder), QStringList{QStringLiteral("logFile.txt")});
+            QCOMPARE(WorkFiles(folder), QStringList());
             return;
         }
         if (written)
             CheckUndecodable(report, road);
         else
             QVERIFY2(report.repaired, qPrintable(report.detail));
-        QStringList work{name, QStringLiteral("logFile.txt")};
-        work.sort();
-        QCOMPARE(WorkFiles(folder), work);
+        QCOMPARE(WorkFiles(folder), QStringList{name});
         repaired = ReadFileBytes(folder + QStringLiteral("/Repaired/") + name);
     }();
     return repaired;
@@ -110,9 +108,7 @@ inline QString RepairCase(const QString &cases, const QString &damaged, const QS
         QVERIFY2(reports[0].repaired == plays, qPrintable(reports[0].detail));
         if (!plays)
             QVERIFY2(reports[0].detail.contains(QLatin1String("it does not decode cleanly: ")), qPrintable(reports[0].detail));
-        QStringList work{damaged, QStringLiteral("logFile.txt")};
-        work.sort();
-        QCOMPARE(WorkFiles(out), work);
+        QCOMPARE(WorkFiles(out), QStringList{damaged});
     }();
     return QTest::currentTestFailed() ? QString() : out + QStringLiteral("/Repaired/") + damaged;
 }
@@ -153,7 +149,7 @@ inline void CheckRefused(const QString &input, const QString &detail, const QStr
     else
         QVERIFY2(reports[0].detail.startsWith(road + QStringLiteral(": ")), qPrintable(reports[0].detail));
     const QFileInfo video(input);
-    QCOMPARE(WorkFiles(video.absolutePath()), QStringList{QStringLiteral("logFile.txt")});
+    QCOMPARE(WorkFiles(video.absolutePath()), QStringList());
     QCOMPARE(Entries(video.absolutePath()), (QStringList{QStringLiteral("Repaired"), video.fileName()}));
     if (!before.isEmpty())
         QCOMPARE(ReadFileBytes(input), before);

@@ -213,6 +213,8 @@ private slots:
     void soundRecords();
     void repairWithReference_data();
     void repairWithReference();
+    void moovHeadZeroed_data();
+    void moovHeadZeroed();
     void containerFollowsTheName_data();
     void containerFollowsTheName();
     void ownStructure_data();
@@ -236,7 +238,8 @@ void TestAvcRoute::initTestCase()
     QVERIFY2(RunFixtureScript(QStringLiteral("make_stream_cases.sh"),
                               {m_cases, "avc_bf0.mp4", "avc_bf0_ref.mp4", "avc_bf.mp4", "avc_bf_ref.mp4", "avc_bf0_video.mp4",
                                "avc_bf0_video_ref.mp4", "avc_bf0_cut.mp4", "avc_bf_cut.mp4", "avc_bf0_video_cut.mp4",
-                               "avc_bf0_hole8k.mp4", "avc_one.mp4"},
+                               "avc_bf0_hole8k.mp4", "avc_one.mp4", "head4s_avc.mp4", "head4s_avc_ref.mp4",
+                               "head4s_avc_intact.mp4", "head4s_avc_noise.mp4", "head4s_mpeg4.mp4", "head4s_mpeg4_ref.mp4"},
                               180000, &error),
              qPrintable(error));
 }
@@ -537,7 +540,7 @@ void TestAvcRoute::muxRuns()
     QVERIFY(!made);
     QVERIFY(gVideoRepair.RouteFailed);
     QCOMPARE(s.job.m_RouteDetail, QStringLiteral("ffmpeg: first mux failed"));
-    QCOMPARE(QDir(s.job.m_RepairedFolder).entryList(QDir::Files, QDir::Name), QStringList{"logFile.txt"});
+    QCOMPARE(QDir(s.job.m_RepairedFolder).entryList(QDir::Files, QDir::Name), QStringList());
 }
 
 void TestAvcRoute::builtReference_data()
@@ -688,7 +691,76 @@ void TestAvcRoute::repairWithReference()
     }
     const QStringList errors = DecodeErrors(output);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
-    QCOMPARE(WorkFiles(out.path()), (QStringList{damaged, "logFile.txt"}));
+    QCOMPARE(WorkFiles(out.path()), QStringList{damaged});
+}
+
+void TestAvcRoute::moovHeadZeroed_data()
+{
+    QTest::addColumn<QString>("damaged");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("outcome"); // "whole", "partial" or the reason it is not repaired
+    QTest::newRow("libx264 + AAC: whole") << "head4s_avc.mp4" << "head4s_avc_ref.mp4" << "whole";
+    QTest::newRow("second half overwritten: partial") << "head4s_avc_noise.mp4" << "head4s_avc_ref.mp4" << "partial";
+    // MPEG-4 part 2 outside a 3GP file has no road of its own.
+    QTest::newRow("MPEG-4 part 2 + MP3: not repaired")
+        << "head4s_mpeg4.mp4" << "head4s_mpeg4_ref.mp4"
+        << "ISO BMFF: mp4v + mp4a → H.264 road: no picture of the video stream can be decoded";
+}
+
+// A movie of 100 pictures and 174 AAC frames whose only damage is its
+// movie box's zeroed head, repaired with a sample of the same encoder: every
+// picture and sound frame of its media data comes back (ffprobe counts
+// them), and a repair that keeps less is reported partial with the time it
+// kept beside the time its media data held.
+void TestAvcRoute::moovHeadZeroed()
+{
+    if (m_cases.isEmpty())
+        QSKIP("ffmpeg is not installed");
+    QFETCH(QString, damaged);
+    QFETCH(QString, reference);
+    QFETCH(QString, outcome);
+    QTemporaryDir out;
+    const std::vector<VideoJobReport> reports = RunVideoRepairJob({Case(damaged)}, out.path(), Case(reference));
+    QCOMPARE(int(reports.size()), 1);
+    const VideoJobReport &r = reports[0];
+    if (outcome != QLatin1String("whole") && outcome != QLatin1String("partial")) {
+        QVERIFY(!r.repaired);
+        QCOMPARE(r.detail, outcome);
+        QCOMPARE(r.kept, QString());
+        return;
+    }
+    QVERIFY2(r.repaired, qPrintable(r.detail));
+    const auto count = [](const QString &file, const QString &stream, const char *entry) {
+        return RunProgram(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", stream, "-count_frames",
+                                                      "-count_packets", "-show_entries", QStringLiteral("stream=") + entry,
+                                                      "-of", "csv=p=0", file})
+            .trimmed()
+            .toInt();
+    };
+    const QString intact = Case(QStringLiteral("head4s_avc_intact.mp4"));
+    QCOMPARE(count(intact, "v:0", "nb_read_frames"), 100);
+    QCOMPARE(count(intact, "a:0", "nb_read_packets"), 174);
+    const int pictures = count(r.outputPath, "v:0", "nb_read_frames");
+    const int sound = count(r.outputPath, "a:0", "nb_read_packets");
+    QCOMPARE(DecodeErrors(r.outputPath), QStringList());
+    if (outcome == QLatin1String("whole")) {
+        QCOMPARE(r.kept, QString());
+        QCOMPARE(r.detail, QStringLiteral("ISO BMFF: avc1 + mp4a → H.264 road"));
+        QCOMPARE(pictures, 100);
+        QCOMPARE(sound, 174);
+        QCOMPARE(DecodedFrameHashes(r.outputPath), DecodedFrameHashes(intact));
+        QCOMPARE(CountKnown(PayloadHashes(r.outputPath, QStringLiteral("a")), PayloadHashes(intact, QStringLiteral("a"))), 174);
+        return;
+    }
+    // About half the pictures, at 25 a second, of about 4 s.
+    qInfo("%d pictures, %d sound frames kept: %s", pictures, sound, qPrintable(r.kept));
+    QVERIFY2(pictures >= 40 && pictures <= 60, qPrintable(QString::number(pictures)));
+    const QRegularExpression kept(QStringLiteral("^(\\d\\.\\d) s of about (\\d(\\.\\d)?) s$"));
+    const QRegularExpressionMatch m = kept.match(r.kept);
+    QVERIFY2(m.hasMatch(), qPrintable(r.kept));
+    QVERIFY(qAbs(m.captured(1).toDouble() - pictures / 25.0) <= 0.1);
+    QVERIFY(qAbs(m.captured(2).toDouble() - 4.0) <= 0.3);
+    QCOMPARE(r.detail, QStringLiteral("ISO BMFF: avc1 + mp4a → H.264 road: partly repaired: ") + r.kept);
 }
 
 void TestAvcRoute::containerFollowsTheName_data()

@@ -491,7 +491,7 @@ void TestAviRebuild::stopDuringIndexing()
     loop.exec();
     QVERIFY(t.wait(60000));
     QVERIFY(statuses.isEmpty());
-    QCOMPARE(WorkFiles(out.path()), QStringList{QStringLiteral("logFile.txt")});
+    QCOMPARE(WorkFiles(out.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestAviRebuild)

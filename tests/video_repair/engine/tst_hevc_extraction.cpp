@@ -443,7 +443,7 @@ void TestHevcExtraction::muxArguments()
     QVERIFY(!made);
     QVERIFY(gVideoRepair.RouteFailed);
     QCOMPARE(s.job.m_RouteDetail, QStringLiteral("ffmpeg: mux failed"));
-    QCOMPARE(s.Left(), QStringList{"logFile.txt"});
+    QCOMPARE(s.Left(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestHevcExtraction)

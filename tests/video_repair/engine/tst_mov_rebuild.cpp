@@ -200,9 +200,7 @@ void TestMovRebuild::perfectIndex()
 
     // Listed once; the speed check of "sowt" left nothing behind.
     QCOMPARE(gVideoRepair.RepairedOutputList.Get(), QStringList{out});
-    QStringList files{damaged, QStringLiteral("logFile.txt")};
-    files.sort();
-    QCOMPARE(setup.Files(), files);
+    QCOMPARE(setup.Files(), QStringList{damaged});
 }
 
 void TestMovRebuild::tables_data()
@@ -460,7 +458,7 @@ void TestMovRebuild::playbackSpeed()
     setup.job.FixPlaybackSpeed();
     QVERIFY(!setup.job.m_Analysis.m_SowtAudio);
     // Of the four files only the video's is left.
-    QCOMPARE(setup.Files(), (QStringList{file, QStringLiteral("logFile.txt")}));
+    QCOMPARE(setup.Files(), QStringList{file});
     const QString after = RunProgram(QStringLiteral("sha256sum"), {setup.Output()}).section(QLatin1Char(' '), 0, 0);
     if (video < 0) {
         QCOMPARE(after, before);
@@ -507,7 +505,7 @@ void TestMovRebuild::failedJoinKeepsTheRebuiltFile()
     const QString before = RunProgram(QStringLiteral("sha256sum"), {setup.Output()}).section(QLatin1Char(' '), 0, 0);
     setup.job.FixPlaybackSpeed();
     QCOMPARE(RunProgram(QStringLiteral("sha256sum"), {setup.Output()}).section(QLatin1Char(' '), 0, 0), before);
-    QCOMPARE(setup.Files(), (QStringList{file, QStringLiteral("logFile.txt")}));
+    QCOMPARE(setup.Files(), QStringList{file});
 }
 
 void TestMovRebuild::trackDurations_data()
@@ -561,8 +559,8 @@ void TestMovRebuild::streamWorkFiles()
         }
         gVideoRepair.KeepWorkFiles = keep;
         setup.job.RemoveStreamWorkFiles();
-        const QStringList kept = {"AudioUNIQUEfile.txt", "Indexing", "logFile.txt", "other.txt", "video.hevc"};
-        const QStringList removed = {"logFile.txt", "other.txt"};
+        const QStringList kept = {"AudioUNIQUEfile.txt", "Indexing", "other.txt", "video.hevc"};
+        const QStringList removed = {"other.txt"};
         QCOMPARE(setup.Files(), keep ? kept : removed);
     }
 }

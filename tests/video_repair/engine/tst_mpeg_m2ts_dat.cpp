@@ -222,7 +222,7 @@ void TestMpegM2tsDat::datFiles()
     QCOMPARE(reports[2].detail, QStringLiteral("DAT: output name already used"));
     QVERIFY(!reports[3].repaired);
     QCOMPARE(reports[3].detail, QStringLiteral("DAT: ffmpeg finds no video stream in it"));
-    QCOMPARE(WorkFiles(out.path()), (QStringList{"clip.mov", "logFile.txt", "sound.mov", "zeroed.mov"}));
+    QCOMPARE(WorkFiles(out.path()), (QStringList{"clip.mov", "sound.mov", "zeroed.mov"}));
 
     const QList<std::pair<QString, double>> expected{{QStringLiteral("clip.mov"), 8.02}, {QStringLiteral("zeroed.mov"), 7.97}};
     for (const auto &[name, seconds] : expected) {
@@ -331,7 +331,7 @@ void TestMpegM2tsDat::builtMpeg()
     if (expected.isEmpty()) {
         QCOMPARE(report.detail, detail);
         QVERIFY(!report.repaired);
-        QCOMPARE(WorkFiles(dir.path()), QStringList{QStringLiteral("logFile.txt")});
+        QCOMPARE(WorkFiles(dir.path()), QStringList());
     } else {
         CheckUndecodable(report, detail);
         QCOMPARE(ReadFileBytes(dir.filePath(QStringLiteral("Repaired/built.mpg"))).toHex(), expected.toHex());
@@ -382,7 +382,7 @@ void TestMpegM2tsDat::builtM2ts()
     if (expected.isEmpty()) {
         QVERIFY(!report.repaired);
         QCOMPARE(report.detail, QStringLiteral("MTS: no video packet found"));
-        QCOMPARE(WorkFiles(dir.path()), QStringList{QStringLiteral("logFile.txt")});
+        QCOMPARE(WorkFiles(dir.path()), QStringList());
         return;
     }
     // Rebuild mode writes its tables first; the copy holds none that ffmpeg

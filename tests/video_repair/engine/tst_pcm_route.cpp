@@ -894,7 +894,7 @@ void TestPcmRoute::wholeJob()
     QCOMPARE(reports[0].detail, detail);
     QCOMPARE(reports[0].repaired, !sound.isEmpty());
     if (sound.isEmpty()) {
-        QCOMPARE(WorkFiles(dir.path()), QStringList{QStringLiteral("logFile.txt")});
+        QCOMPARE(WorkFiles(dir.path()), QStringList());
         return;
     }
     const ProbedVideo probed = Probe(reports[0].outputPath);
@@ -904,7 +904,7 @@ void TestPcmRoute::wholeJob()
     QVERIFY(probed.streams[0].packets >= 147);
     QCOMPARE(DecodeErrors(reports[0].outputPath), QStringList());
     // Only the movie and the index are left in the work folder.
-    QCOMPARE(WorkFiles(dir.path()), (QStringList{video, QStringLiteral("logFile.txt")}));
+    QCOMPARE(WorkFiles(dir.path()), QStringList{video});
 }
 
 // A movie above 100 MiB (the damaged fixture made sparse behind its end)
@@ -1011,7 +1011,7 @@ void TestPcmRoute::avcMovies()
     QVERIFY2(errors.size() <= errorLines, qPrintable(errors.join(QLatin1Char('\n'))));
     QVERIFY(qAbs(probed.streams[1].duration - probed.streams[0].duration) <= probed.streams[0].duration * 0.02);
     // The work files are gone.
-    QCOMPARE(Entries(j.job.m_RepairedFolder), (QStringList{j.job.m_InputFileName, QStringLiteral("logFile.txt")}));
+    QCOMPARE(Entries(j.job.m_RepairedFolder), QStringList{j.job.m_InputFileName});
 
     CheckOwnWalk<H264PcmRoute>(damaged, reference, parameterSets, records);
 }

@@ -142,6 +142,11 @@ const QSet<QString> kIsoRepaired = {"imkh_ts.mp4", "hevc_aac.mov", "hevc_lpcm.mo
                                     "sowt.mov", "sowt_mono.mov", "sowt_noaud.mov", "ref_sowt.mov",
                                     "ref_sowt_noaud.mov", "len_20_10.mov", "len_10_14.mov", "len_10_15.mov"};
 
+// Of those, the ones repaired in part: the ProRes road indexes no sound
+// run that does not follow zeros, which ffmpeg's "twos" chunks never do.
+const QSet<QString> kIsoPartly = {"prores_twos.mov", "ref_prores.mov", "prores_mdat_zeroed.mov"};
+const QString kWithoutSound = QStringLiteral(": partly repaired: 6 s of pictures without their sound");
+
 bool Matches(const QString &line, const QString &expected)
 {
     return expected.endsWith(QLatin1Char('*')) ? line.startsWith(expected.chopped(1)) : line == expected;
@@ -190,6 +195,9 @@ QString ExpectedLine(const QString &file, const QString &out, bool missing)
     const QString road = RoadOf(file);
     if (missing)
         return QStringLiteral("failed\t%1\t-\t%2: cannot be opened").arg(file, road);
+    if (road == QLatin1String("ISO BMFF") && kIsoPartly.contains(name))
+        return QStringLiteral("partial\t%1\t%2/Repaired/%3\t%4: %5").arg(file, out, name, road, kIsoDetails.value(name))
+               + kWithoutSound;
     if (road == QLatin1String("ISO BMFF") && kIsoRepaired.contains(name))
         return QStringLiteral("repaired\t%1\t%2/Repaired/%3\t%4: %5").arg(file, out, name, road, kIsoDetails.value(name));
     if (road == QLatin1String("ISO BMFF"))
@@ -258,22 +266,27 @@ void TestRepairVideoTool::everyFileGivesOneLine()
     QCOMPARE(r.exitCode, 1);
     const QStringList inputs = m_files + QStringList{missing};
     QCOMPARE(r.out.size(), inputs.size() + 1);
-    int repaired = 0;
+    int repaired = 0, partial = 0;
     for (int i = 0; i < inputs.size(); ++i) {
         QVERIFY2(Matches(r.out[i], ExpectedLine(inputs[i], out, inputs[i] == missing)),
                  qPrintable(r.out[i] + QStringLiteral("\n  expected ") + ExpectedLine(inputs[i], out, inputs[i] == missing)));
         repaired += r.out[i].startsWith(QLatin1String("repaired")) ? 1 : 0;
+        partial += r.out[i].startsWith(QLatin1String("partial")) ? 1 : 0;
     }
     QVERIFY(repaired >= 3);
-    QVERIFY2(r.out.last().startsWith(QStringLiteral("files=%1 repaired=%2 failed=%3 seconds=")
+    QCOMPARE(partial, kIsoPartly.size());
+    QVERIFY2(r.out.last().startsWith(QStringLiteral("files=%1 repaired=%2 partial=%3 failed=%4 seconds=")
                                          .arg(inputs.size())
                                          .arg(repaired)
-                                         .arg(inputs.size() - repaired)),
+                                         .arg(partial)
+                                         .arg(inputs.size() - repaired - partial)),
              qPrintable(r.out.last()));
 
     // Nothing changed outside DIR/Repaired; the inputs are unchanged.
     QCOMPARE(Listing(m_root.path(), out + QStringLiteral("/Repaired")), before);
-    QVERIFY(QFileInfo(out + QStringLiteral("/Repaired/logFile.txt")).isFile());
+    // The index file is the program's log, in its log folder.
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/Repaired/logFile.txt")));
+    QVERIFY(QFileInfo(qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/kinoveld/logFile.txt")).isFile());
     QCOMPARE(Sums(m_files), sums);
 }
 
@@ -342,7 +355,7 @@ void TestRepairVideoTool::imkhRemux()
 
     // Only the remux and the index file; no temporary copy, nothing for the MP4.
     QCOMPARE(QDir(out.path() + QStringLiteral("/Repaired")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-             (QStringList{"imkh_ts.mp4", "logFile.txt"}));
+             QStringList{"imkh_ts.mp4"});
 }
 
 void TestRepairVideoTool::inputsAreOpenedReadOnly()
@@ -410,7 +423,7 @@ void TestRepairVideoTool::leavesStandardInputAlone()
                                             + m_files);
     QVERIFY(shell.waitForFinished(300000));
     QCOMPARE(shell.readAllStandardOutput(), text);
-    QVERIFY(QFileInfo(out.path() + QStringLiteral("/Repaired/logFile.txt")).isFile());
+    QVERIFY(QFileInfo(out.path() + QStringLiteral("/Repaired")).isDir());
 }
 
 void TestRepairVideoTool::badArguments_data()

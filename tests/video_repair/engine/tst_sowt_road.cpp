@@ -332,10 +332,7 @@ void TestSowtRoad::badInputs()
     QCOMPARE(int(reports.size()), 1);
     const bool video = records.filter(QRegularExpression(QStringLiteral("^v "))).size() > 0;
     QCOMPARE(reports[0].repaired, video);
-    QStringList work{QStringLiteral("logFile.txt")};
-    if (video)
-        work.prepend(QStringLiteral("bad.mov"));
-    QCOMPARE(WorkFiles(dir.path()), work);
+    QCOMPARE(WorkFiles(dir.path()), video ? QStringList{QStringLiteral("bad.mov")} : QStringList());
     QCOMPARE(ReadFileBytes(input), bytes);
     // The speed fix re-encodes, so the pictures are only decoded.
     if (video) {
@@ -463,7 +460,7 @@ void TestSowtRoad::withoutReference()
     QVERIFY(!reports[0].repaired);
     QVERIFY2(reports[0].detail.startsWith(QStringLiteral("ISO BMFF: avc1 + sowt → sowt road: it does not decode cleanly: ")),
              qPrintable(reports[0].detail));
-    QCOMPARE(WorkFiles(dir.path()), (QStringList{QStringLiteral("holes.mov"), QStringLiteral("logFile.txt")}));
+    QCOMPARE(WorkFiles(dir.path()), QStringList{QStringLiteral("holes.mov")});
     const QString repaired = dir.filePath(QStringLiteral("Repaired/holes.mov"));
     const ProbedVideo probe = Probe(repaired);
     QCOMPARE(probe.streams.size(), 2);

@@ -244,9 +244,15 @@ void TestVideoDispatcher::job()
     for (const QString &line : rec.Only(QStringLiteral("VideoReport")))
         QVERIFY2(line.contains(QLatin1String(" 0 - ")), qPrintable(line));
     QVERIFY(!gVideoRepair.RepairStopRequested);
-    // The work folder lies beside the videos and holds the index file.
-    if (!files.isEmpty() && !files.first().endsWith(QLatin1String("=missing")))
-        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("Repaired/logFile.txt"))).isFile());
+    // The work folder lies beside the videos; the index file lies in the
+    // program's log folder, never beside them.
+    if (!files.isEmpty() && !files.first().endsWith(QLatin1String("=missing"))) {
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("Repaired"))).isDir());
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("Repaired/logFile.txt"))));
+        QCOMPARE(t.m_LogFilePath, qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/kinoveld/logFile.txt"));
+        QVERIFY(QFileInfo(t.m_LogFilePath).isFile());
+        QCOMPARE(int(QFileInfo(QFileInfo(t.m_LogFilePath).path()).permissions() & 0x0077), 0);
+    }
 }
 
 // With the rows empty every video is reported "not available yet" with the
@@ -279,7 +285,7 @@ void TestVideoDispatcher::reportsOfRoadsNotBuilt()
                           "VideoReport a.wmv 0 - ASF: not available yet", "VideoReport a.mts 0 - MTS: not available yet",
                           "VideoReport gone.mts 0 - MTS: cannot be opened"}));
     // The chosen folder holds the work folder; nothing was made beside the videos.
-    QVERIFY(QFileInfo(out.filePath(QStringLiteral("Repaired/logFile.txt"))).isFile());
+    QVERIFY(QFileInfo(out.filePath(QStringLiteral("Repaired"))).isDir());
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("Repaired"))));
 }
 

@@ -302,8 +302,9 @@ QTEST_GUILESS_MAIN(TestVideoRepairThreads)
 
 // A real job over two damaged videos: one beside a "Repaired" folder the
 // user already had (with a "logFile.txt" of their own), one without. The
-// clean-up takes the index files the job wrote and the folder it created;
-// the user's folder and files stay, byte for byte.
+// index files go to the program's log folder, never into a work folder;
+// the clean-up takes the folder the job created; the user's folder and
+// files stay, byte for byte.
 void TestVideoRepairThreads::cleanUpTakesOnlyWhatTheJobWrote()
 {
     QTemporaryDir mineDir, freshDir;
@@ -328,9 +329,11 @@ void TestVideoRepairThreads::cleanUpTakesOnlyWhatTheJobWrote()
     const QString freshFolder = freshDir.filePath(QStringLiteral("Repaired"));
     QCOMPARE(gVideoRepair.CreatedWorkFolders.Get(), QStringList{freshFolder});
     const QStringList written = gVideoRepair.WrittenFiles.Get();
-    QVERIFY(written.contains(mineDir.filePath(QStringLiteral("Repaired/logFile(1).txt"))));
-    QVERIFY(written.contains(freshFolder + QStringLiteral("/logFile.txt")));
+    QVERIFY(written.filter(QStringLiteral("logFile")).isEmpty());
     QVERIFY(!written.contains(mine) && !written.contains(old) && !written.contains(log));
+    QCOMPARE(t.m_LogFilePath, qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/kinoveld/logFile.txt"));
+    QVERIFY(QFileInfo(t.m_LogFilePath).isFile());
+    QCOMPARE(Sha256(log), logSum);
 
     gVideoRepair.RemoveWrittenFiles();
     QCOMPARE(QDir(mineDir.filePath(QStringLiteral("Repaired"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

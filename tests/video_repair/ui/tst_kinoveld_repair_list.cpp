@@ -74,6 +74,7 @@ private slots:
     void rowStates_data();
     void rowStates();
     void reasonTooltip();
+    void partialRepairRow();
     void stopQuestion_data();
     void stopQuestion();
     void selectAll_data();
@@ -244,6 +245,47 @@ void TestKinoveldRepairList::reasonTooltip()
     QCOMPARE(window.RepairView->topLevelItem(1)->toolTip(8), QString());
 }
 
+// A video repaired only in part says so in its status, with what it kept,
+// through the save's reset of the statuses too; a later whole repair of it
+// (an advance repair) reads "Completed" again.
+void TestKinoveldRepairList::partialRepairRow()
+{
+    VideoRepairWindow window;
+    AddRows(window, {"a/x.mp4", "a/y.mp4"});
+    ThreadVideoRepair &job = window.RepairThread;
+    const QString kept = QStringLiteral("1.1 s of about 4 s");
+    emit job.WriteProcessingStatus(Source("a/x.mp4"));
+    emit job.WriteStatus(true, false, QStringLiteral("x.mp4"), false);
+    emit job.PartialRepair(QStringLiteral("x.mp4"), kept);
+    emit job.VideoReport(QStringLiteral("x.mp4"), true, Output("a/x.mp4"),
+                         QStringLiteral("ISO BMFF: avc1 + mp4a → H.264 road: partly repaired: ") + kept);
+    emit job.WriteProcessingStatus(Source("a/y.mp4"));
+    emit job.WriteStatus(true, false, QStringLiteral("y.mp4"), false);
+    emit job.VideoReport(QStringLiteral("y.mp4"), true, Output("a/y.mp4"), QStringLiteral("ISO BMFF"));
+    // A partial report without its status before it names no row.
+    emit job.PartialRepair(QStringLiteral("y.mp4"), kept);
+    QTreeWidgetItem *x = window.RepairView->topLevelItem(0);
+    QTreeWidgetItem *y = window.RepairView->topLevelItem(1);
+    const QString partly = QStringLiteral("Partly repaired: 1.1 s of about 4 s");
+    QCOMPARE(x->text(8), partly);
+    QCOMPARE(x->toolTip(8), partly);
+    QCOMPARE(x->text(11), QStringLiteral("1"));
+    QCOMPARE(VideoRepairWindow::KeptPart(x), kept);
+    QCOMPARE(y->text(8), QStringLiteral("Completed"));
+    QCOMPARE(VideoRepairWindow::KeptPart(y), QString());
+    QString shown;
+    AnswerModal("label_2", "OkBtn", &shown);
+    window.OnProgressFinish(); // the end of a save sets every status again
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(x->text(8), partly);
+    QCOMPARE(y->text(8), QStringLiteral("Completed"));
+
+    x->setText(10, QStringLiteral("1")); // taken up again, as an advance run does
+    emit job.WriteStatus(true, false, QStringLiteral("x.mp4"), false);
+    QCOMPARE(x->text(8), QStringLiteral("Completed"));
+    QCOMPARE(VideoRepairWindow::KeptPart(x), QString());
+}
+
 void TestKinoveldRepairList::stopQuestion_data()
 {
     QTest::addColumn<bool>("mux");
@@ -393,9 +435,11 @@ void TestKinoveldRepairList::saveDialog()
 
 void TestKinoveldRepairList::savedMessage_data()
 {
-    QTest::addColumn<QString>("output"); // data, empty, missing
+    QTest::addColumn<QString>("output"); // data, partial (data of a partial repair), empty, missing
     QTest::addColumn<QString>("message");
     QTest::newRow("repaired file there") << "data" << "Repaired files saved successfully.";
+    QTest::newRow("partly repaired file there")
+        << "partial" << "Repaired files saved.\nPartly repaired, not whole:\na.mp4: 1.1 s of about 4 s";
     QTest::newRow("empty file") << "empty" << "No repaired file was there to keep: nothing was saved.";
     QTest::newRow("no file") << "missing" << "No repaired file was there to keep: nothing was saved.";
 }
@@ -408,10 +452,18 @@ void TestKinoveldRepairList::savedMessage()
     QFETCH(QString, message);
     QTemporaryDir dir;
     const QString repaired = dir.filePath(QStringLiteral("Repaired/a.mp4"));
+    const bool partial = output == QLatin1String("partial");
     if (output != QLatin1String("missing"))
-        QVERIFY(Write(repaired, output == QLatin1String("data") ? QByteArray("movie") : QByteArray()));
+        QVERIFY(Write(repaired, output == QLatin1String("data") || partial ? QByteArray("movie") : QByteArray()));
     VideoRepairWindow window;
-    window.AddQueuedRepairRow(0, dir.filePath(QStringLiteral("a.mp4")), repaired)->setText(11, QStringLiteral("1"));
+    QTreeWidgetItem *row = window.AddQueuedRepairRow(0, dir.filePath(QStringLiteral("a.mp4")), repaired);
+    if (partial) {
+        ThreadVideoRepair &job = window.RepairThread;
+        emit job.WriteProcessingStatus(dir.filePath(QStringLiteral("a.mp4")));
+        emit job.WriteStatus(true, false, QStringLiteral("a.mp4"), false);
+        emit job.PartialRepair(QStringLiteral("a.mp4"), QStringLiteral("1.1 s of about 4 s"));
+    }
+    row->setText(11, QStringLiteral("1"));
     window.Select_All->setChecked(true);
     window.saveBtn->setEnabled(true);
     QString shown;

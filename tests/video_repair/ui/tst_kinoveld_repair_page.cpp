@@ -50,7 +50,8 @@ void SyncWithWindow()
 }
 
 // A job that answers each video with the letter of `outcomes`: r repaired
-// (output written), e repaired with an empty output, m repaired without an
+// (output written), p repaired in part (output written, what it kept
+// reported), e repaired with an empty output, m repaired without an
 // output, n not repaired, s stopped while the video is repaired. Every video
 // also leaves a work file beside its output.
 void ScriptJob(ThreadVideoRepair &thread, const QString &outcomes)
@@ -65,7 +66,7 @@ void ScriptJob(ThreadVideoRepair &thread, const QString &outcomes)
             const QChar outcome = outcomes.at(i);
             const QString output = job.m_RepairedFolder + QLatin1Char('/') + video.fileName();
             Write(job.m_RepairedFolder + QStringLiteral("/video.h264"), "stream");
-            if (outcome == QLatin1Char('r'))
+            if (outcome == QLatin1Char('r') || outcome == QLatin1Char('p'))
                 Write(output, "repaired " + video.fileName().toUtf8());
             else if (outcome == QLatin1Char('e'))
                 Write(output, QByteArray());
@@ -77,6 +78,8 @@ void ScriptJob(ThreadVideoRepair &thread, const QString &outcomes)
                 return;
             }
             emit job.WriteStatus(outcome != QLatin1Char('n'), false, video.fileName(), false);
+            if (outcome == QLatin1Char('p'))
+                emit job.PartialRepair(video.fileName(), QStringLiteral("1.1 s of about 4 s"));
         }
     };
 }
@@ -326,7 +329,7 @@ void TestKinoveldRepairPage::cleanUp()
     QCOMPARE(Sha256(old), oldSum);
     QCOMPARE(QFileInfo::exists(output), saveDialogOpened);
     QCOMPARE(QFileInfo::exists(dir.filePath(QStringLiteral("Repaired/video.h264"))), saveDialogOpened);
-    QCOMPARE(QFileInfo::exists(dir.filePath(QStringLiteral("Repaired/logFile.txt"))), saveDialogOpened);
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("Repaired/logFile.txt")))); // the log is the program's
     QCOMPARE(QFileInfo::exists(dir.filePath(QStringLiteral("fresh/Repaired"))), saveDialogOpened);
     QVERIFY(QFileInfo::exists(video) && QFileInfo::exists(other));
 }
@@ -386,6 +389,9 @@ void TestKinoveldRepairPage::saving_data()
         << "rn" << false << QStringList{"a.mp4"} << "Repaired files saved successfully.";
     QTest::newRow("a target already there") << "rr" << true << QStringList{"a.mp4", "b.mp4"}
                                             << "1 of 2 repaired files saved.\nNot saved:\n";
+    // Saved whole, but one holds only part of its video: never "successfully".
+    QTest::newRow("one partly repaired") << "rp" << false << QStringList{"a.mp4", "b.mp4"}
+                                         << "2 of 2 repaired files saved.\nPartly repaired, not whole:\nb.mp4: 1.1 s of about 4 s";
 }
 
 // The checked repaired files are copied; an existing file is never
