@@ -28,6 +28,7 @@
 //   --plain OUT makes OUT/btrfs_plain_bench.img, no root needed;
 //   make_btrfs_bench.sh --raid10 OUT makes OUT/btrfs_raid10_bench.1.img to
 //   .4.img)
+#include "bench/SpawnQuiet.h"
 #include "bench/VolumeImageDrive.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
@@ -43,12 +44,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <functional>
 #include <vector>
@@ -71,44 +66,6 @@ int RunQuiet(const QString &program, const QStringList &args, QByteArray *out = 
     return p.exitCode();
 }
 
-// `program args` started without copying this process: posix_spawn
-// shares the memory until the program runs, where a fork (QProcess) would
-// copy the page tables of the scan's results and leave every page of them
-// to be faulted in again at the next round's first write (which doubled the
-// next scan's time and slowed the peer's start). Input and output on
-// /dev/null; its exit code, -1 when it did not run or outlived `limitMs`
-// (then it is killed).
-int SpawnQuiet(const QString &program, const QStringList &args, int limitMs = 600000)
-{
-    std::vector<QByteArray> words{program.toLocal8Bit()};
-    for (const QString &a : args)
-        words.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    for (int fd = 0; fd <= 2; ++fd)
-        posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-    pid_t pid = -1;
-    const int started = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (started != 0)
-        return -1;
-    const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd >= 0) {
-        pollfd wait{pidfd, POLLIN, 0};
-        const int ready = poll(&wait, 1, limitMs);
-        close(pidfd);
-        if (ready <= 0)
-            kill(pid, SIGKILL);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
 
 // Our scan and the peer taken in turns, one of each a round, so that both
 // meet the same load: a warm-up round, then `rounds`. The best time of each,

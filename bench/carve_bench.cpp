@@ -49,6 +49,7 @@
 //   read by dd, so that each run starts with the cache full and every page
 //   it reads must first be freed, as past the memory's size of a source
 //   larger than it (give about the machine's memory).
+#include "BenchTiming.h"
 #include "ProcessStatus.h"
 #include "SourceTree.h"
 #include "core/FileHashTable.h"
@@ -161,15 +162,6 @@ QStringList Listing()
         if (!IsFolderEntry(*e))
             lines << QStringLiteral("%1 %2 %3").arg(e->location).arg(e->size).arg(QString::fromUtf16(e->name ? e->name : u""));
     return lines;
-}
-
-// The machine's load averages (1, 5, 15 minutes) as /proc/loadavg gives them.
-QString MachineLoad()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(f.readLine()).section(QLatin1Char(' '), 0, 2);
 }
 
 // Writes the dirty pages out and drops the page cache (root only); false

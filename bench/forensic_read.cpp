@@ -35,6 +35,8 @@
 #include <QProcess>
 
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -75,7 +77,7 @@ QByteArray Md5Of(const QString &path)
 }
 
 // The whole image through the dispatcher; its MD5, empty on a failed read.
-// The program's own hashing (Crypto++), as a hash run over a file would use.
+// The program's own hashing engine, as a hash run over a file would use.
 // Without `hashed`, the reads alone (the digest then empty).
 QByteArray ReadWhole(qint64 bytes, quint32 request, bool hashed = true)
 {
@@ -91,22 +93,18 @@ QByteArray ReadWhole(qint64 bytes, quint32 request, bool hashed = true)
     return hashed ? hash.Finish().front().hex.toLower() : QByteArray();
 }
 
-// `program args | md5sum`, best of two.
-double PipedMd5(const QString &program, const QStringList &args, const QString &folder)
+// `program args | md5sum`.
+void PipedMd5(const QString &program, const QStringList &args, const QString &folder)
 {
-    return TimeBest(
-        [&] {
-            QProcess cat, md5;
-            cat.setWorkingDirectory(folder);
-            cat.setStandardInputFile(QProcess::nullDevice());
-            cat.setStandardOutputProcess(&md5);
-            md5.setStandardOutputFile(QProcess::nullDevice());
-            cat.start(program, args);
-            md5.start(QStringLiteral("md5sum"), QStringList());
-            cat.waitForFinished(-1);
-            md5.waitForFinished(-1);
-        },
-        2);
+    QProcess cat, md5;
+    cat.setWorkingDirectory(folder);
+    cat.setStandardInputFile(QProcess::nullDevice());
+    cat.setStandardOutputProcess(&md5);
+    md5.setStandardOutputFile(QProcess::nullDevice());
+    cat.start(program, args);
+    md5.start(QStringLiteral("md5sum"), QStringList());
+    cat.waitForFinished(-1);
+    md5.waitForFinished(-1);
 }
 
 } // namespace
@@ -148,51 +146,65 @@ int main(int argc, char **argv)
     const double bytesMiB = double(mib);
 
     InstallProgramImageParser();
+    const int rounds = 5;
     struct Peer {
         QString name;
-        double seconds;
+        std::function<void()> run;
     };
-    const Peer ewfPeers[] = {
-        {QStringLiteral("ewfverify -q"),
-         TimeBest([&] { Run(QStringLiteral("ewfverify"), {"-q", "img.E01"}, folder); }, 2)},
+    const std::vector<Peer> ewfPeers{
+        {QStringLiteral("ewfverify -q"), [&] { Run(QStringLiteral("ewfverify"), {"-q", "img.E01"}, folder); }},
         {QStringLiteral("ewfexport -f raw"),
-         TimeBest([&] { Run(QStringLiteral("ewfexport"), {"-q", "-u", "-f", "raw", "-t", "-", "img.E01"}, folder); }, 2)},
+         [&] { Run(QStringLiteral("ewfexport"), {"-q", "-u", "-f", "raw", "-t", "-", "img.E01"}, folder); }},
     };
-    const Peer affPeers[] = {{QStringLiteral("affcat | md5sum"),
-                              PipedMd5(QStringLiteral("affcat"), {QStringLiteral("aff/disk.aff")}, folder)}};
-    const Peer rawPeers[] = {{QStringLiteral("cat case.* | md5sum"), PipedMd5(QStringLiteral("cat"), parts, folder)}};
+    const std::vector<Peer> affPeers{{QStringLiteral("affcat | md5sum"),
+                                      [&] { PipedMd5(QStringLiteral("affcat"), {QStringLiteral("aff/disk.aff")}, folder); }}};
+    const std::vector<Peer> rawPeers{
+        {QStringLiteral("cat case.* | md5sum"), [&] { PipedMd5(QStringLiteral("cat"), parts, folder); }}};
 
     bool ok = true;
-    auto measure = [&](const QString &image, const Peer *peers, int peerCount) {
+    // Each request size in alternated rounds with the image's peers: our
+    // read with MD5 first, then each peer, then our read alone.
+    auto measure = [&](const QString &image, const std::vector<Peer> &peers) {
         if (!OpenProgramImage(folder + QLatin1Char('/') + image)) {
             std::printf("%s: does not open\n", qPrintable(image));
             ok = false;
             return;
         }
         gApp.ImageFilePath = ProgramImageParser().ImagePath;
-        for (int i = 0; i < peerCount; ++i)
-            std::printf("%-12s peer %-22s %8.1f MiB/s\n", qPrintable(image), qPrintable(peers[i].name),
-                        bytesMiB / peers[i].seconds);
+        const qint64 media = ProgramImageParser().MediaSize;
         for (const quint32 request : {4096u, 65536u}) {
             QByteArray got;
-            const double seconds =
-                TimeBest([&] { got = ReadWhole(ProgramImageParser().MediaSize, request); }, 2);
-            const double ratio = peers[0].seconds / seconds;
-            const double needed = request == 65536 ? 1.0 : 0.5;
+            std::vector<std::function<void()>> jobs{[&] { got = ReadWhole(media, request); }};
+            for (const Peer &peer : peers)
+                jobs.push_back(peer.run);
+            jobs.push_back([&] { ReadWhole(media, request, false); });
+            const QString before = MachineLoad();
+            const auto seconds = AlternatedRounds(jobs, rounds);
+            const QString after = MachineLoad();
             const bool same = got == md5;
-            std::printf("%-12s %2u KiB requests          %8.1f MiB/s  %.2f x %s (needs %.1f)  md5 %s\n",
-                        qPrintable(image), request / 1024, bytesMiB / seconds, ratio, qPrintable(peers[0].name), needed,
-                        same ? "equal" : "DIFFERS");
-            ok = ok && same && ratio >= needed;
-            const double readOnly =
-                TimeBest([&] { ReadWhole(ProgramImageParser().MediaSize, request, false); }, 2);
-            std::printf("%-12s %2u KiB requests, no MD5  %8.1f MiB/s\n", qPrintable(image), request / 1024,
-                        bytesMiB / readOnly);
+            const QString label = QStringLiteral("%1 %2 KiB requests with MD5 (md5 %3)")
+                                      .arg(image)
+                                      .arg(request / 1024)
+                                      .arg(same ? QStringLiteral("equal") : QStringLiteral("DIFFERS"));
+            for (size_t i = 0; i < peers.size(); ++i)
+                PrintPair(label, seconds[0], peers[i].name, seconds[i + 1], before, after);
+            std::vector<double> ratios;
+            for (size_t r = 0; r < seconds[0].size(); ++r)
+                ratios.push_back(seconds[1][r] / seconds[0][r]);
+            const double needed = request == 65536 ? 1.0 : 0.5;
+            const double median = SpreadOf(ratios).median;
+            std::printf("%-12s %2u KiB requests: %.1f MiB/s with MD5, %.1f MiB/s without, %s %.1f MiB/s "
+                        "(medians); %.2f x %s's speed (needs %.1f)\n",
+                        qPrintable(image), request / 1024, bytesMiB / SpreadOf(seconds[0]).median,
+                        bytesMiB / SpreadOf(seconds.back()).median, qPrintable(peers[0].name),
+                        bytesMiB / SpreadOf(seconds[1]).median, median, qPrintable(peers[0].name), needed);
+            std::fflush(stdout);
+            ok = ok && same && median >= needed;
         }
         gApp.ImageFilePath.clear();
     };
-    measure(QStringLiteral("img.E01"), ewfPeers, 2);
-    measure(QStringLiteral("aff/disk.aff"), affPeers, 1);
-    measure(QStringLiteral("case.001"), rawPeers, 1);
+    measure(QStringLiteral("img.E01"), ewfPeers);
+    measure(QStringLiteral("aff/disk.aff"), affPeers);
+    measure(QStringLiteral("case.001"), rawPeers);
     return ok ? 0 : 1;
 }

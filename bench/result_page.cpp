@@ -68,6 +68,7 @@
 // --export exports the folder tree of a FAT32 image of many small files
 // (make_fat_list_bench.sh) as the HTML file list beside fls -m's body file
 // (ResultPageExport.h); --export-model exports road A's model the same way.
+#include "BenchTiming.h"
 #include "FileListEntries.h"
 #include "ProcessStatus.h"
 #include "ResultPageExport.h"
@@ -1040,8 +1041,9 @@ int EntriesRoad(quint32 total, const QString &top, const QStringList &only)
         }
     }
     const double n = double(entries);
-    std::printf("insertion (headless, File Type filing included): %.3f s, %.0f entries/s; File Type filing %.3f s\n",
-                headlessSeconds, n / headlessSeconds, typeSeconds);
+    std::printf("insertion (headless, File Type filing included): %.3f s, %.0f entries/s; File Type filing %.3f s "
+                "(load %s)\n",
+                headlessSeconds, n / headlessSeconds, typeSeconds, qPrintable(MachineLoad()));
     std::printf("model heap per entry: %.0f bytes (resident %.0f); peak resident %lld MB (%lld MB before)\n",
                 double(heapModel) / n, double(residentModel) * 1024.0 / n, static_cast<long long>(peakModel / 1024),
                 static_cast<long long>(peakStart / 1024));
@@ -1118,9 +1120,9 @@ int EntriesRoad(quint32 total, const QString &top, const QStringList &only)
     malloc_trim(0);
     const size_t heapAfterPage = HeapWithMappedBlocks() - heapPage;
     std::printf("insertion through the page: %.3f s (%.2f x headless); end signal to root shown and all marked "
-                "%.3f s; longest GUI gap %lld ms, from the end signal on %lld ms (target <= 100)\n",
+                "%.3f s; longest GUI gap %lld ms, from the end signal on %lld ms (target <= 100) (load %s)\n",
                 pageSeconds, pageSeconds / headlessSeconds, shownSeconds, static_cast<long long>(longestGap),
-                static_cast<long long>(longestEndGap));
+                static_cast<long long>(longestEndGap), qPrintable(MachineLoad()));
     std::printf("page heap per entry: %.0f bytes (the page's trees add %.0f beside headless); peak resident %lld MB\n",
                 double(heapAfterPage) / n, (double(heapAfterPage) - double(heapModel)) / n,
                 static_cast<long long>(PeakResidentKb() / 1024));
@@ -1141,10 +1143,10 @@ int EntriesRoad(quint32 total, const QString &top, const QStringList &only)
     malloc_trim(0);
     const double deletedBytes = double(qint64(HeapWithMappedBlocks()) - qint64(heapBeforeDeleted));
     std::printf("deleted list of %u deleted files: %d folders in %.3f s (longest GUI gap %lld ms), %.0f bytes per "
-                "deleted file, %.0f per entry; peak resident %lld MB\n",
+                "deleted file, %.0f per entry; peak resident %lld MB (load %s)\n",
                 deletedFiles, deletedItems, deletedSeconds, static_cast<long long>(deletedGap),
                 deletedFiles ? deletedBytes / deletedFiles : 0.0, deletedBytes / n,
-                static_cast<long long>(PeakResidentKb() / 1024));
+                static_cast<long long>(PeakResidentKb() / 1024), qPrintable(MachineLoad()));
     std::fflush(stdout);
     LeaveAndReturnToDeletedList(page, n);
 
@@ -1168,9 +1170,9 @@ int EntriesRoad(quint32 total, const QString &top, const QStringList &only)
         ResponsivenessRoad(page, bigId, bigFiles);
     const size_t heapEnd = HeapWithMappedBlocks();
     std::printf("in all: %.0f heap bytes per entry (model, File Type view, folder tree, deleted list, rows); "
-                "peak resident %lld MB, %.0f bytes per entry\n",
+                "peak resident %lld MB, %.0f bytes per entry (load %s)\n",
                 double(heapEnd - heapStart) / n, static_cast<long long>(PeakResidentKb() / 1024),
-                double(PeakResidentKb() - peakStart) * 1024.0 / n);
+                double(PeakResidentKb() - peakStart) * 1024.0 / n, qPrintable(MachineLoad()));
     std::fflush(stdout);
     page->CleanFoundLists();
     delete page;

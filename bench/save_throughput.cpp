@@ -24,21 +24,24 @@
 // faster of `icat` and `ntfscat`. Before the timing the saved tree equals
 // tsk_recover's (sha256).
 //
-//        save_throughput --fs ntfs --image IMAGE [--files N] WORKDIR
-// An NTFS volume image that exists (read only; e.g. the million files of
-// tests/fixtures/make_ntfs_many.sh DIR 1000000 4000 8G), read by the NTFS
-// reader's quick scan, then every file it lists, deleted ones too, saved
-// into WORKDIR/ours, beside `tsk_recover -e IMAGE WORKDIR/tsk`, once each
-// (each output removed before the next run). With --files N the scan must
-// list at least N files below the root. Printed are the scan's and the
-// save's seconds, our peak resident size (VmHWM: the whole run, and the
-// save's own, reset before it) and tsk_recover's (GNU time's %M), the
-// files each side wrote, and the ratio of tsk_recover's time to the save's
-// and to scan and save together. Checked: ours wrote every file that
-// `fls -r -p -F` lists (deleted ones too, no system files), tsk_recover
-// every one but the empty ones (it writes none), and for every 1000th of
-// them and every 100th deleted one the bytes each wrote at its path equal
-// `icat IMAGE INODE`'s.
+//        save_throughput --fs ext|ntfs|fat --image IMAGE [--files N] [--rounds N] WORKDIR
+// A volume image that exists (read only; e.g. the 200,000 files of
+// tests/fixtures/make_ext_bench.sh DIR 200000 400 8192, of
+// make_fat_save_bench.sh DIR, of make_ntfs_many.sh DIR 200000 400 4G),
+// read by its reader's quick scan, then every file it lists, deleted ones
+// too, saved into WORKDIR/ours, beside `tsk_recover -e IMAGE WORKDIR/tsk`
+// (each output removed before the next run). A first round, not timed,
+// checks: ours wrote every file that `fls -r -p -F` lists (deleted ones
+// too, no system files), tsk_recover every one but the empty ones (it
+// writes none); every 1000th of them and every 100th deleted one has
+// `icat IMAGE INODE`'s bytes on both sides and (ours) the modification
+// time of `fls -m`; on ext and FAT every non-empty file of ours has the
+// path and bytes of tsk_recover's. Then N rounds (default 3), ours (scan,
+// then save) and tsk_recover in turn: both lines of PrintPair (the save
+// alone, scan and save), and the peak resident sizes: the save's own
+// growth above what the scan left resident (VmHWM reset before it), the
+// whole run's, and tsk_recover's (GNU time's %M). With --files N the scan
+// must list at least N files.
 //
 //        save_throughput --fs ext [--big-mib N] WORKDIR
 // The 100,000-file ext4 volume of tests/fixtures/make_ext_bench.sh
@@ -94,6 +97,7 @@
 //
 // Prints one line per comparison:
 //   <what> ours=S peer=S ratio=R   (ratio = peer seconds / our seconds)
+#include "BenchTiming.h"
 #include "NtfsBenchScan.h"
 #include "BenchShell.h"
 #include "ProcessStatus.h"
@@ -142,15 +146,6 @@ QString Quote(const QString &s)
     QString q = s;
     q.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     return QLatin1Char('\'') + q + QLatin1Char('\'');
-}
-
-// The machine's load averages (1, 5, 15 minutes) as /proc/loadavg gives them.
-QString MachineLoad()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(f.readLine()).section(QLatin1Char(' '), 0, 2);
 }
 
 // The source files and the image made from them by mkfs.vfat and mcopy.
@@ -491,8 +486,9 @@ QStringList FlsFiles(const QString &image)
         // "r/r 1234-128-1:\tpath\tmodified\taccessed\tchanged\tcreated\tsize\tuid\tgid", "-/r * ..."
         // for a deleted one.
         const QStringList c = line.split(QLatin1Char('\t'));
+        // A FAT volume's label entry is listed as a file, but it is none.
         if (c.size() < 7 || c[0].mid(1, 2) != QLatin1String("/r") || c[1].startsWith(QLatin1Char('$'))
-            || c[1].contains(QLatin1Char(':')))
+            || c[1].contains(QLatin1Char(':')) || c[1].endsWith(QLatin1String("(Volume Label Entry)")))
             continue;
         QString head = c[0];
         head.chop(1); // the colon
@@ -529,93 +525,209 @@ int CompareSample(const QString &image, const QStringList &files, bool withEmpty
     return bad;
 }
 
-// The NTFS road on an image that exists: every file saved beside
-// tsk_recover -e, once each.
-int NtfsImageBench(QCoreApplication &app, const QString &work, const QString &image, qint64 wanted)
+// Seconds of one process run through the shell, its peak resident size
+// (GNU time's %M) in *peakKb.
+double TimeShellPeak(const QString &command, const QString &timeFile, qint64 *peakKb, bool *ok)
+{
+    QElapsedTimer timer;
+    timer.start();
+    *ok = Shell(QStringLiteral("/usr/bin/time -f %M -o %1 %2 >/dev/null && sync").arg(Quote(timeFile), command));
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    QFile f(timeFile);
+    *peakKb = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().split('\n').last().toLongLong() : 0;
+    f.remove();
+    return seconds;
+}
+
+// The "path\tmtime" lines of `fls -r -p -m / IMAGE` for regular files (no
+// system files, no named streams), by path.
+QHash<QString, qint64> FlsTimes(const QString &image)
+{
+    QString body;
+    QHash<QString, qint64> times;
+    if (!Shell(QStringLiteral("fls -r -p -m / %1").arg(Quote(image)), &body))
+        return times;
+    for (const QString &line : body.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        // MD5|name|inode|mode|UID|GID|size|atime|mtime|ctime|crtime
+        const QStringList c = line.split(QLatin1Char('|'));
+        if (c.size() < 11 || !c[3].startsWith(QLatin1String("r/r")))
+            continue;
+        QString path = c[1].mid(1);
+        if (path.endsWith(QLatin1String(" (deleted)")))
+            path.chop(10);
+        times.insert(path, c[8].toLongLong());
+    }
+    return times;
+}
+
+bool LoadExtModel(const QString &image, FoundTreeFeed &feed);
+
+// The volume of an image that exists read by its reader's quick scan
+// (ext, fat, ntfs); `body` runs while the model is loaded. False when the
+// reader cannot read it.
+bool ScanVolume(QCoreApplication &app, const QString &kind, const QString &image,
+                const std::function<void()> &body)
+{
+    FoundTreeFeed feed;
+    if (kind == QLatin1String("ntfs")) {
+        bool listed = false;
+        RunNtfsScan(app, image, false, nullptr, [&] {
+            listed = gApp.FoundListHead != nullptr;
+            if (listed)
+                body();
+        });
+        return listed;
+    }
+    const bool ext = kind == QLatin1String("ext");
+    const bool listed = ext ? LoadExtModel(image, feed) : LoadModel(image, feed);
+    if (listed)
+        body();
+    ClearFoundModel();
+    FreeGlobalDriveList();
+    if (ext)
+        DeleteReader(gApp.ExtReader);
+    else
+        DeleteFatReader();
+    return listed;
+}
+
+// The road on an image that exists: every file its reader lists (deleted
+// ones too) saved beside tsk_recover -e, in alternated rounds.
+int ImageBench(QCoreApplication &app, const QString &kind, const QString &work, const QString &image, qint64 wanted,
+               int rounds)
 {
     if (!QFileInfo(image).isFile())
         return Fail(QStringLiteral("no image at ") + image);
     const QString ours = work + QStringLiteral("/ours"), tsk = work + QStringLiteral("/tsk");
+    const QString timeFile = work + QStringLiteral("/tsk-time.txt");
+    const QString tskCommand = QStringLiteral("tsk_recover -e %1 %2").arg(Quote(image), Quote(tsk));
     QDir(ours).removeRecursively();
     QDir(tsk).removeRecursively();
-    int result = 0;
-    double scanSeconds = 0, saveSeconds = 0;
-    qint64 listed = 0, oursFiles = 0, savePeakKb = 0, runPeakKb = 0;
-    int compared = 0, bad = 0;
-    QString oursRoot;
-    std::printf("image %s (%.0f MiB), machine load %s\n", qPrintable(image), QFileInfo(image).size() / 1048576.0,
-                qPrintable(MachineLoad()));
+    std::printf("image %s (%.0f MiB), %s, machine load %s\n", qPrintable(image), QFileInfo(image).size() / 1048576.0,
+                qPrintable(kind), qPrintable(MachineLoad()));
     std::fflush(stdout);
-    ResetPeakResident();
-    QElapsedTimer timer;
-    timer.start();
-    RunNtfsScan(app, image, false, nullptr, [&] {
-        scanSeconds = timer.nsecsElapsed() / 1e9;
-        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
-            if (!IsFolderEntry(*e))
-                ++listed;
-        if (listed < wanted) {
-            result = Fail(QStringLiteral("the scan lists %1 files, not %2").arg(listed).arg(wanted));
-            return;
-        }
-        Mark([](const FoundEntry *) { return true; });
-        ResetPeakResident();
-        saveSeconds = Save(ours, false);
-        savePeakKb = StatusKb("VmHWM:");
-    });
-    runPeakKb = qMax(StatusKb("VmHWM:"), savePeakKb);
-    if (result)
-        return result;
-    std::printf("ours: scan %.3f s (%lld files listed), save %.3f s, peak resident %.0f MB (the save's own %.0f MB), "
-                "machine load %s\n",
-                scanSeconds, listed, saveSeconds, runPeakKb / 1024.0, savePeakKb / 1024.0, qPrintable(MachineLoad()));
-    std::fflush(stdout);
-    oursFiles = CountFiles(ours);
-    // The folder the volume's root was saved to: the parent of top00.
-    Shell(QStringLiteral("find %1 -maxdepth 4 -type d -name top00 | head -1").arg(Quote(ours)), &oursRoot);
-    oursRoot = QFileInfo(oursRoot.trimmed()).path();
     const QStringList flsFiles = FlsFiles(image);
     const qint64 emptyFiles = std::count_if(flsFiles.cbegin(), flsFiles.cend(), [](const QString &f) {
         return f.section(QLatin1Char('\t'), 2, 2).toLongLong() == 0;
     });
     std::printf("fls: %lld files (%lld of them empty)\n", qint64(flsFiles.size()), emptyFiles);
-    bad = CompareSample(image, flsFiles, true, oursRoot, work + QStringLiteral("/icat.bin"), &compared);
-    std::printf("ours: %lld files written; %d of %d sampled files equal icat's bytes (root %s)\n", oursFiles,
-                compared - bad, compared, qPrintable(oursRoot));
-    std::fflush(stdout);
-    QDir(ours).removeRecursively();
 
-    QString timed;
-    QElapsedTimer t;
-    t.start();
-    const bool tskOk = Shell(QStringLiteral("/usr/bin/time -f %M -o %1 tsk_recover -e %2 %3 >/dev/null && sync")
-                                 .arg(Quote(work + "/tsk-time.txt"), Quote(image), Quote(tsk)));
-    const double tskSeconds = t.nsecsElapsed() / 1e9;
-    QFile timeFile(work + QStringLiteral("/tsk-time.txt"));
-    const qint64 tskPeakKb = timeFile.open(QIODevice::ReadOnly) ? timeFile.readAll().trimmed().split('\n').last().toLongLong() : 0;
-    timeFile.remove();
-    const qint64 tskFiles = CountFiles(tsk);
-    int tskCompared = 0;
-    const int tskBad =
-        tskOk ? CompareSample(image, flsFiles, false, tsk, work + QStringLiteral("/icat.bin"), &tskCompared) : -1;
-    std::printf("tsk_recover -e: %.3f s, peak resident %.0f MB, %lld files written; %d of %d sampled files equal "
-                "icat's bytes, machine load %s\n",
-                tskSeconds, tskPeakKb / 1024.0, tskFiles, tskCompared - tskBad, tskCompared, qPrintable(MachineLoad()));
-    QDir(tsk).removeRecursively();
-    std::printf("save vs tsk_recover -e: ours=%.3f peer=%.3f ratio=%.2f (scan and save %.3f: ratio %.2f; target 0.9)\n",
-                saveSeconds, tskSeconds, tskSeconds / saveSeconds, scanSeconds + saveSeconds,
-                tskSeconds / (scanSeconds + saveSeconds));
-    if (!tskOk)
-        return Fail(QStringLiteral("tsk_recover -e failed"));
-    if (bad || tskBad)
-        return Fail(QStringLiteral("sampled files differ from icat's bytes"));
-    // tsk_recover writes no empty files.
-    if (oursFiles != flsFiles.size() || tskFiles != flsFiles.size() - emptyFiles)
-        return Fail(QStringLiteral("ours wrote %1 files, tsk_recover %2, of the %3 fls lists (%4 empty)")
-                        .arg(oursFiles)
-                        .arg(tskFiles)
-                        .arg(flsFiles.size())
-                        .arg(emptyFiles));
+    // Round -1 (not timed) is the check; then `rounds` of ours and tsk_recover in turn.
+    std::vector<double> scanSeconds, saveSeconds, bothSeconds, tskSeconds;
+    std::vector<double> savePeakMb, runPeakMb, tskPeakMb;
+    const QString loadBefore = MachineLoad();
+    for (int round = -1; round < rounds; ++round) {
+        qint64 listed = 0, savePeakKb = 0, saveBaseKb = 0;
+        double scan = 0, save = 0;
+        int result = 0;
+        ResetPeakResident();
+        QElapsedTimer timer;
+        timer.start();
+        const bool read = ScanVolume(app, kind, image, [&] {
+            scan = timer.nsecsElapsed() / 1e9;
+            for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+                if (!IsFolderEntry(*e))
+                    ++listed;
+            if (listed < wanted) {
+                result = Fail(QStringLiteral("the scan lists %1 files, not %2").arg(listed).arg(wanted));
+                return;
+            }
+            Mark([](const FoundEntry *) { return true; });
+            // The save's own memory: its peak above what the scan left resident.
+            saveBaseKb = StatusKb("VmRSS:");
+            ResetPeakResident();
+            save = Save(ours, false);
+            savePeakKb = StatusKb("VmHWM:");
+        });
+        const qint64 runPeakKb = qMax(StatusKb("VmHWM:"), savePeakKb);
+        if (!read)
+            return Fail(QStringLiteral("the %1 reader cannot read the image").arg(kind));
+        if (result)
+            return result;
+        if (round < 0) {
+            // Every file fls lists written, the sampled ones with icat's bytes
+            // and fls's modification time.
+            const qint64 oursFiles = CountFiles(ours);
+            QString first = flsFiles.value(0).section(QLatin1Char('\t'), 1, 1).section(QLatin1Char('/'), 0, 0);
+            QString root;
+            Shell(QStringLiteral("find %1 -maxdepth 4 -name %2 | head -1").arg(Quote(ours), Quote(first)), &root);
+            root = QFileInfo(root.trimmed()).path();
+            int compared = 0;
+            const int bad = CompareSample(image, flsFiles, true, root, work + QStringLiteral("/icat.bin"), &compared);
+            const QHash<QString, qint64> times = FlsTimes(image);
+            int timed = 0, badTimes = 0;
+            for (int i = 0; i < flsFiles.size(); i += 1000) {
+                const QString path = flsFiles[i].section(QLatin1Char('\t'), 1, 1);
+                if (!times.contains(path))
+                    continue;
+                ++timed;
+                const qint64 mtime = QFileInfo(root + QLatin1Char('/') + path).lastModified().toSecsSinceEpoch();
+                if (mtime != times.value(path)) {
+                    if (badTimes++ < 5)
+                        std::fprintf(stderr, "save_throughput: %s modified %lld, fls -m says %lld\n",
+                                     qPrintable(path), mtime, times.value(path));
+                }
+            }
+            bool tskOk = false;
+            qint64 peak = 0;
+            TimeShellPeak(tskCommand, timeFile, &peak, &tskOk);
+            const qint64 tskFiles = CountFiles(tsk);
+            int tskCompared = 0;
+            const int tskBad = CompareSample(image, flsFiles, false, tsk, work + QStringLiteral("/icat.bin"), &tskCompared);
+            // The whole trees of ext and FAT volumes (no deleted files there
+            // to name apart): every non-empty file, its path and its bytes.
+            bool treesEqual = true;
+            if (kind != QLatin1String("ntfs")) {
+                QString a, b;
+                Shell(QStringLiteral("cd %1 && find . -type f -size +0 -print0 | xargs -0 sha256sum | sort -k2")
+                          .arg(Quote(root)), &a);
+                Shell(QStringLiteral("cd %1 && find . -type f -size +0 -print0 | xargs -0 sha256sum | sort -k2")
+                          .arg(Quote(tsk)), &b);
+                treesEqual = !a.isEmpty() && a == b;
+                std::printf("sha256: the non-empty files below %s %s tsk_recover's\n", qPrintable(root),
+                            treesEqual ? "equal" : "DIFFER FROM");
+            }
+            std::printf("ours: %lld files written (fls lists %lld); %d of %d sampled files equal icat's bytes, "
+                        "%d of %d fls -m's modification time\n",
+                        oursFiles, qint64(flsFiles.size()), compared - bad, compared, timed - badTimes, timed);
+            std::printf("tsk_recover -e: %lld files written (it writes no empty ones); %d of %d sampled files equal "
+                        "icat's bytes\n",
+                        tskFiles, tskCompared - tskBad, tskCompared);
+            std::fflush(stdout);
+            if (!tskOk)
+                return Fail(QStringLiteral("tsk_recover -e failed"));
+            if (bad || tskBad || badTimes || !treesEqual)
+                return Fail(QStringLiteral("saved files differ from the volume's"));
+            if (oursFiles != flsFiles.size() || tskFiles != flsFiles.size() - emptyFiles)
+                return Fail(QStringLiteral("ours wrote %1 files, tsk_recover %2, of the %3 fls lists (%4 empty)")
+                                .arg(oursFiles)
+                                .arg(tskFiles)
+                                .arg(flsFiles.size())
+                                .arg(emptyFiles));
+        } else {
+            bool tskOk = false;
+            qint64 peak = 0;
+            tskSeconds.push_back(TimeShellPeak(tskCommand, timeFile, &peak, &tskOk));
+            scanSeconds.push_back(scan);
+            saveSeconds.push_back(save);
+            bothSeconds.push_back(scan + save);
+            savePeakMb.push_back((savePeakKb - saveBaseKb) / 1024.0);
+            runPeakMb.push_back(runPeakKb / 1024.0);
+            tskPeakMb.push_back(peak / 1024.0);
+        }
+        QDir(ours).removeRecursively();
+        QDir(tsk).removeRecursively();
+    }
+    const QString loadAfter = MachineLoad();
+    PrintPair(QStringLiteral("save"), saveSeconds, QStringLiteral("tsk_recover -e"), tskSeconds, loadBefore, loadAfter);
+    PrintPair(QStringLiteral("scan and save"), bothSeconds, QStringLiteral("tsk_recover -e"), tskSeconds, loadBefore,
+              loadAfter);
+    const Spread scan = SpreadOf(scanSeconds), own = SpreadOf(savePeakMb), whole = SpreadOf(runPeakMb),
+                 peer = SpreadOf(tskPeakMb);
+    std::printf("scan %.3f/%.3f/%.3f s; peak resident MB (min/median/max): the save's own growth %.1f/%.1f/%.1f, "
+                "the whole run %.0f/%.0f/%.0f, tsk_recover -e %.0f/%.0f/%.0f\n",
+                scan.min, scan.median, scan.max, own.min, own.median, own.max, whole.min, whole.median, whole.max,
+                peer.min, peer.median, peer.max);
     return 0;
 }
 
@@ -1053,16 +1165,6 @@ bool MakeReportImage(const QString &work, int files)
                      .arg(Quote(image), Quote(src)));
 }
 
-// The system's load averages (1, 5 and 15 minutes), printed beside the
-// times: on a shared machine they tell how far the figures are upper bounds.
-QString LoadAverages()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
-}
-
 int ReportBench(const QString &work, int files, const QString &keepReport)
 {
     if (!MakeReportImage(work, files))
@@ -1132,7 +1234,7 @@ int ReportBench(const QString &work, int files, const QString &keepReport)
     }
 
     std::vector<double> plain, withLogs, whole, peer, reportAlone, reportCpu;
-    const QString loadBefore = LoadAverages();
+    const QString loadBefore = MachineLoad();
     for (int i = 0; i < 3; ++i) {
         plain.push_back(run(false, false));
         withLogs.push_back(run(true, false));
@@ -1148,7 +1250,7 @@ int ReportBench(const QString &work, int files, const QString &keepReport)
     QSavingFilesThread::InstallReportWriter({});
     const double f = Median(plain), l = Median(withLogs), w = Median(whole), p = Median(peer);
     std::printf("load averages %s before the timed runs, %s after\n", qPrintable(loadBefore),
-                qPrintable(LoadAverages()));
+                qPrintable(MachineLoad()));
     std::printf("files=%d: files and hashes %.3f s, logs %.3f s, report %.3f s (the report's own time %.3f s, "
                 "processor %.3f s)\n",
                 files, f, l - f, w - l, Median(reportAlone), Median(reportCpu));
@@ -1167,7 +1269,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    int imageMib = 640, bigMib = 256, files = 1000;
+    int imageMib = 640, bigMib = 256, files = 1000, rounds = 3;
     QString work;
     QString fs = QStringLiteral("fat");
     bool hashOnly = false;
@@ -1192,10 +1294,12 @@ int main(int argc, char **argv)
             files = args[++i].toInt();
         else if (args[i] == QLatin1String("--image") && i + 1 < args.size())
             existingImage = QFileInfo(args[++i]).absoluteFilePath();
+        else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
+            rounds = qMax(1, args[++i].toInt());
         else if (work.isEmpty() && !args[i].startsWith(QLatin1String("--")))
             work = args[i];
         else
-            return Fail(QStringLiteral("usage: save_throughput [--image-mib N] [--big-mib N] [--files N] [--image IMAGE] WORKDIR"));
+            return Fail(QStringLiteral("usage: save_throughput [--fs KIND] [--image-mib N] [--big-mib N] [--files N] [--image IMAGE [--rounds N]] WORKDIR"));
     }
     if (report && fs == QLatin1String("fat") && !work.isEmpty()) {
         work = QFileInfo(work).absoluteFilePath();
@@ -1208,10 +1312,11 @@ int main(int argc, char **argv)
         return HashBench(work, args.contains(QLatin1String("--image-mib")) ? imageMib : 1024,
                          args.contains(QLatin1String("--big-mib")) ? bigMib : 512);
     }
-    if (fs == QLatin1String("ntfs") && !work.isEmpty() && !existingImage.isEmpty()) {
+    if ((fs == QLatin1String("ntfs") || fs == QLatin1String("ext") || fs == QLatin1String("fat")) && !work.isEmpty()
+        && !existingImage.isEmpty()) {
         work = QFileInfo(work).absoluteFilePath();
         QDir().mkpath(work);
-        return NtfsImageBench(app, work, existingImage, args.contains(QLatin1String("--files")) ? files : 0);
+        return ImageBench(app, fs, work, existingImage, args.contains(QLatin1String("--files")) ? files : 0, rounds);
     }
     if (fs == QLatin1String("ntfs") && !work.isEmpty()) {
         work = QFileInfo(work).absoluteFilePath();

@@ -27,13 +27,15 @@
 // The goal: both ratios 0.5 or more, and the load's bytes per entry no more
 // than the built model's. Exit status 1 when a check fails.
 //
-// Usage: scaninfo_save [--entries N] [--names FOLDER] [--dir FOLDER] [--keep FILE] [--loads K]
+// Usage: scaninfo_save [--entries N] [--names FOLDER] [--dir FOLDER] [--keep FILE] [--loads K] [--saves K]
 //   N: default 1,000,000; FOLDER for --dir: where the files go (default the
 //   temporary folder); --keep copies the written file to FILE (to compare
 //   the files two builds write); K: the load (and its cp) K times, default
 //   once, then the median, best and worst of the loads (the speed of new
 //   memory, and so of a load, moves from one run to the next on some
-//   machines).
+//   machines); --saves K the same for the save. Each line carries the
+//   machine's load, the repeated ones the min/median/max of their ratios.
+#include "BenchTiming.h"
 #include "FileListEntries.h"
 #include "ProcessStatus.h"
 #include "tests/support/HandFatReader.h"
@@ -174,6 +176,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     quint32 total = 1000000;
     int loads = 1;
+    int saves = 1;
     QString folder, names = QStringLiteral("/usr"), keep;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -187,14 +190,16 @@ int main(int argc, char **argv)
             keep = args[++i];
         else if (args[i] == QLatin1String("--loads") && i + 1 < args.size())
             loads = args[++i].toInt();
+        else if (args[i] == QLatin1String("--saves") && i + 1 < args.size())
+            saves = args[++i].toInt();
         else
             return Fail(QStringLiteral("usage: scaninfo_save [--entries N] [--names FOLDER] [--dir FOLDER] "
-                                       "[--keep FILE] [--loads K]"));
+                                       "[--keep FILE] [--loads K] [--saves K]"));
     }
     if (total < 2)
         return Fail(QStringLiteral("--entries needs 2 or more"));
-    if (loads < 1 || loads > 99)
-        return Fail(QStringLiteral("--loads needs 1 to 99"));
+    if (loads < 1 || loads > 99 || saves < 1 || saves > 99)
+        return Fail(QStringLiteral("--loads and --saves need 1 to 99"));
     QTemporaryDir temporary(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/scaninfo_save-XXXXXX")
                                              : folder + QStringLiteral("/scaninfo_save-XXXXXX"));
     if (!temporary.isValid())
@@ -287,31 +292,50 @@ int main(int argc, char **argv)
 
     const QString path = temporary.filePath(QStringLiteral("scan.dat"));
     const QString copy = temporary.filePath(QStringLiteral("copy.dat"));
-    timer.restart();
-    {
-        ThreadForSavingScanInfo thread;
-        thread.SetSaveParams(reinterpret_cast<const char16_t *>(path.utf16()), 1, 1);
-        thread.wait();
-        if (!gApp.ScanInfoStored)
-            return Fail(thread.LastError());
+    // The save K times, each beside its cp (the peer's speed read in the same minute).
+    std::vector<double> saveRatios, saveTimes;
+    const QString saveLoadBefore = MachineLoad();
+    qint64 bytes = 0;
+    double mib = 0;
+    for (int round = 0; round < saves; ++round) {
+        timer.restart();
+        {
+            ThreadForSavingScanInfo thread;
+            thread.SetSaveParams(reinterpret_cast<const char16_t *>(path.utf16()), 1, 1);
+            thread.wait();
+            if (!gApp.ScanInfoStored)
+                return Fail(thread.LastError());
+        }
+        const double saveSeconds = Seconds(timer);
+        bytes = QFileInfo(path).size();
+        bool copied = false;
+        const CopyTimes saveCopy = TimedCopy(path, copy, &copied);
+        if (!copied)
+            return Fail(QStringLiteral("cp failed"));
+        mib = double(bytes) / (1024.0 * 1024.0);
+        if (round == 0)
+            std::printf("file: %lld bytes, %.1f per entry\n", static_cast<long long>(bytes), double(bytes) / entries);
+        std::printf("save: %.3f s, %.1f MiB/s; cp %.3f s, %.1f MiB/s; ratio %.2f; cp + sync -d %.3f s, ratio %.2f "
+                    "(load %s)\n",
+                    saveSeconds, mib / saveSeconds, saveCopy.cp, mib / saveCopy.cp, saveCopy.cp / saveSeconds,
+                    saveCopy.synced, saveCopy.synced / saveSeconds, qPrintable(MachineLoad()));
+        std::fflush(stdout);
+        saveTimes.push_back(saveSeconds);
+        saveRatios.push_back(saveCopy.cp / saveSeconds);
     }
-    const double saveSeconds = Seconds(timer);
-    const qint64 bytes = QFileInfo(path).size();
-    bool copied = false;
-    const CopyTimes saveCopy = TimedCopy(path, copy, &copied);
-    if (!copied)
-        return Fail(QStringLiteral("cp failed"));
+    if (saves > 1) {
+        const Spread t = SpreadOf(saveTimes), r = SpreadOf(saveRatios);
+        std::printf("saves: %d, %.3f/%.3f/%.3f s, ratio to its cp %.2f/%.2f/%.2f (min/median/max, load %s -> %s)\n",
+                    saves, t.min, t.median, t.max, r.min, r.median, r.max, qPrintable(saveLoadBefore),
+                    qPrintable(MachineLoad()));
+    }
     if (!keep.isEmpty() && QProcess::execute(QStringLiteral("cp"), {path, keep}) != 0)
         return Fail(QStringLiteral("cannot keep the file as %1").arg(keep));
-    const double mib = double(bytes) / (1024.0 * 1024.0);
-    std::printf("file: %lld bytes, %.1f per entry\n", static_cast<long long>(bytes), double(bytes) / entries);
-    std::printf("save: %.3f s, %.1f MiB/s; cp %.3f s, %.1f MiB/s; ratio %.2f; cp + sync -d %.3f s, ratio %.2f\n",
-                saveSeconds, mib / saveSeconds, saveCopy.cp, mib / saveCopy.cp, saveCopy.cp / saveSeconds,
-                saveCopy.synced, saveCopy.synced / saveSeconds);
-    std::fflush(stdout);
+    bool copied = false;
 
     // Empty, then load back (K times: the last load is the one checked).
-    std::vector<double> loadTimes;
+    std::vector<double> loadTimes, loadRatios;
+    const QString loadLoadBefore = MachineLoad();
     for (int round = 0; round < loads; ++round) {
         ClearFoundModel();
         typeFolders.Clear();
@@ -345,8 +369,10 @@ int main(int argc, char **argv)
             const CopyTimes loadCopy = TimedCopy(path, copy, &copied);
             if (!copied)
                 return Fail(QStringLiteral("cp failed"));
-            std::printf("load: %.3f s, %.1f MiB/s; cp %.3f s, %.1f MiB/s; ratio %.2f%s\n", loadSeconds, mib / loadSeconds,
-                        loadCopy.cp, mib / loadCopy.cp, loadCopy.cp / loadSeconds,
+            loadRatios.push_back(loadCopy.cp / loadSeconds);
+            std::printf("load: %.3f s, %.1f MiB/s; cp %.3f s, %.1f MiB/s; ratio %.2f (load %s)%s\n", loadSeconds,
+                        mib / loadSeconds, loadCopy.cp, mib / loadCopy.cp, loadCopy.cp / loadSeconds,
+                        qPrintable(MachineLoad()),
                         status.isEmpty() ? "" : qPrintable(QStringLiteral(" (said: %1)").arg(status.join(QLatin1String("; ")))));
             std::printf("memory: peak resident %lld MB during the load (%s), %lld MB before it; the load added %.0f "
                         "resident bytes per entry at its peak, %.0f after it; the built model %.0f\n",
@@ -358,9 +384,11 @@ int main(int argc, char **argv)
             if (round + 1 == loads && loads > 1) {
                 std::vector<double> sorted = loadTimes;
                 std::sort(sorted.begin(), sorted.end());
-                std::printf("loads: %d, median %.3f s (ratio %.2f to this cp), best %.3f s, worst %.3f s\n", loads,
-                            sorted[sorted.size() / 2], loadCopy.cp / sorted[sorted.size() / 2], sorted.front(),
-                            sorted.back());
+                const Spread r = SpreadOf(loadRatios);
+                std::printf("loads: %d, median %.3f s (ratio %.2f to this cp), best %.3f s, worst %.3f s; each to its "
+                            "cp %.2f/%.2f/%.2f (min/median/max, load %s -> %s)\n",
+                            loads, sorted[sorted.size() / 2], loadCopy.cp / sorted[sorted.size() / 2], sorted.front(),
+                            sorted.back(), r.min, r.median, r.max, qPrintable(loadLoadBefore), qPrintable(MachineLoad()));
             }
             std::fflush(stdout);
         }

@@ -1364,7 +1364,7 @@ int RunRecover(QCoreApplication &app, const Options &o)
     const QString runFolder = zip ? staging->path() : target;
     std::fprintf(stderr, "saving %d files (%lld bytes) into %s\n", int(chosen.size()), static_cast<long long>(required),
                  qPrintable(zip ? o.zip : o.to));
-    const SavingOutcome run = RunSaving(app, runFolder, zip, zip, ScopeIncludeDeleted);
+    const SavingOutcome run = RunSaving(app, runFolder, zip, zip, ScopeIncludeDeleted, true);
     for (const QString &failure : run.failures)
         Say(failure);
     if (!run.stopReason.isEmpty())

@@ -1,8 +1,14 @@
 // The program's one hashing engine: every hasher (the readers while they
 // scan, the saving run, the forensic hash threads) computes file digests
-// here, over Crypto++. One FileHasher takes the chosen algorithm codes and
-// is fed a file's bytes once; it gives one upper-case hexadecimal digest per
-// code, so a file is read once however many algorithms are chosen.
+// here: MD5, SHA-1, SHA-2 and SHA-3 through OpenSSL's libcrypto (faster
+// than Crypto++ on this hardware, or as fast: bench/README.md,
+// hash_throughput; opened at the first digest), MD4 and Keccak through
+// Crypto++ (also any algorithm OpenSSL does not offer on a system). One FileHasher takes the chosen
+// algorithm codes and is fed a file's bytes once; it gives one upper-case
+// hexadecimal digest per code, so a file is read once however many
+// algorithms are chosen. Past a file's first MiB the bytes are hashed on
+// lanes of their own (at most four threads, the algorithms shared among
+// them) while the caller reads on.
 #pragma once
 
 #include <QByteArray>
@@ -77,8 +83,19 @@ public:
 
 private:
     struct Part;
+    struct Lanes;
+    void StartLanes();
     std::vector<std::unique_ptr<Part>> m_parts;
+    // Started at the first file that passes its first MiB, kept for the
+    // next files; ended before the parts they hash into.
+    std::unique_ptr<Lanes> m_lanes;
+    bool m_lanesRefused = false; // no thread could be started
+    quint64 m_added = 0;         // bytes of the current file
 };
+
+// The library that computes the algorithm in this process: "OpenSSL" or
+// "Crypto++"; empty for other codes.
+QString HashLibraryOf(quint8 code);
 
 // Stores one file's digests in FileHashTable by the storing rule (the first
 // record under the id with the same parent id, attribute byte and file

@@ -63,4 +63,18 @@ bool DesktopLinkOpener::DesktopHasHandler(const QUrl &url)
     return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && BrowserOnPath();
 }
 
+// The link service lives here rather than with the others in Platform.cpp:
+// a program that never opens a link then does not link Qt GUI for it.
+namespace {
+LinkOpener *linkOverride = nullptr;
+} // namespace
+
+LinkOpener &Links()
+{
+    static DesktopLinkOpener native;
+    return linkOverride ? *linkOverride : native;
+}
+
+void SetLinks(LinkOpener *links) { linkOverride = links; }
+
 } // namespace platform

@@ -1,6 +1,5 @@
 #include "platform/Platform.h"
 
-#include "platform/LinkOpener.h"
 #include "platform/SystemInfo.h"
 
 namespace platform {
@@ -26,7 +25,6 @@ Slot<SmartQuery, LinuxSmartQuery> smartSlot;
 Slot<DiskEnumerator, LinuxDiskEnumerator> diskSlot;
 Slot<VolumeEnumerator, LinuxVolumeEnumerator> volumeSlot;
 Slot<SystemInfo, LinuxSystemInfo> systemSlot;
-Slot<LinkOpener, DesktopLinkOpener> linkSlot;
 
 } // namespace
 
@@ -38,7 +36,6 @@ SmartQuery &Smart() { return smartSlot.get(); }
 DiskEnumerator &Disks() { return diskSlot.get(); }
 VolumeEnumerator &Volumes() { return volumeSlot.get(); }
 SystemInfo &System() { return systemSlot.get(); }
-LinkOpener &Links() { return linkSlot.get(); }
 
 void SetPaths(PlatformPaths *paths) { pathsSlot.override = paths; }
 void SetProcesses(ProcessRunner *runner) { processSlot.override = runner; }
@@ -48,6 +45,5 @@ void SetSmart(SmartQuery *query) { smartSlot.override = query; }
 void SetDisks(DiskEnumerator *disks) { diskSlot.override = disks; }
 void SetVolumes(VolumeEnumerator *volumes) { volumeSlot.override = volumes; }
 void SetSystem(SystemInfo *system) { systemSlot.override = system; }
-void SetLinks(LinkOpener *links) { linkSlot.override = links; }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "saving/QSavingFilesThread.h"
 
+#include "fs/common/SequentialReads.h"
+
 #include "saving/SaveDestination.h"
 #include "saving/FoundByContentCheck.h"
 
@@ -243,6 +245,9 @@ void QSavingFilesThread::SetHashParams()
 void QSavingFilesThread::run()
 {
     QMutexLocker lock(&runLock);
+    // Many small files read one after another from an image file: their
+    // blocks come through a window read ahead (fs/common/SequentialReads.h).
+    SequentialReads window;
     m_feed->Reset();
     gApp.SavingInProgress = 1;
     gApp.SavingStopRequested = 0;
@@ -267,6 +272,14 @@ void QSavingFilesThread::run()
     m_logProblems.clear();
     m_savedPaths.clear();
     m_runFiles.clear();
+    m_keepRecords = m_keepPathsAsked || HasReportWriter();
+    m_announcedFolder = nullptr;
+    m_announcedFolderPath.clear();
+    m_fileLabel.clear();
+    m_spaceKnown = false;
+    m_spaceAsked.invalidate();
+    m_lastSavedPath.clear();
+    m_lastSaved = nullptr;
     m_reportPath.clear();
     m_reportProblem.clear();
     if (!hashOnly)
@@ -517,7 +530,7 @@ bool QSavingFilesThread::SaveSelection(FoundEntry *folder, void *items, quint32 
                     entered = m_folders.back()->EnterChild(enteredName, &error);
                 }
                 if (entered.IsOpen())
-                    NoteChangedName(name, shownName, m_folders.back()->Path() + QLatin1Char('/') + enteredName);
+                    NoteChangedName(name, shownName, m_folders.back()->Path(), enteredName);
             }
         }
         if (!entered.IsOpen()) {
@@ -529,6 +542,7 @@ bool QSavingFilesThread::SaveSelection(FoundEntry *folder, void *items, quint32 
             return false;
         }
         m_folders.emplace_back(new platform::TargetFolder(std::move(entered)));
+        m_announcedFolder = nullptr; // a new folder may take a freed one's address
         currentFolderPath = m_folders.back()->Path() + QLatin1Char('/');
     } else {
         currentFolderPath = targetPath + ZipNameBook::FolderPath(m_zipFolders.mid(1));
@@ -576,10 +590,12 @@ bool QSavingFilesThread::SaveSelection(FoundEntry *folder, void *items, quint32 
             emit CheckUncheckListAfterSave(&record, 0);
         emit CheckUncheckDirAfterSave(folderId, 0, folderKind);
     }
-    if (!single)
+    if (!single) {
         m_folders.pop_back();
-    else
+        m_announcedFolder = nullptr;
+    } else {
         m_zipFolders.pop_back();
+    }
     return result;
 }
 
@@ -605,7 +621,8 @@ bool QSavingFilesThread::SaveEntry(const std::vector<FoundEntry *> &list, quint8
             continue;
         }
         if (InSaveScope(*e)) {
-            m_runFiles.insert(e);
+            if (m_keepRecords)
+                m_runFiles.insert(e);
             bool ok = false;
             switch (fileSysKind) {
             case 2: ok = SaveFatEntry(e, deletedFolder); break;
@@ -699,11 +716,13 @@ NameRule QSavingFilesThread::WrittenNameRule() const
 }
 
 void QSavingFilesThread::NoteChangedName(const QString &foundName, const QString &cleanedName,
-                                         const QString &savedPath)
+                                         const QString &folder, const QString &savedName)
 {
-    const QString found = foundName.section(QChar(0), 0, 0);
-    if (cleanedName != found)
-        m_changedNames << savedPath + QLatin1Char('\t') + found;
+    // Asked for every file saved: nothing is built unless the name changed.
+    const int end = foundName.indexOf(QChar(0));
+    const QStringView found = end < 0 ? QStringView(foundName) : QStringView(foundName).left(end);
+    if (QStringView(cleanedName) != found)
+        m_changedNames << folder + QLatin1Char('/') + savedName + QLatin1Char('\t') + found.toString();
 }
 
 void QSavingFilesThread::WriteChangedNamesLog()
@@ -760,11 +779,29 @@ void QSavingFilesThread::StopForSpace(const QString &why)
 
 bool QSavingFilesThread::RoomFor(quint64 bytes, const FoundEntry *e)
 {
+    // What a file may take on the destination beyond its bytes: its last
+    // block and its records, counted high.
+    const auto taken = [](quint64 n) {
+        return n > std::numeric_limits<quint64>::max() - 2 * kSpaceBlock ? n : (n / kSpaceBlock + 2) * kSpaceBlock;
+    };
+    // Before a file the system's last answer may do: while it, less what
+    // the run has written since, leaves more than kSpaceMargin over the
+    // file and it is less than a second old (another writer may take some
+    // meanwhile). A run of many small files would otherwise ask once a file.
+    if (e && m_spaceKnown && m_spaceAsked.isValid() && m_spaceAsked.elapsed() < 1000 && m_spaceFree > m_spaceSpent
+        && m_spaceFree - m_spaceSpent > bytes && m_spaceFree - m_spaceSpent - bytes > kSpaceMargin) {
+        m_spaceSpent += taken(bytes);
+        return true;
+    }
     bool known = false;
-    // Asked before every file: through the open destination's descriptor
-    // once the run has it (one call, no walk of the path).
+    // Through the open destination's descriptor once the run has it (one
+    // call, no walk of the path).
     const quint64 free = m_destination && m_destination->IsOpen() ? m_destination->FreeBytes(&known)
                                                                   : platform::FreeBytesAt(targetPath, &known);
+    m_spaceKnown = known && m_destination && m_destination->IsOpen();
+    m_spaceFree = free;
+    m_spaceSpent = taken(bytes);
+    m_spaceAsked.start();
     // A destination whose space cannot be asked is left to the writes' own errors.
     if (!known || free >= bytes)
         return true;
@@ -879,10 +916,20 @@ void QSavingFilesThread::AfterFile()
 void QSavingFilesThread::AnnounceFile(const FoundEntry *e, quint64 pieces)
 {
     emit ShowHideProgressTemp(true);
-    if (!zipOutput || !zipSingleFile)
-        currentFolderPath = m_folders.empty() ? targetPath : m_folders.back()->Path() + QLatin1Char('/');
+    // A hash run before the file may have set the folder path to the
+    // model's; the target folder's text is built once per folder.
+    if (!zipOutput || !zipSingleFile) {
+        const platform::TargetFolder *folder = m_folders.empty() ? nullptr : m_folders.back().get();
+        if (folder != m_announcedFolder || m_announcedFolderPath.isNull()) {
+            m_announcedFolder = folder;
+            m_announcedFolderPath = folder ? folder->Path() + QLatin1Char('/') : targetPath;
+        }
+        currentFolderPath = m_announcedFolderPath;
+    }
     currentFileName = e->name ? QString::fromUtf16(e->name, GetEntryNameUnits(e->name)) : QString();
-    emit SetProgressMsg3(tr("File") + QStringLiteral(": ") + currentFileName);
+    if (m_fileLabel.isNull())
+        m_fileLabel = tr("File") + QStringLiteral(": ");
+    emit SetProgressMsg3(m_fileLabel + currentFileName);
     Q_UNUSED(pieces);
 }
 
@@ -894,7 +941,7 @@ QSavingFilesThread::TargetChoice QSavingFilesThread::GetUniqueFileName(const pla
     const QString cleaned = SafeName(name, id, m_nameRule);
     const auto chosen = [&]() {
         if (choice.action != TargetAction::Skip)
-            NoteChangedName(name, cleaned, folder.Path() + QLatin1Char('/') + choice.name);
+            NoteChangedName(name, cleaned, folder.Path(), choice.name);
         return choice;
     };
     const QString first = FitName(cleaned + suffix);
@@ -968,7 +1015,7 @@ platform::TargetFile QSavingFilesThread::OpenUniqueTarget(const platform::Target
             *choice = TargetChoice();
             choice->action = TargetAction::Create;
             choice->name = first;
-            NoteChangedName(name, cleaned, folder.Path() + QLatin1Char('/') + first);
+            NoteChangedName(name, cleaned, folder.Path(), first);
             return file;
         }
     }
@@ -1314,8 +1361,8 @@ bool QSavingFilesThread::WritePlain(FoundEntry *e, const CopyWalk &walk)
     }
     if (NothingLocated(r))
         folder.RemoveFile(choice.name);
-    else if (!m_savedPaths.contains(e))
-        m_savedPaths.insert(e, PathBelowRoot(folder.Path(), choice.name));
+    else
+        NoteSavedPath(e, folder.Path(), choice.name);
     CountCopy(e, r);
     return true;
 }
@@ -1377,7 +1424,7 @@ bool QSavingFilesThread::WriteClustersToZip(FoundEntry *e, const CopyWalk &walk)
         return false;
     const QString cleaned = SafeName(currentFileName, e->id);
     const QString entryName = SharedZipEntryName(cleaned);
-    NoteChangedName(currentFileName, cleaned, zipPath + QLatin1Char('/') + entryName);
+    NoteChangedName(currentFileName, cleaned, zipPath, entryName);
     CopyResult r;
     if (!WriteZipEntry(*zip, entryName, walk, r)) {
         RecordFailure(e, tr("the archive entry cannot be opened"));
@@ -1453,8 +1500,8 @@ bool QSavingFilesThread::WriteClustersToOwnZip(FoundEntry *e, const CopyWalk &wa
     }
     if (NothingLocated(r))
         folder.RemoveFile(choice.name);
-    else if (!m_savedPaths.contains(e))
-        m_savedPaths.insert(e, PathBelowRoot(folder.Path(), choice.name));
+    else
+        NoteSavedPath(e, folder.Path(), choice.name);
     CountCopy(e, r);
     return true;
 }

@@ -25,6 +25,7 @@
 #include "fs/common/ContentFeed.h"
 #include "platform/TargetNames.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
 #include <QSet>
@@ -290,12 +291,16 @@ public:
     QStringList LogProblems() const { return m_logProblems; }
     // Where this run wrote the entry's file: its path below "#Root" ("a/b/name",
     // the name as written, "Copy1_..." when it was renamed); empty when the
-    // run did not write it plainly.
+    // run did not write it plainly. Kept, with TookFile's record, only for a
+    // run that writes a report (a writer installed) or whose caller asked
+    // with KeepSavedPaths before it started: otherwise the run holds nothing
+    // for each file it saved, and its memory does not grow with their count.
     QString SavedRelativePath(const FoundEntry *entry) const { return m_savedPaths.value(entry); }
     // Whether this run took the file (marked in the view and in the save's
     // scope), saved or not; the loop clears a file's mark once it is saved,
     // so the report asks this instead of the marks.
     bool TookFile(const FoundEntry *entry) const { return m_runFiles.contains(entry); }
+    void KeepSavedPaths(bool keep) { m_keepPathsAsked = keep; }
     // Where the file's data starts on the source, in bytes, as its saver
     // reads it (FileSystemReader::FirstDataByte of the run's reader, the
     // optical reader's for a disc); -1 where there is no such place (an
@@ -307,6 +312,7 @@ public:
     // report's path, or an empty path and why in *problem.
     using ReportWriter = std::function<QString(QSavingFilesThread &thread, const QString &folder, QString *problem)>;
     static void InstallReportWriter(const ReportWriter &writer);
+    static bool HasReportWriter();
     QString ReportPath() const { return m_reportPath; }
     QString ReportProblem() const { return m_reportProblem; }
     // Report progress, emitted by the report writer on this thread.
@@ -532,8 +538,15 @@ private:
     void StopForSpace(const QString &why);
     // Whether the destination has `bytes` free (statvfs). Before the run
     // (`entry` null) a refusal only sets the stop reason; before a file it
-    // records the file as not saved and stops the run.
+    // records the file as not saved and stops the run. Before a file the
+    // last answer stands in while it leaves a wide margin (RoomFor's body).
     bool RoomFor(quint64 bytes, const FoundEntry *entry);
+    static constexpr quint64 kSpaceMargin = 64 << 20;
+    static constexpr quint64 kSpaceBlock = 4096;
+    bool m_spaceKnown = false;
+    quint64 m_spaceFree = 0;  // the destination's last answer
+    quint64 m_spaceSpent = 0; // what the run may have taken since
+    QElapsedTimer m_spaceAsked;
     // The bytes of the source volume the run saves from (the largest
     // quint64 when not known).
     quint64 SourceVolumeBytes() const;
@@ -561,8 +574,13 @@ private:
     NameRule m_nameRule = NameRule::Posix; // of the destination's file system
     // The rule of names written now: the destination's, or Posix into the shared archive.
     NameRule WrittenNameRule() const;
-    // Lists `savedPath` when the rule changed `foundName` into `cleanedName`.
-    void NoteChangedName(const QString &foundName, const QString &cleanedName, const QString &savedPath);
+    // Lists `folder`/`savedName` when the rule changed `foundName` into `cleanedName`.
+    void NoteChangedName(const QString &foundName, const QString &cleanedName, const QString &folder,
+                         const QString &savedName);
+    // AnnounceFile's texts, built once: the folder's path and "File: ".
+    const platform::TargetFolder *m_announcedFolder = nullptr;
+    QString m_announcedFolderPath;
+    QString m_fileLabel;
     void WriteChangedNamesLog();
     QStringList m_changedNames;
     QString m_changedNamesLog;
@@ -572,6 +590,12 @@ private:
     QStringList m_logProblems;
     QHash<const FoundEntry *, QString> m_savedPaths;
     QSet<const FoundEntry *> m_runFiles;
+    bool m_keepPathsAsked = false;
+    bool m_keepRecords = false; // this run fills m_savedPaths and m_runFiles
+    // The path below "#Root" of the file saved last, for its hash log.
+    QString m_lastSavedPath;
+    const FoundEntry *m_lastSaved = nullptr;
+    void NoteSavedPath(const FoundEntry *entry, const QString &folderPath, const QString &name);
     QString m_reportPath;
     QString m_reportProblem;
     void WriteReport();

@@ -53,6 +53,26 @@ void QSavingFilesThread::InstallReportWriter(const ReportWriter &writer)
     InstalledReportWriter() = writer;
 }
 
+bool QSavingFilesThread::HasReportWriter()
+{
+    return bool(InstalledReportWriter());
+}
+
+void QSavingFilesThread::NoteSavedPath(const FoundEntry *e, const QString &folderPath, const QString &name)
+{
+    // Where a file was written first stays its place.
+    if (m_keepRecords) {
+        auto it = m_savedPaths.constFind(e);
+        if (it == m_savedPaths.constEnd())
+            it = m_savedPaths.insert(e, PathBelowRoot(folderPath, name));
+        m_lastSavedPath = it.value();
+    } else if (m_lastSaved != e) {
+        // Only a hash log asks for it.
+        m_lastSavedPath = m_logsOn ? PathBelowRoot(folderPath, name) : QString();
+    }
+    m_lastSaved = e;
+}
+
 QString QSavingFilesThread::PathBelowRoot(const QString &folderPath, const QString &name) const
 {
     if (!rootFolderPath.isEmpty() && folderPath.startsWith(rootFolderPath + QLatin1Char('/')))
@@ -66,7 +86,7 @@ void QSavingFilesThread::WriteHashLogFile(FoundEntry *e)
         return;
     if (m_hashJob.ignoreSystemFiles && IsSystemFileEntry(*e))
         return;
-    const QString saved = m_savedPaths.value(e);
+    const QString saved = m_lastSaved == e ? m_lastSavedPath : QString();
     if (saved.isEmpty())
         return;
     const QList<QList<QPair<quint8, QByteArray>>> records = StoredValueLists(*e);

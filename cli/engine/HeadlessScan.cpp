@@ -634,10 +634,12 @@ void WalkFoundTree(const ReaderRoad &road, quint32 sectorBytes, const std::funct
         WalkBelow(road, root->id, QString(), false, sectorBytes, visit, 0);
 }
 
-SavingOutcome RunSaving(QCoreApplication &app, const QString &folder, bool zip, bool zipSingle, quint8 scope)
+SavingOutcome RunSaving(QCoreApplication &app, const QString &folder, bool zip, bool zipSingle, quint8 scope,
+                        bool keepPaths)
 {
     gApp.ResultViewMode = 1;
     QSavingFilesThread thread;
+    thread.KeepSavedPaths(keepPaths);
     QObject answers;
     QObject::connect(
         &thread, &QSavingFilesThread::FileExistAction, &answers,
@@ -674,9 +676,10 @@ SavingOutcome RunSaving(QCoreApplication &app, const QString &folder, bool zip, 
     out.bytes = thread.SavedBytes();
     out.failures = thread.Failures();
     out.failedEntries = thread.FailedEntries();
-    for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
-        if (const QString path = thread.SavedRelativePath(e); !path.isEmpty())
-            out.savedPaths.insert(e, path);
+    if (keepPaths)
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            if (const QString path = thread.SavedRelativePath(e); !path.isEmpty())
+                out.savedPaths.insert(e, path);
     out.stopReason = thread.StopReason();
     return out;
 }

@@ -132,14 +132,17 @@ struct SavingOutcome
     QStringList failures; // each file not saved whole
     QSet<const FoundEntry *> failedEntries; // the entries of those
     // Where the run put each file it saved, below "#Root" (a name taken
-    // already or one the destination cannot hold is changed).
+    // already or one the destination cannot hold is changed); only when
+    // RunSaving was asked to keep them.
     QHash<const FoundEntry *, QString> savedPaths;
     QString stopReason;
 };
 // Saves the marked entries (treeMark checked) into `folder` with the saving
 // run: names that exist are renamed, reading goes on after read errors, a
-// stop is answered "Continue" unless Stop was pressed.
-SavingOutcome RunSaving(QCoreApplication &app, const QString &folder, bool zip, bool zipSingle, quint8 scope);
+// stop is answered "Continue" unless Stop was pressed. With `keepPaths`
+// the outcome says where each file went (a record per file kept).
+SavingOutcome RunSaving(QCoreApplication &app, const QString &folder, bool zip, bool zipSingle, quint8 scope,
+                        bool keepPaths = false);
 
 // Keeps the scan in the scan-information file `file`; false with the
 // reason in `why` when it was not kept.

@@ -1,6 +1,7 @@
 // The hashes of a case image: one digest per chosen algorithm over the same
-// bytes. Large blocks are hashed on several threads at once, one algorithm
-// each, so a block costs the time of the slowest algorithm, not their sum.
+// bytes, through the hashing engine, whose lanes hash the algorithms at
+// once while the image is read (a block costs the time of the slowest
+// algorithm, not their sum).
 #pragma once
 
 #include "core/FileHashing.h"
@@ -8,7 +9,6 @@
 #include <QList>
 #include <QtGlobal>
 
-#include <memory>
 #include <vector>
 
 class CaseHasher
@@ -24,5 +24,5 @@ public:
     std::vector<FileDigest> Finish();
 
 private:
-    std::vector<std::unique_ptr<FileHasher>> m_parts;
+    FileHasher m_hasher;
 };

@@ -4,6 +4,7 @@
 #include "disk/DriveRecords.h"
 #include "disk/SectorEngines.h"
 #include "fs/common/FileSystemReader.h"
+#include "fs/common/SequentialReads.h"
 
 #include <cstring>
 #include <limits>
@@ -167,6 +168,9 @@ bool ImageSourceReader::ReadBytes(const QString &path, quint32 units, quint64 se
     const std::shared_ptr<platform::RawDevice> file = File(path);
     if (!file || sector > quint64(std::numeric_limits<qint64>::max()) / (units * 512))
         return failed();
+    if (SequentialReads *window = SequentialReads::Current();
+        window && window->Read(file, qint64(sector * units * 512), buffer, bytes))
+        return true;
     const qint64 got = file->ReadAt(qint64(sector * units * 512), buffer, bytes);
     if (got != qint64(bytes)) {
         // A short read is a failed read: what is missing reads as zeros.

@@ -130,9 +130,30 @@ private slots:
         // The found names, kept.
         QVERIFY(QFileInfo::exists(Ci(dest.path(), "#Root/a_b.txt")));
         QVERIFY(QFileInfo::exists(Ci(dest.path(), "#Root/Fotos+Bilder/a#b(c)_d,e.txt")));
-        // Every entry ends the run saved.
-        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+        // Every entry ends the run saved. The run kept nothing for each file
+        // (no report, nobody asked): its memory does not grow with them.
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
             QCOMPARE(e->treeMark, kMarkUnchecked);
+            QVERIFY(t.SavedRelativePath(e).isEmpty() && !t.TookFile(e));
+        }
+        // Asked, a run keeps where each file went.
+        QTemporaryDir kept;
+        QSavingFilesThread asked;
+        asked.KeepSavedPaths(true);
+        for (FoundEntry *e = gApp.FoundListHead; e; e = e->next)
+            e->treeMark = kMarkChecked;
+        QVERIFY(RunSave(asked, kept.path()).finished);
+        int files = 0;
+        for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
+            if (IsFolderEntry(*e))
+                continue;
+            ++files;
+            QVERIFY(asked.TookFile(e));
+            const QString relative = asked.SavedRelativePath(e);
+            QVERIFY2(QFileInfo(kept.path() + QStringLiteral("/#Root/") + relative).isFile(), qPrintable(relative));
+        }
+        QVERIFY(files >= expected.size());
+        QCOMPARE(Saved(kept.path()), expected);
     }
 
     // A deleted file has lost its chain: it is read from its first cluster

@@ -204,6 +204,7 @@ private slots:
         MarkAll();
         QTemporaryDir dest;
         QSavingFilesThread t;
+        t.KeepSavedPaths(true); // the test reads where each file went
         const QDateTime from = QDateTime::currentDateTime();
         const RunResult r = RunSave(t, dest.path());
         const QDateTime to = QDateTime::currentDateTime();
@@ -383,6 +384,7 @@ private slots:
         QTemporaryDir dest;
         const QString photoLog = dest.filePath(QStringLiteral("#Root/Photos/photo.jpg.cfg"));
         QSavingFilesThread t;
+        t.KeepSavedPaths(true); // the test reads where each file went
         Receiver answers(t);
         const auto saveOnly = [&](FoundEntry *e) {
             MarkAll(kMarkUnchecked);

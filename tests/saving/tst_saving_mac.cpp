@@ -357,6 +357,7 @@ private slots:
         MarkOnly(nullptr);
         QTemporaryDir dest;
         QSavingFilesThread t;
+        t.KeepSavedPaths(true); // the test reads where each file went
         QVERIFY(RunSave(t, dest.path()).finished);
         qputenv("TZ", "UTC");
         const QStringList args = apfs ? ApfsArgs(path) : HfsArgs(path);

@@ -230,6 +230,7 @@ private slots:
             e->treeMark = kMarkChecked;
         QTemporaryDir dest;
         QSavingFilesThread t;
+        t.KeepSavedPaths(true); // the test reads where each file went
         QVERIFY(RunSave(t, dest.path()).finished);
         qputenv("TZ", "UTC");
         int compared = 0;
