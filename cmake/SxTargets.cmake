@@ -387,7 +387,12 @@ function(sx_apply_test_limits)
       set_property(TEST ${_test} APPEND PROPERTY FIXTURES_REQUIRED ${_fixture})
     endforeach()
     if(_shared)
-      set_property(TEST ${_test} APPEND PROPERTY ENVIRONMENT "SX_SHARED_FIXTURES=${SX_SHARED_FIXTURES}")
+      # The scripts it waits for, and no other: a shared folder of another
+      # script may be removed while it copies it.
+      get_property(_scripts GLOBAL PROPERTY SX_TEST_SHARED_SCRIPTS_${_test})
+      list(JOIN _scripts "," _scripts)
+      set_property(TEST ${_test} APPEND PROPERTY ENVIRONMENT "SX_SHARED_FIXTURES=${SX_SHARED_FIXTURES}"
+        "SX_SHARED_SCRIPTS=${_scripts}")
     endif()
   endforeach()
 endfunction()
@@ -415,6 +420,7 @@ function(sx_share_fixture script)
   set_tests_properties(${_fixture}_shared_removed PROPERTIES FIXTURES_CLEANUP ${_fixture} TIMEOUT 60)
   foreach(_test IN LISTS ARG_TESTS)
     set_property(GLOBAL APPEND PROPERTY SX_TEST_SHARED_FIXTURES_${_test} ${_fixture})
+    set_property(GLOBAL APPEND PROPERTY SX_TEST_SHARED_SCRIPTS_${_test} ${script})
   endforeach()
 endfunction()
 

@@ -111,13 +111,18 @@ inline bool RunFixtureProgram(const QString &program, const QStringList &argumen
 // $SX_SHARED_FIXTURES/NAME; NAME.made beside it says it finished. A test
 // that makes it into one folder of its own gets a copy of that instead (its
 // files are its own to change); one that names some of its files after the
-// folder (a script's "DIR NAME..." form) gets a copy of those. Without the
-// variable or the mark (the test run by itself, or the setup could not make
-// it), or when a name is no file the setup made, -1: the test makes it.
+// folder (a script's "DIR NAME..." form) gets a copy of those. Only the
+// scripts the test is joined to count ($SX_SHARED_SCRIPTS): ctest removes a
+// shared folder once the tests joined to it are done, perhaps while another
+// copies it. Without the variable or the mark (the test run by itself, or
+// the setup could not make it), or when a name is no file the setup made,
+// -1: the test makes it.
 inline int CopySharedFixture(const QString &name, const QStringList &args, int timeoutMs, QString *error)
 {
     const QString shared = qEnvironmentVariable("SX_SHARED_FIXTURES");
-    if (shared.isEmpty() || args.isEmpty() || !QFileInfo::exists(shared + QLatin1Char('/') + name + QStringLiteral(".made")))
+    if (shared.isEmpty() || args.isEmpty()
+        || !qEnvironmentVariable("SX_SHARED_SCRIPTS").split(QLatin1Char(',')).contains(name)
+        || !QFileInfo::exists(shared + QLatin1Char('/') + name + QStringLiteral(".made")))
         return -1;
     const QString made = shared + QLatin1Char('/') + name;
     QStringList sources;
