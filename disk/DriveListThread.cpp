@@ -39,6 +39,7 @@ public:
         }
         if (!node) {
             m_foreign = selected;
+            m_device = DeviceOfDrive(selected);
             return;
         }
         (previous ? previous->Next : gApp.DriveList) = node->Next;
@@ -69,6 +70,8 @@ public:
         }
         if (!selected)
             return;
+        if (selected == m_foreign)
+            FollowDevice(*selected);
         // The source still there is read as before the refresh.
         gApp.SelectedDrive = selected;
         if (IsImageKind(selected->Kind))
@@ -210,6 +213,32 @@ private:
             }
         }
         return false;
+    }
+
+    // A selection the list does not hold (a loaded scan's drive, found
+    // again on its device) goes on reading that device under the number
+    // the new build gave it; its readers move with it.
+    void FollowDevice(Drive &drive) const
+    {
+        if (!m_device.IsKnown() || IsImageKind(drive.Kind))
+            return;
+        quint8 *number = nullptr;
+        if (DiskRecord *disk = drive.Disk())
+            number = &disk->DriveNumber;
+        else if (VolumeRecord *v = drive.Volume())
+            number = &v->DriveNumber;
+        if (!number || *number == 255)
+            return;
+        // Disk numbers from 0x80 on, volume numbers below.
+        const bool disk = *number >= 0x80;
+        for (int n = disk ? 0x80 : 0; n < (disk ? 0xFF : 0x80); ++n) {
+            if (BuiltDeviceOfDriveNumber(quint8(n)) == m_device) {
+                const quint8 before = *number;
+                *number = quint8(n);
+                Moved(before, *number);
+                return;
+            }
+        }
     }
 
     // The readers of the kept drive read through its new number.

@@ -17,7 +17,9 @@
 // that entry's numbers, and
 // its image or BitLocker reading stays on. A selected drive whose device
 // left is freed and GlobalApp::SelectedDrive is null; a selection that the
-// list does not hold (a loaded scan's drive) is left as it is.
+// list does not hold (a loaded scan's drive) stays selected, and where its
+// device is known it takes the number the build gave that device, with the
+// readers' numbers that held the old one.
 // The caller holds DriveListBuildLock().
 void RebuildDriveList();
 

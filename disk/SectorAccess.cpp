@@ -132,6 +132,9 @@ bool ReachesCurrentSource(const RawDevice &device)
     if (const Drive *drive = gApp.SelectedDrive) {
         if (IsImageKind(drive->Kind))
             sources << drive->GetImagePath();
+        // The device it was listed on as well as what its number names now.
+        if (const platform::DeviceIdentity device = DeviceOfDrive(drive); device.IsKnown())
+            sources << device.node;
         if (const DiskRecord *disk = drive->Disk())
             sources << DriveNodePath(disk->DriveNumber);
         if (const VolumeRecord *volume = drive->Volume()) {

@@ -392,6 +392,13 @@ void QSavingFilesThread::run()
 
 bool QSavingFilesThread::CheckDestination(const QString &destination)
 {
+    // The scanned disk left after the scan and its number leads to another
+    // device: nothing is read from that one under the scan's names.
+    if (const QString changed = SourceDeviceChange(gApp.SelectedDrive, gApp.OpticalSourceSelected != 0);
+        !changed.isEmpty() && !gApp.VirtualRaidMode && !gApp.VmImageMode) {
+        m_stopReason = changed;
+        return false;
+    }
     m_sourcePath = SourceStoragePath(gApp.SelectedDrive, gApp.OpticalSourceSelected != 0);
     if (m_sourcePath.isEmpty() || !platform::DestinationOverlapsSource(destination, m_sourcePath))
         return true;

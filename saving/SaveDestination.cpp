@@ -30,11 +30,34 @@ QString SourceStoragePath(const Drive *drive, bool opticalSource)
         return {};
     if (IsImageSource(drive->Kind))
         return drive->GetImagePath();
+    // The device the drive was listed (or found again) on, not what its
+    // number names now: a rebuild of the list after a device came or went
+    // gives the number to another disk.
+    if (const platform::DeviceIdentity device = DeviceOfDrive(drive); device.IsKnown() && !device.node.isEmpty())
+        return device.node;
     if (const DiskRecord *disk = drive->Disk())
         return DriveNodePath(disk->DriveNumber);
     if (const VolumeRecord *volume = drive->Volume())
         return DriveNodePath(volume->DriveNumber);
     return {};
+}
+
+QString SourceDeviceChange(const Drive *drive, bool opticalSource)
+{
+    if (opticalSource || !drive || IsImageSource(drive->Kind))
+        return {};
+    const platform::DeviceIdentity chosen = DeviceOfDrive(drive);
+    if (!chosen.IsKnown())
+        return {};
+    quint16 number = 0x100;
+    if (const DiskRecord *disk = drive->Disk())
+        number = disk->DriveNumber;
+    else if (const VolumeRecord *volume = drive->Volume())
+        number = volume->DriveNumber;
+    if (number == 0x100 || number == 255)
+        return {};
+    const platform::DeviceIdentity now = platform::IdentityOfDeviceNode(DriveNodePath(quint8(number)));
+    return now == chosen ? QString() : platform::DeviceChangedText(chosen, now);
 }
 
 DestinationProbe SystemDestinationProbe()

@@ -1032,6 +1032,18 @@ bool ThreadForSavingScanInfo::LoadScanInfo(ScanInfoImage &image)
         return false;
     }
     TakeDriveList(image);
+    FileSystemReader *restored = nullptr;
+    switch (kind) {
+    case FileSysFat: restored = fat; break;
+    case FileSysExFat: restored = exfat; break;
+    case FileSysNtfs: restored = NtfsHeaderUsed(h.constData()) ? ntfs : nullptr; break;
+    case FileSysExt: restored = gApp.ExtReader; break;
+    case FileSysHfsPlus: restored = gApp.HfsReader; break;
+    case FileSysApfs: restored = gApp.ApfsReader; break;
+    case FileSysBtrfs: restored = gApp.BtrfsReader; break;
+    default: break;
+    }
+    BindLoadedSource(gApp.SelectedDrive, restored);
     if (kind == FileSysApfs) {
         // The container is read through the image path of the scanned drive.
         TakeImageSource(gApp.SelectedDrive);
@@ -1070,6 +1082,29 @@ void ThreadForSavingScanInfo::TakeDriveList(ScanInfoImage &image)
     m_loadedSelected = image.selected.release();
     m_loadedSelected->Next = nullptr;
     gApp.SelectedDrive = m_loadedSelected;
+}
+
+void ThreadForSavingScanInfo::BindLoadedSource(Drive *selected, const FileSystemReader *reader)
+{
+    // The file keeps the disk numbers of the machine as it was when the
+    // scan was kept; disks that came or went since number the disks anew.
+    // The restore found the scanned disk again by what it carries, under
+    // the number it has now: the drive takes that number, and the device
+    // behind it, so that the save's checks and reads go to that disk, and
+    // a later rebuild of the list finds it again by the device.
+    if (!selected || !reader || IsImageKind(selected->Kind) || gApp.VmImageMode || gApp.ImageFileMode
+        || reader->SourceImageRead || reader->DriveNumber < 0x80)
+        return;
+    quint8 *number = nullptr;
+    if (DiskRecord *disk = selected->Disk())
+        number = &disk->DriveNumber;
+    else if (VolumeRecord *v = selected->Volume())
+        number = &v->DriveNumber;
+    // A volume numbered by its letter (one spanning disks) is left as kept.
+    if (!number || *number < 0x80 || *number == 255)
+        return;
+    *number = reader->DriveNumber;
+    SetDeviceOfDrive(selected, platform::IdentityOfDeviceNode(DriveNodePath(reader->DriveNumber)));
 }
 
 void ThreadForSavingScanInfo::ReopenBitLockerVolume()

@@ -32,6 +32,7 @@
 class QIODevice;
 class QSaveFile;
 class FoundTreeFeed;
+class FileSystemReader;
 struct Drive;
 
 class ThreadForSavingScanInfo : public QThread
@@ -165,6 +166,8 @@ private:
     // posting to it get their own feed back.
     void LendReadersTheFeed(bool lend);
     void TakeDriveList(ScanInfoImage &image);
+    // The loaded drive read through the disk `reader` found at restore.
+    static void BindLoadedSource(Drive *selected, const FileSystemReader *reader);
     // The frame every writer follows: `header` holds the reader's slots,
     // `state` writes the reader's state blocks.
     // `entryCount` is the header's count of entries (below 0: the model's).

@@ -1,8 +1,9 @@
 // Keeping a scan in a scan-information file: the writer's choice by the
 // scanned drive, progress and the records that are kept, two saves of one
 // scan, every failure (nothing kept, an older file untouched, a sentence for
-// the page), and real FAT, exFAT and NTFS images scanned by bench/scan_image
-// and saved, checked against The Sleuth Kit and dd.
+// the page), a kept scan loaded again after disks came and went (checked and
+// read on its own disk), and real FAT, exFAT and NTFS images scanned by
+// bench/scan_image and saved, checked against The Sleuth Kit and dd.
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveList.h"
@@ -19,11 +20,14 @@
 #include "fs/logical_image/CloudFileSys.h"
 #include "fs/ntfs/ScanInfoHeader.h"
 #include "model/FoundEntry.h"
+#include "saving/QSavingFilesThread.h"
+#include "saving/SaveDestination.h"
 #include "saving/ScanInfoFormat.h"
 #include "saving/ThreadForSavingScanInfo.h"
 #include "fs/common/VolumeMarks.h"
 #include "CloneLoopDevices.h"
 #include "FakePlatform.h"
+#include "FileBytes.h"
 #include "FixtureRun.h"
 #include "ScanInfoSupport.h"
 
@@ -153,6 +157,8 @@ private slots:
     void keepsTheVolumesMarks_data();
     void keepsTheVolumesMarks();
     void commandLineResumeAmongLookAlikes();
+    void resumedScanFollowsItsDisk_data();
+    void resumedScanFollowsItsDisk();
     void raidSetNotKept();
     void otherFileSystemsWithoutTheirScan_data();
     void otherFileSystemsWithoutTheirScan();
@@ -873,6 +879,183 @@ void TestScanInfoSave::commandLineResumeAmongLookAlikes()
              qPrintable(err));
     QCOMPARE(resume({QStringLiteral("--resume-device"), twinNode}, &err), 0);
     QVERIFY2(err.contains(QStringLiteral("scan resumed")), qPrintable(err));
+}
+
+namespace {
+
+// What comes or goes after a kept scan was loaded.
+enum class Churn {
+    DiskAttachedAhead,  // a third disk listed ahead of the other two
+    DiskAheadDetached,  // the disk listed ahead of the scanned one leaves
+    ScannedDiskDetached // the scanned disk leaves, a third takes its number
+};
+
+QString MountedReadOnly(const QString &node, const QString &type, const QString &folder)
+{
+    int code = -1;
+    QDir().mkpath(folder);
+    RunProgram(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("ro"), QStringLiteral("-t"), type, node,
+                                         folder},
+               &code);
+    return code == 0 ? folder : QString();
+}
+
+DestinationVerdict VerdictFor(const QString &folder)
+{
+    return CheckDestinationRules(folder + QStringLiteral("/saved"), SourceStoragePath(gApp.SelectedDrive, false), 0,
+                                 SystemDestinationProbe())
+        .verdict;
+}
+
+// The first sector the FAT reader reads of its volume.
+QByteArray ReaderFirstSector()
+{
+    QByteArray sector(512, '\0');
+    const CDosPartition *fat = gApp.FatReader;
+    if (!ReadWriteSectors(1, fat->DriveNumber, fat->SourceStart, sector.data(), 512))
+        return {};
+    return sector;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Churn)
+
+void TestScanInfoSave::resumedScanFollowsItsDisk_data()
+{
+    QTest::addColumn<Churn>("churn");
+    QTest::newRow("a disk attached ahead") << Churn::DiskAttachedAhead;
+    QTest::newRow("the disk ahead detached") << Churn::DiskAheadDetached;
+    QTest::newRow("the scanned disk detached") << Churn::ScannedDiskDetached;
+}
+
+// A scan kept when its loop device was the only disk, loaded again with a
+// mounted ext4 disk listed ahead of it (the number kept in the file now
+// that disk's), and the list rebuilt once more as devices come and go: the
+// save may go to that volume and to a folder elsewhere, never onto the
+// scanned volume, and the reads reach the scanned device; when that device
+// left, the saving run ends before reading, naming it.
+void TestScanInfoSave::resumedScanFollowsItsDisk()
+{
+    QFETCH(Churn, churn);
+    if (::geteuid() != 0)
+        QSKIP("needs root for loop devices and mounts");
+    const QString made = VolumeMarksFixture();
+    if (made.isEmpty())
+        QSKIP("make_volume_marks.sh: a tool is missing");
+    const QString keptImage = made + QStringLiteral("/kept.img");
+    const qint64 bytes = QFileInfo(keptImage).size();
+    const QString third = m_dir.filePath(QStringLiteral("third.img"));
+    QVERIFY(WriteFileBytes(third, SeededBytes(4 << 20, 3005)));
+    // The disk that takes the scanned one's number: an ext4 volume the
+    // kernel mounts, the destination a user picks.
+    const QString otherImage = m_dir.filePath(QStringLiteral("other-ext4.img"));
+    if (!QFileInfo::exists(otherImage)) {
+        int made4 = -1;
+        RunProgram(QStringLiteral("mkfs.ext4"),
+                   {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-L"), QStringLiteral("SXOTHEREXT"),
+                    QStringLiteral("-U"), QStringLiteral("3005c0de-0000-4000-8000-000000003005"), QStringLiteral("-E"),
+                    QStringLiteral("hash_seed=3005c0de-0000-4000-8000-000000003005"), otherImage,
+                    QStringLiteral("16M")},
+                   &made4);
+        QVERIFY2(made4 == 0, "mkfs.ext4 failed");
+    }
+    LoopDevices loops;
+    const QString keptNode = loops.Attach(keptImage);
+    const QString otherNode = loops.Attach(otherImage);
+    QVERIFY(!keptNode.isEmpty() && !otherNode.isEmpty());
+    const QString path = m_dir.filePath(QStringLiteral("follows.dat"));
+    QCOMPARE(KeepFatScan(keptNode, bytes, false, path), QStringList());
+    QFile image(keptImage);
+    QVERIFY(image.open(QIODevice::ReadOnly));
+    const QByteArray keptBoot = image.read(512);
+
+    fakes::FakeDiskEnumerator disks;
+    disks.nodes[0] = otherNode;
+    disks.nodes[1] = keptNode;
+    platform::ScopedDisks useDisks(&disks);
+    fakes::FakeVolumeEnumerator volumes; // the disks alone: no volume lettered by the system
+    platform::ScopedVolumes useVolumes(&volumes);
+    QStringList mounts;
+    const auto cleanup = qScopeGuard([&mounts] {
+        for (const QString &m : qAsConst(mounts))
+            RunProgram(QStringLiteral("umount"), {m});
+    });
+    ThreadForSavingScanInfo loader;
+    QStringList status;
+    connect(&loader, &ThreadForSavingScanInfo::ScanFileStatus, [&status](const QString &s) { status << s; });
+    loader.SetLoadParams(reinterpret_cast<const char16_t *>(path.utf16()), 0, QString(), 0, 0);
+    QVERIFY(loader.wait(120000));
+    QCOMPARE(status, QStringList());
+    QVERIFY(gApp.SelectedDrive && gApp.SelectedDrive->Volume());
+    QCOMPARE(DriveNodePath(gApp.FatReader->DriveNumber), keptNode);
+
+    const QString otherMnt = MountedReadOnly(otherNode, QStringLiteral("ext4"), m_dir.filePath(QStringLiteral("other-mnt")));
+    QVERIFY2(!otherMnt.isEmpty(), "the ext4 volume does not mount");
+    mounts << otherMnt;
+    // The scanned volume itself, where the kernel mounts FAT.
+    const QString keptMnt = MountedReadOnly(keptNode, QStringLiteral("vfat"), m_dir.filePath(QStringLiteral("kept-mnt")));
+    if (!keptMnt.isEmpty())
+        mounts << keptMnt;
+    else
+        qInfo("vfat does not mount here: the scanned volume's own folder is not tried");
+    const QString elsewhere = m_dir.filePath(QStringLiteral("elsewhere"));
+    QCOMPARE(SourceStoragePath(gApp.SelectedDrive, false), keptNode);
+    QCOMPARE(VerdictFor(otherMnt), DestinationVerdict::Accept);
+    QCOMPARE(VerdictFor(elsewhere), DestinationVerdict::Accept);
+    if (!keptMnt.isEmpty())
+        QCOMPARE(VerdictFor(keptMnt), DestinationVerdict::OnSource);
+    QCOMPARE(ReaderFirstSector(), keptBoot);
+
+    bool scannedLeft = false;
+    switch (churn) {
+    case Churn::DiskAttachedAhead: {
+        const QString ahead = loops.Attach(third);
+        QVERIFY(!ahead.isEmpty());
+        disks.nodes = {{0, ahead}, {1, otherNode}, {2, keptNode}};
+        break;
+    }
+    case Churn::DiskAheadDetached:
+        RunProgram(QStringLiteral("umount"), {otherMnt});
+        mounts.removeAll(otherMnt);
+        QVERIFY(loops.Detach(otherNode));
+        disks.nodes = {{0, keptNode}};
+        break;
+    case Churn::ScannedDiskDetached: {
+        if (mounts.removeAll(keptMnt))
+            RunProgram(QStringLiteral("umount"), {keptMnt});
+        QVERIFY(loops.Detach(keptNode));
+        const QString taker = loops.Attach(third);
+        QVERIFY(!taker.isEmpty());
+        disks.nodes = {{0, otherNode}, {1, taker}};
+        scannedLeft = true;
+        break;
+    }
+    }
+    RunRefresh();
+    QVERIFY(gApp.SelectedDrive && gApp.SelectedDrive->Volume());
+
+    QStringList stops;
+    QSavingFilesThread run;
+    connect(&run, &QSavingFilesThread::RunSummary,
+            [&stops](unsigned long, unsigned long, qulonglong, const QStringList &, const QString &why) { stops << why; });
+    run.SetSavingParams(elsewhere, 0, 0, 0, 1, nullptr, nullptr, 0);
+    QVERIFY(run.wait(60000));
+    QCOMPARE(stops.size(), 1);
+    if (scannedLeft) {
+        QVERIFY2(stops.front().startsWith(QStringLiteral("The disk chosen, %1").arg(keptNode)), qPrintable(stops.front()));
+        return;
+    }
+    QVERIFY2(!stops.front().startsWith(QStringLiteral("The disk chosen")), qPrintable(stops.front()));
+    QCOMPARE(DriveNodePath(gApp.FatReader->DriveNumber), keptNode);
+    QCOMPARE(DriveNodePath(gApp.SelectedDrive->Volume()->DriveNumber), keptNode);
+    QCOMPARE(ReaderFirstSector(), keptBoot);
+    QCOMPARE(SourceStoragePath(gApp.SelectedDrive, false), keptNode);
+    QCOMPARE(VerdictFor(elsewhere), DestinationVerdict::Accept);
+    if (!keptMnt.isEmpty())
+        QCOMPARE(VerdictFor(keptMnt), DestinationVerdict::OnSource);
+    if (mounts.contains(otherMnt))
+        QCOMPARE(VerdictFor(otherMnt), DestinationVerdict::Accept);
 }
 
 // A RAID set's volume is not kept (its file could never be resumed): the

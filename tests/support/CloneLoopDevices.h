@@ -60,16 +60,22 @@ struct LoopDevices
             nodes << node;
         return code == 0 ? node : QString();
     }
+    // Detaches `node`, one of these, and forgets it; false when it still
+    // holds its file after the wait.
+    bool Detach(const QString &node)
+    {
+        RunProgram(QStringLiteral("partx"), {QStringLiteral("-d"), node});
+        RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), node});
+        nodes.removeAll(node);
+        return LoopDetached(node);
+    }
     // Detaches `node` and attaches `file` in its place: on the same node
     // while it is free, else on the first free one (the node then holds
     // nothing, or a disk another test attached). The node `file` got;
     // empty when losetup refused.
     QString Replace(const QString &node, const QString &file)
     {
-        RunProgram(QStringLiteral("partx"), {QStringLiteral("-d"), node});
-        RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), node});
-        nodes.removeAll(node);
-        if (!LoopDetached(node))
+        if (!Detach(node))
             return QString();
         int code = -1;
         RunProgram(QStringLiteral("losetup"), {QStringLiteral("--direct-io=on"), node, file}, &code);
