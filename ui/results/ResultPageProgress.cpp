@@ -251,6 +251,7 @@ void ScanResultPageWdgt::OnSwitchToDeepScanModeClose()
 void ScanResultPageWdgt::OnReaderSwitchesToDeepScan(quint8 fileSysKind, bool flag, bool formatted)
 {
     if (ScanRoadAvailable(fileSysKind, ScanRoad::Deep)) {
+        m_bFormattedVolume = formatted;
         if (!formatted)
             OnSwitchToDeepScanMode(flag);
         else if (gApp.Product == ProductPhotoRecovery)

@@ -707,6 +707,10 @@ public:
     // The not-available message told the user why the scan ended: the end
     // shows no second notice.
     bool m_bEndExplained = false;
+    // The quick scan found the volume formatted and went on to the deep
+    // scan: what it finds lies in rebuilt and nameless folders, and the end
+    // opens the File Type list first where the source offers it.
+    bool m_bFormattedVolume = false;
     // The end of a big scan under way over several turns (EndOfScanPending):
     // the model's marks, then each list's items, then the result browser;
     // the root shown after. User input is held off meanwhile.
