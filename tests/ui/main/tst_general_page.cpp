@@ -96,8 +96,6 @@ private slots:
     void themeClosesMoreTools();
     void labelsWithoutFrames_data();
     void labelsWithoutFrames();
-    void labelsShowThePageBehindThem_data();
-    void labelsShowThePageBehindThem();
     void dropDownsByMouseAndKeyboard_data();
     void dropDownsByMouseAndKeyboard();
     void updateCheck();
@@ -421,8 +419,9 @@ void TestGeneralPage::labelsWithoutFrames_data()
 }
 
 // Inside the main window (whose frame sheet has no selector) the page's
-// title, captions and descriptions stand on the page without a frame: each
-// looks the same as with its border taken off by hand.
+// title, captions and descriptions stand on the page without a frame (each
+// looks the same as with its border taken off by hand) and without the
+// frame's gradient painted inside them.
 void TestGeneralPage::labelsWithoutFrames()
 {
     QFETCH(int, theme);
@@ -440,28 +439,10 @@ void TestGeneralPage::labelsWithoutFrames()
         label->setStyleSheet(QString());
         QVERIFY2(shown == bare, qPrintable(label->objectName()));
     }
-    MainWindowEnvironment::Forget(window);
-}
 
-void TestGeneralPage::labelsShowThePageBehindThem_data()
-{
-    labelsWithoutFrames_data();
-}
-
-// Inside the main window each label of the page (title, captions,
-// descriptions, separators) lets the page's own background through: the
-// window drawn with the labels is, outside their text, the window drawn
-// with them hidden.
-void TestGeneralPage::labelsShowThePageBehindThem()
-{
-    QFETCH(int, theme);
-    platform::ScopedSettings real(nullptr);
-    gApp.Theme = quint8(theme);
-    auto *window = new MainWindow;
-    window->show();
-    window->OptionMenu->OnGeneralClicked();
-    GeneralWdgt *page = window->GeneralPage;
-    QTRY_VERIFY(page->isVisible() && page->pos() == QPoint(0, 0) && !gApp.PageTransitionBusy);
+    // Nor with a background: the window drawn with the labels (title,
+    // captions, descriptions, separators) is, outside their text, the
+    // window drawn with them hidden.
     page->LoadSettings();
     QList<QLabel *> labels = {page->TitleLabel,      page->LanguagesLabel,    page->ProductThemeLabel,
                               page->DPILabel,        page->ThumbPreviewLabel, page->ThumbConvertLabel,
