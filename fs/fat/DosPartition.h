@@ -476,8 +476,10 @@ signals:
     void SwitchingToDeepScan();
     void FileFoundForPID();
     void FAT_RunningPreview(void *, QString);
-    // The quick scan's switch to a deep scan: the page shows and closes its notice.
-    void ShowSwitchToDeepScanMode(bool);
+    // The quick scan's switch to a deep scan: the page shows and closes its
+    // notice. `formatted`: the boot sector and FAT were sound but nothing
+    // was listed, as on a volume formatted over its files.
+    void ShowSwitchToDeepScanMode(bool flag, bool formatted = false);
     void ShowSwitchToDeepScanModeClose();
 
 private:
@@ -532,7 +534,7 @@ private:
     void TestFileRecords(quint32 cluster, quint32 sectorIndex, const quint8 *sector, quint64 bytesLeft);
     void ResolvePendingRecord(FatFolderRecord *pending, bool byCluster);
     void RebuildUsedClusterMap();
-    void SwitchToDeepScan();
+    void SwitchToDeepScan(bool formatted);
     RawTypeDispatch *m_dispatch = nullptr; // while a cluster search runs
     RawFileSys *m_searchEngine = nullptr;  // m_dispatch's engine
     // The cluster search's finds by content until FileHeldContentFinds, and

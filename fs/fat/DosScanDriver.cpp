@@ -268,7 +268,7 @@ void CDosPartition::QuickScan()
     // 1-3. Boot sector (or its backup, or the lost partition's record) and FAT.
     if (!LoadBootSectorGeometry()) {
         if (!gApp.ScanStopRequested) {
-            SwitchToDeepScan();
+            SwitchToDeepScan(false);
             return;
         }
         RegisterFoundFolders();
@@ -312,15 +312,17 @@ void CDosPartition::QuickScan()
 
     // 8, 9.
     RegisterFoundFolders();
+    // A sound boot sector and FAT that list nothing at all, not even a
+    // deleted entry: the volume looks formatted over its files.
     if (gApp.FoundEntryCount == 0 && !gApp.ScanWasStopped && !gApp.ScanStopRequested)
-        SwitchToDeepScan();
+        SwitchToDeepScan(gApp.LocationScanKind == 0);
 }
 
-void CDosPartition::SwitchToDeepScan()
+void CDosPartition::SwitchToDeepScan(bool formatted)
 {
     gApp.QuickScanFlag = 0;
     gApp.DeepScanFlag = 1;
-    emit ShowSwitchToDeepScanMode(false);
+    emit ShowSwitchToDeepScanMode(false, formatted);
     HoldSwitchNotice(SwitchNoticeMs);
     emit ShowSwitchToDeepScanModeClose();
     const bool alternate = AlternateRead != 0;

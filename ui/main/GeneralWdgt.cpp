@@ -775,8 +775,9 @@ void GeneralWdgt::ApplyThemeSeparators()
 void GeneralWdgt::ApplyThemeStyleSheets()
 {
     // The main window's frame sheet has no selector and would draw its
-    // border around every label of the page.
-    setStyleSheet(QStringLiteral("QLabel{border: 0px;}"));
+    // border around every label of the page, and its gradient inside each
+    // one: squeezed into a label's height, a dark strip over the page.
+    setStyleSheet(QStringLiteral("QLabel{border: 0px; background: transparent;}"));
     const QString folder = ThemeFolder();
     const char *border = "#9AB1BC";
     if (gApp.Theme == ThemeDark)

@@ -321,8 +321,8 @@ void FindFile::FillListViewForFolder(quint32 folderId, quint8 fsKind, int level)
     list->setWrapping(true);
     list->setSpacing(thumb ? int(3 * scale) : 0);
 
-    const QFontMetrics metrics(QFont(QStringLiteral("Roboto"), 10));
-    const int textWidth = thumb ? int(100 * scale) : int(300 * scale);
+    // Names are cut once, to the tile's own room, as in the result list.
+    list->setTextElideMode(thumb ? Qt::ElideLeft : Qt::ElideMiddle);
     const QSize itemSize = thumb ? QSize(int(100 * scale), int(90 * scale)) : QSize(int(300 * scale), int(22 * scale));
     const int grey = gApp.Theme == ThemeDark || gApp.Theme == ThemeVibrant ? 255 : gApp.Theme == ThemeLight ? 60 : 0;
     const quint32 mode = gApp.ResultViewMode;
@@ -365,7 +365,7 @@ void FindFile::FillListViewForFolder(quint32 folderId, quint8 fsKind, int level)
         const quint8 value = code ? *code : 0;
         auto *tile = new ImageItem(e->fsKind, edge, edge, name, extension, e->attributes, e->entryFlags,
                                    folder ? 1 : 0, int(mode == 2 ? e->typeParentId : e->parentId), int(e->id),
-                                   icon, metrics.elidedText(name, Qt::ElideMiddle, textWidth), list);
+                                   icon, name, list);
         tile->setFlags(tile->flags() | Qt::ItemIsUserCheckable);
         tile->setCheckState(CheckStateOfCode(value));
         tile->LastCheckState = value == kMarkChecked ? 1 : value == kMarkPartly ? 2 : 0;

@@ -315,7 +315,12 @@ bool ScanResultPageWdgt::StepEndPass()
 
 void ScanResultPageWdgt::FinishEndOfScan()
 {
-    if (m_Found[0].ItemCount == 0 && m_Found[1].ItemCount != 0)
+    // The File Type list first where the folder list is empty, or where a
+    // formatted volume's files lie in rebuilt folders, one to open after
+    // another (where the source offers the File Type list at all).
+    const bool fileListOffered = gApp.OpticalSourceSelected != 0 || !gApp.SelectedDrive
+                                 || !StartsInFolderTree(gApp.SelectedDrive, false);
+    if (m_Found[1].ItemCount != 0 && (m_Found[0].ItemCount == 0 || (m_bFormattedVolume && fileListOffered)))
         gApp.ResultViewMode = 2;
     const int list = int(gApp.ResultViewMode);
 

@@ -228,11 +228,15 @@ void ScanResultPageWdgt::FailedToScan()
 
 void ScanResultPageWdgt::OnSwitchToDeepScanMode(bool flag)
 {
+    ShowSwitchNotice(flag ? tr("Switching to deep scan...")
+                          : tr("No data found in quick scan!") + QLatin1Char('\n')
+                                + tr("Switching to deep scan to find data in selected drive."));
+}
+
+void ScanResultPageWdgt::ShowSwitchNotice(const QString &text)
+{
     gApp.DialogParent = MainWindowWidget();
-    m_SwitchToDeepScanDlg.DetailsLabel->setText(
-        flag ? tr("Switching to deep scan...")
-             : tr("No data found in quick scan!") + QLatin1Char('\n')
-                   + tr("Switching to deep scan to find data in selected drive."));
+    m_SwitchToDeepScanDlg.DetailsLabel->setText(text);
     CenterWidgetOnRect(&m_SwitchToDeepScanDlg, MainArea(this));
     m_SwitchToDeepScanDlg.show();
     m_SwitchToDeepScanDlg.StartBusyAnimation();
@@ -244,10 +248,18 @@ void ScanResultPageWdgt::OnSwitchToDeepScanModeClose()
     m_SwitchToDeepScanDlg.close();
 }
 
-void ScanResultPageWdgt::OnReaderSwitchesToDeepScan(quint8 fileSysKind, bool flag)
+void ScanResultPageWdgt::OnReaderSwitchesToDeepScan(quint8 fileSysKind, bool flag, bool formatted)
 {
     if (ScanRoadAvailable(fileSysKind, ScanRoad::Deep)) {
-        OnSwitchToDeepScanMode(flag);
+        m_bFormattedVolume = formatted;
+        if (!formatted)
+            OnSwitchToDeepScanMode(flag);
+        else if (gApp.Product == ProductPhotoRecovery)
+            ShowSwitchNotice(tr("The selected drive looks formatted: its file system lists no files.")
+                             + QLatin1Char('\n') + tr("The deep scan is now searching it for your photos."));
+        else
+            ShowSwitchNotice(tr("The selected drive looks formatted: its file system lists no files.")
+                             + QLatin1Char('\n') + tr("The deep scan is now searching it for your files."));
         return;
     }
     // The reader would go on with a road it does not offer yet.

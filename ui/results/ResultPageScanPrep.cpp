@@ -234,6 +234,7 @@ void ScanResultPageWdgt::SelectInitialListMode()
     const bool optical = gApp.OpticalSourceSelected != 0;
     const bool folderTree = StartsInFolderTree(gApp.SelectedDrive, optical);
     gApp.ResultViewMode = folderTree ? 1 : 2;
+    m_bFormattedVolume = false;
     m_pNormalListTree->setVisible(folderTree);
     m_pFileListTree->setVisible(!folderTree);
     m_pDeletedListTree->hide();

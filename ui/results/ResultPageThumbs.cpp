@@ -144,9 +144,11 @@ void ScanResultPageWdgt::ShowRightThumbAndListWidgetItem(QTreeWidgetItem *item)
 
     QFont font(QStringLiteral("Roboto"));
     font.setPointSize(10);
-    const QFontMetrics metrics(font);
-    const int textWidth = thumb ? int(100 * scale) : int(300 * scale);
     const QSize itemSize = thumb ? QSize(int(100 * scale), int(90 * scale)) : QSize(int(300 * scale), int(22 * scale));
+    // A name is cut once, to the room its tile really gives it. Names of
+    // one camera or of one deep scan differ near their end (the number and
+    // the extension): a tile keeps the end, a row of the list both ends.
+    m_pThumbList->setTextElideMode(thumb ? Qt::ElideLeft : Qt::ElideMiddle);
     const QBrush background(QColor(87, 87, 100));
     const QColor textColour = gApp.Theme == ThemeVibrant || gApp.Theme == ThemeDark ? QColor(255, 255, 255)
                               : gApp.Theme == ThemeLight                            ? QColor(60, 60, 60)
@@ -205,7 +207,7 @@ void ScanResultPageWdgt::ShowRightThumbAndListWidgetItem(QTreeWidgetItem *item)
         // items for it (a listing of n items cost n * n steps).
         auto *tile = new ImageItem(e->fsKind, s, s, name, extension, e->attributes, e->entryFlags & kEntryDeleted,
                                    folder ? 1 : 0, int(parent), int(e->id), shown,
-                                   metrics.elidedText(name, Qt::ElideMiddle, textWidth), nullptr);
+                                   name, nullptr);
         const quint8 *code = ListCheckByte(*e, mode);
         const quint8 value = code ? *code : 0;
         tile->setFlags(tile->flags() | Qt::ItemIsUserCheckable);

@@ -238,7 +238,7 @@ void ScanResultPageWdgt::WireSignals()
                 [this] { OnReaderSwitchesToDeepScan(FileSysNtfs, false); });
     if (CDosPartition *fat = gApp.FatReader) {
         connect(fat, &CDosPartition::ShowSwitchToDeepScanMode, this,
-                [this](bool flag) { OnReaderSwitchesToDeepScan(FileSysFat, flag); });
+                [this](bool flag, bool formatted) { OnReaderSwitchesToDeepScan(FileSysFat, flag, formatted); });
         connect(fat, &CDosPartition::ShowSwitchToDeepScanModeClose, this,
                 &ScanResultPageWdgt::OnSwitchToDeepScanModeClose);
     }

@@ -487,7 +487,9 @@ public:
     void SetScanLocationPath(const QString &text);
     // A reader switches its quick scan to its deep scan: the notice, or
     // the not-available message and a stop when it has no deep road yet.
-    void OnReaderSwitchesToDeepScan(quint8 fileSysKind, bool flag);
+    // `formatted`: the volume's own structures were sound and listed
+    // nothing, and the notice says the volume looks formatted.
+    void OnReaderSwitchesToDeepScan(quint8 fileSysKind, bool flag, bool formatted = false);
 
     // A two-line rich-text notice (title 15 pt white, text 13 pt grey).
     static QString BuildTwoLineRichText(const QString &title, const QString &text);
@@ -705,6 +707,10 @@ public:
     // The not-available message told the user why the scan ended: the end
     // shows no second notice.
     bool m_bEndExplained = false;
+    // The quick scan found the volume formatted and went on to the deep
+    // scan: what it finds lies in rebuilt and nameless folders, and the end
+    // opens the File Type list first where the source offers it.
+    bool m_bFormattedVolume = false;
     // The end of a big scan under way over several turns (EndOfScanPending):
     // the model's marks, then each list's items, then the result browser;
     // the root shown after. User input is held off meanwhile.
@@ -899,6 +905,7 @@ public slots:
     // The APFS reader could not open the volume: "Scan Failed".
     void FailedToScan();
     void OnSwitchToDeepScanMode(bool flag);
+    void ShowSwitchNotice(const QString &text);
     void OnSwitchToDeepScanModeClose();
     void OnCleanListStarted(unsigned long total);
     void OnCleanListProgress(unsigned long done);

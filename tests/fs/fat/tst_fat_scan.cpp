@@ -629,15 +629,17 @@ private slots:
             << L{8 + 4 * 100, 8 + 4 * 497};
         QTest::newRow("4096-byte sectors: four FILE records")
             << EdgeFileRecords4k << quint8(1) << qint64(1 << 20) << LL{} << L{4};
-        // Fall-back decisions: (damage) -> switched (1) or not (0).
+        // Fall-back decisions: (damage) -> switched (1) or not (0), and
+        // told as a formatted volume (1) or not (0): only a sound volume
+        // that lists nothing looks formatted.
         QTest::newRow("fall-back: 3 sectors per cluster, no backup")
-            << EdgeFallBack << quint8(3) << qint64(0) << LL{} << L{1};
+            << EdgeFallBack << quint8(3) << qint64(0) << LL{} << L{1, 0};
         QTest::newRow("fall-back: files listed")
-            << EdgeFallBack << quint8(0) << qint64(0) << LL{} << L{0};
+            << EdgeFallBack << quint8(0) << qint64(0) << LL{} << L{0, 0};
         QTest::newRow("fall-back: nothing listed")
-            << EdgeFallBack << quint8(1) << qint64(0) << LL{} << L{1};
+            << EdgeFallBack << quint8(1) << qint64(0) << LL{} << L{1, 1};
         QTest::newRow("fall-back: stopped")
-            << EdgeFallBack << quint8(2) << qint64(0) << LL{} << L{0};
+            << EdgeFallBack << quint8(2) << qint64(0) << LL{} << L{0, 0};
         // The first pending pass announces its phase at 0, 25000 and 50000.
         QTest::newRow("60000 pending folders")
             << EdgePending << quint8(0) << qint64(60000) << LL{} << L{3};
@@ -705,6 +707,8 @@ private slots:
             m_fat->QuickScan();
             QCOMPARE(qint64(shown.count()), expected.value(0));
             QCOMPARE(gApp.DeepScanFlag, quint8(expected.value(0)));
+            if (!shown.isEmpty())
+                QCOMPARE(qint64(shown.first().at(1).toBool()), expected.value(1));
             if (spc == 3) {
                 // Switched before any FAT was read: the deep scan's first
                 // text is its critical-information search.

@@ -419,8 +419,9 @@ void TestGeneralPage::labelsWithoutFrames_data()
 }
 
 // Inside the main window (whose frame sheet has no selector) the page's
-// title, captions and descriptions stand on the page without a frame: each
-// looks the same as with its border taken off by hand.
+// title, captions and descriptions stand on the page without a frame (each
+// looks the same as with its border taken off by hand) and without the
+// frame's gradient painted inside them.
 void TestGeneralPage::labelsWithoutFrames()
 {
     QFETCH(int, theme);
@@ -437,6 +438,56 @@ void TestGeneralPage::labelsWithoutFrames()
         const QImage bare = label->grab().toImage();
         label->setStyleSheet(QString());
         QVERIFY2(shown == bare, qPrintable(label->objectName()));
+    }
+
+    // Nor with a background: the window drawn with the labels (title,
+    // captions, descriptions, separators) is, outside their text, the
+    // window drawn with them hidden.
+    page->LoadSettings();
+    QList<QLabel *> labels = {page->TitleLabel,      page->LanguagesLabel,    page->ProductThemeLabel,
+                              page->DPILabel,        page->ThumbPreviewLabel, page->ThumbConvertLabel,
+                              page->HidePartitionLabel};
+    QList<QLabel *> texts = labels;
+    labels << page->Line1 << page->Line2 << page->Line3 << page->Line4 << page->Line5 << page->Line6;
+    const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QList<QRect> places;
+    for (QLabel *label : labels) {
+        places << QRect(label->mapTo(window, QPoint(0, 0)), label->size());
+        label->setVisible(false);
+    }
+    const QImage bare = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (QLabel *label : labels)
+        label->setVisible(true);
+    QCOMPARE(shown.size(), bare.size());
+    const auto differs = [](QRgb a, QRgb b) {
+        return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) > 24;
+    };
+    for (int i = 0; i < labels.size(); ++i) {
+        const QRect place = places[i] & shown.rect();
+        QVERIFY2(!place.isEmpty(), qPrintable(labels[i]->objectName()));
+        const QString name = labels[i]->objectName();
+        if (texts.contains(labels[i])) {
+            // A background covers the whole label, its border too, where
+            // the text seldom reaches.
+            int differing = 0, looked = 0;
+            for (int y = place.top(); y <= place.bottom(); ++y) {
+                for (int x = place.left(); x <= place.right(); ++x) {
+                    if (y != place.top() && y != place.bottom() && x != place.left() && x != place.right())
+                        continue;
+                    ++looked;
+                    differing += differs(shown.pixel(x, y), bare.pixel(x, y));
+                }
+            }
+            QVERIFY2(differing <= looked / 10,
+                     qPrintable(QStringLiteral("%1: %2 of %3 pixels differ").arg(name).arg(differing).arg(looked)));
+        } else {
+            // A separator is a faint line: nowhere much darker than the page.
+            int worst = 0;
+            for (int y = place.top(); y <= place.bottom(); ++y)
+                for (int x = place.left(); x <= place.right(); ++x)
+                    worst = qMax(worst, qGray(bare.pixel(x, y)) - qGray(shown.pixel(x, y)));
+            QVERIFY2(worst < 60, qPrintable(QStringLiteral("%1 darkens the page by %2").arg(name).arg(worst)));
+        }
     }
     MainWindowEnvironment::Forget(window);
 }

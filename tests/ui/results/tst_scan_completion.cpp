@@ -261,11 +261,35 @@ private slots:
         gApp.FoundTotalBytes = 0;
     }
 
-    // Only the File Type tree has items: list 2, counted from its items.
-    void fileTypeTreeOnly()
+    // The list the end opens first: the File Type list (2, counted from its
+    // items) where the folder list is empty, or where the quick scan found
+    // a formatted volume whose files lie in rebuilt folders and the source
+    // offers that list; else the folder list (1).
+    void firstList_data()
     {
-        SelectVolume(1, FileSysFat, 0);
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("folders");
+        QTest::addColumn<bool>("formatted");
+        QTest::addColumn<int>("list");
+        QTest::newRow("File Type tree only") << 1 << 0 << false << 2;
+        QTest::newRow("formatted FAT volume") << 1 << 3 << true << 2;
+        QTest::newRow("FAT volume") << 1 << 3 << false << 1;
+        QTest::newRow("formatted disk: no File Type list") << 0 << 3 << true << 1;
+    }
+    void firstList()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, folders);
+        QFETCH(bool, formatted);
+        QFETCH(int, list);
+        SelectVolume(kind, FileSysFat, 0);
         auto page = NewPage();
+        page->SelectInitialListMode();
+        if (formatted) {
+            page->OnReaderSwitchesToDeepScan(FileSysFat, false, true);
+            page->OnSwitchToDeepScanModeClose();
+        }
+        FillTree(page->m_pNormalListTree, folders);
         FillTree(page->m_pFileListTree, 6);
         gApp.FoundFileCount = 9;
         gApp.FoundTotalBytes = 2048;
@@ -274,13 +298,18 @@ private slots:
             page->ShowRootChild(true);
         });
         QVERIFY(notices.isEmpty());
-        QCOMPARE(gApp.ResultViewMode, 2u);
-        QVERIFY(page->m_pFileListButton->isChecked() && !page->m_pClassicListButton->isChecked());
-        QVERIFY(!page->m_pFileListTree->isHidden() && page->m_pNormalListTree->isHidden());
+        QCOMPARE(gApp.ResultViewMode, quint32(list));
+        QCOMPARE(page->m_pFileListButton->isChecked(), list == 2);
+        QCOMPARE(page->m_pClassicListButton->isChecked(), list == 1);
+        QCOMPARE(page->m_pFileListTree->isHidden(), list != 2);
+        QCOMPARE(page->m_pNormalListTree->isHidden(), list != 1);
         auto *summary = page->findChild<MsgInfoDlg *>();
         QVERIFY(summary);
-        QVERIFY(summary->DataFoundLabel->text().startsWith(QStringLiteral("9 files found in 6 folders. ")));
-        QCOMPARE(page->m_Selection[1].SelFiles, qint64(9));
+        // The summary counts the folder tree's items where it has any.
+        const QString found = QStringLiteral("9 files found in %1 folders. ").arg(folders ? folders : 6);
+        QVERIFY2(summary->DataFoundLabel->text().startsWith(found), qPrintable(summary->DataFoundLabel->text()));
+        if (list == 2)
+            QCOMPARE(page->m_Selection[1].SelFiles, qint64(9));
         QCOMPARE(gPageState.SelectionTotals.Folders[1], 6);
         gApp.FoundFileCount = 0;
         gApp.FoundTotalBytes = 0;

@@ -583,6 +583,7 @@ private slots:
     // exists; the not-available message and a stop where it does not.
     void readerSwitchesToDeepScan()
     {
+        EnsureFatReader();
         auto page = NewPage(nullptr);
         gApp.DeepScanFlag = 0;
         page->OnReaderSwitchesToDeepScan(FileSysFat, false);
@@ -592,6 +593,29 @@ private slots:
         gApp.DeepScanFlag = 1;
         page->SetMaxProgress_NTFS(10);
         QVERIFY(!page->m_SwitchToDeepScanDlg.isVisible());
+
+        // A FAT volume that looks formatted (a camera card formatted in the
+        // camera) says so, and what the deep scan looks for, through the
+        // reader's own signal.
+        const quint8 product = gApp.Product;
+        for (const quint8 kind : {quint8(ProductDataRecovery), quint8(ProductPhotoRecovery)}) {
+            gApp.Product = kind;
+            gApp.DeepScanFlag = 0;
+            emit gApp.FatReader->ShowSwitchToDeepScanMode(false, true);
+            QVERIFY(page->m_SwitchToDeepScanDlg.isVisible());
+            const QString text = page->m_SwitchToDeepScanDlg.DetailsLabel->text();
+            QVERIFY2(text.contains("looks formatted"), qPrintable(text));
+            QVERIFY2(text.contains(kind == ProductPhotoRecovery ? "for your photos" : "for your files"),
+                     qPrintable(text));
+            QVERIFY(!text.contains("No data found"));
+            emit gApp.FatReader->ShowSwitchToDeepScanModeClose();
+            QVERIFY(!page->m_SwitchToDeepScanDlg.isVisible());
+        }
+        gApp.Product = product;
+        // A damaged one keeps its own notice.
+        emit gApp.FatReader->ShowSwitchToDeepScanMode(false, false);
+        QVERIFY(page->m_SwitchToDeepScanDlg.DetailsLabel->text().contains("No data found in quick scan!"));
+        page->OnSwitchToDeepScanModeClose();
 
         // NTFS, exFAT, ext and HFS+ have their deep scans: the notice, no stop.
         for (const quint8 kind : {quint8(FileSysNtfs), quint8(FileSysExFat), quint8(FileSysExt), quint8(FileSysHfsPlus)}) {

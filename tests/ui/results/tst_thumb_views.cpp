@@ -245,6 +245,39 @@ private slots:
         QCOMPARE(m_page->m_pRightTree->topLevelItemCount(), 5);
     }
 
+    // Long names that differ only near their end (a deep scan's photos of
+    // one camera) stay apart on their tiles: a name is cut once, to the room
+    // its tile really gives it, and keeps the end that tells them apart.
+    void alikeNamesStayApart_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("1.0") << 1.0;
+        QTest::newRow("1.5") << 1.5;
+    }
+    void alikeNamesStayApart()
+    {
+        QFETCH(double, scale);
+        gApp.UiScale = scale;
+        const QStringList names = {QStringLiteral("Canon Camera Picture 000140.jpg"),
+                                   QStringLiteral("Canon Camera Picture 000141.jpg")};
+        AddModelEntry(40, 10, kAttrFile, names[0]);
+        AddModelEntry(41, 10, kAttrFile, names[1]);
+        m_page->m_pIconsViewAction->trigger();
+        m_page->ShowRightThumbAndListWidgetItem(m_docs);
+        QListWidget *list = m_page->m_pThumbList;
+        QTRY_COMPARE(gApp.RightPaneFillBusy.load(), quint8(0));
+        QImage tiles[2];
+        for (int i = 0; i < 2; ++i) {
+            ImageItem *tile = Tile(list, names[i]);
+            QVERIFY(tile);
+            list->scrollToItem(tile);
+            const QRect place = list->visualItemRect(tile);
+            tiles[i] = list->viewport()->grab(place).toImage();
+        }
+        // Drawn alike, the two could not be told apart.
+        QVERIFY(tiles[0] != tiles[1]);
+    }
+
     // Level 2 of the File Type list shows the entries of group 3 filed
     // under it, whatever their file system.
     void fileTypeLevel()
