@@ -130,6 +130,14 @@ void ScanResultPageWdgt::SetScanLocationPath(const QString &text)
 
 // --- Engines ------------------------------------------------------------------------------
 
+// A start while the reader's scan still runs asks that scan to stop and
+// starts nothing; the next start, once it has ended, scans.
+static void StartOrStop(ReaderThread &thread, quint8 mode)
+{
+    if (!thread.StartScan(mode))
+        thread.StopScan();
+}
+
 bool ScanResultPageWdgt::StartReader(quint8 fileSysKind, ScanRoad road, quint8 mode)
 {
     // The password is for the APFS reader alone and never outlives a start:
@@ -149,23 +157,23 @@ bool ScanResultPageWdgt::StartReader(quint8 fileSysKind, ScanRoad road, quint8 m
     }
     switch (fileSysKind) {
     case FileSysFat:
-        m_FatThread.StartScan(mode);
+        StartOrStop(m_FatThread, mode);
         return true;
     case FileSysExFat:
-        m_ExFatThread.StartScan(mode);
+        StartOrStop(m_ExFatThread, mode);
         return true;
     case FileSysNtfs:
-        m_NtfsThread.StartScan(mode);
+        StartOrStop(m_NtfsThread, mode);
         return true;
     case FileSysHfsPlus:
     case FileSysHfs:
-        m_MacFileSysThread.StartScan(mode);
+        StartOrStop(m_MacFileSysThread, mode);
         return true;
     case FileSysBtrfs:
-        m_BtrfsThread.StartScan(mode);
+        StartOrStop(m_BtrfsThread, mode);
         return true;
     case FileSysExt:
-        m_ExtThread.StartScan(mode);
+        StartOrStop(m_ExtThread, mode);
         return true;
     case FileSysApfs:
         // An encrypted volume is unlocked with the password asked for before
@@ -174,13 +182,15 @@ bool ScanResultPageWdgt::StartReader(quint8 fileSysKind, ScanRoad road, quint8 m
         // scan fails.
         if (gApp.SelectedDrive && gApp.SelectedDrive->Volume() && gApp.SelectedDrive->Volume()->EncryptedApfs
             && !m_strApfsPassword.isEmpty()) {
-            m_ApfsThread.StartEncryptedScan(m_strApfsPassword, mode != 0);
+            if (!m_ApfsThread.StartEncryptedScan(m_strApfsPassword, mode != 0))
+                m_ApfsThread.StopScan();
             return true;
         }
-        m_ApfsThread.StartScan(mode);
+        StartOrStop(m_ApfsThread, mode);
         return true;
     case FileSysLogicalImage:
-        m_CloudThread.StartOrResume();
+        if (!m_CloudThread.StartOrResume())
+            m_CloudThread.StopScan();
         return true;
     default:
         EndStartWithoutEngine(NoReaderText(fileSysKind));
@@ -235,7 +245,7 @@ void ScanResultPageWdgt::StartOpticalScan()
         gApp.CdReader = new CDFilesys(gApp.OpticalDriveInfo);
         gApp.CdReader->Feed = &m_TreeFeed;
     }
-    m_CdDvdThread.StartScan(1);
+    StartOrStop(m_CdDvdThread, 1);
 }
 
 bool ScanResultPageWdgt::StartUdfVolumeScan()
