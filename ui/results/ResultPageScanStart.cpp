@@ -228,8 +228,8 @@ void ScanResultPageWdgt::StartOpticalScan()
 {
     gPageState.ScanElapsedTimer.restart();
     BeginScanHashJob();
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 1;
+    // A disc has one road, the deep one.
+    ScanRequest::ForSelection(ScanRequest::Mode::Deep).WriteModeFlags();
     gApp.ResetScanCategoryFlags();
     gApp.BuildSelectedExtensionList();
     SelectInitialListMode();
@@ -255,8 +255,7 @@ bool ScanResultPageWdgt::StartUdfVolumeScan()
         return false;
     WriteTicketField(TicketField::ScanType, QStringLiteral("DVD Scan"));
     // The disc scan is one road, the deep one.
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 1;
+    ScanRequest::ForSelection(ScanRequest::Mode::Deep).WriteModeFlags();
     const QString source = VolumeText(*drive->Volume(), false);
     WriteVolumeTicket(*drive->Volume(), source);
     ShowScanSource(source);
@@ -269,7 +268,7 @@ bool ScanResultPageWdgt::StartUdfVolumeScan()
     return true;
 }
 
-void ScanResultPageWdgt::StartQuickScan()
+void ScanResultPageWdgt::StartQuickScan(const ScanRequest &request)
 {
     if (StartUdfVolumeScan())
         return;
@@ -278,18 +277,18 @@ void ScanResultPageWdgt::StartQuickScan()
         StartOpticalScan();
         return;
     }
-    const Drive *drive = gApp.SelectedDrive;
+    const Drive *drive = request.Source;
     if (!drive)
         return;
     WriteTicketField(TicketField::ScanType, QStringLiteral("Quick Scan"));
 
     QString source;
-    const quint8 location = gApp.LocationScanKind;
+    const quint8 location = request.LocationKind;
     if (location == 1 || location == 2) {
         source = platform::Locations().SpecialFolder(location);
         WriteTicketField(TicketField::DeviceName, source);
     } else if (location == 3) {
-        source = gApp.LocationScanPath;
+        source = request.LocationFolder;
         WriteTicketField(TicketField::DeviceName, source);
     } else if (drive->Kind == DriveKindDiskImage || drive->Kind == DriveKindVolumeImage
                || drive->Kind == DriveKindRemovableDiskImage || drive->Kind == DriveKindImageVolume) {
@@ -303,18 +302,17 @@ void ScanResultPageWdgt::StartQuickScan()
     ShowScanSource(source);
     SelectInitialListMode();
 
-    const quint8 kind = EffectiveFileSysKind(drive);
+    const quint8 kind = request.FileSysKind;
     WriteTicketField(TicketField::FileSystem, TicketFileSystem(kind));
     gPageState.ScanElapsedTimer.restart();
     BeginScanHashJob();
-    gApp.QuickScanFlag = 1;
-    gApp.DeepScanFlag = 0;
+    request.WriteModeFlags();
     gApp.ResetScanCategoryFlags();
     gApp.BuildSelectedExtensionList();
-    StartReader(kind, location ? ScanRoad::Location : ScanRoad::Quick, 0);
+    StartReader(kind, location ? ScanRoad::Location : ScanRoad::Quick, request.ReaderMode());
 }
 
-void ScanResultPageWdgt::StartDeepScan()
+void ScanResultPageWdgt::StartDeepScan(const ScanRequest &request)
 {
     if (StartUdfVolumeScan())
         return;
@@ -324,11 +322,10 @@ void ScanResultPageWdgt::StartDeepScan()
         return;
     }
     m_pDeepScanLinkButton->setEnabled(false);
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 1;
+    request.WriteModeFlags();
     gApp.ResetScanCategoryFlags();
     gApp.BuildSelectedExtensionList();
-    const Drive *drive = gApp.SelectedDrive;
+    const Drive *drive = request.Source;
     if (!drive)
         return;
     WriteTicketField(TicketField::ScanType, QStringLiteral("Deep Scan"));
@@ -357,14 +354,14 @@ void ScanResultPageWdgt::StartDeepScan()
     ShowScanSource(source);
     SelectInitialListMode();
 
-    const quint8 kind = EffectiveFileSysKind(drive);
+    const quint8 kind = request.FileSysKind;
     WriteTicketField(TicketField::FileSystem, TicketFileSystem(kind));
     gPageState.ScanElapsedTimer.restart();
     BeginScanHashJob();
     // The FAT reader's deep scan of a lost drive is its signature scan.
     const ScanRoad road = kind == FileSysFat && StartsInFolderTree(drive, false) ? ScanRoad::Signature
                                                                                  : ScanRoad::Deep;
-    StartReader(kind, road, 1);
+    StartReader(kind, road, request.ReaderMode());
 }
 
 QString ScanResultPageWdgt::DeepSwitchSourceText(const Drive &drive)
@@ -394,12 +391,11 @@ QString ScanResultPageWdgt::DeepSwitchSourceText(const Drive &drive)
     }
 }
 
-void ScanResultPageWdgt::StartRawScan()
+void ScanResultPageWdgt::StartRawScan(const ScanRequest &request)
 {
     m_pDeepScanLinkButton->setEnabled(false);
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 1;
-    const Drive *drive = gApp.SelectedDrive;
+    request.WriteModeFlags();
+    const Drive *drive = request.Source;
     if (!drive)
         return;
     WriteTicketField(TicketField::ScanType, QStringLiteral("RAW Scan"));
@@ -422,16 +418,17 @@ void ScanResultPageWdgt::StartRawScan()
     gPageState.ScanElapsedTimer.restart();
     BeginScanHashJob();
     // The signature scan of a whole disk or image is the FAT reader's deep scan.
-    StartReader(IsWholeDiskKind(drive->Kind) ? quint8(FileSysFat) : quint8(0), ScanRoad::Signature, 1);
+    StartReader(IsWholeDiskKind(drive->Kind) ? quint8(FileSysFat) : quint8(0), ScanRoad::Signature,
+                request.ReaderMode());
 }
 
 void ScanResultPageWdgt::StartForensicImageScan(bool deep)
 {
-    const Drive *drive = gApp.SelectedDrive;
+    ScanRequest request = ScanRequest::ForSelection(deep ? ScanRequest::Mode::Deep : ScanRequest::Mode::Quick);
+    const Drive *drive = request.Source;
     if (!drive)
         return;
-    gApp.QuickScanFlag = deep ? 0 : 1;
-    gApp.DeepScanFlag = deep ? 1 : 0;
+    request.WriteModeFlags();
     QString source;
     if (IsVolumeSetKind(drive->Kind) && drive->Kind != DriveKindVolumeImage && drive->Kind != DriveKindImageVolume
         && drive->Record) {
@@ -446,18 +443,19 @@ void ScanResultPageWdgt::StartForensicImageScan(bool deep)
     gApp.BuildSelectedExtensionList();
     gPageState.ScanElapsedTimer.restart();
     BeginScanHashJob();
-    const quint8 kind = EffectiveFileSysKind(drive);
+    const quint8 kind = request.FileSysKind;
+    // A logical image has one road, its tree build, a deep scan.
     if (kind == FileSysLogicalImage) {
-        gApp.QuickScanFlag = 0;
-        gApp.DeepScanFlag = 1;
+        request.ScanMode = ScanRequest::Mode::Deep;
+        request.WriteModeFlags();
     }
-    StartReader(kind, gApp.QuickScanFlag ? ScanRoad::Quick : ScanRoad::Deep, gApp.QuickScanFlag ? 0 : 1);
+    StartReader(kind, request.Deep() ? ScanRoad::Deep : ScanRoad::Quick, request.ReaderMode());
 }
 
 void ScanResultPageWdgt::StartLoadScanInfo(const QString &path)
 {
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 1;
+    // Until the file's header says which scan it kept.
+    ScanRequest::ForSelection(ScanRequest::Mode::Deep).WriteModeFlags();
     gPageState.ResumedFromScanInfo = 1;
     gApp.BuildSelectedExtensionList();
     SetFittedText(m_pLookingInValue, path);
@@ -471,8 +469,7 @@ void ScanResultPageWdgt::StartLoadScanInfo(const QString &path)
 
 void ScanResultPageWdgt::StartLoadScanInfoForDrive(const QString &path, const QString &optionText, bool optionFlag)
 {
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 1;
+    ScanRequest::ForSelection(ScanRequest::Mode::Deep).WriteModeFlags();
     gPageState.ResumedFromScanInfo = 1;
     SetFittedText(m_pLookingInValue, path);
     gPageState.ScanElapsedTimer.restart();
