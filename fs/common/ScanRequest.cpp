@@ -14,8 +14,9 @@ ScanRequest ScanRequest::ForSelection(Mode mode)
     return request;
 }
 
-void ScanRequest::WriteModeFlags() const
+void ScanRequest::WriteModeFlags(Mode mode)
 {
-    gApp.QuickScanFlag = Deep() ? 0 : 1;
-    gApp.DeepScanFlag = Deep() ? 1 : 0;
+    const bool deep = mode != Mode::Quick;
+    gApp.QuickScanFlag = deep ? 0 : 1;
+    gApp.DeepScanFlag = deep ? 1 : 0;
 }

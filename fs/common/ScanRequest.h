@@ -32,5 +32,8 @@ struct ScanRequest
     // The mode byte a reader thread takes (0 quick, 1 deep).
     quint8 ReaderMode() const { return Deep() ? 1 : 0; }
     // Sets gApp's QuickScanFlag and DeepScanFlag to this request's mode.
-    void WriteModeFlags() const;
+    void WriteModeFlags() const { WriteModeFlags(ScanMode); }
+    // The same for a scan that changes its mode on the way (a reader's
+    // quick scan that goes on as its deep scan).
+    static void WriteModeFlags(Mode mode);
 };
