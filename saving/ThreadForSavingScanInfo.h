@@ -159,7 +159,6 @@ private:
     void RunSave();
     void RunLoad();
     bool ReopenVmImage(const QByteArray &header, const QByteArray &sourceBlock);
-    bool LoadEntries(ScanInfoImage &image, quint8 rootKind);
     // The readers the load made post their tree items (the File Type view's
     // folders) to the load's feed, the page's, as those the page found when
     // it was made do; with `lend` false (this object going), the readers

@@ -9,24 +9,16 @@ ReaderThread::ReaderThread(QObject *parent) : QThread(parent)
 
 void ReaderThread::StopAndWait()
 {
-    {
-        QMutexLocker state(&m_stateMutex);
-        if (m_active)
-            gApp.ScanStopRequested = 1;
-    }
-    WaitCondition.wakeAll();
+    StopScan();
     wait();
 }
 
-void ReaderThread::StartScan(quint8 mode)
+bool ReaderThread::StartScan(quint8 mode)
 {
     QMutexLocker state(&m_stateMutex);
+    if (m_active)
+        return false;
     ScanMode = mode ? 1 : 0;
-    if (m_active) {
-        gApp.ScanStopRequested = 1;
-        WaitCondition.wakeAll();
-        return;
-    }
     m_active = true;
     // A run that has just cleared the flags may still be returning; it holds
     // nothing the GUI needs, so this wait is short.
@@ -35,6 +27,17 @@ void ReaderThread::StartScan(quint8 mode)
     // does next (a file-type change, a second job) already sees the scan.
     gApp.ScanRunning = 1;
     start(QThread::LowPriority);
+    return true;
+}
+
+bool ReaderThread::StopScan()
+{
+    QMutexLocker state(&m_stateMutex);
+    if (!m_active)
+        return false;
+    gApp.ScanStopRequested = 1;
+    WaitCondition.wakeAll();
+    return true;
 }
 
 void ReaderThread::run()

@@ -19,14 +19,16 @@ class ReaderThread : public QThread
     Q_OBJECT
 public:
     // Stores the mode (0 quick, 1 deep) and starts the thread at low
-    // priority; on a running thread it requests a stop and wakes the thread
-    // instead, never waiting for it (the mode then waits for the next start).
-    // Called from the GUI thread only.
-    void StartScan(quint8 mode);
+    // priority. While a scan is still active it starts nothing and returns
+    // false (StopScan ends that scan). Called from the GUI thread only.
+    bool StartScan(quint8 mode);
+    // Asks the active scan to stop and wakes it at a pause, never waiting
+    // for it; returns whether a scan was active. GUI thread only.
+    bool StopScan();
 
     // The pause pair of the running scan: run holds the mutex for the whole
-    // scan; the page's Resume and Stop wake the condition. StartScan never
-    // takes this mutex: the GUI thread would block for the whole scan, and
+    // scan; the page's Resume and Stop wake the condition. StartScan and
+    // StopScan never take this mutex: the GUI thread would block for the whole scan, and
     // deadlock against a scan waiting in a blocking-queued question.
     QMutex Mutex;
     QWaitCondition WaitCondition;
@@ -88,8 +90,8 @@ private:
     // A reader destroyed since took its connections with it: the guard then
     // reads null, and a new reader (even at the same address) is connected.
     QPointer<QObject> m_connectedReader;
-    // Short lock of the start/end hand-over: StartScan and the end of run
-    // never interleave, so a stop request cannot land after run has cleared
+    // Short lock of the start/end hand-over: StartScan, StopScan and the end
+    // of run never interleave, so a stop request cannot land after run has cleared
     // the flags (it would skip the next scan).
     QMutex m_stateMutex;
     bool m_active = false; // from StartScan's start until run has cleared the flags

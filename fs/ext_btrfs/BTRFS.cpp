@@ -8,6 +8,7 @@
 #include "disk/SectorAccess.h"
 #include "fs/common/ReaderSignatureEngine.h"
 #include "fs/common/ReaderSource.h"
+#include "fs/common/ScanRequest.h"
 #include "model/FoundModel.h"
 #include "platform/RawDevice.h"
 #include "signatures/engine/RawFileSys.h"
@@ -655,8 +656,7 @@ void BTRFS::RunQuickScan()
 
 void BTRFS::SwitchToDeepScan()
 {
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 1;
+    ScanRequest::WriteModeFlags(ScanRequest::Mode::Deep);
     emit ShowSwitchToDeepScanMode(false);
     emit ShowSwitchToDeepScanModeClose();
     ResetScanData();

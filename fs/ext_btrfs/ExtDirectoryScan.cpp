@@ -5,6 +5,7 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "fs/common/ReaderSource.h"
+#include "fs/common/ScanRequest.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 
@@ -139,8 +140,7 @@ void LinuxFileSys::EnsureRootRecord()
 
 void LinuxFileSys::SwitchToDeepScan()
 {
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 1;
+    ScanRequest::WriteModeFlags(ScanRequest::Mode::Deep);
     emit SwitchingToDeepScan();
     ResetScanData();
     InitScanState();

@@ -8,6 +8,7 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "fs/common/ScanRequest.h"
 #include "model/FoundEntry.h"
 #include "platform/FolderLocation.h"
 
@@ -320,8 +321,7 @@ void CDosPartition::QuickScan()
 
 void CDosPartition::SwitchToDeepScan(bool formatted)
 {
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 1;
+    ScanRequest::WriteModeFlags(ScanRequest::Mode::Deep);
     emit ShowSwitchToDeepScanMode(false, formatted);
     HoldSwitchNotice(SwitchNoticeMs);
     emit ShowSwitchToDeepScanModeClose();

@@ -9,6 +9,7 @@
 #include "fs/common/NodeChain.h"
 #include "fs/common/CameraPhotoKinds.h"
 #include "fs/common/FoundFileHashing.h"
+#include "fs/common/ScanRequest.h"
 #include "model/FileTypeView.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
@@ -100,8 +101,7 @@ void CexFAT::RunQuickScan()
 
 void CexFAT::SwitchToDeepScan()
 {
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 1;
+    ScanRequest::WriteModeFlags(ScanRequest::Mode::Deep);
     emit ShowSwitchToDeepScanMode(0);
     emit ShowSwitchToDeepScanModeClose();
     const bool imageMode = ImageMode != 0;

@@ -9,13 +9,13 @@ APFSThread::~APFSThread()
     StopAndWait();
 }
 
-void APFSThread::StartEncryptedScan(const QString &password, bool deep)
+bool APFSThread::StartEncryptedScan(const QString &password, bool deep)
 {
     if (QAPFS *reader = gApp.ApfsReader) {
         reader->SetVolumePassword(password);
         reader->PasswordGiven = true;
     }
-    StartScan(deep ? 1 : 0);
+    return StartScan(deep ? 1 : 0);
 }
 
 void APFSThread::ConnectReader(QAPFS *reader)

@@ -17,8 +17,9 @@ public:
     ~APFSThread() override;
     // The scan of an encrypted volume: the reader unlocks it with `password`
     // (an empty one is tried as empty) before the quick or deep scan; a
-    // volume that does not unlock ends as a failed scan.
-    void StartEncryptedScan(const QString &password, bool deep);
+    // volume that does not unlock ends as a failed scan. Returns StartScan's
+    // answer.
+    bool StartEncryptedScan(const QString &password, bool deep);
 
 signals:
     void ResetPixmap();

@@ -15,6 +15,7 @@
 #include "disk/SectorAccess.h"
 #include "fs/common/NodeChain.h"
 #include "fs/common/ReaderSignatureEngine.h"
+#include "fs/common/ScanRequest.h"
 #include "model/FoundEntry.h"
 
 #include <QCoreApplication>
@@ -237,8 +238,7 @@ int QAPFS::RunQuickScan()
 int QAPFS::SwitchToDeepScan(bool withEntries)
 {
     gApp.ScanResultPage = gApp.ScanResultPageSelf;
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 1;
+    ScanRequest::WriteModeFlags(ScanRequest::Mode::Deep);
     emit ShowSwitchToDeepScanMode(withEntries);
     HoldSwitchNotice(SwitchNoticeMs);
     emit ShowSwitchToDeepScanModeClose();

@@ -19,6 +19,7 @@
 #include "fs/common/FixedFolderIds.h"
 #include "fs/common/NodeChain.h"
 #include "fs/common/ReaderSource.h"
+#include "fs/common/ScanRequest.h"
 #include "fs/hfs_apfs/MacScanTables.h"
 #include "model/FoundModel.h"
 
@@ -114,8 +115,7 @@ void MacFileSys::RunQuickScan()
 void MacFileSys::SwitchToDeepScan()
 {
     gApp.ScanResultPage = gApp.ScanResultPageSelf;
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 1;
+    ScanRequest::WriteModeFlags(ScanRequest::Mode::Deep);
     emit ShowSwitchToDeepScanMode(false);
     HoldSwitchNotice(SwitchNoticeMs);
     emit ShowSwitchToDeepScanModeClose();

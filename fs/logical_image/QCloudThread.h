@@ -13,8 +13,8 @@ public:
     explicit QCloudThread(QObject *parent = nullptr);
     ~QCloudThread() override;
 
-    // Starts a build; on a running one it requests a stop instead.
-    void StartOrResume() { StartScan(1); }
+    // Starts a build; false while one is still running (StopScan ends it).
+    bool StartOrResume() { return StartScan(1); }
 
 protected:
     void RunScan() override;

@@ -17,6 +17,7 @@
 #include "disk/SectorEngines.h"
 #include "fs/common/NodeChain.h"
 #include "fs/common/ReaderLoop.h"
+#include "fs/common/ScanRequest.h"
 #include "fs/ntfs/ScanInfoHeader.h"
 #include "fs/common/ReaderSignatureEngine.h"
 #include "signatures/engine/RawTypeDispatch.h"
@@ -371,8 +372,7 @@ void NTFileSys::QuickScan()
 
 void NTFileSys::SwitchToDeepScan()
 {
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 1;
+    ScanRequest::WriteModeFlags(ScanRequest::Mode::Deep);
     emit SwitchingToDeepScan();
     // A short pause in which the page shows its notice.
     QElapsedTimer shown;

@@ -8,6 +8,7 @@
 #include "core/StartupChoices.h"
 #include "disk/BitLockerUnlock.h"
 #include "disk/DriveRecords.h"
+#include "fs/common/ScanRequest.h"
 #include "fs/optical/VolumeDisc.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
@@ -164,10 +165,11 @@ void MainWindow::RunScanChoice(ScanChoice choice)
     ScanResultPageWdgt *page = gApp.ScanResultPage;
     if (!page)
         return;
+    using Mode = ScanRequest::Mode;
     switch (choice) {
-    case ScanChoice::Raw: page->StartRawScan(); break;
-    case ScanChoice::Quick: page->StartQuickScan(); break;
-    case ScanChoice::Deep: page->StartDeepScan(); break;
+    case ScanChoice::Raw: page->StartRawScan(ScanRequest::ForSelection(Mode::Signature)); break;
+    case ScanChoice::Quick: page->StartQuickScan(ScanRequest::ForSelection(Mode::Quick)); break;
+    case ScanChoice::Deep: page->StartDeepScan(ScanRequest::ForSelection(Mode::Deep)); break;
     case ScanChoice::ForensicQuick: page->StartForensicImageScan(false); break;
     case ScanChoice::ForensicDeep: page->StartForensicImageScan(true); break;
     case ScanChoice::None: break;

@@ -40,7 +40,8 @@ void DeepRoadOf(const Drive &drive, quint8 *kind, ScanRoad *road)
 
 void ScanResultPageWdgt::OnDeepScan()
 {
-    const Drive *drive = gApp.SelectedDrive;
+    const ScanRequest request = ScanRequest::ForSelection(ScanRequest::Mode::Deep);
+    const Drive *drive = request.Source;
     if (gApp.OpticalSourceSelected || !drive)
         return;
     // The result is freed from this thread: never while a job still reads
@@ -59,8 +60,7 @@ void ScanResultPageWdgt::OnDeepScan()
 
     m_pDeepScanLinkButton->setEnabled(false);
     ResetResultAndEngines();
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 1;
+    request.WriteModeFlags();
     WriteTicketField(TicketField::ScanType, QStringLiteral("Deep Scan"));
     gApp.ResetScanCategoryFlags();
     gApp.BuildSelectedExtensionList();
@@ -78,7 +78,7 @@ void ScanResultPageWdgt::OnDeepScan()
     WriteTicketField(TicketField::FileSystem, TicketFileSystem(kind));
     gPageState.ScanElapsedTimer.restart();
     BeginScanHashJob();
-    StartReader(kind, road, 1);
+    StartReader(kind, road, request.ReaderMode());
 }
 
 void ScanResultPageWdgt::PrepareDeepScanView()

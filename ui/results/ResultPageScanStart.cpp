@@ -130,6 +130,14 @@ void ScanResultPageWdgt::SetScanLocationPath(const QString &text)
 
 // --- Engines ------------------------------------------------------------------------------
 
+// A start while the reader's scan still runs asks that scan to stop and
+// starts nothing; the next start, once it has ended, scans.
+static void StartOrStop(ReaderThread &thread, quint8 mode)
+{
+    if (!thread.StartScan(mode))
+        thread.StopScan();
+}
+
 bool ScanResultPageWdgt::StartReader(quint8 fileSysKind, ScanRoad road, quint8 mode)
 {
     // The password is for the APFS reader alone and never outlives a start:
@@ -149,23 +157,23 @@ bool ScanResultPageWdgt::StartReader(quint8 fileSysKind, ScanRoad road, quint8 m
     }
     switch (fileSysKind) {
     case FileSysFat:
-        m_FatThread.StartScan(mode);
+        StartOrStop(m_FatThread, mode);
         return true;
     case FileSysExFat:
-        m_ExFatThread.StartScan(mode);
+        StartOrStop(m_ExFatThread, mode);
         return true;
     case FileSysNtfs:
-        m_NtfsThread.StartScan(mode);
+        StartOrStop(m_NtfsThread, mode);
         return true;
     case FileSysHfsPlus:
     case FileSysHfs:
-        m_MacFileSysThread.StartScan(mode);
+        StartOrStop(m_MacFileSysThread, mode);
         return true;
     case FileSysBtrfs:
-        m_BtrfsThread.StartScan(mode);
+        StartOrStop(m_BtrfsThread, mode);
         return true;
     case FileSysExt:
-        m_ExtThread.StartScan(mode);
+        StartOrStop(m_ExtThread, mode);
         return true;
     case FileSysApfs:
         // An encrypted volume is unlocked with the password asked for before
@@ -174,13 +182,15 @@ bool ScanResultPageWdgt::StartReader(quint8 fileSysKind, ScanRoad road, quint8 m
         // scan fails.
         if (gApp.SelectedDrive && gApp.SelectedDrive->Volume() && gApp.SelectedDrive->Volume()->EncryptedApfs
             && !m_strApfsPassword.isEmpty()) {
-            m_ApfsThread.StartEncryptedScan(m_strApfsPassword, mode != 0);
+            if (!m_ApfsThread.StartEncryptedScan(m_strApfsPassword, mode != 0))
+                m_ApfsThread.StopScan();
             return true;
         }
-        m_ApfsThread.StartScan(mode);
+        StartOrStop(m_ApfsThread, mode);
         return true;
     case FileSysLogicalImage:
-        m_CloudThread.StartOrResume();
+        if (!m_CloudThread.StartOrResume())
+            m_CloudThread.StopScan();
         return true;
     default:
         EndStartWithoutEngine(NoReaderText(fileSysKind));
@@ -218,8 +228,8 @@ void ScanResultPageWdgt::StartOpticalScan()
 {
     gPageState.ScanElapsedTimer.restart();
     BeginScanHashJob();
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 1;
+    // A disc has one road, the deep one.
+    ScanRequest::ForSelection(ScanRequest::Mode::Deep).WriteModeFlags();
     gApp.ResetScanCategoryFlags();
     gApp.BuildSelectedExtensionList();
     SelectInitialListMode();
@@ -235,7 +245,7 @@ void ScanResultPageWdgt::StartOpticalScan()
         gApp.CdReader = new CDFilesys(gApp.OpticalDriveInfo);
         gApp.CdReader->Feed = &m_TreeFeed;
     }
-    m_CdDvdThread.StartScan(1);
+    StartOrStop(m_CdDvdThread, 1);
 }
 
 bool ScanResultPageWdgt::StartUdfVolumeScan()
@@ -245,8 +255,7 @@ bool ScanResultPageWdgt::StartUdfVolumeScan()
         return false;
     WriteTicketField(TicketField::ScanType, QStringLiteral("DVD Scan"));
     // The disc scan is one road, the deep one.
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 1;
+    ScanRequest::ForSelection(ScanRequest::Mode::Deep).WriteModeFlags();
     const QString source = VolumeText(*drive->Volume(), false);
     WriteVolumeTicket(*drive->Volume(), source);
     ShowScanSource(source);
@@ -259,7 +268,7 @@ bool ScanResultPageWdgt::StartUdfVolumeScan()
     return true;
 }
 
-void ScanResultPageWdgt::StartQuickScan()
+void ScanResultPageWdgt::StartQuickScan(const ScanRequest &request)
 {
     if (StartUdfVolumeScan())
         return;
@@ -268,18 +277,18 @@ void ScanResultPageWdgt::StartQuickScan()
         StartOpticalScan();
         return;
     }
-    const Drive *drive = gApp.SelectedDrive;
+    const Drive *drive = request.Source;
     if (!drive)
         return;
     WriteTicketField(TicketField::ScanType, QStringLiteral("Quick Scan"));
 
     QString source;
-    const quint8 location = gApp.LocationScanKind;
+    const quint8 location = request.LocationKind;
     if (location == 1 || location == 2) {
         source = platform::Locations().SpecialFolder(location);
         WriteTicketField(TicketField::DeviceName, source);
     } else if (location == 3) {
-        source = gApp.LocationScanPath;
+        source = request.LocationFolder;
         WriteTicketField(TicketField::DeviceName, source);
     } else if (drive->Kind == DriveKindDiskImage || drive->Kind == DriveKindVolumeImage
                || drive->Kind == DriveKindRemovableDiskImage || drive->Kind == DriveKindImageVolume) {
@@ -293,18 +302,17 @@ void ScanResultPageWdgt::StartQuickScan()
     ShowScanSource(source);
     SelectInitialListMode();
 
-    const quint8 kind = EffectiveFileSysKind(drive);
+    const quint8 kind = request.FileSysKind;
     WriteTicketField(TicketField::FileSystem, TicketFileSystem(kind));
     gPageState.ScanElapsedTimer.restart();
     BeginScanHashJob();
-    gApp.QuickScanFlag = 1;
-    gApp.DeepScanFlag = 0;
+    request.WriteModeFlags();
     gApp.ResetScanCategoryFlags();
     gApp.BuildSelectedExtensionList();
-    StartReader(kind, location ? ScanRoad::Location : ScanRoad::Quick, 0);
+    StartReader(kind, location ? ScanRoad::Location : ScanRoad::Quick, request.ReaderMode());
 }
 
-void ScanResultPageWdgt::StartDeepScan()
+void ScanResultPageWdgt::StartDeepScan(const ScanRequest &request)
 {
     if (StartUdfVolumeScan())
         return;
@@ -314,11 +322,10 @@ void ScanResultPageWdgt::StartDeepScan()
         return;
     }
     m_pDeepScanLinkButton->setEnabled(false);
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 1;
+    request.WriteModeFlags();
     gApp.ResetScanCategoryFlags();
     gApp.BuildSelectedExtensionList();
-    const Drive *drive = gApp.SelectedDrive;
+    const Drive *drive = request.Source;
     if (!drive)
         return;
     WriteTicketField(TicketField::ScanType, QStringLiteral("Deep Scan"));
@@ -347,14 +354,14 @@ void ScanResultPageWdgt::StartDeepScan()
     ShowScanSource(source);
     SelectInitialListMode();
 
-    const quint8 kind = EffectiveFileSysKind(drive);
+    const quint8 kind = request.FileSysKind;
     WriteTicketField(TicketField::FileSystem, TicketFileSystem(kind));
     gPageState.ScanElapsedTimer.restart();
     BeginScanHashJob();
     // The FAT reader's deep scan of a lost drive is its signature scan.
     const ScanRoad road = kind == FileSysFat && StartsInFolderTree(drive, false) ? ScanRoad::Signature
                                                                                  : ScanRoad::Deep;
-    StartReader(kind, road, 1);
+    StartReader(kind, road, request.ReaderMode());
 }
 
 QString ScanResultPageWdgt::DeepSwitchSourceText(const Drive &drive)
@@ -384,12 +391,11 @@ QString ScanResultPageWdgt::DeepSwitchSourceText(const Drive &drive)
     }
 }
 
-void ScanResultPageWdgt::StartRawScan()
+void ScanResultPageWdgt::StartRawScan(const ScanRequest &request)
 {
     m_pDeepScanLinkButton->setEnabled(false);
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 1;
-    const Drive *drive = gApp.SelectedDrive;
+    request.WriteModeFlags();
+    const Drive *drive = request.Source;
     if (!drive)
         return;
     WriteTicketField(TicketField::ScanType, QStringLiteral("RAW Scan"));
@@ -412,16 +418,17 @@ void ScanResultPageWdgt::StartRawScan()
     gPageState.ScanElapsedTimer.restart();
     BeginScanHashJob();
     // The signature scan of a whole disk or image is the FAT reader's deep scan.
-    StartReader(IsWholeDiskKind(drive->Kind) ? quint8(FileSysFat) : quint8(0), ScanRoad::Signature, 1);
+    StartReader(IsWholeDiskKind(drive->Kind) ? quint8(FileSysFat) : quint8(0), ScanRoad::Signature,
+                request.ReaderMode());
 }
 
 void ScanResultPageWdgt::StartForensicImageScan(bool deep)
 {
-    const Drive *drive = gApp.SelectedDrive;
+    ScanRequest request = ScanRequest::ForSelection(deep ? ScanRequest::Mode::Deep : ScanRequest::Mode::Quick);
+    const Drive *drive = request.Source;
     if (!drive)
         return;
-    gApp.QuickScanFlag = deep ? 0 : 1;
-    gApp.DeepScanFlag = deep ? 1 : 0;
+    request.WriteModeFlags();
     QString source;
     if (IsVolumeSetKind(drive->Kind) && drive->Kind != DriveKindVolumeImage && drive->Kind != DriveKindImageVolume
         && drive->Record) {
@@ -436,18 +443,19 @@ void ScanResultPageWdgt::StartForensicImageScan(bool deep)
     gApp.BuildSelectedExtensionList();
     gPageState.ScanElapsedTimer.restart();
     BeginScanHashJob();
-    const quint8 kind = EffectiveFileSysKind(drive);
+    const quint8 kind = request.FileSysKind;
+    // A logical image has one road, its tree build, a deep scan.
     if (kind == FileSysLogicalImage) {
-        gApp.QuickScanFlag = 0;
-        gApp.DeepScanFlag = 1;
+        request.ScanMode = ScanRequest::Mode::Deep;
+        request.WriteModeFlags();
     }
-    StartReader(kind, gApp.QuickScanFlag ? ScanRoad::Quick : ScanRoad::Deep, gApp.QuickScanFlag ? 0 : 1);
+    StartReader(kind, request.Deep() ? ScanRoad::Deep : ScanRoad::Quick, request.ReaderMode());
 }
 
 void ScanResultPageWdgt::StartLoadScanInfo(const QString &path)
 {
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 1;
+    // Until the file's header says which scan it kept.
+    ScanRequest::ForSelection(ScanRequest::Mode::Deep).WriteModeFlags();
     gPageState.ResumedFromScanInfo = 1;
     gApp.BuildSelectedExtensionList();
     SetFittedText(m_pLookingInValue, path);
@@ -461,8 +469,7 @@ void ScanResultPageWdgt::StartLoadScanInfo(const QString &path)
 
 void ScanResultPageWdgt::StartLoadScanInfoForDrive(const QString &path, const QString &optionText, bool optionFlag)
 {
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 1;
+    ScanRequest::ForSelection(ScanRequest::Mode::Deep).WriteModeFlags();
     gPageState.ResumedFromScanInfo = 1;
     SetFittedText(m_pLookingInValue, path);
     gPageState.ScanElapsedTimer.restart();

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "core/SupportTicket.h"
+#include "fs/common/ScanRequest.h"
 #include "fs/fat/QExFatThread.h"
 #include "fs/fat/QFileSysThread.h"
 #include "fs/ext_btrfs/BTRFSThread.h"
@@ -476,9 +477,11 @@ public:
     FoundTreeFeed &TreeFeed() { return m_TreeFeed; }
 
     // --- Starting a scan (after InitScanView; one per page) ----------------------------
-    void StartQuickScan();
-    void StartDeepScan();
-    void StartRawScan();
+    // Each start takes the request the user's choice made; without one, the
+    // current selection in that mode.
+    void StartQuickScan(const ScanRequest &request = ScanRequest::ForSelection(ScanRequest::Mode::Quick));
+    void StartDeepScan(const ScanRequest &request = ScanRequest::ForSelection(ScanRequest::Mode::Deep));
+    void StartRawScan(const ScanRequest &request = ScanRequest::ForSelection(ScanRequest::Mode::Signature));
     void StartForensicImageScan(bool deep);
     void StartLoadScanInfo(const QString &path);
     void StartLoadScanInfoForDrive(const QString &path, const QString &optionText, bool optionFlag);

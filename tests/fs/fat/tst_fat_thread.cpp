@@ -128,7 +128,7 @@ private slots:
     void stopBeforeRunSkipsTheScan();
     void stopDuringRunEndsIncomplete();
     void questionsForwardedToTheGuiAndAnswered();
-    void startScanDuringQuestionStopsWithoutWaiting();
+    void stopScanDuringQuestionStopsWithoutWaiting();
     void pauseWaitsOnTheThreadAndResumes();
     void destructorWaitsForTheRun();
     void roadAndReadPathByDriveKind_data();
@@ -382,30 +382,33 @@ void TstFatThread::questionsForwardedToTheGuiAndAnswered()
     QVERIFY(m_page->allInGuiThread);
 }
 
-// A start while a scan waits in a question: the call returns at once with a
-// stop request (no second scan), and the next start runs the stored mode.
-void TstFatThread::startScanDuringQuestionStopsWithoutWaiting()
+// Start and stop while a scan waits in a question: both return at once
+// (neither takes the run's mutex), the start starts nothing, the stop ends
+// the scan, and the next start runs its own mode.
+void TstFatThread::stopScanDuringQuestionStopsWithoutWaiting()
 {
     int answer = -1;
     m_thread->RoadStandIn = [&](FatScanRoad road) {
         m_roads << road;
         emit gApp.FatReader->BadSectorAlert(&answer);
     };
-    bool stopRequested = false;
+    bool startRefused = false, stopRequested = false;
     m_page->onBadSector = [&] {
-        m_thread->StartScan(1); // would deadlock if it took the run's mutex
-        stopRequested = gApp.ScanStopRequested != 0;
+        startRefused = !m_thread->StartScan(1) && !gApp.ScanStopRequested;
+        stopRequested = m_thread->StopScan() && gApp.ScanStopRequested != 0;
     };
     m_page->badAnswer = 7; // neither continue nor abort
     m_thread->StartScan(0);
     WaitForEnd();
+    QVERIFY(startRefused);
     QVERIFY(stopRequested);
     QCOMPARE(answer, 7);
     QCOMPARE(m_recorder->events.last(), QStringLiteral("ShowRootChildItems(false)"));
     QCOMPARE(m_roads, QVector<FatScanRoad>{FatRoadQuick});
 
     m_page->onBadSector = nullptr;
-    m_thread->StartScan(m_thread->ScanMode);
+    QVERIFY(!m_thread->StopScan()); // nothing left to stop
+    QVERIFY(m_thread->StartScan(1));
     WaitForEnd(2);
     QCOMPARE(m_roads, (QVector<FatScanRoad>{FatRoadQuick, FatRoadDeep}));
 }

@@ -101,7 +101,7 @@ private slots:
     void cleanup();
     void pauseResumeContinuesWhereItWaited();
     void stopWhilePausedEndsIncomplete();
-    void startScanOnRunningThreadStopsIt();
+    void startOnRunningThreadStartsNothingStopEndsIt();
     void lowMemoryContinueWhileStillHigh();
     void lowMemoryAskedAgainAfterDropping();
     void lowMemoryAnswerStopEndsScan();
@@ -220,13 +220,15 @@ void TstNtfsThread::stopWhilePausedEndsIncomplete()
     QCOMPARE(m_reader->position.load(), 0);
 }
 
-void TstNtfsThread::startScanOnRunningThreadStopsIt()
+void TstNtfsThread::startOnRunningThreadStartsNothingStopEndsIt()
 {
     Start(false);
     m_reader->permits.release(1);
     QTRY_COMPARE_WITH_TIMEOUT(m_reader->position.load(), 1, 5000);
 
-    m_thread->StartScan(true); // returns at once, no second scan
+    QVERIFY(!m_thread->StartScan(true)); // returns at once, no second scan
+    QCOMPARE(int(gApp.ScanStopRequested), 0);
+    QVERIFY(m_thread->StopScan());
     QCOMPARE(int(gApp.ScanStopRequested), 1);
     m_reader->permits.release(1);
     VERIFY_ENDED(false);
