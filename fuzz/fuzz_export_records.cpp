@@ -96,9 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Require(escaped.toUtf8() == quoted);
     Require(DecodeJs(escaped.mid(1)) == units);
     // A name's text holds none of the record's marks and gives the name back.
-    const QString text = ExportNameText(units);
-    Require(!text.contains(QLatin1Char('*')) && !text.contains(QLatin1Char('\\')));
-    Require(NameOfExportText(text) == units);
+    const QString nameText = ExportNameText(units);
+    Require(!nameText.contains(QLatin1Char('*')) && !nameText.contains(QLatin1Char('\\')));
+    Require(NameOfExportText(nameText) == units);
 
     const QStringList fields = units.split(QChar(0xFFFE));
     int next = 1;
