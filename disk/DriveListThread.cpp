@@ -4,6 +4,7 @@
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
 #include "disk/OpticalDriveInfo.h"
+#include "disk/SectorAccess.h"
 
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -29,6 +30,8 @@ public:
         Drive *selected = gApp.SelectedDrive;
         if (!selected)
             return;
+        // A selection supersedes a source an earlier build found gone.
+        ForgetScannedSourceLeft();
         m_imageFileMode = gApp.ImageFileMode;
         m_bitLockerMode = gApp.BitLockerMode;
         Drive *previous = nullptr;
@@ -63,6 +66,10 @@ public:
         if (Drive *kept = m_kept) {
             m_kept = nullptr;
             if (!PutBack(kept)) {
+                // The readers keep the number: they read nothing of what
+                // took it.
+                if (const quint16 number = DriveNumber(*kept); number != kNoNumber && m_device.IsKnown())
+                    NoteScannedSourceLeft(quint8(number), m_device);
                 FreeDrive(kept);
                 return;
             }

@@ -16,7 +16,8 @@
 // one attached under its node since; the same file for an image) and with
 // that entry's numbers, and
 // its image or BitLocker reading stays on. A selected drive whose device
-// left is freed and GlobalApp::SelectedDrive is null; a selection that the
+// left is freed and GlobalApp::SelectedDrive is null (the readers, still on
+// its number, are refused by ScannedSourceChange); a selection that the
 // list does not hold (a loaded scan's drive) stays selected, and where its
 // device is known it takes the number the build gave that device, with the
 // readers' numbers that held the old one.

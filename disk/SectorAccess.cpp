@@ -513,6 +513,65 @@ RawDevice OpenJobSource(quint8 drive, const platform::DeviceIdentity &chosen, bo
     return {};
 }
 
+namespace {
+
+struct LeftSource
+{
+    quint8 number = 0;
+    platform::DeviceIdentity device;
+};
+
+QMutex gLeftSourceLock;
+LeftSource gLeftSource;
+
+// The sentence when `number` no longer leads to `scanned`.
+QString NumberLeadsElsewhere(quint8 number, const platform::DeviceIdentity &scanned)
+{
+    const platform::DeviceIdentity now = platform::IdentityOfDeviceNode(DriveNodePath(number));
+    return now == scanned ? QString() : platform::DeviceChangedText(scanned, now);
+}
+
+} // namespace
+
+void NoteScannedSourceLeft(quint8 number, const platform::DeviceIdentity &device)
+{
+    QMutexLocker lock(&gLeftSourceLock);
+    gLeftSource = {number, device};
+}
+
+void ForgetScannedSourceLeft()
+{
+    QMutexLocker lock(&gLeftSourceLock);
+    gLeftSource = {};
+}
+
+QString ScannedSourceChange()
+{
+    if (gApp.OpticalSourceSelected || gApp.VirtualRaidMode || gApp.VmImageMode)
+        return {};
+    if (const Drive *drive = gApp.SelectedDrive) {
+        if (IsImageKind(drive->Kind))
+            return {};
+        const platform::DeviceIdentity scanned = DeviceOfDrive(drive);
+        if (!scanned.IsKnown())
+            return {};
+        quint16 number = 0x100;
+        if (const DiskRecord *disk = drive->Disk())
+            number = disk->DriveNumber;
+        else if (const VolumeRecord *volume = drive->Volume())
+            number = volume->DriveNumber;
+        if (number == 0x100 || number == 255)
+            return {};
+        return NumberLeadsElsewhere(quint8(number), scanned);
+    }
+    LeftSource left;
+    {
+        QMutexLocker lock(&gLeftSourceLock);
+        left = gLeftSource;
+    }
+    return left.device.IsKnown() ? NumberLeadsElsewhere(left.number, left.device) : QString();
+}
+
 bool StopRequestedForChunk()
 {
     return gApp.ScanStopRequested != 0;

@@ -95,6 +95,22 @@ platform::RawDevice OpenJobSource(quint8 drive, bool *listChanged = nullptr);
 platform::RawDevice OpenJobSource(quint8 drive, const platform::DeviceIdentity &chosen, bool *changed,
                                   QString *changedText);
 
+// Whether reads of the scan's results still reach the device scanned: the
+// selected drive's device, or the one a rebuild of the list found gone
+// under the selection (NoteScannedSourceLeft). Empty while the drive's
+// number leads to that device, or nothing tells (an image, an optical disc,
+// a RAID set, a virtual-machine disk, a drive with no known device); else
+// the sentence naming the device scanned and what the number leads to now.
+// The readers read by the number: every read of a result page's source
+// (preview, thumbnail, hash, save) asks this first and reads nothing when
+// it is not empty.
+QString ScannedSourceChange();
+// A rebuild freed the selected drive, read through `number`, because
+// `device` left: the readers that still hold the number are refused until
+// another drive is selected (ForgetScannedSourceLeft).
+void NoteScannedSourceLeft(quint8 number, const platform::DeviceIdentity &device);
+void ForgetScannedSourceLeft();
+
 // What one chunk read settled (ReadSectorChunk).
 struct SectorChunkRead
 {

@@ -10,6 +10,7 @@
 #include "core/FileHashing.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "disk/SectorAccess.h"
 #include "fs/common/FileSystemReader.h"
 #include "fs/common/FoundFileHashing.h"
 #include "fs/common/SplitVideoFeed.h"
@@ -151,6 +152,11 @@ bool QSavingFilesThread::HashBeforeSaving(FoundEntry *e, quint8 code)
 
 void QSavingFilesThread::HashSelection()
 {
+    // Nothing is hashed of the device that took the scanned disk's number.
+    if (const QString changed = ScannedSourceChange(); !changed.isEmpty()) {
+        m_stopReason = changed;
+        return;
+    }
     const quint8 code = HasherCodeOf(fileSysKind);
     if (code == 0)
         m_stopReason = tr("This program cannot hash the files of this file system.");

@@ -394,8 +394,7 @@ bool QSavingFilesThread::CheckDestination(const QString &destination)
 {
     // The scanned disk left after the scan and its number leads to another
     // device: nothing is read from that one under the scan's names.
-    if (const QString changed = SourceDeviceChange(gApp.SelectedDrive, gApp.OpticalSourceSelected != 0);
-        !changed.isEmpty() && !gApp.VirtualRaidMode && !gApp.VmImageMode) {
+    if (const QString changed = ScannedSourceChange(); !changed.isEmpty()) {
         m_stopReason = changed;
         return false;
     }

@@ -42,24 +42,6 @@ QString SourceStoragePath(const Drive *drive, bool opticalSource)
     return {};
 }
 
-QString SourceDeviceChange(const Drive *drive, bool opticalSource)
-{
-    if (opticalSource || !drive || IsImageSource(drive->Kind))
-        return {};
-    const platform::DeviceIdentity chosen = DeviceOfDrive(drive);
-    if (!chosen.IsKnown())
-        return {};
-    quint16 number = 0x100;
-    if (const DiskRecord *disk = drive->Disk())
-        number = disk->DriveNumber;
-    else if (const VolumeRecord *volume = drive->Volume())
-        number = volume->DriveNumber;
-    if (number == 0x100 || number == 255)
-        return {};
-    const platform::DeviceIdentity now = platform::IdentityOfDeviceNode(DriveNodePath(quint8(number)));
-    return now == chosen ? QString() : platform::DeviceChangedText(chosen, now);
-}
-
 DestinationProbe SystemDestinationProbe()
 {
     return {&platform::DestinationOverlapsSource, [](const QString &path) { return platform::FreeBytesAt(path); }};

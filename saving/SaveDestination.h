@@ -17,11 +17,6 @@ struct Drive;
 // scan of `drive` reads; empty when none is known. An optical source names
 // the chosen disc's node.
 QString SourceStoragePath(const Drive *drive, bool opticalSource);
-// Empty while the drive's number still leads to the device the drive was
-// listed (or found again) on, or nothing tells; else the sentence naming
-// the device scanned and what the number leads to now. Reads go by the
-// number: a run that starts after that device left would read another.
-QString SourceDeviceChange(const Drive *drive, bool opticalSource);
 
 // The two system questions of the destination checks; tests put fakes in.
 struct DestinationProbe

@@ -509,6 +509,7 @@ void ThreadForSavingScanInfo::TakeDriveList(ScanInfoImage &image)
     m_loadedSelected = image.selected.release();
     m_loadedSelected->Next = nullptr;
     gApp.SelectedDrive = m_loadedSelected;
+    ForgetScannedSourceLeft();
 }
 
 void ThreadForSavingScanInfo::BindLoadedSource(Drive *selected, const FileSystemReader *reader)

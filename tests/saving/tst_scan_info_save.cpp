@@ -24,6 +24,8 @@
 #include "saving/SaveDestination.h"
 #include "saving/ScanInfoFormat.h"
 #include "saving/ThreadForSavingScanInfo.h"
+#include "ui/preview/extract/FatPreviewExtract.h"
+#include "ui/preview/extract/VolumePreviewExtract.h"
 #include "fs/common/VolumeMarks.h"
 #include "CloneLoopDevices.h"
 #include "FakePlatform.h"
@@ -887,7 +889,8 @@ namespace {
 enum class Churn {
     DiskAttachedAhead,  // a third disk listed ahead of the other two
     DiskAheadDetached,  // the disk listed ahead of the scanned one leaves
-    ScannedDiskDetached // the scanned disk leaves, a third takes its number
+    ScannedDiskDetached, // the scanned disk leaves, a third takes its number
+    ListedDiskDetached   // the same, the scanned disk picked again from the list
 };
 
 QString MountedReadOnly(const QString &node, const QString &type, const QString &folder)
@@ -917,6 +920,28 @@ QByteArray ReaderFirstSector()
     return sector;
 }
 
+// The preview of a deleted file laid over the root folder's cluster (the
+// volume's label entry first): its copy's bytes, or a null array when no
+// copy was made.
+QByteArray PreviewOfRootCluster()
+{
+    FoundEntry entry{};
+    entry.id = 9001;
+    entry.attributes = kAttrFile;
+    entry.fsKind = FsFat;
+    entry.entryFlags = kEntryDeleted;
+    entry.location = 2;
+    entry.size = 512;
+    const QString path =
+        ExtractFatFileForPreview(*gApp.FatReader, entry, 512, QStringLiteral("ROOT.BIN"), std::function<void()>());
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("");
+    QFile::remove(path);
+    return bytes;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Churn)
@@ -927,6 +952,7 @@ void TestScanInfoSave::resumedScanFollowsItsDisk_data()
     QTest::newRow("a disk attached ahead") << Churn::DiskAttachedAhead;
     QTest::newRow("the disk ahead detached") << Churn::DiskAheadDetached;
     QTest::newRow("the scanned disk detached") << Churn::ScannedDiskDetached;
+    QTest::newRow("the scanned disk, picked from the list, detached") << Churn::ListedDiskDetached;
 }
 
 // A scan kept when its loop device was the only disk, loaded again with a
@@ -934,7 +960,10 @@ void TestScanInfoSave::resumedScanFollowsItsDisk_data()
 // that disk's), and the list rebuilt once more as devices come and go: the
 // save may go to that volume and to a folder elsewhere, never onto the
 // scanned volume, and the reads reach the scanned device; when that device
-// left, the saving run ends before reading, naming it.
+// left (the loaded drive kept, or the listed one picked again and freed by
+// the rebuild), the saving run, a hash run and a preview end before
+// reading, naming it, and nothing of the disk that took its number is
+// copied.
 void TestScanInfoSave::resumedScanFollowsItsDisk()
 {
     QFETCH(Churn, churn);
@@ -980,6 +1009,7 @@ void TestScanInfoSave::resumedScanFollowsItsDisk()
     const auto cleanup = qScopeGuard([&mounts] {
         for (const QString &m : qAsConst(mounts))
             RunProgram(QStringLiteral("umount"), {m});
+        ForgetScannedSourceLeft();
     });
     ThreadForSavingScanInfo loader;
     QStringList status;
@@ -1006,6 +1036,9 @@ void TestScanInfoSave::resumedScanFollowsItsDisk()
     if (!keptMnt.isEmpty())
         QCOMPARE(VerdictFor(keptMnt), DestinationVerdict::OnSource);
     QCOMPARE(ReaderFirstSector(), keptBoot);
+    const QByteArray rootCluster = PreviewOfRootCluster();
+    QVERIFY2(rootCluster.startsWith("KEPTFAT"), rootCluster.left(16).toHex().constData());
+    QCOMPARE(ScannedSourceChange(), QString());
 
     bool scannedLeft = false;
     switch (churn) {
@@ -1021,6 +1054,20 @@ void TestScanInfoSave::resumedScanFollowsItsDisk()
         QVERIFY(loops.Detach(otherNode));
         disks.nodes = {{0, keptNode}};
         break;
+    case Churn::ListedDiskDetached: {
+        // The scanned disk chosen again from the list: a drive the list
+        // holds, which the rebuild frees when its device is gone.
+        RunRefresh();
+        Drive *listed = nullptr;
+        for (Drive *d = gApp.DriveList; d && !listed; d = d->Next)
+            if (d->Disk() && DriveNodePath(d->Disk()->DriveNumber) == keptNode)
+                listed = d;
+        QVERIFY(listed);
+        QVERIFY(DeviceOfDrive(listed).IsKnown());
+        QCOMPARE(listed->Disk()->DriveNumber, gApp.FatReader->DriveNumber);
+        gApp.SelectedDrive = listed;
+        [[fallthrough]];
+    }
     case Churn::ScannedDiskDetached: {
         if (mounts.removeAll(keptMnt))
             RunProgram(QStringLiteral("umount"), {keptMnt});
@@ -1033,7 +1080,10 @@ void TestScanInfoSave::resumedScanFollowsItsDisk()
     }
     }
     RunRefresh();
-    QVERIFY(gApp.SelectedDrive && gApp.SelectedDrive->Volume());
+    if (churn == Churn::ListedDiskDetached)
+        QCOMPARE(gApp.SelectedDrive, nullptr);
+    else
+        QVERIFY(gApp.SelectedDrive && gApp.SelectedDrive->Volume());
 
     QStringList stops;
     QSavingFilesThread run;
@@ -1044,8 +1094,26 @@ void TestScanInfoSave::resumedScanFollowsItsDisk()
     QCOMPARE(stops.size(), 1);
     if (scannedLeft) {
         QVERIFY2(stops.front().startsWith(QStringLiteral("The disk chosen, %1").arg(keptNode)), qPrintable(stops.front()));
+        QCOMPARE(ScannedSourceChange(), stops.front());
+        // The reader still reads by the number the other disk has now.
+        QCOMPARE(DriveNodePath(gApp.FatReader->DriveNumber), disks.nodes.value(1));
+        QStringList hashStops;
+        QSavingFilesThread hash;
+        connect(&hash, &QSavingFilesThread::RunSummary,
+                [&hashStops](unsigned long, unsigned long, qulonglong, const QStringList &, const QString &why) {
+                    hashStops << why;
+                });
+        hash.SetHashParams();
+        QVERIFY(hash.wait(60000));
+        QCOMPARE(hashStops, QStringList{stops.front()});
+        QCOMPARE(PreviewOfRootCluster(), QByteArray());
+        quint32 sectorBytes = 0;
+        FoundEntry entry{};
+        entry.fsKind = FsFat;
+        QVERIFY(!FoundFileWalk(2, entry, &sectorBytes));
         return;
     }
+    QCOMPARE(PreviewOfRootCluster(), rootCluster);
     QVERIFY2(!stops.front().startsWith(QStringLiteral("The disk chosen")), qPrintable(stops.front()));
     QCOMPARE(DriveNodePath(gApp.FatReader->DriveNumber), keptNode);
     QCOMPARE(DriveNodePath(gApp.SelectedDrive->Volume()->DriveNumber), keptNode);

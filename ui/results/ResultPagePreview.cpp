@@ -8,6 +8,7 @@
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "core/window/MainWindowLink.h"
+#include "disk/SectorAccess.h"
 #include "model/FoundEntry.h"
 #include "ui/kit/FullVersionDlg.h"
 #include "ui/kit/KitLabels.h"
@@ -163,6 +164,13 @@ void ScanResultPageWdgt::ShowFilePreview(quint32 id, quint8 mask, int fsKind, co
 {
     if (gApp.PreviewExtractBusy || gApp.CheckPropagationBusy)
         return;
+    // The scanned disk left and its number leads to another device: the
+    // extraction reads nothing, and the user reads why.
+    if (const QString changed = ScannedSourceChange(); !changed.isEmpty()) {
+        gApp.DialogParent = MainWindowWidget();
+        gApp.ShowSmallMessageDlg(MsgIconWarning, tr("Preview"), changed, 2, PreviewCentreArea(), this);
+        return;
+    }
     DeleteTempPreviewFiles();
     ResetPreviewWindow();
     QPreviewWindow *w = m_pPreviewWindow.get();

@@ -7,6 +7,8 @@
 #include "ResultModelFixture.h"
 
 #include "FakePlatform.h"
+#include "disk/DriveRecords.h"
+#include "disk/SectorAccess.h"
 #include "ui/kit/ExtendedMediumMessageDlg.h"
 #include "ui/kit/ExtendedSmallMessageDlg.h"
 #include "ui/kit/FullVersionDlg.h"
@@ -16,6 +18,7 @@
 
 #include <QFile>
 #include <QFrame>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -221,6 +224,34 @@ private slots:
         AddModelEntry(50, parent, kAttrFile, QStringLiteral("data.bin"), 10, quint8(entryKind));
         QCOMPARE(Said(*m_page, QString(), [&] { m_page->OpenFilePreview(50, kAttrFile, FsFat); }),
                  found ? QStringList{"shown"} : QStringList{});
+    }
+
+    // The scanned device no longer behind the drive's number: the preview
+    // says so, naming it, and opens nothing; the same once the rebuild
+    // freed the drive and left nothing selected.
+    void scannedDeviceGone()
+    {
+        QTemporaryDir dir;
+        const QString scanned = dir.filePath(QStringLiteral("scanned.img"));
+        QFile file(scanned);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, 'x')) == 4096);
+        file.close();
+        const platform::DeviceIdentity device = platform::IdentityOfDeviceNode(scanned);
+        QVERIFY(device.IsKnown());
+        Drive *drive = gApp.SelectedDrive;
+        SetDeviceOfDrive(drive, device);
+        const auto restore = qScopeGuard([drive] {
+            SetDeviceOfDrive(drive, {});
+            gApp.SelectedDrive = drive;
+            ForgetScannedSourceLeft();
+        });
+        AddModelEntry(50, 1, kAttrFile, QStringLiteral("photo.jpg"), 10);
+        const QString said = QStringLiteral("small:Preview|The disk chosen, %1 ").arg(scanned);
+        QStringList first = Said(*m_page, QString(), [&] { m_page->OpenFilePreview(50, kAttrFile, FsFat); });
+        QVERIFY2(first.size() == 1 && first.front().startsWith(said), qPrintable(first.join(QLatin1Char('\n'))));
+        gApp.SelectedDrive = nullptr;
+        NoteScannedSourceLeft(drive->Volume()->DriveNumber, device);
+        QCOMPARE(Said(*m_page, QString(), [&] { m_page->OpenFilePreview(50, kAttrFile, FsFat); }), first);
     }
 
     // A name of 300 units reaches the window cut to 255; an id the model

@@ -1,6 +1,7 @@
 #include "ui/preview/extract/PreviewExtract.h"
 
 #include "core/GlobalApp.h"
+#include "disk/SectorAccess.h"
 #include "fs/common/FileSystemReader.h"
 #include "model/FoundEntry.h"
 #include "platform/PrivateTempFolder.h"
@@ -83,6 +84,13 @@ QString NewPreviewTempPath(const QString &displayName, quint32 id)
     if (folder.isEmpty())
         return QString();
     return folder + QLatin1Char('/') + PreviewTempFileName(displayName, id, TakePreviewFileCounter());
+}
+
+QString PreviewPathWhileSourceStays(const QString &displayName, quint32 id)
+{
+    if (!ScannedSourceChange().isEmpty())
+        return QString();
+    return NewPreviewTempPath(displayName, id);
 }
 
 int CreatePreviewFile(const QString &path)

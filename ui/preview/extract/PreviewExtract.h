@@ -63,12 +63,17 @@ QString PreviewTempFileName(const QString &displayName, quint32 id, quint32 coun
 // (the counter taken); empty when that folder cannot be made.
 QString NewPreviewTempPath(const QString &displayName, quint32 id);
 
+// The temporary path of a new preview of the entry, or empty without
+// taking the counter when the scanned device left (ScannedSourceChange):
+// nothing is copied from the device that took its number.
+QString PreviewPathWhileSourceStays(const QString &displayName, quint32 id);
+
 // What every extraction holds while it runs: both marks, and the
 // temporary path of the entry's new preview (empty when the private
-// temporary folder cannot be made).
+// temporary folder cannot be made or the scanned device left).
 struct PreviewExtraction
 {
-    PreviewExtraction(const QString &displayName, quint32 id) : path(NewPreviewTempPath(displayName, id)) {}
+    PreviewExtraction(const QString &displayName, quint32 id) : path(PreviewPathWhileSourceStays(displayName, id)) {}
     PreviewBusyScope busy;
     PreviewReadScope reading;
     const QString path;

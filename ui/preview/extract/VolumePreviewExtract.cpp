@@ -1,6 +1,7 @@
 #include "ui/preview/extract/VolumePreviewExtract.h"
 
 #include "core/GlobalApp.h"
+#include "disk/SectorAccess.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/ext_btrfs/BTRFS.h"
@@ -157,7 +158,8 @@ PreviewFeed FoundFileWalk(quint8 readerKind, FoundEntry &entry, quint32 *sectorB
     default:
         break;
     }
-    if (!reader || reader->SectorUnits == 0)
+    // Nothing is read of the device that took the scanned disk's number.
+    if (!reader || reader->SectorUnits == 0 || !ScannedSourceChange().isEmpty())
         return PreviewFeed();
     *sectorBytes = reader->SectorBytes();
     return feed;

@@ -27,6 +27,7 @@ QString ExtractExFatFileForPreview(CexFAT &exfat, FoundEntry &entry, qint64 limi
 
 // The walk over a found file of the source's reader (`readerKind`: 2 FAT,
 // 3 exFAT, 4 NTFS, 6 ext, 7 and 8 HFS+, 9 APFS, 10 BTRFS) in the preview's mode, with that reader's sector size;
-// no walk for other kinds, a missing reader or one without a sector size.
+// no walk for other kinds, a missing reader or one without a sector size,
+// nor once the scanned device left (ScannedSourceChange).
 // `entry` must outlive the walk.
 PreviewFeed FoundFileWalk(quint8 readerKind, FoundEntry &entry, quint32 *sectorBytes);
