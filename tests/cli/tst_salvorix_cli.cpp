@@ -760,7 +760,17 @@ void TstSalvorixCli::listSaysWhatAUserMayNotRead()
     QCOMPARE(json.code, 6);
     for (const QString &line : json.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         QVERIFY2(QJsonDocument::fromJson(line.toUtf8()).isObject(), qPrintable(line));
-    QVERIFY2(json.err.contains(QStringLiteral("salvorix-cli: ") + lines.last()), qPrintable(json.err));
+    // The same sentence on standard error; its count may differ from the
+    // table's, as other tests attach and detach loop devices between the runs.
+    bool toldOnError = false;
+    const QLatin1String prefix("salvorix-cli: ");
+    for (const QString &line : json.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(prefix))
+            continue;
+        const QRegularExpressionMatch m = sentence.match(line.mid(prefix.size()));
+        toldOnError = toldOnError || (m.hasMatch() && m.captured(1).toInt() >= 1);
+    }
+    QVERIFY2(toldOnError, qPrintable(json.err));
 }
 
 // A folder inside a mount of the image is on the source too.
