@@ -394,6 +394,40 @@ function(sx_apply_test_limits)
       set_property(TEST ${_test} APPEND PROPERTY ENVIRONMENT "SX_SHARED_FIXTURES=${SX_SHARED_FIXTURES}"
         "SX_SHARED_SCRIPTS=${_scripts}")
     endif()
+    get_test_property(${_test} RUN_SERIAL _serial)
+    if(_serial)
+      get_test_property(${_test} FIXTURES_REQUIRED _required)
+      set_property(GLOBAL APPEND PROPERTY SX_RUN_ALONE ${_test})
+      set_property(GLOBAL PROPERTY SX_RUN_ALONE_NEEDS_${_test} ${_required})
+    endif()
+  endforeach()
+  # The tests that run alone (RUN_SERIAL) run first. Once other tests run,
+  # ctest starts such a test only when none is left: they ended the run
+  # with every other core idle (a fifth of a 2-core run's suite), where at
+  # the start the fuzz check beside the suite (scripts/test) takes those
+  # cores for its build. ctest starts first what other tests wait for, so
+  # each shared fixture's setup (this folder's, made after its subfolders
+  # have added every test) waits for the tests run alone that do not
+  # need it. A test run alone that needs a shared fixture still runs at
+  # the end.
+  get_property(_alone GLOBAL PROPERTY SX_RUN_ALONE)
+  get_property(_fixtures GLOBAL PROPERTY SX_SHARED_FIXTURE_NAMES)
+  foreach(_fixture IN LISTS _fixtures)
+    if(NOT TEST ${_fixture}_shared)
+      continue()
+    endif()
+    set(_before)
+    foreach(_test IN LISTS _alone)
+      get_property(_needs GLOBAL PROPERTY SX_RUN_ALONE_NEEDS_${_test})
+      list(LENGTH _needs _count)
+      # Only sx_loop_devices, which no test sets up.
+      if(_count EQUAL 1 AND _needs STREQUAL "sx_loop_devices")
+        list(APPEND _before ${_test})
+      endif()
+    endforeach()
+    if(_before)
+      set_property(TEST ${_fixture}_shared APPEND PROPERTY DEPENDS ${_before})
+    endif()
   endforeach()
 endfunction()
 
@@ -409,6 +443,7 @@ set(SX_LOOP_RECORDS ${CMAKE_BINARY_DIR}/tests/loop_records)
 function(sx_share_fixture script)
   cmake_parse_arguments(ARG "" "" "TESTS" ${ARGN})
   string(REGEX REPLACE "\\.[a-z]+$" "" _fixture ${script})
+  set_property(GLOBAL APPEND PROPERTY SX_SHARED_FIXTURE_NAMES ${_fixture})
   add_test(NAME ${_fixture}_shared
     COMMAND ${CMAKE_COMMAND} -DSCRIPT=${CMAKE_SOURCE_DIR}/tests/fixtures/${script}
             -DOUT=${SX_SHARED_FIXTURES}/${script} -P ${CMAKE_SOURCE_DIR}/tests/support/SharedFixture.cmake)
