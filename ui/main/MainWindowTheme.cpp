@@ -116,6 +116,7 @@ void MainWindow::FillMainWindowLink()
         const MainWindow *w = gApp.MainWnd;
         return w && w->LostVolumeScanPage ? w->LostVolumeScanPage->GetSourcePageId() : 0;
     };
+    link.pageHost = []() -> PageHost * { return gApp.MainWnd; };
 }
 
 int MainWindow::ShownPageForColours() const
