@@ -40,6 +40,11 @@ public:
     virtual int ScanBarMode() const = 0;
     // The option menu; null before it is built.
     virtual PageMenuSteps *OptionMenuSteps() const = 0;
+    // The MainWindowPage being switched to, or shown when no switch runs.
+    virtual int TargetPageId() const = 0;
+    // The scan bar's step on from Recover From (the scan of the chosen
+    // source); false when it refused or there is no bar.
+    virtual bool ScanBarRecoverFromNext() = 0;
 };
 
 // The main window's option menu; null without a main window or menu.

@@ -397,6 +397,11 @@ PageMenuSteps *MainWindow::OptionMenuSteps() const
     return OptionMenu;
 }
 
+bool MainWindow::ScanBarRecoverFromNext()
+{
+    return ScanBar && ScanBar->OnRecoverFromNext();
+}
+
 QWidget *MainWindow::PageWidget(int pageId) const
 {
     switch (pageId) {

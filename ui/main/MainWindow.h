@@ -123,6 +123,8 @@ public:
     QWidget *ScanBarButton() const override;
     int ScanBarMode() const override;
     PageMenuSteps *OptionMenuSteps() const override;
+    int TargetPageId() const override { return TargetPage; }
+    bool ScanBarRecoverFromNext() override;
     static int PageGridColumn(int pageId);
     // The maximised-only spacer of a page, null for page 9 and other ids.
     QLabel *PageSpacer(int pageId) const;
