@@ -22,15 +22,11 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QLayout>
-#include <QMouseEvent>
 #include <QMovie>
-#include <QRegion>
 #include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
-
-int QWaitClass::TickMs = 50;
 
 namespace {
 
@@ -80,7 +76,7 @@ int ScreenNumberAt(QPoint corner)
 
 } // namespace
 
-QWaitClass::QWaitClass(QWidget *parent) : QDialog(parent), m_ui(new Ui::WaitDlg)
+QWaitClass::QWaitClass(QWidget *parent) : FadingSplash(parent), m_ui(new Ui::WaitDlg)
 {
     m_ui->setupUi(this);
     gApp.Splash = this;
@@ -88,7 +84,6 @@ QWaitClass::QWaitClass(QWidget *parent) : QDialog(parent), m_ui(new Ui::WaitDlg)
     connect(this, &QWaitClass::DriveListRebuilt, &DriveListEvents::Instance(), &DriveListEvents::DriveListRebuilt);
 
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    m_fadeInLevel = 0.0f;
     gApp.DeviceChangeSeen = 0;
     setWindowOpacity(0.0);
 
@@ -176,15 +171,12 @@ void QWaitClass::UpdateUiScale()
 
 void QWaitClass::OnTimerLoadSlot()
 {
-    setWindowOpacity(double(m_fadeInLevel));
-    m_fadeInLevel += 0.1f;
-    if (m_fadeInLevel < 4.0f)
+    if (!StepFadeIn())
         return;
     // About two seconds after the splash appeared (the 41st step).
     m_busyMovie = new QMovie(QStringLiteral(":/images/Resources/img_InitProgress.gif"), QByteArray(), this);
     m_ui->ProgressLabel->setMovie(m_busyMovie);
     m_busyMovie->start();
-    m_fadeOutLevel = 3.0f;
     m_fadeTimer = new QTimer(this);
     connect(m_fadeTimer, &QTimer::timeout, this, &QWaitClass::OnTimerSlot);
     m_loadTimer->stop();
@@ -219,9 +211,7 @@ void QWaitClass::OnInitialize()
 
 void QWaitClass::OnTimerSlot()
 {
-    setWindowOpacity(double(m_fadeOutLevel));
-    m_fadeOutLevel -= 0.1f;
-    if (m_fadeOutLevel > 0.0f)
+    if (!StepFadeOut())
         return;
     // The main window reads the drive list while it is built: a run that a
     // device change started during the fade-out is waited for, and its end
@@ -261,7 +251,7 @@ void QWaitClass::HandOver()
             window->RunStartupUpdateCheck();
         }
     }
-    m_fadeOutLevel = 0.0f;
+    EndFadeOut();
     m_fadeTimer->stop();
 }
 
@@ -273,24 +263,6 @@ void QWaitClass::OnCasePopUpTimer()
         return;
     m_casePopUpTimer->stop();
     ShowForensicCasePopUp(window);
-}
-
-void QWaitClass::mousePressEvent(QMouseEvent *event)
-{
-    m_drag.Press(this, event);
-}
-
-void QWaitClass::mouseMoveEvent(QMouseEvent *event)
-{
-    m_drag.Move(this, event);
-}
-
-void QWaitClass::paintEvent(QPaintEvent *) {}
-
-void QWaitClass::resizeEvent(QResizeEvent *event)
-{
-    QDialog::resizeEvent(event);
-    setMask(QRegion(rect()));
 }
 
 void QWaitClass::WatchPrimaryScreen()

@@ -6,9 +6,8 @@
 #pragma once
 
 #include "app/QThreadDevicesLoad.h"
-#include "ui/screen_place/DragAnywhere.h"
+#include "ui/kit/FadingSplash.h"
 
-#include <QDialog>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -30,7 +29,7 @@ namespace Ui {
 class WaitDlg;
 }
 
-class QWaitClass : public QDialog
+class QWaitClass : public FadingSplash
 {
     Q_OBJECT
 public:
@@ -40,9 +39,6 @@ public:
 
     // GlobalApp::UiScale from DpiScale and "ResizeAppforDPI".
     void UpdateUiScale();
-
-    // Interval of the fade timers (50 ms), for tests.
-    static int TickMs;
 
     // A loader run has started and its end has not been handled yet.
     bool LoaderRunActive() const { return m_runActive; }
@@ -78,12 +74,6 @@ public slots:
     // bar shows.
     void OnCasePopUpTimer();
 
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void StartLoader();
     void HandOver();
@@ -98,12 +88,9 @@ private:
     Ui::WaitDlg *m_ui;
     QThreadDevicesLoad m_loader;
     QMovie *m_busyMovie = nullptr;
-    DragAnywhere m_drag;
     QTimer *m_fadeTimer = nullptr;
     QTimer *m_loadTimer = nullptr;
     QTimer *m_casePopUpTimer = nullptr;
-    float m_fadeOutLevel = 0.0f;
-    float m_fadeInLevel = 0.0f;
     QRect m_savedGeometry;
     bool m_runActive = false;
     platform::DeviceWatcher *m_deviceWatcher = nullptr;

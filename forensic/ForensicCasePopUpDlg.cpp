@@ -3,8 +3,7 @@
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
 #include "ui/kit/KitStyles.h"
-#include "ui/main/CustomZozozudiOptionWidget.h"
-#include "ui/main/MainWindow.h"
+#include "ui/kit/PageHost.h"
 #include "ui/setup/SetupPictures.h"
 
 #include <QEvent>
@@ -29,11 +28,6 @@ QString ThemeFolder()
 }
 
 QFont Roboto(int points) { return QFont(QStringLiteral("Roboto"), points); }
-
-CustomZozozudiOptionWidget *OptionMenu()
-{
-    return gApp.MainWnd ? gApp.MainWnd->OptionMenu : nullptr;
-}
 
 } // namespace
 
@@ -167,14 +161,14 @@ void ForensicCasePopUpDlg::OnCreateCaseClicked()
 {
     // The option menu takes a click during a page slide once it is over.
     hide();
-    if (CustomZozozudiOptionWidget *menu = OptionMenu())
+    if (PageMenuSteps *menu = MainWindowOptionMenu())
         menu->OnCreateForensicImageClicked();
 }
 
 void ForensicCasePopUpDlg::OnLoadCaseClicked()
 {
     hide();
-    if (CustomZozozudiOptionWidget *menu = OptionMenu())
+    if (PageMenuSteps *menu = MainWindowOptionMenu())
         menu->OnForensicLoadImageClicked();
 }
 

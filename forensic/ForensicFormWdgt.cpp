@@ -8,8 +8,7 @@
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/MsgIconKind.h"
-#include "ui/main/CustomZozozudiOptionWidget.h"
-#include "ui/main/MainWindow.h"
+#include "ui/kit/PageHost.h"
 
 #include <QEvent>
 #include <QStyle>
@@ -232,8 +231,8 @@ void ForensicFormWdgt::ClearFields()
 
 bool ForensicFormWdgt::ValidateForm()
 {
-    gApp.DialogParent = gApp.MainWnd;
-    const QRect area = gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
+    gApp.DialogParent = MainWindowWidget();
+    const QRect area = MainWindowGeometry(geometry());
     const struct
     {
         QString text;
@@ -291,9 +290,9 @@ void ForensicFormWdgt::OnMousePressed()
 
 void ForensicFormWdgt::OnBackPage()
 {
-    gApp.DialogParent = gApp.MainWnd;
-    if (gApp.MainWnd && gApp.MainWnd->OptionMenu)
-        gApp.MainWnd->OptionMenu->BackToForensicImageOptions();
+    gApp.DialogParent = MainWindowWidget();
+    if (PageMenuSteps *menu = MainWindowOptionMenu())
+        menu->BackToForensicImageOptions();
 }
 
 void ForensicFormWdgt::OnNotesTextChanged()

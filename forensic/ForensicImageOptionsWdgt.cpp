@@ -16,8 +16,7 @@
 #include "ui/kit/KitStyles.h"
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/ThemedFileDialog.h"
-#include "ui/main/CustomZozozudiOptionWidget.h"
-#include "ui/main/MainWindow.h"
+#include "ui/kit/PageHost.h"
 #include "ui/setup/SetupPictures.h"
 
 #include <QAbstractItemView>
@@ -419,8 +418,8 @@ void ForensicImageOptionsWdgt::ResetOptions()
 
 bool ForensicImageOptionsWdgt::Refuse(const QString &title, const QString &text)
 {
-    gApp.DialogParent = gApp.MainWnd;
-    const QRect area = gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
+    gApp.DialogParent = MainWindowWidget();
+    const QRect area = MainWindowGeometry(geometry());
     gApp.ShowSmallMessageDlg(MsgIconWarning, title, text, 1, area, this);
     return false;
 }
@@ -455,10 +454,10 @@ bool ForensicImageOptionsWdgt::ValidateOptions()
                           tr("The destination folder is on the evidence drive. Choose another drive."));
     }
     if (!ExistingCaseFiles(folder, name).isEmpty()) {
-        gApp.DialogParent = gApp.MainWnd;
+        gApp.DialogParent = MainWindowWidget();
         ExtendedMessageDlg dialog(gApp.GetCurrentPageId(), MsgIconQuestion, this);
         dialog.setObjectName(QStringLiteral("ReplaceCaseQuestion"));
-        CenterWidgetOnRect(&dialog, gApp.MainWnd ? gApp.MainWnd->geometry() : geometry());
+        CenterWidgetOnRect(&dialog, MainWindowGeometry(geometry()));
         dialog.SetTitle(tr("Case Name"));
         dialog.textEdit->clear();
         dialog.textEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -505,9 +504,9 @@ void ForensicImageOptionsWdgt::OnMousePressed()
 void ForensicImageOptionsWdgt::OnBackPage()
 {
     ReleaseForensicImagingOptions();
-    gApp.DialogParent = gApp.MainWnd;
-    if (gApp.MainWnd && gApp.MainWnd->OptionMenu)
-        gApp.MainWnd->OptionMenu->BackToForensicDriveList();
+    gApp.DialogParent = MainWindowWidget();
+    if (PageMenuSteps *menu = MainWindowOptionMenu())
+        menu->BackToForensicDriveList();
 }
 
 void ForensicImageOptionsWdgt::OnBrowseFolder()

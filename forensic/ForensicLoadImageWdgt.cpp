@@ -22,7 +22,6 @@
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/ResultViews.h"
-#include "ui/main/ScanBarActions.h"
 #include "ui/setup/RecoverFromWdgt.h"
 #include "ui/setup/SetupPageFrame.h"
 

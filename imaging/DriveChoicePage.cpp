@@ -2,6 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowLink.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
@@ -10,10 +11,10 @@
 #include "ui/kit/KitButtons.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/MsgIconKind.h"
+#include "ui/kit/PageHost.h"
 #include "ui/kit/PopupMenus.h"
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/ResultViews.h"
-#include "ui/main/MainWindow.h"
 #include "ui/setup/RefusedDisksNotice.h"
 #include "ui/setup/SetupPageFrame.h"
 #include "ui/setup/SetupPictures.h"
@@ -88,7 +89,8 @@ void DriveChoicePage::ShowSegmentButton(bool on)
 
 QRect DriveChoicePage::MainWindowArea() const
 {
-    return gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
+    const QWidget *window = MainWindowWidget();
+    return window ? window->geometry() : geometry();
 }
 
 bool DriveChoicePage::ChoiceMade(const QString &message)
@@ -96,7 +98,7 @@ bool DriveChoicePage::ChoiceMade(const QString &message)
     gApp.ImageFileMode = 0;
     if (gApp.SelectedDrive && !m_refreshRunning)
         return true;
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     gApp.ShowSmallMessageDlg(MsgIconInformation, QString(), message, 1, MainWindowArea(), this);
     return false;
 }
@@ -191,7 +193,7 @@ void DriveChoicePage::TellChoiceDropped()
 {
     if (!isVisible())
         return;
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     gApp.ShowSmallMessageDlg(MsgIconInformation, QString(), tr("The list of drives has changed. Choose the source again."),
                              1, MainWindowArea(), this);
 }
@@ -257,7 +259,8 @@ bool DriveChoicePage::Leaving() const
 {
     if (m_refreshHeld)
         return true;
-    return gApp.MainWnd && gApp.MainWnd->SwitchingAwayFrom(this);
+    const PageHost *host = MainWindowPageHost();
+    return host && host->SwitchingAwayFrom(this);
 }
 
 void DriveChoicePage::OnDriveRefresh()

@@ -13,8 +13,7 @@
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/PopupMenus.h"
 #include "ui/kit/ResultViews.h"
-#include "ui/main/CustomZozozudiOptionWidget.h"
-#include "ui/main/MainWindow.h"
+#include "ui/kit/PageHost.h"
 #include "ui/setup/DriveTileBuilder.h"
 #include "ui/setup/SetupPageFrame.h"
 #include "ui/setup/SetupPictures.h"
@@ -96,7 +95,7 @@ void LostVolumeSearchWdgt::RetranslatePage()
 
 QRect LostVolumeSearchWdgt::MainWindowArea() const
 {
-    return gApp.MainWnd ? gApp.MainWnd->geometry() : geometry();
+    return MainWindowGeometry(geometry());
 }
 
 // --- Theme and language --------------------------------------------------------------------------
@@ -200,7 +199,7 @@ void LostVolumeSearchWdgt::RenewTiles(bool choiceDropped)
     gApp.SelectedDrive = nullptr;
     RefreshDriveList();
     if (choiceDropped) {
-        gApp.DialogParent = gApp.MainWnd;
+        gApp.DialogParent = MainWindowWidget();
         gApp.ShowSmallMessageDlg(MsgIconInformation, QString(),
                                  tr("The list of drives has changed. Choose the disk to search again."), 1,
                                  MainWindowArea(), this);
@@ -264,9 +263,9 @@ void LostVolumeSearchWdgt::DriveInfoMenu(unsigned int diskId)
 
 void LostVolumeSearchWdgt::OnBackPage()
 {
-    gApp.DialogParent = gApp.MainWnd;
-    if (gApp.MainWnd && gApp.MainWnd->OptionMenu)
-        gApp.MainWnd->OptionMenu->BackToRecoverFrom();
+    gApp.DialogParent = MainWindowWidget();
+    if (PageMenuSteps *menu = MainWindowOptionMenu())
+        menu->BackToRecoverFrom();
 }
 
 // --- Source check --------------------------------------------------------------------------------
@@ -277,7 +276,7 @@ bool LostVolumeSearchWdgt::IsSourceSelected()
     gApp.OpticalSourceSelected = 0;
     if (gApp.SelectedDrive && !m_refreshRunning)
         return true;
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     if (m_refreshRunning) {
         // Also before the refresh's wait shows: the chosen disk goes with
         // the list being rebuilt.
@@ -296,7 +295,8 @@ bool LostVolumeSearchWdgt::IsSourceSelected()
 
 bool LostVolumeSearchWdgt::Leaving() const
 {
-    return gApp.MainWnd && gApp.MainWnd->SwitchingAwayFrom(this);
+    const PageHost *host = MainWindowPageHost();
+    return host && host->SwitchingAwayFrom(this);
 }
 
 void LostVolumeSearchWdgt::OnDriveRefresh()

@@ -9,6 +9,7 @@
 #include "core/ByteOrder.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
+#include "fs/common/ScanRequest.h"
 #include "fs/logical_image/CloudFileSys.h"
 #include "fs/logical_image/LogicalImageFile.h"
 #include "saving/ScanInfoWriterParts.h"
@@ -35,7 +36,7 @@ bool ThreadForSavingScanInfo::SaveCloudScanInfo()
     const QByteArray state = CloudFileSys::SavedRecords(records);
     WriteLittleEndian32(header.data() + O::CloudNodeCount, records);
     WriteLittleEndian32(header.data() + kCloudImageType, quint32(r->ImageType));
-    header[O::ScanMode] = char(gApp.QuickScanFlag ? 1 : gApp.DeepScanFlag ? 2 : 0);
+    header[O::ScanMode] = char(ScanRequest::HeaderModeByte());
     return WriteScanInfo(
         FileSysLogicalImage, header, [&](QSaveFile &file) { return file.write(state) == state.size(); },
         qint64(gApp.FoundFileCount) + qint64(gApp.FoundFolderCount));

@@ -11,6 +11,7 @@
 #include "disk/DriveRecords.h"
 #include "disk/NasArrays.h"
 #include "disk/NasSegment.h"
+#include "fs/common/ScanRequest.h"
 #include "fs/ext_btrfs/BTRFS.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
 #include "fs/hfs_apfs/MacFileSys.h"
@@ -37,11 +38,6 @@ void PutU32(QByteArray &header, int offset, quint32 value)
 bool Put(QSaveFile &file, const QByteArray &bytes)
 {
     return file.write(bytes) == bytes.size();
-}
-
-quint8 ScanModeNow()
-{
-    return gApp.QuickScanFlag ? 1 : gApp.DeepScanFlag ? 2 : 0;
 }
 
 // The NAS kind of the scanned volume (1 to 3), else 0.
@@ -187,7 +183,7 @@ bool ThreadForSavingScanInfo::SaveApfsScanInfo()
     QByteArray header(kScanInfoHeaderBytes, '\0');
     quint32 nodes = 0;
     const QByteArray objects = r->SavedObjectNodes(nodes);
-    r->SaveScanInfoHeader(header, ScanInfoSourceFieldsOf(*r, ScanInfoReaderUnits(*r)), nodes, ScanModeNow());
+    r->SaveScanInfoHeader(header, ScanInfoSourceFieldsOf(*r, ScanInfoReaderUnits(*r)), nodes, ScanRequest::HeaderModeByte());
     return WriteScanInfo(
         FileSysApfs, header, [&](QSaveFile &file) { return Put(file, objects); }, FilesAndFolders());
 }
@@ -203,7 +199,7 @@ bool ThreadForSavingScanInfo::SaveBtrfsScanInfo()
     // The list of the NAS kind the reader read the volume by (its header's).
     const QByteArray nas = NasSegmentBlock(r->NasKind, segments);
     r->SaveScanInfoHeader(header, ScanInfoSourceFieldsOf(*r, ScanInfoReaderUnits(*r)), nodes, segments,
-                          ScanModeNow());
+                          ScanRequest::HeaderModeByte());
     return WriteScanInfo(
         FileSysBtrfs, header, [&](QSaveFile &file) { return Put(file, objects) && Put(file, nas); },
         FilesAndFolders());

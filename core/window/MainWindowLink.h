@@ -5,8 +5,11 @@
 // colours of a program without a main window.
 #pragma once
 
+#include <QRect>
+
 #include <functional>
 
+class PageHost;
 class QWidget;
 
 struct MainWindowLink
@@ -19,6 +22,8 @@ struct MainWindowLink
     // The page from which the lost-partition search was opened, 0 when the
     // lost-partition scan page has none.
     std::function<int()> lostVolumeScanSource;
+    // The main window as the pages' host (ui/kit/PageHost.h).
+    std::function<PageHost *()> pageHost;
 };
 
 // The one link of the process.
@@ -26,3 +31,9 @@ MainWindowLink &TheMainWindowLink();
 
 // GlobalApp::MainWnd as a widget; null without a main window.
 QWidget *MainWindowWidget();
+
+// The main window's rectangle; `otherwise` without a main window.
+QRect MainWindowGeometry(const QRect &otherwise);
+
+// GlobalApp::MainWnd as the pages' host; null without a main window.
+PageHost *MainWindowPageHost();

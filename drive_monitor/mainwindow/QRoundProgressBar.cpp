@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <utility>
 
 namespace {
 
@@ -24,7 +23,10 @@ constexpr double kFullSweep = 270.0;
 
 } // namespace
 
-QRoundProgressBar::QRoundProgressBar(QWidget *parent) : RingWidget(parent) {}
+QRoundProgressBar::QRoundProgressBar(QWidget *parent) : RingWidget(parent)
+{
+    m_value = 25.0;
+}
 
 double QRoundProgressBar::Percent(double value) const
 {
@@ -32,40 +34,22 @@ double QRoundProgressBar::Percent(double value) const
     return span > 0 ? (value - m_minimum) / span * 100.0 : 0.0;
 }
 
-void QRoundProgressBar::ClampValue()
-{
-    if (m_value < m_minimum)
-        m_value = m_minimum;
-    else if (m_value > m_maximum)
-        m_value = m_maximum;
-}
-
 void QRoundProgressBar::setMinimum(double minimum)
 {
-    m_minimum = minimum;
-    if (m_minimum > m_maximum)
-        std::swap(m_minimum, m_maximum);
-    ClampValue();
+    SetRingRange(minimum, m_maximum);
     update();
 }
 
 void QRoundProgressBar::setMaximum(double maximum)
 {
-    m_maximum = maximum;
-    if (m_maximum < m_minimum)
-        std::swap(m_minimum, m_maximum);
-    ClampValue();
+    SetRingRange(m_minimum, maximum);
     update();
 }
 
 void QRoundProgressBar::setValue(int value)
 {
-    const double v = value;
-    if (v == m_value)
-        return;
-    m_value = v;
-    ClampValue();
-    update();
+    if (SetRingValue(value))
+        update();
 }
 
 void QRoundProgressBar::SetStartAngle(double angle)

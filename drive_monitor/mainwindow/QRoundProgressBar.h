@@ -21,9 +21,6 @@ class QRoundProgressBar : public RingWidget
 public:
     explicit QRoundProgressBar(QWidget *parent = nullptr);
 
-    double minimum() const { return m_minimum; }
-    double maximum() const { return m_maximum; }
-    double value() const { return m_value; }
     double StartAngle() const { return m_startAngle; }
     int DecimalCount() const { return m_decimalCount; }
 
@@ -56,11 +53,7 @@ protected:
 private:
     // The value's share of the range in percent; 0 for a range of no width.
     double Percent(double value) const;
-    void ClampValue();
 
-    double m_minimum = 0.0;
-    double m_maximum = 100.0;
-    double m_value = 25.0;
     double m_startAngle = 90.0;
     double m_dataPenWidth = 1.0; // the wedge's outline
     QString m_format = QStringLiteral("%p%");

@@ -10,12 +10,10 @@
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QMovie>
 #include <QPixmap>
 #include <QTimer>
 
-int QWaitClass::TickMs = 50;
 std::function<QWidget *()> QWaitClass::MainWindowFactory;
 
 namespace {
@@ -143,7 +141,7 @@ QString QWaitClass::BusyAnimationOf(float scale)
     return PictureOf(scale, "img_InitProgress.gif");
 }
 
-QWaitClass::QWaitClass(QWidget *parent) : QDialog(parent, Qt::WindowFlags())
+QWaitClass::QWaitClass(QWidget *parent) : FadingSplash(parent, Qt::WindowFlags())
 {
     m_form.setupUi(this);
     gMonitor.SplashWindow = this;
@@ -172,7 +170,6 @@ QWaitClass::QWaitClass(QWidget *parent) : QDialog(parent, Qt::WindowFlags())
 
     m_fadeInTimer = new QTimer(this);
     setWindowFlags(Qt::SplashScreen);
-    m_fadeInCounter = 0.0f;
     setWindowOpacity(0.0);
 
     // Kept for the whole run: scans and clones must not be cut by sleep.
@@ -197,9 +194,7 @@ QWaitClass::~QWaitClass()
 void QWaitClass::OnTimerLoadSlot()
 {
     ++m_fadeInTicks;
-    setWindowOpacity(double(m_fadeInCounter));
-    m_fadeInCounter += 0.1f;
-    if (m_fadeInCounter < 4.0f)
+    if (!StepFadeIn())
         return;
     const QString animation = BusyAnimationOf(gMonitor.Scale);
     if (!animation.isEmpty()) {
@@ -207,7 +202,6 @@ void QWaitClass::OnTimerLoadSlot()
         m_form.ProgressLabel->setMovie(m_movie);
         m_movie->start();
     }
-    m_fadeOutCounter = 3.0f;
     m_fadeOutTimer = new QTimer(this);
     m_fadeInTimer->stop();
     m_state = State::Loading;
@@ -228,16 +222,14 @@ void QWaitClass::OnInitialize()
 void QWaitClass::OnTimerSlot()
 {
     ++m_fadeOutTicks;
-    setWindowOpacity(double(m_fadeOutCounter));
-    m_fadeOutCounter -= 0.1f;
-    if (m_fadeOutCounter > 0.0f)
+    if (!StepFadeOut())
         return;
     gMonitor.SplashGeometry = geometry();
     hide();
     m_state = State::Hidden;
     if (!gMonitor.MainWindowCreated)
         ShowMainWindow();
-    m_fadeOutCounter = 0.0f;
+    EndFadeOut();
     m_fadeOutTimer->stop();
 }
 
@@ -275,24 +267,4 @@ void QWaitClass::OnPartitionChanged(const QString &, bool added)
         emit DriveArrived();
     else
         emit DriveRemoved();
-}
-
-void QWaitClass::mousePressEvent(QMouseEvent *event)
-{
-    m_drag.Press(this, event);
-}
-
-void QWaitClass::mouseMoveEvent(QMouseEvent *event)
-{
-    m_drag.Move(this, event);
-}
-
-// Nothing of its own: the white palette shows.
-void QWaitClass::paintEvent(QPaintEvent *) {}
-
-// The mask is the whole window: nothing of it is cut away.
-void QWaitClass::resizeEvent(QResizeEvent *event)
-{
-    QDialog::resizeEvent(event);
-    setMask(QRegion(rect()));
 }

@@ -6,9 +6,8 @@
 #pragma once
 
 #include "drive_monitor/splash/QThreadDevicesLoad.h"
-#include "ui/screen_place/DragAnywhere.h"
+#include "ui/kit/FadingSplash.h"
 
-#include <QDialog>
 #include <QPoint>
 
 #include <functional>
@@ -38,7 +37,7 @@ struct WaitDlg
 
 } // namespace Ui
 
-class QWaitClass : public QDialog
+class QWaitClass : public FadingSplash
 {
     Q_OBJECT
 public:
@@ -54,8 +53,6 @@ public:
     static QString SidePictureOf(float scale);
     static QString BusyAnimationOf(float scale);
 
-    // Interval of the fade timers (50 ms), for tests.
-    static int TickMs;
     // Makes the main window (no parent); the program sets it before the
     // splash is shown. Unset: a plain stand-in window.
     static std::function<QWidget *()> MainWindowFactory;
@@ -86,12 +83,6 @@ public slots:
     // One step of the fade-in; the 41st starts the load.
     void OnTimerLoadSlot();
 
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void OnPartitionChanged(const QString &name, bool added);
     void ShowMainWindow();
@@ -101,11 +92,8 @@ private:
     QThreadDevicesLoad m_loader;
     QWidget *m_mainWindow = nullptr;
     QMovie *m_movie = nullptr;
-    DragAnywhere m_drag;
     QTimer *m_fadeOutTimer = nullptr;
     QTimer *m_fadeInTimer = nullptr;
-    float m_fadeOutCounter = 0.0f;
-    float m_fadeInCounter = 0.0f;
     State m_state = State::FadingIn;
     int m_fadeInTicks = 0;
     int m_fadeOutTicks = 0;

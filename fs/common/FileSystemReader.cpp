@@ -1,4 +1,5 @@
 #include "fs/common/FileSystemReader.h"
+#include "fs/common/ScanRequest.h"
 
 #include "fs/common/ReaderSignatureEngine.h"
 #include "signatures/engine/RawFileSys.h"
@@ -379,8 +380,7 @@ void FileSystemReader::TakeSavedSource(const ScanInfoSourceFields &fields, quint
 
 void FileSystemReader::TakeSavedScanMode(quint8 mode)
 {
-    gApp.QuickScanFlag = mode == 1 ? 1 : 0;
-    gApp.DeepScanFlag = mode == 2 ? 1 : 0;
+    ScanRequest::TakeHeaderModeByte(mode);
 }
 
 void FileSystemReader::ClearFoundCounts()

@@ -20,3 +20,14 @@ void ScanRequest::WriteModeFlags(Mode mode)
     gApp.QuickScanFlag = deep ? 0 : 1;
     gApp.DeepScanFlag = deep ? 1 : 0;
 }
+
+quint8 ScanRequest::HeaderModeByte()
+{
+    return gApp.QuickScanFlag ? 1 : gApp.DeepScanFlag ? 2 : 0;
+}
+
+void ScanRequest::TakeHeaderModeByte(quint8 mode)
+{
+    gApp.QuickScanFlag = mode == 1 ? 1 : 0;
+    gApp.DeepScanFlag = mode == 2 ? 1 : 0;
+}

@@ -36,4 +36,12 @@ struct ScanRequest
     // The same for a scan that changes its mode on the way (a reader's
     // quick scan that goes on as its deep scan).
     static void WriteModeFlags(Mode mode);
+
+    // The mode's byte in a scan-information header, from the flags: 1
+    // quick, 2 deep, 0 when neither is set (a scan loaded from a file whose
+    // byte said neither is saved again with 0).
+    static quint8 HeaderModeByte();
+    // The flags of a loaded scan from its header's byte: 1 quick, 2 deep,
+    // any other value neither.
+    static void TakeHeaderModeByte(quint8 mode);
 };

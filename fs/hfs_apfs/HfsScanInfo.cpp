@@ -8,6 +8,7 @@
 #include "disk/DriveRecords.h"
 #include "fs/common/FoundFileHashing.h"
 #include "fs/common/NodeChain.h"
+#include "fs/common/ScanRequest.h"
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "model/FoundEntry.h"
 
@@ -129,7 +130,7 @@ void MacFileSys::SaveScanInfoState(QByteArray &header, const ScanInfoSourceField
     static_cast<ScanInfoSourceFields &>(h) = source;
     h.volume = {ImageSource, VolumeStartSector, SourceEnd, VolumeSectors};
     h.volumeKind = VolumeKind == FileSysHfs ? quint8(FileSysHfs) : quint8(FileSysHfsPlus);
-    h.scanMode = gApp.QuickScanFlag ? 1 : gApp.DeepScanFlag ? 2 : 0;
+    h.scanMode = ScanRequest::HeaderModeByte();
     h.sectorsPerBlock = SectorsPerBlock;
     h.privateDataFolder = PrivateDataFolderId;
     h.ntfsClusterSectors = NtfsClusterSectors;

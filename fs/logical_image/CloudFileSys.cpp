@@ -296,12 +296,7 @@ bool CloudFileSys::BeginScan(const char *header, int size)
 {
     if (!header || size < kHeaderDefinedBytes)
         return false;
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 0;
-    if (quint8(header[kHeaderScanMode]) == 1)
-        gApp.QuickScanFlag = 1;
-    else if (quint8(header[kHeaderScanMode]) == 2)
-        gApp.DeepScanFlag = 1;
+    TakeSavedScanMode(quint8(header[kHeaderScanMode]));
     ClearFoundCounts();
     QString path;
     for (int k = 0; k < 260; ++k) {

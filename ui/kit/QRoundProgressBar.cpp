@@ -59,21 +59,10 @@ QRoundProgressBar::~QRoundProgressBar() = default;
 
 // --- Range and value ---------------------------------------------------------------------
 
-void QRoundProgressBar::ClampValue()
-{
-    m_value = qBound(m_minimum, m_value, m_maximum);
-}
-
 void QRoundProgressBar::setRange(double minimum, double maximum)
 {
-    if (minimum > maximum)
-        std::swap(minimum, maximum);
-    if (minimum == m_minimum && maximum == m_maximum)
-        return;
-    m_minimum = minimum;
-    m_maximum = maximum;
-    ClampValue();
-    Changed();
+    if (SetRingRange(minimum, maximum))
+        Changed();
 }
 
 // A new minimum above the maximum makes the old maximum the minimum (and a
@@ -91,12 +80,7 @@ void QRoundProgressBar::setMaximum(double maximum)
 
 void QRoundProgressBar::setValue(double value)
 {
-    if (std::isnan(value) || value == m_value)
-        return;
-    const double old = m_value;
-    m_value = value;
-    ClampValue();
-    if (m_value != old)
+    if (SetRingValue(value))
         Changed();
 }
 

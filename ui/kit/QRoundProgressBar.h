@@ -30,9 +30,6 @@ public:
     explicit QRoundProgressBar(QWidget *parent = nullptr);
     ~QRoundProgressBar() override;
 
-    double minimum() const { return m_minimum; }
-    double maximum() const { return m_maximum; }
-    double value() const { return m_value; }
     double StartAngle() const { return m_startAngle; }
     int BarStyle() const { return m_barStyle; }
     double OutlinePenWidth() const { return m_outlinePenWidth; }
@@ -90,11 +87,7 @@ protected:
 private:
     // A drawn member changed: the ring repaints, the lists get one refresh.
     void Changed();
-    void ClampValue();
 
-    double m_minimum = 0.0;
-    double m_maximum = 100.0;
-    double m_value = 0.0;
     double m_startAngle = 90.0;
     int m_barStyle = 2;
     double m_outlinePenWidth = 1.0;

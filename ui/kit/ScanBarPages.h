@@ -5,6 +5,8 @@
 // classes live below the main window; this header needs none of them.
 #pragma once
 
+#include <functional>
+
 class QStringList;
 
 // The option menu's steps that change the page (the menu in step with the
@@ -166,3 +168,34 @@ public:
     virtual ~CaseFormCheck() = default;
     virtual bool ValidateForm() = 0;
 };
+
+// What the scan bar's round button reaches, each through its interface.
+struct ScanBarTargets
+{
+    ScanBarMenuSteps *menu = nullptr;
+    ScanBarRecoverPage *resultPage = nullptr; // the current scan result page
+    ScanSelectionCheck *recoverFrom = nullptr;
+    SourceChoiceCheck *createImage = nullptr;
+    SourceChoiceCheck *lostSearch = nullptr;
+    VolumeScanChecks *lostScan = nullptr; // the volume-scan page: its checks apply while it is visible
+    ImageFileChecks *fromImage = nullptr;
+    ResumeScanStep *resume = nullptr;
+    EncryptedVolumeCheck *imageCreation = nullptr;
+    VirtualMachineMount *virtualMachine = nullptr;
+    PartitionChoiceCheck *virtualDrive = nullptr;
+    ForensicImageChecks *forensicLoad = nullptr;
+    HashFileChoice *hashCalc = nullptr;
+    HashResultSteps *hashResult = nullptr;
+    ForensicVolumeChoice *forensicDiskImage = nullptr;
+    EvidenceChoiceCheck *forensicDriveList = nullptr;
+    ImageOptionsCheck *forensicImageOptions = nullptr;
+    CaseFormCheck *forensicForm = nullptr;
+};
+
+// Where the scan bar's actions and the pages' steps go now: the source a
+// test set, else the main window's objects, else nowhere (all null).
+ScanBarTargets CurrentScanBarTargets();
+// A test's targets; null goes back to the main window's objects.
+void SetScanBarTargetSource(std::function<ScanBarTargets()> source);
+// The main window's objects; the main window sets it when it is built.
+void SetMainWindowScanBarTargets(std::function<ScanBarTargets()> source);

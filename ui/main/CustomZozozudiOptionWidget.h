@@ -6,6 +6,7 @@
 // two tools sit in the drop-down of "More ...".
 #pragma once
 
+#include "ui/kit/PageHost.h"
 #include "ui/kit/ScanBarPages.h"
 
 #include <QMainWindow>
@@ -38,7 +39,7 @@ const struct ForensicToolEntry *ForensicToolAt(quint32 position);
 // theme ("Light", "Dark", "Rainbow"); empty for any other theme.
 QString OptionPicture(const char *folder, const QString &base, bool selected);
 
-class CustomZozozudiOptionWidget : public QMainWindow, public ScanBarMenuSteps
+class CustomZozozudiOptionWidget : public QMainWindow, public ScanBarMenuSteps, public PageMenuSteps
 {
     Q_OBJECT
 public:
@@ -62,9 +63,9 @@ public:
     // disabled, its text dimmed to 0.6, the hover pictures frozen (and the
     // title bar's Recover Non Boot PC button disabled where it is shown).
     // Checked states and pictures stay.
-    void DisableOptions();
+    void DisableOptions() override;
     // Unlocks it: every entry enabled but "More ...", texts at full opacity.
-    void EnableOptions();
+    void EnableOptions() override;
     // The entries' frame sheet of the theme (the frame shows only while an
     // entry is pressed or checked) on the fifteen options.
     void ApplyMenuButtonStyles();
@@ -115,13 +116,13 @@ public:
     void GoForensicForm() override;
     void GoForensicImaging() override;
     void GoForensicHashResult() override;
-    void BackToRecoverFrom();
+    void BackToRecoverFrom() override;
     void BackToCreateImage();
     void BackToRAIDMain();
     void BackToVirtualMachine();
     void BackToForensicLoadImage() override;
-    void BackToForensicDriveList();
-    void BackToForensicImageOptions();
+    void BackToForensicDriveList() override;
+    void BackToForensicImageOptions() override;
     void BackToForensicCalculateHash();
     void BackToLostVolumeSearch();
     void BackToZozozudiFromImage();
@@ -184,8 +185,8 @@ public slots:
     void OnOnlineNASZozozudiClicked();
     void OnCreateImageClicked();
     void OnRecoverFromImageClicked();
-    void OnCreateForensicImageClicked();
-    void OnForensicLoadImageClicked();
+    void OnCreateForensicImageClicked() override;
+    void OnForensicLoadImageClicked() override;
     void OnGeneralClicked();
     void OnForensicSettingsClicked();
     void OnFileFormatsClicked();

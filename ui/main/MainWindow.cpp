@@ -382,6 +382,26 @@ bool MainWindow::SwitchingAwayFrom(const QWidget *page) const
     return PageWidget(TargetPage) != page && (gApp.PageTransitionBusy || CurrentPage != TargetPage);
 }
 
+QWidget *MainWindow::ScanBarButton() const
+{
+    return ScanBar ? ScanBar->m_pActionButton : nullptr;
+}
+
+int MainWindow::ScanBarMode() const
+{
+    return ScanBar ? ScanBar->GetMode() : 0;
+}
+
+PageMenuSteps *MainWindow::OptionMenuSteps() const
+{
+    return OptionMenu;
+}
+
+bool MainWindow::ScanBarRecoverFromNext()
+{
+    return ScanBar && ScanBar->OnRecoverFromNext();
+}
+
 QWidget *MainWindow::PageWidget(int pageId) const
 {
     switch (pageId) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/window/MainWindowPage.h"
+#include "ui/kit/PageHost.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -60,7 +61,7 @@ class ForensicImagingWdgt;
 class FindFileByHashWdgt;
 class VerifyImageByHashWdgt;
 
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, public PageHost
 {
     Q_OBJECT
 public:
@@ -118,7 +119,12 @@ public:
     // A switch to another page than `page` is under way: started from the
     // option menu (PageTransitionBusy) or by a page's own button (the
     // target is set before the outgoing page has slid away).
-    bool SwitchingAwayFrom(const QWidget *page) const;
+    bool SwitchingAwayFrom(const QWidget *page) const override;
+    QWidget *ScanBarButton() const override;
+    int ScanBarMode() const override;
+    PageMenuSteps *OptionMenuSteps() const override;
+    int TargetPageId() const override { return TargetPage; }
+    bool ScanBarRecoverFromNext() override;
     static int PageGridColumn(int pageId);
     // The maximised-only spacer of a page, null for page 9 and other ids.
     QLabel *PageSpacer(int pageId) const;

@@ -2,6 +2,7 @@
 // change, the restyle of one page before it is shown, and the pieces of the
 // chrome (border, logos, title colour, toolbar and window buttons).
 #include "ui/main/MainWindow.h"
+#include "ui/main/ScanBarActions.h"
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
@@ -116,6 +117,8 @@ void MainWindow::FillMainWindowLink()
         const MainWindow *w = gApp.MainWnd;
         return w && w->LostVolumeScanPage ? w->LostVolumeScanPage->GetSourcePageId() : 0;
     };
+    link.pageHost = []() -> PageHost * { return gApp.MainWnd; };
+    SetMainWindowScanBarTargets(&MainWindowScanBarTargets);
 }
 
 int MainWindow::ShownPageForColours() const

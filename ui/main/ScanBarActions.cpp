@@ -35,15 +35,7 @@
 
 #include <QStringList>
 
-namespace {
-
-std::function<ScanBarTargets()> &TargetSource()
-{
-    static std::function<ScanBarTargets()> source;
-    return source;
-}
-
-ScanBarTargets MainWindowTargets()
+ScanBarTargets MainWindowScanBarTargets()
 {
     ScanBarTargets t;
     MainWindow *w = gApp.MainWnd;
@@ -69,6 +61,8 @@ ScanBarTargets MainWindowTargets()
     t.forensicForm = w->ForensicFormPage;
     return t;
 }
+
+namespace {
 
 QWidget *MessageParent()
 {
@@ -185,15 +179,6 @@ void ScanImageSource(const ScanBarTargets &t, EncryptedVolumeCheck *page, void (
 
 } // namespace
 
-void SetScanBarTargetSource(std::function<ScanBarTargets()> source)
-{
-    TargetSource() = std::move(source);
-}
-
-ScanBarTargets CurrentScanBarTargets()
-{
-    return TargetSource() ? TargetSource()() : MainWindowTargets();
-}
 
 void CustomScanWidget::SetItemClicked(unsigned int nButtonID)
 {

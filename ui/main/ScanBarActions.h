@@ -8,30 +8,6 @@
 
 #include "ui/kit/ScanBarPages.h"
 
-#include <functional>
-
-struct ScanBarTargets
-{
-    ScanBarMenuSteps *menu = nullptr;
-    ScanBarRecoverPage *resultPage = nullptr; // the current scan result page
-    ScanSelectionCheck *recoverFrom = nullptr;
-    SourceChoiceCheck *createImage = nullptr;
-    SourceChoiceCheck *lostSearch = nullptr;
-    VolumeScanChecks *lostScan = nullptr; // the volume-scan page: its checks apply while it is visible
-    ImageFileChecks *fromImage = nullptr;
-    ResumeScanStep *resume = nullptr;
-    EncryptedVolumeCheck *imageCreation = nullptr;
-    VirtualMachineMount *virtualMachine = nullptr;
-    PartitionChoiceCheck *virtualDrive = nullptr;
-    ForensicImageChecks *forensicLoad = nullptr;
-    HashFileChoice *hashCalc = nullptr;
-    HashResultSteps *hashResult = nullptr;
-    ForensicVolumeChoice *forensicDiskImage = nullptr;
-    EvidenceChoiceCheck *forensicDriveList = nullptr;
-    ImageOptionsCheck *forensicImageOptions = nullptr;
-    CaseFormCheck *forensicForm = nullptr;
-};
-
-// Null goes back to the main window's objects.
-void SetScanBarTargetSource(std::function<ScanBarTargets()> source);
-ScanBarTargets CurrentScanBarTargets();
+// The main window's option menu and pages as the scan bar's targets; all
+// null without a main window.
+ScanBarTargets MainWindowScanBarTargets();

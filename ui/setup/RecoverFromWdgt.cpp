@@ -2,6 +2,7 @@
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
+#include "core/window/MainWindowPage.h"
 #include "core/window/WindowHelpers.h"
 #include "disk/BitLockerUnlock.h"
 #include "disk/DriveList.h"
@@ -20,13 +21,11 @@
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitLabels.h"
 #include "ui/kit/KitStyles.h"
+#include "ui/kit/PageHost.h"
 #include "ui/kit/PopupMenus.h"
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/RawZozozudiMessage.h"
 #include "ui/kit/ResultViews.h"
-#include "ui/main/CustomScanWidget.h"
-#include "ui/main/FloatingPanels.h"
-#include "ui/main/MainWindow.h"
 #include "ui/setup/ApfsPasswordQuestion.h"
 #include "ui/setup/BitLockerUnlockFlow.h"
 #include "ui/setup/BitlockerDlg.h"
@@ -564,7 +563,7 @@ void RecoverFromWdgt::RenewDriveTiles(bool choiceDropped)
     if (choiceDropped)
         gApp.ShowSmallMessageDlg(2, QString(),
                                  tr("The list of drives has changed. Choose the source to scan again."), 1,
-                                 gApp.MainWnd ? gApp.MainWnd->geometry() : geometry(), this);
+                                 MainWindowGeometry(geometry()), this);
 }
 
 void RecoverFromWdgt::OnDriveListRebuilt()
@@ -637,7 +636,7 @@ bool RecoverFromWdgt::ChooseOpticalDrive(KitTileButton *tile, unsigned id)
                 gApp.ShowSmallMessageDlg(2, QString(),
                                          tr("Administrator (root) rights are needed to read the drive %1.")
                                              .arg(record->DeviceName),
-                                         1, gApp.MainWnd ? gApp.MainWnd->geometry() : geometry(), this);
+                                         1, MainWindowGeometry(geometry()), this);
             return false;
         }
         gApp.OpticalSourceSelected = 1;
@@ -729,7 +728,8 @@ bool RecoverFromWdgt::Leaving() const
 {
     // The switch that follows a passed check turns the transition flag off
     // before the slide: the main window's target page tells instead.
-    return m_scanHandedOver && isVisible() && gApp.MainWnd && gApp.MainWnd->TargetPage != PageRecoverFrom;
+    const PageHost *host = MainWindowPageHost();
+    return m_scanHandedOver && isVisible() && host && host->TargetPageId() != PageRecoverFrom;
 }
 
 void RecoverFromWdgt::showEvent(QShowEvent *event)
@@ -737,7 +737,8 @@ void RecoverFromWdgt::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     // Shown for the slide out as well: only as the target page again does
     // the hand-over end.
-    if (!gApp.MainWnd || gApp.MainWnd->TargetPage == PageRecoverFrom)
+    const PageHost *host = MainWindowPageHost();
+    if (!host || host->TargetPageId() == PageRecoverFrom)
         m_scanHandedOver = false;
     // After the switch that shows the page has made its tiles (or not).
     CatchUpDriveTiles(
@@ -802,7 +803,7 @@ namespace {
 
 QRect MainWindowArea(QWidget *fallback)
 {
-    return gApp.MainWnd ? gApp.MainWnd->geometry() : fallback->geometry();
+    return MainWindowGeometry(fallback->geometry());
 }
 
 // Mount-table names of the file systems whose volumes a reader of this
@@ -856,10 +857,10 @@ Drive *VolumeHolding(const QString &path, QString *refusal)
 void RecoverFromWdgt::OnStartScanClicked()
 {
     hide();
-    gApp.DialogParent = gApp.MainWnd;
-    CustomScanWidget *bar = gApp.MainWnd ? gApp.MainWnd->ScanBar : nullptr;
+    gApp.DialogParent = MainWindowWidget();
+    PageHost *host = MainWindowPageHost();
     // A refused start leaves the user on this page.
-    if (!bar || !bar->OnRecoverFromNext())
+    if (!host || !host->ScanBarRecoverFromNext())
         show();
 }
 
@@ -873,7 +874,7 @@ bool RecoverFromWdgt::ValidateSelectionForScan()
 {
     if (m_refreshRunning) {
         // The drive chosen goes with the list being rebuilt.
-        gApp.DialogParent = gApp.MainWnd;
+        gApp.DialogParent = MainWindowWidget();
         gApp.ShowSmallMessageDlg(2, QString(),
                                  tr("The list of drives is being refreshed. Choose the source to scan again when "
                                     "it is done."),
@@ -912,7 +913,7 @@ bool RecoverFromWdgt::CheckSelectionForScan()
     WipeText(m_apfsPassword);
     gApp.ImageFileMode = 0;
     gSavingRunTexts.ClearEvidence();
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     gApp.LocationScanKind = 0;
     const bool photo = PhotoProduct();
 
@@ -961,7 +962,7 @@ bool RecoverFromWdgt::CheckSelectionForScan()
         return CheckEncryptedApfsVolume();
 
     if (IsDiskTileKind(drive->Kind) && !photo) {
-        gApp.DialogParent = gApp.MainWnd;
+        gApp.DialogParent = MainWindowWidget();
         RawZozozudiMessage question(gApp.GetCurrentPageId(), this);
         CenterWidgetOnRect(&question, MainWindowArea(this));
         if (question.exec() != QDialog::Accepted)

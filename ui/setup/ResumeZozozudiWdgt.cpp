@@ -11,8 +11,7 @@
 #include "ui/kit/PageShell.h"
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/ResultViews.h"
-#include "ui/main/CustomZozozudiOptionWidget.h"
-#include "ui/main/MainWindow.h"
+#include "ui/kit/PageHost.h"
 #include "ui/setup/SetupPageFrame.h"
 
 #include <QCheckBox>
@@ -267,9 +266,9 @@ void ResumeZozozudiWdgt::OnWidgetDisable()
 {
     if (!isVisible())
         return;
-    gApp.DialogParent = gApp.MainWnd;
-    if (gApp.MainWnd && gApp.MainWnd->OptionMenu)
-        gApp.MainWnd->OptionMenu->DisableOptions();
+    gApp.DialogParent = MainWindowWidget();
+    if (PageMenuSteps *menu = MainWindowOptionMenu())
+        menu->DisableOptions();
     m_pAddButton->setEnabled(false);
     m_pRemoveButton->setEnabled(false);
     m_pScanList->setSelectionMode(QAbstractItemView::NoSelection);
@@ -291,9 +290,9 @@ void ResumeZozozudiWdgt::OnLoadingDrive()
     m_pBusyLabel->clear();
     m_pStatusLabel->clear();
     m_pScanList->setSelectionMode(QAbstractItemView::SingleSelection);
-    gApp.DialogParent = gApp.MainWnd;
-    if (gApp.MainWnd && gApp.MainWnd->OptionMenu)
-        gApp.MainWnd->OptionMenu->EnableOptions();
+    gApp.DialogParent = MainWindowWidget();
+    if (PageMenuSteps *menu = MainWindowOptionMenu())
+        menu->EnableOptions();
 }
 
 void ResumeZozozudiWdgt::OnMousePressed()
@@ -305,11 +304,11 @@ void ResumeZozozudiWdgt::OnMousePressed()
 
 void ResumeZozozudiWdgt::ShowIncompatibleScanMessage()
 {
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Incompatible Saved Scan"),
                              tr("Selected scan information is incompatible as it was saved using an older version "
                                 "of the software. You need to rescan the drive to recover data."),
-                             2, gApp.MainWnd ? gApp.MainWnd->geometry() : geometry(), this);
+                             2, MainWindowGeometry(geometry()), this);
 }
 
 bool ResumeZozozudiWdgt::IsFileListed(const QString &path) const

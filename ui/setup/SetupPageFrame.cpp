@@ -7,8 +7,7 @@
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/ProgressDlg.h"
 #include "ui/kit/KitButtons.h"
-#include "ui/main/CustomScanWidget.h"
-#include "ui/main/MainWindow.h"
+#include "ui/kit/PageHost.h"
 #include "ui/setup/SetupPictures.h"
 
 #include <QCoreApplication>
@@ -101,8 +100,8 @@ constexpr const char *kBarMode = "sxBarModeBeforeRefresh";
 
 QWidget *ScanBarButton()
 {
-    MainWindow *window = gApp.MainWnd;
-    return window && window->ScanBar ? window->ScanBar->m_pActionButton : nullptr;
+    const PageHost *host = MainWindowPageHost();
+    return host ? host->ScanBarButton() : nullptr;
 }
 
 void ShowPageBusy(QWidget *page)
@@ -115,7 +114,7 @@ void ShowPageBusy(QWidget *page)
     page->setCursor(Qt::BusyCursor);
     if (QWidget *button = ScanBarButton(); button && button->isVisible()) {
         page->setProperty(kButtonWasEnabled, button->isEnabled());
-        page->setProperty(kBarMode, gApp.MainWnd->ScanBar->GetMode());
+        page->setProperty(kBarMode, MainWindowPageHost()->ScanBarMode());
         button->setEnabled(false);
         button->setCursor(Qt::BusyCursor);
     }
@@ -135,7 +134,7 @@ void EndPageBusy(QWidget *page)
         return;
     button->unsetCursor();
     // A switch to another page meanwhile set the bar for that page.
-    if (gApp.MainWnd->ScanBar->GetMode() == page->property(kBarMode).toInt() && !button->isEnabled())
+    if (MainWindowPageHost()->ScanBarMode() == page->property(kBarMode).toInt() && !button->isEnabled())
         button->setEnabled(wasEnabled.toBool());
 }
 

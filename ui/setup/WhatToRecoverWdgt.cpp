@@ -8,9 +8,7 @@
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitStyles.h"
 #include "ui/kit/ProgressDlg.h"
-#include "ui/main/CustomZozozudiOptionWidget.h"
-#include "ui/main/FloatingPanels.h"
-#include "ui/main/MainWindow.h"
+#include "ui/kit/PageHost.h"
 #include "ui/setup/SetupPageFrame.h"
 #include "ui/setup/SetupPictures.h"
 
@@ -287,22 +285,23 @@ void WhatToRecoverWdgt::OnPhotosButtonClicked()
 
 void WhatToRecoverWdgt::UpdateNextAvailability()
 {
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     const auto &choice = gApp.RecoverCategoryChoice;
     bool chosen = choice[RecoverEverything] || choice[RecoverVideos] || choice[RecoverAudio] || choice[RecoverPhotos];
     if (!PhotoProduct())
         chosen = chosen || choice[RecoverDocuments] || choice[RecoverEmails];
 
-    MainWindow *window = gApp.MainWnd;
-    QWidget *roundButton = window && window->ScanBar ? window->ScanBar->m_pActionButton : nullptr;
+    const PageHost *host = MainWindowPageHost();
+    QWidget *roundButton = host ? host->ScanBarButton() : nullptr;
+    PageMenuSteps *menu = host ? host->OptionMenuSteps() : nullptr;
     if (chosen) {
         if (roundButton)
             roundButton->setEnabled(true);
-        if (window && window->OptionMenu)
-            window->OptionMenu->EnableOptions();
+        if (menu)
+            menu->EnableOptions();
     } else {
-        if (window && window->OptionMenu)
-            window->OptionMenu->DisableOptions();
+        if (menu)
+            menu->DisableOptions();
         if (roundButton)
             roundButton->setEnabled(false);
     }

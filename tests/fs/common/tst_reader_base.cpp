@@ -11,6 +11,7 @@
 #include "fs/common/ReaderDispatch.h"
 #include "fs/common/ReaderThread.h"
 #include "fs/common/ScanInfoSource.h"
+#include "fs/common/ScanRequest.h"
 #include "fs/fat/CexFAT.h"
 #include "fs/fat/DosPartition.h"
 #include "fs/ntfs/NTFileSys.h"
@@ -114,6 +115,8 @@ private slots:
     void initialisationReleasesEngine();
     void runningFromTheStart();
     void dispatchSource();
+    void scanModeByte_data();
+    void scanModeByte();
 
 private:
     QTemporaryDir m_dir;
@@ -422,6 +425,34 @@ void TstReaderBase::dispatchSource()
     QMap<quint16, quint16> candidates{{7, 7}};
     QVERIFY(!dispatch.MatchInto(nullptr, source, nullptr, 512, candidates));
     QVERIFY(candidates.isEmpty());
+}
+
+// A saved scan's mode byte: a new scan's request writes 1 or 2; a loaded
+// file's byte gives the flags back, and the same byte is saved again (a
+// file that said neither, or held another value, is saved with 0).
+void TstReaderBase::scanModeByte_data()
+{
+    QTest::addColumn<quint8>("loaded");
+    QTest::addColumn<quint8>("savedAgain");
+    QTest::newRow("quick") << quint8(1) << quint8(1);
+    QTest::newRow("deep") << quint8(2) << quint8(2);
+    QTest::newRow("neither") << quint8(0) << quint8(0);
+    QTest::newRow("other value") << quint8(7) << quint8(0);
+}
+
+void TstReaderBase::scanModeByte()
+{
+    QFETCH(quint8, loaded);
+    QFETCH(quint8, savedAgain);
+    ScanRequest::WriteModeFlags(ScanRequest::Mode::Quick);
+    QCOMPARE(ScanRequest::HeaderModeByte(), quint8(1));
+    ScanRequest::WriteModeFlags(ScanRequest::Mode::Signature);
+    QCOMPARE(ScanRequest::HeaderModeByte(), quint8(2));
+
+    ScanRequest::TakeHeaderModeByte(loaded);
+    QCOMPARE(ScanRequest::HeaderModeByte(), savedAgain);
+    QCOMPARE(bool(gApp.QuickScanFlag), savedAgain == 1);
+    QCOMPARE(bool(gApp.DeepScanFlag), savedAgain == 2);
 }
 
 QTEST_GUILESS_MAIN(TstReaderBase)

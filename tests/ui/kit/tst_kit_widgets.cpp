@@ -7,6 +7,7 @@
 #include "imaging/LostVolumeScanWdgt.h"
 #include "ui/kit/CustomHeader.h"
 #include "ui/kit/DriveTiles.h"
+#include "ui/kit/FadingSplash.h"
 #include "ui/kit/KitGeometry.h"
 #include "ui/kit/KitList.h"
 #include "ui/kit/KitButtons.h"
@@ -279,6 +280,15 @@ SignalSpies SpiesOn(Widget *widget, Enter enter, Leave leave, Press press, Click
 
 } // namespace
 
+// The fades of a splash, stepped as its timers step them.
+class SteppedSplash : public FadingSplash
+{
+public:
+    using FadingSplash::EndFadeOut;
+    using FadingSplash::StepFadeIn;
+    using FadingSplash::StepFadeOut;
+};
+
 class TestKitWidgets : public QObject
 {
     Q_OBJECT
@@ -332,6 +342,7 @@ private slots:
     void badInput();
     void listHeader();
     void busyPicture();
+    void splashFades();
 
     void pictures();
 };
@@ -1596,6 +1607,36 @@ void TestKitWidgets::busyPicture()
     QCOMPARE(label->maximumSize(), QSize(Scaled(350), Scaled(140)));
     QVERIFY(label->hasScaledContents());
     QVERIFY(label->testAttribute(Qt::WA_TranslucentBackground));
+}
+
+// Both programs' splashes start their load on the 41st step and hand over
+// on the 31st step down, and stay handed over while a load keeps them.
+void TestKitWidgets::splashFades()
+{
+    SteppedSplash splash;
+    int steps = 1;
+    while (!splash.StepFadeIn()) {
+        QVERIFY(steps < 100);
+        ++steps;
+    }
+    QCOMPARE(steps, 41);
+    QCOMPARE(splash.windowOpacity(), 1.0);
+
+    steps = 1;
+    while (!splash.StepFadeOut()) {
+        QVERIFY(steps < 100);
+        ++steps;
+    }
+    QCOMPARE(steps, 31);
+    QVERIFY(splash.StepFadeOut());
+    QCOMPARE(splash.windowOpacity(), 0.0);
+    splash.EndFadeOut();
+    QVERIFY(splash.StepFadeOut());
+
+    splash.resize(120, 80);
+    QResizeEvent resized(QSize(120, 80), QSize());
+    QApplication::sendEvent(&splash, &resized);
+    QCOMPARE(splash.mask(), QRegion(0, 0, 120, 80));
 }
 
 QTEST_MAIN(TestKitWidgets)
