@@ -35,6 +35,7 @@
 #include "tests/support/PhotoRecReport.h"
 #include "tests/support/ScanCategories.h"
 #include "platform/PlatformPaths.h"
+#include "tests/support/ImageVolumeScan.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -126,13 +127,7 @@ int DeepBench(const QString &image, qint64 bytes, const QString &hashAlgorithm)
     quint32 found = 0, lost = 0;
     const double deep = TimeBestWithCpu(
         [&] {
-            ClearFoundModel();
-            reader->ResetScanData();
-            reader->InitScanState();
-            reader->ConnectRawFileSysSignals(true);
-            gApp.SignatureSearchOn = 1;
-            gApp.ScanStopRequested = 0;
-            reader->RunDeepScan();
+            DeepScanRound(*reader);
             found = reader->RawFileCount;
             lost = 0;
             for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
@@ -162,13 +157,7 @@ int DeepBench(const QString &image, qint64 bytes, const QString &hashAlgorithm)
         const double withHash = TimeBest(
             [&] {
                 FileHashTable.Free();
-                ClearFoundModel();
-                reader->ResetScanData();
-                reader->InitScanState();
-                reader->ConnectRawFileSysSignals(true);
-                gApp.SignatureSearchOn = 1;
-                gApp.ScanStopRequested = 0;
-                reader->RunDeepScan();
+                DeepScanRound(*reader);
                 hashedBytes = 0;
                 hashed = 0;
                 for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
@@ -239,11 +228,7 @@ int main(int argc, char **argv)
     CexFAT *reader = EnsureExFatReader();
     quint64 listed = 0;
     auto scan = [&] {
-        ClearFoundModel();
-        reader->ResetScanData();
-        reader->InitScanState();
-        reader->ConnectRawFileSysSignals(true);
-        reader->RunQuickScan();
+        QuickScanRound(*reader);
         listed = gApp.FoundEntryCount;
     };
     const double ours = TimeBest(scan, 3);
