@@ -83,22 +83,7 @@ double TimeBestWithCpu(const std::function<void()> &work, int who, CpuTime *perR
     return best;
 }
 
-Drive *ImageDrive(const QString &image, qint64 bytes)
-{
-    Drive *drive = NewDrive(DriveKindVolumeImage);
-    drive->SetImagePath(image);
-    VolumeRecord *volume = drive->Volume();
-    volume->StartSector = 0;
-    volume->SectorCount = bytes / 512;
-    volume->EndSector = volume->SectorCount - 1;
-    volume->SectorUnits = 1;
-    volume->FsCode = 3;
-    volume->FileSysKind = FileSysExFat;
-    volume->DriveNumber = 255;
-    return drive;
-}
-
-int DeepBench(const QString &image, qint64 bytes, const QString &hashAlgorithm)
+int DeepBench(const QString &image, const QString &hashAlgorithm)
 {
     ChooseEveryCategory();
     gApp.HeaderFilePath = platform::SignatureListPath();
@@ -117,7 +102,7 @@ int DeepBench(const QString &image, qint64 bytes, const QString &hashAlgorithm)
             carved = RunPhotoRec(image, shm.path(), QStringLiteral("freespace,search")).size();
         },
         RUSAGE_CHILDREN, &photorecCpu);
-    Drive *drive = ImageDrive(image, bytes);
+    Drive *drive = NewWholeImageVolume(image, FileSysExFat, 3);
     gApp.SelectedDrive = drive;
     // As the scan thread does for an image: the signature finders read it
     // through the sector dispatcher.
@@ -218,9 +203,9 @@ int main(int argc, char **argv)
         return 2;
     }
     if (deep)
-        return DeepBench(image, bytes, argc == 5 ? QString::fromLocal8Bit(argv[3]) : QString());
+        return DeepBench(image, argc == 5 ? QString::fromLocal8Bit(argv[3]) : QString());
 
-    Drive *drive = ImageDrive(image, bytes);
+    Drive *drive = NewWholeImageVolume(image, FileSysExFat, 3);
     gApp.SelectedDrive = drive;
     gApp.ScanCategoryFlags.fill(0);
     gApp.ScanCategoryFlags[0] = 1;

@@ -14,12 +14,11 @@
 #include <QString>
 
 
-// The drive list becomes one selected volume-image drive over the whole
-// image at `path`: sectors of `units` x 512 bytes, the file-system kind and
-// code as given.
-inline Drive *SelectWholeImageVolume(const QString &path, quint8 fileSysKind, quint8 fsCode, quint32 units = 1)
+// A volume-image drive over the whole image at `path` (not yet in the drive
+// list): sectors of `units` x 512 bytes, the file-system kind and code as
+// given. The caller owns it.
+inline Drive *NewWholeImageVolume(const QString &path, quint8 fileSysKind, quint8 fsCode, quint32 units = 1)
 {
-    FreeGlobalDriveList();
     Drive *drive = NewDrive(DriveKindVolumeImage);
     VolumeRecord *v = drive->Volume();
     v->SectorUnits = units;
@@ -30,6 +29,14 @@ inline Drive *SelectWholeImageVolume(const QString &path, quint8 fileSysKind, qu
     v->FileSysKind = fileSysKind;
     v->FsCode = fsCode;
     drive->SetImagePath(path);
+    return drive;
+}
+
+// The drive list becomes that drive alone, selected.
+inline Drive *SelectWholeImageVolume(const QString &path, quint8 fileSysKind, quint8 fsCode, quint32 units = 1)
+{
+    FreeGlobalDriveList();
+    Drive *drive = NewWholeImageVolume(path, fileSysKind, fsCode, units);
     gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
     return drive;
 }
