@@ -10,6 +10,7 @@
 #include "model/FoundModel.h"
 #include "model/FoundTreeFeed.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QString>
 
@@ -113,6 +114,29 @@ void DeepScanRound(Reader &reader)
     gApp.SignatureSearchOn = 1;
     gApp.ScanStopRequested = 0;
     imagescan::RunDeep(reader, 0);
+}
+
+// A deep scan of the selected drive by `reader`, timed as a bench times
+// it: the model emptied, the reader's tree feed and data afresh and the
+// deep mode marks set before the clock starts; the reader's start on its
+// source, the signature search switched on (after that start, which clears
+// it) and the whole scan inside. Its seconds.
+template <class Reader>
+double TimedDeepScan(Reader &reader)
+{
+    ClearFoundModel();
+    reader.TreeFeed().Reset();
+    reader.ResetScanData();
+    gApp.QuickScanFlag = 0;
+    gApp.DeepScanFlag = 1;
+    gApp.ScanStopRequested = 0;
+    QElapsedTimer timer;
+    timer.start();
+    reader.InitScanState();
+    reader.ConnectRawFileSysSignals(true);
+    gApp.SignatureSearchOn = 1;
+    imagescan::RunDeep(reader, 0);
+    return timer.nsecsElapsed() / 1e9;
 }
 
 // A quick scan of the selected drive, first category only, through the
