@@ -21,6 +21,7 @@
 #include "model/FoundModel.h"
 #include "saving/QSavingFilesThread.h"
 #include "ui/kit/ResultViews.h"
+#include "tests/support/ImageVolumeScan.h"
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include <QApplication>
@@ -52,17 +53,8 @@ inline double ThreadCpuSeconds()
 // bytes).
 inline Drive *SelectVolumeImage(const QString &image, quint8 kind, quint8 fsCode)
 {
-    Drive *drive = NewDrive(DriveKindVolumeImage);
-    drive->SetImagePath(image);
+    Drive *drive = NewWholeImageVolume(image, kind, fsCode);
     drive->SetDisplayName(QFileInfo(image).fileName());
-    VolumeRecord *volume = drive->Volume();
-    volume->SectorUnits = 1;
-    volume->StartSector = 0;
-    volume->SectorCount = QFileInfo(image).size() / 512;
-    volume->EndSector = volume->SectorCount - 1;
-    volume->FileSysKind = kind;
-    volume->FsCode = fsCode;
-    volume->DriveNumber = 255;
     gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
     gApp.ImageFileMode = 1;
     gApp.ImageFilePath = image;

@@ -33,6 +33,7 @@
 #include "BenchTiming.h"
 #include "CommandLine.h"
 #include "platform/PlatformPaths.h"
+#include "tests/support/ImageVolumeScan.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -175,13 +176,7 @@ int RunDeep(const QString &image, const QString &places, const QString &list)
     quint32 files = 0, exact = 0;
     const double ours = TimeBest(
         [&] {
-            ClearFoundModel();
-            reader.ResetScanData();
-            reader.InitScanState();
-            reader.ConnectRawFileSysSignals(true);
-            gApp.SignatureSearchOn = 1;
-            gApp.ScanStopRequested = 0;
-            reader.RunDeepScan();
+            DeepScanRound(reader);
         },
         2);
     // Byte-exact: the reader's walk of the file, as the savers read it.

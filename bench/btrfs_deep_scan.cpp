@@ -17,6 +17,7 @@
 //   with its .removed and .sums lists)
 #include "bench/BenchTiming.h"
 #include "bench/VolumeImageDrive.h"
+#include "tests/support/ImageVolumeScan.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/ext_btrfs/BTRFS.h"
@@ -27,7 +28,6 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -51,19 +51,7 @@ double DeepScan(const QString &image, Scanned *scanned)
 {
     Drive *drive = SelectVolumeImage(image, FileSysBtrfs);
     BTRFS *reader = EnsureBtrfsReader();
-    ClearFoundModel();
-    reader->TreeFeed().Reset();
-    reader->ResetScanData();
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 1;
-    gApp.ScanStopRequested = 0;
-    QElapsedTimer timer;
-    timer.start();
-    reader->InitScanState();
-    reader->ConnectRawFileSysSignals(true);
-    gApp.SignatureSearchOn = 1;
-    reader->RunDeepScan();
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = TimedDeepScan(*reader);
     if (scanned) {
         *scanned = Scanned{};
         scanned->leaves = reader->DeepLeavesParsed;

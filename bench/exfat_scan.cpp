@@ -35,6 +35,7 @@
 #include "tests/support/PhotoRecReport.h"
 #include "tests/support/ScanCategories.h"
 #include "platform/PlatformPaths.h"
+#include "tests/support/ImageVolumeScan.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -82,22 +83,7 @@ double TimeBestWithCpu(const std::function<void()> &work, int who, CpuTime *perR
     return best;
 }
 
-Drive *ImageDrive(const QString &image, qint64 bytes)
-{
-    Drive *drive = NewDrive(DriveKindVolumeImage);
-    drive->SetImagePath(image);
-    VolumeRecord *volume = drive->Volume();
-    volume->StartSector = 0;
-    volume->SectorCount = bytes / 512;
-    volume->EndSector = volume->SectorCount - 1;
-    volume->SectorUnits = 1;
-    volume->FsCode = 3;
-    volume->FileSysKind = FileSysExFat;
-    volume->DriveNumber = 255;
-    return drive;
-}
-
-int DeepBench(const QString &image, qint64 bytes, const QString &hashAlgorithm)
+int DeepBench(const QString &image, const QString &hashAlgorithm)
 {
     ChooseEveryCategory();
     gApp.HeaderFilePath = platform::SignatureListPath();
@@ -116,7 +102,7 @@ int DeepBench(const QString &image, qint64 bytes, const QString &hashAlgorithm)
             carved = RunPhotoRec(image, shm.path(), QStringLiteral("freespace,search")).size();
         },
         RUSAGE_CHILDREN, &photorecCpu);
-    Drive *drive = ImageDrive(image, bytes);
+    Drive *drive = NewWholeImageVolume(image, FileSysExFat, 3);
     gApp.SelectedDrive = drive;
     // As the scan thread does for an image: the signature finders read it
     // through the sector dispatcher.
@@ -126,13 +112,7 @@ int DeepBench(const QString &image, qint64 bytes, const QString &hashAlgorithm)
     quint32 found = 0, lost = 0;
     const double deep = TimeBestWithCpu(
         [&] {
-            ClearFoundModel();
-            reader->ResetScanData();
-            reader->InitScanState();
-            reader->ConnectRawFileSysSignals(true);
-            gApp.SignatureSearchOn = 1;
-            gApp.ScanStopRequested = 0;
-            reader->RunDeepScan();
+            DeepScanRound(*reader);
             found = reader->RawFileCount;
             lost = 0;
             for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
@@ -162,13 +142,7 @@ int DeepBench(const QString &image, qint64 bytes, const QString &hashAlgorithm)
         const double withHash = TimeBest(
             [&] {
                 FileHashTable.Free();
-                ClearFoundModel();
-                reader->ResetScanData();
-                reader->InitScanState();
-                reader->ConnectRawFileSysSignals(true);
-                gApp.SignatureSearchOn = 1;
-                gApp.ScanStopRequested = 0;
-                reader->RunDeepScan();
+                DeepScanRound(*reader);
                 hashedBytes = 0;
                 hashed = 0;
                 for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next)
@@ -229,9 +203,9 @@ int main(int argc, char **argv)
         return 2;
     }
     if (deep)
-        return DeepBench(image, bytes, argc == 5 ? QString::fromLocal8Bit(argv[3]) : QString());
+        return DeepBench(image, argc == 5 ? QString::fromLocal8Bit(argv[3]) : QString());
 
-    Drive *drive = ImageDrive(image, bytes);
+    Drive *drive = NewWholeImageVolume(image, FileSysExFat, 3);
     gApp.SelectedDrive = drive;
     gApp.ScanCategoryFlags.fill(0);
     gApp.ScanCategoryFlags[0] = 1;
@@ -239,11 +213,7 @@ int main(int argc, char **argv)
     CexFAT *reader = EnsureExFatReader();
     quint64 listed = 0;
     auto scan = [&] {
-        ClearFoundModel();
-        reader->ResetScanData();
-        reader->InitScanState();
-        reader->ConnectRawFileSysSignals(true);
-        reader->RunQuickScan();
+        QuickScanRound(*reader);
         listed = gApp.FoundEntryCount;
     };
     const double ours = TimeBest(scan, 3);

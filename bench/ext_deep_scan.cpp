@@ -14,6 +14,7 @@
 //   and OUT/ext_deep_noroot.img)
 #include "bench/BenchTiming.h"
 #include "bench/VolumeImageDrive.h"
+#include "tests/support/ImageVolumeScan.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "fs/ext_btrfs/LinuxFileSys.h"
@@ -23,7 +24,6 @@
 #include "platform/PlatformPaths.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -41,19 +41,7 @@ double DeepScan(const QString &image, std::set<qint64> *starts, size_t *byConten
 {
     Drive *drive = SelectVolumeImage(image, FileSysExt);
     LinuxFileSys *reader = EnsureReader(gApp.ExtReader);
-    ClearFoundModel();
-    reader->TreeFeed().Reset();
-    reader->ResetScanData();
-    gApp.QuickScanFlag = 0;
-    gApp.DeepScanFlag = 1;
-    gApp.ScanStopRequested = 0;
-    gApp.SignatureSearchOn = 1;
-    QElapsedTimer timer;
-    timer.start();
-    reader->InitScanState();
-    reader->ConnectRawFileSysSignals(true);
-    reader->RunDeepScan();
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = TimedDeepScan(*reader);
     starts->clear();
     *byContent = 0;
     for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {

@@ -21,6 +21,7 @@
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 #include "platform/PlatformPaths.h"
+#include "tests/support/ImageVolumeScan.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,13 +70,7 @@ int main(int argc, char **argv)
     quint32 files = 0;
     quint32 raw = 0;
     const double ours = TimeBest([&] {
-        ClearFoundModel();
-        reader->ResetScanData();
-        reader->InitScanState();
-        reader->ConnectRawFileSysSignals(true);
-        gApp.SignatureSearchOn = 1;
-        gApp.ScanStopRequested = 0;
-        reader->DeepScan();
+        DeepScanRound(*reader);
         listed = gApp.FoundEntryCount;
         files = raw = 0;
         for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {

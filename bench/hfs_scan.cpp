@@ -26,6 +26,7 @@
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
 #include "platform/PlatformPaths.h"
+#include "tests/support/ImageVolumeScan.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,14 +44,8 @@ int DeepBench(MacFileSys *reader, const QString &image, qint64 bytes)
     quint32 files = 0, raw = 0;
     const double ours = TimeBest(
         [&] {
-            ClearFoundModel();
             reader->TreeFeed().Reset();
-            reader->ResetScanData();
-            reader->InitScanState();
-            reader->ConnectRawFileSysSignals(true);
-            gApp.SignatureSearchOn = 1;
-            gApp.ScanStopRequested = 0;
-            reader->RunDeepScan();
+            DeepScanRound(*reader);
             files = raw = 0;
             for (const FoundEntry *e = gApp.FoundListHead; e; e = e->next) {
                 files += !IsFolderEntry(*e);

@@ -17,7 +17,6 @@
 // wanted at most 1.5)
 #include "BenchTiming.h"
 #include "BenchShell.h"
-#include "FatRootWalk.h"
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
 #include "bench/NtfsBenchScan.h"
@@ -33,6 +32,8 @@
 #include "ui/preview/extract/FatPreviewExtract.h"
 #include "ui/preview/extract/MacPreviewExtract.h"
 #include "ui/preview/extract/VolumePreviewExtract.h"
+#include "tests/support/FatTestVolume.h"
+#include "tests/support/ImageVolumeScan.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -110,33 +111,11 @@ FoundEntry *BigFile()
     return nullptr;
 }
 
-// The image as the selected source: one volume of 512-byte sectors.
-void SelectImageVolume(const QString &image, quint8 fileSysKind, quint8 fsCode)
-{
-    FreeGlobalDriveList();
-    Drive *drive = NewDrive(DriveKindVolumeImage);
-    VolumeRecord *v = drive->Volume();
-    v->SectorUnits = 1;
-    v->SectorCount = QFileInfo(image).size() / 512;
-    v->EndSector = v->SectorCount - 1;
-    v->DriveNumber = 255;
-    v->FsCode = fsCode;
-    v->FileSysKind = fileSysKind;
-    drive->SetImagePath(image);
-    gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
-}
-
 FoundEntry *ScanExFat(const QString &image)
 {
     EnsureExFatReader();
-    SelectImageVolume(image, FileSysExFat, 3);
-    ClearFoundModel();
-    gApp.ScanCategoryFlags.fill(0);
-    gApp.ScanCategoryFlags[0] = 1;
-    gApp.ScanStopRequested = 0;
-    QExFatThread thread;
-    thread.StartScan(false);
-    if (!thread.wait(600000))
+    SelectWholeImageVolume(image, FileSysExFat, 3);
+    if (!ThreadQuickScan<QExFatThread>(600000))
         return nullptr;
     return BigFile();
 }
@@ -144,45 +123,28 @@ FoundEntry *ScanExFat(const QString &image)
 FoundEntry *ScanExt(const QString &image, FoundTreeFeed &feed)
 {
     LinuxFileSys &ext = *EnsureReader(gApp.ExtReader);
-    SelectImageVolume(image, FileSysExt, 1);
+    SelectWholeImageVolume(image, FileSysExt, 1);
     ClearFoundModel();
     ClearFileTypeView(feed);
-    ext.ResetScanData();
-    ext.InitScanState();
-    ext.SetTreeFeed(&feed);
-    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
-    gApp.ScanStopRequested = 0;
-    gApp.QuickScanFlag = 1;
-    ext.ConnectRawFileSysSignals(true);
-    ext.RunQuickScan();
-    gApp.QuickScanFlag = 0;
+    ScanSelectedDrive(ext, feed);
     return BigFile();
 }
 
 FoundEntry *ScanHfs(const QString &image)
 {
     MacFileSys &hfs = *EnsureHfsReader();
-    SelectImageVolume(image, FileSysHfsPlus, 1);
+    SelectWholeImageVolume(image, FileSysHfsPlus, 1);
     ClearFoundModel();
     hfs.TreeFeed().Reset();
-    hfs.ResetScanData();
-    hfs.InitScanState();
-    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
-    gApp.ScanStopRequested = 0;
-    gApp.QuickScanFlag = 1;
-    hfs.ConnectRawFileSysSignals(true);
-    hfs.RunQuickScan();
-    gApp.QuickScanFlag = 0;
+    ScanSelectedDrive(hfs, hfs.TreeFeed());
     return BigFile();
 }
 
 FoundEntry *ScanFor(const QString &image, FoundTreeFeed &feed)
 {
     CDosPartition *fat = EnsureFatReader();
-    SelectImageVolume(image, FileSysFat, 0);
-    ClearFoundModel();
-    ClearFileTypeView(feed);
-    if (!WalkFatRoot(fat, feed))
+    SelectWholeImageVolume(image, FileSysFat, 0);
+    if (!WalkFatVolumeRoot(*fat, feed))
         return nullptr;
     return BigFile();
 }

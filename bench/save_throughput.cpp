@@ -101,7 +101,6 @@
 #include "NtfsBenchScan.h"
 #include "BenchShell.h"
 #include "ProcessStatus.h"
-#include "FatRootWalk.h"
 #include "forensic/report/ForensicReport.h"
 
 #include <QGuiApplication>
@@ -122,6 +121,8 @@
 #include "model/FoundModel.h"
 #include "saving/QSavingFilesThread.h"
 #include "platform/PlatformPaths.h"
+#include "tests/support/FatTestVolume.h"
+#include "tests/support/ImageVolumeScan.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -186,16 +187,7 @@ bool MakeImage(const QString &work, int imageMib, int bigMib, int files)
 // result model empty.
 void SelectVolumeImage(const QString &image, quint8 fileSysKind, FoundTreeFeed &feed)
 {
-    FreeGlobalDriveList();
-    Drive *drive = NewDrive(DriveKindVolumeImage);
-    VolumeRecord *v = drive->Volume();
-    v->SectorUnits = 1;
-    v->SectorCount = QFileInfo(image).size() / 512;
-    v->EndSector = v->SectorCount - 1;
-    v->DriveNumber = 255;
-    v->FileSysKind = fileSysKind;
-    drive->SetImagePath(image);
-    gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
+    SelectWholeImageVolume(image, fileSysKind, 0);
     ClearFoundModel();
     ClearFileTypeView(feed);
 }
@@ -204,7 +196,7 @@ bool LoadModel(const QString &image, FoundTreeFeed &feed)
 {
     CDosPartition *fat = EnsureFatReader();
     SelectVolumeImage(image, FileSysFat, feed);
-    if (!WalkFatRoot(fat, feed))
+    if (!WalkFatVolumeRoot(*fat, feed))
         return false;
     return gApp.FoundListHead != nullptr;
 }
@@ -736,18 +728,7 @@ bool LoadExtModel(const QString &image, FoundTreeFeed &feed)
 {
     SelectVolumeImage(image, FileSysExt, feed);
     feed.Reset();
-    LinuxFileSys &ext = *EnsureReader(gApp.ExtReader);
-    ext.ResetScanData();
-    ext.InitScanState();
-    ext.SetTreeFeed(&feed);
-    gApp.RootFolderItemCreated = 0;
-    gApp.ScanStopRequested = 0;
-    gApp.QuickScanFlag = 1;
-    gApp.DeepScanFlag = 0;
-    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
-    ext.ConnectRawFileSysSignals(true);
-    ext.RunQuickScan();
-    gApp.QuickScanFlag = 0;
+    ScanSelectedDrive(*EnsureReader(gApp.ExtReader), feed);
     return gApp.FoundFileCount > 0;
 }
 
@@ -852,18 +833,8 @@ bool LoadHfsModel(const QString &image, FoundTreeFeed &feed)
     SelectVolumeImage(image, FileSysHfsPlus, feed);
     feed.Reset();
     MacFileSys &hfs = *EnsureHfsReader();
-    hfs.ResetScanData();
-    hfs.InitScanState();
-    hfs.SetTreeFeed(&feed);
     hfs.SwitchNoticeMs = 0;
-    gApp.RootFolderItemCreated = 0;
-    gApp.ScanStopRequested = 0;
-    gApp.QuickScanFlag = 1;
-    gApp.DeepScanFlag = 0;
-    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
-    hfs.ConnectRawFileSysSignals(true);
-    hfs.RunQuickScan();
-    gApp.QuickScanFlag = 0;
+    ScanSelectedDrive(hfs, feed);
     return gApp.FoundFileCount > 0;
 }
 
@@ -948,17 +919,7 @@ bool LoadBtrfsModel(const QString &image, quint64 treeRoot, FoundTreeFeed &feed)
     v->NasKind = 1;
     v->NasFields[1] = qint64(treeRoot);
     BTRFS &btrfs = *EnsureBtrfsReader();
-    btrfs.ResetScanData();
-    btrfs.InitScanState();
-    btrfs.SetTreeFeed(&feed);
-    gApp.RootFolderItemCreated = 0;
-    gApp.ScanStopRequested = 0;
-    gApp.QuickScanFlag = 1;
-    gApp.DeepScanFlag = 0;
-    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
-    btrfs.ConnectRawFileSysSignals(true);
-    btrfs.RunQuickScan();
-    gApp.QuickScanFlag = 0;
+    ScanSelectedDrive(btrfs, feed);
     return btrfs.SelectedSubvolume && gApp.FoundFileCount > 0;
 }
 

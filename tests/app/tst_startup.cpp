@@ -11,6 +11,7 @@
 #include "update/UpdateChecker.h"
 
 #include "FakePlatform.h"
+#include "RunningCopy.h"
 
 #include <QFontDatabase>
 #include <QLibraryInfo>
@@ -38,23 +39,6 @@ QString Yes()
 {
     return QCoreApplication::translate("QPlatformTheme", "&Yes");
 }
-
-// Closes the next message box that opens and keeps its text.
-class BoxCloser : public QObject
-{
-public:
-    QString text;
-    explicit BoxCloser(QObject *parent) : QObject(parent) { startTimer(20); }
-
-protected:
-    void timerEvent(QTimerEvent *) override
-    {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            text = box->text();
-            box->done(QMessageBox::Ok);
-        }
-    }
-};
 
 } // namespace
 
@@ -250,18 +234,12 @@ void TestStartup::oneInstancePerEdition()
     const QString program = qEnvironmentVariable("SX_PROGRAM_DIR") + QStringLiteral("/Salvorix");
     if (!QFileInfo(program).isExecutable())
         QSKIP("the Salvorix program is not built");
-    const QString runtime = m_dir.filePath(QStringLiteral("run"));
-    QVERIFY(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    QVERIFY(UseOwnRuntimeFolder(m_dir.path()));
 
     // The running program, with settings of its own.
     QProcess running;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+    QProcessEnvironment env = RunningCopyEnvironment(m_dir.path());
     env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("cache")));
-    env.remove(QStringLiteral("DISPLAY"));
     running.setProcessEnvironment(env);
     running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     running.start(program, QStringList());

@@ -9,6 +9,7 @@
 
 #include "CatalogueFile.h"
 #include "FakePlatform.h"
+#include "RunningCopy.h"
 
 #include <QLibraryInfo>
 #include <QLocalServer>
@@ -20,23 +21,6 @@
 #include <csignal>
 
 namespace {
-
-// Closes the next message box that opens and keeps its text.
-class BoxCloser : public QObject
-{
-public:
-    QString text;
-    explicit BoxCloser(QObject *parent) : QObject(parent) { startTimer(20); }
-
-protected:
-    void timerEvent(QTimerEvent *) override
-    {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            text = box->text();
-            box->done(QMessageBox::Ok);
-        }
-    }
-};
 
 const char kSample[] = "This page is not available yet.";
 
@@ -178,17 +162,10 @@ void TestMonitorStartup::secondCopyRefusedUntilFirstDies()
 {
     const QString program = qEnvironmentVariable("SX_PROGRAM_DIR") + QStringLiteral("/Spindlewarde");
     QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
-    const QString runtime = m_dir.filePath(QStringLiteral("run"));
-    QVERIFY(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    QVERIFY(UseOwnRuntimeFolder(m_dir.path()));
 
     QProcess running;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
-    env.remove(QStringLiteral("DISPLAY"));
-    running.setProcessEnvironment(env);
+    running.setProcessEnvironment(RunningCopyEnvironment(m_dir.path()));
     running.setProcessChannelMode(QProcess::MergedChannels);
     running.start(program, QStringList());
     QVERIFY(running.waitForStarted());

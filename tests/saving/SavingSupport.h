@@ -13,6 +13,8 @@
 #include "model/FoundModel.h"
 #include "saving/QSavingFilesThread.h"
 #include "saving/SaveNames.h"
+#include "FatTestVolume.h"
+#include "ImageVolumeScan.h"
 #include "NtfsImage.h"
 #include "SplitMovieParts.h"
 #include "TestPaths.h"
@@ -150,19 +152,7 @@ inline QString CleanedPath(const QString &path)
 // The whole image file as a volume image of the drive list.
 inline Drive *ImageDrive(const QString &path, quint32 units, quint8 fileSysKind)
 {
-    FreeGlobalDriveList();
-    Drive *drive = NewDrive(DriveKindVolumeImage);
-    VolumeRecord *v = drive->Volume();
-    v->SectorUnits = units;
-    v->SectorCount = QFileInfo(path).size() / (units * 512);
-    v->StartSector = 0;
-    v->EndSector = v->SectorCount - 1;
-    v->DriveNumber = 255;
-    v->FileSysKind = fileSysKind;
-    v->FsCode = fileSysKind == FileSysExFat ? 3 : 1;
-    drive->SetImagePath(path);
-    gApp.DriveList = gApp.DriveListTail = gApp.SelectedDrive = drive;
-    return drive;
+    return SelectWholeImageVolume(path, fileSysKind, fileSysKind == FileSysExFat ? 3 : 1, units);
 }
 
 // Reads a FAT image into the result model: live tree, deleted files of
@@ -171,27 +161,7 @@ inline bool LoadFatImage(const QString &path, FoundTreeFeed &feed)
 {
     CDosPartition *fat = EnsureFatReader();
     ImageDrive(path, 1, FileSysFat);
-    ClearFoundModel();
-    ClearFileTypeView(feed);
-    feed.Reset();
-    fat->ResetScanData();
-    fat->InitScanState();
-    fat->SetTreeFeed(&feed);
-    gApp.RootFolderItemCreated = 0;
-    gApp.ScanStopRequested = 0;
-    gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
-    if (!fat->ConnectRawFileSysSignals(true) || !fat->LoadBootSectorGeometry())
-        return false;
-    fat->ChooseAndLoadFat();
-    if (!fat->FatImage)
-        return false;
-    fat->NextFolderId = 2;
-    if (fat->FatKind == FatKind32)
-        fat->WalkFat32RootDirectory(fat->RootCluster);
-    else
-        fat->WalkFixedRootDirectory();
-    fat->RegisterFoundFolders();
-    return gApp.FoundListHead != nullptr;
+    return WalkFatVolumeRoot(*fat, feed) && gApp.FoundListHead != nullptr;
 }
 
 // Reads an exFAT image into the model through its quick scan.
@@ -199,13 +169,7 @@ inline bool LoadExFatImage(const QString &path, quint32 sectorSize)
 {
     EnsureExFatReader();
     ImageDrive(path, sectorSize / 512, FileSysExFat);
-    ClearFoundModel();
-    gApp.ScanCategoryFlags.fill(0);
-    gApp.ScanCategoryFlags[0] = 1;
-    gApp.ScanStopRequested = 0;
-    QExFatThread thread;
-    thread.StartScan(false);
-    return thread.wait(120000) && gApp.FoundListHead != nullptr;
+    return ThreadQuickScan<QExFatThread>(120000) && gApp.FoundListHead != nullptr;
 }
 
 // The exFAT image of make_exfat_fixture.sh (4 KiB clusters) at DIR/exfat.img;

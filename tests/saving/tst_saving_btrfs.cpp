@@ -132,16 +132,8 @@ class TstSavingBtrfs : public QObject
         drive->Volume()->NasFields[1] = qint64(treeRoot);
         gApp.ImageFilePath = image;
         gApp.ImageFileMode = 1;
-        gApp.QuickScanFlag = 1;
-        gApp.DeepScanFlag = 0;
-        gApp.ScanStopRequested = 0;
-        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
         BTRFS &r = *EnsureBtrfsReader();
-        r.ResetScanData();
-        r.InitScanState();
-        r.ConnectRawFileSysSignals(true);
-        r.RunQuickScan();
-        gApp.QuickScanFlag = 0;
+        ScanSelectedDrive(r, r.TreeFeed());
         return r.SelectedSubvolume && gApp.FoundFileCount > 0;
     }
 

@@ -123,22 +123,8 @@ class TstSavingBtrfsRaid : public QObject
         gApp.SelectedDrive = selectLast ? last : gApp.DriveList;
         gApp.ImageFilePath = gApp.SelectedDrive->GetImagePath();
         gApp.ImageFileMode = 1;
-        gApp.QuickScanFlag = deep ? 0 : 1;
-        gApp.DeepScanFlag = deep ? 1 : 0;
-        gApp.ScanStopRequested = 0;
-        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
         BTRFS &r = *EnsureBtrfsReader();
-        r.ResetScanData();
-        r.InitScanState();
-        r.ConnectRawFileSysSignals(true);
-        // As the scan thread starts a deep scan.
-        gApp.SignatureSearchOn = deep ? 1 : 0;
-        if (deep)
-            r.RunDeepScan();
-        else
-            r.RunQuickScan();
-        gApp.QuickScanFlag = 0;
-        gApp.DeepScanFlag = 0;
+        ScanSelectedDrive(r, r.TreeFeed(), deep);
         return r;
     }
 

@@ -128,18 +128,7 @@ class TstSavingExt : public QObject
         ClearFoundModel();
         ClearFileTypeView(m_feed);
         m_feed.Reset();
-        LinuxFileSys &r = *EnsureReader(gApp.ExtReader);
-        r.ResetScanData();
-        r.InitScanState();
-        r.SetTreeFeed(&m_feed);
-        gApp.RootFolderItemCreated = 0;
-        gApp.ScanStopRequested = 0;
-        gApp.QuickScanFlag = 1;
-        gApp.DeepScanFlag = 0;
-        gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
-        r.ConnectRawFileSysSignals(true);
-        r.RunQuickScan();
-        gApp.QuickScanFlag = 0;
+        ScanSelectedDrive(*EnsureReader(gApp.ExtReader), m_feed);
         return gApp.FoundFileCount > 0;
     }
 

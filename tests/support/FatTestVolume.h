@@ -62,6 +62,28 @@ inline bool RestartFatReader(CDosPartition &fat, FoundTreeFeed &feed)
     return fat.ConnectRawFileSysSignals(true);
 }
 
+// The FAT volume of the selected drive read into the result model as the
+// quick scan lists it: `fat` restarted (RestartFatReader), the boot sector
+// and the FAT loaded, the root folder walked (FAT32's cluster chain or the
+// fixed root of FAT12 and FAT16) with the deleted files of live folders,
+// and the folders found registered. False when the reader cannot start on
+// the volume.
+inline bool WalkFatVolumeRoot(CDosPartition &fat, FoundTreeFeed &feed)
+{
+    if (!RestartFatReader(fat, feed) || !fat.LoadBootSectorGeometry())
+        return false;
+    fat.ChooseAndLoadFat();
+    if (!fat.FatImage)
+        return false;
+    fat.NextFolderId = 2;
+    if (fat.FatKind == FatKind32)
+        fat.WalkFat32RootDirectory(fat.RootCluster);
+    else
+        fat.WalkFixedRootDirectory();
+    fat.RegisterFoundFolders();
+    return true;
+}
+
 // `fat` ready for a scan of the volume image at `path` as the scan thread
 // starts one: the image selected, a quick scan asked for (the reader goes
 // on as a deep scan when it must), signatures searched, no switch notice

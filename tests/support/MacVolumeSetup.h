@@ -10,6 +10,7 @@
 #include "fs/hfs_apfs/MacFileSys.h"
 #include "fs/hfs_apfs/QAPFS.h"
 #include "model/FoundModel.h"
+#include "ImageVolumeScan.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -21,15 +22,7 @@ template <typename DrivePtr>
 MacFileSys &PrepareHfsVolume(const QString &path, quint8 fileSys, DrivePtr &drive)
 {
     ClearFoundModel();
-    drive.reset(NewDrive(DriveKindVolumeImage));
-    drive->SetImagePath(path);
-    VolumeRecord *v = drive->Volume();
-    v->SectorUnits = 1;
-    v->StartSector = 0;
-    v->SectorCount = QFileInfo(path).size() / 512;
-    v->EndSector = v->SectorCount - 1;
-    v->FileSysKind = fileSys;
-    v->DriveNumber = 0xFF;
+    drive.reset(NewWholeImageVolume(path, fileSys, 0));
     gApp.SelectedDrive = drive.get();
     MacFileSys &r = *EnsureHfsReader();
     r.SwitchNoticeMs = 0;

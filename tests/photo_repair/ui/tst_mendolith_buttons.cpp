@@ -5,8 +5,7 @@
 // enabled button and label stand out from what is behind them by 4.5:1,
 // measured from the drawn pixels (tests/support/ButtonLooks.h). Pictures of
 // each go to SX_SCREENSHOT_DIR.
-#include "ButtonLooks.h"
-#include "FakePlatform.h"
+#include "RepairProgramLooks.h"
 #include "photo_repair/engine/RepairRun.h"
 #include "photo_repair/engine/RepairState.h"
 #include "photo_repair/ui/BrowseRepairDlg.h"
@@ -22,25 +21,20 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <memory>
-
 class TestMendolithButtons : public QObject
 {
     Q_OBJECT
-    fakes::MemorySettingsProvider m_settings;
-    std::unique_ptr<platform::ScopedSettings> m_useSettings;
-    QPalette m_light;
+    RepairProgramLooks m_looks;
 
 private slots:
     void initTestCase()
     {
-        m_useSettings = std::make_unique<platform::ScopedSettings>(&m_settings);
         UsePhotoRepairFonts();
-        m_light = QApplication::palette();
+        m_looks.Begin();
     }
     void cleanup()
     {
-        QApplication::setPalette(m_light);
+        m_looks.RestoreDesktop();
         BrowseRepairDlg::ChooseFiles = nullptr;
         BrowseRepairDlg::RunCompletionNotice = nullptr;
         gRepairProgram = RepairProgram();
@@ -64,10 +58,7 @@ void TestMendolithButtons::readable()
     QFETCH(bool, dark);
     QFETCH(QString, what);
     // The desktop's palette, then the program's start.
-    QApplication::setPalette(dark ? buttonlooks::DarkDesktopPalette() : m_light);
-    UseRepairProgramPalette();
-    gRepairProgram = RepairProgram();
-    gRepairProgram.Scale = scale;
+    m_looks.StartProgram(dark, scale);
     RepairState::Reset();
 
     QTemporaryDir files;
@@ -77,9 +68,7 @@ void TestMendolithButtons::readable()
     std::unique_ptr<QWidget> dialog;
     if (what == QLatin1String("list page") || what == QLatin1String("results page")) {
         const QString photo = files.filePath(QStringLiteral("photo.jpg"));
-        QFile file(photo);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("photo") == 5);
-        file.close();
+        QVERIFY(WriteStandInFile(photo, "photo"));
         BrowseRepairDlg::ChooseFiles = [photo](QWidget *, const QString &, const QString &, const QString &) {
             return QStringList{photo};
         };

@@ -192,15 +192,8 @@ class TstMacBtrfsPreviewExtract : public QObject
         }
         gApp.ImageFilePath = image;
         gApp.ImageFileMode = 1;
-        gApp.QuickScanFlag = 1;
-        gApp.DeepScanFlag = 0;
-        gApp.ScanStopRequested = 0;
         BTRFS &r = *EnsureBtrfsReader();
-        r.ResetScanData();
-        r.InitScanState();
-        r.ConnectRawFileSysSignals(true);
-        r.RunQuickScan();
-        gApp.QuickScanFlag = 0;
+        ScanSelectedDrive(r, r.TreeFeed());
         return r;
     }
 

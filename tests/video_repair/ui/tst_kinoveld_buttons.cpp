@@ -5,9 +5,7 @@
 // Next, Repair and Save among them) stand out from its face by 4.5:1,
 // measured from the drawn pixels (tests/support/ButtonLooks.h). Pictures of
 // each go to SX_SCREENSHOT_DIR.
-#include "ButtonLooks.h"
-#include "FakePlatform.h"
-#include "ui/repair_kit/RepairProgram.h"
+#include "RepairProgramLooks.h"
 #include "ui/repair_kit/RepairWidgets.h"
 #include "video_repair/engine/VideoRepairState.h"
 #include "video_repair/ui/KinoveldProgram.h"
@@ -23,7 +21,6 @@
 #include <QtTest>
 
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -38,18 +35,15 @@ struct Shown
 class TestKinoveldButtons : public QObject
 {
     Q_OBJECT
-    fakes::MemorySettingsProvider m_settings;
-    std::unique_ptr<platform::ScopedSettings> m_useSettings;
-    QPalette m_light;
+    RepairProgramLooks m_looks;
 
 private slots:
     void initTestCase()
     {
-        m_useSettings = std::make_unique<platform::ScopedSettings>(&m_settings);
         UseRepairProgramFonts();
-        m_light = QApplication::palette();
+        m_looks.Begin();
     }
-    void cleanup() { QApplication::setPalette(m_light); }
+    void cleanup() { m_looks.RestoreDesktop(); }
     void readable_data();
     void readable();
 };
@@ -68,12 +62,9 @@ void TestKinoveldButtons::readable()
     QFETCH(bool, dark);
     QFETCH(QString, what);
     // The desktop's palette, then the program's start.
-    QApplication::setPalette(dark ? buttonlooks::DarkDesktopPalette() : m_light);
-    UseRepairProgramPalette();
-    gRepairProgram = RepairProgram();
+    m_looks.StartProgram(dark, scale);
     gRepairProgram.Product = RepairProduct::Kinoveld;
     gRepairProgram.SettingsRegPath = KinoveldKeyPath();
-    gRepairProgram.Scale = scale;
     gKinoveld = KinoveldProgram();
     gKinoveld.UiScale = scale;
     gVideoRepair.Reset();
@@ -86,9 +77,7 @@ void TestKinoveldButtons::readable()
     if (what == QLatin1String("list page")) {
         // One video added: the list with Add, Remove and Repair.
         const QString video = files.filePath(QStringLiteral("clip.mp4"));
-        QFile file(video);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("video") == 5);
-        file.close();
+        QVERIFY(WriteStandInFile(video, "video"));
         VideoRepairWindow::ChooseVideos = [video](QWidget *, const QString &, const QString &) {
             return QStringList{video};
         };
