@@ -110,7 +110,7 @@ ScanResultPageWdgt::ScanResultPageWdgt(QWidget *parent) : QMainWindow(parent)
     WireTagList();
     InstallCentralWidget();
     // A window of its own (no parent), hidden until a preview shows it.
-    m_pPreviewWindow = std::make_unique<QPreviewWindow>();
+    m_pPreviewer = std::make_unique<ResultPagePreviewer>(*this);
 }
 
 ScanResultPageWdgt::~ScanResultPageWdgt()
@@ -132,6 +132,17 @@ ScanResultPageWdgt::~ScanResultPageWdgt()
     UnregisterResultPage(this);
     if (gApp.DialogParent == this)
         gApp.DialogParent = nullptr;
+}
+
+// The preview window's paging buttons reach the page through its services.
+void ScanResultPageWdgt::ShowPDFNextPage()
+{
+    m_pPreviewer->ShowPDFNextPage();
+}
+
+void ScanResultPageWdgt::ShowPDFPreviousPage()
+{
+    m_pPreviewer->ShowPDFPreviousPage();
 }
 
 bool ScanResultPageWdgt::AnyJobRunning() const
