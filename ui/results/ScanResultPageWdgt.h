@@ -80,6 +80,7 @@ class QTreeWidget;
 
 class QTreeWidgetItem;
 class QSavingProgress;
+class ResultPageSaver;
 struct AfterSaveBatch;
 struct OfficeConversionResult;
 struct DetailsListing;
@@ -399,22 +400,8 @@ public:
     // The system questions of the destination checks (tests put fakes in).
     DestinationProbe DestinationChecks = SystemDestinationProbe();
     QSavingFilesThread &SavingThread() { return m_SavingFilesThread; }
-    // The saving run's progress dialog (the latest run's; owned by the page).
-    QSavingProgress *m_pSavingProgress = nullptr;
-    // What the last run reported of itself before its end.
-    struct SavingOutcome
-    {
-        unsigned long saved = 0;
-        unsigned long failed = 0;
-        qulonglong bytes = 0;
-        QStringList failedFiles;
-        QString stopReason;
-    } m_SavingOutcome;
-    // The file name line of the progress dialog is drawn at most every
-    // 40 ms (a run reports each file); the latest name waits for its turn.
-    QString m_PendingSavingMsg3;
-    qint64 m_SavingMsg3ShownAt = 0;
-    bool m_SavingMsg3Queued = false;
+    // The saving run's progress dialog, questions and reported outcome.
+    ResultPageSaver &Saver() { return *m_pSaver; }
     // The count of saved files with hash values for the hash row of the
     // outcome (the hash export's count; 0 while none is set).
     std::function<int()> HashCountForOutcome;
@@ -669,24 +656,6 @@ public slots:
     // waits until the dialog has answered).
     void onFileExistAction(QString *newName, const QString &fileName, const QString &folderPath);
     // --- The saving run (SavingRun.cpp) ---
-    void OnSavingProcessStart();
-    void onSavingSetProgressMsg1(const QString &text);
-    void onSavingSetProgressMsg2(const QString &text);
-    void onSavingSetProgressMsg3(const QString &text);
-    void onSavingSetProgressRange(unsigned long maximum);
-    void onSavingStepPrgValue();
-    void onSavingSetProgressValue(unsigned long value);
-    void onSavingSetProgressTemp(unsigned long maximum);
-    void onSavingStepPrgTemp();
-    void OnStepPrgTempVal(unsigned long step);
-    void OnStepPrgTempCurrVal(unsigned long value);
-    void OnSavingProgress(unsigned long value);
-    void onSavingShowHideProgressTemp(bool shown);
-    void onSavingSetStopButton(bool enabled);
-    void ForensicReportSaveInit(unsigned long count);
-    void OnUncheckAllSelectedItems(unsigned long total);
-    void onAbortSaving(const QString &fileName, int *answer);
-    void onErrorInfoMsg(int *reply, int *forAll, const QString &message);
     void onCheckUNCHECKEDDirAfterSave(unsigned long id, int gray, quint8 fsKind);
     void onCheckUNCHECKEDListAfterSave(ListUpdateRecord *record, int gray);
     void OnSetCheckUNCHECKEDDirAfterSave(unsigned long id, int gray, quint8 fsKind);
@@ -694,8 +663,6 @@ public slots:
     // A batch of the run's after-save updates, applied in order.
     void OnSavingAfterSaveUpdates(AfterSaveBatch *batch);
     void OnSetStatusUpdateAfterSave(bool marked);
-    void OnSavingRunSummary(unsigned long saved, unsigned long failed, qulonglong bytes,
-                            const QStringList &failedFiles, const QString &stopReason);
     void OnSavingProcessFinish(bool aborted);
     // The hash logs and the case report the run could not write, one line
     // each (at most five logs named); empty when everything was written.
@@ -948,6 +915,7 @@ private:
 
     // Made last in the constructor; its window goes before the threads.
     std::unique_ptr<ResultPagePreviewer> m_pPreviewer;
+    std::unique_ptr<ResultPageSaver> m_pSaver;
 
     // Refreshes the found counts while a reader runs (the readers report
     // their entries through the model, not through a signal).
