@@ -2,7 +2,10 @@
 // fresh page for every scan and drops the old one with deleteLater; the page
 // holds the scan thread of every reader, the saving thread and its small
 // view threads as members, shows the progress of the running scan and,
-// afterwards, the found entries in its left lists and right pane.
+// afterwards, the found entries in its left lists and right pane. The
+// preview of a found file (ResultPagePreviewer), the progress side of a
+// saving run (ResultPageSaver) and the end of a big scan over several turns
+// (ResultPageEndPass) are parts it holds.
 //
 // What the page changes outside itself while it is built: it becomes
 // GlobalApp::ScanResultPageSelf, empties the File Type view's list of
@@ -31,6 +34,7 @@
 #include "ui/kit/SwitchToDeepScanDialog.h"
 #include "ui/results/DetachedItemBin.h"
 #include "ui/results/KeptMemberList.h"
+#include "ui/results/ResultPageEndPass.h"
 #include "ui/results/ResultPagePreviewer.h"
 #include "ui/results/ResultPageState.h"
 #include "ui/results/ResultPageThreads.h"
@@ -578,34 +582,12 @@ public:
     // scan: what it finds lies in rebuilt and nameless folders, and the end
     // opens the File Type list first where the source offers it.
     bool m_bFormattedVolume = false;
-    // The end of a big scan under way over several turns (EndOfScanPending):
-    // the model's marks, then each list's items, then the result browser;
-    // the root shown after. User input is held off meanwhile.
-    struct EndPass
-    {
-        bool active = false;
-        quint32 generation = 0;
-        int step = 0;      // 0 the model, 1 to 6 the left trees in turn, then done
-        quint32 node = 1;  // the model's next node
-        std::unique_ptr<QTreeWidgetItemIterator> items;
-        quint32 counted = 0;
-        std::array<quint32, 2> itemCounts{};
-        bool rootPending = false;
-        bool rootCompleted = false;
-        bool countsForSummary = false; // the summary takes itemCounts
-        QObject *inputGuard = nullptr;
-    };
-    EndPass m_EndPass;
+    // The end of a big scan under way over several turns.
+    ResultPageEndPass m_EndPass;
     // The end of a big scan marks its entries and items over several turns
     // of the event loop: true until that is done and the root shown.
     bool EndOfScanPending() const { return m_EndPass.active; }
-    // From how many found entries the end is cut in turns, and how many
-    // entries or items a turn takes at the least (tests make both small).
-    quint32 m_nEndPassSlicedFrom = 150000;
-    quint32 m_nEndPassChunk = 4096;
-    qint64 m_nEndPassBudgetMs = 20; // a turn's time before it gives way
     void ContinueEndPass(quint32 generation);
-    bool StepEndPass();
     void FinishEndOfScan();
     void CancelEndPass();
     // A sort of the details rows is under way (SortListedRows); a header
