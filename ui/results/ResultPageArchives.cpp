@@ -2,6 +2,8 @@
 // the source, its entries listed flat in the preview window's archive tree
 // (name, type, size, packed size, date), nothing inside it unpacked. ZIP
 // directories are read by QuaZip, RAR headers by QtRAR (libarchive).
+#include "ui/results/ResultPagePreviewer.h"
+
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/GlobalApp.h"
@@ -148,7 +150,7 @@ ArchiveRowTexts ArchiveRowTextsOf(const ArchiveListEntry &entry, bool yearFirst)
     return row;
 }
 
-QString ScanResultPageWdgt::ExtractArchiveForPreview(quint32 id, int fsKind)
+QString ResultPagePreviewer::ExtractArchiveForPreview(quint32 id, int fsKind)
 {
     QList<FoundEntry> matches;
     {
@@ -172,7 +174,7 @@ QString ScanResultPageWdgt::ExtractArchiveForPreview(quint32 id, int fsKind)
             ShowNoPreview();
             gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Preview"),
                                      tr("Preview available for archives less than 500 MB."), 1, PreviewCentreArea(),
-                                     this);
+                                     &m_page);
             return QString();
         }
         path = GetFileForPreview(entry, qint64(limit), TrimmedEntryName(entry), true);
@@ -184,7 +186,7 @@ QString ScanResultPageWdgt::ExtractArchiveForPreview(quint32 id, int fsKind)
     return path;
 }
 
-void ScanResultPageWdgt::ShowArchivePreview(quint32 id, const QString &name, int fsKind)
+void ResultPagePreviewer::ShowArchivePreview(quint32 id, const QString &name, int fsKind)
 {
     ResetPreviewWindow();
     // Only sources with a reader to copy through: a file system of kinds 2
@@ -228,7 +230,7 @@ void ScanResultPageWdgt::ShowArchivePreview(quint32 id, const QString &name, int
         item->setText(kPackedValueColumn, texts.packedValue);
         item->setData(kDateValueColumn, Qt::DisplayRole, entry.modified);
         const quint8 iconBits = entry.attributes == 0x10 || entry.attributes == 0x20 ? quint8(entry.attributes) : 0x20;
-        const QIcon icon = GetItemIcon(entry.name.section(QLatin1Char('/'), -1), iconBits, false);
+        const QIcon icon = ScanResultPageWdgt::GetItemIcon(entry.name.section(QLatin1Char('/'), -1), iconBits, false);
         if (!icon.isNull())
             item->setIcon(0, icon);
         for (int column = 0; column < kArchiveColumns; ++column) {

@@ -28,11 +28,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
@@ -64,60 +62,6 @@ void CheckAllItems(QTreeWidget *tree, int recordColumn)
     model->blockSignals(blocked);
     tree->viewport()->update();
 }
-
-// While the end of a big scan runs over several turns, the user's clicks,
-// keys and wheel turns go nowhere (the page is not yet the result browser),
-// and a window the user asks to close (the window system's request; the
-// program's own closes pass) closes once the end is done.
-class EndPassInputGuard : public QObject
-{
-public:
-    explicit EndPassInputGuard(QObject *parent) : QObject(parent) { qApp->installEventFilter(this); }
-    ~EndPassInputGuard() override
-    {
-        qApp->removeEventFilter(this);
-        for (const QPointer<QWidget> &window : m_closeAsked) {
-            if (window)
-                QMetaObject::invokeMethod(window.data(), &QWidget::close, Qt::QueuedConnection);
-        }
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (!watched->isWidgetType())
-            return false;
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-            return true;
-        case QEvent::Close: {
-            auto *widget = static_cast<QWidget *>(watched);
-            if (!widget->isWindow() || !event->spontaneous())
-                return false;
-            if (!m_closeAsked.contains(widget))
-                m_closeAsked.append(widget);
-            event->ignore();
-            return true;
-        }
-        default:
-            return false;
-        }
-    }
-
-private:
-    QList<QPointer<QWidget>> m_closeAsked;
-};
 
 } // namespace
 
@@ -191,7 +135,7 @@ void ScanResultPageWdgt::OnHideMacFileSysWidget(const QString &)
         QMutexLocker lock(&gApp.FoundModelMutex);
         entries = quint32(gApp.FoundIdIndex.size());
     }
-    if (entries < m_nEndPassSlicedFrom) {
+    if (entries < m_EndPass.slicedFrom) {
         MarkAllFoundChecked();
         m_Found[0].ItemCount = CountItems(m_pNormalListTree);
         m_Found[1].ItemCount = CountItems(m_pFileListTree);
@@ -210,34 +154,20 @@ void ScanResultPageWdgt::OnHideMacFileSysWidget(const QString &)
     // The hidden lists keep a few bytes an item: marked at once too.
     m_KeptTagList.MarkAll();
     m_KeptDeletedList.MarkAll();
-    m_EndPass.active = true;
-    m_EndPass.step = 0;
-    m_EndPass.node = 1;
-    m_EndPass.items.reset();
-    m_EndPass.counted = 0;
-    m_EndPass.itemCounts = {};
-    m_EndPass.rootPending = false;
-    m_EndPass.countsForSummary = false;
-    m_EndPass.inputGuard = new EndPassInputGuard(this);
+    m_EndPass.Begin(this);
     ContinueEndPass(m_EndPass.generation);
 }
 
 void ScanResultPageWdgt::CancelEndPass()
 {
-    ++m_EndPass.generation;
-    m_EndPass.active = false;
-    m_EndPass.items.reset();
-    m_EndPass.rootPending = false;
-    m_EndPass.countsForSummary = false;
-    delete m_EndPass.inputGuard;
-    m_EndPass.inputGuard = nullptr;
+    m_EndPass.Cancel();
 }
 
 void ScanResultPageWdgt::ContinueEndPass(quint32 generation)
 {
     if (!m_EndPass.active || generation != m_EndPass.generation)
         return;
-    if (!StepEndPass()) {
+    if (!m_EndPass.Step({m_pNormalListTree, m_pFileListTree, m_pDeletedListTree, m_pTagListTree})) {
         QTimer::singleShot(0, this, [this, generation] { ContinueEndPass(generation); });
         return;
     }
@@ -254,63 +184,6 @@ void ScanResultPageWdgt::ContinueEndPass(quint32 generation)
         ShowRootChild(completed);
         m_EndPass.countsForSummary = false;
     }
-}
-
-bool ScanResultPageWdgt::StepEndPass()
-{
-    QTreeWidget *const trees[] = {m_pNormalListTree, m_pFileListTree, m_pDeletedListTree, m_pTagListTree};
-    const int treeSteps = int(sizeof(trees) / sizeof(trees[0]));
-    const quint32 chunk = std::max<quint32>(m_nEndPassChunk, 1);
-    QElapsedTimer turn;
-    turn.start();
-    do {
-        if (m_EndPass.step == 0) {
-            QMutexLocker lock(&gApp.FoundModelMutex);
-            const quint32 last = m_EndPass.node + std::min<quint32>(chunk - 1, 0xFFFFFFFFu - m_EndPass.node);
-            m_EndPass.node = gApp.FoundIdIndex.forEachStoredIn(m_EndPass.node, last, [](quint32, FoundEntry *entry) {
-                entry->treeMark = kMarkChecked;
-                entry->typeMark = kMarkChecked;
-                entry->viewReserved = 1;
-                entry->typeViewMarked = 1;
-                entry->selectionView = 1;
-            });
-            if (m_EndPass.node > gApp.FoundIdIndex.storedEnd())
-                m_EndPass.step = 1;
-            continue;
-        }
-        if (m_EndPass.step <= treeSteps) {
-            QTreeWidget *tree = trees[m_EndPass.step - 1];
-            if (!m_EndPass.items) {
-                if (!tree || tree->topLevelItemCount() == 0) {
-                    ++m_EndPass.step;
-                    continue;
-                }
-                m_EndPass.items.reset(new QTreeWidgetItemIterator(tree));
-                m_EndPass.counted = 0;
-            }
-            const int column = 5;
-            QAbstractItemModel *model = tree->model();
-            const bool blocked = model->blockSignals(true);
-            const QString one = QStringLiteral("1");
-            QTreeWidgetItemIterator &it = *m_EndPass.items;
-            for (quint32 n = 0; n < chunk && *it; ++n, ++it) {
-                (*it)->setText(column, one);
-                (*it)->setCheckState(0, Qt::Checked);
-                ++m_EndPass.counted;
-            }
-            model->blockSignals(blocked);
-            tree->viewport()->update();
-            if (!*it) {
-                if (m_EndPass.step <= 2)
-                    m_EndPass.itemCounts[size_t(m_EndPass.step - 1)] = m_EndPass.counted;
-                m_EndPass.items.reset();
-                ++m_EndPass.step;
-            }
-            continue;
-        }
-        return true;
-    } while (turn.elapsed() < m_nEndPassBudgetMs);
-    return false;
 }
 
 void ScanResultPageWdgt::FinishEndOfScan()

@@ -4,6 +4,8 @@
 // text. The Office programs' conversion has no Linux counterpart here; the
 // converter (ui/preview/office) takes its place, and Word never counts as
 // installed, so HTML always takes the rich-text road.
+#include "ui/results/ResultPagePreviewer.h"
+
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/FoundChildren.h"
@@ -98,9 +100,9 @@ QByteArray DeclaredCharset(const QByteArray &text)
     return text.mid(at + key.size(), end - at - key.size());
 }
 
-bool ScanResultPageWdgt::FindPreviewEntry(quint32 id, int fsKind, FoundEntry *entry)
+bool ResultPagePreviewer::FindPreviewEntry(quint32 id, int fsKind, FoundEntry *entry)
 {
-    const quint32 parentId = FindLinkedEntryId(id, kAttrFile, fsKind);
+    const quint32 parentId = m_page.FindLinkedEntryId(id, kAttrFile, fsKind);
     QMutexLocker lock(&gApp.FoundModelMutex);
     const FoundEntry *match = nullptr;
     ForEachFoundChild(parentId, [&](const FoundEntry *candidate) {
@@ -117,7 +119,7 @@ bool ScanResultPageWdgt::FindPreviewEntry(quint32 id, int fsKind, FoundEntry *en
     return true;
 }
 
-QString ScanResultPageWdgt::ExtractDocumentForPreview(const FoundEntry &found, const QString &name, bool showLoading)
+QString ResultPagePreviewer::ExtractDocumentForPreview(const FoundEntry &found, const QString &name, bool showLoading)
 {
     FoundEntry entry = found;
     quint64 limit = entry.size;
@@ -126,7 +128,7 @@ QString ScanResultPageWdgt::ExtractDocumentForPreview(const FoundEntry &found, c
     return GetFileForPreview(entry, qint64(qMin<quint64>(limit, quint64(INT64_MAX))), name, showLoading);
 }
 
-void ScanResultPageWdgt::ShowDocumentPreview(quint32 id, const QString &displayName, int fsKind)
+void ResultPagePreviewer::ShowDocumentPreview(quint32 id, const QString &displayName, int fsKind)
 {
     ResetPreviewWindow();
     FoundEntry entry{};
@@ -155,7 +157,7 @@ void ScanResultPageWdgt::ShowDocumentPreview(quint32 id, const QString &displayN
     }
 }
 
-void ScanResultPageWdgt::ShowOfficePreview(const FoundEntry &entry, const QString &name)
+void ResultPagePreviewer::ShowOfficePreview(const FoundEntry &entry, const QString &name)
 {
     const QString converter = FindOfficeConverter();
     // Without LibreOffice no attempt can succeed: no copy, no second try.
@@ -181,7 +183,7 @@ void ScanResultPageWdgt::ShowOfficePreview(const FoundEntry &entry, const QStrin
     ShowNoPreview();
 }
 
-OfficeConversionResult ScanResultPageWdgt::RunOfficeConversion(const QString &document, const QString &converter)
+OfficeConversionResult ResultPagePreviewer::RunOfficeConversion(const QString &document, const QString &converter)
 {
     OfficeConversionResult result;
     if (document.isEmpty())
@@ -193,7 +195,7 @@ OfficeConversionResult ScanResultPageWdgt::RunOfficeConversion(const QString &do
     QThread *worker = QThread::create(
         [&result, document, converter] { result = ConvertOfficeDocument(document, converter); });
     QEventLoop loop;
-    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker->wait();
@@ -202,7 +204,7 @@ OfficeConversionResult ScanResultPageWdgt::RunOfficeConversion(const QString &do
     return result;
 }
 
-void ScanResultPageWdgt::ShowPdfRoadWidgets()
+void ResultPagePreviewer::ShowPdfRoadWidgets()
 {
     QPreviewWindow *w = m_pPreviewWindow.get();
     HidePlaceholderParts();
@@ -218,7 +220,7 @@ void ScanResultPageWdgt::ShowPdfRoadWidgets()
         widget->show();
 }
 
-void ScanResultPageWdgt::ShowTextRoad(const QString &text, bool rich)
+void ResultPagePreviewer::ShowTextRoad(const QString &text, bool rich)
 {
     ResetPreviewWindow();
     QPreviewWindow *w = m_pPreviewWindow.get();
@@ -230,7 +232,7 @@ void ScanResultPageWdgt::ShowTextRoad(const QString &text, bool rich)
     ShowPreviewWindowCentred();
 }
 
-void ScanResultPageWdgt::ShowRichTextPreview(const QString &path)
+void ResultPagePreviewer::ShowRichTextPreview(const QString &path)
 {
     // Read once with the default codec to find the declared character set,
     // then again with it.
@@ -240,7 +242,7 @@ void ScanResultPageWdgt::ShowRichTextPreview(const QString &path)
     ShowTextRoad(text, true);
 }
 
-void ScanResultPageWdgt::ShowPlainTextPreview(const QString &path)
+void ResultPagePreviewer::ShowPlainTextPreview(const QString &path)
 {
     const QString text = ReadWholeText(path);
     RemoveFile(path);
@@ -249,14 +251,14 @@ void ScanResultPageWdgt::ShowPlainTextPreview(const QString &path)
 
 // --- PDF pages ------------------------------------------------------------------------------
 
-bool ScanResultPageWdgt::EnsurePdfLibrary()
+bool ResultPagePreviewer::EnsurePdfLibrary()
 {
     // poppler is linked into the program: nothing to load.
     m_PdfLibraryReady = true;
     return m_PdfLibraryReady;
 }
 
-void ScanResultPageWdgt::ShowPdfFirstPage(const QString &path)
+void ResultPagePreviewer::ShowPdfFirstPage(const QString &path)
 {
     if (!EnsurePdfLibrary())
         return;
@@ -271,7 +273,7 @@ void ScanResultPageWdgt::ShowPdfFirstPage(const QString &path)
     w->m_pPdfNextButton->setEnabled(more);
 }
 
-void ScanResultPageWdgt::RenderPdfPage(const QString &path)
+void ResultPagePreviewer::RenderPdfPage(const QString &path)
 {
     PdfDocument document;
     // A file that cannot be opened draws nothing: the label and the count
@@ -297,21 +299,21 @@ void ScanResultPageWdgt::RenderPdfPage(const QString &path)
     w->m_pPdfPageLabel->setText(QString::number(m_PdfCurrentPage) + tr(" of ") + QString::number(m_PdfPageCount));
 }
 
-void ScanResultPageWdgt::ShowPDFNextPage()
+void ResultPagePreviewer::ShowPDFNextPage()
 {
     ++m_PdfCurrentPage;
     RenderPdfPage(m_PdfFilePath);
     SetPdfPagingButtons(true);
 }
 
-void ScanResultPageWdgt::ShowPDFPreviousPage()
+void ResultPagePreviewer::ShowPDFPreviousPage()
 {
     --m_PdfCurrentPage;
     RenderPdfPage(m_PdfFilePath);
     SetPdfPagingButtons(false);
 }
 
-void ScanResultPageWdgt::SetPdfPagingButtons(bool forward)
+void ResultPagePreviewer::SetPdfPagingButtons(bool forward)
 {
     QPreviewWindow *w = m_pPreviewWindow.get();
     // Compared as unsigned numbers, so a page number below 1 is never

@@ -2,6 +2,8 @@
 // reader's extractor with the loading display around it. The copy itself
 // is the preview extraction engine's; the page only shows that it runs and
 // lets the event loop turn between blocks.
+#include "ui/results/ResultPagePreviewer.h"
+
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/GlobalApp.h"
@@ -31,12 +33,12 @@
 #include <QMovie>
 #include <QPushButton>
 
-void ScanResultPageWdgt::TurnPreviewEventLoop()
+void ResultPagePreviewer::TurnPreviewEventLoop()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void ScanResultPageWdgt::BeginPreviewLoading(bool showWindow)
+void ResultPagePreviewer::BeginPreviewLoading(bool showWindow)
 {
     QPreviewWindow *w = m_pPreviewWindow.get();
     CustomPreviewLabel *label = w->m_pPreviewLabel;
@@ -54,7 +56,7 @@ void ScanResultPageWdgt::BeginPreviewLoading(bool showWindow)
     w->m_pLoadingMovie->start();
 }
 
-void ScanResultPageWdgt::EndPreviewLoading()
+void ResultPagePreviewer::EndPreviewLoading()
 {
     QPreviewWindow *w = m_pPreviewWindow.get();
     CustomPreviewLabel *label = w->m_pPreviewLabel;
@@ -66,7 +68,7 @@ void ScanResultPageWdgt::EndPreviewLoading()
     w->m_pKnowMoreLink->hide();
 }
 
-QString ScanResultPageWdgt::RunPreviewExtraction(bool showLoading, const std::function<QString()> &extract)
+QString ResultPagePreviewer::RunPreviewExtraction(bool showLoading, const std::function<QString()> &extract)
 {
     PreviewBusyScope busy;
     if (showLoading)
@@ -77,7 +79,7 @@ QString ScanResultPageWdgt::RunPreviewExtraction(bool showLoading, const std::fu
     return path;
 }
 
-QString ScanResultPageWdgt::GetFatFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading)
+QString ResultPagePreviewer::GetFatFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading)
 {
     CDosPartition *fat = gApp.FatReader;
     if (!fat)
@@ -104,7 +106,7 @@ QString ScanResultPageWdgt::GetFatFileForPreview(FoundEntry &entry, qint64 limit
     return path;
 }
 
-QString ScanResultPageWdgt::GetNtfsFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading)
+QString ResultPagePreviewer::GetNtfsFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading)
 {
     NTFileSys *ntfs = gApp.NtfsReader;
     if (!ntfs)
@@ -178,7 +180,7 @@ std::function<QString()> ReaderPreviewExtraction(int readerKind, FoundEntry &ent
 
 } // namespace
 
-QString ScanResultPageWdgt::GetFileForPreview(FoundEntry &entry, qint64 limit, const QString &name, bool showLoading)
+QString ResultPagePreviewer::GetFileForPreview(FoundEntry &entry, qint64 limit, const QString &name, bool showLoading)
 {
     const int readerKind = PreviewReaderKind();
     if (readerKind == 2)

@@ -334,14 +334,3 @@ void ScanResultPageWdgt::QuitFromPage()
     gPageState.ExtensionIconCache.clear();
     CloseAllAndQuit(this);
 }
-
-// --- Temporary preview files -------------------------------------------------------------------
-
-void ScanResultPageWdgt::DeleteTempPreviewFiles()
-{
-    for (const QString &path : qAsConst(m_TempPreviewFiles)) {
-        if (QFile::exists(path))
-            QFile::remove(path);
-    }
-    m_TempPreviewFiles.clear();
-}

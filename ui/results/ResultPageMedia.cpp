@@ -2,6 +2,8 @@
 // copied out of the source (a camera movie rebuilt, a video-CD track told
 // from other ".dat" files, audio cut at 200 MiB) and how the copy reaches
 // the preview window's player.
+#include "ui/results/ResultPagePreviewer.h"
+
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/GlobalApp.h"
@@ -64,7 +66,7 @@ bool ProbeCopyIsVideoCdTrack(const QString &path)
 
 } // namespace
 
-void ScanResultPageWdgt::ShowMediaPreview(quint32 id, const QString &name, int kind)
+void ResultPagePreviewer::ShowMediaPreview(quint32 id, const QString &name, int kind)
 {
     // A copy of the entry: the model may grow while the copy runs.
     FoundEntry entry{};
@@ -117,7 +119,7 @@ void ScanResultPageWdgt::ShowMediaPreview(quint32 id, const QString &name, int k
     ShowNoPreview();
 }
 
-void ScanResultPageWdgt::PlayMediaPreview(const QString &path, bool requirePath)
+void ResultPagePreviewer::PlayMediaPreview(const QString &path, bool requirePath)
 {
     QPreviewWindow *w = m_pPreviewWindow.get();
     CustomPreviewLabel *label = w->m_pPreviewLabel;
@@ -136,7 +138,7 @@ void ScanResultPageWdgt::PlayMediaPreview(const QString &path, bool requirePath)
     w->StartPlayer();
 }
 
-QString ScanResultPageWdgt::GetCameraVideoFileForPreview(FoundEntry &entry, qint64 limit, QString name,
+QString ResultPagePreviewer::GetCameraVideoFileForPreview(FoundEntry &entry, qint64 limit, QString name,
                                                          bool showLoading)
 {
     Q_UNUSED(limit);

@@ -392,7 +392,7 @@ void ScanResultPageWdgt::OpenFolderContents(QTreeWidgetItem *row, int)
     if (kind == tr("File") || kind == tr("Deleted File")) {
         m_pRightTree->clearSelection();
         row->setSelected(true);
-        OpenFilePreview(quint32(id), kAttrFile, fsKind);
+        m_pPreviewer->OpenFilePreview(quint32(id), kAttrFile, fsKind);
         return;
     }
     if (kind != tr("Folder") && kind != tr("Deleted Folder"))
@@ -418,7 +418,7 @@ void ScanResultPageWdgt::OpenFolderContentsInColumnView(QListWidgetItem *listIte
     if (tile->GetFlagMask() & kAttrFile) {
         m_pThumbList->clearSelection();
         tile->setSelected(true);
-        OpenFilePreview(tile->GetEntryId(), kAttrFile, int(tile->GetEntryKind()));
+        m_pPreviewer->OpenFilePreview(tile->GetEntryId(), kAttrFile, int(tile->GetEntryKind()));
         return;
     }
     if (!(tile->GetFlagMask() & kAttrFolder))

@@ -2,6 +2,8 @@
 // preview window's start and the placeholder states, the picture roads and
 // the re-encoding of an extracted picture. The documents and archives have
 // files of their own.
+#include "ui/results/ResultPagePreviewer.h"
+
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include "core/FoundChildren.h"
@@ -91,14 +93,35 @@ bool ConvertPreviewOn()
 
 } // namespace
 
-QRect ScanResultPageWdgt::PreviewCentreArea() const
+ResultPagePreviewer::ResultPagePreviewer(ScanResultPageWdgt &page)
+    : m_page(page), m_pPreviewWindow(std::make_unique<QPreviewWindow>())
 {
-    return MainWindowWidget() ? MainWindowWidget()->geometry() : geometry();
 }
 
-void ScanResultPageWdgt::OpenFilePreview(quint32 id, quint8 mask, int fsKind)
+ResultPagePreviewer::~ResultPagePreviewer() = default;
+
+QString ResultPagePreviewer::tr(const char *text)
 {
-    const quint32 parentId = FindLinkedEntryId(id, mask, fsKind);
+    return ScanResultPageWdgt::tr(text);
+}
+
+void ResultPagePreviewer::DeleteTempPreviewFiles()
+{
+    for (const QString &path : qAsConst(m_TempPreviewFiles)) {
+        if (QFile::exists(path))
+            QFile::remove(path);
+    }
+    m_TempPreviewFiles.clear();
+}
+
+QRect ResultPagePreviewer::PreviewCentreArea() const
+{
+    return MainWindowWidget() ? MainWindowWidget()->geometry() : m_page.geometry();
+}
+
+void ResultPagePreviewer::OpenFilePreview(quint32 id, quint8 mask, int fsKind)
+{
+    const quint32 parentId = m_page.FindLinkedEntryId(id, mask, fsKind);
     bool found = false;
     quint64 size = 0;
     quint32 rawKey = 0;
@@ -125,23 +148,23 @@ void ScanResultPageWdgt::OpenFilePreview(quint32 id, quint8 mask, int fsKind)
     if (size >= kPreviewRefusedFrom && !heldBack) {
         gApp.ShowSmallMessageDlg(MsgIconInformation, tr("Preview"),
                                  tr("No preview available for files having size greater than 100 MB."), 2,
-                                 PreviewCentreArea(), this);
+                                 PreviewCentreArea(), &m_page);
         return;
     }
-    if (size > kPreviewAtOnceUpTo && size < kPreviewRefusedFrom && !ConfirmLargePreview(size, this))
+    if (size > kPreviewAtOnceUpTo && size < kPreviewRefusedFrom && !ConfirmLargePreview(size, &m_page))
         return;
     if (heldBack) {
         gApp.DialogParent = MainWindowWidget();
         gApp.ShowMediumMessageDlg(MsgIconInformation, tr("Fragmented Video Preview"),
                                   tr("Incomplete video fragments."),
-                                  tr("You can preview this video after the scan is complete."), PreviewCentreArea(), this);
+                                  tr("You can preview this video after the scan is complete."), PreviewCentreArea(), &m_page);
         return;
     }
-    WaitUntilPausedScanStands();
+    m_page.WaitUntilPausedScanStands();
     ShowFilePreview(id, kAttrFile, fsKind, name);
 }
 
-void ScanResultPageWdgt::ResetPreviewWindow()
+void ResultPagePreviewer::ResetPreviewWindow()
 {
     QPreviewWindow *w = m_pPreviewWindow.get();
     w->StopAndHidePlayer();
@@ -160,7 +183,7 @@ void ScanResultPageWdgt::ResetPreviewWindow()
         widget->hide();
 }
 
-void ScanResultPageWdgt::ShowFilePreview(quint32 id, quint8 mask, int fsKind, const QString &name)
+void ResultPagePreviewer::ShowFilePreview(quint32 id, quint8 mask, int fsKind, const QString &name)
 {
     if (gApp.PreviewExtractBusy || gApp.CheckPropagationBusy)
         return;
@@ -168,7 +191,7 @@ void ScanResultPageWdgt::ShowFilePreview(quint32 id, quint8 mask, int fsKind, co
     // extraction reads nothing, and the user reads why.
     if (const QString changed = ScannedSourceChange(); !changed.isEmpty()) {
         gApp.DialogParent = MainWindowWidget();
-        gApp.ShowSmallMessageDlg(MsgIconWarning, tr("Preview"), changed, 2, PreviewCentreArea(), this);
+        gApp.ShowSmallMessageDlg(MsgIconWarning, tr("Preview"), changed, 2, PreviewCentreArea(), &m_page);
         return;
     }
     DeleteTempPreviewFiles();
@@ -217,11 +240,11 @@ void ScanResultPageWdgt::ShowFilePreview(quint32 id, quint8 mask, int fsKind, co
     ShowPreviewNotSupported();
 }
 
-void ScanResultPageWdgt::ShowPicturePreview(quint32 id, quint8 mask, int fsKind, const QString &name, bool rawRoad)
+void ResultPagePreviewer::ShowPicturePreview(quint32 id, quint8 mask, int fsKind, const QString &name, bool rawRoad)
 {
     m_pPreviewWindow->StopAndHidePlayer();
     // A copy of the entry: the model may grow while the copy runs.
-    const quint32 parentId = FindLinkedEntryId(id, mask, fsKind);
+    const quint32 parentId = m_page.FindLinkedEntryId(id, mask, fsKind);
     FoundEntry entry{};
     FoundEntryExtent pairs{};
     bool found = false;
@@ -277,7 +300,7 @@ void ScanResultPageWdgt::ShowPicturePreview(quint32 id, quint8 mask, int fsKind,
         QFile::remove(path);
 }
 
-void ScanResultPageWdgt::ShowPreviewPicture(const QImage &picture)
+void ResultPagePreviewer::ShowPreviewPicture(const QImage &picture)
 {
     QPreviewWindow *w = m_pPreviewWindow.get();
     HideOtherPreviewViews(w);
@@ -293,7 +316,7 @@ void ScanResultPageWdgt::ShowPreviewPicture(const QImage &picture)
         larger ? picture.scaled(pane, Qt::KeepAspectRatio, Qt::SmoothTransformation) : picture));
 }
 
-void ScanResultPageWdgt::ShowEmbeddedPicturePreview(const FoundEntry &found, FoundEntryExtent pairs,
+void ResultPagePreviewer::ShowEmbeddedPicturePreview(const FoundEntry &found, FoundEntryExtent pairs,
                                                      const QString &name, bool rawRoad)
 {
     PreviewBusyScope busy;
@@ -350,7 +373,7 @@ void ScanResultPageWdgt::ShowEmbeddedPicturePreview(const FoundEntry &found, Fou
         ShowNoPreview();
 }
 
-void ScanResultPageWdgt::HidePlaceholderParts()
+void ResultPagePreviewer::HidePlaceholderParts()
 {
     QPreviewWindow *w = m_pPreviewWindow.get();
     CustomPreviewLabel *label = w->m_pPreviewLabel;
@@ -361,7 +384,7 @@ void ScanResultPageWdgt::HidePlaceholderParts()
     label->clear();
 }
 
-void ScanResultPageWdgt::ShowPreviewPlaceholder(bool notSupported)
+void ResultPagePreviewer::ShowPreviewPlaceholder(bool notSupported)
 {
     QPreviewWindow *w = m_pPreviewWindow.get();
     HideOtherPreviewViews(w);
@@ -380,17 +403,17 @@ void ScanResultPageWdgt::ShowPreviewPlaceholder(bool notSupported)
     ShowPreviewWindowCentred();
 }
 
-void ScanResultPageWdgt::ShowNoPreview()
+void ResultPagePreviewer::ShowNoPreview()
 {
     ShowPreviewPlaceholder(false);
 }
 
-void ScanResultPageWdgt::ShowPreviewNotSupported()
+void ResultPagePreviewer::ShowPreviewNotSupported()
 {
     ShowPreviewPlaceholder(true);
 }
 
-void ScanResultPageWdgt::ShowPreviewWindowCentred()
+void ResultPagePreviewer::ShowPreviewWindowCentred()
 {
     gApp.DialogParent = MainWindowWidget();
     CentrePreviewWindow(m_pPreviewWindow.get(), PreviewCentreArea());
@@ -398,7 +421,7 @@ void ScanResultPageWdgt::ShowPreviewWindowCentred()
     m_pPreviewWindow->raise();
 }
 
-QString ScanResultPageWdgt::ConvertImageForPreview(QString path)
+QString ResultPagePreviewer::ConvertImageForPreview(QString path)
 {
     const QString folder = QFileInfo(path).absolutePath();
     const int dot = path.lastIndexOf(QLatin1Char('.'));

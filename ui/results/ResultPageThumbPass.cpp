@@ -120,10 +120,10 @@ void ScanResultPageWdgt::OnVerticalSliderChanged()
             ++units;
         const QString name = entry.name ? QString::fromUtf16(entry.name, units) : QString();
         const qint64 limit = qint64(qMin<quint64>(entry.size, quint64(INT64_MAX)));
-        const QString extracted = GetFileForPreview(entry, limit, name, false);
+        const QString extracted = m_pPreviewer->GetFileForPreview(entry, limit, name, false);
         QString path = extracted;
         if (!path.isEmpty() && convert && IsPictureFileExtension(name))
-            path = ConvertImageForPreview(path);
+            path = ResultPagePreviewer::ConvertImageForPreview(path);
         if (!path.isEmpty())
             SetSqueezedIcon(item, ReadForThumbnail(path, size), size);
         item.m_ThumbWidth = size.width();

@@ -3,6 +3,7 @@
 // run, through the destination dialog, the destination checks and, in the
 // forensic editions, the evidence details.
 #include "ui/results/ScanResultPageWdgt.h"
+#include "ui/results/ResultPageSaver.h"
 
 #include "core/GlobalApp.h"
 #include "core/SizeOfDrive.h"
@@ -243,7 +244,7 @@ bool ScanResultPageWdgt::StartSavingRun(const QString &destination, qint64 marke
     // The run reads the marks and the lists without locks: its window, which
     // keeps every other window from input, is up before the run starts, so
     // no click between the start and the run's first signal changes them.
-    OnSavingProcessStart();
+    m_pSaver->OnSavingProcessStart();
     m_SavingFilesThread.SetSavingParams(destination, gApp.SaveAsZip, gApp.ZipToSingleFile, gApp.WholeResultSelected,
                                         gApp.SaveScope, nullptr, gApp.FoundListHead, quint32(markedFiles));
     return true;

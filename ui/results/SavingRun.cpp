@@ -1,10 +1,11 @@
-// The result page's side of a saving run: the progress dialog and the
-// routing of the worker's signals, the questions asked while the worker
-// waits, the greying and unchecking of saved folders and rows, and the
-// outcome when the run ends.
+// The result page's side of a saving run: the start of the run, the
+// greying and unchecking of saved folders and rows, and the outcome when
+// the run ends. The progress dialog and the worker's questions are the
+// saver's (ResultPageSaver).
 #include "ui/results/SavingRun.h"
 
 #include "ui/results/ScanResultPageWdgt.h"
+#include "ui/results/ResultPageSaver.h"
 
 #include "core/GlobalApp.h"
 #include "core/StartupChoices.h"
@@ -44,11 +45,6 @@ QRect MainArea(QWidget *fallback)
 {
     gApp.DialogParent = MainWindowWidget();
     return MainWindowWidget() ? MainWindowWidget()->geometry() : fallback->window()->geometry();
-}
-
-QString Elided(QTextEdit *edit, const QString &text)
-{
-    return QFontMetrics(edit->font()).elidedText(text, Qt::ElideMiddle, edit->width());
 }
 
 quint8 *ViewMarkOf(FoundEntry *e, quint32 mode)
@@ -108,192 +104,15 @@ void ScanResultPageWdgt::WireSavingRun()
 {
     QSavingFilesThread *t = &m_SavingFilesThread;
     using P = ScanResultPageWdgt;
-    connect(t, &QSavingFilesThread::ProcessStart, this, &P::OnSavingProcessStart);
-    // The texts, bars and after-save updates come through the run's feed:
-    // the latest at most every 40 ms, so a run of small files does not keep
-    // this thread busy.
-    SavingProgressFeed *feed = &t->ProgressFeed();
-    using F = SavingProgressFeed;
-    connect(feed, &F::SetProgressMsg1, this, &P::onSavingSetProgressMsg1);
-    connect(feed, &F::SetProgressMsg2, this, &P::onSavingSetProgressMsg2);
-    connect(feed, &F::SetProgressMsg3, this, &P::onSavingSetProgressMsg3);
-    connect(feed, &F::SetProgressRange, this, &P::onSavingSetProgressRange);
-    connect(feed, &F::SetProgressValue, this, &P::onSavingSetProgressValue);
-    connect(feed, &F::SetProgressTemp, this, &P::onSavingSetProgressTemp);
-    connect(feed, &F::SetProgressTempValue, this, &P::OnStepPrgTempCurrVal);
-    connect(feed, &F::ShowHideProgressTemp, this, &P::onSavingShowHideProgressTemp);
-    connect(feed, &F::AfterSaveUpdates, this, &P::OnSavingAfterSaveUpdates, Qt::BlockingQueuedConnection);
-    connect(t, &QSavingFilesThread::OnReportSaveInit, this, &P::ForensicReportSaveInit);
-    connect(t, &QSavingFilesThread::OnUncheckAllSelectedItem, this, &P::OnUncheckAllSelectedItems);
+    // The run's progress dialog, questions and summary are the saver's; the
+    // after-save updates and the end are the page's.
+    m_pSaver->Wire(*t);
+    connect(&t->ProgressFeed(), &SavingProgressFeed::AfterSaveUpdates, this, &P::OnSavingAfterSaveUpdates,
+            Qt::BlockingQueuedConnection);
     connect(this, &P::SetCheckUNCHECKEDDirAfterSave, this, &P::OnSetCheckUNCHECKEDDirAfterSave);
     connect(this, &P::SetCheckUNCHECKEDListAfterSave, this, &P::OnSetCheckUNCHECKEDListAfterSave);
     connect(this, &P::StatusUpdateAfterSave, this, &P::OnSetStatusUpdateAfterSave);
-    connect(t, &QSavingFilesThread::AbortSaving, this, &P::onAbortSaving, Qt::BlockingQueuedConnection);
-    connect(t, &QSavingFilesThread::ErrorInfoMsg, this, &P::onErrorInfoMsg, Qt::BlockingQueuedConnection);
-    connect(t, &QSavingFilesThread::RunSummary, this, &P::OnSavingRunSummary);
     connect(t, &QSavingFilesThread::ProcessFinish, this, &P::OnSavingProcessFinish);
-}
-
-// --- Progress -----------------------------------------------------------------------------------
-
-void ScanResultPageWdgt::OnSavingProcessStart()
-{
-    // The window the command opened before it started the run is the run's.
-    if (m_pSavingProgress && m_pSavingProgress->isVisible())
-        return;
-    const QRect area = MainArea(this);
-    m_pSavingProgress = new QSavingProgress(gApp.GetCurrentPageId(), false, this);
-    m_SavingOutcome = {};
-    for (QTextEdit *line : {m_pSavingProgress->prgMsg1, m_pSavingProgress->prgMsg2, m_pSavingProgress->prgMsg3})
-        line->clear();
-    m_pSavingProgress->prgBarMain->reset();
-    m_pSavingProgress->prgBarTemp->reset();
-    m_pSavingProgress->stopBtn->setEnabled(true);
-    m_pSavingProgress->prgBarTemp->hide();
-    CenterWidgetOnRect(m_pSavingProgress, area);
-    m_pSavingProgress->show();
-}
-
-void ScanResultPageWdgt::onSavingSetProgressMsg1(const QString &text)
-{
-    if (m_pSavingProgress)
-        m_pSavingProgress->prgMsg1->setPlainText(text);
-}
-
-void ScanResultPageWdgt::onSavingSetProgressMsg2(const QString &text)
-{
-    if (m_pSavingProgress)
-        m_pSavingProgress->prgMsg2->setPlainText(Elided(m_pSavingProgress->prgMsg2, text));
-}
-
-void ScanResultPageWdgt::onSavingSetProgressMsg3(const QString &text)
-{
-    // Laying out the line costs far more than saving a small file: within
-    // 40 ms of the last one only the latest name is kept, and shown when
-    // the 40 ms are up.
-    constexpr qint64 kMinGapMs = 40;
-    m_PendingSavingMsg3 = text;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (m_SavingMsg3Queued)
-        return;
-    const qint64 wait = m_SavingMsg3ShownAt + kMinGapMs - now;
-    const auto show = [this]() {
-        m_SavingMsg3Queued = false;
-        m_SavingMsg3ShownAt = QDateTime::currentMSecsSinceEpoch();
-        if (m_pSavingProgress)
-            m_pSavingProgress->prgMsg3->setPlainText(Elided(m_pSavingProgress->prgMsg3, m_PendingSavingMsg3));
-    };
-    if (wait <= 0 || wait > kMinGapMs) {
-        show();
-        return;
-    }
-    m_SavingMsg3Queued = true;
-    QTimer::singleShot(int(wait), this, show);
-}
-
-void ScanResultPageWdgt::onSavingSetProgressRange(unsigned long maximum)
-{
-    if (!m_pSavingProgress)
-        return;
-    m_pSavingProgress->prgBarMain->reset();
-    m_pSavingProgress->prgBarMain->setRange(0, int(qMin<unsigned long>(maximum, INT_MAX)));
-}
-
-void ScanResultPageWdgt::onSavingStepPrgValue()
-{
-    if (m_pSavingProgress)
-        m_pSavingProgress->prgBarMain->setValue(m_pSavingProgress->prgBarMain->value() + 1);
-}
-
-void ScanResultPageWdgt::onSavingSetProgressValue(unsigned long value)
-{
-    if (m_pSavingProgress)
-        m_pSavingProgress->prgBarMain->setValue(int(qMin<unsigned long>(value, INT_MAX)));
-}
-
-void ScanResultPageWdgt::onSavingSetProgressTemp(unsigned long maximum)
-{
-    if (!m_pSavingProgress)
-        return;
-    m_pSavingProgress->prgBarTemp->reset();
-    m_pSavingProgress->prgBarTemp->setRange(0, int(qMin<unsigned long>(maximum, INT_MAX)));
-}
-
-void ScanResultPageWdgt::onSavingStepPrgTemp()
-{
-    if (m_pSavingProgress)
-        m_pSavingProgress->prgBarTemp->setValue(m_pSavingProgress->prgBarTemp->value() + 1);
-}
-
-void ScanResultPageWdgt::OnStepPrgTempVal(unsigned long step)
-{
-    if (m_pSavingProgress)
-        m_pSavingProgress->prgBarTemp->setValue(
-            int(qMin<qint64>(qint64(m_pSavingProgress->prgBarTemp->value()) + qint64(step), INT_MAX)));
-}
-
-void ScanResultPageWdgt::OnStepPrgTempCurrVal(unsigned long value)
-{
-    if (m_pSavingProgress)
-        m_pSavingProgress->prgBarTemp->setValue(int(qMin<unsigned long>(value, INT_MAX)));
-}
-
-void ScanResultPageWdgt::OnSavingProgress(unsigned long value)
-{
-    if (m_pSavingProgress)
-        m_pSavingProgress->prgBarTemp->setValue(int(qMin<unsigned long>(value, INT_MAX)));
-}
-
-void ScanResultPageWdgt::onSavingShowHideProgressTemp(bool shown)
-{
-    if (m_pSavingProgress)
-        m_pSavingProgress->prgBarTemp->setVisible(shown);
-}
-
-void ScanResultPageWdgt::onSavingSetStopButton(bool enabled)
-{
-    if (m_pSavingProgress)
-        m_pSavingProgress->stopBtn->setEnabled(enabled);
-}
-
-void ScanResultPageWdgt::ForensicReportSaveInit(unsigned long count)
-{
-    if (!m_pSavingProgress)
-        return;
-    m_pSavingProgress->prgMsg1->setPlainText(tr("Forensic Report"));
-    m_pSavingProgress->prgMsg2->setPlainText(tr("Saving Forensic Report..."));
-    // Through the held name too, so that a name still waiting for its
-    // 40 ms does not cover this line when they are up.
-    m_PendingSavingMsg3 = tr("Getting file details...");
-    m_pSavingProgress->prgMsg3->setPlainText(m_PendingSavingMsg3);
-    m_pSavingProgress->prgBarTemp->reset();
-    m_pSavingProgress->prgBarTemp->setMaximum(int(qMin<unsigned long>(count, INT_MAX)));
-}
-
-void ScanResultPageWdgt::OnUncheckAllSelectedItems(unsigned long total)
-{
-    if (!m_pSavingProgress)
-        return;
-    m_PendingSavingMsg3 = tr("Updating list...");
-    m_pSavingProgress->prgMsg3->setPlainText(m_PendingSavingMsg3);
-    m_pSavingProgress->prgBarTemp->reset();
-    m_pSavingProgress->prgBarTemp->setMaximum(int(qMin<unsigned long>(total, INT_MAX)));
-}
-
-// --- Questions ----------------------------------------------------------------------------------
-
-void ScanResultPageWdgt::onAbortSaving(const QString &fileName, int *answer)
-{
-    QAbortSaving dialog(gApp.GetCurrentPageId(), fileName, answer);
-    CenterWidgetOnRect(&dialog, MainArea(this));
-    dialog.exec();
-}
-
-void ScanResultPageWdgt::onErrorInfoMsg(int *reply, int *forAll, const QString &message)
-{
-    QInfoDlg dialog(gApp.GetCurrentPageId(), reply, forAll, message);
-    CenterWidgetOnRect(&dialog, MainArea(this));
-    dialog.exec();
 }
 
 // --- Saved folders and rows ---------------------------------------------------------------------
@@ -405,16 +224,6 @@ void ScanResultPageWdgt::OnSetStatusUpdateAfterSave(bool)
 
 // --- End of the run -----------------------------------------------------------------------------
 
-void ScanResultPageWdgt::OnSavingRunSummary(unsigned long saved, unsigned long failed, qulonglong bytes,
-                                            const QStringList &failedFiles, const QString &stopReason)
-{
-    m_SavingOutcome.saved = saved;
-    m_SavingOutcome.failed = failed;
-    m_SavingOutcome.bytes = bytes;
-    m_SavingOutcome.failedFiles = failedFiles;
-    m_SavingOutcome.stopReason = stopReason;
-}
-
 void ScanResultPageWdgt::RestoreMarksKeptBySave()
 {
     // The run keeps files it could not save whole (and their folders)
@@ -474,22 +283,22 @@ QString ScanResultPageWdgt::UnwrittenRunFiles() const
 
 void ScanResultPageWdgt::OnSavingProcessFinish(bool aborted)
 {
-    if (m_pSavingProgress)
-        m_pSavingProgress->close();
+    m_pSaver->CloseProgress();
     ResetMarksAfterSave();
     RestoreMarksKeptBySave();
     const QRect area = MainArea(this);
+    const ResultPageSaver::SavingOutcome &outcome = m_pSaver->Outcome();
     QString notSaved;
-    if (!m_SavingOutcome.failedFiles.isEmpty() || !m_SavingOutcome.stopReason.isEmpty()) {
-        notSaved = m_SavingOutcome.stopReason;
-        if (!m_SavingOutcome.failedFiles.isEmpty()) {
+    if (!outcome.failedFiles.isEmpty() || !outcome.stopReason.isEmpty()) {
+        notSaved = outcome.stopReason;
+        if (!outcome.failedFiles.isEmpty()) {
             if (!notSaved.isEmpty())
                 notSaved += QLatin1Char('\n');
             notSaved += tr("These files were not saved completely:") + QLatin1Char('\n');
-            const QStringList shown = m_SavingOutcome.failedFiles.mid(0, 20);
+            const QStringList shown = outcome.failedFiles.mid(0, 20);
             notSaved += shown.join(QLatin1Char('\n'));
-            if (m_SavingOutcome.failedFiles.size() > shown.size())
-                notSaved += QLatin1Char('\n') + tr("and %1 more.").arg(m_SavingOutcome.failedFiles.size() - shown.size());
+            if (outcome.failedFiles.size() > shown.size())
+                notSaved += QLatin1Char('\n') + tr("and %1 more.").arg(outcome.failedFiles.size() - shown.size());
         }
     }
     if (!notSaved.isEmpty() && !UnwrittenRunFiles().isEmpty())

@@ -1,4 +1,5 @@
 #include "ui/results/ScanResultPageWdgt.h"
+#include "ui/results/ResultPageSaver.h"
 
 #include "core/GlobalApp.h"
 #include "disk/BitLockerUnlock.h"
@@ -105,12 +106,14 @@ ScanResultPageWdgt::ScanResultPageWdgt(QWidget *parent) : QMainWindow(parent)
         ResultViewButtons{m_pClassicListButton, m_pFileListButton, m_pDeletedListButton});
     ForEachProgramReader([this](auto &reader) { reader.SetTreeFeed(&m_TreeFeed); });
 
+    // The saving run's progress side, wired with the page's signals.
+    m_pSaver = std::make_unique<ResultPageSaver>(*this);
     WireSignals();
     WireNavigation();
     WireTagList();
     InstallCentralWidget();
     // A window of its own (no parent), hidden until a preview shows it.
-    m_pPreviewWindow = std::make_unique<QPreviewWindow>();
+    m_pPreviewer = std::make_unique<ResultPagePreviewer>(*this);
 }
 
 ScanResultPageWdgt::~ScanResultPageWdgt()
@@ -134,6 +137,17 @@ ScanResultPageWdgt::~ScanResultPageWdgt()
         gApp.DialogParent = nullptr;
 }
 
+// The preview window's paging buttons reach the page through its services.
+void ScanResultPageWdgt::ShowPDFNextPage()
+{
+    m_pPreviewer->ShowPDFNextPage();
+}
+
+void ScanResultPageWdgt::ShowPDFPreviousPage()
+{
+    m_pPreviewer->ShowPDFPreviousPage();
+}
+
 bool ScanResultPageWdgt::AnyJobRunning() const
 {
     return m_NtfsThread.isRunning() || m_FatThread.isRunning() || m_ExFatThread.isRunning()
@@ -153,8 +167,12 @@ void ScanResultPageWdgt::StopAndWaitForJobs()
                                                         &m_MacFileSysThread, &m_BtrfsThread, &m_ExtThread, &m_ApfsThread, &m_CloudThread, &m_CdDvdThread};
     // A saving run released from a question finds nobody to ask and ends
     // (skip, abort at once) instead of asking again.
-    disconnect(&m_SavingFilesThread, nullptr, this, nullptr);
-    disconnect(&m_SavingFilesThread.ProgressFeed(), nullptr, this, nullptr);
+    // The run's questions go to the page and to its saver.
+    const std::initializer_list<QObject *> receivers{this, m_pSaver.get()};
+    for (QObject *receiver : receivers) {
+        disconnect(&m_SavingFilesThread, nullptr, receiver, nullptr);
+        disconnect(&m_SavingFilesThread.ProgressFeed(), nullptr, receiver, nullptr);
+    }
     while (AnyJobRunning()) {
         for (ReaderThread *reader : readers) {
             if (reader->isRunning()) {
@@ -166,14 +184,16 @@ void ScanResultPageWdgt::StopAndWaitForJobs()
             gApp.SavingStopRequested = 1;
         if (m_ScanInfoThread.isRunning())
             gApp.ScanStopRequested = 1;
-        QCoreApplication::removePostedEvents(this);
+        for (QObject *receiver : receivers)
+            QCoreApplication::removePostedEvents(receiver);
         for (QThread *thread : std::initializer_list<QThread *>{
                  &m_NtfsThread, &m_FatThread, &m_ExFatThread, &m_MacFileSysThread, &m_BtrfsThread, &m_ExtThread, &m_ApfsThread, &m_CloudThread, &m_CdDvdThread, &m_SavingFilesThread,
                  &m_TreeExpandThread,
                  &m_DeletedFilterThread, &m_TagFilterThread, &m_ConvertImageThread, &m_ScanInfoThread})
             thread->wait(5);
     }
-    QCoreApplication::removePostedEvents(this);
+    for (QObject *receiver : receivers)
+        QCoreApplication::removePostedEvents(receiver);
 }
 
 void ScanResultPageWdgt::PrepareScanBar()

@@ -2,7 +2,10 @@
 // fresh page for every scan and drops the old one with deleteLater; the page
 // holds the scan thread of every reader, the saving thread and its small
 // view threads as members, shows the progress of the running scan and,
-// afterwards, the found entries in its left lists and right pane.
+// afterwards, the found entries in its left lists and right pane. The
+// preview of a found file (ResultPagePreviewer), the progress side of a
+// saving run (ResultPageSaver) and the end of a big scan over several turns
+// (ResultPageEndPass) are parts it holds.
 //
 // What the page changes outside itself while it is built: it becomes
 // GlobalApp::ScanResultPageSelf, empties the File Type view's list of
@@ -31,6 +34,8 @@
 #include "ui/kit/SwitchToDeepScanDialog.h"
 #include "ui/results/DetachedItemBin.h"
 #include "ui/results/KeptMemberList.h"
+#include "ui/results/ResultPageEndPass.h"
+#include "ui/results/ResultPagePreviewer.h"
 #include "ui/results/ResultPageState.h"
 #include "ui/results/ResultPageThreads.h"
 #include "ui/results/SavingRun.h"
@@ -79,6 +84,7 @@ class QTreeWidget;
 
 class QTreeWidgetItem;
 class QSavingProgress;
+class ResultPageSaver;
 struct AfterSaveBatch;
 struct OfficeConversionResult;
 struct DetailsListing;
@@ -148,41 +154,6 @@ ScanTimeTexts ComputeScanTimeTexts(qint64 elapsedMs, quint32 value, quint32 maxi
 // source's file system; otherwise an entry of file-system kind `fsKind`.
 bool EntryMatchesSource(const FoundEntry &entry, quint32 parentId, int fsKind);
 
-// The road of the document preview by the upper-cased display name, tested
-// in this order: an Office extension anywhere in it, ".PDF", one of the
-// rich-text types (HTML, mail, source and plain text), else plain text.
-enum class DocumentRoad { Office, Pdf, RichText, PlainText };
-DocumentRoad DocumentRoadOf(const QString &name);
-// The character set a text declares: what follows the first "charset=" up
-// to the next '>' (quotes and spaces kept); empty without one.
-QByteArray DeclaredCharset(const QByteArray &text);
-
-// One entry of an archive the preview lists: its stored name (a path
-// inside the archive), attributes (0x10 folder and 0x20 file exactly; other
-// values leave the type to the sizes), sizes and modification time.
-struct ArchiveListEntry
-{
-    QString name;
-    quint32 attributes = 0;
-    quint64 unpacked = 0;
-    quint64 packed = 0;
-    bool packedKnown = true; // libarchive gives no packed size of RAR entries
-    QDateTime modified;
-};
-// The shown texts of an archive row and its plain sizes ("--" where a size
-// is not shown; the plain value then empty, "0" for folders).
-struct ArchiveRowTexts
-{
-    QString type, size, packed, date;
-    QString sizeValue, packedValue;
-};
-ArchiveRowTexts ArchiveRowTextsOf(const ArchiveListEntry &entry, bool yearFirst);
-// An MS-DOS date and time read back through "MMddyyyy hhmmss": invalid for
-// a value that is no date (0 among them).
-QDateTime DosDateTime(quint32 dosTime);
-// "yyyy.MMM.dd AP hh:mm" for the year-first languages, else
-// "MMM dd, yyyy hh:mm AP"; empty for an invalid date.
-QString ArchiveDateText(const QDateTime &stamp, bool yearFirst);
 
 // "12.34 GB" (TB, GB, MB or KB; at most two decimals, cut not rounded).
 QString SizeOfDriveText(qint64 bytes);
@@ -203,105 +174,16 @@ public:
     // Asked by the main window when the program is closed over the page;
     // the page ends the program itself when the user agrees.
     void ConfirmClose();
-    // Deletes the temporary files of the previous previews (those still
-    // there) and empties the list.
-    void DeleteTempPreviewFiles();
 
-    // --- Preview (ResultPagePreview.cpp) ------------------------------------------------
-    // A file activated in a list (`mask` the file bit, `fsKind` the row's
-    // FoundFsKind): the entry under its folder, the size rules (at once up
-    // to 25 MiB, a question up to 100 MiB, refused from there), videos a
-    // paused scan has not joined held back, then (a paused scan standing
-    // still) ShowFilePreview. An entry that is not found shows nothing.
-    void OpenFilePreview(quint32 id, quint8 mask, int fsKind);
-    // The preview window reset and titled, then the road of the name's
-    // family; refused while a preview is read or check marks are carried.
-    void ShowFilePreview(quint32 id, quint8 mask, int fsKind, const QString &name);
-    // The "No Preview" placeholder with "Know More", shown.
-    void ShowNoPreview();
-    // Re-encodes an extracted picture beside itself (bmp, gif, png and tif
-    // as "ConvertedFile.png", jpg as "ConvertedFile.jpg", by the lower-cased
-    // extension) and returns the new file; the input's folder when nothing
-    // was written (another extension, no picture, a failed write). The
-    // input is deleted in every case.
-    static QString ConvertImageForPreview(QString path);
-    // --- Copying a found file for its preview (ResultPageExtract.cpp) ----------------------
-    // At most `limit` bytes of the FAT reader's file into a temporary file:
-    // its path (a camera raw file's embedded JPEG instead, when the file has
-    // one), also when nothing or only a part could be written; empty when
-    // there is nothing to show. The loading display, when asked for, leaves
-    // the window where it is; a find of a signature scan is copied from its
-    // place on the source.
-    QString GetFatFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
-    // The same for the NTFS reader's file (its runs, holes, compressed
-    // units or resident value), the window shown while it copies.
-    QString GetNtfsFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
-    // The extractor of the source's reader kind; empty for other sources.
-    // The others show the window while they copy (the loading display shown
-    // and taken down): the exFAT reader's file (a stop request of the scan
-    // cuts it short); the ext reader's (extents, block maps, inline data,
-    // the block map a content find follows, FAT and NTFS records inside the
-    // volume); an optical disc's file or audio track (a WAVE copy; `limit`
-    // counts from the start of its first sector); the HFS+ reader's (the
-    // window untouched for a Finder record), the APFS and BTRFS readers'
-    // (the loading display shown and taken down for one), empty for a
-    // Finder record and for a file with bytes whose extents are not known;
-    // a file of an AFF4-L logical image, whole (`limit` is not used).
-    QString GetFileForPreview(FoundEntry &entry, qint64 limit, const QString &name, bool showLoading);
-    QPreviewWindow *PreviewWindow() const { return m_pPreviewWindow.get(); }
-    // --- Media preview (ResultPageMedia.cpp) ------------------------------------------------
-    // A video or audio file of the list (entry `id` of FoundFsKind `kind`):
-    // a camera movie on a removable card rebuilt, a ".dat" file played only
-    // when it is a video-CD track, audio copied up to 200 MiB, the copy
-    // played; "No Preview" for any other name. Nothing happens when the
-    // entry is not found.
-    void ShowMediaPreview(quint32 id, const QString &name, int kind);
-    // The player shown with the file at `path` and started; with
-    // `requirePath` a null path plays nothing (the other preview widgets
-    // are hidden all the same). The file is deleted with the next preview.
-    void PlayMediaPreview(const QString &path, bool requirePath);
-    // The camera movie of `entry` rebuilt from its pieces into a temporary
-    // file (`limit` is not used): its path, also when it is short.
-    QString GetCameraVideoFileForPreview(FoundEntry &entry, qint64 limit, QString name, bool showLoading);
-    // The temporary files of the previews still on screen.
-    const QList<QString> &TempPreviewFiles() const { return m_TempPreviewFiles; }
-
-    // --- Documents (ResultPageDocuments.cpp) --------------------------------------------
-    // A found document shown by its road (DocumentRoadOf): an Office
-    // document converted to PDF (a failed conversion once more on a fresh
-    // copy, then "No Preview"; at once "No Preview" without LibreOffice),
-    // PDF pages, rich text in the declared character set, plain text. An
-    // entry that is not found shows "No Preview".
-    void ShowDocumentPreview(quint32 id, const QString &displayName, int fsKind);
-    // Page 1 of the PDF at `path`, which is listed among the preview's
-    // temporary files; the previous button disabled, the next one enabled
-    // when there are more pages.
-    void ShowPdfFirstPage(const QString &path);
-    // poppler is linked: always ready.
-    bool EnsurePdfLibrary();
-    // Page m_PdfCurrentPage drawn at 80 dpi in memory and shown with its
-    // "n of m"; a file that cannot be opened (missing, damaged, locked)
-    // draws nothing and keeps label and count; no pages or a page that
-    // draws nothing: "No Preview".
-    void RenderPdfPage(const QString &path);
+    // --- Preview of a found file (ResultPagePreviewer) ---------------------------------
+    ResultPagePreviewer &Previewer() { return *m_pPreviewer; }
+    QPreviewWindow *PreviewWindow() const { return m_pPreviewer->Window(); }
     void ShowPDFNextPage() override;
     void ShowPDFPreviousPage() override;
-    QString m_PdfFilePath;
-    int m_PdfCurrentPage = 1;
-    int m_PdfPageCount = 0; // as last read; kept when a file cannot be opened
-    bool m_PdfLibraryReady = false;
-
-    // --- Archives (ResultPageArchives.cpp) ---------------------------------------------
-    // A found ZIP or RAR archive (".ZIP" anywhere in the name first, then
-    // ".RAR") copied and its entries listed flat in the archive tree, the
-    // copy deleted; "No Preview" when nothing is listed. Sources without a
-    // reader to copy through leave the window cleared.
-    void ShowArchivePreview(quint32 id, const QString &name, int fsKind);
-    // The copy of the entry (of that id and kind, not a folder); archives
-    // above 500 MiB (on an optical source with the offset in the first
-    // sector) refused with "No Preview" and a message. Empty, with "No
-    // Preview" shown, when nothing was copied.
-    QString ExtractArchiveForPreview(quint32 id, int fsKind);
+    // A preview reads through the scan's reader: while a running scan is
+    // paused, this waits (the user's input held) until the scan stands
+    // still at its pause, it goes on, is stopped or ends.
+    void WaitUntilPausedScanStands();
 
     // --- Preparing a scan -----------------------------------------------------------
     // Once on every new page, before its starter: every per-scan flag,
@@ -522,22 +404,8 @@ public:
     // The system questions of the destination checks (tests put fakes in).
     DestinationProbe DestinationChecks = SystemDestinationProbe();
     QSavingFilesThread &SavingThread() { return m_SavingFilesThread; }
-    // The saving run's progress dialog (the latest run's; owned by the page).
-    QSavingProgress *m_pSavingProgress = nullptr;
-    // What the last run reported of itself before its end.
-    struct SavingOutcome
-    {
-        unsigned long saved = 0;
-        unsigned long failed = 0;
-        qulonglong bytes = 0;
-        QStringList failedFiles;
-        QString stopReason;
-    } m_SavingOutcome;
-    // The file name line of the progress dialog is drawn at most every
-    // 40 ms (a run reports each file); the latest name waits for its turn.
-    QString m_PendingSavingMsg3;
-    qint64 m_SavingMsg3ShownAt = 0;
-    bool m_SavingMsg3Queued = false;
+    // The saving run's progress dialog, questions and reported outcome.
+    ResultPageSaver &Saver() { return *m_pSaver; }
     // The count of saved files with hash values for the hash row of the
     // outcome (the hash export's count; 0 while none is set).
     std::function<int()> HashCountForOutcome;
@@ -714,34 +582,12 @@ public:
     // scan: what it finds lies in rebuilt and nameless folders, and the end
     // opens the File Type list first where the source offers it.
     bool m_bFormattedVolume = false;
-    // The end of a big scan under way over several turns (EndOfScanPending):
-    // the model's marks, then each list's items, then the result browser;
-    // the root shown after. User input is held off meanwhile.
-    struct EndPass
-    {
-        bool active = false;
-        quint32 generation = 0;
-        int step = 0;      // 0 the model, 1 to 6 the left trees in turn, then done
-        quint32 node = 1;  // the model's next node
-        std::unique_ptr<QTreeWidgetItemIterator> items;
-        quint32 counted = 0;
-        std::array<quint32, 2> itemCounts{};
-        bool rootPending = false;
-        bool rootCompleted = false;
-        bool countsForSummary = false; // the summary takes itemCounts
-        QObject *inputGuard = nullptr;
-    };
-    EndPass m_EndPass;
+    // The end of a big scan under way over several turns.
+    ResultPageEndPass m_EndPass;
     // The end of a big scan marks its entries and items over several turns
     // of the event loop: true until that is done and the root shown.
     bool EndOfScanPending() const { return m_EndPass.active; }
-    // From how many found entries the end is cut in turns, and how many
-    // entries or items a turn takes at the least (tests make both small).
-    quint32 m_nEndPassSlicedFrom = 150000;
-    quint32 m_nEndPassChunk = 4096;
-    qint64 m_nEndPassBudgetMs = 20; // a turn's time before it gives way
     void ContinueEndPass(quint32 generation);
-    bool StepEndPass();
     void FinishEndOfScan();
     void CancelEndPass();
     // A sort of the details rows is under way (SortListedRows); a header
@@ -792,24 +638,6 @@ public slots:
     // waits until the dialog has answered).
     void onFileExistAction(QString *newName, const QString &fileName, const QString &folderPath);
     // --- The saving run (SavingRun.cpp) ---
-    void OnSavingProcessStart();
-    void onSavingSetProgressMsg1(const QString &text);
-    void onSavingSetProgressMsg2(const QString &text);
-    void onSavingSetProgressMsg3(const QString &text);
-    void onSavingSetProgressRange(unsigned long maximum);
-    void onSavingStepPrgValue();
-    void onSavingSetProgressValue(unsigned long value);
-    void onSavingSetProgressTemp(unsigned long maximum);
-    void onSavingStepPrgTemp();
-    void OnStepPrgTempVal(unsigned long step);
-    void OnStepPrgTempCurrVal(unsigned long value);
-    void OnSavingProgress(unsigned long value);
-    void onSavingShowHideProgressTemp(bool shown);
-    void onSavingSetStopButton(bool enabled);
-    void ForensicReportSaveInit(unsigned long count);
-    void OnUncheckAllSelectedItems(unsigned long total);
-    void onAbortSaving(const QString &fileName, int *answer);
-    void onErrorInfoMsg(int *reply, int *forAll, const QString &message);
     void onCheckUNCHECKEDDirAfterSave(unsigned long id, int gray, quint8 fsKind);
     void onCheckUNCHECKEDListAfterSave(ListUpdateRecord *record, int gray);
     void OnSetCheckUNCHECKEDDirAfterSave(unsigned long id, int gray, quint8 fsKind);
@@ -817,8 +645,6 @@ public slots:
     // A batch of the run's after-save updates, applied in order.
     void OnSavingAfterSaveUpdates(AfterSaveBatch *batch);
     void OnSetStatusUpdateAfterSave(bool marked);
-    void OnSavingRunSummary(unsigned long saved, unsigned long failed, qulonglong bytes,
-                            const QStringList &failedFiles, const QString &stopReason);
     void OnSavingProcessFinish(bool aborted);
     // The hash logs and the case report the run could not write, one line
     // each (at most five logs named); empty when everything was written.
@@ -977,10 +803,6 @@ private:
     void StoreGeometry();
     // The reader that Pause, Resume and Stop act on: the first running.
     ReaderThread *RunningReaderThread();
-    // A preview reads through the scan's reader: while a running scan is
-    // paused, this waits (the user's input held) until the scan stands
-    // still at its pause, it goes on, is stopped or ends.
-    void WaitUntilPausedScanStands();
     // Restored, already saved or empty: leaving asks nothing.
     bool NothingToSave() const;
     // The leave question's warning for results that cannot be kept, with
@@ -1073,60 +895,9 @@ private:
     void StopAndWaitForJobs();
     bool AnyJobRunning() const;
 
-    // "Preview Not Supported" with the formats link, shown.
-    void ShowPreviewNotSupported();
-    // The loading display of an extraction: the window cleared to the
-    // animated placeholder, shown centred when `showWindow`; its end puts
-    // the placeholder and the links back.
-    void BeginPreviewLoading(bool showWindow);
-    // Between the blocks of a copy: the animation moves and the windows
-    // repaint; what the user clicks or types meanwhile waits.
-    static void TurnPreviewEventLoop();
-    void EndPreviewLoading();
-    // `extract` with the busy mark and, when asked, the full loading
-    // display around it.
-    QString RunPreviewExtraction(bool showLoading, const std::function<QString()> &extract);
-    // The picture roads: a still picture (or a raw file's embedded JPEG)
-    // extracted, loaded and shown, or the embedded preview the scan
-    // recorded, or "No Preview".
-    void ShowPicturePreview(quint32 id, quint8 mask, int fsKind, const QString &name, bool rawRoad);
-    // `picture` scaled down into the preview pane when larger, shown.
-    void ShowPreviewPicture(const QImage &picture);
-    // The embedded picture the scan recorded for the entry (its extent
-    // block `pairs`), read through the file's own walk: the first pair, on
-    // failure the second; "No Preview" when neither loads. `rawRoad`: a
-    // camera raw file (the makers' quirks put right, a DCR's first picture
-    // passed over).
-    void ShowEmbeddedPicturePreview(const FoundEntry &entry, FoundEntryExtent pairs, const QString &name,
-                                    bool rawRoad);
-    // The placeholder states' shared steps.
-    void ShowPreviewPlaceholder(bool notSupported);
-    // The placeholder's picture, headline, detail and both links hidden,
-    // the placeholder emptied (it stays as visible as it was).
-    void HidePlaceholderParts();
-    // The document road's steps: the entry (a copy) under its folder that
-    // belongs to the source; its copy (the entry's size, on an optical
-    // source plus its offset in the first sector); the Office road's two
-    // attempts; one conversion on a worker while the loading animation
-    // moves; the PDF widgets shown (the page area once a page is drawn);
-    // the text view with the text set, rich or plain.
-    bool FindPreviewEntry(quint32 id, int fsKind, FoundEntry *entry);
-    QString ExtractDocumentForPreview(const FoundEntry &entry, const QString &name, bool showLoading);
-    void ShowOfficePreview(const FoundEntry &entry, const QString &name);
-    OfficeConversionResult RunOfficeConversion(const QString &document, const QString &converter);
-    void ShowPdfRoadWidgets();
-    void ShowTextRoad(const QString &text, bool rich);
-    void ShowRichTextPreview(const QString &path);
-    void ShowPlainTextPreview(const QString &path);
-    // The paging buttons after a step forward or back.
-    void SetPdfPagingButtons(bool forward);
-    // Start step of every preview: every preview widget and link hidden,
-    // the text view and archive tree emptied.
-    void ResetPreviewWindow();
-    // Shows the window normal, centred on the main window, and raises it.
-    void ShowPreviewWindowCentred();
-    QRect PreviewCentreArea() const;
-    std::unique_ptr<QPreviewWindow> m_pPreviewWindow;
+    // Made last in the constructor; its window goes before the threads.
+    std::unique_ptr<ResultPagePreviewer> m_pPreviewer;
+    std::unique_ptr<ResultPageSaver> m_pSaver;
 
     // Refreshes the found counts while a reader runs (the readers report
     // their entries through the model, not through a signal).

@@ -117,7 +117,7 @@ private slots:
         window->hide();
 
         const QString themeName = QString::fromLatin1(QTest::currentDataTag());
-        page->ShowFilePreview(1, kAttrFile, 1, QStringLiteral("notes.xyz"));
+        page->Previewer().ShowFilePreview(1, kAttrFile, 1, QStringLiteral("notes.xyz"));
         QVERIFY(window->isVisible());
         QCOMPARE(VisiblePreviewWidgets(window), QStringList{"PreviewLabel"});
         // No media preview yet: no player (its back end is slow to load).
@@ -146,7 +146,7 @@ private slots:
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
 
         SaveShot(window, QStringLiteral("not_supported_") + themeName);
-        page->ShowNoPreview();
+        page->Previewer().ShowNoPreview();
         SaveShot(window, QStringLiteral("no_preview_") + themeName);
 
         page.reset();

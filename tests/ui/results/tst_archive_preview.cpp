@@ -45,7 +45,7 @@ class TestArchivePreview : public QObject
     {
         const FoundEntry *e = PreviewVolumeFixture::File(name);
         QVERIFY2(e, qPrintable(name));
-        m_page->ShowFilePreview(e->id, kAttrFile, e->fsKind, name);
+        m_page->Previewer().ShowFilePreview(e->id, kAttrFile, e->fsKind, name);
     }
 
     // The rows shown, by name: columns 1 to 7.

@@ -56,7 +56,7 @@ class TestDocumentPreview : public QObject
         const FoundEntry *e = Entry(name);
         if (!e)
             return false;
-        m_page->ShowFilePreview(e->id, kAttrFile, e->fsKind, name);
+        m_page->Previewer().ShowFilePreview(e->id, kAttrFile, e->fsKind, name);
         return true;
     }
 
@@ -81,8 +81,8 @@ class TestDocumentPreview : public QObject
     void CheckPage(const QString &pdf, int page, int count, bool previous, bool next)
     {
         QPreviewWindow *w = m_page->PreviewWindow();
-        QCOMPARE(m_page->m_PdfCurrentPage, page);
-        QCOMPARE(m_page->m_PdfPageCount, count);
+        QCOMPARE(m_page->Previewer().m_PdfCurrentPage, page);
+        QCOMPARE(m_page->Previewer().m_PdfPageCount, count);
         QCOMPARE(w->m_pPdfPageLabel->text(), QStringLiteral("%1 of %2").arg(page).arg(count));
         QCOMPARE(w->m_pPdfPreviousButton->isEnabled(), previous);
         QCOMPARE(w->m_pPdfNextButton->isEnabled(), next);
@@ -119,7 +119,7 @@ private slots:
         m_page->PreviewWindow()->hide();
         QCOMPARE(int(gApp.PreviewExtractBusy), 0);
         // The PDFs shown go with the next preview; nothing else stays.
-        m_page->DeleteTempPreviewFiles();
+        m_page->Previewer().DeleteTempPreviewFiles();
         QCOMPARE(LeftFiles(), QStringList());
     }
 
@@ -180,8 +180,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, pages);
         QVERIFY(Show(name));
-        const QString pdf = m_page->m_PdfFilePath;
-        QVERIFY(m_page->m_TempPreviewFiles.contains(pdf));
+        const QString pdf = m_page->Previewer().m_PdfFilePath;
+        QVERIFY(m_page->Previewer().m_TempPreviewFiles.contains(pdf));
         QCOMPARE(PdfinfoPages(pdf), pages);
         CheckPage(pdf, 1, pages, false, pages > 1);
         // The converted document itself is gone at once; only the PDF stays.
@@ -194,7 +194,7 @@ private slots:
     void paging()
     {
         const QString three = PdfCopy(QStringLiteral("three.pdf"));
-        m_page->ShowPdfFirstPage(three);
+        m_page->Previewer().ShowPdfFirstPage(three);
         CheckPage(three, 1, 3, false, true);
         m_page->PreviewWindow()->m_pPdfNextButton->click();
         CheckPage(three, 2, 3, true, true);
@@ -206,9 +206,9 @@ private slots:
         CheckPage(three, 1, 3, false, true);
 
         const QString one = PdfCopy(QStringLiteral("one.pdf"));
-        m_page->ShowPdfFirstPage(one);
+        m_page->Previewer().ShowPdfFirstPage(one);
         CheckPage(one, 1, 1, false, false);
-        QVERIFY(m_page->m_TempPreviewFiles.contains(three) && m_page->m_TempPreviewFiles.contains(one));
+        QVERIFY(m_page->Previewer().m_TempPreviewFiles.contains(three) && m_page->Previewer().m_TempPreviewFiles.contains(one));
     }
 
     // A locked or cut file draws nothing: the page, label and count shown
@@ -224,13 +224,13 @@ private slots:
     {
         QFETCH(QString, name);
         const QString three = PdfCopy(QStringLiteral("three.pdf"));
-        m_page->ShowPdfFirstPage(three);
+        m_page->Previewer().ShowPdfFirstPage(three);
         m_page->PreviewWindow()->m_pPdfNextButton->click();
         QPreviewWindow *w = m_page->PreviewWindow();
         const qint64 before = w->m_pPdfPageImage->pixmap()->cacheKey();
-        m_page->ShowPdfFirstPage(name.isEmpty() ? platform::PrivateTempFolder() + QStringLiteral("/none.pdf")
+        m_page->Previewer().ShowPdfFirstPage(name.isEmpty() ? platform::PrivateTempFolder() + QStringLiteral("/none.pdf")
                                                 : PdfCopy(name));
-        QCOMPARE(m_page->m_PdfPageCount, 3);
+        QCOMPARE(m_page->Previewer().m_PdfPageCount, 3);
         QCOMPARE(w->m_pPdfPageLabel->text(), QStringLiteral("2 of 3"));
         QCOMPARE(w->m_pPdfPageImage->pixmap()->cacheKey(), before);
         QVERIFY(w->m_pPdfScrollArea->isVisible());
@@ -238,7 +238,7 @@ private slots:
     void pagelessPdf()
     {
         QVERIFY(Show(QStringLiteral("empty.pdf")));
-        QCOMPARE(m_page->m_PdfPageCount, 0);
+        QCOMPARE(m_page->Previewer().m_PdfPageCount, 0);
         QVERIFY(NoPreviewShown());
     }
 
@@ -323,9 +323,9 @@ private slots:
         const FoundEntry *e = Entry(entry);
         QVERIFY(e);
         if (name == entry)
-            m_page->ShowFilePreview(e->id, kAttrFile, e->fsKind, name);
+            m_page->Previewer().ShowFilePreview(e->id, kAttrFile, e->fsKind, name);
         else
-            m_page->ShowDocumentPreview(e->id, name, e->fsKind);
+            m_page->Previewer().ShowDocumentPreview(e->id, name, e->fsKind);
         QPreviewWindow *w = m_page->PreviewWindow();
         QVERIFY(w->isVisible() && w->m_pTextBrowser->isVisible());
         QVERIFY(!w->m_pPreviewLabel->isVisible() && !w->m_pPdfFrame->isVisible());
@@ -334,7 +334,7 @@ private slots:
 
     void entryNotFound()
     {
-        m_page->ShowDocumentPreview(0x7ffffff0, QStringLiteral("gone.docx"), FsFat);
+        m_page->Previewer().ShowDocumentPreview(0x7ffffff0, QStringLiteral("gone.docx"), FsFat);
         QVERIFY(NoPreviewShown());
     }
 };

@@ -172,7 +172,7 @@ private slots:
             if (ThePlayer())
                 ThePlayer()->mediaPlayer()->stop();
             m_page->PreviewWindow()->hide();
-            m_page->DeleteTempPreviewFiles();
+            m_page->Previewer().DeleteTempPreviewFiles();
         }
         QCOMPARE(int(gApp.PreviewExtractBusy), 0);
         QCOMPARE(LeftFiles(), QStringList());
@@ -197,7 +197,7 @@ private slots:
         QFETCH(QString, total);
         FoundEntry *entry = Entry(name);
         QVERIFY(entry);
-        const Played played = OpenAndPlay([&] { m_page->OpenFilePreview(entry->id, kAttrFile, FsFat); });
+        const Played played = OpenAndPlay([&] { m_page->Previewer().OpenFilePreview(entry->id, kAttrFile, FsFat); });
         QVERIFY(ThePlayer());
         QVERIFY2(played.ended, qPrintable(ThePlayer()->mediaPlayer()->errorString()));
         QVERIFY2(played.label.endsWith(total), qPrintable(played.label));
@@ -208,13 +208,13 @@ private slots:
         QVERIFY(!window->m_pPreviewLabel->isVisible());
         QVERIFY(!window->m_pFormatsLink->isVisible() && !window->m_pKnowMoreLink->isVisible());
         // Only the played copy is left: a ".dat" file's probe is gone.
-        QCOMPARE(m_page->TempPreviewFiles().size(), 1);
-        const QString copy = m_page->TempPreviewFiles().first();
+        QCOMPARE(m_page->Previewer().TempPreviewFiles().size(), 1);
+        const QString copy = m_page->Previewer().TempPreviewFiles().first();
         QCOMPARE(LeftFiles(), QStringList{QFileInfo(copy).fileName()});
         QCOMPARE(savetest::ReadBytes(copy), savetest::ReadBytes(m_dir.filePath(original)));
 
         // The next preview stops the player and removes the copy.
-        m_page->ShowFilePreview(Entry(QStringLiteral("NOTES.DAT"))->id, kAttrFile, FsFat, QStringLiteral("x.xyz"));
+        m_page->Previewer().ShowFilePreview(Entry(QStringLiteral("NOTES.DAT"))->id, kAttrFile, FsFat, QStringLiteral("x.xyz"));
         QVERIFY(!QFile::exists(copy));
         QCOMPARE(ThePlayer()->mediaPlayer()->state(), QMediaPlayer::StoppedState);
         QVERIFY(!ThePlayer() || !ThePlayer()->isVisible());
@@ -239,10 +239,10 @@ private slots:
         gApp.Product = quint8(product);
         FoundEntry *entry = Entry(QStringLiteral("NOTES.DAT"));
         QVERIFY(entry);
-        const QStringList heard = SmallMessages([&] { m_page->OpenFilePreview(entry->id, kAttrFile, FsFat); });
+        const QStringList heard = SmallMessages([&] { m_page->Previewer().OpenFilePreview(entry->id, kAttrFile, FsFat); });
         QCOMPARE(heard, said);
         QCOMPARE(LeftFiles(), QStringList());
-        QVERIFY(m_page->TempPreviewFiles().isEmpty());
+        QVERIFY(m_page->Previewer().TempPreviewFiles().isEmpty());
         QVERIFY(!ThePlayer() || !ThePlayer()->isVisible());
         QPreviewWindow *window = m_page->PreviewWindow();
         QVERIFY(window->isVisible());
@@ -346,16 +346,16 @@ private slots:
         e->rawDetail = quint8(code);
         savetest::AddRoot();
 
-        const Played played = OpenAndPlay([&] { m_page->ShowMediaPreview(10, QStringLiteral("MVI_0001.MOV"), fsKind); });
-        QCOMPARE(m_page->TempPreviewFiles().size(), 1);
-        const QByteArray copy = savetest::ReadBytes(m_page->TempPreviewFiles().first());
+        const Played played = OpenAndPlay([&] { m_page->Previewer().ShowMediaPreview(10, QStringLiteral("MVI_0001.MOV"), fsKind); });
+        QCOMPARE(m_page->Previewer().TempPreviewFiles().size(), 1);
+        const QByteArray copy = savetest::ReadBytes(m_page->Previewer().TempPreviewFiles().first());
         if (!rebuilt) {
             // The entry's size from its first sector, as dd reads it.
             QCOMPARE(copy, laid);
             return;
         }
         QCOMPARE(copy, savetest::ReadBytes(layout + QStringLiteral("/rebuilt.mov")));
-        const QStringList digests = FrameDigests(m_page->TempPreviewFiles().first());
+        const QStringList digests = FrameDigests(m_page->Previewer().TempPreviewFiles().first());
         QCOMPARE(digests.size(), 100);
         QCOMPARE(digests, FrameDigests(m_dir.filePath(QStringLiteral("camera.mov"))));
         QVERIFY(ThePlayer());

@@ -512,9 +512,9 @@ private slots:
                 QVERIFY(file.open(QIODevice::WriteOnly));
             }
         }
-        page->m_TempPreviewFiles = paths;
-        page->DeleteTempPreviewFiles();
-        QVERIFY(page->m_TempPreviewFiles.isEmpty());
+        page->Previewer().m_TempPreviewFiles = paths;
+        page->Previewer().DeleteTempPreviewFiles();
+        QVERIFY(page->Previewer().m_TempPreviewFiles.isEmpty());
         for (const QString &path : paths)
             QVERIFY(!QFile::exists(path));
     }

@@ -146,7 +146,7 @@ private slots:
         m_settings.stores[kStore].insert(QStringLiteral("ConvertPreview"), convert);
         const FoundEntry *e = Entry(name);
         QVERIFY2(e, qPrintable(name));
-        m_page->ShowFilePreview(e->id, kAttrFile, e->fsKind, name);
+        m_page->Previewer().ShowFilePreview(e->id, kAttrFile, e->fsKind, name);
         QPreviewWindow *w = m_page->PreviewWindow();
         QVERIFY(w->isVisible());
         CustomPreviewLabel *label = w->m_pPreviewLabel;
@@ -184,7 +184,7 @@ private slots:
         const FoundEntry *e = Entry(QStringLiteral("damaged.jpg"));
         QVERIFY(e);
         ExpectDecoderComplaints();
-        m_page->ShowFilePreview(e->id, kAttrFile, e->fsKind, QStringLiteral("damaged.jpg"));
+        m_page->Previewer().ShowFilePreview(e->id, kAttrFile, e->fsKind, QStringLiteral("damaged.jpg"));
         QPreviewWindow *w = m_page->PreviewWindow();
         QVERIFY(w->isVisible());
         QCOMPARE(w->m_pPreviewLabel->m_pHeadlineLabel->text(), QStringLiteral("No Preview"));
@@ -236,7 +236,7 @@ private slots:
         // The JPEG itself is tried first (the raw road goes to its pictures).
         if (name.endsWith(QLatin1String(".jpg")))
             ExpectDecoderComplaints();
-        m_page->ShowFilePreview(e->id, kAttrFile, e->fsKind, name);
+        m_page->Previewer().ShowFilePreview(e->id, kAttrFile, e->fsKind, name);
         QCOMPARE(qint64(e->extent->values[1]), length1After == -2 ? qint64(thumbnail.size()) : length1After);
         QPreviewWindow *w = m_page->PreviewWindow();
         QVERIFY(w->isVisible());
@@ -261,15 +261,15 @@ private slots:
         const FoundEntry *e = Entry(QStringLiteral("small.png"));
         QVERIFY(e);
         FoundEntry copy = *e;
-        const QString first = m_page->GetFatFileForPreview(copy, qint64(copy.size), QStringLiteral("small.png"), false);
-        const QString second = m_page->GetFatFileForPreview(copy, qint64(copy.size), QStringLiteral("small.png"), false);
+        const QString first = m_page->Previewer().GetFatFileForPreview(copy, qint64(copy.size), QStringLiteral("small.png"), false);
+        const QString second = m_page->Previewer().GetFatFileForPreview(copy, qint64(copy.size), QStringLiteral("small.png"), false);
         QVERIFY(first != second);
         QCOMPARE(FileSha256(first), FileSha256(second));
         // Without the loading display the window is left alone; with it,
         // this reader's road does not show a hidden window either, and puts
         // the placeholder and the links back at its end.
         QVERIFY(!m_page->PreviewWindow()->isVisible());
-        const QString third = m_page->GetFatFileForPreview(copy, qint64(copy.size), QStringLiteral("small.png"), true);
+        const QString third = m_page->Previewer().GetFatFileForPreview(copy, qint64(copy.size), QStringLiteral("small.png"), true);
         QPreviewWindow *w = m_page->PreviewWindow();
         QVERIFY(!w->isVisible());
         QVERIFY(w->m_pFormatsLink->isVisibleTo(w) && !w->m_pKnowMoreLink->isVisibleTo(w));

@@ -111,7 +111,7 @@ private slots:
                                 work.filePath(QStringLiteral("ConvertedFile.png"))));
         }
 
-        const QString result = ScanResultPageWdgt::ConvertImageForPreview(input);
+        const QString result = ResultPagePreviewer::ConvertImageForPreview(input);
         const QString folder = QDir(work.path()).absolutePath();
         QCOMPARE(result, output.isEmpty() ? folder : folder + QLatin1Char('/') + output);
         QCOMPARE(QDir(folder).entryList(QDir::Files), output.isEmpty() ? QStringList{} : QStringList{output});

@@ -184,7 +184,7 @@ private slots:
             m_settings.stores[kStore].insert(kDoNotAsk, stored);
         AddModelEntry(50, 1, kAttrFile, QStringLiteral("data.bin"), size)->rawKey = rawKey;
         gApp.ScanPaused = paused ? 1 : 0;
-        QCOMPARE(Said(*m_page, answer, [&] { m_page->OpenFilePreview(50, kAttrFile, FsFat); }), said);
+        QCOMPARE(Said(*m_page, answer, [&] { m_page->Previewer().OpenFilePreview(50, kAttrFile, FsFat); }), said);
         QCOMPARE(m_settings.stores.value(kStore).value(kDoNotAsk), storedAfter);
         if (said.contains(QStringLiteral("shown")))
             QCOMPARE(m_page->PreviewWindow()->TitleText(), QStringLiteral("data.bin"));
@@ -222,7 +222,7 @@ private slots:
         SetSourceKind(quint8(source));
         gApp.OpticalSourceSelected = optical ? 1 : 0;
         AddModelEntry(50, parent, kAttrFile, QStringLiteral("data.bin"), 10, quint8(entryKind));
-        QCOMPARE(Said(*m_page, QString(), [&] { m_page->OpenFilePreview(50, kAttrFile, FsFat); }),
+        QCOMPARE(Said(*m_page, QString(), [&] { m_page->Previewer().OpenFilePreview(50, kAttrFile, FsFat); }),
                  found ? QStringList{"shown"} : QStringList{});
     }
 
@@ -247,11 +247,11 @@ private slots:
         });
         AddModelEntry(50, 1, kAttrFile, QStringLiteral("photo.jpg"), 10);
         const QString said = QStringLiteral("small:Preview|The disk chosen, %1 ").arg(scanned);
-        QStringList first = Said(*m_page, QString(), [&] { m_page->OpenFilePreview(50, kAttrFile, FsFat); });
+        QStringList first = Said(*m_page, QString(), [&] { m_page->Previewer().OpenFilePreview(50, kAttrFile, FsFat); });
         QVERIFY2(first.size() == 1 && first.front().startsWith(said), qPrintable(first.join(QLatin1Char('\n'))));
         gApp.SelectedDrive = nullptr;
         NoteScannedSourceLeft(drive->Volume()->DriveNumber, device);
-        QCOMPARE(Said(*m_page, QString(), [&] { m_page->OpenFilePreview(50, kAttrFile, FsFat); }), first);
+        QCOMPARE(Said(*m_page, QString(), [&] { m_page->Previewer().OpenFilePreview(50, kAttrFile, FsFat); }), first);
     }
 
     // A name of 300 units reaches the window cut to 255; an id the model
@@ -261,12 +261,12 @@ private slots:
         const QString longName = QString(200, QLatin1Char('n')) + QString(100, QLatin1Char('m'));
         AddModelEntry(50, 1, kAttrFile, longName, 10);
         AddModelEntry(51, 1, kAttrFolder, QStringLiteral("Folder"));
-        QCOMPARE(Said(*m_page, QString(), [&] { m_page->OpenFilePreview(50, kAttrFile, FsFat); }),
+        QCOMPARE(Said(*m_page, QString(), [&] { m_page->Previewer().OpenFilePreview(50, kAttrFile, FsFat); }),
                  QStringList{"shown"});
         QCOMPARE(m_page->PreviewWindow()->TitleText(), longName.left(255));
         m_page->PreviewWindow()->hide();
-        QCOMPARE(Said(*m_page, QString(), [&] { m_page->OpenFilePreview(999, kAttrFile, FsFat); }), QStringList{});
-        QCOMPARE(Said(*m_page, QString(), [&] { m_page->OpenFilePreview(51, kAttrFile, FsFat); }), QStringList{});
+        QCOMPARE(Said(*m_page, QString(), [&] { m_page->Previewer().OpenFilePreview(999, kAttrFile, FsFat); }), QStringList{});
+        QCOMPARE(Said(*m_page, QString(), [&] { m_page->Previewer().OpenFilePreview(51, kAttrFile, FsFat); }), QStringList{});
     }
 
     // The road by the name's family: what has no reader yet says so, media
@@ -305,7 +305,7 @@ private slots:
         Drive *drive = gApp.SelectedDrive;
         if (!source)
             gApp.SelectedDrive = nullptr;
-        const QStringList heard = Said(*m_page, QString(), [&] { m_page->ShowFilePreview(50, kAttrFile, 1, name); });
+        const QStringList heard = Said(*m_page, QString(), [&] { m_page->Previewer().ShowFilePreview(50, kAttrFile, 1, name); });
         gApp.SelectedDrive = drive;
         QCOMPARE(heard, said);
         QPreviewWindow *window = m_page->PreviewWindow();
@@ -351,7 +351,7 @@ private slots:
         e->sectorOffset = quint16(offset);
         gApp.OpticalSourceSelected = optical ? 1 : 0;
         const QStringList heard = Said(*m_page, QString(), [&] {
-            m_page->ShowFilePreview(60, kAttrFile, FsFat, QStringLiteral("backup.zip"));
+            m_page->Previewer().ShowFilePreview(60, kAttrFile, FsFat, QStringLiteral("backup.zip"));
         });
         QCOMPARE(heard, said);
         QCOMPARE(m_page->PreviewWindow()->m_pPreviewLabel->m_pHeadlineLabel->text(), QStringLiteral("No Preview"));
@@ -374,17 +374,17 @@ private slots:
         QFile file(last);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        m_page->m_TempPreviewFiles << last;
+        m_page->Previewer().m_TempPreviewFiles << last;
         (previewBusy ? gApp.PreviewExtractBusy : gApp.CheckPropagationBusy) = 1;
-        m_page->ShowFilePreview(50, kAttrFile, 1, QStringLiteral("data.xyz"));
+        m_page->Previewer().ShowFilePreview(50, kAttrFile, 1, QStringLiteral("data.xyz"));
         QVERIFY(!m_page->PreviewWindow()->isVisible());
         QVERIFY(QFile::exists(last));
         gApp.PreviewExtractBusy = 0;
         gApp.CheckPropagationBusy = 0;
-        m_page->ShowFilePreview(50, kAttrFile, 1, QStringLiteral("data.xyz"));
+        m_page->Previewer().ShowFilePreview(50, kAttrFile, 1, QStringLiteral("data.xyz"));
         QVERIFY(m_page->PreviewWindow()->isVisible());
         QVERIFY(!QFile::exists(last));
-        QVERIFY(m_page->m_TempPreviewFiles.isEmpty());
+        QVERIFY(m_page->Previewer().m_TempPreviewFiles.isEmpty());
     }
 
     // "No Preview" empties and hides what an earlier road showed, shows
@@ -403,7 +403,7 @@ private slots:
         window->OnMaximized();
         QTRY_VERIFY(window->isMaximized());
 
-        m_page->ShowNoPreview();
+        m_page->Previewer().ShowNoPreview();
         QVERIFY(!window->m_pTextBrowser->isVisible());
         QVERIFY(!window->m_pArchiveTree->isVisible());
         QCOMPARE(window->m_pArchiveTree->topLevelItemCount(), 0);

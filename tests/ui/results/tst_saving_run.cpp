@@ -19,6 +19,7 @@
 #include "ui/results/SavingRun.h"
 #include "ui/results/SavingRunDialogs.h"
 #include "ui/results/ScanResultPageWdgt.h"
+#include "ui/results/ResultPageSaver.h"
 
 #include <QCheckBox>
 #include <QCryptographicHash>
@@ -172,7 +173,7 @@ class TestSavingRun : public QObject
         const bool ended = QTest::qWaitFor([&] { return !finished.isEmpty() && !m_page->SavingThread().isRunning(); },
                                            120000);
         QTest::qWait(100);
-        return ended && (!m_page->m_pSavingProgress || !m_page->m_pSavingProgress->isVisible());
+        return ended && (!m_page->Saver().m_pSavingProgress || !m_page->Saver().m_pSavingProgress->isVisible());
     }
 
     // After a whole run: no box of any view checked, every total 0.
@@ -428,8 +429,8 @@ private slots:
         watcher.panels[0]->close();
         QVERIFY(EverythingClear());
         // The worker's final pass reported "Updating list..." on the page.
-        QCOMPARE(m_page->m_pSavingProgress->prgMsg3->toPlainText(), QStringLiteral("Updating list..."));
-        QCOMPARE(m_page->m_pSavingProgress->prgBarTemp->maximum(), gApp.FoundIdIndex.size());
+        QCOMPARE(m_page->Saver().m_pSavingProgress->prgMsg3->toPlainText(), QStringLiteral("Updating list..."));
+        QCOMPARE(m_page->Saver().m_pSavingProgress->prgBarTemp->maximum(), gApp.FoundIdIndex.size());
 
         // One archive: "View Data" is the target folder.
         watcher.timer.stop();

@@ -369,9 +369,9 @@ private slots:
         QFETCH(QString, meanwhile);
         SelectVolume(1, FileSysFat, 0);
         auto page = NewPage();
-        page->m_nEndPassSlicedFrom = 0;
-        page->m_nEndPassChunk = 1;
-        page->m_nEndPassBudgetMs = 0;
+        page->m_EndPass.slicedFrom = 0;
+        page->m_EndPass.chunk = 1;
+        page->m_EndPass.budgetMs = 0;
         AddEntry(2, 1, kAttrFolder, 2, 0);
         AddEntry(3, 2, kAttrFile, 2, 100);
         AddEntry(4, 2, kAttrFile, 2, 200);
