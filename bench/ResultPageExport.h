@@ -73,7 +73,7 @@ inline int ExportFatRoad(const QString &folder, const QStringList &makeArgs)
     Drive *drive = SelectVolumeImage(image, FileSysFat, 2);
     EnsureFatReader();
     auto *page = new ScanResultPageWdgt;
-    const double scanSeconds = ScanThroughPage(page, &page->m_FatThread);
+    const double scanSeconds = ScanThroughPage(page, &page->Readers().m_FatThread);
     const quint32 entries = EntryCount();
     const QString list = base + QStringLiteral("/list.htm");
     const ExportFigures page1 = ExportThroughPage(page, list);

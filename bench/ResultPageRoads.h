@@ -147,7 +147,7 @@ inline int NtfsRoad(const QString &folder, const QStringList &makeArgs, bool pag
     Drive *drive = SelectVolumeImage(image, FileSysNtfs, 7);
     EnsureNtfsReader();
     auto *page = new ScanResultPageWdgt;
-    const double pageSeconds = ScanThroughPage(page, &page->m_NtfsThread);
+    const double pageSeconds = ScanThroughPage(page, &page->Readers().m_NtfsThread);
     const quint32 entries = EntryCount();
     const double perEntry = entries ? double(mallinfo2().uordblks - before) / entries : 0;
     delete page;
@@ -205,7 +205,7 @@ inline int SaveRoad(const QString &folder, const QStringList &makeArgs)
     Drive *drive = SelectVolumeImage(image, FileSysFat, 2);
     EnsureFatReader();
     auto *page = new ScanResultPageWdgt;
-    const double scanSeconds = ScanThroughPage(page, &page->m_FatThread);
+    const double scanSeconds = ScanThroughPage(page, &page->Readers().m_FatThread);
     gApp.ResultViewMode = 1;
     page->MarkAllFoundChecked();
     page->StoreScanTotals();

@@ -99,7 +99,7 @@ int main(int argc, char **argv)
     page->InitScanView();
     page->show();
     bool ended = false;
-    QObject::connect(&page->m_FatThread, &QThread::finished, [&ended] { ended = true; });
+    QObject::connect(&page->Readers().m_FatThread, &QThread::finished, [&ended] { ended = true; });
     page->StartQuickScan();
     if (!Wait([&] { return ended; }))
         return Fail(QStringLiteral("the scan did not end"));

@@ -656,7 +656,7 @@ private slots:
         QVERIFY(page->ParseThread().wait(120000));
         QTRY_VERIFY_WITH_TIMEOUT(gApp.ScanResultPage && gApp.ScanResultPage->isVisible(), 20000);
         ScanResultPageWdgt *result = gApp.ScanResultPage;
-        QTRY_VERIFY_WITH_TIMEOUT(result->m_CloudThread.isFinished(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(result->Readers().m_CloudThread.isFinished(), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(told.join('|').contains("Scanning Completed Successfully!"), 20000);
         QCOMPARE(window->TargetPage, int(PageScanResult));
 

@@ -46,8 +46,7 @@ void ScanResultPageWdgt::OnDeepScan()
         return;
     // The result is freed from this thread: never while a job still reads
     // or writes it.
-    if (m_FatThread.isRunning() || m_ExFatThread.isRunning() || m_NtfsThread.isRunning() || m_MacFileSysThread.isRunning() || m_BtrfsThread.isRunning() || m_ExtThread.isRunning() || m_ApfsThread.isRunning() || m_CloudThread.isRunning() || m_CdDvdThread.isRunning()
-        || m_SavingFilesThread.isRunning() || m_ScanInfoThread.isRunning())
+    if (m_Readers.AnyRunning() || m_SavingFilesThread.isRunning() || m_ScanInfoThread.isRunning())
         return;
     quint8 kind = 0;
     ScanRoad road = ScanRoad::Deep;

@@ -121,19 +121,9 @@ void ScanResultPageWdgt::StoreGeometry()
 
 // --- Pause, Resume, Stop --------------------------------------------------------------------
 
-ReaderThread *ScanResultPageWdgt::RunningReaderThread()
-{
-    for (ReaderThread *reader : std::initializer_list<ReaderThread *>{&m_NtfsThread, &m_ExFatThread, &m_FatThread,
-                                                                              &m_MacFileSysThread, &m_BtrfsThread, &m_ExtThread, &m_ApfsThread, &m_CloudThread, &m_CdDvdThread}) {
-        if (reader->isRunning())
-            return reader;
-    }
-    return nullptr;
-}
-
 void ScanResultPageWdgt::WaitUntilPausedScanStands()
 {
-    ReaderThread *reader = RunningReaderThread();
+    ReaderThread *reader = m_Readers.FirstRunning();
     if (!reader)
         return;
     QEventLoop loop;
@@ -157,13 +147,13 @@ void ScanResultPageWdgt::OnStop()
     // A paused reader is released first so that it sees the stop instead
     // of staying blocked.
     if (gApp.ScanPaused) {
-        if (ReaderThread *reader = RunningReaderThread()) {
+        if (ReaderThread *reader = m_Readers.FirstRunning()) {
             gApp.ScanPaused = 0;
             reader->WaitCondition.wakeAll();
         }
     }
     gApp.ScanStopRequested = 1;
-    if (ReaderThread *reader = RunningReaderThread())
+    if (ReaderThread *reader = m_Readers.FirstRunning())
         reader->WaitCondition.wakeAll();
 }
 
@@ -173,7 +163,7 @@ void ScanResultPageWdgt::OnPause()
         gApp.ScanPaused = 1;
         return;
     }
-    if (ReaderThread *reader = RunningReaderThread()) {
+    if (ReaderThread *reader = m_Readers.FirstRunning()) {
         gApp.ScanRunning = 1;
         gApp.ScanPaused = 0;
         reader->WaitCondition.wakeAll();

@@ -9,7 +9,6 @@
 #include "core/window/MainWindowLink.h"
 #include "disk/BitLockerUnlock.h"
 #include "disk/DriveRecords.h"
-#include "fs/optical/CDFilesys.h"
 #include "fs/optical/VolumeDisc.h"
 #include "platform/FolderLocation.h"
 #include "ui/kit/KitButtons.h"
@@ -130,14 +129,6 @@ void ScanResultPageWdgt::SetScanLocationPath(const QString &text)
 
 // --- Engines ------------------------------------------------------------------------------
 
-// A start while the reader's scan still runs asks that scan to stop and
-// starts nothing; the next start, once it has ended, scans.
-static void StartOrStop(ReaderThread &thread, quint8 mode)
-{
-    if (!thread.StartScan(mode))
-        thread.StopScan();
-}
-
 bool ScanResultPageWdgt::StartReader(quint8 fileSysKind, ScanRoad road, quint8 mode)
 {
     // The password is for the APFS reader alone and never outlives a start:
@@ -155,47 +146,10 @@ bool ScanResultPageWdgt::StartReader(quint8 fileSysKind, ScanRoad road, quint8 m
         ReaderStartStandIn(fileSysKind, road, mode);
         return true;
     }
-    switch (fileSysKind) {
-    case FileSysFat:
-        StartOrStop(m_FatThread, mode);
+    if (m_Readers.Start(fileSysKind, mode, m_strApfsPassword))
         return true;
-    case FileSysExFat:
-        StartOrStop(m_ExFatThread, mode);
-        return true;
-    case FileSysNtfs:
-        StartOrStop(m_NtfsThread, mode);
-        return true;
-    case FileSysHfsPlus:
-    case FileSysHfs:
-        StartOrStop(m_MacFileSysThread, mode);
-        return true;
-    case FileSysBtrfs:
-        StartOrStop(m_BtrfsThread, mode);
-        return true;
-    case FileSysExt:
-        StartOrStop(m_ExtThread, mode);
-        return true;
-    case FileSysApfs:
-        // An encrypted volume is unlocked with the password asked for before
-        // the scan. Without a new one (the deep scan after the quick scan of
-        // the same volume) the reader keeps the unlock it holds, or the
-        // scan fails.
-        if (gApp.SelectedDrive && gApp.SelectedDrive->Volume() && gApp.SelectedDrive->Volume()->EncryptedApfs
-            && !m_strApfsPassword.isEmpty()) {
-            if (!m_ApfsThread.StartEncryptedScan(m_strApfsPassword, mode != 0))
-                m_ApfsThread.StopScan();
-            return true;
-        }
-        StartOrStop(m_ApfsThread, mode);
-        return true;
-    case FileSysLogicalImage:
-        if (!m_CloudThread.StartOrResume())
-            m_CloudThread.StopScan();
-        return true;
-    default:
-        EndStartWithoutEngine(NoReaderText(fileSysKind));
-        return false;
-    }
+    EndStartWithoutEngine(NoReaderText(fileSysKind));
+    return false;
 }
 
 void ScanResultPageWdgt::EndStartWithoutEngine(const QString &message, const QString &title)
@@ -237,15 +191,7 @@ void ScanResultPageWdgt::StartOpticalScan()
         ReaderStartStandIn(kOpticalSourceKind, ScanRoad::Deep, 1);
         return;
     }
-    // A running scan is asked to stop; its engine stays until it has ended.
-    if (!m_CdDvdThread.isRunning()) {
-        // Every optical scan gets an engine of its own; the old one (and
-        // the lists it built) goes.
-        delete gApp.CdReader;
-        gApp.CdReader = new CDFilesys(gApp.OpticalDriveInfo);
-        gApp.CdReader->Feed = &m_TreeFeed;
-    }
-    StartOrStop(m_CdDvdThread, 1);
+    m_Readers.StartOptical(m_TreeFeed);
 }
 
 bool ScanResultPageWdgt::StartUdfVolumeScan()
@@ -261,7 +207,7 @@ bool ScanResultPageWdgt::StartUdfVolumeScan()
     ShowScanSource(source);
     QString error;
     // A scan still running keeps the disc it reads (and is asked to stop).
-    if (m_CdDvdThread.isRunning() || OpenUdfVolumeAsDisc(*drive, &error))
+    if (m_Readers.m_CdDvdThread.isRunning() || OpenUdfVolumeAsDisc(*drive, &error))
         StartOpticalScan();
     else
         EndStartWithoutEngine(error, tr("The UDF volume cannot be read"));

@@ -150,9 +150,9 @@ void ScanResultPageWdgt::ShowPDFPreviousPage()
 
 bool ScanResultPageWdgt::AnyJobRunning() const
 {
-    return m_NtfsThread.isRunning() || m_FatThread.isRunning() || m_ExFatThread.isRunning()
-           || m_MacFileSysThread.isRunning() || m_BtrfsThread.isRunning() || m_ExtThread.isRunning() || m_ApfsThread.isRunning() || m_CloudThread.isRunning() || m_CdDvdThread.isRunning() || m_SavingFilesThread.isRunning() || m_TreeExpandThread.isRunning() || m_DeletedFilterThread.isRunning()
-           || m_TagFilterThread.isRunning() || m_ConvertImageThread.isRunning() || m_ScanInfoThread.isRunning();
+    return m_Readers.AnyRunning() || m_SavingFilesThread.isRunning() || m_TreeExpandThread.isRunning()
+           || m_DeletedFilterThread.isRunning() || m_TagFilterThread.isRunning() || m_ConvertImageThread.isRunning()
+           || m_ScanInfoThread.isRunning();
 }
 
 void ScanResultPageWdgt::StopAndWaitForJobs()
@@ -163,8 +163,6 @@ void ScanResultPageWdgt::StopAndWaitForJobs()
     // stop. The requests are repeated while a job runs (the saving run
     // clears its request when its run begins), and a question posted after
     // a removal is removed on the next round.
-    const std::initializer_list<ReaderThread *> readers{&m_NtfsThread, &m_FatThread, &m_ExFatThread,
-                                                        &m_MacFileSysThread, &m_BtrfsThread, &m_ExtThread, &m_ApfsThread, &m_CloudThread, &m_CdDvdThread};
     // A saving run released from a question finds nobody to ask and ends
     // (skip, abort at once) instead of asking again.
     // The run's questions go to the page and to its saver.
@@ -174,22 +172,17 @@ void ScanResultPageWdgt::StopAndWaitForJobs()
         disconnect(&m_SavingFilesThread.ProgressFeed(), nullptr, receiver, nullptr);
     }
     while (AnyJobRunning()) {
-        for (ReaderThread *reader : readers) {
-            if (reader->isRunning()) {
-                gApp.ScanStopRequested = 1;
-                reader->WaitCondition.wakeAll();
-            }
-        }
+        m_Readers.RequestStop();
         if (m_SavingFilesThread.isRunning())
             gApp.SavingStopRequested = 1;
         if (m_ScanInfoThread.isRunning())
             gApp.ScanStopRequested = 1;
         for (QObject *receiver : receivers)
             QCoreApplication::removePostedEvents(receiver);
-        for (QThread *thread : std::initializer_list<QThread *>{
-                 &m_NtfsThread, &m_FatThread, &m_ExFatThread, &m_MacFileSysThread, &m_BtrfsThread, &m_ExtThread, &m_ApfsThread, &m_CloudThread, &m_CdDvdThread, &m_SavingFilesThread,
-                 &m_TreeExpandThread,
-                 &m_DeletedFilterThread, &m_TagFilterThread, &m_ConvertImageThread, &m_ScanInfoThread})
+        m_Readers.Wait(5);
+        for (QThread *thread : std::initializer_list<QThread *>{&m_SavingFilesThread, &m_TreeExpandThread,
+                                                                &m_DeletedFilterThread, &m_TagFilterThread,
+                                                                &m_ConvertImageThread, &m_ScanInfoThread})
             thread->wait(5);
     }
     for (QObject *receiver : receivers)
@@ -212,34 +205,6 @@ void ScanResultPageWdgt::PrepareScanBar()
     }
 }
 
-void ScanResultPageWdgt::WireReader(ReaderThread &thread)
-{
-    connect(&thread, &ReaderThread::SetProgressMaxValueForFile, this, &ScanResultPageWdgt::SetMaxProgress_NTFS);
-    connect(&thread, &ReaderThread::SetProgressValueForSearching, this,
-            &ScanResultPageWdgt::SetSearchFoldersProgress_NTFS);
-    connect(&thread, qOverload<const QString &>(&ReaderThread::ShowProcessInfo), this,
-            &ScanResultPageWdgt::ProcessInfo);
-    connect(&thread, &ReaderThread::OnSetStatusMsg, this, &ScanResultPageWdgt::SetStatusMsg_NTFS);
-    connect(&thread, &ReaderThread::OnResetProgress, this, &ScanResultPageWdgt::ResetProgress);
-    connect(&thread, &ReaderThread::PhaseMsgStart, this, &ScanResultPageWdgt::OnPhaseMsgStart);
-    connect(&thread, &ReaderThread::PhaseMsgEnd, this, &ScanResultPageWdgt::OnPhaseMsgEnd);
-    connect(&thread, &ReaderThread::OnStopProcess, this, &ScanResultPageWdgt::StopProcessNTFS);
-    connect(&thread, &ReaderThread::HideMacFileSysWidget, this, &ScanResultPageWdgt::OnHideMacFileSysWidget);
-    connect(&thread, &ReaderThread::SetExpandedTree, m_pTreeItems.get(), &FolderTreeItems::OnExpandedTree);
-    connect(&thread, &ReaderThread::ShowRootChildItems, this, &ScanResultPageWdgt::ShowRootChild);
-    connect(&thread, &ReaderThread::OnBadSectorAlert, this, &ScanResultPageWdgt::BadSectorAlert,
-            Qt::BlockingQueuedConnection);
-    connect(&thread, &ReaderThread::OnLowMemoryWarningAlert, this, &ScanResultPageWdgt::LowMemoryWarningAlert,
-            Qt::BlockingQueuedConnection);
-    connect(&thread, &ReaderThread::OnContinueWithLowMemory, this, &ScanResultPageWdgt::ContinueWithLowMemory,
-            Qt::BlockingQueuedConnection);
-    connect(&thread, &QThread::started, m_pFoundCountTimer, qOverload<>(&QTimer::start));
-    connect(&thread, &QThread::finished, this, [this] {
-        m_pFoundCountTimer->stop();
-        SetStatusMsg_NTFS(false);
-    });
-}
-
 void ScanResultPageWdgt::WireSignals()
 {
     gApp.DialogParent = gApp.MainWnd;
@@ -248,43 +213,7 @@ void ScanResultPageWdgt::WireSignals()
     m_pFoundCountTimer = new QTimer(this);
     m_pFoundCountTimer->setInterval(250);
     connect(m_pFoundCountTimer, &QTimer::timeout, this, [this] { SetStatusMsg_NTFS(false); });
-    for (ReaderThread *reader : std::initializer_list<ReaderThread *>{&m_NtfsThread, &m_FatThread, &m_ExFatThread, &m_MacFileSysThread, &m_BtrfsThread, &m_ExtThread, &m_ApfsThread, &m_CloudThread, &m_CdDvdThread})
-        WireReader(*reader);
-    connect(&m_FatThread, &QFileSysThread::OnSetStatusMsg_Raw, this, &ScanResultPageWdgt::SetStatusMsg_NTFS);
-    connect(&m_FatThread, &QFileSysThread::OnFileFoundForPID, m_pTreeItems.get(), &FolderTreeItems::SetFileFoundForPID);
-    // Their switches from a quick to a deep scan, under each reader's own name.
-    if (NTFileSys *ntfs = gApp.NtfsReader)
-        connect(ntfs, &NTFileSys::SwitchingToDeepScan, this,
-                [this] { OnReaderSwitchesToDeepScan(FileSysNtfs, false); });
-    if (CDosPartition *fat = gApp.FatReader) {
-        connect(fat, &CDosPartition::ShowSwitchToDeepScanMode, this,
-                [this](bool flag, bool formatted) { OnReaderSwitchesToDeepScan(FileSysFat, flag, formatted); });
-        connect(fat, &CDosPartition::ShowSwitchToDeepScanModeClose, this,
-                &ScanResultPageWdgt::OnSwitchToDeepScanModeClose);
-    }
-    if (MacFileSys *hfs = gApp.HfsReader) {
-        // Classic HFS has the same deep scan as HFS+.
-        connect(hfs, &MacFileSys::ShowSwitchToDeepScanMode, this,
-                [this](bool flag) { OnReaderSwitchesToDeepScan(FileSysHfsPlus, flag); });
-        connect(hfs, &MacFileSys::ShowSwitchToDeepScanModeClose, this,
-                &ScanResultPageWdgt::OnSwitchToDeepScanModeClose);
-    }
-    connect(&m_ExFatThread, &QExFatThread::ShowSwitchToDeepScanMode, this,
-            [this](int flag) { OnReaderSwitchesToDeepScan(FileSysExFat, flag != 0); });
-    connect(&m_ExFatThread, &QExFatThread::ShowSwitchToDeepScanModeClose, this,
-            &ScanResultPageWdgt::OnSwitchToDeepScanModeClose);
-    connect(&m_BtrfsThread, &BTRFSThread::ShowSwitchToDeepScanMode, this,
-            [this](bool flag) { OnReaderSwitchesToDeepScan(FileSysBtrfs, flag); });
-    connect(&m_BtrfsThread, &BTRFSThread::ShowSwitchToDeepScanModeClose, this,
-            &ScanResultPageWdgt::OnSwitchToDeepScanModeClose);
-    connect(&m_ExtThread, &QLinuxFileSysThread::ShowSwitchToDeepScanMode, this,
-            [this](bool flag) { OnReaderSwitchesToDeepScan(FileSysExt, flag); });
-    connect(&m_ApfsThread, &APFSThread::ShowSwitchToDeepScanMode, this,
-            [this](bool flag) { OnReaderSwitchesToDeepScan(FileSysApfs, flag); });
-    connect(&m_ApfsThread, &APFSThread::ShowSwitchToDeepScanModeClose, this,
-            &ScanResultPageWdgt::OnSwitchToDeepScanModeClose);
-    connect(&m_ApfsThread, &APFSThread::APFSExpandedTree, m_pTreeItems.get(), &FolderTreeItems::OnExpandedTree);
-    connect(&m_ApfsThread, &APFSThread::OnFailedToScan, this, &ScanResultPageWdgt::FailedToScan);
+    m_Readers.Wire(*this, *m_pTreeItems, *m_pFoundCountTimer);
     connect(this, &ScanResultPageWdgt::ShowSwitchToDeepScanMode, this, &ScanResultPageWdgt::OnSwitchToDeepScanMode);
     WireScanInfoThread();
     // A start without a reader ends like a reader's run.

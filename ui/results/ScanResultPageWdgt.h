@@ -1,8 +1,9 @@
 // The scan result page (page 9 of the main window). The main window builds a
 // fresh page for every scan and drops the old one with deleteLater; the page
-// holds the scan thread of every reader, the saving thread and its small
+// holds the scan threads of the readers, the saving thread and its small
 // view threads as members, shows the progress of the running scan and,
 // afterwards, the found entries in its left lists and right pane. The
+// readers' threads with their wiring and start (ResultPageReaders), the
 // preview of a found file (ResultPagePreviewer), the progress side of a
 // saving run (ResultPageSaver) and the end of a big scan over several turns
 // (ResultPageEndPass) are parts it holds.
@@ -16,15 +17,6 @@
 
 #include "core/SupportTicket.h"
 #include "fs/common/ScanRequest.h"
-#include "fs/fat/QExFatThread.h"
-#include "fs/fat/QFileSysThread.h"
-#include "fs/ext_btrfs/BTRFSThread.h"
-#include "fs/ext_btrfs/QLinuxFileSysThread.h"
-#include "fs/hfs_apfs/APFSThread.h"
-#include "fs/hfs_apfs/ThreadMacFileSys.h"
-#include "fs/logical_image/QCloudThread.h"
-#include "fs/optical/QCDDVDScanThread.h"
-#include "fs/ntfs/QNTFSThread.h"
 #include "model/FoundTreeFeed.h"
 #include "saving/QSavingFilesThread.h"
 #include "saving/SaveDestination.h"
@@ -36,6 +28,7 @@
 #include "ui/results/KeptMemberList.h"
 #include "ui/results/ResultPageEndPass.h"
 #include "ui/results/ResultPagePreviewer.h"
+#include "ui/results/ResultPageReaders.h"
 #include "ui/results/ResultPageState.h"
 #include "ui/results/ResultPageThreads.h"
 #include "ui/results/SavingRun.h"
@@ -411,15 +404,8 @@ public:
     std::function<int()> HashCountForOutcome;
 
     // --- Threads (members by value; see the destructor) ---------------------------
-    QNTFSThread m_NtfsThread;
-    QFileSysThread m_FatThread;
-    QExFatThread m_ExFatThread;
-    ThreadMacFileSys m_MacFileSysThread;
-    BTRFSThread m_BtrfsThread;
-    QLinuxFileSysThread m_ExtThread;
-    APFSThread m_ApfsThread;
-    QCloudThread m_CloudThread;
-    QCDDVDScanThread m_CdDvdThread;
+    ResultPageReaders &Readers() { return m_Readers; }
+    ResultPageReaders m_Readers;
     QConvertImageThread m_ConvertImageThread;
 
     // --- Menus and actions ------------------------------------------------------------
@@ -801,8 +787,6 @@ private:
     void ShowLeaveNotice(const QString &title, const QString &heading, const QString &body);
     // The page's geometry under "geometry" in the geometry store.
     void StoreGeometry();
-    // The reader that Pause, Resume and Stop act on: the first running.
-    ReaderThread *RunningReaderThread();
     // Restored, already saved or empty: leaving asks nothing.
     bool NothingToSave() const;
     // The leave question's warning for results that cannot be kept, with
@@ -832,7 +816,6 @@ private:
     void BuildLeftPane();
     void WireSignals();
     void InstallCentralWidget();
-    void WireReader(ReaderThread &thread);
     // The shared procedure of the details listings.
     bool BeginDetailsListing();
     void RunDetailsListing(const DetailsListing &listing);

@@ -32,7 +32,7 @@ inline void ScanVolumeImage(ScanResultPageWdgt &page, const QString &image, quin
     ClearFoundModel();
     gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
     page.InitScanView();
-    QThread *reader = exfat ? static_cast<QThread *>(&page.m_ExFatThread) : static_cast<QThread *>(&page.m_FatThread);
+    QThread *reader = exfat ? static_cast<QThread *>(&page.Readers().m_ExFatThread) : static_cast<QThread *>(&page.Readers().m_FatThread);
     QSignalSpy finished(reader, &QThread::finished);
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [] {

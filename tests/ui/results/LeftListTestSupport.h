@@ -90,8 +90,8 @@ inline std::unique_ptr<ScanResultPageWdgt> QuickScannedPage(const QString &image
 {
     auto page = PageForQuickScan(image, kind);
     page->show();
-    QThread *thread = kind == FileSysNtfs ? static_cast<QThread *>(&page->m_NtfsThread)
-                                          : static_cast<QThread *>(&page->m_FatThread);
+    QThread *thread = kind == FileSysNtfs ? static_cast<QThread *>(&page->Readers().m_NtfsThread)
+                                          : static_cast<QThread *>(&page->Readers().m_FatThread);
     QSignalSpy finished(thread, &QThread::finished);
     page->StartQuickScan();
     if (!QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000))

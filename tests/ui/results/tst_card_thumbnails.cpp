@@ -167,7 +167,7 @@ private slots:
         m_page->InitScanView();
         m_page->resize(1000, 640);
         m_page->show();
-        QSignalSpy finished(&m_page->m_FatThread, &QThread::finished);
+        QSignalSpy finished(&m_page->Readers().m_FatThread, &QThread::finished);
         m_page->StartDeepScan();
         QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 240000));
         QTest::qWait(200);

@@ -84,7 +84,7 @@ class TestDeepScanSwitch : public QObject
         m_page = std::make_unique<ScanResultPageWdgt>();
         m_page->InitScanView();
         m_page->show();
-        QSignalSpy finished(&m_page->m_FatThread, &QThread::finished);
+        QSignalSpy finished(&m_page->Readers().m_FatThread, &QThread::finished);
         deep ? m_page->StartDeepScan() : m_page->StartQuickScan();
         if (!QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000))
             return nullptr;
@@ -167,7 +167,7 @@ private slots:
         QSignalSpy started(page, &ScanResultPageWdgt::CleanListStarted);
         QSignalSpy progress(page, &ScanResultPageWdgt::CleanListProgress);
         QSignalSpy closed(page, &ScanResultPageWdgt::CleanListFinished);
-        QSignalSpy finished(&page->m_FatThread, &QThread::finished);
+        QSignalSpy finished(&page->Readers().m_FatThread, &QThread::finished);
         bool dialogShown = false;
         connect(page, &ScanResultPageWdgt::CleanListProgress, this,
                 [&] { dialogShown = dialogShown || page->m_pProgressDlg->isVisible(); }, Qt::DirectConnection);
@@ -257,11 +257,11 @@ private slots:
     {
         ScanResultPageWdgt *page = ScannedPage(false);
         QVERIFY(page);
-        QSignalSpy finished(&page->m_FatThread, &QThread::finished);
+        QSignalSpy finished(&page->Readers().m_FatThread, &QThread::finished);
         page->OnDeepScan();
         page->OnPause();
         QTest::qWait(300);
-        QVERIFY(page->m_FatThread.isRunning());
+        QVERIFY(page->Readers().m_FatThread.isRunning());
         QCOMPARE(int(gApp.ScanPaused), 1);
         page->OnStop();
         QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 5000));
@@ -310,19 +310,19 @@ private slots:
         QSignalSpy started(page, &ScanResultPageWdgt::CleanListStarted);
         std::atomic<bool> release{false};
         if (source == QLatin1String("running"))
-            page->m_FatThread.RoadStandIn = [&](FatScanRoad) {
+            page->Readers().m_FatThread.RoadStandIn = [&](FatScanRoad) {
                 while (!release)
                     QThread::msleep(1);
             };
         if (source == QLatin1String("running")) {
-            page->m_FatThread.StartScan(0);
-            QVERIFY(QTest::qWaitFor([&] { return page->m_FatThread.isRunning(); }, 5000));
+            page->Readers().m_FatThread.StartScan(0);
+            QVERIFY(QTest::qWaitFor([&] { return page->Readers().m_FatThread.isRunning(); }, 5000));
         }
 
         page->OnDeepScan();
         QTest::qWait(100);
         release = true;
-        page->m_FatThread.wait(5000);
+        page->Readers().m_FatThread.wait(5000);
 
         QCOMPARE(started.count(), 0);
         QVERIFY(!readerStarted);

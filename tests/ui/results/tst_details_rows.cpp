@@ -1173,7 +1173,7 @@ private slots:
         auto scanned = std::make_unique<ScanResultPageWdgt>();
         scanned->InitScanView();
         ScanResultPageWdgt *page = scanned.get();
-        QSignalSpy finished(&page->m_FatThread, &QThread::finished);
+        QSignalSpy finished(&page->Readers().m_FatThread, &QThread::finished);
         page->StartQuickScan();
         QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000));
         QTest::qWait(200);

@@ -485,7 +485,7 @@ private slots:
         gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
         ScanResultPageWdgt page;
         page.InitScanView();
-        QSignalSpy finished(&page.m_NtfsThread, &QThread::finished);
+        QSignalSpy finished(&page.Readers().m_NtfsThread, &QThread::finished);
         MessagesDuring([&] {
             page.StartQuickScan();
             (void)QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000);

@@ -609,7 +609,7 @@ private slots:
         gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
         m_page = std::make_unique<ScanResultPageWdgt>();
         m_page->InitScanView();
-        QSignalSpy finished(&m_page->m_NtfsThread, &QThread::finished);
+        QSignalSpy finished(&m_page->Readers().m_NtfsThread, &QThread::finished);
         MessagesDuring([&] {
             m_page->StartQuickScan();
             (void)QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000);

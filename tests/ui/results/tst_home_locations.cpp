@@ -339,13 +339,13 @@ private slots:
             }
             auto page = std::make_unique<ScanResultPageWdgt>();
             page->InitScanView();
-            QThread *thread = fileSys == FileSysExt      ? static_cast<QThread *>(&page->m_ExtThread)
-                              : fileSys == FileSysBtrfs   ? static_cast<QThread *>(&page->m_BtrfsThread)
-                              : fileSys == FileSysHfsPlus ? static_cast<QThread *>(&page->m_MacFileSysThread)
-                              : fileSys == FileSysExFat   ? static_cast<QThread *>(&page->m_ExFatThread)
-                              : fileSys == FileSysNtfs    ? static_cast<QThread *>(&page->m_NtfsThread)
-                              : fileSys == FileSysApfs    ? static_cast<QThread *>(&page->m_ApfsThread)
-                                                          : static_cast<QThread *>(&page->m_FatThread);
+            QThread *thread = fileSys == FileSysExt      ? static_cast<QThread *>(&page->Readers().m_ExtThread)
+                              : fileSys == FileSysBtrfs   ? static_cast<QThread *>(&page->Readers().m_BtrfsThread)
+                              : fileSys == FileSysHfsPlus ? static_cast<QThread *>(&page->Readers().m_MacFileSysThread)
+                              : fileSys == FileSysExFat   ? static_cast<QThread *>(&page->Readers().m_ExFatThread)
+                              : fileSys == FileSysNtfs    ? static_cast<QThread *>(&page->Readers().m_NtfsThread)
+                              : fileSys == FileSysApfs    ? static_cast<QThread *>(&page->Readers().m_ApfsThread)
+                                                          : static_cast<QThread *>(&page->Readers().m_FatThread);
             QSignalSpy finished(thread, &QThread::finished);
             MessageCloser closer;
             page->StartQuickScan();

@@ -401,7 +401,7 @@ private slots:
         gApp.ScanCategoryFlags = {1, 1, 1, 1, 1, 1, 1, 1};
         ScanResultPageWdgt *page = Page();
         page->InitScanView();
-        QSignalSpy finished(&page->m_FatThread, &QThread::finished);
+        QSignalSpy finished(&page->Readers().m_FatThread, &QThread::finished);
         QStringList seen;
         QString abortText;
         // Every question and notice answered: Stop's question with Yes.
@@ -432,7 +432,7 @@ private slots:
         const quint64 paused = gApp.FoundEntryCount;
         QTest::qWait(1000);
         QCOMPARE(quint64(gApp.FoundEntryCount), paused);
-        QVERIFY(page->m_FatThread.isRunning());
+        QVERIFY(page->Readers().m_FatThread.isRunning());
 
         page->OnPause();
         QVERIFY(QTest::qWaitFor([&] { return gApp.FoundEntryCount > paused || !finished.isEmpty(); }, 20000));
@@ -471,7 +471,7 @@ private slots:
         gApp.ScanCategoryFlags = {1, 1, 1, 1, 1, 1, 1, 1};
         ScanResultPageWdgt *page = Page();
         page->InitScanView();
-        QSignalSpy finished(&page->m_FatThread, &QThread::finished);
+        QSignalSpy finished(&page->Readers().m_FatThread, &QThread::finished);
         QTimer answerer;
         QObject::connect(&answerer, &QTimer::timeout, [] {
             QWidget *modal = QApplication::activeModalWidget();

@@ -196,9 +196,9 @@ private slots:
         std::atomic<bool> slotRan{false};
         std::atomic<bool> sawStop{false};
         // The page's question wire, as the scan-start wiring makes it.
-        connect(&page->m_FatThread, &ReaderThread::OnBadSectorAlert, page, [&slotRan](int *) { slotRan = true; },
+        connect(&page->Readers().m_FatThread, &ReaderThread::OnBadSectorAlert, page, [&slotRan](int *) { slotRan = true; },
                 Qt::BlockingQueuedConnection);
-        page->m_FatThread.RoadStandIn = [&, thread = &page->m_FatThread](FatScanRoad) {
+        page->Readers().m_FatThread.RoadStandIn = [&, thread = &page->Readers().m_FatThread](FatScanRoad) {
             int reply = -1;
             asked = true;
             emit thread->OnBadSectorAlert(&reply);
@@ -210,7 +210,7 @@ private slots:
                 QThread::msleep(1);
             sawStop = gApp.ScanStopRequested != 0;
         };
-        page->m_FatThread.StartScan(0);
+        page->Readers().m_FatThread.StartScan(0);
         QElapsedTimer limit;
         limit.start();
         while (!asked && limit.elapsed() < 20000)
@@ -248,7 +248,7 @@ private slots:
         auto *page = new ScanResultPageWdgt;
         page->InitScanView();
         page->show();
-        QSignalSpy finished(&page->m_FatThread, &QThread::finished);
+        QSignalSpy finished(&page->Readers().m_FatThread, &QThread::finished);
         page->StartQuickScan();
         QVERIFY(QTest::qWaitFor([&] { return finished.count() == 1; }, 120000));
         QTest::qWait(100);

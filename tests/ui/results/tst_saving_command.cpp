@@ -232,7 +232,7 @@ private slots:
         gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
         m_page = std::make_unique<ScanResultPageWdgt>();
         m_page->InitScanView();
-        QSignalSpy finished(&m_page->m_FatThread, &QThread::finished);
+        QSignalSpy finished(&m_page->Readers().m_FatThread, &QThread::finished);
         Answers ignored;
         Answer(ignored, [&] {
             m_page->StartQuickScan();
@@ -801,7 +801,7 @@ private slots:
         gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
         m_page = std::make_unique<ScanResultPageWdgt>();
         m_page->InitScanView();
-        QSignalSpy finished(&m_page->m_FatThread, &QThread::finished);
+        QSignalSpy finished(&m_page->Readers().m_FatThread, &QThread::finished);
         Answers ignored;
         Answer(ignored, [&] {
             m_page->StartQuickScan();

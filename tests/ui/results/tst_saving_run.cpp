@@ -147,7 +147,7 @@ class TestSavingRun : public QObject
         gApp.ScanCategoryFlags = {1, 0, 0, 0, 0, 0, 0, 0};
         m_page = std::make_unique<ScanResultPageWdgt>();
         m_page->InitScanView();
-        QSignalSpy finished(&m_page->m_FatThread, &QThread::finished);
+        QSignalSpy finished(&m_page->Readers().m_FatThread, &QThread::finished);
         Watcher closer;
         m_page->StartQuickScan();
         const bool ended = QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000);

@@ -203,8 +203,8 @@ class TestScanInfoPage : public QObject
     std::unique_ptr<ScanResultPageWdgt> ScannedPage(const QString &image, quint8 kind)
     {
         auto page = PageForQuickScan(image, kind);
-        QThread *thread = kind == FileSysFat ? static_cast<QThread *>(&page->m_FatThread)
-                                             : static_cast<QThread *>(&page->m_NtfsThread);
+        QThread *thread = kind == FileSysFat ? static_cast<QThread *>(&page->Readers().m_FatThread)
+                                             : static_cast<QThread *>(&page->Readers().m_NtfsThread);
         QSignalSpy finished(thread, &QThread::finished);
         MessagesDuring([&] {
             page->StartQuickScan();

@@ -193,7 +193,7 @@ private slots:
         EnsureCloudReader();
         auto page = NewPage(nullptr);
         QSignalSpy ended(page.get(), &ScanResultPageWdgt::ShowRootChildItems);
-        QSignalSpy finished(&page->m_CloudThread, &QThread::finished);
+        QSignalSpy finished(&page->Readers().m_CloudThread, &QThread::finished);
         page->StartForensicImageScan(true);
         QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 60000));
         QCOMPARE(quint32(gApp.FoundFileCount), 12u);
@@ -529,9 +529,9 @@ private slots:
         QThread *worker = QThread::create([&] {
             int reply = -1;
             if (question == QLatin1String("bad"))
-                emit page->m_FatThread.OnBadSectorAlert(&reply);
+                emit page->Readers().m_FatThread.OnBadSectorAlert(&reply);
             else
-                emit page->m_NtfsThread.OnLowMemoryWarningAlert(&reply);
+                emit page->Readers().m_NtfsThread.OnLowMemoryWarningAlert(&reply);
             seen = reply;
         });
         QTimer answerer;
@@ -559,7 +559,7 @@ private slots:
         auto page = NewPage(nullptr);
         std::atomic<bool> back{false};
         QThread *worker = QThread::create([&] {
-            emit page->m_ExFatThread.OnContinueWithLowMemory();
+            emit page->Readers().m_ExFatThread.OnContinueWithLowMemory();
             back = true;
         });
         bool shown = false;
@@ -631,24 +631,24 @@ private slots:
 
         // The BTRFS reader's switch reaches the page through its thread and
         // goes on with its deep scan; its second signal closes the notice.
-        emit page->m_BtrfsThread.ShowSwitchToDeepScanMode(false);
+        emit page->Readers().m_BtrfsThread.ShowSwitchToDeepScanMode(false);
         QVERIFY(QTest::qWaitFor([&] { return page->m_SwitchToDeepScanDlg.isVisible(); }, 5000));
         QCOMPARE(gApp.ScanStopRequested.load(), quint8(0));
-        emit page->m_BtrfsThread.ShowSwitchToDeepScanModeClose();
+        emit page->Readers().m_BtrfsThread.ShowSwitchToDeepScanModeClose();
         QVERIFY(QTest::qWaitFor([&] { return !page->m_SwitchToDeepScanDlg.isVisible(); }, 5000));
 
         // So does the APFS reader's, with either flag, which goes on with
         // its sector scan; its second signal closes the notice.
         for (const bool flag : {false, true}) {
-            emit page->m_ApfsThread.ShowSwitchToDeepScanMode(flag);
+            emit page->Readers().m_ApfsThread.ShowSwitchToDeepScanMode(flag);
             QVERIFY(QTest::qWaitFor([&] { return page->m_SwitchToDeepScanDlg.isVisible(); }, 5000));
             QCOMPARE(gApp.ScanStopRequested.load(), quint8(0));
-            emit page->m_ApfsThread.ShowSwitchToDeepScanModeClose();
+            emit page->Readers().m_ApfsThread.ShowSwitchToDeepScanModeClose();
             QVERIFY(QTest::qWaitFor([&] { return !page->m_SwitchToDeepScanDlg.isVisible(); }, 5000));
         }
 
         // So does the ext reader's, which goes on with its block scan.
-        emit page->m_ExtThread.ShowSwitchToDeepScanMode(false);
+        emit page->Readers().m_ExtThread.ShowSwitchToDeepScanMode(false);
         QVERIFY(QTest::qWaitFor([&] { return page->m_SwitchToDeepScanDlg.isVisible(); }, 5000));
         QCOMPARE(gApp.ScanStopRequested.load(), quint8(0));
         page->OnSwitchToDeepScanModeClose();
@@ -753,11 +753,11 @@ private slots:
 
         auto page = NewPage(nullptr);
         QSignalSpy ended(page.get(), &ScanResultPageWdgt::ShowRootChildItems);
-        QThread *thread = kind == FileSysFat    ? static_cast<QThread *>(&page->m_FatThread)
-                          : kind == FileSysNtfs ? static_cast<QThread *>(&page->m_NtfsThread)
-                          : kind == FileSysExFat ? static_cast<QThread *>(&page->m_ExFatThread)
-                          : kind == FileSysExt   ? static_cast<QThread *>(&page->m_ExtThread)
-                                                 : static_cast<QThread *>(&page->m_MacFileSysThread);
+        QThread *thread = kind == FileSysFat    ? static_cast<QThread *>(&page->Readers().m_FatThread)
+                          : kind == FileSysNtfs ? static_cast<QThread *>(&page->Readers().m_NtfsThread)
+                          : kind == FileSysExFat ? static_cast<QThread *>(&page->Readers().m_ExFatThread)
+                          : kind == FileSysExt   ? static_cast<QThread *>(&page->Readers().m_ExtThread)
+                                                 : static_cast<QThread *>(&page->Readers().m_MacFileSysThread);
         QSignalSpy started(thread, &QThread::started);
         QSignalSpy finished(thread, &QThread::finished);
         auto *ring = gApp.MainWnd->ScanBar->findChild<QRoundProgressBar *>();
@@ -828,8 +828,8 @@ private slots:
 
         {
             auto page = NewPage(nullptr);
-            QSignalSpy ended(&page->m_CdDvdThread, &ReaderThread::ShowRootChildItems);
-            QSignalSpy finished(&page->m_CdDvdThread, &QThread::finished);
+            QSignalSpy ended(&page->Readers().m_CdDvdThread, &ReaderThread::ShowRootChildItems);
+            QSignalSpy finished(&page->Readers().m_CdDvdThread, &QThread::finished);
             const QStringList during = MessagesDuring([&] {
                 page->StartQuickScan();
                 QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000));
@@ -942,14 +942,14 @@ private slots:
         drive->Volume()->FsCode = 7;
         ClearFoundModel();
         auto page = NewPage(nullptr);
-        QSignalSpy readerEnded(&page->m_NtfsThread, &ReaderThread::ShowRootChildItems);
+        QSignalSpy readerEnded(&page->Readers().m_NtfsThread, &ReaderThread::ShowRootChildItems);
         bool noticeShown = false;
         QTimer watch;
         connect(&watch, &QTimer::timeout, [&] { noticeShown |= page->m_SwitchToDeepScanDlg.isVisible(); });
         watch.start(10);
         QStringList messages = MessagesDuring([&] {
             page->StartQuickScan();
-            QVERIFY(QTest::qWaitFor([&] { return page->m_NtfsThread.isFinished() && !readerEnded.isEmpty(); }, 60000));
+            QVERIFY(QTest::qWaitFor([&] { return page->Readers().m_NtfsThread.isFinished() && !readerEnded.isEmpty(); }, 60000));
         });
         QVERIFY(!readerEnded.isEmpty());
         QVERIFY(noticeShown);
@@ -993,11 +993,11 @@ private slots:
         if (!SelectApfsImage(false))
             QSKIP("the APFS fixture cannot be built here (apfsprogs, sleuthkit, libfsapfs-utils)");
         auto page = NewPage(nullptr);
-        QSignalSpy started(&page->m_ApfsThread, &QThread::started);
-        QSignalSpy ended(&page->m_ApfsThread, &ReaderThread::ShowRootChildItems);
+        QSignalSpy started(&page->Readers().m_ApfsThread, &QThread::started);
+        QSignalSpy ended(&page->Readers().m_ApfsThread, &ReaderThread::ShowRootChildItems);
         const QStringList messages = MessagesDuring([&] {
             page->StartQuickScan();
-            QVERIFY(QTest::qWaitFor([&] { return page->m_ApfsThread.isFinished() && !ended.isEmpty(); }, 60000));
+            QVERIFY(QTest::qWaitFor([&] { return page->Readers().m_ApfsThread.isFinished() && !ended.isEmpty(); }, 60000));
         });
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join('|')));
         QCOMPARE(started.count(), 1);
@@ -1018,8 +1018,8 @@ private slots:
             QSKIP("the APFS fixture cannot be built here (apfsprogs, sleuthkit, libfsapfs-utils)");
         WriteLittleEndian64(drive->Volume()->ApfsFields + VolumeRecord::kApfsSuperblockBlockAt, 0);
         auto page = NewPage(nullptr);
-        QSignalSpy started(&page->m_ApfsThread, &QThread::started);
-        QSignalSpy failed(&page->m_ApfsThread, &APFSThread::OnFailedToScan);
+        QSignalSpy started(&page->Readers().m_ApfsThread, &QThread::started);
+        QSignalSpy failed(&page->Readers().m_ApfsThread, &APFSThread::OnFailedToScan);
 
         // The thread's own order: the failure, then the closing signals of
         // a run that was not stopped.
@@ -1029,17 +1029,17 @@ private slots:
             QMutexLocker lock(&orderLock);
             order << what;
         };
-        connect(&page->m_ApfsThread, &APFSThread::OnFailedToScan, this, [&] { note("failed"); }, Qt::DirectConnection);
-        connect(&page->m_ApfsThread, &ReaderThread::HideMacFileSysWidget, this, [&] { note("summary"); },
+        connect(&page->Readers().m_ApfsThread, &APFSThread::OnFailedToScan, this, [&] { note("failed"); }, Qt::DirectConnection);
+        connect(&page->Readers().m_ApfsThread, &ReaderThread::HideMacFileSysWidget, this, [&] { note("summary"); },
                 Qt::DirectConnection);
-        connect(&page->m_ApfsThread, &ReaderThread::ShowRootChildItems, this,
+        connect(&page->Readers().m_ApfsThread, &ReaderThread::ShowRootChildItems, this,
                 [&](bool completed) { note(completed ? "completed" : "not completed"); }, Qt::DirectConnection);
         page->SetScanLocationPath(QStringLiteral("not the password"));
         const QStringList messages = MessagesDuring(
             [&] {
                 page->StartQuickScan();
                 QVERIFY(page->m_strApfsPassword.isEmpty());
-                QVERIFY(QTest::qWaitFor([&] { return page->m_ApfsThread.isFinished() && started.count() == 1; },
+                QVERIFY(QTest::qWaitFor([&] { return page->Readers().m_ApfsThread.isFinished() && started.count() == 1; },
                                         60000));
             },
             600, true);
@@ -1049,7 +1049,7 @@ private slots:
         QCOMPARE(messages, QStringList{QStringLiteral("Failed to scan encrypted drive.\n\nFailed to validate the "
                                                       "structure of APFS encrypted drive. Either the drive structure "
                                                       "is corrupted or the password is invalid.")});
-        disconnect(&page->m_ApfsThread, nullptr, this, nullptr);
+        disconnect(&page->Readers().m_ApfsThread, nullptr, this, nullptr);
         ClearFoundModel();
     }
 
@@ -1068,15 +1068,15 @@ private slots:
         drive->Volume()->FsCode = 0;
         ClearFoundModel();
         auto page = NewPage(nullptr);
-        QSignalSpy started(&page->m_MacFileSysThread, &QThread::started);
-        QSignalSpy readerEnded(&page->m_MacFileSysThread, &ReaderThread::ShowRootChildItems);
+        QSignalSpy started(&page->Readers().m_MacFileSysThread, &QThread::started);
+        QSignalSpy readerEnded(&page->Readers().m_MacFileSysThread, &ReaderThread::ShowRootChildItems);
         bool noticeShown = false;
         QTimer watch;
         connect(&watch, &QTimer::timeout, [&] { noticeShown |= page->m_SwitchToDeepScanDlg.isVisible(); });
         watch.start(10);
         const QStringList messages = MessagesDuring([&] {
             page->StartQuickScan();
-            QVERIFY(QTest::qWaitFor([&] { return page->m_MacFileSysThread.isFinished() && !readerEnded.isEmpty(); }, 60000));
+            QVERIFY(QTest::qWaitFor([&] { return page->Readers().m_MacFileSysThread.isFinished() && !readerEnded.isEmpty(); }, 60000));
         });
         QVERIFY(!readerEnded.isEmpty());
         QCOMPARE(started.count(), 1);
