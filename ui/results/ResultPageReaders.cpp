@@ -57,7 +57,7 @@ void StartOrStop(ReaderThread &thread, quint8 mode)
 std::array<ReaderThread *, 9> ResultPageReaders::All()
 {
     return {&m_NtfsThread, &m_FatThread,  &m_ExFatThread, &m_MacFileSysThread, &m_BtrfsThread,
-            &m_ExtThread,  &m_ApfsThread, &m_CloudThread, &m_CdDvdThread};
+            &m_LinuxFileSysThread,  &m_ApfsThread, &m_CloudThread, &m_CdDvdScanThread};
 }
 
 void ResultPageReaders::Wire(ScanResultPageWdgt &page, FolderTreeItems &items, QTimer &foundCount)
@@ -90,7 +90,7 @@ void ResultPageReaders::Wire(ScanResultPageWdgt &page, FolderTreeItems &items, Q
                      [&page](bool flag) { page.OnReaderSwitchesToDeepScan(FileSysBtrfs, flag); });
     QObject::connect(&m_BtrfsThread, &BTRFSThread::ShowSwitchToDeepScanModeClose, &page,
                      &Page::OnSwitchToDeepScanModeClose);
-    QObject::connect(&m_ExtThread, &QLinuxFileSysThread::ShowSwitchToDeepScanMode, &page,
+    QObject::connect(&m_LinuxFileSysThread, &QLinuxFileSysThread::ShowSwitchToDeepScanMode, &page,
                      [&page](bool flag) { page.OnReaderSwitchesToDeepScan(FileSysExt, flag); });
     QObject::connect(&m_ApfsThread, &APFSThread::ShowSwitchToDeepScanMode, &page,
                      [&page](bool flag) { page.OnReaderSwitchesToDeepScan(FileSysApfs, flag); });
@@ -120,7 +120,7 @@ bool ResultPageReaders::Start(quint8 fileSysKind, quint8 mode, const QString &ap
         StartOrStop(m_BtrfsThread, mode);
         return true;
     case FileSysExt:
-        StartOrStop(m_ExtThread, mode);
+        StartOrStop(m_LinuxFileSysThread, mode);
         return true;
     case FileSysApfs:
         // An encrypted volume is unlocked with the password asked for before
@@ -147,28 +147,28 @@ bool ResultPageReaders::Start(quint8 fileSysKind, quint8 mode, const QString &ap
 void ResultPageReaders::StartOptical(FoundTreeFeed &feed)
 {
     // A running scan is asked to stop; its engine stays until it has ended.
-    if (!m_CdDvdThread.isRunning()) {
+    if (!m_CdDvdScanThread.isRunning()) {
         // Every optical scan gets an engine of its own; the old one (and
         // the lists it built) goes.
         delete gApp.CdReader;
         gApp.CdReader = new CDFilesys(gApp.OpticalDriveInfo);
         gApp.CdReader->Feed = &feed;
     }
-    StartOrStop(m_CdDvdThread, 1);
+    StartOrStop(m_CdDvdScanThread, 1);
 }
 
 bool ResultPageReaders::AnyRunning() const
 {
     return m_NtfsThread.isRunning() || m_FatThread.isRunning() || m_ExFatThread.isRunning()
-           || m_MacFileSysThread.isRunning() || m_BtrfsThread.isRunning() || m_ExtThread.isRunning()
-           || m_ApfsThread.isRunning() || m_CloudThread.isRunning() || m_CdDvdThread.isRunning();
+           || m_MacFileSysThread.isRunning() || m_BtrfsThread.isRunning() || m_LinuxFileSysThread.isRunning()
+           || m_ApfsThread.isRunning() || m_CloudThread.isRunning() || m_CdDvdScanThread.isRunning();
 }
 
 ReaderThread *ResultPageReaders::FirstRunning()
 {
     for (ReaderThread *reader : std::initializer_list<ReaderThread *>{&m_NtfsThread, &m_ExFatThread, &m_FatThread,
-                                                                      &m_MacFileSysThread, &m_BtrfsThread, &m_ExtThread,
-                                                                      &m_ApfsThread, &m_CloudThread, &m_CdDvdThread}) {
+                                                                      &m_MacFileSysThread, &m_BtrfsThread, &m_LinuxFileSysThread,
+                                                                      &m_ApfsThread, &m_CloudThread, &m_CdDvdScanThread}) {
         if (reader->isRunning())
             return reader;
     }

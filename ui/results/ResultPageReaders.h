@@ -60,8 +60,8 @@ public:
     QExFatThread m_ExFatThread;
     ThreadMacFileSys m_MacFileSysThread;
     BTRFSThread m_BtrfsThread;
-    QLinuxFileSysThread m_ExtThread;
+    QLinuxFileSysThread m_LinuxFileSysThread;
     APFSThread m_ApfsThread;
     QCloudThread m_CloudThread;
-    QCDDVDScanThread m_CdDvdThread;
+    QCDDVDScanThread m_CdDvdScanThread;
 };

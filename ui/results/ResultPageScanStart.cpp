@@ -207,7 +207,7 @@ bool ScanResultPageWdgt::StartUdfVolumeScan()
     ShowScanSource(source);
     QString error;
     // A scan still running keeps the disc it reads (and is asked to stop).
-    if (m_Readers.m_CdDvdThread.isRunning() || OpenUdfVolumeAsDisc(*drive, &error))
+    if (m_Readers.m_CdDvdScanThread.isRunning() || OpenUdfVolumeAsDisc(*drive, &error))
         StartOpticalScan();
     else
         EndStartWithoutEngine(error, tr("The UDF volume cannot be read"));

@@ -339,7 +339,7 @@ private slots:
             }
             auto page = std::make_unique<ScanResultPageWdgt>();
             page->InitScanView();
-            QThread *thread = fileSys == FileSysExt      ? static_cast<QThread *>(&page->Readers().m_ExtThread)
+            QThread *thread = fileSys == FileSysExt      ? static_cast<QThread *>(&page->Readers().m_LinuxFileSysThread)
                               : fileSys == FileSysBtrfs   ? static_cast<QThread *>(&page->Readers().m_BtrfsThread)
                               : fileSys == FileSysHfsPlus ? static_cast<QThread *>(&page->Readers().m_MacFileSysThread)
                               : fileSys == FileSysExFat   ? static_cast<QThread *>(&page->Readers().m_ExFatThread)

@@ -648,7 +648,7 @@ private slots:
         }
 
         // So does the ext reader's, which goes on with its block scan.
-        emit page->Readers().m_ExtThread.ShowSwitchToDeepScanMode(false);
+        emit page->Readers().m_LinuxFileSysThread.ShowSwitchToDeepScanMode(false);
         QVERIFY(QTest::qWaitFor([&] { return page->m_SwitchToDeepScanDlg.isVisible(); }, 5000));
         QCOMPARE(gApp.ScanStopRequested.load(), quint8(0));
         page->OnSwitchToDeepScanModeClose();
@@ -756,7 +756,7 @@ private slots:
         QThread *thread = kind == FileSysFat    ? static_cast<QThread *>(&page->Readers().m_FatThread)
                           : kind == FileSysNtfs ? static_cast<QThread *>(&page->Readers().m_NtfsThread)
                           : kind == FileSysExFat ? static_cast<QThread *>(&page->Readers().m_ExFatThread)
-                          : kind == FileSysExt   ? static_cast<QThread *>(&page->Readers().m_ExtThread)
+                          : kind == FileSysExt   ? static_cast<QThread *>(&page->Readers().m_LinuxFileSysThread)
                                                  : static_cast<QThread *>(&page->Readers().m_MacFileSysThread);
         QSignalSpy started(thread, &QThread::started);
         QSignalSpy finished(thread, &QThread::finished);
@@ -828,8 +828,8 @@ private slots:
 
         {
             auto page = NewPage(nullptr);
-            QSignalSpy ended(&page->Readers().m_CdDvdThread, &ReaderThread::ShowRootChildItems);
-            QSignalSpy finished(&page->Readers().m_CdDvdThread, &QThread::finished);
+            QSignalSpy ended(&page->Readers().m_CdDvdScanThread, &ReaderThread::ShowRootChildItems);
+            QSignalSpy finished(&page->Readers().m_CdDvdScanThread, &QThread::finished);
             const QStringList during = MessagesDuring([&] {
                 page->StartQuickScan();
                 QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 120000));
