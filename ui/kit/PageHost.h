@@ -36,6 +36,8 @@ public:
     virtual void BackToRAIDZozozudi() = 0;
     virtual void BackToForensicDiskImage() = 0;
     virtual void BackToForensicCalculateHash() = 0;
+    // The virtual disk's volume page's Back.
+    virtual void BackToVirtualMachine() = 0;
 };
 
 class PageHost

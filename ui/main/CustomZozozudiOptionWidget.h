@@ -119,7 +119,7 @@ public:
     void BackToRecoverFrom() override;
     void BackToCreateImage();
     void BackToRAIDMain();
-    void BackToVirtualMachine();
+    void BackToVirtualMachine() override;
     void BackToForensicLoadImage() override;
     void BackToForensicDriveList() override;
     void BackToForensicImageOptions() override;
