@@ -24,10 +24,8 @@
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/QRoundProgressBar.h"
 #include "ui/kit/ResultViews.h"
-#include "ui/main/CustomScanWidget.h"
-#include "ui/main/CustomZozozudiOptionWidget.h"
+#include "ui/kit/ScanBarJobHost.h"
 #include "lab/LabConsultDlg.h"
-#include "ui/main/MainWindow.h"
 
 #include <QAction>
 #include <QEvent>
@@ -52,13 +50,18 @@ QTextCharFormat TextFormat(int points, bool bold)
     return format;
 }
 
-CustomScanWidget *Bar() { return gApp.MainWnd ? gApp.MainWnd->ScanBar : nullptr; }
+// The scan bar's parts; all null without a main window or bar.
+ScanBarParts Bar()
+{
+    const ScanBarJobHost *host = MainWindowJobHost();
+    return host ? host->ScanBarJobParts() : ScanBarParts();
+}
 
 // A yes/no question centred on the main window: a bold first paragraph, an
 // empty one, the question. True when answered Yes.
 bool AskYesNo(QWidget *parent, const char *name, const QString &title, const QString &first, const QString &second)
 {
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     ExtendedMessageDlg dialog(gApp.GetCurrentPageId(), MsgIconQuestion, parent);
     dialog.setObjectName(QLatin1String(name));
     CenterWidgetOnRect(&dialog, source_page::MainWindowArea());
@@ -80,7 +83,7 @@ bool AskYesNo(QWidget *parent, const char *name, const QString &title, const QSt
 // A notice with OK only, the same two paragraphs.
 void Notify(QWidget *parent, const char *name, const QString &title, const QString &first, const QString &second)
 {
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     ExtendedSmallMessageDlg dialog(gApp.GetCurrentPageId(), MsgIconInformation, parent);
     dialog.setObjectName(QLatin1String(name));
     CenterWidgetOnRect(&dialog, source_page::MainWindowArea());
@@ -365,33 +368,34 @@ void ForensicHashResultWdgt::ColourRow(QTreeWidgetItem *item) const { ColourHash
 
 void ForensicHashResultWdgt::StartHashing()
 {
-    if (!gApp.MainWnd || !gApp.MainWnd->ForensicCalculateHashPage)
+    ScanBarJobHost *host = MainWindowJobHost();
+    if (!host || !host->HashFilePage())
         return;
-    const QStringList paths = gApp.MainWnd->ForensicCalculateHashPage->GetFilePaths();
+    const QStringList paths = host->HashFilePage()->GetFilePaths();
     if (paths.isEmpty())
         return;
     m_files = paths;
     m_rows.clear();
     m_codes = gApp.HashAlgorithmList;
-    if (CustomScanWidget *bar = Bar()) {
-        bar->StopButtonOnOther->show();
-        bar->StopButtonOnOther->setEnabled(true);
-        bar->StopButtonOnResult->hide();
-        bar->PauseButton->hide();
+    if (const ScanBarParts bar = Bar(); bar.bar) {
+        bar.stopOnOther->show();
+        bar.stopOnOther->setEnabled(true);
+        bar.stopOnResult->hide();
+        bar.pause->hide();
         if (!m_stopConnected) {
-            connect(bar->StopButtonOnOther, &QPushButton::clicked, this, &ForensicHashResultWdgt::OnStop);
+            connect(bar.stopOnOther, &QPushButton::clicked, this, &ForensicHashResultWdgt::OnStop);
             m_stopConnected = true;
         }
     }
-    if (gApp.MainWnd->AboutAction)
-        gApp.MainWnd->AboutAction->setEnabled(false);
+    if (QAction *about = host->AboutEntry())
+        about->setEnabled(false);
     InfoLabel->hide();
     DetailsTable->hide();
     DetailsFrame->hide();
     DetailsTitleLabel->hide();
     BackButton->setEnabled(false);
-    if (gApp.MainWnd->OptionMenu)
-        gApp.MainWnd->OptionMenu->DisableOptions();
+    if (PageMenuSteps *menu = MainWindowOptionMenu())
+        menu->DisableOptions();
     SetHashHeaderLabels();
     m_worker.StartHashing(m_files);
 }
@@ -400,18 +404,18 @@ void ForensicHashResultWdgt::MaxProgressForHash(ulong maximum)
 {
     ProgressLabel->show();
     InfoLabel->hide();
-    if (CustomScanWidget *bar = Bar()) {
-        bar->m_pProgressBar->SetStartAngle(-90);
-        bar->m_pProgressBar->SetDecimalCount(0);
-        bar->m_pProgressBar->setMaximum(double(maximum));
-        bar->m_pProgressBar->setValue(0.0);
+    if (QRoundProgressBar *ring = Bar().ring) {
+        ring->SetStartAngle(-90);
+        ring->SetDecimalCount(0);
+        ring->setMaximum(double(maximum));
+        ring->setValue(0.0);
     }
 }
 
 void ForensicHashResultWdgt::HashProgressValue(ulong value)
 {
-    if (CustomScanWidget *bar = Bar())
-        bar->m_pProgressBar->setValue(int(value));
+    if (QRoundProgressBar *ring = Bar().ring)
+        ring->setValue(int(value));
 }
 
 void ForensicHashResultWdgt::HashProgressInfo(const QString &path)
@@ -525,31 +529,32 @@ void ForensicHashResultWdgt::HashSuccessResult(bool aborted)
     }
     ResultList->scrollToTop();
     BackButton->setEnabled(true);
-    if (CustomScanWidget *bar = Bar()) {
-        bar->StopButtonOnOther->hide();
-        bar->StopButtonOnResult->hide();
-        bar->PauseButton->hide();
-        bar->ProgressFrame->hide();
-        bar->m_pActionButton->SetItemId(23);
-        bar->SetMode(23);
-        bar->m_pActionButton->show();
-        bar->show();
+    ScanBarJobHost *host = MainWindowJobHost();
+    if (const ScanBarParts bar = Bar(); bar.bar) {
+        bar.stopOnOther->hide();
+        bar.stopOnResult->hide();
+        bar.pause->hide();
+        bar.progressFrame->hide();
+        bar.roundButton->SetItemId(23);
+        host->SetScanBarMode(23);
+        bar.roundButton->show();
+        bar.bar->show();
     }
     ProgressLabel->hide();
     InfoLabel->show();
     DetailsTable->show();
     DetailsFrame->show();
     DetailsTitleLabel->show();
-    if (gApp.MainWnd) {
-        if (gApp.MainWnd->AboutAction)
-            gApp.MainWnd->AboutAction->setEnabled(true);
-        if (gApp.MainWnd->LabServicesButton)
-            gApp.MainWnd->LabServicesButton->setVisible(ProductKeyFlag("LabService"));
+    if (host) {
+        if (QAction *about = host->AboutEntry())
+            about->setEnabled(true);
+        if (QWidget *lab = host->LabServiceButton())
+            lab->setVisible(ProductKeyFlag("LabService"));
     }
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     gApp.ShowSmallMessageDlg(MsgIconInformation, aborted ? tr("Process Aborted") : tr("Process Complete"),
                              aborted ? tr("Hash generation process aborted.") : tr("Hash generation complete."), 1,
-                             source_page::MainWindowArea(), gApp.MainWnd ? static_cast<QWidget *>(gApp.MainWnd) : this);
+                             source_page::MainWindowArea(), MainWindowWidget() ? MainWindowWidget() : this);
 }
 
 void ForensicHashResultWdgt::OnStop()
@@ -574,14 +579,14 @@ void ForensicHashResultWdgt::OnBackPage()
                   tr("Are you sure to close this screen?")))
         return;
     FreeHashResultList();
-    if (gApp.MainWnd && gApp.MainWnd->OptionMenu)
-        gApp.MainWnd->OptionMenu->BackToForensicCalculateHash();
+    if (PageMenuSteps *menu = MainWindowOptionMenu())
+        menu->BackToForensicCalculateHash();
 }
 
 void ForensicHashResultWdgt::ConfirmClose()
 {
     // The program's own end closes the window once more: nothing to ask.
-    if (gApp.MainWnd && gApp.MainWnd->QuitRequested)
+    if (MainWindowJobHost() && MainWindowJobHost()->QuitUnderWay())
         return;
     if (JobRunning()) {
         Notify(this, "CloseRefusedNotice", tr("Exit"), tr("Application Running."),
@@ -593,10 +598,11 @@ void ForensicHashResultWdgt::ConfirmClose()
         return;
     FreeHashResultList();
     if (ProductKeyFlag("LabConsultation")) {
-        if (RunLabConsultationOffer(this, source_page::MainWindowArea(), 11) && gApp.MainWnd)
-            gApp.MainWnd->QuitApplication();
-    } else if (gApp.MainWnd) {
-        gApp.MainWnd->QuitApplication();
+        if (RunLabConsultationOffer(this, source_page::MainWindowArea(), 11))
+            if (ScanBarJobHost *host = MainWindowJobHost())
+                host->QuitApplication();
+    } else if (ScanBarJobHost *host = MainWindowJobHost()) {
+        host->QuitApplication();
     }
 }
 

@@ -16,7 +16,6 @@
 #include "ui/main/CustomScanWidget.h"
 #include "ui/main/CustomZozozudiOptionWidget.h"
 #include "ui/main/MainWindow.h"
-#include "ui/results/ResultPageLeave.h"
 #include "ui/setup/SetupPageFrame.h"
 #include "ui/setup/SetupPictures.h"
 

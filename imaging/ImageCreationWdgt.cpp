@@ -31,7 +31,6 @@
 #include "ui/main/CustomZozozudiOptionWidget.h"
 #include "ui/main/FloatingPanels.h"
 #include "ui/main/MainWindow.h"
-#include "ui/results/ResultPageLeave.h"
 #include "ui/setup/DriveTileBuilder.h"
 #include "ui/setup/RecoverFromWdgt.h"
 #include "ui/setup/SetupPageFrame.h"

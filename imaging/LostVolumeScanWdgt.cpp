@@ -30,11 +30,8 @@
 #include "ui/kit/MsgIconKind.h"
 #include "ui/kit/QRoundProgressBar.h"
 #include "ui/kit/ResultViews.h"
-#include "ui/main/CustomScanWidget.h"
-#include "ui/main/CustomZozozudiOptionWidget.h"
-#include "ui/main/FloatingPanels.h"
+#include "ui/kit/ScanBarJobHost.h"
 #include "lab/LabConsultDlg.h"
-#include "ui/main/MainWindow.h"
 #include "ui/setup/DriveTileBuilder.h"
 #include "ui/setup/RecoverFromWdgt.h"
 #include "ui/setup/SetupPageFrame.h"
@@ -181,6 +178,13 @@ QLabel *PlainLabel(QWidget *parent, const char *name, int points)
     return label;
 }
 
+// The scan bar's ring; null without a main window or bar.
+QRoundProgressBar *ScanBarRing()
+{
+    ScanBarJobHost *host = MainWindowJobHost();
+    return host ? host->ScanBarJobParts().ring : nullptr;
+}
+
 } // namespace
 
 int LostSearchBarMode(int sourcePageId)
@@ -217,9 +221,12 @@ LostVolumeScanWdgt::LostVolumeScanWdgt(QWidget *parent) : QMainWindow(parent)
                                                             m_pSelectedDiskValue, m_pDiskSizeLabel, m_pDiskSizeValue,
                                                             m_pCountLabel, m_pExtensiveRow, m_pDeepScanRow})
         hidden->hide();
-    if (gApp.MainWnd && gApp.MainWnd->ScanBar) {
-        gApp.MainWnd->ScanBar->StopButtonOnOther->hide();
-        gApp.MainWnd->ScanBar->StopButtonOnResult->hide();
+    if (ScanBarJobHost *host = MainWindowJobHost()) {
+        const ScanBarParts bar = host->ScanBarJobParts();
+        if (bar.bar) {
+            bar.stopOnOther->hide();
+            bar.stopOnResult->hide();
+        }
     }
     setWindowFlags(Qt::FramelessWindowHint);
 }
@@ -515,7 +522,7 @@ int LostVolumeScanWdgt::GetSourcePageId() const
 
 QRect LostVolumeScanWdgt::MainWindowArea() const
 {
-    return gApp.MainWnd ? gApp.MainWnd->geometry() : QRect(mapToGlobal(QPoint(0, 0)), size());
+    return MainWindowGeometry(QRect(mapToGlobal(QPoint(0, 0)), size()));
 }
 
 void LostVolumeScanWdgt::StartSearch()
@@ -584,20 +591,19 @@ void LostVolumeScanWdgt::OnInitSearchLostVolume(quint8 mode)
                           m_pProgressLabel, m_pCountLabel})
         label->show();
 
-    if (gApp.MainWnd && gApp.MainWnd->ScanBar) {
-        CustomScanWidget *bar = gApp.MainWnd->ScanBar;
-        bar->m_pProgressBar->SetStartAngle(-90);
-        bar->m_pProgressBar->SetDecimalCount(0);
-        bar->SetProgressMode(m_sourcePageId == PageForensicDiskImage ? 27 : 16, m_sourcePageId);
-        bar->m_pActionButton->hide();
-        bar->ProgressFrame->show();
-        bar->m_pProgressBar->setMaximum(100);
-        bar->m_pProgressBar->setValue(0);
-        bar->StopButtonOnOther->show();
-        bar->StopButtonOnResult->hide();
-        bar->PauseButton->hide();
-        connect(bar->StopButtonOnOther, &QPushButton::clicked, this, &LostVolumeScanWdgt::OnStop,
-                Qt::UniqueConnection);
+    ScanBarJobHost *host = MainWindowJobHost();
+    if (const ScanBarParts bar = host ? host->ScanBarJobParts() : ScanBarParts(); bar.bar) {
+        bar.ring->SetStartAngle(-90);
+        bar.ring->SetDecimalCount(0);
+        host->SetScanBarProgressMode(m_sourcePageId == PageForensicDiskImage ? 27 : 16, m_sourcePageId);
+        bar.roundButton->hide();
+        bar.progressFrame->show();
+        bar.ring->setMaximum(100);
+        bar.ring->setValue(0);
+        bar.stopOnOther->show();
+        bar.stopOnResult->hide();
+        bar.pause->hide();
+        connect(bar.stopOnOther, &QPushButton::clicked, this, &LostVolumeScanWdgt::OnStop, Qt::UniqueConnection);
     }
 
     m_pSelectedDiskValue->setText(m_diskName);
@@ -616,24 +622,24 @@ void LostVolumeScanWdgt::OnInitSearchLostVolume(quint8 mode)
             m_pDiskSizeValue->setText(DiskSizeText(selected, false));
         }
     }
-    if (gApp.MainWnd && gApp.MainWnd->AboutAction)
-        gApp.MainWnd->AboutAction->setEnabled(false);
+    if (QAction *about = host ? host->AboutEntry() : nullptr)
+        about->setEnabled(false);
     m_pageState = LostStateSearching;
     SetTitle(tr("Searching Partitions"));
 }
 
 void LostVolumeScanWdgt::OnMaxProgressValue(quint32 maximum)
 {
-    if (gApp.MainWnd && gApp.MainWnd->ScanBar) {
-        gApp.MainWnd->ScanBar->m_pProgressBar->setMaximum(double(maximum));
-        gApp.MainWnd->ScanBar->m_pProgressBar->setValue(0);
+    if (QRoundProgressBar *ring = ScanBarRing()) {
+        ring->setMaximum(double(maximum));
+        ring->setValue(0);
     }
 }
 
 void LostVolumeScanWdgt::OnProgressValue(quint32 value)
 {
-    if (gApp.MainWnd && gApp.MainWnd->ScanBar)
-        gApp.MainWnd->ScanBar->m_pProgressBar->setValue(double(value));
+    if (QRoundProgressBar *ring = ScanBarRing())
+        ring->setValue(double(value));
 }
 
 void LostVolumeScanWdgt::OnProcessInfo(const QString &text)
@@ -775,19 +781,19 @@ void LostVolumeScanWdgt::OnFinishSearchLostVolume(quint8 mode)
         label->hide();
     m_pExtensiveRow->setVisible(mode == 0);
 
-    if (gApp.MainWnd && gApp.MainWnd->ScanBar) {
-        CustomScanWidget *bar = gApp.MainWnd->ScanBar;
-        bar->ProgressFrame->hide();
+    ScanBarJobHost *host = MainWindowJobHost();
+    if (const ScanBarParts bar = host ? host->ScanBarJobParts() : ScanBarParts(); bar.bar) {
+        bar.progressFrame->hide();
         const int barMode = LostSearchBarMode(m_sourcePageId);
-        bar->m_pActionButton->SetItemId(unsigned(barMode));
-        bar->SetMode(barMode);
-        bar->m_pActionButton->show();
-        bar->StopButtonOnOther->hide();
-        bar->StopButtonOnResult->hide();
-        bar->PauseButton->hide();
+        bar.roundButton->SetItemId(unsigned(barMode));
+        host->SetScanBarMode(barMode);
+        bar.roundButton->show();
+        bar.stopOnOther->hide();
+        bar.stopOnResult->hide();
+        bar.pause->hide();
     }
-    if (gApp.MainWnd)
-        gApp.MainWnd->RestoreChromeAfterJob();
+    if (host)
+        host->RestoreChromeAfterJob();
 }
 
 void LostVolumeScanWdgt::OnExtensiveSearchLostVolume()
@@ -814,7 +820,7 @@ void LostVolumeScanWdgt::OnStop()
 {
     if (!isVisible())
         return;
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     ExtendedMessageDlg dialog(gApp.GetCurrentPageId(), MsgIconQuestion, this);
     QTextCursor cursor = StartQuestion(dialog, "AbortSearchQuestion", tr("Abort Scan"), MainWindowArea());
     cursor.insertText(tr("Scanning process cannot be resumed from the current stage."), TextFormat(11, true));
@@ -859,7 +865,7 @@ void LostVolumeScanWdgt::ShowLostVolumeFoundAborted()
 {
     m_pageState = LostStateAborted;
     const quint32 count = FoundPartitionCount();
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     auto *dialog = new ExtendedMediumMessageDlg(gApp.GetCurrentPageId(), MsgIconInformation, this);
     dialog->setObjectName(QStringLiteral("SearchAbortedNotice"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -879,10 +885,10 @@ void LostVolumeScanWdgt::ShowLostVolumeFoundAborted()
     cursor.insertBlock();
     cursor.insertText(tr("Total Lost/Deleted Partitions Found: ") + QString::number(count), TextFormat(10, false));
     dialog->show();
-    if (gApp.MainWnd) {
-        gApp.MainWnd->repaint();
+    if (QWidget *window = MainWindowWidget()) {
+        window->repaint();
         repaint();
-        if (gApp.MainWnd->isVisible())
+        if (window->isVisible())
             RaiseVisibleTopWindows();
     } else {
         repaint();
@@ -899,7 +905,7 @@ void LostVolumeScanWdgt::ShowLostVolumeFoundCompleted(int extensive)
     body += tr("Total Lost/Deleted Partitions Found: ") + QString::number(count);
     if (extensive == 0)
         body += QLatin1Char('\n') + tr("If the desired partition is not visible, run 'Extensive Partition Search'.");
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     gApp.ShowMediumMessageDlgEx(MsgIconInformation, tr("Search Complete"),
                                 tr("Process to search lost partitions completed."), body, extensive ? 2 : 1,
                                 MainWindowArea(), this);
@@ -909,7 +915,7 @@ void LostVolumeScanWdgt::OnSearchFailed(const QString &reason)
 {
     m_pageState = LostStateAborted;
     SetTitle(tr("Select Partition"));
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     gApp.ShowMediumMessageDlg(MsgIconInformation, tr("Search Failed"),
                               tr("The search for lost partitions could not run."), reason, MainWindowArea(), this);
 }
@@ -1026,7 +1032,7 @@ bool LostVolumeScanWdgt::IsPartitionSelected()
         return false;
     if (!m_pTree->selectedItems().isEmpty())
         return true;
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     gApp.ShowSmallMessageDlg(MsgIconInformation, QString(), tr("Choose a partition to scan for data."), 1,
                              MainWindowArea(), this);
     return false;
@@ -1038,7 +1044,7 @@ bool LostVolumeScanWdgt::CheckDiskKindForScan()
     if (!selected)
         return false;
     if (IsLocalDiskKind(selected->Kind) || IsDiskImageKind(selected->Kind)) {
-        gApp.DialogParent = gApp.MainWnd;
+        gApp.DialogParent = MainWindowWidget();
         gApp.ShowSmallMessageDlg(MsgIconInformation, QString(), tr("Choose a partition to scan for data."), 1,
                                  MainWindowArea(), this);
         return false;
@@ -1090,7 +1096,7 @@ bool LostVolumeScanWdgt::SaveSearch(QWidget *parent)
     if (path.isEmpty())
         return false;
 
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     // The file must not land on the storage that holds the lost partitions.
     const Drive *disk = SearchedDisk();
     if (PathOnScanSource(path, disk ? disk : gApp.SelectedDrive)) {
@@ -1153,14 +1159,15 @@ void LostVolumeScanWdgt::ShowSearchHistory(const QString &file)
     m_busyPictures.Rewind();
     m_busyPictures.ShowFirst(m_pBusyLabel);
     m_pBusyLabel->hide();
-    CustomScanWidget *bar = gApp.MainWnd ? gApp.MainWnd->ScanBar : nullptr;
+    ScanBarJobHost *host = MainWindowJobHost();
+    CustomRoundButton *bar = host ? host->ScanBarJobParts().roundButton : nullptr;
     if (bar)
-        bar->m_pActionButton->setEnabled(false);
+        bar->setEnabled(false);
     m_pageState = LostStateSavedShown;
     SetTitle(tr("Searched Lost Partition History"));
     auto enableBar = qScopeGuard([bar] {
         if (bar)
-            bar->m_pActionButton->setEnabled(true);
+            bar->setEnabled(true);
     });
 
     QFile in(file);
@@ -1243,7 +1250,7 @@ void LostVolumeScanWdgt::AddLostDrives(Drive *drive)
 
 int LostVolumeScanWdgt::AskSaveSearch(const QString &title)
 {
-    gApp.DialogParent = gApp.MainWnd;
+    gApp.DialogParent = MainWindowWidget();
     ExtendedMessageDlg dialog(gApp.GetCurrentPageId(), MsgIconQuestion, this);
     QTextCursor cursor = StartQuestion(dialog, "SaveSearchQuestion", title, MainWindowArea());
     cursor.insertText(tr("Save Scan Information for Lost Partitions?"), TextFormat(11, true));
@@ -1280,7 +1287,7 @@ void LostVolumeScanWdgt::LeaveForSourcePage(bool cleanUp)
         gScanInfo.VmImageType = 0;
         gApp.VmImagePath.clear();
     }
-    CustomZozozudiOptionWidget *menu = gApp.MainWnd ? gApp.MainWnd->OptionMenu : nullptr;
+    PageMenuSteps *menu = MainWindowOptionMenu();
     if (!menu)
         return;
     switch (m_sourcePageId) {
@@ -1337,7 +1344,7 @@ void LostVolumeScanWdgt::ResetPage()
 void LostVolumeScanWdgt::ConfirmClose()
 {
     // The main window's own close while the program quits: no more questions.
-    if (JobRunning() || (gApp.MainWnd && gApp.MainWnd->QuitRequested))
+    if (JobRunning() || (MainWindowJobHost() && MainWindowJobHost()->QuitUnderWay()))
         return;
     if (!gApp.LostSearchSaved && FoundPartitionCount() != 0) {
         switch (AskSaveSearch(tr("Exit"))) {
@@ -1356,7 +1363,7 @@ void LostVolumeScanWdgt::ConfirmClose()
             product = tr("Do you want to close Corvanta ?");
         else if (gApp.EditionCode == 7)
             product = tr("Do you want to close Tessarch ?");
-        gApp.DialogParent = gApp.MainWnd;
+        gApp.DialogParent = MainWindowWidget();
         ExtendedMessageDlg dialog(gApp.GetCurrentPageId(), MsgIconQuestion, this);
         QTextCursor cursor = StartQuestion(dialog, "CloseQuestion", tr("Exit"), MainWindowArea());
         cursor.insertBlock();
@@ -1373,12 +1380,13 @@ void LostVolumeScanWdgt::ConfirmClose()
         platform::Settings().Open(platform::SettingsLocationForRegistryPath(gApp.SettingsRegPath));
     if (key && key->Value(QStringLiteral("LabConsultation"), false).toBool())
         OfferLabConsultation(this);
-    else if (gApp.MainWnd)
-        gApp.MainWnd->QuitApplication();
+    else if (ScanBarJobHost *host = MainWindowJobHost())
+        host->QuitApplication();
 }
 
 void LostVolumeScanWdgt::OfferLabConsultation(QWidget *parent)
 {
-    if (RunLabConsultationOffer(parent ? parent : this, MainWindowArea(), 11) && gApp.MainWnd)
-        gApp.MainWnd->QuitApplication();
+    if (RunLabConsultationOffer(parent ? parent : this, MainWindowArea(), 11))
+        if (ScanBarJobHost *host = MainWindowJobHost())
+            host->QuitApplication();
 }

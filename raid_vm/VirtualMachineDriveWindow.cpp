@@ -17,10 +17,9 @@
 #include "ui/kit/ListPagePresses.h"
 #include "ui/kit/LostBackButton.h"
 #include "ui/kit/MsgIconKind.h"
+#include "ui/kit/PageHost.h"
 #include "ui/kit/PageShell.h"
 #include "ui/kit/ResultViews.h"
-#include "ui/main/CustomZozozudiOptionWidget.h"
-#include "ui/main/MainWindow.h"
 #include "ui/setup/BitLockerUnlockFlow.h"
 
 #include <QCheckBox>
@@ -393,7 +392,7 @@ void VirtualMachineDriveWindow::OnBackPage()
     }
     m_pDriveTree->clear();
     gApp.DialogParent = MainWindowWidget();
-    if (gApp.MainWnd && gApp.MainWnd->OptionMenu)
-        gApp.MainWnd->OptionMenu->BackToVirtualMachine();
+    if (PageMenuSteps *menu = MainWindowOptionMenu())
+        menu->BackToVirtualMachine();
 }
 

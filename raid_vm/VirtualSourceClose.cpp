@@ -9,7 +9,6 @@
 #include "ui/kit/ExtendedMessageDlg.h"
 #include "ui/kit/MsgIconKind.h"
 #include "lab/LabConsultDlg.h"
-#include "ui/results/ResultPageLeave.h"
 
 #include <QCoreApplication>
 #include <QPushButton>

@@ -2,6 +2,8 @@
 
 #include "core/GlobalApp.h"
 
+#include <QCoreApplication>
+
 bool IsPointInScaledWidget(const QWidget *widget, const QPoint &point)
 {
     return IsPointInScaledWidget(widget, point, gApp.UiScale);
@@ -23,4 +25,16 @@ void RaiseVisibleTopWindows()
         widget->raise();
         widget->setUpdatesEnabled(true);
     }
+}
+
+void CloseAllAndQuit(QWidget *page)
+{
+    if (page)
+        page->close();
+    const auto panels = gApp.TopWindowList;
+    for (const auto &panel : panels) {
+        if (panel.first)
+            panel.first->close();
+    }
+    QCoreApplication::exit(0);
 }

@@ -40,3 +40,8 @@ bool IsPointInTitleStrip(const QWidget *widget, const QPoint &point);
 // Raises every visible panel of GlobalApp::TopWindowList (a copy: a raise
 // may change the list), updates off while it moves up.
 void RaiseVisibleTopWindows();
+
+// Closes `page`, then every floating panel of GlobalApp::TopWindowList in
+// list order, and asks the event loop to end with exit code 0. The caller
+// returns normally and opens nothing more.
+void CloseAllAndQuit(QWidget *page);

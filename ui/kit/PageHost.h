@@ -8,6 +8,7 @@
 #include "core/window/MainWindowLink.h"
 
 class QWidget;
+class ScanBarJobHost;
 
 // The option menu's steps that pages take: its entries locked and unlocked
 // around a flow, and the Back buttons' way to an earlier page (the menu in
@@ -25,6 +26,18 @@ public:
     // The case choice's two answers.
     virtual void OnCreateForensicImageClicked() = 0;
     virtual void OnForensicLoadImageClicked() = 0;
+    // The lost-partition scan's and the hash result's Back: to the page
+    // the flow came from.
+    virtual void BackToLostVolumeSearch() = 0;
+    virtual void BackToZozozudiFromImage() = 0;
+    virtual void BackToImageCreation() = 0;
+    virtual void BackToResumeZozozudi() = 0;
+    virtual void BackToVirtualMachineDrive() = 0;
+    virtual void BackToRAIDZozozudi() = 0;
+    virtual void BackToForensicDiskImage() = 0;
+    virtual void BackToForensicCalculateHash() = 0;
+    // The virtual disk's volume page's Back.
+    virtual void BackToVirtualMachine() = 0;
 };
 
 class PageHost
@@ -45,6 +58,9 @@ public:
     // The scan bar's step on from Recover From (the scan of the chosen
     // source); false when it refused or there is no bar.
     virtual bool ScanBarRecoverFromNext() = 0;
+    // What a page running a long job of its own needs besides
+    // (ui/kit/ScanBarJobHost.h).
+    virtual ScanBarJobHost *JobHost() = 0;
 };
 
 // The main window's option menu; null without a main window or menu.

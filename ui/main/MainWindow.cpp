@@ -397,6 +397,43 @@ PageMenuSteps *MainWindow::OptionMenuSteps() const
     return OptionMenu;
 }
 
+ScanBarParts MainWindow::ScanBarJobParts() const
+{
+    if (!ScanBar)
+        return {};
+    ScanBarParts parts;
+    parts.bar = ScanBar;
+    parts.progressFrame = ScanBar->ProgressFrame;
+    parts.ring = ScanBar->m_pProgressBar;
+    parts.pause = ScanBar->PauseButton;
+    parts.stopOnResult = ScanBar->StopButtonOnResult;
+    parts.stopOnOther = ScanBar->StopButtonOnOther;
+    parts.roundButton = ScanBar->m_pActionButton;
+    return parts;
+}
+
+void MainWindow::SetScanBarMode(int mode)
+{
+    if (ScanBar)
+        ScanBar->SetMode(mode);
+}
+
+void MainWindow::SetScanBarProgressMode(int progressMode, int pageId)
+{
+    if (ScanBar)
+        ScanBar->SetProgressMode(progressMode, pageId);
+}
+
+QWidget *MainWindow::LabServiceButton() const
+{
+    return LabServicesButton;
+}
+
+HashFileChoice *MainWindow::HashFilePage() const
+{
+    return ForensicCalculateHashPage;
+}
+
 bool MainWindow::ScanBarRecoverFromNext()
 {
     return ScanBar && ScanBar->OnRecoverFromNext();

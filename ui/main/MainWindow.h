@@ -8,7 +8,7 @@
 #pragma once
 
 #include "core/window/MainWindowPage.h"
-#include "ui/kit/PageHost.h"
+#include "ui/kit/ScanBarJobHost.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -61,7 +61,7 @@ class ForensicImagingWdgt;
 class FindFileByHashWdgt;
 class VerifyImageByHashWdgt;
 
-class MainWindow : public QMainWindow, public PageHost
+class MainWindow : public QMainWindow, public PageHost, public ScanBarJobHost
 {
     Q_OBJECT
 public:
@@ -106,7 +106,7 @@ public:
     void PrepareChromeForJob();
     // After a job: the About entry enabled again and the title bar's
     // lab-service button shown exactly when the product key's "LabService" is true.
-    void RestoreChromeAfterJob();
+    void RestoreChromeAfterJob() override;
 
     // The scale that lets the window fit `available` (the first screen's
     // available area): stepped down from `scale` while it does not fit,
@@ -125,6 +125,14 @@ public:
     PageMenuSteps *OptionMenuSteps() const override;
     int TargetPageId() const override { return TargetPage; }
     bool ScanBarRecoverFromNext() override;
+    ScanBarJobHost *JobHost() override { return this; }
+    ScanBarParts ScanBarJobParts() const override;
+    void SetScanBarMode(int mode) override;
+    void SetScanBarProgressMode(int progressMode, int pageId) override;
+    QAction *AboutEntry() const override { return AboutAction; }
+    QWidget *LabServiceButton() const override;
+    bool QuitUnderWay() const override { return QuitRequested; }
+    HashFileChoice *HashFilePage() const override;
     static int PageGridColumn(int pageId);
     // The maximised-only spacer of a page, null for page 9 and other ids.
     QLabel *PageSpacer(int pageId) const;
@@ -282,7 +290,7 @@ public:
     void ShowLabConsultationPrompt();
     // Closes the window and every floating panel and ends the event loop
     // with exit code 0.
-    void QuitApplication();
+    void QuitApplication() override;
     // Set by QuitApplication: the close in hand ends the program.
     bool QuitRequested = false;
 

@@ -20,24 +20,11 @@
 #include "ui/results/ScanResultPageWdgt.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextEdit>
-
-void CloseAllAndQuit(QWidget *page)
-{
-    if (page)
-        page->close();
-    const auto panels = gApp.TopWindowList;
-    for (const auto &panel : panels) {
-        if (panel.first)
-            panel.first->close();
-    }
-    QCoreApplication::exit(0);
-}
 
 namespace {
 
