@@ -22,6 +22,7 @@
 #include "ui/results/DetailsRows.h"
 #include "ui/results/FolderTreeItems.h"
 #include "ui/results/ResultPageLayout.h"
+#include "ui/results/ScanOutcome.h"
 #include "ui/results/ScanRoads.h"
 
 #include <QAction>
@@ -186,15 +187,25 @@ void ScanResultPageWdgt::ContinueEndPass(quint32 generation)
     }
 }
 
+ScanEndFacts ScanResultPageWdgt::EndFacts(quint32 folderItems, quint32 typeItems) const
+{
+    ScanEndFacts facts;
+    facts.folderItems = folderItems;
+    facts.typeItems = typeItems;
+    facts.listShown = gApp.ResultViewMode;
+    facts.formattedVolume = m_bFormattedVolume;
+    facts.fileListOffered = gApp.OpticalSourceSelected != 0 || !gApp.SelectedDrive
+                            || !StartsInFolderTree(gApp.SelectedDrive, false);
+    facts.deepScan = gApp.DeepScanFlag != 0;
+    facts.resumedFromScanInfo = gPageState.ResumedFromScanInfo != 0;
+    facts.apfsOpenFailed = gPageState.ApfsOpenFailed != 0;
+    return facts;
+}
+
 void ScanResultPageWdgt::FinishEndOfScan()
 {
-    // The File Type list first where the folder list is empty, or where a
-    // formatted volume's files lie in rebuilt folders, one to open after
-    // another (where the source offers the File Type list at all).
-    const bool fileListOffered = gApp.OpticalSourceSelected != 0 || !gApp.SelectedDrive
-                                 || !StartsInFolderTree(gApp.SelectedDrive, false);
-    if (m_Found[1].ItemCount != 0 && (m_Found[0].ItemCount == 0 || (m_bFormattedVolume && fileListOffered)))
-        gApp.ResultViewMode = 2;
+    const ScanOutcome outcome = ScanOutcome::Of(EndFacts(m_Found[0].ItemCount, m_Found[1].ItemCount));
+    gApp.ResultViewMode = outcome.list;
     const int list = int(gApp.ResultViewMode);
 
     m_pScanDetailsLinkButton->hide();
@@ -225,7 +236,7 @@ void ScanResultPageWdgt::FinishEndOfScan()
                 button->hide();
         }
     }
-    if (gApp.DeepScanFlag || gPageState.ResumedFromScanInfo) {
+    if (!outcome.deepScanOffered) {
         m_pDeepScanLinkButton->hide();
         m_pDeepScanCaption->hide();
     } else {
@@ -247,7 +258,7 @@ void ScanResultPageWdgt::FinishEndOfScan()
     m_pFileListTree->setVisible(list == 2);
     m_pDeletedListTree->hide();
     m_pTagListTree->hide();
-    EnableListButtonsForSource();
+    EnableListButtonsForSource(outcome.fileListOffered);
     m_pClassicListButton->setChecked(list == 1);
     m_pFileListButton->setChecked(list == 2);
 
@@ -283,13 +294,11 @@ void ScanResultPageWdgt::FinishEndOfScan()
     m_pSearchWidget->show();
 }
 
-void ScanResultPageWdgt::EnableListButtonsForSource()
+void ScanResultPageWdgt::EnableListButtonsForSource(bool fileListOffered)
 {
-    const bool optical = gApp.OpticalSourceSelected != 0;
-    const bool folderOnly = !optical && StartsInFolderTree(gApp.SelectedDrive, false) && gApp.SelectedDrive;
     m_pClassicListButton->setEnabled(true);
-    m_pFileListButton->setEnabled(!folderOnly);
-    m_pDeletedListButton->setEnabled(!folderOnly);
+    m_pFileListButton->setEnabled(fileListOffered);
+    m_pDeletedListButton->setEnabled(fileListOffered);
     m_pTagListButton->setEnabled(false);
 }
 
@@ -342,21 +351,22 @@ void ScanResultPageWdgt::ShowScanCompleted()
     const quint32 folderItems =
         m_EndPass.countsForSummary ? m_EndPass.itemCounts[0] : CountItems(m_pNormalListTree);
     const quint32 typeItems = m_EndPass.countsForSummary ? m_EndPass.itemCounts[1] : CountItems(m_pFileListTree);
-    if (folderItems == 0 && typeItems == 0) {
-        if (!gPageState.ApfsOpenFailed)
-            gApp.ShowSmallMessageDlg(MsgIconInformation, tr("No Data Found"), tr("No data found after scanning media."),
-                                     1, area, mainWindow ? mainWindow : this);
-    } else {
+    const ScanOutcome outcome = ScanOutcome::Of(EndFacts(folderItems, typeItems));
+    if (outcome.message == ScanOutcome::Message::NoDataFound) {
+        gApp.ShowSmallMessageDlg(MsgIconInformation, tr("No Data Found"), tr("No data found after scanning media."), 1,
+                                 area, mainWindow ? mainWindow : this);
+    } else if (outcome.message == ScanOutcome::Message::Summary) {
         auto *dialog = new MsgInfoDlg(gApp.GetCurrentPageId(), this);
         dialog->setObjectName(QStringLiteral("MsgInfoDlg"));
         CenterWidgetOnRect(dialog, area);
-        if (gPageState.ResumedFromScanInfo) {
+        if (outcome.hint == ScanOutcome::DeepScanHint::Hidden) {
             dialog->BulbLabel->hide();
         } else {
+            const bool afterDeepScan = outcome.hint == ScanOutcome::DeepScanHint::AfterDeepScan;
             dialog->DeepScanInfoLabel->setText(
-                gApp.DeepScanFlag ? tr("Click 'OK' to view all the data found in the Deep Scan.")
-                                  : tr("In case you do not find what you are looking for, please click on 'Deep "
-                                       "Scan' at the bottom of the results window for better results."));
+                afterDeepScan ? tr("Click 'OK' to view all the data found in the Deep Scan.")
+                              : tr("In case you do not find what you are looking for, please click on 'Deep "
+                                   "Scan' at the bottom of the results window for better results."));
             QFont italic(QStringLiteral("Roboto"), 10);
             italic.setItalic(true);
             dialog->DeepScanInfoLabel->setFont(italic);
@@ -367,9 +377,9 @@ void ScanResultPageWdgt::ShowScanCompleted()
         SetListTotals(1, qint64(gApp.FoundTotalBytes), qint32(gApp.FoundFileCount), qint32(m_Found[0].ItemCount));
         SetListTotals(2, qint64(gApp.FoundTotalBytes), qint32(gApp.FoundFileCount), qint32(m_Found[1].ItemCount));
         StoreScanTotals();
-        const quint32 folders = folderItems ? folderItems : typeItems;
         const QString text = QString::number(gApp.FoundFileCount) + QLatin1Char(' ') + tr("files found in")
-                             + QLatin1Char(' ') + QString::number(folders) + QLatin1Char(' ') + tr("folders")
+                             + QLatin1Char(' ') + QString::number(outcome.summaryFolders) + QLatin1Char(' ')
+                             + tr("folders")
                              + QStringLiteral(". ") + SizeOfDriveText(qint64(gApp.FoundTotalBytes))
                              + QLatin1Char(' ') + tr("of Data Recoverable.");
         dialog->setModal(true);

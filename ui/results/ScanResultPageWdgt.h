@@ -85,6 +85,7 @@ class QListWidgetItem;
 struct Drive;
 struct FoundEntry;
 struct FoundEntryExtent;
+struct ScanEndFacts;
 struct VolumeRecord;
 struct MemberListBytes;
 class QModelIndex;
@@ -207,7 +208,7 @@ public:
     void ShowScanAborted();
     void FillDetailsForRoot();
     // The list buttons a finished scan of this source offers.
-    void EnableListButtonsForSource();
+    void EnableListButtonsForSource(bool fileListOffered);
 
     // --- Right pane details listings (one folder's rows at a time) ------------------
     // `leftItem` is an item of the current left list: its column 1 holds the
@@ -574,6 +575,8 @@ public:
     // of the event loop: true until that is done and the root shown.
     bool EndOfScanPending() const { return m_EndPass.active; }
     void ContinueEndPass(quint32 generation);
+    // What the end of a scan is decided from, the lists holding these items.
+    ScanEndFacts EndFacts(quint32 folderItems, quint32 typeItems) const;
     void FinishEndOfScan();
     void CancelEndPass();
     // A sort of the details rows is under way (SortListedRows); a header
