@@ -27,6 +27,7 @@
 #include "ui/results/DetachedItemBin.h"
 #include "ui/results/KeptMemberList.h"
 #include "ui/results/ResultPageEndPass.h"
+#include "ui/results/ResultPageMemberMarks.h"
 #include "ui/results/ResultPagePreviewer.h"
 #include "ui/results/ResultPageReaders.h"
 #include "ui/results/ResultPageState.h"
@@ -253,22 +254,11 @@ public:
     // "No deleted data found...", or the deep-scan offer after a quick scan.
     void ShowEmptyDeletedList();
     bool DeletedListDeepScanOffered() const;
-    // What the last build of the deleted or the tag list marked: every file
-    // and folder id (an id may come twice), and the folders of the list; in
-    // vectors of four bytes an id, as they are kept until the next build.
-    // The folders with their kind (one node per folder and kind) while a
-    // build walks the model; emptied when it ends.
-    std::vector<quint32> ListedEntryIds;
-    QMultiHash<quint32, quint8> ListedFolderKinds;
-    std::vector<quint32> ListedFolderIds;
-    // The steps of either member list (the deleted or the tag list), told
-    // apart by the bytes they mark.
+    // The marks either member list (the deleted or the tag list) leaves in
+    // the model, with the ids its last build marked.
+    ResultPageMemberMarks m_MemberMarks{*this};
+    // The steps of either member list, told apart by the bytes they mark.
     void BuildMemberList(const MemberListBytes &list);
-    bool QualifiesForList(const MemberListBytes &list, const FoundEntry *entry) const;
-    void MarkListEntries(const MemberListBytes &list);
-    void MarkListFolders(const MemberListBytes &list, const std::vector<QTreeWidgetItem *> &tops);
-    void ClearListMarks(const MemberListBytes &list);
-    void SetLinkedListFlag(const MemberListBytes &list, quint32 id, quint8 value, quint8 mask, quint8 fsKind);
     void ShowFirstListFolder(const MemberListBytes &list);
     MyLeftTreeWidget *ShownTreeOf(const MemberListBytes &list) const;
     KeptMemberList &KeptListOf(const MemberListBytes &list);
