@@ -25,12 +25,11 @@
 #include "ui/results/FolderTreeItems.h"
 #include "ui/results/LeftListCopies.h"
 #include "ui/results/LeftTreeItem.h"
+#include "ui/results/ListPasses.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
 #include <QSize>
@@ -48,48 +47,9 @@ constexpr int kFsKindColumn = 8;
 
 // Filter markers of column 7 while a list is built.
 const QString kOffPath = QStringLiteral("5");
-const QString kOnPath = QStringLiteral("4");
-const QString kDone = QStringLiteral("1");
 
 constexpr int kDeletedList = 3;
 constexpr size_t kDeletedSlot = 2;
-
-// The longest stretch a build's pass holds the GUI thread before the
-// events run (the wait dialog repaints, timers fire).
-constexpr qint64 kEventTurnMs = 25;
-
-// Runs the pending events once kEventTurnMs have passed since they last
-// ran; cheap enough to call for every entry or item a pass visits. All
-// passes share one clock, so the end of one pass and the start of the
-// next count as one stretch.
-class EventTurns
-{
-public:
-    EventTurns()
-    {
-        if (!m_since.isValid())
-            m_since.start();
-    }
-    void operator()()
-    {
-        if (++m_calls % 64 == 0)
-            Check();
-    }
-    // The same without the count, between steps that take longer each.
-    void Check()
-    {
-        if (m_since.elapsed() < kEventTurnMs)
-            return;
-        QCoreApplication::processEvents();
-        m_since.restart();
-    }
-
-private:
-    static QElapsedTimer m_since;
-    quint32 m_calls = 0;
-};
-
-QElapsedTimer EventTurns::m_since;
 
 // The kept deleted list from which showing it again waits under the wait
 // dialog.
@@ -105,22 +65,6 @@ bool IsFolder(const FoundEntry *entry)
     return entry->attributes & kAttrFolder;
 }
 
-// Deleted, or the model's second mark that counts like it.
-bool QualifiesAsDeleted(const FoundEntry *entry)
-{
-    return !IsFolder(entry) && (entry->entryFlags & (kEntryDeleted | kEntryRemnantOrSignature));
-}
-
-quint8 CheckCode(Qt::CheckState state)
-{
-    switch (state) {
-    case Qt::Checked: return kMarkChecked;
-    case Qt::PartiallyChecked: return kMarkPartly;
-    default: return kMarkUnchecked;
-    }
-}
-
-
 // Takes every item marked off the path out of `parent`'s children, with
 // its subtree; an item off the path has nothing on the path below it.
 void PruneOffPath(QTreeWidgetItem *parent, EventTurns &turns)
@@ -132,20 +76,6 @@ void PruneOffPath(QTreeWidgetItem *parent, EventTurns &turns)
             delete item;
         else
             PruneOffPath(item, turns);
-    }
-}
-
-// `visit` for every item of the subtrees of `tops`, in tree order.
-template <typename Visit>
-void ForEachItem(const std::vector<QTreeWidgetItem *> &tops, Visit visit)
-{
-    std::vector<QTreeWidgetItem *> pending(tops.rbegin(), tops.rend());
-    while (!pending.empty()) {
-        QTreeWidgetItem *item = pending.back();
-        pending.pop_back();
-        visit(item);
-        for (int i = item->childCount() - 1; i >= 0; --i)
-            pending.push_back(item->child(i));
     }
 }
 
@@ -292,10 +222,10 @@ void ScanResultPageWdgt::BuildMemberList(const MemberListBytes &list)
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 
-    MarkListEntries(list);
+    m_MemberMarks.MarkEntries(list);
     kept.Clear();
 
-    if (ListedFolderKinds.isEmpty()) {
+    if (!m_MemberMarks.HasListedFolders()) {
         m_pRightTree->clear();
         shown->clear();
         m_pLookingInValue->clear();
@@ -335,7 +265,7 @@ void ScanResultPageWdgt::BuildMemberList(const MemberListBytes &list)
         });
 
         phase(tr("Updating list..."));
-        MarkListFolders(list, tops);
+        m_MemberMarks.MarkFolders(list, tops);
         const QString code = QString::number(list.listCode);
         ForEachItem(tops, [&code, &turns](QTreeWidgetItem *item) {
             turns();
@@ -372,7 +302,7 @@ void ScanResultPageWdgt::BuildMemberList(const MemberListBytes &list)
         }
     }
     // The folders by kind served the walks above alone.
-    ListedFolderKinds.clear();
+    m_MemberMarks.ListedFolderKinds.clear();
     // A fresh list starts fully marked; an empty one leaves no marked
     // totals of the last build behind.
     StoreScanTotals();
@@ -428,222 +358,29 @@ void ScanResultPageWdgt::RecountDeletedListTotals()
 
 void ScanResultPageWdgt::MarkDeletedEntries()
 {
-    MarkListEntries(kDeletedListBytes);
-}
-
-void ScanResultPageWdgt::MarkDeletedListFolders()
-{
-    MarkListFolders(kDeletedListBytes, TopLevelItemsOf(m_pDeletedListTree));
-}
-
-void ScanResultPageWdgt::ClearDeletedListMarks()
-{
-    ClearListMarks(kDeletedListBytes);
-}
-
-void ScanResultPageWdgt::SetLinkedDeletedFlag(quint32 id, quint8 value, quint8 mask, quint8 fsKind)
-{
-    SetLinkedListFlag(kDeletedListBytes, id, value, mask, fsKind);
-}
-
-bool ScanResultPageWdgt::QualifiesForList(const MemberListBytes &list, const FoundEntry *entry) const
-{
-    if (list.listCode == kDeletedList)
-        return QualifiesAsDeleted(entry);
-    return !IsFolder(entry) && entry->tagValue != 0 && m_ChosenTags.contains(entry->tagValue);
-}
-
-void ScanResultPageWdgt::MarkListEntries(const MemberListBytes &list)
-{
-    ListedFolderKinds.clear();
-    ListFoundTotals &found = m_Found[SlotOf(list)];
-    found.TotalBytes = 0;
-    found.FileCount = 0;
-    QProgressBar *bar = m_pFileMask->progressBar;
-    // The index walked key by key, a key's records next to each other, in
-    // the order of its keys (no list of ten million keys first). The walk
-    // holds a copy, which shares the index's nodes: an insert into the
-    // model while the events run would not move them under the walk.
-    const FoundIndex<quint32, FoundEntry *> index = gApp.FoundIdIndex;
-    using Walk = FoundIndex<quint32, FoundEntry *>::const_iterator;
-    bar->setMaximum(index.size());
-    bar->show();
-
-    EventTurns turns;
-    bool cleared = false;
-    int walked = 0;
-    int j = -1;
-    for (auto next = index.cbegin(); next != index.cend();) {
-        const quint32 id = next.key();
-        ++j;
-        auto end = next;
-        while (end != index.cend() && end.key() == id) {
-            ++end;
-            ++walked;
-        }
-        const std::pair<Walk, Walk> range{next, end};
-        next = end;
-        turns();
-        for (auto g = range.first; g != range.second; ++g) {
-            const FoundEntry *qualifying = g.value();
-            if (!QualifiesForList(list, qualifying))
-                continue;
-            if (!cleared) {
-                ClearListMarks(list);
-                cleared = true;
-            }
-            if (j < 20 || j % 50 == 0) {
-                QCoreApplication::processEvents();
-                bar->setValue(walked);
-            }
-            // The file's records of its own file system. Each qualifying
-            // record is counted once, however many records share its id.
-            for (auto m = range.first; m != range.second; ++m) {
-                FoundEntry *member = m.value();
-                if (member->fsKind != qualifying->fsKind || IsFolder(member))
-                    continue;
-                member->*list.mark = kMarkChecked;
-                member->*list.inList = 1;
-                if (list.carriesTag)
-                    member->tagValue = qualifying->tagValue;
-                SetLinkedListFlag(list, qualifying->id, 1, member->attributes, member->fsKind);
-            }
-            found.TotalBytes += qualifying->size;
-            ++found.FileCount;
-            ListedEntryIds.push_back(qualifying->id);
-            // Its folder.
-            const quint32 parentId = qualifying->parentId;
-            const auto parents = gApp.FoundIdIndex.equal_range(parentId);
-            for (auto q = parents.first; q != parents.second; ++q) {
-                FoundEntry *folder = q.value();
-                if (folder->fsKind != qualifying->fsKind || !IsFolder(folder))
-                    continue;
-                folder->*list.mark = kMarkChecked;
-                folder->*list.inList = 1;
-                SetLinkedListFlag(list, parentId, 1, folder->attributes, folder->fsKind);
-                // One node per folder and kind, not one per file in it,
-                // and its id listed once with it.
-                if (!ListedFolderKinds.contains(parentId, folder->fsKind)) {
-                    ListedFolderKinds.insert(parentId, folder->fsKind);
-                    ListedEntryIds.push_back(parentId);
-                }
-            }
-        }
-    }
-
-    // Nothing qualifies now: the members of the last build leave the list
-    // all the same, or the recover command would still see them.
-    if (!cleared)
-        ClearListMarks(list);
-    ListedEntryIds.shrink_to_fit();
-    if (!ListedFolderKinds.isEmpty())
-        MarkFolderTreePaths();
-    bar->reset();
-    bar->hide();
+    m_MemberMarks.MarkEntries(kDeletedListBytes);
 }
 
 void ScanResultPageWdgt::MarkFolderTreePaths()
 {
-    EventTurns turns;
-    for (QTreeWidgetItemIterator it(m_pNormalListTree); *it; ++it) {
-        turns();
-        (*it)->setText(kFilterColumn, kOffPath);
-    }
-    QProgressBar *bar = m_pFileMask->progressBar;
-    bar->setMaximum(ListedFolderKinds.size());
-    // Each folder and kind is listed once.
-    std::vector<QTreeWidgetItem *> onPath;
-    for (auto node = ListedFolderKinds.cbegin(); node != ListedFolderKinds.cend(); ++node) {
-        turns();
-        if (!m_pTreeItems)
-            continue;
-        const auto range = gApp.FoundIdIndex.equal_range(node.key());
-        for (auto e = range.first; e != range.second; ++e) {
-            if (e.value()->fsKind != node.value())
-                continue;
-            if (QTreeWidgetItem *item = m_pTreeItems->ItemOf(e.value()->treeItem)) {
-                item->setText(kFilterColumn, kOnPath);
-                onPath.push_back(item);
-            }
-            break;
-        }
-    }
-    // Every ancestor of a folder on the path is on it too. A climb stops at
-    // an item already on it: its ancestors were raised, or will be by its
-    // own climb.
-    for (QTreeWidgetItem *item : onPath) {
-        turns();
-        for (QTreeWidgetItem *up = item->parent(); up && up->text(kFilterColumn) != kOnPath; up = up->parent())
-            up->setText(kFilterColumn, kOnPath);
-    }
+    m_MemberMarks.MarkFolderTreePaths();
 }
 
-void ScanResultPageWdgt::MarkListFolders(const MemberListBytes &list, const std::vector<QTreeWidgetItem *> &tops)
+void ScanResultPageWdgt::MarkDeletedListFolders()
 {
-    ListedFolderIds.clear();
-    int marked = 0;
-    EventTurns turns;
-    ForEachItem(tops, [&](QTreeWidgetItem *item) {
-        turns();
-        if (item->text(kFilterColumn) == kDone)
-            return;
-        item->setText(kFilterColumn, kDone);
-        const quint32 folderId = item->text(kIdColumn).toUInt();
-        const int fsKind = item->text(kFsKindColumn).toInt();
-        const auto range = gApp.FoundIdIndex.equal_range(folderId);
-        for (auto e = range.first; e != range.second; ++e) {
-            FoundEntry *folder = e.value();
-            if (!IsFolder(folder) || !EntryMatchesSource(*folder, folderId, fsKind))
-                continue;
-            // The wait dialog repaints at the rhythm of the entry marking.
-            if (marked < 20 || marked % 50 == 0)
-                QCoreApplication::processEvents();
-            ++marked;
-            folder->*list.mark = kMarkChecked;
-            folder->*list.inList = 1;
-            SetLinkedListFlag(list, folderId, 1, folder->attributes, folder->fsKind);
-            folder->*list.mark = CheckCode(item->checkState(0));
-            ListedFolderIds.push_back(folderId);
-        }
-    });
-    ListedFolderIds.shrink_to_fit();
+    m_MemberMarks.MarkFolders(kDeletedListBytes, TopLevelItemsOf(m_pDeletedListTree));
 }
 
-void ScanResultPageWdgt::ClearListMarks(const MemberListBytes &list)
+void ScanResultPageWdgt::ClearDeletedListMarks()
 {
-    const auto clear = [this, &list](quint32 id) {
-        const auto range = gApp.FoundIdIndex.equal_range(id);
-        for (auto e = range.first; e != range.second; ++e) {
-            FoundEntry *entry = e.value();
-            if (entry->*list.inList) {
-                entry->*list.mark = kMarkUnchecked;
-                entry->selectionView = 0;
-            }
-            entry->*list.inList = 0;
-            SetLinkedListFlag(list, entry->id, 0, entry->attributes, entry->fsKind);
-        }
-    };
-    for (quint32 id : ListedFolderIds)
-        clear(id);
-    for (quint32 id : ListedEntryIds)
-        clear(id);
-    std::vector<quint32>().swap(ListedEntryIds);
+    m_MemberMarks.ClearMarks(kDeletedListBytes);
 }
 
-void ScanResultPageWdgt::SetLinkedListFlag(const MemberListBytes &list, quint32 id, quint8 value, quint8 mask,
-                                           quint8 fsKind)
+void ScanResultPageWdgt::SetLinkedDeletedFlag(quint32 id, quint8 value, quint8 mask, quint8 fsKind)
 {
-    // The id's own records, never a walk over the folder's children.
-    const quint32 parentId = FindLinkedEntryId(id, mask, fsKind);
-    const auto range = gApp.FoundIdIndex.equal_range(id);
-    for (auto e = range.first; e != range.second; ++e) {
-        FoundEntry *entry = e.value();
-        if (entry->parentId == parentId && entry->fsKind == fsKind) {
-            entry->*list.inList = value;
-            return;
-        }
-    }
+    m_MemberMarks.SetLinkedFlag(kDeletedListBytes, id, value, mask, fsKind);
 }
+
 
 // --- An empty list ---------------------------------------------------------------------------
 

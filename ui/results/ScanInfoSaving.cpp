@@ -344,9 +344,7 @@ void ScanResultPageWdgt::ResetResultAndEngines()
     emit CleanListProgress((unsigned long)(walked + 5));
 
     // What the lists and the recover flow derived from the result.
-    std::vector<quint32>().swap(ListedEntryIds);
-    ListedFolderKinds.clear();
-    std::vector<quint32>().swap(ListedFolderIds);
+    m_MemberMarks.Release();
     gApp.CheckedListIds.clear();
     gPageState.ExtensionIconCache.clear();
 }

@@ -5,8 +5,10 @@
 // afterwards, the found entries in its left lists and right pane. The
 // readers' threads with their wiring and start (ResultPageReaders), the
 // preview of a found file (ResultPagePreviewer), the progress side of a
-// saving run (ResultPageSaver) and the end of a big scan over several turns
-// (ResultPageEndPass) are parts it holds.
+// saving run (ResultPageSaver), the end of a big scan over several turns
+// (ResultPageEndPass) and the marks the deleted-files and tag lists leave
+// in the model (ResultPageMemberMarks) are parts it holds; what a finished
+// scan shows is decided by ScanOutcome.
 //
 // What the page changes outside itself while it is built: it becomes
 // GlobalApp::ScanResultPageSelf, empties the File Type view's list of
@@ -27,6 +29,7 @@
 #include "ui/results/DetachedItemBin.h"
 #include "ui/results/KeptMemberList.h"
 #include "ui/results/ResultPageEndPass.h"
+#include "ui/results/ResultPageMemberMarks.h"
 #include "ui/results/ResultPagePreviewer.h"
 #include "ui/results/ResultPageReaders.h"
 #include "ui/results/ResultPageState.h"
@@ -254,22 +257,11 @@ public:
     // "No deleted data found...", or the deep-scan offer after a quick scan.
     void ShowEmptyDeletedList();
     bool DeletedListDeepScanOffered() const;
-    // What the last build of the deleted or the tag list marked: every file
-    // and folder id (an id may come twice), and the folders of the list; in
-    // vectors of four bytes an id, as they are kept until the next build.
-    // The folders with their kind (one node per folder and kind) while a
-    // build walks the model; emptied when it ends.
-    std::vector<quint32> ListedEntryIds;
-    QMultiHash<quint32, quint8> ListedFolderKinds;
-    std::vector<quint32> ListedFolderIds;
-    // The steps of either member list (the deleted or the tag list), told
-    // apart by the bytes they mark.
+    // The marks either member list (the deleted or the tag list) leaves in
+    // the model, with the ids its last build marked.
+    ResultPageMemberMarks m_MemberMarks{*this};
+    // The steps of either member list, told apart by the bytes they mark.
     void BuildMemberList(const MemberListBytes &list);
-    bool QualifiesForList(const MemberListBytes &list, const FoundEntry *entry) const;
-    void MarkListEntries(const MemberListBytes &list);
-    void MarkListFolders(const MemberListBytes &list, const std::vector<QTreeWidgetItem *> &tops);
-    void ClearListMarks(const MemberListBytes &list);
-    void SetLinkedListFlag(const MemberListBytes &list, quint32 id, quint8 value, quint8 mask, quint8 fsKind);
     void ShowFirstListFolder(const MemberListBytes &list);
     MyLeftTreeWidget *ShownTreeOf(const MemberListBytes &list) const;
     KeptMemberList &KeptListOf(const MemberListBytes &list);

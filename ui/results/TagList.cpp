@@ -243,22 +243,22 @@ void ScanResultPageWdgt::OnTaggingStart()
 
 void ScanResultPageWdgt::MarkTaggedEntries()
 {
-    MarkListEntries(kTagListBytes);
+    m_MemberMarks.MarkEntries(kTagListBytes);
 }
 
 void ScanResultPageWdgt::MarkTagListFolders()
 {
-    MarkListFolders(kTagListBytes, TopLevelItemsOf(m_pTagListTree));
+    m_MemberMarks.MarkFolders(kTagListBytes, TopLevelItemsOf(m_pTagListTree));
 }
 
 void ScanResultPageWdgt::ClearTagListMarks()
 {
-    ClearListMarks(kTagListBytes);
+    m_MemberMarks.ClearMarks(kTagListBytes);
 }
 
 void ScanResultPageWdgt::SetLinkedTagListFlag(quint32 id, quint8 value, quint8 mask, quint8 fsKind)
 {
-    SetLinkedListFlag(kTagListBytes, id, value, mask, fsKind);
+    m_MemberMarks.SetLinkedFlag(kTagListBytes, id, value, mask, fsKind);
 }
 
 void ScanResultPageWdgt::TagList_scroll_area(const QModelIndex &index)
