@@ -10,6 +10,18 @@ CustomButton::CustomButton(QWidget *parent) : QPushButton(parent)
     setFlat(true);
 }
 
+void CustomButton::SetWithheld(bool withheld)
+{
+    m_withheld = withheld;
+    if (withheld)
+        hide();
+}
+
+void CustomButton::setVisible(bool visible)
+{
+    QPushButton::setVisible(visible && !m_withheld);
+}
+
 void CustomButton::mousePressEvent(QMouseEvent *event)
 {
     QPushButton::mousePressEvent(event);

@@ -16,12 +16,21 @@ public:
 
     unsigned int ID = 0;
 
+    // A list row's button is shown again by its view whenever the view lays
+    // its rows out; a withheld one stays hidden until it is given back.
+    void SetWithheld(bool withheld);
+    bool Withheld() const { return m_withheld; }
+    void setVisible(bool visible) override;
+
 signals:
     void MousePressed(unsigned int ID);
 
 protected:
     // The standard press handling first, then MousePressed.
     void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    bool m_withheld = false;
 };
 
 // The More Tools button's pictures from a picture folder (normal and under

@@ -137,6 +137,7 @@ void VideoRepairWindow::StyleActionButton(CustomButton *button, const QString &t
     QPalette palette = button->palette();
     palette.setColor(QPalette::Active, QPalette::ButtonText, colour);
     button->setPalette(palette);
+    button->SetWithheld(false); // a new outcome of its row
     button->show();
 }
 

@@ -238,7 +238,7 @@ void VideoRepairWindow::OnRepairFinish()
                 continue;
             }
             if (button) {
-                button->hide();
+                button->SetWithheld(true);
                 button->setEnabled(false);
             }
             SetRowStatus(row, RepairRowState::Failed, Qt::black);
@@ -585,7 +585,7 @@ void VideoRepairWindow::OnProgressFinish()
         QTreeWidgetItem *row = RepairView->topLevelItem(i);
         CustomButton *button = RecordOfRow(i).Button;
         const QString result = row->text(ResultColumn);
-        if (result != QLatin1String("0") && result != QLatin1String("1"))
+        if ((result != QLatin1String("0") && result != QLatin1String("1")) || RowState(row) == RepairRowState::Failed)
             continue;
         StyleOutcomeButton(button);
         if (button) {

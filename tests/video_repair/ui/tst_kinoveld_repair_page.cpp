@@ -233,6 +233,16 @@ void TestKinoveldRepairPage::outcomes()
         if (statuses.at(i) == QLatin1String("Failed"))
             QVERIFY(!window.RepairViewRecords.at(i).Button->isVisibleTo(window.RepairView));
     }
+    // The view shows its rows' buttons again whenever it lays them out (a
+    // resize, a scroll, a busy machine's late layout): a failed row's stays
+    // hidden.
+    window.RepairView->doItemsLayout();
+    window.RepairView->resize(window.RepairView->size() + QSize(1, 1));
+    QCoreApplication::processEvents();
+    for (int i = 0; i < ids.size(); ++i) {
+        if (statuses.at(i) == QLatin1String("Failed"))
+            QVERIFY2(!window.RepairViewRecords.at(i).Button->isVisibleTo(window.RepairView), qPrintable(QString::number(i)));
+    }
     QCOMPARE(marks, queueMarks);
     QCOMPARE(window.Select_All->checkState(), selectAll);
     QCOMPARE(window.saveBtn->isEnabled(), save);
