@@ -19,7 +19,6 @@ public:
     // A list row's button is shown again by its view whenever the view lays
     // its rows out; a withheld one stays hidden until it is given back.
     void SetWithheld(bool withheld);
-    bool Withheld() const { return m_withheld; }
     void setVisible(bool visible) override;
 
 signals:
