@@ -736,10 +736,21 @@ void TstSalvorixCli::listSaysWhatAUserMayNotRead()
     const QString device = AttachReadOnly(image, &err);
     if (device.isEmpty())
         QSKIP(qPrintable(QStringLiteral("losetup: ") + err));
+    // nobody runs a copy in a folder it may enter: the build folder may lie
+    // in one only its owner may (a clone made in mktemp -d's folder).
+    QTemporaryDir open;
+    QVERIFY(open.isValid());
+    const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                              | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                              | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(open.path(), readable));
+    const QString cli = open.filePath(QStringLiteral("salvorix-cli"));
+    QVERIFY(QFile::copy(Cli(), cli));
+    QVERIFY(QFile::setPermissions(cli, readable));
     int code = -1;
     const auto asNobody = [&](const QStringList &args) {
         Run r;
-        r.out = RunProgram(runuser, QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), Cli()} + args,
+        r.out = RunProgram(runuser, QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), cli} + args,
                            &r.code, &r.err);
         return r;
     };
