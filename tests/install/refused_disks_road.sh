@@ -44,6 +44,10 @@ trap cleanup EXIT
 chmod 755 "$work"
 mkdir -m 777 "$work/home" "$work/record"
 mkdir "$work/bin"
+# The driver plugin from here: the build folder may lie in one that only
+# its owner may enter (a clone made in mktemp -d's folder).
+cp -r "$plugins" "$work/plugins" && chmod -R a+rX "$work/plugins"
+plugins=$work/plugins
 
 # A FAT volume of its own label and serial, attached read-only.
 truncate -s 8M "$work/refused.img"
