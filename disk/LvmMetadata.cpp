@@ -80,6 +80,7 @@ public:
             line = line.trimmed();
             qCDebug(lcLvm) << "line" << line;
         }
+        NestLines();
     }
 
     std::vector<LvmVolume> Run()
@@ -87,7 +88,8 @@ public:
         const int n = m_lines.size();
         for (int i = 0; i < n; ++i) {
             const QString &line = m_lines.at(i);
-            if (GroupLine(line)) {
+            LeaveEndedSection(i);
+            if (GroupLine(line, i)) {
             } else if (m_section && HasKey(line, "volume_") && line.contains(QLatin1Char('{'))) {
                 i = ReadVolume(i, quint8(Decimal(Removed(m_lines.at(i), "volume_", "{"))), m_volumes);
                 if (i < 0)
@@ -106,7 +108,8 @@ public:
         int userVolumes = 0;
         for (int i = 0; i < n; ++i) {
             const QString &line = m_lines.at(i);
-            if (GroupLine(line) || !m_section || !line.contains(QLatin1Char('{')))
+            LeaveEndedSection(i);
+            if (GroupLine(line, i) || !m_section || !line.contains(QLatin1Char('{')))
                 continue;
             if (HasKey(line, "lv")) {
                 if (userVolumes++ == 0)
@@ -144,9 +147,63 @@ public:
     }
 
 private:
+    // The brace depth after each line, counting only braces outside quoted
+    // strings and comments. LVM2 closes the volume group before its footer,
+    // whose "description" repeats the command that wrote the text, so a
+    // footer may hold "lv", "volume_" and braces of a --config argument.
+    void NestLines()
+    {
+        m_depthAfter.reserve(size_t(m_lines.size()));
+        int depth = 0;
+        bool quoted = false;
+        for (const QString &line : qAsConst(m_lines)) {
+            for (int c = 0; c < line.size(); ++c) {
+                const QChar ch = line.at(c);
+                if (quoted) {
+                    if (ch == QLatin1Char('\\'))
+                        ++c;
+                    else if (ch == QLatin1Char('"'))
+                        quoted = false;
+                } else if (ch == QLatin1Char('"')) {
+                    quoted = true;
+                } else if (ch == QLatin1Char('#')) {
+                    break;
+                } else if (ch == QLatin1Char('{')) {
+                    ++depth;
+                } else if (ch == QLatin1Char('}')) {
+                    --depth;
+                }
+            }
+            m_depthAfter.push_back(depth);
+        }
+    }
+
+    // Where the section opened at line `at` closes: the first later line
+    // that brings the depth back to the one before it; past the text when
+    // its brace never closes (a damaged or cut text keeps the section).
+    int SectionEnd(int at) const
+    {
+        const int n = m_lines.size();
+        const int before = at > 0 ? m_depthAfter[size_t(at - 1)] : 0;
+        if (m_depthAfter[size_t(at)] <= before)
+            return n;
+        for (int j = at + 1; j < n; ++j) {
+            if (m_depthAfter[size_t(j)] <= before)
+                return j;
+        }
+        return n;
+    }
+
+    // Lines after the section's closing brace are not volumes.
+    void LeaveEndedSection(int i)
+    {
+        if (m_section && i > m_sectionEnd)
+            m_section = false;
+    }
+
     // The volume-group lines every volume takes its values from; true when
-    // `line` was one of them.
-    bool GroupLine(const QString &line)
+    // `line` (line `i`) was one of them.
+    bool GroupLine(const QString &line, int i)
     {
         if (HasKey(line, "extent_size"))
             m_extentSize = quint32(KeyValue(line, "extent_size"));
@@ -156,8 +213,10 @@ private:
             m_peStart = quint32(KeyValue(line, "pe_start"));
         else if (HasKey(line, "pe_count"))
             m_peCount = quint32(KeyValue(line, "pe_count"));
-        else if (HasKey(line, "logical_volumes {"))
+        else if (HasKey(line, "logical_volumes {")) {
             m_section = true;
+            m_sectionEnd = SectionEnd(i);
+        }
         else
             return false;
         return true;
@@ -342,6 +401,8 @@ private:
     quint32 m_peCount = 0;
     qint64 m_devSize = 0;
     bool m_section = false;
+    int m_sectionEnd = 0;
+    std::vector<int> m_depthAfter;
 };
 
 } // namespace

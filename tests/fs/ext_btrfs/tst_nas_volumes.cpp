@@ -373,6 +373,11 @@ private slots:
             << head + "volume_1 {\nsegment_count = 1\n"
                    + Segment(1, 0, 4, QStringLiteral("striped"), 1000000000, {QStringLiteral("\"pv0\", 5")})
             << "lv1 x8192 pe2048 [0+4 striped x1000000000: pv0@5]";
+        QTest::newRow("footer after the group: no volume")
+            << head + "volume_1 {\nsegment_count = 1\n" + one + "}\n}\n}\n"
+                   + "description = \"Write from lvextend -L +16M vg1000/volume_2 --config 'devices { filter = [ "
+                     "\\\"a|^/dev/sdb$|\\\" ] }\nbackup { backup = 0 }'.\"\nvolume_3 {\nsegment_count = 1\n" + one
+            << "lv1 x8192 pe2048 [0+4 striped x1: pv0@5]";
         QTest::newRow("text up to its first zero byte")
             << head + "volume_1 {\nsegment_count = 1\n" + one + QByteArray(1, '\0') + "volume_2 {\n" << "lv1 x8192 pe2048 [0+4 striped x1: pv0@5]";
     }
