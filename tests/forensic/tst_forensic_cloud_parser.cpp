@@ -19,6 +19,7 @@
 #include "tests/support/FixtureRun.h"
 #include "tests/support/HashOracle.h"
 #include "tests/support/ProgramOutput.h"
+#include "tests/support/SignalFromThread.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -271,7 +272,7 @@ private slots:
         ThreadForensicImageParser thread;
         QSignalSpy finished(&thread, &ThreadForensicImageParser::FinishImageParse);
         thread.StartParse(ForensicImageLogical, Path(QStringLiteral("image.zip")));
-        QVERIFY(finished.wait(60000) || finished.size() == 1);
+        QVERIFY(SeenFromThread(finished, 60000));
         QVERIFY(thread.wait(60000));
         QCOMPARE(finished.first().first().toBool(), false);
         QCOMPARE(Streams().size(), 9);

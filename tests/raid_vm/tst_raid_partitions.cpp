@@ -19,6 +19,7 @@
 #include "imaging/engine/ThreadForSearchVolume.h"
 #include "disk/DriveList.h"
 #include "disk/DriveRecords.h"
+#include "SignalFromThread.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -275,7 +276,7 @@ private slots:
         connect(&search, &ThreadForSearchVolume::SearchFailed, this, [&failure](const QString &why) { failure = why; });
         QSignalSpy done(&search, &QThread::finished);
         search.StartVolumeSearch(0, false);
-        QVERIFY(done.wait(600000));
+        QVERIFY(SeenFromThread(done, 600000));
         QCoreApplication::processEvents();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
 

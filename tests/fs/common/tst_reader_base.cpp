@@ -18,6 +18,7 @@
 #include "signatures/engine/RawTypeDispatch.h"
 
 #include "MemoryDisk.h"
+#include "SignalFromThread.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -379,7 +380,7 @@ void TstReaderBase::runningFromTheStart()
         QCOMPARE(int(gApp.ScanRunning), 1);
         QCOMPARE(thread.Runs.load(), 0);
     }
-    QVERIFY(ended.wait(10000) || thread.isFinished());
+    QVERIFY(SeenFromThread(ended, 10000));
     QCOMPARE(thread.Runs.load(), 1);
     QCOMPARE(int(gApp.ScanRunning), 0);
 }

@@ -19,6 +19,7 @@
 #include "fs/ext_btrfs/QLinuxFileSysThread.h"
 #include "model/FoundEntry.h"
 #include "model/FoundModel.h"
+#include "SignalFromThread.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -389,7 +390,7 @@ private slots:
         for (quint8 mode : {quint8(0), quint8(1)}) {
             QSignalSpy finished(&thread, &QThread::finished);
             thread.StartScan(mode);
-            QVERIFY(finished.wait(60000));
+            QVERIFY(SeenFromThread(finished, 60000));
             QVERIFY(thread.wait(60000));
         }
         QCOMPARE(switched.count(), 1);

@@ -6,6 +6,7 @@
 // thread made. (ReaderThread's own start, pause and stop rules are tested
 // with the NTFS thread.)
 #include "FixtureRun.h"
+#include "SignalFromThread.h"
 
 #include "core/GlobalApp.h"
 #include "disk/DriveRecords.h"
@@ -32,7 +33,7 @@ class TestHfsThread : public QObject
     {
         QSignalSpy finished(&thread, &QThread::finished);
         thread.StartScan(mode);
-        QVERIFY(finished.wait(60000));
+        QVERIFY(SeenFromThread(finished, 60000));
         QVERIFY(thread.wait(60000));
     }
 

@@ -15,6 +15,7 @@
 #include "FatTestVolume.h"
 #include "FixtureRun.h"
 #include "TestPaths.h"
+#include "SignalFromThread.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -342,7 +343,7 @@ class TestLostSearch : public QObject
     {
         QSignalSpy done(&t, &QThread::finished);
         t.StartVolumeSearch(mode, true);
-        return done.wait(600000);
+        return SeenFromThread(done, 600000);
     }
 
     void SetHideSmall(bool on, qint64 threshold)
