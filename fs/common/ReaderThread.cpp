@@ -35,6 +35,11 @@ bool ReaderThread::StopScan()
     QMutexLocker state(&m_stateMutex);
     if (!m_active)
         return false;
+    // A paused scan is released as well. A reader that takes the stop over
+    // (the lost-folder pass finishes what it began) checks the pause again
+    // afterwards, and would wait there with nobody left to resume it: a
+    // window closed on a paused scan never ended.
+    gApp.ScanPaused = 0;
     gApp.ScanStopRequested = 1;
     WaitCondition.wakeAll();
     return true;

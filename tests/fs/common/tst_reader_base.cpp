@@ -9,6 +9,7 @@
 #include "disk/SectorEngines.h"
 #include "fs/common/FileSystemReader.h"
 #include "fs/common/ReaderDispatch.h"
+#include "fs/common/ReaderLoop.h"
 #include "fs/common/ReaderThread.h"
 #include "fs/common/ScanInfoSource.h"
 #include "fs/common/ScanRequest.h"
@@ -21,6 +22,7 @@
 #include "SignalFromThread.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -99,6 +101,29 @@ protected:
     void RunScan() override { ++Runs; }
 };
 
+// A scan that stands still at a pause and takes a stop over, as the NTFS
+// lost-folder pass does (the stop becomes "was stopped"), then checks the
+// pause once more before it ends.
+class PausingScanThread : public ReaderThread
+{
+public:
+    PausingScanThread() : ReaderThread(nullptr) {}
+    ~PausingScanThread() override { StopAndWait(); }
+    std::atomic<bool> Waiting{false};
+
+protected:
+    void RunScan() override
+    {
+        Waiting = true;
+        ReaderLoop::WaitWhilePausedOrStopped(&Mutex, &WaitCondition);
+        if (gApp.ScanStopRequested) {
+            gApp.ScanWasStopped = 1;
+            gApp.ScanStopRequested = 0;
+        }
+        ReaderLoop::WaitWhilePausedOrStopped(&Mutex, &WaitCondition);
+    }
+};
+
 class TstReaderBase : public QObject
 {
     Q_OBJECT
@@ -115,6 +140,7 @@ private slots:
     void initialisationReleasesEngine_data();
     void initialisationReleasesEngine();
     void runningFromTheStart();
+    void stopEndsAPausedScan();
     void dispatchSource();
     void scanModeByte_data();
     void scanModeByte();
@@ -387,6 +413,28 @@ void TstReaderBase::runningFromTheStart()
 
 // The image path reaches the dispatch as its alternate read, the device
 // path gives none; a null sector matches nothing and empties the map.
+// A stop ends a paused scan, also one whose reader takes the stop over.
+void TstReaderBase::stopEndsAPausedScan()
+{
+    gApp.ScanRunning = 0;
+    gApp.ScanStopRequested = 0;
+    gApp.ScanWasStopped = 0;
+    PausingScanThread thread;
+    // Whatever fails, the thread is released before it is destroyed.
+    const auto release = qScopeGuard([&thread] {
+        gApp.ScanPaused = 0;
+        thread.WaitCondition.wakeAll();
+        thread.wait();
+    });
+    gApp.ScanPaused = 1;
+    QVERIFY(thread.StartScan(0));
+    QVERIFY(QTest::qWaitFor([&thread] { return thread.Waiting.load(); }, 10000));
+    QVERIFY(thread.StopScan());
+    QVERIFY(thread.wait(10000));
+    QCOMPARE(int(gApp.ScanPaused), 0);
+    QCOMPARE(int(gApp.ScanStopRequested), 0);
+}
+
 void TstReaderBase::dispatchSource()
 {
     Reader reader;
