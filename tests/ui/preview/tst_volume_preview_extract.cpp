@@ -287,7 +287,9 @@ void TstVolumePreviewExtract::previewWhileNtfsDeepScanPaused()
         }
     }, Qt::DirectConnection);
     thread.StartScan(1);
-    QVERIFY(QTest::qWaitFor([&] { return thread.Parked() || thread.isFinished(); }, 300000));
+    // The spy counts in the scan's thread, after the parked state is set:
+    // wait for its count, not only for the state.
+    QVERIFY(QTest::qWaitFor([&] { return !parked.isEmpty() || thread.isFinished(); }, 300000));
     disconnect(pause);
     QVERIFY2(thread.Parked(), "the scan ended without standing still at the pause");
     QVERIFY(!parked.isEmpty() && parked.first().at(0).toBool());
